@@ -1,0 +1,17 @@
+# sortavo_add_tests(<name> SOURCES ... LIBS ...)
+# One GoogleTest program per folder. Its main (testsupport/test_main.cpp)
+# gives every test process its own settings, temporary and runtime folders and
+# a QApplication on Qt's offscreen platform, so no environment has to be
+# passed through CTest.
+function(sortavo_add_tests name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} sortavo_testsupport)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${SORTAVO_PROGRAM_DIR}
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
