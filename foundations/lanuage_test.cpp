@@ -1,0 +1,122 @@
+#include "foundations/lanuage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "foundations/log_writer.h"
+#include "foundations/resource_texts.h"
+#include "shell/state/shell_globals.h"
+#include "shell/state/splash_progress.h"
+#include "testsupport/child_test.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+struct FormatCase {
+  const char* templateText;
+  QVariantList arguments;
+  const char* expected;
+};
+
+TEST(FormatText, FillsPlaceholdersInOrder) {
+  const FormatCase cases[] = {
+      {"Progress: %s of %s", {3, 10}, "Progress: 3 of 10"},
+      {"%n%nCode: %i", {5}, "\r\n\r\nCode: 5"},
+      // An argument's own "%s" takes the next argument.
+      {"%s", {"first %s", "second"}, "first second"},
+      // Placeholders without arguments stay; "%i" then shows as "%s".
+      {"%s and %s", {"one"}, "one and %s"},
+      {"Code %i", {}, "Code %s"},
+      // "%S" is taken as a placeholder too, "%N" is not a line break.
+      {"%S/%N", {"x"}, "x/%N"},
+      // "%n" inside an argument becomes a line break, "%i" inside one stays.
+      {"[%s]", {"a%nb %i"}, "[a\r\nb %i]"},
+      // More arguments than placeholders: the rest change nothing.
+      {"only %s", {1, 2, 3}, "only 1"},
+      {"", {1}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Lanuage::FormatText(c.templateText, c.arguments), QString(c.expected))
+        << c.templateText;
+  }
+}
+
+class TextService : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_sLogFile = testsupport::makeScratchDir("texts") + "/sortavo.log";
+    g_nLogLevel = 1;
+    g_bDebugWindow = false;
+    User::EmptyLogFile();
+  }
+  QString log() {
+    QFile f(g_sLogFile);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  }
+};
+
+TEST_F(TextService, ReadsTheLibrarysText) {
+  EXPECT_EQ(Lanuage::GetText(726, "Voortgang: %s van %s"), "Progress: %s of %s");
+  EXPECT_EQ(Resource::LoadResString(174, "x"), "Sortavo 5");
+  EXPECT_EQ(User::ResString(20000), "ERROR_FAILURE - Unknown error.");
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(TextService, MissingNumberGivesTheDefaultAndARedLine) {
+  EXPECT_EQ(Lanuage::GetText(175, "Standaard"), "Standaard");
+  EXPECT_EQ(User::ResString(20020), "20020");
+  EXPECT_EQ(log(),
+            "Resources not found [175], default = Standaard\r\n"
+            "Resources not found [20020], default = 20020\r\n");
+}
+
+TEST_F(TextService, EachTextAdvancesTheSplashWhileItIsUp) {
+  int steps = 0;
+  frmSplash::SetProgressHandler([&](int step) { steps += step; });
+  Lanuage::GetText(174, "");
+  g_bSplashActive = true;
+  Lanuage::GetText(174, "");
+  Lanuage::GetText(175, "");
+  g_bSplashActive = false;
+  frmSplash::SetProgressHandler({});
+  EXPECT_EQ(steps, 2);
+}
+
+// Runs in a program folder without the resource library.
+TEST(TextServiceChild, DISABLED_WithoutLibrary) {
+  g_sLogFile = testsupport::makeScratchDir("child") + "/sortavo.log";
+  g_nLogLevel = 1;
+  User::EmptyLogFile();
+  EXPECT_EQ(Lanuage::GetText(726, "Voortgang"), "Voortgang");
+  EXPECT_EQ(User::ResString(20010), "20010");
+  QFile f(g_sLogFile);
+  f.open(QIODevice::ReadOnly);
+  EXPECT_EQ(f.readAll(),
+            "Failed to load library trov5wui.dll\r\nFailed to load library trov5wui.dll\r\n");
+}
+
+TEST(TextServiceChild, MissingLibraryGivesDefaults) {
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "TextServiceChild.DISABLED_WithoutLibrary", testsupport::makeScratchDir("nolib"));
+  EXPECT_TRUE(result.passed()) << result.output.toStdString();
+}
+
+// Runs beside a test build of the library that holds one text of 1100
+// characters under number 1216.
+TEST(TextServiceChild, DISABLED_LongText) {
+  const QString text = Resource::LoadResString(1216, "x");
+  EXPECT_EQ(text.size(), 1023);
+  EXPECT_EQ(text, QString(1023, QChar('L')));
+}
+
+TEST(TextServiceChild, LongTextIsCutTo1023Characters) {
+  const QString lib = QCoreApplication::applicationDirPath() + "/testlibs/trov5wui-longtext/libtrov5wui.so";
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "TextServiceChild.DISABLED_LongText", testsupport::makeScratchDir("longtext"),
+      {{lib, "libtrov5wui.so"}});
+  EXPECT_TRUE(result.passed()) << result.output.toStdString();
+}
+
+}  // namespace

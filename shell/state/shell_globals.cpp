@@ -1,0 +1,9 @@
+#include "shell/state/shell_globals.h"
+
+std::uint8_t g_nLogLevel = 0;
+bool g_bDebugWindow = false;
+QString g_sLogFile;
+bool g_bSplashActive = false;
+bool g_bEcfMode = false;
+QString g_sHelpFile;
+QString g_sLastExportLocation;

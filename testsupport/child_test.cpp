@@ -1,0 +1,56 @@
+#include "testsupport/child_test.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace testsupport {
+namespace {
+
+ChildResult run(const QString& program, const QString& testName, int timeoutMs,
+                const QStringList& extraEnvironment) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& assignment : extraEnvironment) {
+    const qsizetype eq = assignment.indexOf('=');
+    env.insert(assignment.left(eq), assignment.mid(eq + 1));
+  }
+  process.setProcessEnvironment(env);
+  process.start(program, {"--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"});
+  ChildResult result;
+  if (!process.waitForStarted(timeoutMs)) return result;
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+  }
+  result.output = QString::fromLocal8Bit(process.readAll());
+  if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
+  return result;
+}
+
+}  // namespace
+
+ChildResult runChildTest(const QString& testName, int timeoutMs,
+                         const QStringList& extraEnvironment) {
+  return run(QCoreApplication::applicationFilePath(), testName, timeoutMs, extraEnvironment);
+}
+
+ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
+                                        const QList<QPair<QString, QString>>& besideProgram,
+                                        int timeoutMs) {
+  QDir().mkpath(programFolder);
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString copy = programFolder + '/' + QFileInfo(self).fileName();
+  QFile::remove(copy);
+  if (!QFile::copy(self, copy)) return {};
+  for (const auto& [source, name] : besideProgram) {
+    QFile::remove(programFolder + '/' + name);
+    if (!QFile::copy(source, programFolder + '/' + name)) return {};
+  }
+  return run(copy, testName, timeoutMs, {});
+}
+
+}  // namespace testsupport

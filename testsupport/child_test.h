@@ -1,0 +1,31 @@
+#pragma once
+// Runs one test of the current test program in a child process: for what
+// only a second process can show (locks, a program folder of its own, a
+// process that goes away). The child test is usually named DISABLED_... so
+// it runs only when asked for.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct ChildResult {
+  int exitCode = -1;   // -1 when the child did not start or crashed
+  QString output;      // stdout and stderr together
+  bool passed() const { return exitCode == 0 && output.contains("[  PASSED  ] 1 test"); }
+};
+
+// Runs "Suite.Name" of this test program as a child and waits (timeoutMs).
+ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
+                         const QStringList& extraEnvironment = {});
+
+// As runChildTest, with the test program first copied into `programFolder`
+// together with `besideProgram` files (source path, file name), so that the
+// child's program folder is that folder.
+ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
+                                        const QList<QPair<QString, QString>>& besideProgram = {},
+                                        int timeoutMs = 30000);
+
+}  // namespace testsupport
