@@ -51,7 +51,7 @@ QImage drawPicture(QSize size, int dotsPerMetre, const QString& subtitle) {
 
   p.setPen(Qt::white);
   QFont title("DejaVu Sans", 1);
-  title.setPixelSize(int(h * 0.16));
+  title.setPixelSize(int(h * 0.12));
   title.setBold(true);
   p.setFont(title);
   p.drawText(QRectF(w * 0.42, h * 0.22, w * 0.56, h * 0.25), Qt::AlignLeft | Qt::AlignVCenter,
@@ -63,7 +63,7 @@ QImage drawPicture(QSize size, int dotsPerMetre, const QString& subtitle) {
              subtitle);
   p.end();
 
-  QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
   QList<QRgb> table = indexed.colorTable();
   while (table.size() < 256) table.append(qRgb(0, 0, 0));
   indexed.setColorTable(table);
