@@ -3,11 +3,13 @@
 // program's command server does (callback, timer, grant, one command per
 // tick), with a handful of commands that answer with each reply kind.
 //
-//   ecf_test_host [--busy] [--no-timeout] [--tick MS] [--log FILE]
+//   ecf_test_host [--busy] [--no-timeout] [--quiet] [--tick MS] [--log FILE]
 //
 // Prints one line per event: LISTEN r, CALLBACK reason, GRANT r,
-// COMMAND id argc, REPLY r. Reads lines from standard input: "busy" and
-// "idle" switch the busy state (commands wait while busy), "quit" ends.
+// COMMAND id argc, REPLY r (with --quiet only LISTEN and the answers to
+// standard input). Reads lines from standard input: "busy" and "idle" switch
+// the busy state (commands wait while busy; answered "OK busy" and
+// "OK idle"), "quit" ends.
 //
 // Commands: [1](x) BOOL x!="0"; [2](n) NUM as 32-bit; [3](n) NUM as 16-bit;
 // [4](text) STR text; [5](n) ERR n as 16-bit; [6] NUM with a Boolean (a
@@ -50,8 +52,10 @@ bool g_running = false;
 bool g_connectRequest = false;
 int g_pending = 0;
 bool g_allowTimeout = true;
+bool g_quiet = false;
 
 void say(const std::string& line) {
+  if (g_quiet && line.rfind("LISTEN", 0) != 0 && line.rfind("OK", 0) != 0) return;
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == "--busy") {
       g_busy = true;
+    } else if (args[i] == "--quiet") {
+      g_quiet = true;
     } else if (args[i] == "--no-timeout") {
       g_allowTimeout = false;
     } else if (args[i] == "--tick" && i + 1 < args.size()) {
@@ -151,7 +157,9 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--log" && i + 1 < args.size()) {
       logFile = args[++i].toStdString();
     } else {
-      std::fprintf(stderr, "usage: ecf_test_host [--busy] [--no-timeout] [--tick MS] [--log FILE]\n");
+      std::fprintf(stderr,
+                   "usage: ecf_test_host [--busy] [--no-timeout] [--quiet] [--tick MS] "
+                   "[--log FILE]\n");
       return 2;
     }
   }
@@ -193,9 +201,13 @@ int main(int argc, char** argv) {
          end = pendingInput.find('\n')) {
       const std::string line = pendingInput.substr(0, end);
       pendingInput.erase(0, end + 1);
-      if (line == "busy") g_busy = true;
+      if (line == "busy") {
+        g_busy = true;
+        say("OK busy");
+      }
       if (line == "idle") {
         g_busy = false;
+        say("OK idle");
         if (g_pending > 0) timer.start();
       }
       if (line == "quit") app.quit();

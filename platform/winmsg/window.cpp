@@ -118,7 +118,8 @@ std::unique_ptr<Window> Window::Create(WindowProc proc, std::string_view title,
   ThreadState& state = ThreadState::Current();
   auto impl = std::make_shared<WindowImpl>();
   impl->folder = *folder;
-  impl->proc = std::move(proc);
+  impl->proc = proc ? std::move(proc)
+                    : [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
   impl->owner = &state;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {

@@ -64,7 +64,8 @@ using WindowProc = std::function<LRESULT(UINT msg, WPARAM wParam, LPARAM lParam)
 class Window {
  public:
   // Creates a window owned by the calling thread, reachable from other
-  // processes at once. An empty title publishes none. Null with `error` set
+  // processes at once; a window without a procedure answers 0. An empty
+  // title publishes none. Null with `error` set
   // when the runtime folder is unsafe or a system call failed. Create windows
   // after the QCoreApplication, so that its event loop delivers their
   // messages.
