@@ -65,10 +65,9 @@ class Window {
  public:
   // Creates a window owned by the calling thread, reachable from other
   // processes at once; a window without a procedure answers 0. An empty
-  // title publishes none. Null with `error` set
-  // when the runtime folder is unsafe or a system call failed. Create windows
-  // after the QCoreApplication, so that its event loop delivers their
-  // messages.
+  // title publishes none. Null with `error` set when the runtime folder is
+  // unsafe or a system call failed. Create windows after the
+  // QCoreApplication, so that its event loop delivers their messages.
   static std::unique_ptr<Window> Create(WindowProc proc, std::string_view title,
                                         std::error_code& error);
   // Destroys the window: senders waiting on it fail at once. Call it on the

@@ -87,7 +87,7 @@ TEST(WindowMessages, TimedOutMessagesAreDeliveredInOrder) {
   Probe probe("Probe Slow");
   ASSERT_NE(probe.handle, 0u);
   winmsg::LRESULT result = 0;
-  EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kSleep, 0, 400, winmsg::SMTO_NORMAL, 50,
+  EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kSleep, 0, 1000, winmsg::SMTO_NORMAL, 50,
                                           &result));
   EXPECT_EQ(winmsg::GetLastError(), Error::kTimedOut);
   // The receiver hangs: with SMTO_ABORTIFHUNG nothing is sent at all.
@@ -111,7 +111,7 @@ TEST(WindowMessages, TimedOutMessagesAreDeliveredInOrder) {
     ASSERT_TRUE(line) << i;
     received.push_back(*line);
   }
-  EXPECT_EQ(received, (std::vector<QString>{"402 0 400", "401 0 0", "401 1 0", "401 2 0",
+  EXPECT_EQ(received, (std::vector<QString>{"402 0 1000", "401 0 0", "401 1 0", "401 2 0",
                                             "401 7 8", "401 1 1"}));
 }
 
