@@ -1,0 +1,75 @@
+#pragma once
+// The client half of the command channel, as an outside program drives it:
+// find the "ECF Server" window, connect with a window of one's own, wait for
+// the grant, send each command text byte by byte and collect the reply
+// texts the server sends back to that window. Single-threaded; the client
+// delivers its window's messages while it waits in any of these calls.
+
+#include "platform/winmsg/winmsg.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ecfclient {
+
+class EcfClient {
+ public:
+  // A message received from the server, kept for inspection.
+  struct Received {
+    winmsg::LPARAM opcode;
+    winmsg::WPARAM wParam;
+  };
+
+  // `sendTimeoutMs` bounds each message sent to the server.
+  explicit EcfClient(unsigned sendTimeoutMs = 15000);
+  ~EcfClient();
+  EcfClient(const EcfClient&) = delete;
+  EcfClient& operator=(const EcfClient&) = delete;
+
+  // Finds the server, makes this client's window and asks to connect.
+  bool RequestConnect(std::string* error);
+  // Delivers messages until the grant came (true) or `timeoutMs` passed
+  // (negative: no limit) or the server went away.
+  bool WaitGrant(int timeoutMs, std::string* error);
+  // Both of the above.
+  bool Connect(int grantTimeoutMs, std::string* error);
+
+  // Sends one command text: start, every byte (sign-extended), end.
+  bool SendText(std::string_view text, std::string* error);
+  // One message of the protocol, for tests that send texts in pieces.
+  bool SendOpcode(winmsg::LPARAM opcode, winmsg::WPARAM wParam, std::string* error);
+  // The next complete reply text; nullopt when none came within `timeoutMs`
+  // (negative: no limit) or the server went away.
+  std::optional<std::string> WaitReply(int timeoutMs, std::string* error);
+  // SendText, then WaitReply.
+  std::optional<std::string> Command(std::string_view text, int timeoutMs, std::string* error);
+
+  // Drops the client's window, as a client that went away.
+  void CloseWindow() { window_.reset(); }
+
+  bool granted() const { return granted_; }
+  winmsg::HWND server() const { return server_; }
+  winmsg::HWND window() const;
+  // The last messages received from the server, oldest first (at most 4096).
+  const std::deque<Received>& received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
+
+ private:
+  winmsg::LRESULT Proc(winmsg::UINT msg, winmsg::WPARAM wParam, winmsg::LPARAM lParam);
+  // Delivers messages until `done` or the time is out or the server is gone.
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs, std::string* error);
+
+  unsigned sendTimeoutMs_;
+  std::unique_ptr<winmsg::Window> window_;
+  winmsg::HWND server_ = 0;
+  bool granted_ = false;
+  std::string partial_;
+  std::deque<std::string> replies_;
+  std::deque<Received> received_;
+};
+
+}  // namespace ecfclient

@@ -1,0 +1,104 @@
+// The flat exports of libtrovecfc.so over the one server object. No
+// exception leaves an export.
+
+#include "commandlib/ecf_log.h"
+#include "commandlib/ecf_reply_text.h"
+#include "commandlib/ecf_server.h"
+#include "commandlib/trovecfc.h"
+#include "platform/com/bstr.h"
+
+#include <memory>
+
+namespace {
+
+using trovecfc::CEcfServerDlg;
+
+std::unique_ptr<CEcfServerDlg> g_pEcfServer;
+trovecfc::EcfLog g_log;
+
+com::BSTR newBytes(const std::string& bytes) {
+  return com::SysAllocStringByteLen(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t ECFSetLogFile(const char* path) {
+  try {
+    g_log.SetPath(path ? path : "");
+  } catch (...) {
+  }
+  return 1;
+}
+
+std::int32_t ECFListen(trovecfc::EcfCallback callback) {
+  try {
+    if (!g_pEcfServer) {
+      g_pEcfServer = std::make_unique<CEcfServerDlg>(trovecfc::SettingsFromEnvironment(), &g_log);
+    }
+    g_pEcfServer->CreateServerWindow();
+    g_pEcfServer->SetCallback(callback);
+    return g_pEcfServer->handle() != 0 ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::int32_t ECFReply(std::int32_t kind, com::VARIANT value) {
+  if (!g_pEcfServer) return 0;
+  try {
+    return g_pEcfServer->SendReply(trovecfc::FormatReplyText(kind, value));
+  } catch (...) {
+    return 0;
+  }
+}
+
+com::HRESULT DllCanUnloadNow() { return g_pEcfServer ? com::S_FALSE : com::S_OK; }
+
+std::int32_t ECFDequeue() {
+  if (g_pEcfServer) g_pEcfServer->queue().DequeueCommand();
+  return 0;
+}
+
+std::int32_t ECFGetCommandArgCnt() { return g_pEcfServer ? g_pEcfServer->queue().ArgCount() : 0; }
+
+com::BSTR ECFGetCommandArg(std::int32_t index) {
+  try {
+    return newBytes(g_pEcfServer ? g_pEcfServer->queue().GetCommandArgument(index) : "");
+  } catch (...) {
+    return newBytes("");
+  }
+}
+
+std::int32_t ECFGetCommandId() { return g_pEcfServer ? g_pEcfServer->queue().CommandId() : 0; }
+
+std::int32_t ECFQueueIsEmpty() { return !g_pEcfServer || g_pEcfServer->queue().IsEmpty(); }
+
+std::int32_t ECFIsConnected() { return g_pEcfServer && g_pEcfServer->ClientExists(); }
+
+std::int32_t ECFDisconnect() {
+  if (g_pEcfServer) {
+    g_pEcfServer.reset();
+    g_log.Write("Disconnected");
+  }
+  return 1;
+}
+
+std::int32_t ECFGrantRequest(std::int32_t allowTimeout) {
+  if (!g_pEcfServer) return 0;
+  try {
+    return g_pEcfServer->GrantRequest(allowTimeout != 0);
+  } catch (...) {
+    return 0;
+  }
+}
+
+com::HRESULT DllGetClassObject(const com::GUID*, const com::GUID*, void** object) {
+  if (object) *object = nullptr;
+  return com::CLASS_E_CLASSNOTAVAILABLE;
+}
+
+com::HRESULT DllRegisterServer() { return com::S_OK; }
+
+}  // extern "C"

@@ -1,0 +1,167 @@
+#include "platform/winmsg/test_child.h"
+#include "platform/winmsg/winmsg.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using winmsg::Error;
+using winmsg::HWND;
+using winmsg::testing::TestChild;
+
+constexpr winmsg::UINT kAdd = 0x401, kSleep = 0x402, kCallBack = 0x403, kDoubled = 0x404,
+                       kQuit = 0x405, kVanish = 0x406;
+
+// A probe process with a window titled `title`.
+struct Probe {
+  explicit Probe(const QString& title) : child("winmsg_probe", {"serve", title}) {
+    if (auto ready = child.waitLine("READY ")) handle = ready->toULongLong(nullptr, 16);
+  }
+  TestChild child;
+  HWND handle = 0;
+};
+
+TEST(WindowMessages, FoundByTitleAndAnsweredByTheReceiver) {
+  Probe probe("Probe One");
+  ASSERT_NE(probe.handle, 0u);
+  EXPECT_EQ(winmsg::FindWindow("Probe One"), probe.handle);
+  EXPECT_EQ(winmsg::FindWindow("Probe"), 0u);
+  EXPECT_TRUE(winmsg::IsWindow(probe.handle));
+
+  struct Case {
+    winmsg::WPARAM w;
+    winmsg::LPARAM l;
+    winmsg::LRESULT expected;
+  };
+  const Case cases[] = {{1, 2, 3},
+                        {static_cast<winmsg::WPARAM>(-5), 2, -3},
+                        {0x7FFFFFFF, 1, 0x80000000LL},
+                        {0, -1, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(winmsg::SendMessage(probe.handle, kAdd, c.w, c.l), c.expected) << c.w << "+" << c.l;
+  }
+}
+
+// However a window goes away, sends to it fail at once and it is no longer
+// found; a stale socket left by a killed program does not confuse anyone.
+TEST(WindowMessages, WindowThatWentAwayFailsAtOnce) {
+  enum class End { kQuits, kKilled, kVanishesWhileAnswering };
+  for (End end : {End::kQuits, End::kKilled, End::kVanishesWhileAnswering}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    Probe probe("Probe Ending");
+    ASSERT_NE(probe.handle, 0u);
+    switch (end) {
+      case End::kQuits:
+        EXPECT_EQ(winmsg::SendMessage(probe.handle, kQuit, 0, 0), 1);
+        break;
+      case End::kKilled:
+        ::kill(static_cast<pid_t>(probe.child.pid()), SIGKILL);
+        break;
+      case End::kVanishesWhileAnswering:
+        // Waiting without a time-out: the send must still come back.
+        EXPECT_EQ(winmsg::SendMessage(probe.handle, kVanish, 0, 0), 0);
+        EXPECT_EQ(winmsg::GetLastError(), Error::kWindowGone);
+        break;
+    }
+    ASSERT_TRUE(probe.child.waitFinished());
+    EXPECT_FALSE(winmsg::IsWindow(probe.handle));
+    EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, 1, 1, winmsg::SMTO_NORMAL, 60000,
+                                            nullptr));
+    EXPECT_EQ(winmsg::GetLastError(), Error::kWindowGone);
+    EXPECT_EQ(winmsg::FindWindow("Probe Ending"), 0u);
+  }
+}
+
+// A message whose wait timed out is still delivered, in order with what the
+// same sender sent after it, and its late result is not taken for the
+// result of a later message.
+TEST(WindowMessages, TimedOutMessagesAreDeliveredInOrder) {
+  Probe probe("Probe Slow");
+  ASSERT_NE(probe.handle, 0u);
+  winmsg::LRESULT result = 0;
+  EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kSleep, 0, 1000, winmsg::SMTO_NORMAL, 50,
+                                          &result));
+  EXPECT_EQ(winmsg::GetLastError(), Error::kTimedOut);
+  // The receiver hangs: with SMTO_ABORTIFHUNG nothing is sent at all.
+  EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, 99, 0,
+                                          winmsg::SMTO_BLOCK | winmsg::SMTO_ABORTIFHUNG, 5000,
+                                          &result));
+  EXPECT_EQ(winmsg::GetLastError(), Error::kNotResponding);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, i, 0, winmsg::SMTO_NORMAL, 1,
+                                            &result));
+  }
+  EXPECT_EQ(winmsg::SendMessage(probe.handle, kAdd, 7, 8), 15);
+  // Answered again: no longer taken for hung.
+  EXPECT_TRUE(winmsg::SendMessageTimeout(probe.handle, kAdd, 1, 1, winmsg::SMTO_ABORTIFHUNG,
+                                         5000, &result));
+  EXPECT_EQ(result, 2);
+
+  std::vector<QString> received;
+  for (int i = 0; i < 6; ++i) {
+    auto line = probe.child.waitLine("GOT ");
+    ASSERT_TRUE(line) << i;
+    received.push_back(*line);
+  }
+  EXPECT_EQ(received, (std::vector<QString>{"402 0 1000", "401 0 0", "401 1 0", "401 2 0",
+                                            "401 7 8", "401 1 1"}));
+}
+
+// While a program waits for its own send, messages sent to it are
+// delivered: the receiver calling back into the waiting sender works.
+TEST(WindowMessages, MutualSendsDoNotDeadlock) {
+  Probe probe("Probe Mutual");
+  ASSERT_NE(probe.handle, 0u);
+  std::error_code error;
+  auto own = winmsg::Window::Create(
+      [](winmsg::UINT msg, winmsg::WPARAM, winmsg::LPARAM l) -> winmsg::LRESULT {
+        return msg == kDoubled ? 2 * l : -1;
+      },
+      "", error);
+  ASSERT_TRUE(own) << error.message();
+  EXPECT_EQ(winmsg::SendMessage(probe.handle, kCallBack, own->handle(), 21), 43);
+}
+
+// Messages reach a program that only runs its Qt event loop; a window may
+// destroy itself while it handles one.
+TEST(WindowMessages, DeliveredByTheQtEventLoop) {
+  struct Case {
+    bool destroysItself;
+    QString expected;
+  };
+  for (const Case& c : {Case{false, "RESULT 35"}, Case{true, "FAILED 1"}}) {
+    std::vector<std::pair<winmsg::WPARAM, winmsg::LPARAM>> got;
+    std::unique_ptr<winmsg::Window> own;
+    std::error_code error;
+    own = winmsg::Window::Create(
+        [&](winmsg::UINT msg, winmsg::WPARAM w, winmsg::LPARAM l) -> winmsg::LRESULT {
+          if (msg != 0x410) return 0;
+          got.emplace_back(w, l);
+          if (c.destroysItself) own.reset();
+          return static_cast<winmsg::LRESULT>(w) * l;
+        },
+        "", error);
+    ASSERT_TRUE(own) << error.message();
+    const HWND handle = own->handle();
+    TestChild sender("winmsg_probe",
+                     {"send", QString::number(handle, 16), "0x410", "5", "7"});
+    QEventLoop loop;
+    QObject::connect(&sender.process(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (sender.process().state() != QProcess::NotRunning) loop.exec();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], std::make_pair(winmsg::WPARAM{5}, winmsg::LPARAM{7}));
+    EXPECT_EQ(sender.waitLine("", 1000, false), c.expected);
+    EXPECT_EQ(winmsg::IsWindow(handle), !c.destroysItself);
+  }
+}
+
+}  // namespace
