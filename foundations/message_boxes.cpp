@@ -6,10 +6,9 @@
 namespace User {
 namespace {
 
-void showBox(const QString& text, const QString& title, std::int32_t code,
-             QMessageBox::Icon icon) {
-  const QString shownTitle = title.isEmpty() ? Lanuage::GetText(805, QStringLiteral("Error..."))
-                                             : title;
+void showBox(const QString& text, const QString& title, std::int32_t code, QMessageBox::Icon icon) {
+  const QString shownTitle =
+      title.isEmpty() ? Lanuage::GetText(805, QStringLiteral("Error...")) : title;
   QString shownText = text;
   if (code > 0) {
     shownText += Lanuage::FormatText(Lanuage::GetText(801, QStringLiteral("%n%nCode: %i")), {code});

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
-
 #include <optional>
 
 namespace Registry {
@@ -35,7 +34,8 @@ QByteArray numberBytes(std::uint32_t value) {
 }
 
 QString encodeNumber(std::int32_t value) {
-  return kNumberPrefix + QStringLiteral("%1").arg(static_cast<std::uint32_t>(value), 8, 16, QChar('0'));
+  return kNumberPrefix +
+         QStringLiteral("%1").arg(static_cast<std::uint32_t>(value), 8, 16, QChar('0'));
 }
 
 QString encodeText(const QString& text) {
@@ -57,9 +57,8 @@ StoredValue decode(const QVariant& stored) {
     return {StoredValue::Kind::Number,
             numberBytes(text.mid(kNumberPrefix.size()).toUInt(nullptr, 16))};
   }
-  const QString plain = text.startsWith(kTextPrefix, Qt::CaseInsensitive)
-                            ? text.mid(kTextPrefix.size())
-                            : text;
+  const QString plain =
+      text.startsWith(kTextPrefix, Qt::CaseInsensitive) ? text.mid(kTextPrefix.size()) : text;
   return {StoredValue::Kind::Text, plain.toUtf8() + '\0'};
 }
 
