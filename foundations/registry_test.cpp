@@ -52,6 +52,22 @@ TEST_F(Settings, NumbersAndTextsReadBackAsWritten) {
   }
 }
 
+TEST_F(Settings, OddKeyAndValueNamesKeepTheirValues) {
+  const char* names[] = {"with blank", "a=b;c", "[x]", "%41", "\xC3\xA9t\xC3\xA9", "#1"};
+  int n = 0;
+  for (const char* name : names) {
+    const QString key = kKey + "\\Sub Key " + QString::fromUtf8(name);
+    ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, key, QString::fromUtf8(name), ++n)) << name;
+  }
+  n = 0;
+  for (const char* name : names) {
+    const QString key = kKey + "\\sub key " + QString::fromUtf8(name).toUpper();
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, QString::fromUtf8(name).toUpper()), ++n)
+        << name;
+  }
+  EXPECT_EQ(storedKeys().size(), std::size(names));
+}
+
 TEST_F(Settings, NamesMatchWithoutRegardToCase) {
   ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey + "\\Ocr", "Language", 3));
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\OCR", "LANGUAGE"), 3);
