@@ -1,9 +1,10 @@
 #include "foundations/library_loader.h"
 
-#include <QCoreApplication>
+#include <dlfcn.h>
+
 #include <QFileInfo>
 
-#include <dlfcn.h>
+#include "foundations/file_operations.h"
 
 QString LoadedLibrary::fileNameFor(const QString& dllName) {
   if (dllName.contains('/') || dllName.endsWith(".so")) return dllName;
@@ -15,7 +16,7 @@ QString LoadedLibrary::fileNameFor(const QString& dllName) {
 QString LoadedLibrary::resolve(const QString& dllName) {
   const QString fileName = fileNameFor(dllName);
   if (fileName.contains('/')) return fileName;
-  const QString besideProgram = QCoreApplication::applicationDirPath() + '/' + fileName;
+  const QString besideProgram = FileOperations::GetAppPath() + '/' + fileName;
   if (QFileInfo::exists(besideProgram)) return besideProgram;
   return fileName;
 }

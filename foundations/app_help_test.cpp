@@ -1,0 +1,66 @@
+#include "foundations/app_help.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "foundations/log_writer.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+class Help : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::makeScratchDir("help");
+    g_sLogFile = dir_ + "/sortavo.log";
+    g_nLogLevel = 1;
+    g_bDebugWindow = false;
+    g_sPendingLogText.clear();
+  }
+  void TearDown() override {
+    g_bEcfMode = false;
+    g_sHelpFile.clear();
+    g_nLogLevel = 0;
+    g_sPendingLogText.clear();
+  }
+  QString dir_;
+};
+
+TEST_F(Help, MissingFileOrViewerShowsTheFailureBox) {
+  // The test platform has no desktop viewer, so an existing file fails too.
+  QDir(dir_).mkdir("Help");
+  QFile chm(dir_ + "/Help/sortavo5.chm");
+  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+  chm.close();
+  for (const QString& file : {dir_ + "/Help/missing.chm", dir_ + "/Help/sortavo5.chm"}) {
+    g_sHelpFile = file;
+    g_sPendingLogText.clear();
+    testsupport::MessageBoxAnswerer answerer;
+    AppHelp::ShowHelp(nullptr, "index.htm");
+    ASSERT_EQ(answerer.boxes().size(), 1) << file.toStdString();
+    const auto& box = answerer.boxes()[0];
+    EXPECT_EQ(box.text, "Unable to display help!");
+    EXPECT_EQ(box.title, QApplication::applicationDisplayName());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    // The log line is left open for the next text.
+    EXPECT_EQ(g_sPendingLogText, "Unable to display help: 0");
+  }
+}
+
+TEST_F(Help, CommandModeShowsNothing) {
+  g_bEcfMode = true;
+  g_sHelpFile = dir_ + "/Help/missing.chm";
+  testsupport::MessageBoxAnswerer answerer;
+  AppHelp::ShowHelp(nullptr, "settings.htm");
+  QApplication::processEvents();
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_EQ(g_sPendingLogText, "");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The error and warning boxes through which failures are shown to the user:
+// real modal message boxes with an OK button. Nothing is logged here; callers
+// log on their own. User-interface thread only.
+
+#include <QString>
+#include <cstdint>
+
+namespace User {
+
+// A box with the critical-stop icon. An empty title becomes text 805
+// ("Error..."); a code above 0 adds text 801 ("%n%nCode: %i") with the code.
+// Returns when the user closes the box.
+void ShowError(const QString& text, const QString& title = QString(), std::int32_t code = 0);
+
+// The same box with the exclamation icon.
+void ShowWarning(const QString& text, const QString& title = QString(), std::int32_t code = 0);
+
+}  // namespace User

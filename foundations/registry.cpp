@@ -1,0 +1,199 @@
+#include "foundations/registry.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <optional>
+
+namespace Registry {
+namespace {
+
+// A text read offers this many bytes; longer data does not fit and reads as
+// missing.
+constexpr qsizetype kTextBufferBytes = 1024;
+
+// How a value is kept in the settings file. A number is "dword:" and eight
+// hex digits, as a .reg file writes it, so its kind survives a new process
+// (QSettings hands every plain value back as a text). A text is kept as it
+// stands, except that one which would look like a number or like an escaped
+// text gets the prefix "sz:".
+const QString kNumberPrefix = QStringLiteral("dword:");
+const QString kTextPrefix = QStringLiteral("sz:");
+
+// A value as the registry keeps it: its kind and its data bytes.
+struct StoredValue {
+  enum class Kind { Missing, Number, Text, Binary };
+  Kind kind = Kind::Missing;
+  QByteArray data;
+};
+
+QByteArray numberBytes(std::uint32_t value) {
+  QByteArray data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return data;
+}
+
+QString encodeNumber(std::int32_t value) {
+  return kNumberPrefix +
+         QStringLiteral("%1").arg(static_cast<std::uint32_t>(value), 8, 16, QChar('0'));
+}
+
+QString encodeText(const QString& text) {
+  if (text.startsWith(kNumberPrefix, Qt::CaseInsensitive) ||
+      text.startsWith(kTextPrefix, Qt::CaseInsensitive)) {
+    return kTextPrefix + text;
+  }
+  return text;
+}
+
+StoredValue decode(const QVariant& stored) {
+  if (stored.metaType().id() == QMetaType::QByteArray) {
+    return {StoredValue::Kind::Binary, stored.toByteArray()};
+  }
+  const QString text = stored.toString();
+  static const QRegularExpression numberForm(QStringLiteral("^dword:[0-9a-f]{8}$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  if (numberForm.match(text).hasMatch()) {
+    return {StoredValue::Kind::Number,
+            numberBytes(text.mid(kNumberPrefix.size()).toUInt(nullptr, 16))};
+  }
+  const QString plain =
+      text.startsWith(kTextPrefix, Qt::CaseInsensitive) ? text.mid(kTextPrefix.size()) : text;
+  return {StoredValue::Kind::Text, plain.toUtf8() + '\0'};
+}
+
+// The groups below the settings key that `keyPath` names; nothing when the
+// path lies elsewhere or holds a name QSettings cannot keep as a group.
+std::optional<QStringList> settingsSubkeys(RootKey root, const QString& keyPath) {
+  if (root != RootKey::CurrentUser) return std::nullopt;
+  QStringList parts = keyPath.split('\\', Qt::SkipEmptyParts);
+  const QStringList base = QString::fromLatin1(kSettingsKey).split('\\');
+  if (parts.size() < base.size()) return std::nullopt;
+  for (qsizetype i = 0; i < base.size(); ++i) {
+    if (parts[i].compare(base[i], Qt::CaseInsensitive) != 0) return std::nullopt;
+  }
+  parts.remove(0, base.size());
+  for (const QString& part : parts) {
+    if (part.contains('/')) return std::nullopt;
+  }
+  return parts;
+}
+
+bool usableValueName(const QString& name) {
+  return !name.isEmpty() && !name.contains('/') && !name.contains('\\');
+}
+
+// The existing spelling of `wanted` among `names`, compared without case.
+QString existingSpelling(const QStringList& names, const QString& wanted) {
+  for (const QString& name : names) {
+    if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name;
+  }
+  return {};
+}
+
+// The settings key opened for one call: the program's own file only, never
+// the organisation-wide or system-wide fallbacks.
+class OpenKey {
+ public:
+  OpenKey() : settings_(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5")) {
+    settings_.setFallbacksEnabled(false);
+  }
+
+  // Walks into the subkeys, matching existing names without case. With
+  // `create` a missing subkey is entered under the caller's spelling;
+  // without, a missing one ends the walk with false.
+  bool enter(const QStringList& subkeys, bool create) {
+    for (const QString& name : subkeys) {
+      const QString existing = existingSpelling(settings_.childGroups(), name);
+      if (existing.isEmpty() && !create) return false;
+      settings_.beginGroup(existing.isEmpty() ? name : existing);
+    }
+    return true;
+  }
+
+  StoredValue read(const QString& valueName) {
+    const QString existing = existingSpelling(settings_.childKeys(), valueName);
+    if (existing.isEmpty()) return {};
+    return decode(settings_.value(existing));
+  }
+
+  bool write(const QString& valueName, const QString& stored) {
+    // Checked first: a write QSettings cannot save stays pending in its
+    // process-wide cache and would read back as if stored.
+    if (!settings_.isWritable()) return false;
+    const QString existing = existingSpelling(settings_.childKeys(), valueName);
+    settings_.setValue(existing.isEmpty() ? valueName : existing, stored);
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+  }
+
+ private:
+  QSettings settings_;
+};
+
+StoredValue readValue(RootKey root, const QString& keyPath, const QString& valueName) {
+  const auto subkeys = settingsSubkeys(root, keyPath);
+  if (!subkeys || !usableValueName(valueName)) return {};
+  OpenKey key;
+  if (!key.enter(*subkeys, false)) return {};
+  return key.read(valueName);
+}
+
+bool writeValue(RootKey root, const QString& keyPath, const QString& valueName,
+                const QString& stored) {
+  const auto subkeys = settingsSubkeys(root, keyPath);
+  if (!subkeys || !usableValueName(valueName)) return false;
+  OpenKey key;
+  key.enter(*subkeys, true);
+  return key.write(valueName, stored);
+}
+
+}  // namespace
+
+std::int32_t GetDWORD(RootKey root, const QString& keyPath, const QString& valueName) {
+  const StoredValue value = readValue(root, keyPath, valueName);
+  if (value.kind == StoredValue::Kind::Missing) return kMissingNumber;
+  // Up to four data bytes, little-endian, whatever the value's kind.
+  std::uint32_t number = 0;
+  for (qsizetype i = 0; i < std::min<qsizetype>(4, value.data.size()); ++i) {
+    number |= static_cast<std::uint32_t>(static_cast<unsigned char>(value.data[i])) << (8 * i);
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+std::int32_t GetDWORDDefault(RootKey root, const QString& keyPath, const QString& valueName,
+                             std::int32_t defaultValue) {
+  const std::int32_t stored = GetDWORD(root, keyPath, valueName);
+  if (stored != kMissingNumber) return stored;
+  SetDWORD(root, keyPath, valueName, defaultValue);
+  return defaultValue;
+}
+
+bool SetDWORD(RootKey root, const QString& keyPath, const QString& valueName, std::int32_t value) {
+  return writeValue(root, keyPath, valueName, encodeNumber(value));
+}
+
+QString GetString(RootKey root, const QString& keyPath, const QString& valueName) {
+  const StoredValue value = readValue(root, keyPath, valueName);
+  if (value.kind == StoredValue::Kind::Missing) return {};
+  if (value.data.size() > kTextBufferBytes) return {};
+  const qsizetype end = value.data.indexOf('\0');
+  // Data that fills the whole buffer without an end reads as empty.
+  if (end < 0 && value.data.size() == kTextBufferBytes) return {};
+  return QString::fromUtf8(end < 0 ? value.data : value.data.left(end));
+}
+
+QString GetStringDefault(RootKey root, const QString& keyPath, const QString& valueName,
+                         const QString& defaultValue) {
+  const QString stored = GetString(root, keyPath, valueName);
+  if (!stored.isEmpty()) return stored;
+  SetString(root, keyPath, valueName, defaultValue);
+  return defaultValue;
+}
+
+bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
+               const QString& value) {
+  return writeValue(root, keyPath, valueName, encodeText(value));
+}
+
+}  // namespace Registry

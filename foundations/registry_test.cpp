@@ -1,0 +1,214 @@
+#include "foundations/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include "testsupport/child_test.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+const QString kKey = QString::fromLatin1(Registry::kSettingsKey);
+
+// Points the settings at a folder of the test's own.
+class Settings : public testing::Test {
+ protected:
+  void SetUp() override { useFolder(testsupport::makeScratchDir("settings")); }
+  void TearDown() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testsupport::settingsDir());
+  }
+  void useFolder(const QString& folder) {
+    folder_ = folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_);
+  }
+  QString settingsFile() const { return folder_ + "/Velmora/Sortavo 5.conf"; }
+  // What the settings file holds, read around our own layer.
+  QStringList storedKeys() const {
+    QSettings raw(settingsFile(), QSettings::IniFormat);
+    return raw.allKeys();
+  }
+
+  QString folder_;
+};
+
+TEST_F(Settings, NumbersAndTextsReadBackAsWritten) {
+  const std::int32_t numbers[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, -32767};
+  for (std::int32_t n : numbers) {
+    ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Number", n));
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Number"), n);
+  }
+  const char* texts[] = {"C:\\Scans\\a b.dat", "/home/us er/\"quoted\" 'x'",
+                         "a;b, c=d [e]",       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                         "@ByteArray(x)",      "dword:00000007",
+                         "sz:plain",           "SZ:dword:00000001",
+                         "line\r\nnext"};
+  for (const char* t : texts) {
+    const QString text = QString::fromUtf8(t);
+    ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey + "\\Geometry", "Text", text));
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey + "\\Geometry", "Text"), text) << t;
+  }
+}
+
+TEST_F(Settings, OddKeyAndValueNamesKeepTheirValues) {
+  const char* names[] = {"with blank", "a=b;c", "[x]", "%41", "\xC3\xA9t\xC3\xA9", "#1"};
+  int n = 0;
+  for (const char* name : names) {
+    const QString key = kKey + "\\Sub Key " + QString::fromUtf8(name);
+    ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, key, QString::fromUtf8(name), ++n)) << name;
+  }
+  n = 0;
+  for (const char* name : names) {
+    const QString key = kKey + "\\sub key " + QString::fromUtf8(name).toUpper();
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, QString::fromUtf8(name).toUpper()), ++n)
+        << name;
+  }
+  EXPECT_EQ(storedKeys().size(), std::size(names));
+}
+
+TEST_F(Settings, NamesMatchWithoutRegardToCase) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey + "\\Ocr", "Language", 3));
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\OCR", "LANGUAGE"), 3);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, "software\\VELMORA\\sortavo 5\\ocr", "language"),
+            3);
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey + "\\oCR", "LANGuage", 4));
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\Ocr", "Language"), 4);
+  // One subkey and one value, under the first spelling written.
+  EXPECT_EQ(storedKeys(), QStringList{"Ocr/Language"});
+}
+
+TEST_F(Settings, MissingMarkersAndDefaultsWrittenBack) {
+  // An absent key path is created when the default is written.
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\New\\Deep", "Width"), -32768);
+  EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey + "\\New\\Deep", "Width", 640), 640);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\New\\Deep", "Width"), 640);
+  // A stored -32768 counts as missing and is overwritten.
+  Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "LogLevel", -32768);
+  EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, "LogLevel", 0), 0);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "LogLevel"), 0);
+  // A stored value is returned as it is.
+  EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, "LogLevel", 5), 0);
+
+  // An empty text counts as missing; an empty default is written again.
+  Registry::SetString(HKEY_CURRENT_USER, kKey, "Database", "");
+  EXPECT_EQ(Registry::GetStringDefault(HKEY_CURRENT_USER, kKey, "Database", "/x/Scanbase.dat"),
+            "/x/Scanbase.dat");
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Database"), "/x/Scanbase.dat");
+  EXPECT_EQ(Registry::GetStringDefault(HKEY_CURRENT_USER, kKey, "Empty", ""), "");
+  EXPECT_TRUE(storedKeys().contains("Empty"));
+}
+
+TEST_F(Settings, TextsOf1024BytesOrMoreReadAsMissing) {
+  struct Case {
+    QString text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {QString(1023, 'a'), true},
+      {QString(1024, 'a'), false},
+      {QString(5000, 'a'), false},
+      {QString(511, QChar(0xE9)) + "a", true},  // 1023 bytes in UTF-8
+      {QString(512, QChar(0xE9)), false},       // 1024 bytes
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Long", c.text));
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Long"), c.readable ? c.text : "")
+        << c.text.size();
+  }
+  // The too-long text is replaced by the default on the next defaulted read.
+  EXPECT_EQ(Registry::GetStringDefault(HKEY_CURRENT_USER, kKey, "Long", "short"), "short");
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Long"), "short");
+}
+
+TEST_F(Settings, AValueReadAsTheOtherKindGivesItsDataBytes) {
+  Registry::SetString(HKEY_CURRENT_USER, kKey, "Seven", "7");
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Seven"), 55);  // '7' and its NUL
+  Registry::SetString(HKEY_CURRENT_USER, kKey, "Word", "ABCDEF");
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Word"), 0x44434241);
+  Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Letters", 0x00434241);
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Letters"), "ABC");
+  {
+    // Binary data written by another tool: its first four bytes.
+    QSettings raw(settingsFile(), QSettings::IniFormat);
+    raw.setValue("Binary", QByteArray("\x01\x02\x03\x04\x05", 5));
+  }
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Binary"), 0x04030201);
+}
+
+TEST_F(Settings, PlacesWithoutAHomeReadMissingAndRefuseWrites) {
+  struct Case {
+    RootKey root;
+    const char* keyPath;
+    const char* valueName;
+  };
+  const Case cases[] = {
+      {HKEY_LOCAL_MACHINE, "HARDWARE\\Description\\System\\CentralProcessor\\0", "~Mhz"},
+      {HKEY_CLASSES_ROOT, "CLSID\\{00120000-B1BA-11CE-ABC6-F5B2E79D9E3F}", "Path"},
+      {HKEY_LOCAL_MACHINE, Registry::kSettingsKey, "LogLevel"},
+      {HKEY_CURRENT_USER, "Software\\Velmora", "Outside"},
+      {HKEY_CURRENT_USER, "Software\\Other\\Sortavo 5", "Outside"},
+      {HKEY_CURRENT_USER, Registry::kSettingsKey, ""},
+      {HKEY_CURRENT_USER, Registry::kSettingsKey, "a/b"},
+      {HKEY_CURRENT_USER, "Software\\Velmora\\Sortavo 5\\x/y", "Name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Registry::SetDWORD(c.root, c.keyPath, c.valueName, 1)) << c.keyPath;
+    EXPECT_FALSE(Registry::SetString(c.root, c.keyPath, c.valueName, "x")) << c.keyPath;
+    EXPECT_EQ(Registry::GetDWORD(c.root, c.keyPath, c.valueName), -32768) << c.keyPath;
+    EXPECT_EQ(Registry::GetDWORDDefault(c.root, c.keyPath, c.valueName, 9), 9) << c.keyPath;
+    EXPECT_EQ(Registry::GetStringDefault(c.root, c.keyPath, c.valueName, "d"), "d") << c.keyPath;
+  }
+  EXPECT_TRUE(storedKeys().isEmpty());
+}
+
+TEST_F(Settings, ASettingsFileThatCannotBeWrittenFailsTheWrites) {
+  // A folder where the file should be, then a file where the folder should
+  // be: neither can take the settings, whoever runs the test.
+  ASSERT_TRUE(QDir().mkpath(settingsFile()));
+  const QString blockedByFile = testsupport::makeScratchDir("settings-file");
+  QFile blocker(blockedByFile + "/Velmora");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  for (const QString& folder : {folder_, blockedByFile}) {
+    useFolder(folder);
+    EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 1));
+    EXPECT_FALSE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Name", "x"));
+    EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, "Width", 7), 7);
+    EXPECT_EQ(Registry::GetStringDefault(HKEY_CURRENT_USER, kKey, "Name", "d"), "d");
+    // Nothing failed to be written lingers as if it had been.
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Name"), "");
+  }
+}
+
+TEST_F(Settings, KindsSurviveIntoANewProcess) {
+  Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Count", 7);
+  Registry::SetString(HKEY_CURRENT_USER, kKey + "\\Mru", "Label", "7");
+  Registry::SetString(HKEY_CURRENT_USER, kKey, "Tricky", "dword:00000001");
+  Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Negative", -5);
+
+  const auto child = testsupport::runChildTest("RegistryChild.DISABLED_ReadsAndWritesTypedValues",
+                                               30000, {"SORTAVO_TEST_SETTINGS=" + folder_});
+  ASSERT_TRUE(child.passed()) << child.output.toStdString();
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "FromChild"), 42);
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "TextFromChild"), "42");
+}
+
+TEST(RegistryChild, DISABLED_ReadsAndWritesTypedValues) {
+  const QString folder = qEnvironmentVariable("SORTAVO_TEST_SETTINGS");
+  ASSERT_FALSE(folder.isEmpty());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Count"), 7);
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Count"), QString(QChar(7)));
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey + "\\MRU", "label"), "7");
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\MRU", "label"), 55);
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Tricky"), "dword:00000001");
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Negative"), -5);
+  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "FromChild", 42));
+  EXPECT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "TextFromChild", "42"));
+}
+
+}  // namespace
