@@ -12,6 +12,7 @@ function(sortavo_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sortavo_testsupport)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     # Tests named DISABLED_ run only as child processes of other tests.
     TEST_FILTER "-*.DISABLED_*"
     WORKING_DIRECTORY ${SORTAVO_PROGRAM_DIR}
