@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/test_log.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,19 +17,12 @@ namespace {
 
 class Help : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::makeScratchDir("help");
-    g_sLogFile = dir_ + "/sortavo.log";
-    g_nLogLevel = 1;
-    g_bDebugWindow = false;
-    g_sPendingLogText.clear();
-  }
+  void SetUp() override { dir_ = testsupport::makeScratchDir("help"); }
   void TearDown() override {
     g_bEcfMode = false;
     g_sHelpFile.clear();
-    g_nLogLevel = 0;
-    g_sPendingLogText.clear();
   }
+  TestLog log_;
   QString dir_;
 };
 

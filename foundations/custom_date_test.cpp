@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/test_log.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -39,20 +41,9 @@ TEST(DisplayPattern, FollowsTheShortDateFormat) {
 
 class DisplayDates : public testing::Test {
  protected:
-  void SetUp() override {
-    g_sLogFile = testsupport::makeScratchDir("date-log") + "/sortavo.log";
-    g_nLogLevel = 1;
-    g_bDebugWindow = false;
-    User::EmptyLogFile();
-  }
-  void TearDown() override {
-    g_nLogLevel = 0;
-    QLocale::setDefault(QLocale::system());
-  }
-  QString log() const {
-    QFile f(g_sLogFile);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+  QString log() const { return log_.text(); }
+  TestLog log_;
 };
 
 TEST_F(DisplayDates, BuiltOnceFromTheLocaleAtFirstUse) {

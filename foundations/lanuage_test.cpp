@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "foundations/test_log.h"
+
 #include "foundations/log_writer.h"
 #include "foundations/resource_texts.h"
 #include "shell/state/shell_globals.h"
@@ -44,17 +46,8 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
 
 class TextService : public testing::Test {
  protected:
-  void SetUp() override {
-    g_sLogFile = testsupport::makeScratchDir("texts") + "/sortavo.log";
-    g_nLogLevel = 1;
-    g_bDebugWindow = false;
-    User::EmptyLogFile();
-  }
-  QString log() {
-    QFile f(g_sLogFile);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-  }
+  QString log() const { return log_.text(); }
+  TestLog log_;
 };
 
 TEST_F(TextService, ReadsTheLibrarysText) {
@@ -86,14 +79,10 @@ TEST_F(TextService, EachTextAdvancesTheSplashWhileItIsUp) {
 
 // Runs in a program folder without the resource library.
 TEST(TextServiceChild, DISABLED_WithoutLibrary) {
-  g_sLogFile = testsupport::makeScratchDir("child") + "/sortavo.log";
-  g_nLogLevel = 1;
-  User::EmptyLogFile();
+  TestLog log;
   EXPECT_EQ(Lanuage::GetText(726, "Voortgang"), "Voortgang");
   EXPECT_EQ(User::ResString(20010), "20010");
-  QFile f(g_sLogFile);
-  f.open(QIODevice::ReadOnly);
-  EXPECT_EQ(f.readAll(),
+  EXPECT_EQ(log.text(),
             "Failed to load library trov5wui.dll\r\nFailed to load library trov5wui.dll\r\n");
 }
 

@@ -1,6 +1,8 @@
 #include "foundations/sys_info.h"
 
 #include <gtest/gtest.h>
+
+#include "foundations/test_log.h"
 #include <sys/statfs.h>
 
 #include <QFile>
@@ -166,18 +168,9 @@ TEST(SystemTexts, MemoryFiguresInTheUsersFormat) {
 
 class Drives : public testing::Test {
  protected:
-  void SetUp() override {
-    g_sLogFile = testsupport::makeScratchDir("drive-log") + "/sortavo.log";
-    g_nLogLevel = 1;
-    g_bDebugWindow = false;
-    User::EmptyLogFile();
-    dir_ = testsupport::makeScratchDir("drive");
-  }
-  void TearDown() override { g_nLogLevel = 0; }
-  QString log() const {
-    QFile f(g_sLogFile);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  void SetUp() override { dir_ = testsupport::makeScratchDir("drive"); }
+  QString log() const { return log_.text(); }
+  TestLog log_;
   QString dir_;
 };
 

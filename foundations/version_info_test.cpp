@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "foundations/test_log.h"
+
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
 #include "shell/state/shell_globals.h"
@@ -64,17 +66,8 @@ TEST(VersionInfo, FieldsFromVersionText) {
 
 class VersionCheck : public testing::Test {
  protected:
-  void SetUp() override {
-    g_sLogFile = testsupport::makeScratchDir("version") + "/sortavo.log";
-    g_nLogLevel = 1;
-    g_bDebugWindow = false;
-    User::EmptyLogFile();
-  }
-  static QString log() {
-    QFile f(g_sLogFile);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-  }
+  QString log() const { return log_.text(); }
+  TestLog log_;
 };
 
 TEST_F(VersionCheck, CurrentLibraryIsAcceptedAndLogged) {
@@ -113,17 +106,14 @@ TEST(VersionCheckChild, OlderLibraryIsRefused) {
 
 // Child: no library at all. It is reported as missing and accepted.
 TEST(VersionCheckChild, DISABLED_MissingLibrary) {
-  g_sLogFile = testsupport::makeScratchDir("child") + "/sortavo.log";
-  g_nLogLevel = 1;
+  TestLog log;
   testsupport::MessageBoxAnswerer answerer;
   EXPECT_TRUE(Resource::CheckResourceLibraryVersion());
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].title, "Error..");
   EXPECT_EQ(answerer.boxes()[0].text,
             "A file is missing: trov5wui.dll\r\n\r\nPlease reinstall Sortavo.");
-  QFile f(g_sLogFile);
-  f.open(QIODevice::ReadOnly);
-  EXPECT_EQ(f.readAll(), "Could not get language version info.\r\n");
+  EXPECT_EQ(log.text(), "Could not get language version info.\r\n");
 }
 
 TEST(VersionCheckChild, MissingLibraryIsReportedAndAccepted) {
