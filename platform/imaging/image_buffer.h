@@ -26,6 +26,7 @@ class ImageBuffer {
   bool isNull() const { return !pixels_; }
   int width() const;
   int height() const;
+  QSize size() const { return QSize(width(), height()); }
   // 1 (black and white), 4, 8 (grey or palette) or 24 (colour); 0 when null.
   int bitsPerPixel() const;
   // True for black-and-white and grey images and palettes without colour.

@@ -24,7 +24,7 @@ QImage textPage(int width, int height, int dpi) {
   font.setPixelSize(22);
   painter.setFont(font);
   painter.setPen(Qt::black);
-  for (int line = 0; line < 30; ++line) {
+  for (int line = 0; line < 24; ++line) {
     painter.drawText(60, 200 + line * 28,
                      QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line));
   }

@@ -11,7 +11,7 @@
 namespace testpages {
 
 // A white page of `width` x `height` pixels at `dpi` with lines of black
-// text, a solid black box at kBlackBox, and (in colour) a red bar at
+// text (y 180 to 850), a solid black box at kBlackBox, and (in colour) a red bar at
 // kRedBar; scaled with the page size where the page is not 850 x 1100.
 inline const QRect kBlackBox(60, 60, 120, 80);
 inline const QRect kRedBar(300, 60, 400, 40);
