@@ -10,6 +10,7 @@
 // the mouse events. User-interface thread only.
 
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/view_geometry.h"
 
 #include <QColor>
 #include <QImage>
