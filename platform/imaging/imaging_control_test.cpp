@@ -178,19 +178,20 @@ TEST(ImagingControl, NoRegionWithoutRubberBandOrWithTheRightButton) {
 
 TEST(ImagingControl, KeysAndFocusAreReported) {
   ImagingControl control;
-  control.resize(100, 100);
-  control.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
   QSignalSpy keys(&control, &ImagingControl::KeyDown);
   QSignalSpy focus(&control, &ImagingControl::GotFocus);
+  control.resize(100, 100);
+  control.show();
   control.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
   control.setFocus(Qt::MouseFocusReason);
+  EXPECT_TRUE(control.hasFocus());
+  EXPECT_GE(focus.count(), 1);
   QTest::keyClick(&control, Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
   // The modifier keys are reported as they go down, then the key itself.
   ASSERT_EQ(keys.count(), 3);
   EXPECT_EQ(keys.last()[0].toInt(), int(Qt::Key_PageDown));
   EXPECT_EQ(keys.last()[1].toInt(), 3);
-  EXPECT_GE(focus.count(), 1);
 }
 
 QImage grabbed(ImagingControl& control) { return control.grab().toImage(); }
