@@ -3,21 +3,20 @@
 // calls on the same bytes (with the ratio control / direct), then painting
 // one page at 100 % and fitted into a window.
 
-#include "platform/imaging/image_codec.h"
-#include "platform/imaging/image_holder.h"
-#include "platform/imaging/imaging_control.h"
+#include <leptonica/allheaders.h>
 
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
-
-#include <leptonica/allheaders.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_control.h"
 
 namespace {
 
@@ -52,7 +51,8 @@ double medianMs(int runs, const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -93,20 +93,30 @@ int main(int argc, char** argv) {
 
   const QImage colour = a4Page();
   std::vector<Case> cases;
-  cases.push_back({"1-bit G4 TIFF", 1, imaging::kFormatTiffG4Store,
+  cases.push_back({"1-bit G4 TIFF",
+                   1,
+                   imaging::kFormatTiffG4Store,
                    imaging::ImageBuffer::fromQImage(
                        colour.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)),
-                   nullptr, {}});
-  cases.push_back({"8-bit JPEG", 8, imaging::kFormatJpegStore,
-                   imaging::ImageBuffer::fromQImage(
-                       colour.convertToFormat(QImage::Format_Grayscale8)),
-                   nullptr, {}});
-  cases.push_back({"24-bit JPEG", 24, imaging::kFormatJpegStore,
-                   imaging::ImageBuffer::fromQImage(colour), nullptr, {}});
+                   nullptr,
+                   {}});
+  cases.push_back(
+      {"8-bit JPEG",
+       8,
+       imaging::kFormatJpegStore,
+       imaging::ImageBuffer::fromQImage(colour.convertToFormat(QImage::Format_Grayscale8)),
+       nullptr,
+       {}});
+  cases.push_back({"24-bit JPEG",
+                   24,
+                   imaging::kFormatJpegStore,
+                   imaging::ImageBuffer::fromQImage(colour),
+                   nullptr,
+                   {}});
   for (Case& c : cases) {
     imaging::saveMemory(c.image, imaging::kFormatPngStore, 0, 0, c.bytes);  // lossless copy
-    c.pix = pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.constData()),
-                       size_t(c.bytes.size()));
+    c.pix =
+        pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.constData()), size_t(c.bytes.size()));
     c.bytes = encodeDirect(c);
   }
 
@@ -115,11 +125,10 @@ int main(int argc, char** argv) {
   for (Case& c : cases) {
     const int runs = c.bits == 1 ? 30 : 10;
     imaging::ImageHolder holder;
-    const double decodeControl =
-        medianMs(runs, [&] { holder.ImgLoadMemory(c.bytes); });
+    const double decodeControl = medianMs(runs, [&] { holder.ImgLoadMemory(c.bytes); });
     const double decodeDirect = medianMs(runs, [&] {
-      PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.constData()),
-                            size_t(c.bytes.size()));
+      PIX* pix =
+          pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.constData()), size_t(c.bytes.size()));
       pixDestroy(&pix);
     });
     std::printf("%-16s %10lld %10.2f %10.2f %8.2f  decode\n", c.name,
@@ -144,8 +153,8 @@ int main(int argc, char** argv) {
     warmUp.render(&target);
   }
   std::printf("\n(first: the control builds its picture of the page; again: it paints it)\n");
-  std::printf("%-16s %14s %14s %14s %14s\n", "paint", "100 % first", "100 % again",
-              "fit first", "fit again");
+  std::printf("%-16s %14s %14s %14s %14s\n", "paint", "100 % first", "100 % again", "fit first",
+              "fit again");
   for (Case& c : cases) {
     imaging::ImagingControl control;
     QImage target(kWidth, kHeight, QImage::Format_RGB32);

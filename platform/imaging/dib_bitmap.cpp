@@ -1,8 +1,8 @@
 #include "platform/imaging/dib_bitmap.h"
 
-#include "platform/imaging/leptonica_pix.h"
-
 #include <cstring>
+
+#include "platform/imaging/leptonica_pix.h"
 
 namespace imaging {
 

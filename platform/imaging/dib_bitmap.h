@@ -7,9 +7,9 @@
 // (bitsPerPixel / 8 is 0 for a 1-bit bitmap, which is how the engine names
 // a bitmap of one bit per pixel.)
 
-#include "platform/imaging/image_buffer.h"
-
 #include <QByteArray>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 

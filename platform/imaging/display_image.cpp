@@ -1,8 +1,8 @@
 #include "platform/imaging/display_image.h"
 
-#include "platform/imaging/leptonica_pix.h"
-
 #include <algorithm>
+
+#include "platform/imaging/leptonica_pix.h"
 
 namespace imaging {
 

@@ -3,10 +3,10 @@
 // black-and-white pages are scaled to grey, so text stays legible in a
 // fitted view instead of breaking up.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <QImage>
 #include <QSize>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 

@@ -1,10 +1,10 @@
 #include "platform/imaging/image_buffer.h"
 
-#include "platform/imaging/leptonica_pix.h"
-
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "platform/imaging/leptonica_pix.h"
 
 namespace imaging {
 
@@ -119,9 +119,7 @@ int ImageBuffer::bitsPerPixel() const {
   return depth == 32 ? 24 : depth;
 }
 
-bool ImageBuffer::hasPalette() const {
-  return pixels_ && pixGetColormap(pixels_->pix) != nullptr;
-}
+bool ImageBuffer::hasPalette() const { return pixels_ && pixGetColormap(pixels_->pix) != nullptr; }
 
 bool ImageBuffer::isGreyscale() const {
   if (!pixels_) return false;

@@ -5,22 +5,22 @@
 // answers 0 or an error number of imaging_errors.h and leaves its output
 // untouched on failure. Safe on any thread for distinct buffers.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <QByteArray>
 #include <QString>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 
 // Format codes. The store picks 26, 84 or 5 by the image's depth; file export
 // uses 10, 29 and 87. Every code works for memory and for files.
 enum ImgFormat : int {
-  kFormatJpegStore = 5,      // JPEG, 8-bit grey or 24-bit colour
-  kFormatJpegFile = 10,      // JPEG, 8-bit grey or 24-bit colour
-  kFormatTiffG4Store = 26,   // TIFF, CCITT G4, 1 bit
-  kFormatTiffG4File = 29,    // TIFF, CCITT G4, 1 bit
-  kFormatPngStore = 84,      // PNG, lossless at 1, 4, 8 and 24 bits
-  kFormatTiffFile = 87,      // TIFF, LZW, lossless at any depth (G4 for 1 bit)
+  kFormatJpegStore = 5,     // JPEG, 8-bit grey or 24-bit colour
+  kFormatJpegFile = 10,     // JPEG, 8-bit grey or 24-bit colour
+  kFormatTiffG4Store = 26,  // TIFF, CCITT G4, 1 bit
+  kFormatTiffG4File = 29,   // TIFF, CCITT G4, 1 bit
+  kFormatPngStore = 84,     // PNG, lossless at 1, 4, 8 and 24 bits
+  kFormatTiffFile = 87,     // TIFF, lossless at any depth: G4 for 1 bit, else LZW
 };
 
 // Quality argument of the saves: 0 and the presets -1 (best) to -9 (smallest)
@@ -31,7 +31,7 @@ int jpegQualityFor(int quality);
 
 struct FileInfo {
   int pageCount = 0;
-  int width = 0;   // of the page asked for
+  int width = 0;  // of the page asked for
   int height = 0;
   int bitsPerPixel = 0;  // 1, 4, 8 or 24 as the page would load
   int xResolution = 0;   // dots per inch, 0 unknown

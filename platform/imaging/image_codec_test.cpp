@@ -3,16 +3,17 @@
 // error number.
 
 #include "platform/imaging/image_codec.h"
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/test_pages.h"
-#include "testsupport/test_environment.h"
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
-#include <leptonica/allheaders.h>
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_pages.h"
+#include "testsupport/test_environment.h"
 
 using namespace imaging;
 
@@ -43,13 +44,15 @@ struct RoundTrip {
 // The store's codes (26, 84, 5) and the export codes (10, 29, 87) at each
 // depth they are used with.
 const RoundTrip kRoundTrips[] = {
-    {1, kFormatTiffG4Store, 1, 1, true, isTiff},   {4, kFormatPngStore, 4, 4, true, isPng},
-    {8, kFormatJpegStore, 8, 8, false, isJpeg},    {24, kFormatJpegStore, 24, 24, false, isJpeg},
-    {1, kFormatTiffG4File, 1, 1, true, isTiff},    {4, kFormatTiffFile, 4, 4, true, isTiff},
-    {8, kFormatTiffFile, 8, 8, true, isTiff},      {24, kFormatTiffFile, 24, 24, true, isTiff},
-    {8, kFormatJpegFile, 8, 8, false, isJpeg},     {24, kFormatJpegFile, 24, 24, false, isJpeg},
-    {1, kFormatJpegFile, 1, 8, false, isJpeg},     {24, kFormatTiffG4Store, 1, 1, false, isTiff},
-    {24, kFormatJpegStore, 8, 8, false, isJpeg},   {1, kFormatPngStore, 0, 1, true, isPng},
+    {1, kFormatTiffG4Store, 1, 1, true, isTiff}, {4, kFormatPngStore, 4, 4, true, isPng},
+    {8, kFormatJpegStore, 8, 8, false, isJpeg},  {24, kFormatJpegStore, 24, 24, false, isJpeg},
+    {1, kFormatTiffG4File, 1, 1, true, isTiff},  {4, kFormatTiffFile, 4, 4, true, isTiff},
+    {8, kFormatTiffFile, 8, 8, true, isTiff},    {24, kFormatTiffFile, 24, 24, true, isTiff},
+    {8, kFormatJpegFile, 8, 8, false, isJpeg},   {24, kFormatJpegFile, 24, 24, false, isJpeg},
+    {1, kFormatJpegFile, 1, 8, false, isJpeg},   {24, kFormatTiffG4Store, 1, 1, false, isTiff},
+    {24, kFormatJpegStore, 8, 8, false, isJpeg}, {1, kFormatPngStore, 0, 1, true, isPng},
+    {1, kFormatTiffFile, 1, 1, true, isTiff},    {8, kFormatPngStore, 8, 8, true, isPng},
+    {24, kFormatPngStore, 24, 24, true, isPng},
 };
 
 void expectLoadsBack(const RoundTrip& c, const ImageBuffer& source, const ImageBuffer& loaded,
@@ -72,8 +75,8 @@ void expectLoadsBack(const RoundTrip& c, const ImageBuffer& source, const ImageB
 
 TEST(ImageCodec, EveryFormatCodeLoadsBackFromMemory) {
   for (const RoundTrip& c : kRoundTrips) {
-    SCOPED_TRACE(testing::Message() << "format " << c.format << " bits " << c.bits << " from "
-                                    << c.sourceBits);
+    SCOPED_TRACE(testing::Message()
+                 << "format " << c.format << " bits " << c.bits << " from " << c.sourceBits);
     const ImageBuffer source = testpages::page(c.sourceBits);
     QByteArray bytes;
     ASSERT_EQ(saveMemory(source, c.format, c.bits, -2, bytes), kImgOk);
@@ -109,9 +112,9 @@ TEST(ImageCodec, PaletteColourAndGreyKeepTheirKind) {
   ASSERT_EQ(loadMemory(bytes, 0, loaded), kImgOk);
   EXPECT_TRUE(loaded.samePixels(colour));
 
-  const ImageBuffer grey = ImageBuffer::fromQImage(
-      testpages::textPage().convertToFormat(QImage::Format_Grayscale8).convertToFormat(
-          QImage::Format_Indexed8));
+  const ImageBuffer grey = ImageBuffer::fromQImage(testpages::textPage()
+                                                       .convertToFormat(QImage::Format_Grayscale8)
+                                                       .convertToFormat(QImage::Format_Indexed8));
   EXPECT_EQ(grey.bitsPerPixel(), 8);
   EXPECT_TRUE(grey.isGreyscale());
   EXPECT_FALSE(grey.hasPalette());
@@ -199,7 +202,8 @@ TEST(ImageCodec, LowResolutionFaxPagesRead) {
   {
     QByteArray g4;
     ASSERT_EQ(saveMemory(page, kFormatTiffG4Store, 1, 0, g4), kImgOk);
-    PIX* pix = pixReadMemTiff(reinterpret_cast<const l_uint8*>(g4.constData()), size_t(g4.size()), 0);
+    PIX* pix =
+        pixReadMemTiff(reinterpret_cast<const l_uint8*>(g4.constData()), size_t(g4.size()), 0);
     ASSERT_NE(pix, nullptr);
     pixSetResolution(pix, 204, 98);
     ASSERT_EQ(pixWriteTiff(QFile::encodeName(path).constData(), pix, IFF_TIFF_G3, "w"), 0);
@@ -253,9 +257,11 @@ QByteArray hugeTiff() {
   // Little-endian TIFF, one IFD: 60000 x 60000, 1 bit, uncompressed, one
   // strip of 4 bytes.
   QByteArray t("II*\0\x08\0\0\0", 8);
-  const struct { quint16 tag, type; quint32 count, value; } entries[] = {
-      {256, 4, 1, 60000}, {257, 4, 1, 60000}, {258, 3, 1, 1}, {259, 3, 1, 1},
-      {262, 3, 1, 0},     {273, 4, 1, 200},   {278, 4, 1, 60000}, {279, 4, 1, 4}};
+  const struct {
+    quint16 tag, type;
+    quint32 count, value;
+  } entries[] = {{256, 4, 1, 60000}, {257, 4, 1, 60000}, {258, 3, 1, 1},     {259, 3, 1, 1},
+                 {262, 3, 1, 0},     {273, 4, 1, 200},   {278, 4, 1, 60000}, {279, 4, 1, 4}};
   QByteArray ifd(2, '\0');
   qToLittleEndian<quint16>(8, ifd.data());
   for (const auto& e : entries) {
@@ -263,8 +269,10 @@ QByteArray hugeTiff() {
     qToLittleEndian<quint16>(e.tag, entry.data());
     qToLittleEndian<quint16>(e.type, entry.data() + 2);
     qToLittleEndian<quint32>(e.count, entry.data() + 4);
-    if (e.type == 3) qToLittleEndian<quint16>(quint16(e.value), entry.data() + 8);
-    else qToLittleEndian<quint32>(e.value, entry.data() + 8);
+    if (e.type == 3)
+      qToLittleEndian<quint16>(quint16(e.value), entry.data() + 8);
+    else
+      qToLittleEndian<quint32>(e.value, entry.data() + 8);
     ifd += entry;
   }
   ifd += QByteArray(4, '\0');

@@ -2,15 +2,14 @@
 // header before anything is decoded, so a hostile header cannot make the
 // decoder allocate without bound.
 
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <cstdio>
-#include <memory>
 
 namespace imaging {
 
@@ -74,8 +73,14 @@ int openImageFile(const QString& path, FilePtr& fp, int& format) {
 
 bool isTiffFormat(int format) {
   switch (format) {
-    case IFF_TIFF: case IFF_TIFF_PACKBITS: case IFF_TIFF_RLE: case IFF_TIFF_G3:
-    case IFF_TIFF_G4: case IFF_TIFF_LZW: case IFF_TIFF_ZIP: case IFF_TIFF_JPEG:
+    case IFF_TIFF:
+    case IFF_TIFF_PACKBITS:
+    case IFF_TIFF_RLE:
+    case IFF_TIFF_G3:
+    case IFF_TIFF_G4:
+    case IFF_TIFF_LZW:
+    case IFF_TIFF_ZIP:
+    case IFF_TIFF_JPEG:
       return true;
     default:
       return false;

@@ -1,11 +1,11 @@
 #include "platform/imaging/image_edits.h"
 
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/leptonica_pix.h"
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/leptonica_pix.h"
 
 namespace imaging {
 
@@ -57,7 +57,8 @@ int applyInRegion(ImageBuffer& image, const Region& region, int margin, const Pi
   const QRect context =
       margin < 0 ? whole : clip.adjusted(-margin, -margin, margin, margin) & whole;
   BoxPtr box = boxOf(context);
-  PixPtr sub(context == whole ? pixClone(base.get()) : pixClipRectangle(base.get(), box.get(), nullptr));
+  PixPtr sub(context == whole ? pixClone(base.get())
+                              : pixClipRectangle(base.get(), box.get(), nullptr));
   if (!sub) return kImgErrNoMemory;
   PixPtr done = op(sub.get());
   if (!done || pixGetDepth(done.get()) != pixGetDepth(base.get())) return kImgErrNoMemory;
@@ -167,8 +168,7 @@ int sharpenImage(ImageBuffer& image, int amount, const Region& region) {
   const float fract = float(amount) / 1000.0f;
   return applyInRegion(
       image, region, halfwidth + 1,
-      [halfwidth, fract](PIX* p) { return PixPtr(pixUnsharpMasking(p, halfwidth, fract)); },
-      true);
+      [halfwidth, fract](PIX* p) { return PixPtr(pixUnsharpMasking(p, halfwidth, fract)); }, true);
 }
 
 int trimImage(ImageBuffer& image, const QRect& rect) {
@@ -192,7 +192,7 @@ int resizeImage(ImageBuffer& image, int width, int height, int flags) {
   const int h = pixGetHeight(src);
   if (width == w && height == h) return kImgOk;
   PixPtr out(flags == 0 || pixGetDepth(src) == 1 ? pixScaleBySamplingToSize(src, width, height)
-                                                  : pixScaleToSize(src, width, height));
+                                                 : pixScaleToSize(src, width, height));
   if (!out) return kImgErrNoMemory;
   const int xres = int(std::lround(double(pixGetXRes(src)) * width / w));
   const int yres = int(std::lround(double(pixGetYRes(src)) * height / h));
@@ -246,9 +246,15 @@ int fillImage(ImageBuffer& image, QRgb colour) {
     value = l_uint32(index);
   } else {
     switch (pixGetDepth(out.get())) {
-      case 1: value = grey < 128 ? 1 : 0; break;
-      case 4: value = l_uint32(grey >> 4); break;
-      case 8: value = l_uint32(grey); break;
+      case 1:
+        value = grey < 128 ? 1 : 0;
+        break;
+      case 4:
+        value = l_uint32(grey >> 4);
+        break;
+      case 8:
+        value = l_uint32(grey);
+        break;
       default:
         composeRGBPixel(qRed(colour), qGreen(colour), qBlue(colour), &value);
         break;

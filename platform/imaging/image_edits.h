@@ -4,12 +4,12 @@
 // rectangle in image pixels, clipped to the image; invert, despeckle and
 // sharpen change only the region when one is given.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <QRect>
 #include <QRectF>
 #include <QRgb>
 #include <optional>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 

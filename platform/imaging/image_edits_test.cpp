@@ -3,12 +3,13 @@
 // and combine.
 
 #include "platform/imaging/image_edits.h"
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/test_pages.h"
+
+#include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include <gtest/gtest.h>
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_pages.h"
 
 using namespace imaging;
 
@@ -46,7 +47,8 @@ ImageBuffer dustyPage(int bits) {
   painter.end();
   switch (bits) {
     case 1:
-      return ImageBuffer::fromQImage(page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+      return ImageBuffer::fromQImage(
+          page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
     case 8:
       return ImageBuffer::fromQImage(page.convertToFormat(QImage::Format_Grayscale8));
     default:
@@ -54,11 +56,13 @@ ImageBuffer dustyPage(int bits) {
   }
 }
 
-const QRect kDustBand(0, 930, 850, 170);     // where the specks are
-const QRect kRegion(100, 800, 300, 200);     // text and dust
+const QRect kDustBand(0, 930, 850, 170);  // where the specks are
+const QRect kRegion(100, 800, 300, 200);  // text and dust
 
 using RegionEdit = int (*)(ImageBuffer&, const Region&);
-int sharpen500(ImageBuffer& image, const Region& region) { return sharpenImage(image, 500, region); }
+int sharpen500(ImageBuffer& image, const Region& region) {
+  return sharpenImage(image, 500, region);
+}
 
 struct RegionCase {
   const char* name;
@@ -175,8 +179,8 @@ TEST(ImageEdits, TrimCutsToTheRectangleClippedToTheImage) {
     int error;
   } cases[] = {
       {QRect(50, 40, 200, 100), QSize(200, 100), kImgOk},
-      {QRect(800, 1000, 200, 300), QSize(50, 100), kImgOk},     // clipped at the corner
-      {QRect(-10, -10, 30, 20), QSize(20, 10), kImgOk},         // clipped at the origin
+      {QRect(800, 1000, 200, 300), QSize(50, 100), kImgOk},         // clipped at the corner
+      {QRect(-10, -10, 30, 20), QSize(20, 10), kImgOk},             // clipped at the origin
       {QRect(900, 10, 20, 20), QSize(850, 1100), kImgErrInvRange},  // outside: unchanged
   };
   for (const auto& c : cases) {
@@ -186,8 +190,8 @@ TEST(ImageEdits, TrimCutsToTheRectangleClippedToTheImage) {
   }
   ImageBuffer cut = original;
   ASSERT_EQ(trimImage(cut, QRect(50, 40, 200, 100)), kImgOk);
-  EXPECT_EQ(testpages::greyAt(cut, 10, 20), 0);    // (60, 60): the black box's corner
-  EXPECT_EQ(testpages::greyAt(cut, 9, 19), 255);   // (59, 59): just outside it
+  EXPECT_EQ(testpages::greyAt(cut, 10, 20), 0);   // (60, 60): the black box's corner
+  EXPECT_EQ(testpages::greyAt(cut, 9, 19), 255);  // (59, 59): just outside it
   EXPECT_EQ(cut.xResolution(), 100);
 }
 
@@ -279,9 +283,9 @@ TEST(ImageEdits, CombineCopiesTheSourceRectangleOverTheDestination) {
   ASSERT_EQ(createImage(canvas, 40, 30, 8), kImgOk);
   EXPECT_EQ(combineImages(canvas, QRectF(0, 0, 10, 10), colourPage, QRectF(0, 0, 10, 10), 2001),
             kImgErrNotSupported);
-  EXPECT_EQ(combineImages(canvas, QRectF(0, 0, 10, 10), colourPage, QRectF(900, 0, 10, 10),
-                          kCombineCopy),
-            kImgErrInvRange);
+  EXPECT_EQ(
+      combineImages(canvas, QRectF(0, 0, 10, 10), colourPage, QRectF(900, 0, 10, 10), kCombineCopy),
+      kImgErrInvRange);
   EXPECT_EQ(combineImages(canvas, QRectF(0, 0, 10, 10), ImageBuffer(), QRectF(0, 0, 10, 10),
                           kCombineCopy),
             kImgErrNoBitmap);

@@ -1,17 +1,16 @@
 // Writing images by format code, to memory and to files.
 
-#include "platform/imaging/image_codec.h"
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/leptonica_pix.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/leptonica_pix.h"
 
 namespace imaging {
 
@@ -101,6 +100,11 @@ int prepare(const ImageBuffer& image, const Encoding& enc, int bits, PixPtr& out
   return kImgOk;
 }
 
+// LZW TIFF writes black-and-white pages as G4, far smaller and as lossless.
+int tiffCompressionFor(PIX* pix, const Encoding& enc) {
+  return enc.iffType == IFF_TIFF_LZW && pixGetDepth(pix) == 1 ? IFF_TIFF_G4 : enc.iffType;
+}
+
 int encode(PIX* pix, const Encoding& enc, int quality, QByteArray& out) {
   l_uint8* raw = nullptr;
   size_t size = 0;
@@ -108,7 +112,7 @@ int encode(PIX* pix, const Encoding& enc, int quality, QByteArray& out) {
   if (enc.jpeg) {
     failed = pixWriteMemJpeg(&raw, &size, pix, jpegQualityFor(quality), 0);
   } else if (enc.tiff) {
-    failed = pixWriteMemTiff(&raw, &size, pix, enc.iffType);
+    failed = pixWriteMemTiff(&raw, &size, pix, tiffCompressionFor(pix, enc));
   } else {
     failed = pixWriteMemPng(&raw, &size, pix, 0.0f);
   }
@@ -151,7 +155,9 @@ int appendTiffPage(PIX* pix, const Encoding& enc, const QString& path) {
   if (!copy.flush()) return kImgErrFileWrite;
   copy.close();
   const QByteArray copyName = QFile::encodeName(copy.fileName());
-  if (pixWriteTiff(copyName.constData(), pix, enc.iffType, "a") != 0) return kImgErrFileWrite;
+  if (pixWriteTiff(copyName.constData(), pix, tiffCompressionFor(pix, enc), "a") != 0) {
+    return kImgErrFileWrite;
+  }
   int after = 0;
   if (countTiffPages(copy.fileName(), after) != kImgOk || after != before + 1) {
     return kImgErrFileWrite;

@@ -27,8 +27,7 @@ ImageHandle ImageHandles::publish(const ImageBuffer& image) {
   std::lock_guard lock(r.mutex);
   ++r.counter;
   if (r.counter == 0) ++r.counter;  // wrapped: 0 stays "no image"
-  const ImageHandle handle =
-      (ImageHandle(::getpid()) << 32) | ImageHandle(r.counter);
+  const ImageHandle handle = (ImageHandle(::getpid()) << 32) | ImageHandle(r.counter);
   r.images[handle] = image;
   return handle;
 }

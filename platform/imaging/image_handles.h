@@ -5,10 +5,10 @@
 // process lives (process id in the high half, a counter in the low half) and
 // never reused within the process. Thread-safe.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 

@@ -1,11 +1,10 @@
 #include "platform/imaging/image_holder.h"
 
+#include <QPainter>
+#include <cmath>
+
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
-
-#include <QPainter>
-
-#include <cmath>
 
 namespace imaging {
 
@@ -118,8 +117,7 @@ int ImageHolder::ImgLoadMemory(const QByteArray& bytes, int bits, int page, int 
   if (pages != -1 && pages != 1) return report(kImgErrInvParameter);
   if (byteCount > bytes.size()) return report(kImgErrInvParameter);
   ImageBuffer loaded;
-  const int rc =
-      loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded);
+  const int rc = loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded);
   if (rc != kImgOk) return report(rc);
   replaceImage(loaded, false);
   return kImgOk;
@@ -178,18 +176,17 @@ void ImageHolder::ImgCombinePrepare() {
 }
 
 int ImageHolder::ImgCombine(int operation, ImageHandle sourceHandle) {
-  std::optional<ImageBuffer> source =
-      sourceHandle == handle_ && handle_ != 0 ? std::optional(image_)
-                                              : ImageHandles::find(sourceHandle);
+  std::optional<ImageBuffer> source = sourceHandle == handle_ && handle_ != 0
+                                          ? std::optional(image_)
+                                          : ImageHandles::find(sourceHandle);
   if (!source) return report(kImgErrNoBitmap);
   const QRectF dest = combineDest_;
   const QRectF from = combineSrc_;
-  return edit(
-      [&](ImageBuffer& img) { return combineImages(img, dest, *source, from, operation); }, true);
+  return edit([&](ImageBuffer& img) { return combineImages(img, dest, *source, from, operation); },
+              true);
 }
 
-int ImageHolder::ImgSetRegionRect(double left, double top, double width, double height,
-                                  int mode) {
+int ImageHolder::ImgSetRegionRect(double left, double top, double width, double height, int mode) {
   if (mode != 0 && mode != 1) return report(kImgErrNotSupported);
   if (image_.isNull()) return report(kImgErrNoBitmap);
   const QRect rect = roundedRect(left, top, width, height).normalized() &
@@ -208,8 +205,8 @@ void ImageHolder::setRegion(const std::optional<QRect>& region) {
 }
 
 bool ImageHolder::ImgPointInRegion(double x, double y) const {
-  return region_ && x >= region_->x() && y >= region_->y() &&
-         x < region_->x() + region_->width() && y < region_->y() + region_->height();
+  return region_ && x >= region_->x() && y >= region_->y() && x < region_->x() + region_->width() &&
+         y < region_->y() + region_->height();
 }
 
 int ImageHolder::ImgRender(QPainter& painter, double left, double top, double width,

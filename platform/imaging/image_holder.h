@@ -17,18 +17,17 @@
 // either side changes them), so freeing or editing one never touches the
 // other.
 
-#include "platform/imaging/dib_bitmap.h"
-#include "platform/imaging/image_buffer.h"
-#include "platform/imaging/image_edits.h"
-#include "platform/imaging/image_handles.h"
-
 #include <QByteArray>
 #include <QRectF>
 #include <QRgb>
 #include <QString>
-
 #include <functional>
 #include <optional>
+
+#include "platform/imaging/dib_bitmap.h"
+#include "platform/imaging/image_buffer.h"
+#include "platform/imaging/image_edits.h"
+#include "platform/imaging/image_handles.h"
 
 class QPainter;
 
@@ -98,9 +97,9 @@ class ImageHolder {
 
   // --- Edits (mark the image changed) ---
   int ImgRotate(int degrees);
-  int ImgInvert();                // the region only, when one exists
-  int ImgDespeckle();             // the region only, when one exists
-  int ImgSharpen(int amount);     // the region only, when one exists
+  int ImgInvert();             // the region only, when one exists
+  int ImgDespeckle();          // the region only, when one exists
+  int ImgSharpen(int amount);  // the region only, when one exists
   int ImgTrim(double left, double top, double width, double height);
   int ImgResize(double width, double height, int flags);
   int ImgReduceColours(int bits, int flags);

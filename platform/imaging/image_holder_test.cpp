@@ -3,12 +3,12 @@
 
 #include "platform/imaging/image_holder.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
 #include "testsupport/test_environment.h"
-
-#include <gtest/gtest.h>
 
 using namespace imaging;
 
@@ -16,7 +16,9 @@ namespace {
 
 QByteArray storedBytes(int bits) {
   QByteArray bytes;
-  const int format = bits == 1 ? kFormatTiffG4Store : bits == 4 ? kFormatPngStore : kFormatJpegStore;
+  const int format = bits == 1   ? kFormatTiffG4Store
+                     : bits == 4 ? kFormatPngStore
+                                 : kFormatJpegStore;
   saveMemory(testpages::page(bits), format, bits, -2, bytes);
   return bytes;
 }
@@ -98,7 +100,8 @@ TEST(ImageHolder, AFailureLeavesTheControlAsItWas) {
   const QString twoPages = dir + QStringLiteral("/two.tif");
   saveFile(testpages::page(1), twoPages, kFormatTiffG4File, 1, 0, true);
   saveFile(testpages::page(1), twoPages, kFormatTiffG4File, 1, 0, true);
-  const QString garbage = testpages::writeFile(dir + QStringLiteral("/x.png"), QByteArray(300, 'x'));
+  const QString garbage =
+      testpages::writeFile(dir + QStringLiteral("/x.png"), QByteArray(300, 'x'));
   const struct {
     const char* name;
     std::function<int(ImageHolder&)> call;
@@ -108,8 +111,7 @@ TEST(ImageHolder, AFailureLeavesTheControlAsItWas) {
        kImgErrPageNotFound},
       {"not an image", [&](ImageHolder& h) { return h.ImgLoadFile(garbage, 0, 0, 1); },
        kImgErrFileFormat},
-      {"truncated bytes",
-       [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24).left(500)); },
+      {"truncated bytes", [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24).left(500)); },
        kImgErrCompressedData},
       {"byte count past the array",
        [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24), 0, 0, -1, 1 << 30); },
@@ -125,8 +127,8 @@ TEST(ImageHolder, AFailureLeavesTheControlAsItWas) {
       {"unknown handle", [](ImageHolder& h) { return h.setImgHandle(12345); }, kImgErrNoBitmap},
       {"huge create", [](ImageHolder& h) { return h.ImgCreate(90000, 90000, 24); },
        kImgErrInvalidImageDims},
-      {"unknown combine source",
-       [](ImageHolder& h) { return h.ImgCombine(kCombineCopy, 777); }, kImgErrNoBitmap},
+      {"unknown combine source", [](ImageHolder& h) { return h.ImgCombine(kCombineCopy, 777); },
+       kImgErrNoBitmap},
       {"region off the image",
        [](ImageHolder& h) { return h.ImgSetRegionRect(-50, -50, 20, 20, 1); }, kImgErrInvRange},
   };
@@ -266,9 +268,9 @@ TEST(ImageHolder, BitmapForTextRecognition) {
         break;
       default:
         EXPECT_LT(row[3 * 100] + row[3 * 100 + 1] + row[3 * 100 + 2], 30);
-        EXPECT_GT(red[3 * 400], 200);      // red
-        EXPECT_LT(red[3 * 400 + 1], 30);   // green
-        EXPECT_LT(red[3 * 400 + 2], 30);   // blue
+        EXPECT_GT(red[3 * 400], 200);     // red
+        EXPECT_LT(red[3 * 400 + 1], 30);  // green
+        EXPECT_LT(red[3 * 400 + 2], 30);  // blue
         break;
     }
   }

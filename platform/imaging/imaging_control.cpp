@@ -1,16 +1,15 @@
 #include "platform/imaging/imaging_control.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
 #include "platform/imaging/display_image.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/view_geometry.h"
 #include "platform/ui/twips.h"
-
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPaintEvent>
-
-#include <cmath>
 
 namespace imaging {
 
@@ -26,10 +25,14 @@ int shiftMask(Qt::KeyboardModifiers modifiers) {
 
 int buttonCode(Qt::MouseButton button) {
   switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+      return 1;
+    case Qt::RightButton:
+      return 2;
+    case Qt::MiddleButton:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -120,8 +123,7 @@ void ImagingControl::ImgConvertPoint(double x, double y, int direction) {
     convertedX_ = toScaleX(p.x());
     convertedY_ = toScaleY(p.y());
   } else {
-    const QPointF p =
-        controlToImage(QPointF(fromScaleX(x), fromScaleY(y)), painted(), imageSize);
+    const QPointF p = controlToImage(QPointF(fromScaleX(x), fromScaleY(y)), painted(), imageSize);
     convertedX_ = p.x();
     convertedY_ = p.y();
   }
@@ -173,8 +175,7 @@ void ImagingControl::paintEvent(QPaintEvent* event) {
       const QImage& picture = pictureFor(size);
       if (picture.size() == size) {
         // One picture pixel per screen pixel: draw only what is exposed.
-        const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))),
-                         size);
+        const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), size);
         const QRect exposed = event->rect() & dest;
         painter.drawImage(exposed, picture, exposed.translated(-dest.topLeft()));
       } else if (!picture.isNull()) {
@@ -215,10 +216,10 @@ QRect ImagingControl::imageRectBetween(QPoint a, QPoint b) const {
   const QSize imageSize(ImgWidth(), ImgHeight());
   const QPointF p = controlToImage(QPointF(a), target, imageSize);
   const QPointF q = controlToImage(QPointF(b), target, imageSize);
-  const QRect rect(QPoint(int(std::floor(std::min(p.x(), q.x()))),
-                          int(std::floor(std::min(p.y(), q.y())))),
-                   QPoint(int(std::ceil(std::max(p.x(), q.x()))) - 1,
-                          int(std::ceil(std::max(p.y(), q.y()))) - 1));
+  const QRect rect(
+      QPoint(int(std::floor(std::min(p.x(), q.x()))), int(std::floor(std::min(p.y(), q.y())))),
+      QPoint(int(std::ceil(std::max(p.x(), q.x()))) - 1,
+             int(std::ceil(std::max(p.y(), q.y()))) - 1));
   return rect & QRect(QPoint(0, 0), imageSize);
 }
 

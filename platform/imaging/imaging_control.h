@@ -9,13 +9,13 @@
 // for the destination rectangle and ImgConvertPoint's control side; twips for
 // the mouse events. User-interface thread only.
 
-#include "platform/imaging/image_holder.h"
-#include "platform/imaging/view_geometry.h"
-
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include "platform/imaging/image_holder.h"
+#include "platform/imaging/view_geometry.h"
 
 namespace imaging {
 

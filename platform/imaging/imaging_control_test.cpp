@@ -3,10 +3,7 @@
 
 #include "platform/imaging/imaging_control.h"
 
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/test_pages.h"
-#include "platform/ui/twips.h"
-#include "testsupport/test_environment.h"
+#include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QPrinter>
@@ -14,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_pages.h"
+#include "platform/ui/twips.h"
+#include "testsupport/test_environment.h"
 
 using namespace imaging;
 
@@ -202,7 +202,7 @@ TEST(ImagingControl, PaintsAtAZoomFittedAndStretched) {
 
   control.resize(850, 1100);
   QImage shot = grabbed(control);
-  EXPECT_EQ(qGray(shot.pixel(100, 100)), 0);    // the black box
+  EXPECT_EQ(qGray(shot.pixel(100, 100)), 0);  // the black box
   EXPECT_EQ(qGray(shot.pixel(20, 20)), 255);
 
   // At 25 % the page covers a quarter; beyond it the back colour shows.
@@ -246,7 +246,8 @@ TEST(ImagingControl, PaintsTheRegionFrameAndTheBorder) {
   auto darkOnTopEdge = [&] {
     const QImage shot = grabbed(control);
     int dark = 0;
-    for (int x = margin.left(); x < margin.right(); ++x) dark += qGray(shot.pixel(x, margin.top())) < 128;
+    for (int x = margin.left(); x < margin.right(); ++x)
+      dark += qGray(shot.pixel(x, margin.top())) < 128;
     return dark;
   };
   EXPECT_EQ(darkOnTopEdge(), 0);
@@ -305,7 +306,8 @@ TEST(ImagingControl, RendersWholePagesScaledOntoAPdfPrinter) {
     painter.end();
   }
   const QString info = pdfInfo(pdf);
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))))
+      << info.toStdString();
   // The box (x 7 % to 21 %, y 5.5 % to 12.7 %) is black on both pages, the
   // foot of the page white, the red bar red on the colour page.
   const QImage first = pdfPage(pdf, 1);

@@ -2,11 +2,11 @@
 // Private to the imaging library: how an ImageBuffer holds a Leptonica Pix.
 // Nothing outside platform/imaging includes this header.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <leptonica/allheaders.h>
 
 #include <memory>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace imaging {
 
@@ -25,9 +25,7 @@ struct ImagePixels {
 
 struct PixAccess {
   // The buffer's pixels, shared and read-only; null for a null buffer.
-  static PIX* pix(const ImageBuffer& image) {
-    return image.pixels_ ? image.pixels_->pix : nullptr;
-  }
+  static PIX* pix(const ImageBuffer& image) { return image.pixels_ ? image.pixels_->pix : nullptr; }
   // Pixels the caller may change: copied first when another buffer shares
   // them. Null for a null buffer or when the copy fails.
   static PIX* writablePix(ImageBuffer& image);

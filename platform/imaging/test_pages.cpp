@@ -1,13 +1,12 @@
 #include "platform/imaging/test_pages.h"
 
-#include "platform/imaging/image_holder.h"
-
 #include <QFile>
 #include <QFont>
 #include <QPainter>
-
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/imaging/image_holder.h"
 
 namespace testpages {
 
@@ -25,8 +24,9 @@ QImage textPage(int width, int height, int dpi) {
   painter.setFont(font);
   painter.setPen(Qt::black);
   for (int line = 0; line < 24; ++line) {
-    painter.drawText(60, 200 + line * 28,
-                     QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line));
+    painter.drawText(
+        60, 200 + line * 28,
+        QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line));
   }
   return page;
 }
@@ -43,8 +43,8 @@ imaging::ImageBuffer page(int bits, int width, int height, int dpi) {
       // Sixteen grey levels through the control's own combine.
       imaging::ImageHolder grey;
       imaging::ImageHolder canvas;
-      grey.setImage(imaging::ImageBuffer::fromQImage(
-          colour.convertToFormat(QImage::Format_Grayscale8)));
+      grey.setImage(
+          imaging::ImageBuffer::fromQImage(colour.convertToFormat(QImage::Format_Grayscale8)));
       canvas.ImgCreate(width, height, 4);
       canvas.ImgCombinePrepare();
       canvas.ImgCombine(imaging::kCombineCopy, grey.ImgHandle());

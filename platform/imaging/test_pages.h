@@ -2,11 +2,11 @@
 // Real page images for the tests: text pages drawn with QPainter at a given
 // resolution, at each depth the control holds.
 
-#include "platform/imaging/image_buffer.h"
-
 #include <QImage>
 #include <QRect>
 #include <QString>
+
+#include "platform/imaging/image_buffer.h"
 
 namespace testpages {
 
