@@ -281,6 +281,27 @@ QByteArray hugeTiff() {
   return t;
 }
 
+QByteArray hugeGif() {
+  QByteArray gif("GIF89a", 6);
+  gif += QByteArray("\xff\xff\xff\xff\x00\x00\x00", 7);  // 65535 x 65535, no colour table
+  gif += QByteArray("\x2c\0\0\0\0\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00\x3b", 17);
+  return gif;
+}
+
+QByteArray hugeBmp() {
+  QByteArray bmp(54, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  qToLittleEndian<quint32>(54 + 16, bmp.data() + 2);
+  qToLittleEndian<quint32>(54, bmp.data() + 10);
+  qToLittleEndian<quint32>(40, bmp.data() + 14);
+  qToLittleEndian<qint32>(90000, bmp.data() + 18);
+  qToLittleEndian<qint32>(90000, bmp.data() + 22);
+  qToLittleEndian<quint16>(1, bmp.data() + 26);
+  qToLittleEndian<quint16>(24, bmp.data() + 28);
+  return bmp + QByteArray(16, '\x7f');
+}
+
 struct BadInput {
   const char* name;
   QByteArray bytes;
@@ -303,6 +324,8 @@ std::vector<BadInput> ownBadInputs() {
       {"truncated tiff", tiff.left(64), kImgErrCompressedData},
       {"png claiming 100000 x 100000", hugePng(), kImgErrInvalidImageDims},
       {"tiff claiming 60000 x 60000", hugeTiff(), kImgErrInvalidImageDims},
+      {"gif claiming 65535 x 65535", hugeGif(), kImgErrInvalidImageDims},
+      {"bmp claiming 90000 x 90000", hugeBmp(), kImgErrInvalidImageDims},
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -28,14 +29,27 @@ int bitsFromHeader(int bps, int spp, int iscmap) {
   return 8;
 }
 
-// GIF: the logical screen size sits at bytes 6-9; the decoder's own header
-// reader would decode the whole file first.
-bool gifScreenSize(const l_uint8* data, size_t size, int& w, int& h) {
-  if (size < 10) return false;
-  w = data[6] | (data[7] << 8);
-  h = data[8] | (data[9] << 8);
+// GIF and BMP sizes are read here from the first bytes: the decoder's own
+// header reader decodes the whole image first for these formats.
+bool peekSize(const l_uint8* data, size_t size, int format, int& w, int& h) {
+  if (format == IFF_GIF) {  // logical screen, bytes 6-9
+    if (size < 10) return false;
+    w = data[6] | (data[7] << 8);
+    h = data[8] | (data[9] << 8);
+    return true;
+  }
+  if (size < 26) return false;  // BMP info header: width and height at 18-25
+  auto le32 = [data](size_t at) {
+    return std::int32_t(std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8) |
+                        (std::uint32_t(data[at + 2]) << 16) | (std::uint32_t(data[at + 3]) << 24));
+  };
+  w = le32(18);
+  const std::int64_t height = le32(22);
+  h = int(height < 0 ? std::min<std::int64_t>(-height, INT32_MAX) : height);
   return true;
 }
+
+bool sizePeeked(int format) { return format == IFF_GIF || format == IFF_BMP; }
 
 int checkedDims(int w, int h) {
   if (w <= 0 || h <= 0) return kImgErrCompressedData;
@@ -105,13 +119,13 @@ int readHeader(const QString& path, FILE* fp, int format, int page, FileInfo& in
     info.pageCount = count;
   } else {
     if (index > 0) return kImgErrPageNotFound;
-    if (format == IFF_GIF) {
-      l_uint8 head[10] = {};
+    if (sizePeeked(format)) {
+      l_uint8 head[32] = {};
       const size_t n = std::fread(head, 1, sizeof head, fp);
       rewind(fp);
-      if (!gifScreenSize(head, n, w, h)) return kImgErrCompressedData;
-      bps = 8;
-      spp = 1;
+      if (!peekSize(head, n, format, w, h)) return kImgErrCompressedData;
+      bps = format == IFF_BMP && n >= 30 ? head[28] : 8;
+      spp = bps >= 24 ? 3 : 1;
     } else {
       l_int32 fmt = 0;
       if (pixReadHeader(name.constData(), &fmt, &w, &h, &bps, &spp, &cmap) != 0) {
@@ -179,8 +193,8 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
     }
   } else if (index > 0) {
     return kImgErrPageNotFound;
-  } else if (format == IFF_GIF) {
-    if (!gifScreenSize(data, size, w, h)) return kImgErrCompressedData;
+  } else if (sizePeeked(format)) {
+    if (!peekSize(data, size, format, w, h)) return kImgErrCompressedData;
   } else if (pixReadHeaderMem(data, size, &format, &w, &h, &bps, &spp, &cmap) != 0) {
     return kImgErrCompressedData;
   }
