@@ -16,6 +16,8 @@ packages=(
   libsane-dev sane-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils
+  # a public corpus of broken images for the imaging tests
+  gdk-pixbuf-tests
 )
 
 missing=()

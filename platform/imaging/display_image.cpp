@@ -1,0 +1,31 @@
+#include "platform/imaging/display_image.h"
+
+#include <algorithm>
+
+#include "platform/imaging/leptonica_pix.h"
+
+namespace imaging {
+
+QImage reducedPicture(const ImageBuffer& image, QSize size) {
+  quietLeptonica();
+  PIX* src = PixAccess::pix(image);
+  if (src == nullptr || size.isEmpty()) return {};
+  PixPtr scaled;
+  if (pixGetDepth(src) == 1) {
+    const float factor = std::min(float(size.width()) / float(pixGetWidth(src)),
+                                  float(size.height()) / float(pixGetHeight(src)));
+    scaled.reset(factor < 1.0f ? pixScaleToGray(src, std::max(factor, 0.0625f))
+                               : pixConvertTo8(src, 0));
+    if (scaled && (pixGetWidth(scaled.get()) != size.width() ||
+                   pixGetHeight(scaled.get()) != size.height())) {
+      scaled.reset(pixScaleToSize(scaled.get(), size.width(), size.height()));
+    }
+  } else {
+    scaled.reset(pixScaleToSize(src, size.width(), size.height()));
+  }
+  if (!scaled) return {};
+  if (pixGetDepth(scaled.get()) == 32) pixSetSpp(scaled.get(), 3);
+  return PixAccess::wrap(std::move(scaled)).toQImage();
+}
+
+}  // namespace imaging

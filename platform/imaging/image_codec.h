@@ -1,0 +1,59 @@
+#pragma once
+// Image files and byte arrays: reading any format the decoder knows (TIFF
+// single and multipage with CCITT G3/G4 fax pages, JPEG, PNG, BMP, GIF, PNM,
+// WebP, JPEG 2000) and writing by the control's format codes. Every function
+// answers 0 or an error number of imaging_errors.h and leaves its output
+// untouched on failure. Safe on any thread for distinct buffers.
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/imaging/image_buffer.h"
+
+namespace imaging {
+
+// Format codes. The store picks 26, 84 or 5 by the image's depth; file export
+// uses 10, 29 and 87. Every code works for memory and for files.
+enum ImgFormat : int {
+  kFormatJpegStore = 5,     // JPEG, 8-bit grey or 24-bit colour
+  kFormatJpegFile = 10,     // JPEG, 8-bit grey or 24-bit colour
+  kFormatTiffG4Store = 26,  // TIFF, CCITT G4, 1 bit
+  kFormatTiffG4File = 29,   // TIFF, CCITT G4, 1 bit
+  kFormatPngStore = 84,     // PNG, lossless at 1, 4, 8 and 24 bits
+  kFormatTiffFile = 87,     // TIFF, lossless at any depth: G4 for 1 bit, else LZW
+};
+
+// Quality argument of the saves: 0 and the presets -1 (best) to -9 (smallest)
+// pick a JPEG quality of 90 down to 10 in steps of 10, 0 and -2 giving 80; a
+// positive factor 1 to 255 is a compression factor, lower is better (2 gives
+// JPEG quality 95). Lossless formats ignore it.
+int jpegQualityFor(int quality);
+
+struct FileInfo {
+  int pageCount = 0;
+  int width = 0;  // of the page asked for
+  int height = 0;
+  int bitsPerPixel = 0;  // 1, 4, 8 or 24 as the page would load
+  int xResolution = 0;   // dots per inch, 0 unknown
+};
+
+// Page numbers count from 1; 0 means the first page as well. A page past the
+// file's last answers kImgErrPageNotFound.
+int readFileInfo(const QString& path, int page, FileInfo& info);
+int loadFile(const QString& path, int page, ImageBuffer& out);
+
+// One page (counted as for files) of an image file held in memory.
+int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out);
+
+// Encodes the image by format code at the given depth (0: the image's own;
+// 1, 4, 8 or 24, converting when it differs). G4 codes need 1 bit; JPEG
+// writes 1- and 4-bit images as 8-bit grey.
+int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByteArray& out);
+
+// Writes a new file (replacing an existing one only once the new one is
+// complete), or with appendPage adds the image as the last page of a TIFF
+// file, creating it when missing. A failed append leaves the file as it was.
+int saveFile(const ImageBuffer& image, const QString& path, int format, int bits, int quality,
+             bool appendPage);
+
+}  // namespace imaging

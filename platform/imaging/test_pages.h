@@ -1,0 +1,35 @@
+#pragma once
+// Real page images for the tests: text pages drawn with QPainter at a given
+// resolution, at each depth the control holds.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include "platform/imaging/image_buffer.h"
+
+namespace testpages {
+
+// A white page of `width` x `height` pixels at `dpi` with lines of black
+// text (y 180 to 850), a solid black box at kBlackBox, and (in colour) a red bar at
+// kRedBar; scaled with the page size where the page is not 850 x 1100.
+inline const QRect kBlackBox(60, 60, 120, 80);
+inline const QRect kRedBar(300, 60, 400, 40);
+QImage textPage(int width = 850, int height = 1100, int dpi = 100);
+
+// The page at 1, 4, 8 or 24 bits (4: sixteen grey levels).
+imaging::ImageBuffer page(int bits, int width = 850, int height = 1100, int dpi = 100);
+
+// Mean absolute difference of the grey values of two pictures of equal size
+// (0 to 255); 255 when the sizes differ.
+double meanGreyDifference(const QImage& a, const QImage& b);
+
+// Grey value (0 black, 255 white) of an image pixel.
+int greyAt(const imaging::ImageBuffer& image, int x, int y);
+
+// Count of pixels darker than mid grey inside the rectangle.
+int darkPixels(const imaging::ImageBuffer& image, const QRect& rect);
+
+QString writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace testpages
