@@ -90,6 +90,11 @@ void Database::appendTableDef(TableDef& def) {
   def.create();
 }
 
+void Database::setMaxValueSize(int bytes) {
+  if (bytes <= 0) throw DaoError::make(err::InvalidArgument);
+  sqlite3_limit(conn().db(), SQLITE_LIMIT_LENGTH, bytes);
+}
+
 void Database::newPassword(const QString& oldPassword, const QString& newPassword) {
   detail::Connection& c = conn();
   c.ensureWritable();

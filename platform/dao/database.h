@@ -97,6 +97,11 @@ class Database {
   TableDef createTableDef(const QString& name) const;
   void appendTableDef(TableDef& def);
 
+  // Lowers the largest value (text or bytes) this connection stores, from
+  // SQLite's 1,000,000,000 bytes; writes beyond it fail with 3163. Lets
+  // tests reach the limit without gigabytes.
+  void setMaxValueSize(int bytes);
+
   // Changes the password of a database opened exclusively (3621 otherwise);
   // 3031 when oldPassword is not its password.
   void newPassword(const QString& oldPassword, const QString& newPassword);

@@ -69,19 +69,21 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   const QString keyExpr =
       shape.alias.isEmpty() ? QStringLiteral("_rowid_") : quoteName(shape.alias) + QStringLiteral("._rowid_");
 
+  // The key goes last, so that ORDER BY 2 still means the caller's column 2.
   Statement main;
   try {
-    main = conn_->prepare(QStringLiteral("SELECT ") + keyExpr + QStringLiteral(", ") +
-                              shape.selectList + QLatin1Char(' ') + shape.fromOnward,
+    main = conn_->prepare(QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keyExpr +
+                              QLatin1Char(' ') + shape.fromOnward,
                           Access::Caller);
   } catch (const DaoError&) {
     return false;  // the caller's own text gets its own error as a snapshot
   }
   main.bindAll(params);
+  const int keyColumn = main.columnCount() - 1;
 
   std::vector<ColumnMeta> cols;
   bool allFromTable = true;
-  for (int i = 1; i < main.columnCount(); ++i) {
+  for (int i = 0; i < keyColumn; ++i) {
     ColumnMeta meta;
     meta.name = columnText(sqlite3_column_name(main.get(), i));
     const QString originTable = columnText(sqlite3_column_table_name(main.get(), i));
@@ -117,7 +119,7 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
     }
   }
   if (!keyed) {
-    while (main.step()) keys.push_back(main.int64(0));
+    while (main.step()) keys.push_back(main.int64(keyColumn));
   }
 
   QString fetch;
