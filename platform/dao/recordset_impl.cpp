@@ -302,6 +302,7 @@ QByteArray RecordsetImpl::chunk(int index, long long offset, long long bytes) {
     return all.mid(qsizetype(offset), qsizetype(std::min<long long>(bytes, all.size() - offset)));
   }
   ensureCurrent();
+  if (isNull(row_[size_t(index)])) return QByteArray();
   return readBlob(index, offset, bytes);
 }
 
@@ -314,11 +315,15 @@ QByteArray RecordsetImpl::readBlob(int index, long long offset, long long bytes)
   // going, holding up writers here and in other processes.
   int rc = sqlite3_blob_open(conn_->db(), "main", table.constData(), column.constData(), key, 0, &blob);
   if (rc != SQLITE_OK) {
+    const DaoError failure = conn_->error(rc);  // before the close clears the message
     sqlite3_blob_close(blob);
-    if (rc == SQLITE_ERROR && !conn_->scalar(QStringLiteral("SELECT 1 FROM %1 WHERE _rowid_ = ?1").arg(quoteName(table_)), {key}).isValid()) {
-      throw DaoError::make(err::RecordDeleted);
-    }
-    throw conn_->error(rc);
+    // Changed since the row was read: gone, or Null now.
+    const QVariant kind = conn_->scalar(QStringLiteral("SELECT typeof(%1) FROM %2 WHERE _rowid_ = ?1")
+                                            .arg(quoteName(columns_[size_t(index)].origin), quoteName(table_)),
+                                        {key});
+    if (isNull(kind)) throw DaoError::make(err::RecordDeleted);
+    if (kind.toString() == QLatin1String("null")) return QByteArray();
+    throw failure;
   }
   const long long total = sqlite3_blob_bytes(blob);
   QByteArray out;

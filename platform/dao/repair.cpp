@@ -211,6 +211,9 @@ QString freshPathBeside(const QString& path) {
 
 long long rebuildInto(const QString& path, const QString& fresh) {
   RawDb from(path, QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+  // Lets SQLite read a file shorter than its header says; nothing is written
+  // to the old file (a hot journal beside it is rolled back, though).
+  from.exec(QStringLiteral("PRAGMA writable_schema=ON"));
   const auto schema = readSchema(from.get(), path);
   bool ours = false;
   for (const SchemaEntry& e : schema) ours = ours || (e.type == QLatin1String("table") && e.name == QLatin1String("dao_meta"));
