@@ -4,9 +4,12 @@ namespace archive {
 
 QString password(PasswordRole role) {
   switch (role) {
-    case PasswordRole::Version5: return QString::fromUtf8("\u00A9Wexlambiq");
-    case PasswordRole::Version4: return QString::fromUtf8("\u00A9Quodrafe");
-    case PasswordRole::Tenvaro: return QStringLiteral("Pelmorant");
+    case PasswordRole::Version5:
+      return QString::fromUtf8("\u00A9Wexlambiq");
+    case PasswordRole::Version4:
+      return QString::fromUtf8("\u00A9Quodrafe");
+    case PasswordRole::Tenvaro:
+      return QStringLiteral("Pelmorant");
   }
   return QString();
 }

@@ -3,7 +3,6 @@
 // and limits that go with the files.
 
 #include <QString>
-
 #include <cstdint>
 
 namespace archive {
@@ -28,7 +27,7 @@ inline constexpr const char* kDefaultDatabase = "Scanbases/Scanbase30.dat";
 
 // Limits other parts of the program enforce.
 inline constexpr std::int64_t kMainDatabaseWarnBytes = 1063256064;  // 1 GiB less 10 MiB
-inline constexpr std::int64_t kSubDatabaseMaxBytes = 671088639;     // takes pictures up to this size
+inline constexpr std::int64_t kSubDatabaseMaxBytes = 671088639;  // takes pictures up to this size
 inline constexpr std::int64_t kDocumentWarnCount = 200000;
 inline constexpr std::int64_t kSubDatabasesWarnKb = 5242880;
 

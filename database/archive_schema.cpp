@@ -5,10 +5,18 @@ namespace {
 
 using dao::FieldType;
 
-FieldSpec autoNumber(const char* name) { return {name, FieldType::Long, 0, false, QVariant(), true}; }
-FieldSpec longField(const char* name, QVariant def = QVariant()) { return {name, FieldType::Long, 0, false, def}; }
-FieldSpec text(const char* name, int size, bool zeroLength) { return {name, FieldType::Text, size, zeroLength, QVariant()}; }
-FieldSpec memo(const char* name, bool zeroLength) { return {name, FieldType::Memo, 0, zeroLength, QVariant()}; }
+FieldSpec autoNumber(const char* name) {
+  return {name, FieldType::Long, 0, false, QVariant(), true};
+}
+FieldSpec longField(const char* name, QVariant def = QVariant()) {
+  return {name, FieldType::Long, 0, false, def};
+}
+FieldSpec text(const char* name, int size, bool zeroLength) {
+  return {name, FieldType::Text, size, zeroLength, QVariant()};
+}
+FieldSpec memo(const char* name, bool zeroLength) {
+  return {name, FieldType::Memo, 0, zeroLength, QVariant()};
+}
 
 std::vector<TableSpec> makeMainTables() {
   TableSpec folders{"Folders", {}, {}};
@@ -18,7 +26,8 @@ std::vector<TableSpec> makeMainTables() {
       {"IsFolder", FieldType::Boolean, 0, false, QVariant(false)},
       text("Name", 50, true),
   };
-  for (int i = 1; i <= 8; ++i) folders.fields.push_back(text(qPrintable(QStringLiteral("Word%1").arg(i)), 50, true));
+  for (int i = 1; i <= 8; ++i)
+    folders.fields.push_back(text(qPrintable(QStringLiteral("Word%1").arg(i)), 50, true));
   const std::vector<FieldSpec> rest = {
       text("Postal", 50, true),
       text("Date", 10, false),
@@ -38,7 +47,8 @@ std::vector<TableSpec> makeMainTables() {
       {"Naam", {"Name"}, false, false},
   };
 
-  TableSpec databases{"Databases", {autoNumber("ID"), text("Database", 255, false)},
+  TableSpec databases{"Databases",
+                      {autoNumber("ID"), text("Database", 255, false)},
                       {{"PrimaryKey", {"ID"}, true, true}, {"ID", {"ID"}, false, false}}};
   TableSpec words{"Words", {text("Word", 50, false)}, {{"Word", {"Word"}, false, false}}};
   return {folders, databases, words};
@@ -46,7 +56,9 @@ std::vector<TableSpec> makeMainTables() {
 
 std::vector<TableSpec> makeSubTables() {
   TableSpec pictures{"Pictures",
-                     {autoNumber("ID"), {"Picture", FieldType::LongBinary, 0, false, QVariant()}, memo("Path", false)},
+                     {autoNumber("ID"),
+                      {"Picture", FieldType::LongBinary, 0, false, QVariant()},
+                      memo("Path", false)},
                      {{"PrimaryKey", {"ID"}, true, true}}};
   return {pictures};
 }

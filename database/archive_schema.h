@@ -7,29 +7,28 @@
 // memo support of the conversion component). Sub database: Pictures.
 // No field is required; a field without a value holds Null.
 
-#include "platform/dao/database.h"
-#include "platform/dao/field_type.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <vector>
+
+#include "platform/dao/database.h"
+#include "platform/dao/field_type.h"
 
 namespace archive {
 
 struct FieldSpec {
   QString name;
   dao::FieldType type;
-  int size = 0;                 // Text only
-  bool allowZeroLength = false; // Text and Memo only
-  QVariant defaultValue;        // Null: none
+  int size = 0;                  // Text only
+  bool allowZeroLength = false;  // Text and Memo only
+  QVariant defaultValue;         // Null: none
   bool autoNumber = false;
 };
 
 struct TableSpec {
   QString name;
-  std::vector<FieldSpec> fields;          // in column order
+  std::vector<FieldSpec> fields;  // in column order
   std::vector<dao::IndexDef> indexes;
 };
 

@@ -14,9 +14,11 @@ extern const unsigned long long kPicturesTemplateSize;
 QByteArray templateBytes(Template which) {
   using namespace generated;
   if (which == Template::Folders) {
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(kFoldersTemplate), qsizetype(kFoldersTemplateSize));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(kFoldersTemplate),
+                                   qsizetype(kFoldersTemplateSize));
   }
-  return QByteArray::fromRawData(reinterpret_cast<const char*>(kPicturesTemplate), qsizetype(kPicturesTemplateSize));
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(kPicturesTemplate),
+                                 qsizetype(kPicturesTemplateSize));
 }
 
 TemplateWriteError::TemplateWriteError(int number, const QString& description)

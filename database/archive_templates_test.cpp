@@ -1,14 +1,16 @@
 // The empty template files: written byte for byte, keyed with the
 // version-5 password, and holding exactly the archive's tables.
 
-#include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "platform/dao/database.h"
-#include "testsupport/test_environment.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
+
+#include "database/archive_passwords.h"
+#include "platform/dao/database.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -43,7 +45,9 @@ struct ExpectedTable {
   std::vector<dao::IndexDef> indexes;
 };
 
-const ExpectedField kText50(const char* name) { return {name, FieldType::Text, 50, true, QVariant(), false}; }
+const ExpectedField kText50(const char* name) {
+  return {name, FieldType::Text, 50, true, QVariant(), false};
+}
 
 std::vector<ExpectedTable> expectedMain() {
   return {
@@ -51,8 +55,16 @@ std::vector<ExpectedTable> expectedMain() {
        {{"ID", FieldType::Long, 0, false, QVariant(), true},
         {"Parent", FieldType::Long, 0, false, QVariant(), false},
         {"IsFolder", FieldType::Boolean, 0, false, QVariant(false), false},
-        kText50("Name"), kText50("Word1"), kText50("Word2"), kText50("Word3"), kText50("Word4"),
-        kText50("Word5"), kText50("Word6"), kText50("Word7"), kText50("Word8"), kText50("Postal"),
+        kText50("Name"),
+        kText50("Word1"),
+        kText50("Word2"),
+        kText50("Word3"),
+        kText50("Word4"),
+        kText50("Word5"),
+        kText50("Word6"),
+        kText50("Word7"),
+        kText50("Word8"),
+        kText50("Postal"),
         {"Date", FieldType::Text, 10, false, QVariant(), false},
         {"Notes", FieldType::Memo, 0, true, QVariant(), false},
         {"DatabaseID", FieldType::Long, 0, false, QVariant(0), false},
@@ -62,12 +74,16 @@ std::vector<ExpectedTable> expectedMain() {
         {"Width", FieldType::Long, 0, false, QVariant(0), false},
         {"Height", FieldType::Long, 0, false, QVariant(0), false},
         {"Content", FieldType::Memo, 0, true, QVariant(), false}},
-       {{"PrimaryKey", {"ID"}, true, true}, {"Naam", {"Name"}, false, false}, {"parentID", {"Parent"}, false, false}}},
+       {{"PrimaryKey", {"ID"}, true, true},
+        {"Naam", {"Name"}, false, false},
+        {"parentID", {"Parent"}, false, false}}},
       {"Databases",
        {{"ID", FieldType::Long, 0, false, QVariant(), true},
         {"Database", FieldType::Text, 255, false, QVariant(), false}},
        {{"PrimaryKey", {"ID"}, true, true}, {"ID", {"ID"}, false, false}}},
-      {"Words", {{"Word", FieldType::Text, 50, false, QVariant(), false}}, {{"Word", {"Word"}, false, false}}},
+      {"Words",
+       {{"Word", FieldType::Text, 50, false, QVariant(), false}},
+       {{"Word", {"Word"}, false, false}}},
   };
 }
 
@@ -106,7 +122,9 @@ void expectLayout(dao::Database& db, const std::vector<ExpectedTable>& tables) {
       EXPECT_EQ(indexes[i].unique, t.indexes[i].unique);
       EXPECT_EQ(indexes[i].primary, t.indexes[i].primary);
     }
-    EXPECT_EQ(db.openRecordset(QString("SELECT COUNT(*) AS N FROM %1").arg(t.name)).value("N").toInt(), 0);
+    EXPECT_EQ(
+        db.openRecordset(QString("SELECT COUNT(*) AS N FROM %1").arg(t.name)).value("N").toInt(),
+        0);
   }
 }
 
@@ -127,9 +145,14 @@ TEST(ArchiveTemplates, WrittenByteForByteWithTheArchiveLayout) {
     EXPECT_EQ(readFile(path), archive::templateBytes(c.which));
     EXPECT_GT(archive::templateBytes(c.which).size(), 4096);
 
-    EXPECT_EQ(errorOf([&] { dao::Database::open(path, false, false, archive::connectString(archive::PasswordRole::Version4)); }), 3031);
+    EXPECT_EQ(errorOf([&] {
+                dao::Database::open(path, false, false,
+                                    archive::connectString(archive::PasswordRole::Version4));
+              }),
+              3031);
     EXPECT_EQ(errorOf([&] { dao::Database::open(path, false, false, QString()); }), 3031);
-    dao::Database db = dao::Database::open(path, false, true, archive::connectString(archive::PasswordRole::Version5));
+    dao::Database db = dao::Database::open(path, false, true,
+                                           archive::connectString(archive::PasswordRole::Version5));
     expectLayout(db, c.layout);
   }
 }
@@ -195,13 +218,18 @@ TEST(ArchiveTemplates, RulesOfTheArchiveTablesHold) {
   EXPECT_EQ(row.value("Page").toInt(), 1);
   EXPECT_EQ(row.value("Width").toInt(), 0);
   EXPECT_TRUE(row.field("Template1").isNull());
-  EXPECT_EQ(errorOf([&] { main.execute("UPDATE Folders SET Name = ?1", {QString(51, 'n')}); }), 3163);
+  EXPECT_EQ(errorOf([&] { main.execute("UPDATE Folders SET Name = ?1", {QString(51, 'n')}); }),
+            3163);
 
-  dao::Recordset pictures = sub.openRecordset("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1", {id});
+  dao::Recordset pictures =
+      sub.openRecordset("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1", {id});
   pictures.addNew();
   pictures.setValue("ID", id);
   pictures.update();
-  EXPECT_EQ(sub.openRecordset("SELECT COUNT(*) AS N FROM Pictures WHERE ID = ?1", {id}).value("N").toInt(), 1);
+  EXPECT_EQ(sub.openRecordset("SELECT COUNT(*) AS N FROM Pictures WHERE ID = ?1", {id})
+                .value("N")
+                .toInt(),
+            1);
 }
 
 }  // namespace

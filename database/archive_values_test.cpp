@@ -1,12 +1,12 @@
 // Names and values the archive's files carry: sub database names, document
 // kinds, OCR states and passwords.
 
+#include <gtest/gtest.h>
+
 #include "database/archive_passwords.h"
 #include "database/document_kind.h"
 #include "database/ocr_state.h"
 #include "database/sub_database.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -14,7 +14,9 @@ QString multipageHeadTemplate(const QString& firstPageName) {
   return QStringLiteral("MP[") + firstPageName.right(46) + QLatin1Char(']');
 }
 
-QString multipageFollowTemplate(qint32 headId) { return QStringLiteral("MC") + QString::number(headId); }
+QString multipageFollowTemplate(qint32 headId) {
+  return QStringLiteral("MC") + QString::number(headId);
+}
 
 std::optional<qint32> multipageHeadId(const QVariant& template1) {
   if (documentKind(template1) != DocumentKind::MultipageFollow) return std::nullopt;

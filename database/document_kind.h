@@ -4,16 +4,15 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <optional>
 
 namespace archive {
 
 enum class DocumentKind {
-  Picture,         // Null or empty: one image in Pictures
-  MultipageHead,   // "MP[...]": page 1 of a multipage document
-  MultipageFollow, // "MC<head ID>": a further page, its number in Page
-  StoredFile,      // anything else ("FFSTR_PDF", ...): a stored file
+  Picture,          // Null or empty: one image in Pictures
+  MultipageHead,    // "MP[...]": page 1 of a multipage document
+  MultipageFollow,  // "MC<head ID>": a further page, its number in Page
+  StoredFile,       // anything else ("FFSTR_PDF", ...): a stored file
 };
 
 DocumentKind documentKind(const QVariant& template1);

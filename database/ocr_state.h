@@ -3,10 +3,10 @@
 // the state in decimal, "," and the OCR template's name, "1,<None>" for
 // example.
 
-#include "database/document_kind.h"
-
 #include <QString>
 #include <QVariant>
+
+#include "database/document_kind.h"
 
 namespace archive {
 

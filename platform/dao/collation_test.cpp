@@ -1,11 +1,11 @@
 // Text order and equality: Dutch order, blind to case.
 
-#include "platform/dao/dao_test_util.h"
-#include "platform/dao/database.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
 
 namespace {
 
@@ -26,10 +26,29 @@ class CollationTest : public ::testing::Test {
 };
 
 TEST_F(CollationTest, OrderByFollowsTheDutchOrder) {
-  const QStringList sorted = {
-      "<null>", "",     "(b)",  "1",   "10",  "9",    "a",       "\u00E0",  "aeon", "\u00E6ther",
-      "\u00C5ngstr\u00F6m", "Apple", "be", "B\u00E9", "\u00E7a", "cz", "\u0133s", "ss", "\u00DF",
-      "\u00DFa", "st", "Zeeland", "\u03C9"};
+  const QStringList sorted = {"<null>",
+                              "",
+                              "(b)",
+                              "1",
+                              "10",
+                              "9",
+                              "a",
+                              "\u00E0",
+                              "aeon",
+                              "\u00E6ther",
+                              "\u00C5ngstr\u00F6m",
+                              "Apple",
+                              "be",
+                              "B\u00E9",
+                              "\u00E7a",
+                              "cz",
+                              "\u0133s",
+                              "ss",
+                              "\u00DF",
+                              "\u00DFa",
+                              "st",
+                              "Zeeland",
+                              "\u03C9"};
   QStringList scrambled = sorted;
   std::reverse(scrambled.begin(), scrambled.end());
   std::rotate(scrambled.begin(), scrambled.begin() + 7, scrambled.end());
@@ -43,7 +62,10 @@ TEST_F(CollationTest, OrderByFollowsTheDutchOrder) {
 }
 
 TEST_F(CollationTest, EqualityIgnoresCaseButNotDiacritics) {
-  for (const char* n : {"abc", "ABC", "Abc", "\xC3\xA0" "bc", "abd"}) {
+  for (const char* n : {"abc", "ABC", "Abc",
+                        "\xC3\xA0"
+                        "bc",
+                        "abd"}) {
     db_.execute("INSERT INTO Items(Name, Code) VALUES (?1, ?1)", {QString::fromUtf8(n)});
   }
   // Name has an index, Code has none: both compare alike.
@@ -53,8 +75,13 @@ TEST_F(CollationTest, EqualityIgnoresCaseButNotDiacritics) {
     EXPECT_EQ(names("SELECT Name FROM Items WHERE " + c + " = ?1 ORDER BY ID", {"aBC"}),
               (QStringList{"abc", "ABC", "Abc"}));
     EXPECT_EQ(names("SELECT Name FROM Items WHERE " + c + " > ?1 ORDER BY ID", {"ABC"}),
-              (QStringList{QString::fromUtf8("\xC3\xA0" "bc"), "abd"}));
-    EXPECT_EQ(db_.openRecordset("SELECT COUNT(*) AS N FROM (SELECT DISTINCT " + c + " FROM Items)").value("N").toInt(), 3);
+              (QStringList{QString::fromUtf8("\xC3\xA0"
+                                             "bc"),
+                           "abd"}));
+    EXPECT_EQ(db_.openRecordset("SELECT COUNT(*) AS N FROM (SELECT DISTINCT " + c + " FROM Items)")
+                  .value("N")
+                  .toInt(),
+              3);
   }
   EXPECT_EQ(db_.openRecordset("SELECT MAX(Name) AS M FROM Items").value("M").toString(), "abd");
 }

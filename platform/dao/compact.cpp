@@ -1,13 +1,11 @@
-#include "platform/dao/maintenance.h"
+#include <QFile>
+#include <QFileInfo>
+#include <map>
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao_error.h"
+#include "platform/dao/maintenance.h"
 #include "platform/dao/sql_shape.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <map>
 
 namespace dao {
 namespace {
@@ -16,12 +14,14 @@ std::map<QString, long long> rowCounts(detail::Connection& c) {
   std::map<QString, long long> counts;
   QStringList tables;
   {
-    detail::Statement s = c.prepare(
-        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"), detail::Access::Internal);
+    detail::Statement s =
+        c.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"),
+                  detail::Access::Internal);
     while (s.step()) tables << s.value(0).toString();
   }
   for (const QString& t : tables) {
-    counts[t] = c.scalar(QStringLiteral("SELECT count(*) FROM ") + detail::quoteName(t)).toLongLong();
+    counts[t] =
+        c.scalar(QStringLiteral("SELECT count(*) FROM ") + detail::quoteName(t)).toLongLong();
   }
   return counts;
 }
@@ -49,7 +49,8 @@ void compactDatabase(const QString& source, const QString& destination, const QS
   bool written = false;
   try {
     if (src->readOnly()) src->exec(QStringLiteral("PRAGMA query_only=OFF"));
-    detail::Statement vacuum = src->prepare(QStringLiteral("VACUUM INTO ?1"), detail::Access::Internal);
+    detail::Statement vacuum =
+        src->prepare(QStringLiteral("VACUUM INTO ?1"), detail::Access::Internal);
     vacuum.bindAll({destination});
     written = true;
     vacuum.step();

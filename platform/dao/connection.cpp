@@ -1,5 +1,14 @@
 #include "platform/dao/connection.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/file_header.h"
 #include "platform/dao/file_presence.h"
@@ -7,15 +16,6 @@
 #include "platform/dao/password.h"
 #include "platform/dao/sql_shape.h"
 #include "platform/dao/value_convert.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <sqlite3.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <strings.h>
-#include <unistd.h>
 
 namespace dao::detail {
 namespace {
@@ -43,7 +43,8 @@ int authorize(void* self, int action, const char* a, const char*, const char*,
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
     case SQLITE_READ:
       if (startsWithNoCase(a, "dao_")) {
         c->deny(Denial::HiddenTable);
@@ -83,15 +84,19 @@ DaoError openError(int rc, const QString& message, const QString& path) {
     case SQLITE_LOCKED:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return DaoError::make(err::FileInUse, path);
-    case SQLITE_NOTADB: return DaoError::make(err::UnrecognizedFormat, path);
-    case SQLITE_NOMEM: return DaoError::make(err::ResourceExceeded);
+    case SQLITE_AUTH:
+      return DaoError::make(err::FileInUse, path);
+    case SQLITE_NOTADB:
+      return DaoError::make(err::UnrecognizedFormat, path);
+    case SQLITE_NOMEM:
+      return DaoError::make(err::ResourceExceeded);
     case SQLITE_ERROR:
       if (message.startsWith(QLatin1String("no such table"))) {
         return DaoError::make(err::UnrecognizedFormat, path);
       }
       [[fallthrough]];
-    default: return DaoError::make(err::CannotOpenDatabase, path);
+    default:
+      return DaoError::make(err::CannotOpenDatabase, path);
   }
 }
 
@@ -123,10 +128,13 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   if (!readOnly && !canWriteFolder) throw DaoError::make(err::FileInUse, path);
 
   switch (checkHeader(*c->presence_)) {
-    case HeaderVerdict::Ours: break;
+    case HeaderVerdict::Ours:
+      break;
     case HeaderVerdict::NotDatabase:
-    case HeaderVerdict::Foreign: throw DaoError::make(err::UnrecognizedFormat, path);
-    case HeaderVerdict::Damaged: throw DaoError::make(err::CannotOpenDatabase, path);
+    case HeaderVerdict::Foreign:
+      throw DaoError::make(err::UnrecognizedFormat, path);
+    case HeaderVerdict::Damaged:
+      throw DaoError::make(err::CannotOpenDatabase, path);
   }
 
   // An exclusive read-only open still takes SQLite's write lock when it can,
@@ -174,12 +182,11 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
     c->configure();
     sqlite3_busy_timeout(c->db_, kBusyMs);
     c->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"));
-    c->exec(QStringLiteral(
-                "BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1;"
-                "CREATE TABLE dao_meta(key TEXT PRIMARY KEY, value);"
-                "CREATE TABLE dao_fields(tbl TEXT NOT NULL COLLATE NOCASE,"
-                " fld TEXT NOT NULL COLLATE NOCASE, size INTEGER NOT NULL DEFAULT 0,"
-                " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
+    c->exec(QStringLiteral("BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1;"
+                           "CREATE TABLE dao_meta(key TEXT PRIMARY KEY, value);"
+                           "CREATE TABLE dao_fields(tbl TEXT NOT NULL COLLATE NOCASE,"
+                           " fld TEXT NOT NULL COLLATE NOCASE, size INTEGER NOT NULL DEFAULT 0,"
+                           " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
                 .arg(kApplicationId));
     c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
               {QString::fromLatin1(kFormat)});
@@ -227,11 +234,15 @@ void Connection::checkOurs(const QString& connect) {
     stored = scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'password'"));
   } catch (const DaoError& e) {
     switch (e.number()) {
-      case err::Locked: throw DaoError::make(err::FileInUse, path_);
+      case err::Locked:
+        throw DaoError::make(err::FileInUse, path_);
       case err::CannotOpenDatabase:
-      case err::DiskError: throw DaoError::make(err::CannotOpenDatabase, path_);
-      case err::ResourceExceeded: throw;
-      default: throw DaoError::make(err::UnrecognizedFormat, path_);
+      case err::DiskError:
+        throw DaoError::make(err::CannotOpenDatabase, path_);
+      case err::ResourceExceeded:
+        throw;
+      default:
+        throw DaoError::make(err::UnrecognizedFormat, path_);
     }
   }
   if (format.toString() != QLatin1String(kFormat)) {
@@ -248,6 +259,7 @@ void Connection::close() {
     const std::vector<ConnectionUser*> users(users_.begin(), users_.end());
     for (ConnectionUser* u : users) u->release();
     users_.clear();
+    idle_.clear();  // finalized with the rest below
     while (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(s);
     sqlite3_close(db_);
     db_ = nullptr;
@@ -272,23 +284,49 @@ DaoError Connection::error(int rc) const {
 
 Statement Connection::prepare(const QString& sql, Access access) {
   ensureOpen();
+  const auto key = std::pair{int(access), sql};
+  if (const auto it = idle_.find(key); it != idle_.end()) {
+    sqlite3_stmt* stmt = it->second;
+    idle_.erase(it);
+    return Statement(this, stmt, access, sql);
+  }
   AccessScope scope(*this, access);
   takeDenial();
   const QByteArray utf8 = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
+  const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     throw error(rc);
   }
-  Statement result(this, stmt, access);
   if (!stmt) throw DaoError::make(err::InvalidStatement);  // nothing but blanks
+  Statement result(this, stmt, access);
   const qsizetype used = tail ? tail - utf8.constData() : utf8.size();
   if (!isBlankSql(QString::fromUtf8(utf8.constData() + used, utf8.size() - used))) {
     throw DaoError::make(err::TrailingCharacters);
   }
-  return result;
+  return Statement(std::move(result), sql);
+}
+
+void Connection::giveBack(Access access, const QString& sql, sqlite3_stmt* stmt) {
+  constexpr std::size_t kKept = 64;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (idle_.size() >= kKept) {
+    sqlite3_finalize(idle_.begin()->second);
+    idle_.erase(idle_.begin());
+  }
+  idle_.emplace(std::pair{int(access), sql}, stmt);
+}
+
+unsigned long long Connection::changeCount() const {
+  return presence_ ? presence_->changeCount() : 0;
+}
+
+void Connection::noteChange() {
+  if (presence_) presence_->noteChange();
 }
 
 void Connection::exec(const QString& sql) {
@@ -297,6 +335,7 @@ void Connection::exec(const QString& sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
   sqlite3_free(message);
+  noteChange();
   if (rc != SQLITE_OK) throw error(rc);
 }
 
@@ -311,8 +350,16 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
 Statement::~Statement() { finalize(); }
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), access_(other.access_), keep_(std::move(other.keep_)) {
+    : conn_(other.conn_),
+      stmt_(other.stmt_),
+      access_(other.access_),
+      sql_(std::move(other.sql_)),
+      keep_(std::move(other.keep_)) {
   other.stmt_ = nullptr;
+}
+
+Statement::Statement(Statement&& other, const QString& sql) noexcept : Statement(std::move(other)) {
+  sql_ = sql;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -321,6 +368,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     conn_ = other.conn_;
     stmt_ = other.stmt_;
     access_ = other.access_;
+    sql_ = std::move(other.sql_);
     keep_ = std::move(other.keep_);
     other.stmt_ = nullptr;
   }
@@ -329,8 +377,15 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 void Statement::finalize() {
   // A closed connection has finalized its statements already.
-  if (stmt_ && conn_ && conn_->isOpen()) sqlite3_finalize(stmt_);
+  if (stmt_ && conn_ && conn_->isOpen()) {
+    if (sql_.isEmpty()) {
+      sqlite3_finalize(stmt_);
+    } else {
+      conn_->giveBack(access_, sql_, stmt_);
+    }
+  }
   stmt_ = nullptr;
+  keep_.clear();
 }
 
 void Statement::bindAll(const QVariantList& params) {
@@ -348,7 +403,9 @@ void Statement::bind(int index, const QVariant& v) {
     rc = sqlite3_bind_null(stmt_, index);
   } else {
     switch (v.metaType().id()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, index, v.toBool() ? -1 : 0); break;
+      case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt_, index, v.toBool() ? -1 : 0);
+        break;
       case QMetaType::Int:
       case QMetaType::UInt:
       case QMetaType::LongLong:
@@ -369,7 +426,9 @@ void Statement::bind(int index, const QVariant& v) {
         break;
       }
       case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+        break;
       case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
         if (bytes.isEmpty()) {
@@ -396,6 +455,7 @@ void Statement::bind(int index, const QVariant& v) {
 bool Statement::step() {
   AccessScope scope(*conn_, access_);
   const int rc = sqlite3_step(stmt_);
+  if (!sqlite3_stmt_readonly(stmt_)) conn_->noteChange();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   const DaoError e = conn_->error(rc);
@@ -436,22 +496,43 @@ QVariant Statement::value(int column, FieldType type) const {
     return QByteArray(p, sqlite3_column_bytes(stmt_, column));
   };
   switch (type) {
-    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt_, column) != 0);
+    case FieldType::Boolean:
+      return QVariant(sqlite3_column_int64(stmt_, column) != 0);
     case FieldType::Integer:
     case FieldType::Long:
       return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT ? integer() : QVariant(text());
-    case FieldType::Double: return QVariant(sqlite3_column_double(stmt_, column));
+    case FieldType::Double:
+      return QVariant(sqlite3_column_double(stmt_, column));
     case FieldType::Text:
-    case FieldType::Memo: return QVariant(text());
-    case FieldType::LongBinary: return QVariant(bytes());
-    case FieldType::Unknown: break;
+    case FieldType::Memo:
+      return QVariant(text());
+    case FieldType::LongBinary:
+      return QVariant(bytes());
+    case FieldType::Unknown:
+      break;
   }
   switch (storage) {
-    case SQLITE_INTEGER: return integer();
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
-    case SQLITE_BLOB: return QVariant(bytes());
-    default: return QVariant(text());
+    case SQLITE_INTEGER:
+      return integer();
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_BLOB:
+      return QVariant(bytes());
+    default:
+      return QVariant(text());
   }
+}
+
+// ---------------------------------------------------------------- ReadScope
+
+ReadScope::ReadScope(Connection& c) : c_(c) {
+  if (sqlite3_get_autocommit(c_.db())) {
+    began_ = sqlite3_exec(c_.db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (began_ && c_.isOpen()) sqlite3_exec(c_.db(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- Savepoint

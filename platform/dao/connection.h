@@ -3,15 +3,18 @@
 // tells other openers about it, and the checks every statement goes through.
 // A Connection is used by one thread at a time.
 
-#include "platform/dao/field_type.h"
-#include "platform/dao/sqlite_error_map.h"
-
 #include <QString>
 #include <QVariant>
-
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
+
+#include "platform/dao/field_type.h"
+#include "platform/dao/schema_catalog.h"
+#include "platform/dao/sqlite_error_map.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -57,9 +60,11 @@ class Connection {
   bool readOnly() const { return readOnly_; }
   bool exclusive() const { return exclusive_; }
 
-  // Prepares one statement; text after it other than blanks and comments
-  // gives 3142.
+  // Prepares one statement, or takes one prepared before for the same text;
+  // text after it other than blanks and comments gives 3142. The statement
+  // goes back for reuse when the Statement goes.
   Statement prepare(const QString& sql, Access access);
+  void giveBack(Access access, const QString& sql, sqlite3_stmt* stmt);
   // Runs the layer's own SQL (one or more statements, no parameters).
   void exec(const QString& sql);
   // The first column of the first row of an internal query, Null when none.
@@ -67,6 +72,19 @@ class Connection {
 
   // The error for an SQLite result code, from the connection's last message.
   DaoError error(int rc) const;
+
+  // Changes made to the file by any connection of this process.
+  unsigned long long changeCount() const;
+  void noteChange();
+
+  // Table and column descriptions, read once and kept until the layer
+  // changes the schema (see schema_catalog.cpp).
+  struct CatalogCache {
+    std::optional<QStringList> tables;
+    std::map<QString, std::vector<ColumnInfo>> columns;  // by lower-case table name
+  };
+  CatalogCache& catalogCache() { return catalog_; }
+  void invalidateCatalog() { catalog_ = CatalogCache(); }
 
   void attach(ConnectionUser* user) { users_.insert(user); }
   void detach(ConnectionUser* user) { users_.erase(user); }
@@ -95,16 +113,19 @@ class Connection {
   Access access_ = Access::Internal;
   Denial denial_ = Denial::None;
   std::set<ConnectionUser*> users_;
+  std::multimap<std::pair<int, QString>, sqlite3_stmt*> idle_;
+  CatalogCache catalog_;
 };
 
 // A prepared statement, finalized when it goes.
 class Statement {
  public:
   Statement() = default;
-  Statement(Connection* conn, sqlite3_stmt* stmt, Access access)
-      : conn_(conn), stmt_(stmt), access_(access) {}
+  Statement(Connection* conn, sqlite3_stmt* stmt, Access access, QString sql = QString())
+      : conn_(conn), stmt_(stmt), access_(access), sql_(std::move(sql)) {}
   ~Statement();
   Statement(Statement&& other) noexcept;
+  Statement(Statement&& other, const QString& sql) noexcept;  // to go back for reuse as sql
   Statement& operator=(Statement&& other) noexcept;
 
   sqlite3_stmt* get() const { return stmt_; }
@@ -129,6 +150,7 @@ class Statement {
   Connection* conn_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   Access access_ = Access::Internal;
+  QString sql_;                   // set when the statement goes back for reuse
   std::vector<QByteArray> keep_;  // bound text and bytes live until the next bind or reset
 };
 
@@ -141,6 +163,20 @@ class AccessScope {
  private:
   Connection& c_;
   Access previous_;
+};
+
+// One read transaction over several statements, so the file is locked and
+// checked once for all of them; nothing when a transaction is open already.
+class ReadScope {
+ public:
+  explicit ReadScope(Connection& c);
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  Connection& c_;
+  bool began_ = false;
 };
 
 // A savepoint of the layer's own: released when commit() is called, rolled

@@ -57,7 +57,6 @@
 //   3621  Cannot change password on a shared open database.
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace dao {

@@ -1,8 +1,8 @@
 #include "platform/dao/dao_test_util.h"
 
-#include "testsupport/test_environment.h"
-
 #include <QFile>
+
+#include "testsupport/test_environment.h"
 
 namespace daotest {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers for the layer's tests: databases made in a scratch folder.
 
-#include "platform/dao/database.h"
-
 #include <QByteArray>
 #include <QString>
+
+#include "platform/dao/database.h"
 
 namespace daotest {
 

@@ -1,12 +1,12 @@
 #include "platform/dao/database.h"
 
+#include <sqlite3.h>
+
 #include "platform/dao/connection.h"
 #include "platform/dao/password.h"
 #include "platform/dao/recordset_impl.h"
 #include "platform/dao/schema_catalog.h"
 #include "platform/dao/sql_shape.h"
-
-#include <sqlite3.h>
 
 namespace dao {
 
@@ -20,9 +20,11 @@ struct Database::Handle {
   std::shared_ptr<detail::Connection> conn;
 };
 
-Database Database::open(const QString& path, bool exclusive, bool readOnly, const QString& connect) {
+Database Database::open(const QString& path, bool exclusive, bool readOnly,
+                        const QString& connect) {
   Database db;
-  db.handle_ = std::make_shared<Handle>(detail::Connection::open(path, exclusive, readOnly, connect));
+  db.handle_ =
+      std::make_shared<Handle>(detail::Connection::open(path, exclusive, readOnly, connect));
   return db;
 }
 
@@ -58,9 +60,12 @@ long long Database::execute(const QString& sql, const QVariantList& params) {
   switch (detail::statementKind(sql)) {
     case detail::StatementKind::Insert:
     case detail::StatementKind::Update:
-    case detail::StatementKind::Delete: break;
-    case detail::StatementKind::Select: throw DaoError::make(err::SelectNotExecutable);
-    default: throw DaoError::make(err::InvalidStatement);
+    case detail::StatementKind::Delete:
+      break;
+    case detail::StatementKind::Select:
+      throw DaoError::make(err::SelectNotExecutable);
+    default:
+      throw DaoError::make(err::InvalidStatement);
   }
   detail::Statement s = c.prepare(sql, detail::Access::Caller);
   s.bindAll(params);
@@ -102,8 +107,8 @@ void Database::newPassword(const QString& oldPassword, const QString& newPasswor
   const QString stored =
       c.scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'password'")).toString();
   // A file without a password takes any at open, but only "" as the old one here.
-  const bool matches = stored.isEmpty() ? oldPassword.isEmpty()
-                                        : detail::passwordMatches(stored, oldPassword);
+  const bool matches =
+      stored.isEmpty() ? oldPassword.isEmpty() : detail::passwordMatches(stored, oldPassword);
   if (!matches) throw DaoError::make(err::WrongPassword);
   c.scalar(QStringLiteral("UPDATE dao_meta SET value = ?1 WHERE key = 'password'"),
            {detail::hashPassword(newPassword)});

@@ -34,17 +34,16 @@
 // threads. Copies of a Database share one open file; it closes when close()
 // is called or the last copy goes, and its recordsets are invalid then (3420).
 
-#include "platform/dao/dao_error.h"
-#include "platform/dao/field_type.h"
-#include "platform/dao/recordset.h"
-#include "platform/dao/table_def.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-
 #include <memory>
+
+#include "platform/dao/dao_error.h"
+#include "platform/dao/field_type.h"
+#include "platform/dao/recordset.h"
+#include "platform/dao/table_def.h"
 
 namespace dao {
 

@@ -1,13 +1,13 @@
 #include "platform/dao/dutch_collation.h"
 
-#include "platform/dao/text_fold.h"
+#include <sqlite3.h>
 
 #include <QChar>
 #include <QString>
-#include <sqlite3.h>
-
 #include <array>
 #include <cstdint>
+
+#include "platform/dao/text_fold.h"
 
 namespace dao::detail {
 namespace {
@@ -35,19 +35,34 @@ Primary computePrimary(char32_t c) {
     return {weight(Symbol, c)};
   }
   switch (c) {
-    case U'ß': return letter('s', 's');
-    case U'æ': return letter('a', 'e');
-    case U'œ': return letter('o', 'e');
-    case U'ĳ': return letter('i', 'j');
-    case U'þ': return letter('t', 'h');
-    case U'ø': return letter('o');
-    case U'ð': case U'đ': return letter('d');
-    case U'ł': case U'ŀ': return letter('l');
-    case U'ħ': return letter('h');
-    case U'ı': return letter('i');
-    case U'ŧ': return letter('t');
-    case U'ƒ': return letter('f');
-    default: break;
+    case U'ß':
+      return letter('s', 's');
+    case U'æ':
+      return letter('a', 'e');
+    case U'œ':
+      return letter('o', 'e');
+    case U'ĳ':
+      return letter('i', 'j');
+    case U'þ':
+      return letter('t', 'h');
+    case U'ø':
+      return letter('o');
+    case U'ð':
+    case U'đ':
+      return letter('d');
+    case U'ł':
+    case U'ŀ':
+      return letter('l');
+    case U'ħ':
+      return letter('h');
+    case U'ı':
+      return letter('i');
+    case U'ŧ':
+      return letter('t');
+    case U'ƒ':
+      return letter('f');
+    default:
+      break;
   }
   if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) return {weight(Blank, c)};
   const int digit = QChar::digitValue(c);

@@ -1,10 +1,10 @@
 // Field rules: Text sizes, zero-length strings, Null, number ranges,
 // Booleans stored as -1, defaults, and rule changes on existing fields.
 
+#include <gtest/gtest.h>
+
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
-
-#include <gtest/gtest.h>
 
 using daotest::errorOf;
 using daotest::kConnect;
@@ -14,7 +14,8 @@ namespace {
 class FieldRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = dao::Database::open(daotest::makeItemsDatabase(daotest::scratch()), false, false, kConnect);
+    db_ =
+        dao::Database::open(daotest::makeItemsDatabase(daotest::scratch()), false, false, kConnect);
   }
   // The error of writing value into field, through a recordset and through
   // SQL; both must agree.
@@ -34,19 +35,20 @@ class FieldRulesTest : public ::testing::Test {
 };
 
 TEST_F(FieldRulesTest, SizesZeroLengthAndNull) {
-  const QString e50 = QString(50, QChar(0xE9));            // 50 characters, 100 bytes
-  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E").repeated(10);  // 10 characters outside the BMP
+  const QString e50 = QString(50, QChar(0xE9));  // 50 characters, 100 bytes
+  const QString clef =
+      QString::fromUtf8("\xF0\x9D\x84\x9E").repeated(10);  // 10 characters outside the BMP
   const struct {
     const char* field;
     QVariant value;
     int expected;
   } cases[] = {
-      {"Name", QString(""), 0},            // zero-length allowed
-      {"Name", e50, 0},                    // size counts characters, not bytes
+      {"Name", QString(""), 0},  // zero-length allowed
+      {"Name", e50, 0},          // size counts characters, not bytes
       {"Name", e50 + "x", 3163},
       {"Name", QVariant(), 0},
-      {"Code", QString(""), 3315},         // zero-length refused
-      {"Code", QVariant(), 0},             // Null is not zero-length
+      {"Code", QString(""), 3315},  // zero-length refused
+      {"Code", QVariant(), 0},      // Null is not zero-length
       {"Code", clef, 0},
       {"Code", clef + "x", 3163},
       {"Code", QString(" "), 0},
@@ -55,7 +57,11 @@ TEST_F(FieldRulesTest, SizesZeroLengthAndNull) {
   };
   for (const auto& c : cases) {
     for (bool viaSql : {false, true}) {
-      SCOPED_TRACE(QString("%1 <- %2 chars, sql %3").arg(c.field).arg(c.value.toString().size()).arg(viaSql).toStdString());
+      SCOPED_TRACE(QString("%1 <- %2 chars, sql %3")
+                       .arg(c.field)
+                       .arg(c.value.toString().size())
+                       .arg(viaSql)
+                       .toStdString());
       EXPECT_EQ(writeError(c.field, c.value, viaSql), c.expected);
     }
   }
@@ -82,7 +88,7 @@ TEST_F(FieldRulesTest, NumbersConvertOrFail) {
       {"Count", -32768, 0, -32768},
       {"Count", 32768, 3349, QVariant()},
       {"Count", "12", 0, 12},
-      {"Count", 2.5, 0, 2},    // rounded half to even
+      {"Count", 2.5, 0, 2},  // rounded half to even
       {"Count", 3.5, 0, 4},
       {"Count", "twelve", 3421, QVariant()},
       {"Count", true, 0, -1},
@@ -117,17 +123,21 @@ TEST_F(FieldRulesTest, BooleanTrueIsStoredAsMinusOne) {
   db_.execute("UPDATE Items SET Flag = 0 WHERE Name = 'false'");
 
   QStringList minusOne;
-  for (dao::Recordset r = db_.openRecordset("SELECT Name FROM Items WHERE Flag = -1 ORDER BY ID"); !r.eof(); r.moveNext()) {
+  for (dao::Recordset r = db_.openRecordset("SELECT Name FROM Items WHERE Flag = -1 ORDER BY ID");
+       !r.eof(); r.moveNext()) {
     minusOne << r.value("Name").toString();
   }
   EXPECT_EQ(minusOne, (QStringList{"recordset", "bound", "literal", "other"}));
   QStringList bare;
-  for (dao::Recordset r = db_.openRecordset("SELECT Name, Flag FROM Items WHERE NOT Flag ORDER BY ID"); !r.eof(); r.moveNext()) {
+  for (dao::Recordset r =
+           db_.openRecordset("SELECT Name, Flag FROM Items WHERE NOT Flag ORDER BY ID");
+       !r.eof(); r.moveNext()) {
     bare << r.value("Name").toString();
     EXPECT_EQ(r.value("Flag"), QVariant(false));  // never Null
   }
   EXPECT_EQ(bare, (QStringList{"false", "null", "unset"}));
-  EXPECT_EQ(db_.openRecordset("SELECT Flag FROM Items WHERE Name = 'other'").value("Flag"), QVariant(true));
+  EXPECT_EQ(db_.openRecordset("SELECT Flag FROM Items WHERE Name = 'other'").value("Flag"),
+            QVariant(true));
 }
 
 TEST_F(FieldRulesTest, RulesOfAnExistingFieldCanChange) {
@@ -151,8 +161,11 @@ TEST_F(FieldRulesTest, RulesOfAnExistingFieldCanChange) {
   count.setDefaultValue(5);
   EXPECT_EQ(db_.tableDef("Items").field("Count").defaultValue(), QVariant(5));
   db_.execute("INSERT INTO Items(Name) VALUES ('after')");
-  EXPECT_EQ(db_.openRecordset("SELECT Count FROM Items WHERE Name = 'after'").value("Count").toInt(), 5);
-  EXPECT_EQ(db_.openRecordset("SELECT Count FROM Items WHERE Code = 'ten chars!'").value("Count").toInt(), 3);
+  EXPECT_EQ(
+      db_.openRecordset("SELECT Count FROM Items WHERE Name = 'after'").value("Count").toInt(), 5);
+  EXPECT_EQ(
+      db_.openRecordset("SELECT Count FROM Items WHERE Code = 'ten chars!'").value("Count").toInt(),
+      3);
   dao::Recordset rs = db_.openRecordset("SELECT * FROM Items WHERE ID = NULL");
   rs.addNew();
   EXPECT_EQ(rs.value("Count").toInt(), 5);

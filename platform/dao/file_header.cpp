@@ -1,8 +1,8 @@
 #include "platform/dao/file_header.h"
 
-#include "platform/dao/file_presence.h"
-
 #include <cstring>
+
+#include "platform/dao/file_presence.h"
 
 namespace dao::detail {
 namespace {
@@ -30,7 +30,8 @@ HeaderVerdict checkHeader(const FilePresence& file) {
 
   const unsigned pageSizeField = (unsigned(h[16]) << 8) | h[17];
   const std::uint32_t pageSize = pageSizeField == 1 ? 65536u : pageSizeField;
-  const bool pageSizeValid = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+  const bool pageSizeValid =
+      pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
   if (!pageSizeValid) return HeaderVerdict::Damaged;
   if (h[18] != 1 || h[19] != 1) return HeaderVerdict::Foreign;  // WAL or unknown versions
   if (be32(h + 68) != kApplicationId) return HeaderVerdict::Foreign;

@@ -12,10 +12,10 @@ class FilePresence;
 inline constexpr std::uint32_t kApplicationId = 0x534F5254;  // "SORT"
 
 enum class HeaderVerdict {
-  Ours,          // an SQLite database of this layer, whole as far as the header tells
-  NotDatabase,   // empty, or not an SQLite database at all
-  Foreign,       // an SQLite database of someone else (or in WAL mode, which we never use)
-  Damaged,       // our header, but the file is shorter than the header says
+  Ours,         // an SQLite database of this layer, whole as far as the header tells
+  NotDatabase,  // empty, or not an SQLite database at all
+  Foreign,      // an SQLite database of someone else (or in WAL mode, which we never use)
+  Damaged,      // our header, but the file is shorter than the header says
 };
 
 HeaderVerdict checkHeader(const FilePresence& file);

@@ -1,16 +1,16 @@
 #include "platform/dao/file_presence.h"
 
-#include "platform/dao/dao_error.h"
-
-#include <QFile>
-
-#include <cerrno>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <map>
+#include <mutex>
 #include <utility>
+
+#include "platform/dao/dao_error.h"
 
 namespace dao::detail {
 namespace {
@@ -37,6 +37,7 @@ struct FilePresence::Entry {
   bool writable = false;
   int shared = 0;
   int exclusive = 0;
+  std::atomic<unsigned long long> changes{0};
 };
 
 namespace {
@@ -90,8 +91,8 @@ std::unique_ptr<FilePresence> FilePresence::acquire(const QString& path, bool ex
     throw DaoError::make(err::DiskError, path);
   }
   struct stat opened {};
-  const bool same = ::fstat(entry->fd, &opened) == 0 && opened.st_dev == st.st_dev &&
-                    opened.st_ino == st.st_ino;
+  const bool same =
+      ::fstat(entry->fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
   // A read-only file can only carry a read lock; an exclusive read-only open
   // of it still keeps out every writer.
   const short type = exclusive && entry->writable ? F_WRLCK : F_RDLCK;
@@ -135,5 +136,9 @@ long long FilePresence::fileSize() const {
 }
 
 bool FilePresence::writable() const { return entry_->writable; }
+
+unsigned long long FilePresence::changeCount() const { return entry_->changes.load(); }
+
+void FilePresence::noteChange() { ++entry_->changes; }
 
 }  // namespace dao::detail

@@ -14,7 +14,7 @@
 // record locks on it, SQLite's included.
 
 #include <QString>
-
+#include <atomic>
 #include <memory>
 
 namespace dao::detail {
@@ -37,6 +37,11 @@ class FilePresence {
   long long fileSize() const;
   // Whether the file could be opened for writing.
   bool writable() const;
+
+  // Counts the changes made to the file through any connection of this
+  // process, so that values read earlier can be known to be stale.
+  unsigned long long changeCount() const;
+  void noteChange();
 
   struct Entry;  // one per file the process holds
 

@@ -1,10 +1,10 @@
 #include "platform/dao/jet_like.h"
 
-#include "platform/dao/text_fold.h"
-
 #include <sqlite3.h>
 
 #include <string>
+
+#include "platform/dao/text_fold.h"
 
 namespace dao::detail {
 namespace {
@@ -24,11 +24,16 @@ bool setMatches(const LikeToken& set, char32_t c) {
 
 bool tokenMatches(const LikeToken& t, char32_t c) {
   switch (t.kind) {
-    case LikeToken::Any: return true;
-    case LikeToken::Digit: return isAsciiDigit(c);
-    case LikeToken::Literal: return t.ch == c;
-    case LikeToken::Set: return setMatches(t, c);
-    case LikeToken::Star: break;
+    case LikeToken::Any:
+      return true;
+    case LikeToken::Digit:
+      return isAsciiDigit(c);
+    case LikeToken::Literal:
+      return t.ch == c;
+    case LikeToken::Set:
+      return setMatches(t, c);
+    case LikeToken::Star:
+      break;
   }
   return false;
 }
@@ -125,23 +130,37 @@ std::vector<LikeToken> compileLike(const unsigned char* pattern, std::size_t siz
 }
 
 bool matchLike(const std::vector<LikeToken>& pattern, const unsigned char* text, std::size_t size) {
-  thread_local std::u32string value;
-  value.clear();
-  for (Utf8Reader r(text, size); !r.atEnd();) value.push_back(foldCase(r.next()));
-
+  // The folded character at byte offset at, and the offset after it.
+  auto charAt = [&](std::size_t at, std::size_t& after) -> char32_t {
+    if (text[at] < 0x80) {
+      after = at + 1;
+      return foldCase(text[at]);
+    }
+    Utf8Reader r(text + at, size - at);
+    const char32_t c = r.next();
+    after = std::size_t(r.position() - text);
+    return foldCase(c);
+  };
   const std::size_t m = pattern.size();
   const std::size_t npos = std::size_t(-1);
   std::size_t p = 0, v = 0, starP = npos, starV = 0;
-  while (v < value.size()) {
+  // A star remembers where it stood; a mismatch later lets it take one more
+  // character and tries again from there.
+  while (v < size) {
     if (p < m && pattern[p].kind == LikeToken::Star) {
       starP = p++;
       starV = v;
-    } else if (p < m && tokenMatches(pattern[p], value[v])) {
+      continue;
+    }
+    std::size_t after = 0;
+    const char32_t c = charAt(v, after);
+    if (p < m && tokenMatches(pattern[p], c)) {
       ++p;
-      ++v;
+      v = after;
     } else if (starP != npos) {
       p = starP + 1;
-      v = ++starV;
+      charAt(starV, starV);
+      v = starV;
     } else {
       return false;
     }
@@ -152,8 +171,8 @@ bool matchLike(const std::vector<LikeToken>& pattern, const unsigned char* text,
 
 int registerJetLike(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  int rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr,
-                                      nullptr, nullptr);
+  int rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr,
+                                      nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr,
                                     nullptr);

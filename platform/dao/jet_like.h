@@ -21,8 +21,8 @@ struct LikeToken {
   enum Kind { Star, Any, Digit, Literal, Set };
   LikeToken(Kind k, char32_t c = 0) : kind(k), ch(c) {}
   Kind kind;
-  char32_t ch = 0;                                // Literal (folded)
-  bool negated = false;                           // Set
+  char32_t ch = 0;                                    // Literal (folded)
+  bool negated = false;                               // Set
   std::vector<std::pair<char32_t, char32_t>> ranges;  // Set (folded)
 };
 

@@ -3,22 +3,22 @@
 // read-write open. The other process is this test program run again for the
 // disabled helper case below.
 
-#include "platform/dao/dao_test_util.h"
-#include "platform/dao/database.h"
-#include "testsupport/test_environment.h"
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <grp.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
+#include "testsupport/test_environment.h"
 
 using daotest::kConnect;
 
@@ -84,7 +84,8 @@ TEST(LockAcrossProcesses, ExclusiveOpenIsSeenByAnotherProcess) {
     EXPECT_EQ(openFromChild(path, "sqlite"), SQLITE_BUSY);
   }
   {
-    dao::Database holder = dao::Database::open(path, true, true, kConnect);  // exclusive and read-only
+    dao::Database holder =
+        dao::Database::open(path, true, true, kConnect);  // exclusive and read-only
     EXPECT_EQ(openFromChild(path, "shared"), 3051);
     EXPECT_EQ(openFromChild(path, "sqlite"), SQLITE_BUSY);
   }
@@ -100,7 +101,8 @@ TEST(LockAcrossProcesses, ExclusiveOpenIsSeenByAnotherProcess) {
 class OtherUserAccess {
  public:
   explicit OtherUserAccess(const QString& dir) {
-    for (QString d = dir; d.startsWith(testsupport::processRoot()); d = QFileInfo(d).absolutePath()) {
+    for (QString d = dir; d.startsWith(testsupport::processRoot());
+         d = QFileInfo(d).absolutePath()) {
       struct stat st {};
       ::stat(QFile::encodeName(d).constData(), &st);
       saved_.push_back({d, st.st_mode & 07777});

@@ -1,10 +1,10 @@
 // Long binary fields written and read in 32 KB pieces, the way stored files
 // and page images move.
 
+#include <gtest/gtest.h>
+
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
-
-#include <gtest/gtest.h>
 
 using daotest::errorOf;
 
@@ -95,7 +95,8 @@ TEST_F(LongBinaryTest, ValuesBeyondTheLimitFailCleanly) {
   EXPECT_EQ(errorOf([&] { rs.field("Data").appendChunk(pattern(60000)); }), 3163);
   rs.cancelUpdate();
   EXPECT_EQ(errorOf([&] { db_.execute("UPDATE Items SET Data = ?1", {pattern(150000)}); }), 3163);
-  EXPECT_EQ(errorOf([&] { db_.execute("UPDATE Items SET Notes = ?1", {QString(150000, 'n')}); }), 3163);
+  EXPECT_EQ(errorOf([&] { db_.execute("UPDATE Items SET Notes = ?1", {QString(150000, 'n')}); }),
+            3163);
   EXPECT_EQ(rs.value("Data").toByteArray(), pattern(1000));
   EXPECT_EQ(rs.value("Name").toString(), "kept");
 }

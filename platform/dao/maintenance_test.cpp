@@ -2,18 +2,19 @@
 // the autonumber counters; they never change the file they start from when
 // they fail.
 
-#include "platform/dao/dao_test_util.h"
-#include "platform/dao/database.h"
-#include "platform/dao/dutch_collation.h"
 #include "platform/dao/maintenance.h"
 
-#include <QFile>
-#include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <map>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
+#include "platform/dao/dutch_collation.h"
 
 using daotest::errorOf;
 using daotest::kConnect;
@@ -62,7 +63,9 @@ QString integrity(const QString& path) {
   dao::detail::registerDutchCollation(db);  // the indexes are in its order
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-  QString result = sqlite3_step(s) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) : "failed";
+  QString result = sqlite3_step(s) == SQLITE_ROW
+                       ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                       : "failed";
   sqlite3_finalize(s);
   sqlite3_close(db);
   return result;
@@ -73,7 +76,9 @@ void damageALeafPage(const QString& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Items' AND pagetype = 'leaf' ORDER BY pageno", -1, &s, nullptr);
+  sqlite3_prepare_v2(
+      db, "SELECT pageno FROM dbstat WHERE name = 'Items' AND pagetype = 'leaf' ORDER BY pageno",
+      -1, &s, nullptr);
   std::vector<long long> pages;
   while (sqlite3_step(s) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(s, 0));
   sqlite3_finalize(s);
@@ -113,8 +118,10 @@ TEST(Compact, FailuresLeaveNoTargetBehind) {
   const QString source = filledDatabase(dir, 5);
   const QString target = dir + "/target.dat";
   EXPECT_EQ(errorOf([&] { dao::compactDatabase(source, target, {}, 0, ";PWD=wrong"); }), 3031);
-  EXPECT_EQ(errorOf([&] { dao::compactDatabase(dir + "/missing.dat", target, {}, 0, kConnect); }), 3024);
-  EXPECT_EQ(errorOf([&] { dao::compactDatabase(source, dir + "/no/folder.dat", {}, 0, kConnect); }), 3044);
+  EXPECT_EQ(errorOf([&] { dao::compactDatabase(dir + "/missing.dat", target, {}, 0, kConnect); }),
+            3024);
+  EXPECT_EQ(errorOf([&] { dao::compactDatabase(source, dir + "/no/folder.dat", {}, 0, kConnect); }),
+            3044);
   {
     dao::Database holder = dao::Database::open(source, false, true, kConnect);
     EXPECT_EQ(errorOf([&] { dao::compactDatabase(source, target, {}, 0, kConnect); }), 3051);
@@ -139,7 +146,8 @@ TEST(Repair, KeepsEveryRowOfASoundFile) {
   dao::Database db = dao::Database::open(path, false, false, kConnect);
   EXPECT_EQ(checkedRows(db).size(), 190u);
   EXPECT_EQ(nextId(db), 201);
-  EXPECT_EQ(errorOf([&] { db.execute("INSERT INTO Items(Code) VALUES ('')"); }), 3315);  // rules kept
+  EXPECT_EQ(errorOf([&] { db.execute("INSERT INTO Items(Code) VALUES ('')"); }),
+            3315);  // rules kept
   EXPECT_EQ(db.tableDef("Items").indexes().size(), 2u);
 }
 

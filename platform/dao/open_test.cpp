@@ -1,16 +1,16 @@
 // Opening database files: error numbers for every kind of bad file, the
 // password, exclusive and read-only opens within one process.
 
-#include "platform/dao/dao_test_util.h"
-#include "platform/dao/database.h"
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <functional>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
 
 using daotest::errorOf;
 using daotest::kConnect;
@@ -21,7 +21,9 @@ QByteArray foreignSqlite(const QString& dir) {
   const QString path = dir + "/foreign.db";
   sqlite3* db = nullptr;
   sqlite3_open(QFile::encodeName(path).constData(), &db);
-  sqlite3_exec(db, "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT); INSERT INTO Folders(Name) VALUES ('x');",
+  sqlite3_exec(db,
+               "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT); INSERT INTO Folders(Name) "
+               "VALUES ('x');",
                nullptr, nullptr, nullptr);
   sqlite3_close(db);
   const QByteArray bytes = daotest::readFile(path);
@@ -41,18 +43,31 @@ TEST(DatabaseOpen, BadFilesFailWithTheirNumberAndStayUnchanged) {
   ASSERT_GT(good.size(), 8192);
   const BadFile cases[] = {
       {"empty file", [](const QByteArray&, const QString&) { return QByteArray(); }, 3343},
-      {"text file", [](const QByteArray&, const QString&) { return QByteArray("Dear diary,\nnot a database.\n"); }, 3343},
-      {"random bytes", [](const QByteArray& g, const QString&) {
+      {"text file",
+       [](const QByteArray&, const QString&) {
+         return QByteArray("Dear diary,\nnot a database.\n");
+       },
+       3343},
+      {"random bytes",
+       [](const QByteArray& g, const QString&) {
          QByteArray b(g.size(), '\0');
          for (int i = 0; i < b.size(); ++i) b[i] = char((i * 7919 + 13) % 251);
-         return b; }, 3343},
-      {"someone else's SQLite layout", [](const QByteArray&, const QString& d) { return foreignSqlite(d); }, 3343},
-      {"cut to half", [](const QByteArray& g, const QString&) { return g.left(g.size() / 2); }, 3049},
-      {"cut inside the header", [](const QByteArray& g, const QString&) { return g.left(50); }, 3049},
-      {"schema page overwritten", [](const QByteArray& g, const QString&) {
+         return b;
+       },
+       3343},
+      {"someone else's SQLite layout",
+       [](const QByteArray&, const QString& d) { return foreignSqlite(d); }, 3343},
+      {"cut to half", [](const QByteArray& g, const QString&) { return g.left(g.size() / 2); },
+       3049},
+      {"cut inside the header", [](const QByteArray& g, const QString&) { return g.left(50); },
+       3049},
+      {"schema page overwritten",
+       [](const QByteArray& g, const QString&) {
          QByteArray b = g;
          for (int i = 100; i < 4096; ++i) b[i] = char(0xA5);
-         return b; }, 3049},
+         return b;
+       },
+       3049},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,7 +86,8 @@ TEST(DatabaseOpen, BadFilesFailWithTheirNumberAndStayUnchanged) {
 
 TEST(DatabaseOpen, PathsThatNameNoFile) {
   const QString dir = daotest::scratch();
-  EXPECT_EQ(errorOf([&] { dao::Database::open(dir + "/missing.dat", false, false, kConnect); }), 3024);
+  EXPECT_EQ(errorOf([&] { dao::Database::open(dir + "/missing.dat", false, false, kConnect); }),
+            3024);
   EXPECT_FALSE(QFileInfo::exists(dir + "/missing.dat"));  // an open never creates
   EXPECT_EQ(errorOf([&] { dao::Database::open(dir + "/no/such/folder/x.dat"); }), 3044);
   EXPECT_EQ(errorOf([&] { dao::Database::open(QString()); }), 3044);
@@ -107,7 +123,10 @@ TEST(DatabaseOpen, NewPasswordReplacesTheOldOne) {
     db.newPassword(daotest::kPassword, QString::fromUtf8("\u00A9Wexlambiq"));
   }
   EXPECT_EQ(errorOf([&] { dao::Database::open(path, false, false, kConnect); }), 3031);
-  EXPECT_EQ(errorOf([&] { dao::Database::open(path, false, false, QString::fromUtf8(";PWD=\u00A9Wexlambiq")); }), 0);
+  EXPECT_EQ(errorOf([&] {
+              dao::Database::open(path, false, false, QString::fromUtf8(";PWD=\u00A9Wexlambiq"));
+            }),
+            0);
 }
 
 TEST(DatabaseOpen, ExclusiveKeepsOutEveryOtherOpenInTheProcess) {

@@ -6,13 +6,12 @@
 // as QString; a long binary as QByteArray. A Recordset, its Fields and the
 // Database they come from are used by one thread at a time.
 
-#include "platform/dao/field_type.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-
 #include <memory>
+
+#include "platform/dao/field_type.h"
 
 namespace dao {
 

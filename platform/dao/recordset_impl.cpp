@@ -1,19 +1,17 @@
 #include "platform/dao/recordset_impl.h"
 
-#include "platform/dao/dao_error.h"
-#include "platform/dao/sql_shape.h"
-#include "platform/dao/value_convert.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 
+#include "platform/dao/dao_error.h"
+#include "platform/dao/sql_shape.h"
+#include "platform/dao/value_convert.h"
+
 namespace dao::detail {
 namespace {
 
-bool sameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString columnText(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
@@ -36,11 +34,14 @@ RecordsetImpl::RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sq
     : conn_(std::move(conn)) {
   conn_->ensureOpen();
   switch (statementKind(sql)) {
-    case StatementKind::Select: break;
+    case StatementKind::Select:
+      break;
     case StatementKind::Insert:
     case StatementKind::Update:
-    case StatementKind::Delete: throw DaoError::make(err::InvalidOperation);
-    default: throw DaoError::make(err::InvalidStatement);
+    case StatementKind::Delete:
+      throw DaoError::make(err::InvalidOperation);
+    default:
+      throw DaoError::make(err::InvalidStatement);
   }
   if (!openKeyset(sql, params)) openSnapshot(sql, params);
   pending_.assign(columns_.size(), std::nullopt);
@@ -50,8 +51,9 @@ RecordsetImpl::RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sq
 RecordsetImpl::~RecordsetImpl() { close(); }
 
 void RecordsetImpl::release() {
-  fetch_ = Statement();
   open_ = false;
+  window_.clear();
+  blobCache_ = BlobCache();
 }
 
 void RecordsetImpl::close() {
@@ -66,14 +68,16 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   const auto table = catalog::findTable(*conn_, shape.table);
   if (!table) return false;
   const auto tableColumns = catalog::columns(*conn_, *table);
-  const QString keyExpr =
-      shape.alias.isEmpty() ? QStringLiteral("_rowid_") : quoteName(shape.alias) + QStringLiteral("._rowid_");
+  ReadScope read(*conn_);  // the keys and the first rows in one go
+  const QString keyExpr = shape.alias.isEmpty()
+                              ? QStringLiteral("_rowid_")
+                              : quoteName(shape.alias) + QStringLiteral("._rowid_");
 
   // The key goes last, so that ORDER BY 2 still means the caller's column 2.
   Statement main;
   try {
-    main = conn_->prepare(QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keyExpr +
-                              QLatin1Char(' ') + shape.fromOnward,
+    main = conn_->prepare(QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") +
+                              keyExpr + QLatin1Char(' ') + shape.fromOnward,
                           Access::Caller);
   } catch (const DaoError&) {
     return false;  // the caller's own text gets its own error as a snapshot
@@ -88,8 +92,9 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
     meta.name = columnText(sqlite3_column_name(main.get(), i));
     const QString originTable = columnText(sqlite3_column_table_name(main.get(), i));
     const QString originColumn = columnText(sqlite3_column_origin_name(main.get(), i));
-    const auto found = std::find_if(tableColumns.begin(), tableColumns.end(),
-                                    [&](const ColumnInfo& c) { return sameName(c.name, originColumn); });
+    const auto found =
+        std::find_if(tableColumns.begin(), tableColumns.end(),
+                     [&](const ColumnInfo& c) { return sameName(c.name, originColumn); });
     if (sameName(originTable, *table) && found != tableColumns.end()) {
       meta.origin = found->name;
       meta.type = found->type;
@@ -99,7 +104,8 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
     } else {
       allFromTable = false;
       const char* declared = sqlite3_column_decltype(main.get(), i);
-      meta.type = declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
+      meta.type =
+          declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
     }
     cols.push_back(meta);
   }
@@ -109,8 +115,9 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   bool keyed = false;
   if (shape.plainColumns && !shape.orderByPosition) {
     try {
-      Statement k = conn_->prepare(QStringLiteral("SELECT ") + keyExpr + QLatin1Char(' ') + shape.fromOnward,
-                                   Access::Caller);
+      Statement k =
+          conn_->prepare(QStringLiteral("SELECT ") + keyExpr + QLatin1Char(' ') + shape.fromOnward,
+                         Access::Caller);
       k.bindAll(params);
       while (k.step()) keys.push_back(k.int64(0));
       keyed = true;
@@ -122,6 +129,10 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
     while (main.step()) keys.push_back(main.int64(keyColumn));
   }
 
+  QStringList keyMarks;
+  for (int i = 1; i <= kWindow; ++i) keyMarks << QStringLiteral("?%1").arg(i);
+  const QString inList =
+      QStringLiteral(" IN (") + keyMarks.join(QStringLiteral(", ")) + QLatin1Char(')');
   QString fetch;
   if (shape.plainColumns && allFromTable) {
     QStringList list;
@@ -133,13 +144,16 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
         list << quoteName(meta.origin);
       }
     }
-    fetch = QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ?1")
-                .arg(list.join(QStringLiteral(", ")), quoteName(*table));
+    fetch = QStringLiteral("SELECT %1, _rowid_ FROM %2 WHERE _rowid_")
+                .arg(list.join(QStringLiteral(", ")), quoteName(*table)) +
+            inList;
   } else {
-    fetch = QStringLiteral("SELECT %1 FROM %2%3 WHERE %4 = ?1")
+    fetch = QStringLiteral("SELECT %1, %4 FROM %2%3 WHERE %4")
                 .arg(shape.selectList, quoteName(*table),
-                     shape.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteName(shape.alias),
-                     keyExpr);
+                     shape.alias.isEmpty() ? QString()
+                                           : QStringLiteral(" AS ") + quoteName(shape.alias),
+                     keyExpr) +
+            inList;
   }
   keyset_ = true;
   table_ = *table;
@@ -149,6 +163,7 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   for (const ColumnInfo& c : tableColumns) {
     if (c.autoIncrement) autoColumn_ = c.name;
   }
+  if (!keys_.empty()) fetchWindow(0);
   return true;
 }
 
@@ -159,13 +174,15 @@ void RecordsetImpl::openSnapshot(const QString& sql, const QVariantList& params)
     ColumnMeta meta;
     meta.name = columnText(sqlite3_column_name(s.get(), i));
     const char* declared = sqlite3_column_decltype(s.get(), i);
-    meta.type = declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
+    meta.type =
+        declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
     columns_.push_back(meta);
   }
   while (s.step()) {
     std::vector<QVariant> row;
     row.reserve(columns_.size());
-    for (int i = 0; i < int(columns_.size()); ++i) row.push_back(s.value(i, columns_[size_t(i)].type));
+    for (int i = 0; i < int(columns_.size()); ++i)
+      row.push_back(s.value(i, columns_[size_t(i)].type));
     rows_.push_back(std::move(row));
   }
 }
@@ -223,26 +240,52 @@ const ColumnMeta& RecordsetImpl::column(int index) const {
 }
 
 void RecordsetImpl::loadRow() {
-  if (rowLoaded_) return;
+  const unsigned long long version = conn_->changeCount();
+  if (rowLoaded_ && rowVersion_ == version) return;
   const long long key = keys_[size_t(pos_)];
   rowMissing_ = deleted_.count(key) > 0;
   if (!rowMissing_) {
-    if (!fetch_) fetch_ = conn_->prepare(fetchSql_, Access::Caller);
-    fetch_.reset();
-    fetch_.bind(1, key);
-    if (fetch_.step()) {
-      row_.clear();
-      for (int i = 0; i < int(columns_.size()); ++i) {
-        const ColumnMeta& meta = columns_[size_t(i)];
-        row_.push_back(meta.lazyBlob ? (fetch_.isNullAt(i) ? QVariant() : QVariant(qlonglong(fetch_.int64(i))))
-                                     : fetch_.value(i, meta.type));
-      }
+    const bool inWindow = windowStart_ >= 0 && pos_ >= windowStart_ &&
+                          pos_ < windowStart_ + static_cast<long long>(window_.size()) &&
+                          windowVersion_ == version;
+    if (!inWindow) fetchWindow(pos_);
+    const auto& entry = window_[size_t(pos_ - windowStart_)];
+    if (entry) {
+      row_ = *entry;
     } else {
       rowMissing_ = true;  // deleted by someone else
     }
-    fetch_.reset();  // no statement stays active between calls
   }
   rowLoaded_ = true;
+  rowVersion_ = version;
+}
+
+void RecordsetImpl::fetchWindow(long long from) {
+  const unsigned long long version = conn_->changeCount();
+  const long long count = std::min<long long>(kWindow, static_cast<long long>(keys_.size()) - from);
+  Statement s = conn_->prepare(fetchSql_, Access::Caller);
+  for (int i = 0; i < kWindow; ++i) {
+    s.bind(i + 1, QVariant(qlonglong(keys_[size_t(from + std::min<long long>(i, count - 1))])));
+  }
+  std::map<long long, std::vector<QVariant>> found;
+  const int keyColumn = int(columns_.size());
+  while (s.step()) {
+    std::vector<QVariant> row;
+    row.reserve(columns_.size());
+    for (int i = 0; i < keyColumn; ++i) {
+      const ColumnMeta& meta = columns_[size_t(i)];
+      row.push_back(meta.lazyBlob ? (s.isNullAt(i) ? QVariant() : QVariant(qlonglong(s.int64(i))))
+                                  : s.value(i, meta.type));
+    }
+    found[s.int64(keyColumn)] = std::move(row);
+  }
+  window_.assign(size_t(count), std::nullopt);
+  for (long long i = 0; i < count; ++i) {
+    const auto it = found.find(keys_[size_t(from + i)]);
+    if (it != found.end()) window_[size_t(i)] = it->second;
+  }
+  windowStart_ = from;
+  windowVersion_ = version;
 }
 
 void RecordsetImpl::ensureCurrent() {
@@ -256,7 +299,8 @@ void RecordsetImpl::ensureCurrent() {
 QVariant RecordsetImpl::pendingValue(int index) const {
   const QVariant& v = *pending_[size_t(index)];
   const FieldType type = columns_[size_t(index)].type;
-  if ((type == FieldType::Memo || type == FieldType::Text) && v.metaType().id() == QMetaType::QByteArray) {
+  if ((type == FieldType::Memo || type == FieldType::Text) &&
+      v.metaType().id() == QMetaType::QByteArray) {
     return QVariant(QString::fromUtf8(v.toByteArray()));
   }
   return v;
@@ -282,8 +326,8 @@ QVariant RecordsetImpl::value(int index) {
 
 long long RecordsetImpl::size(int index) {
   const ColumnMeta& meta = column(index);
-  if ((mode_ != EditMode::None && pending_[size_t(index)]) || mode_ == EditMode::Add ||
-      !keyset_ || !meta.lazyBlob) {
+  if ((mode_ != EditMode::None && pending_[size_t(index)]) || mode_ == EditMode::Add || !keyset_ ||
+      !meta.lazyBlob) {
     const QVariant v = value(index);
     return meta.type == FieldType::LongBinary ? asBytes(v).size() : lengthOf(v);
   }
@@ -295,8 +339,8 @@ long long RecordsetImpl::size(int index) {
 QByteArray RecordsetImpl::chunk(int index, long long offset, long long bytes) {
   const ColumnMeta& meta = column(index);
   if (offset < 0 || bytes < 0) throw DaoError::make(err::InvalidArgument);
-  if ((mode_ != EditMode::None && pending_[size_t(index)]) || mode_ == EditMode::Add ||
-      !keyset_ || !meta.lazyBlob) {
+  if ((mode_ != EditMode::None && pending_[size_t(index)]) || mode_ == EditMode::Add || !keyset_ ||
+      !meta.lazyBlob) {
     const QByteArray all = asBytes(value(index));
     if (offset >= all.size()) return QByteArray();
     return all.mid(qsizetype(offset), qsizetype(std::min<long long>(bytes, all.size() - offset)));
@@ -308,32 +352,47 @@ QByteArray RecordsetImpl::chunk(int index, long long offset, long long bytes) {
 
 QByteArray RecordsetImpl::readBlob(int index, long long offset, long long bytes) {
   const long long key = keys_[size_t(pos_)];
+  const unsigned long long version = conn_->changeCount();
+  auto part = [&](const QByteArray& all) {
+    if (offset >= all.size()) return QByteArray();
+    return all.mid(qsizetype(offset), qsizetype(std::min<long long>(bytes, all.size() - offset)));
+  };
+  if (blobCache_.valid && blobCache_.key == key && blobCache_.column == index &&
+      blobCache_.version == version) {
+    return part(blobCache_.bytes);
+  }
   sqlite3_blob* blob = nullptr;
   const QByteArray table = table_.toUtf8();
   const QByteArray column = columns_[size_t(index)].origin.toUtf8();
-  // Opened and closed per read: an open blob handle would keep a transaction
-  // going, holding up writers here and in other processes.
-  int rc = sqlite3_blob_open(conn_->db(), "main", table.constData(), column.constData(), key, 0, &blob);
+  // Opened and closed within the call: an open blob handle would keep a
+  // transaction going, holding up writers here and in other processes.
+  int rc =
+      sqlite3_blob_open(conn_->db(), "main", table.constData(), column.constData(), key, 0, &blob);
   if (rc != SQLITE_OK) {
     const DaoError failure = conn_->error(rc);  // before the close clears the message
     sqlite3_blob_close(blob);
     // Changed since the row was read: gone, or Null now.
-    const QVariant kind = conn_->scalar(QStringLiteral("SELECT typeof(%1) FROM %2 WHERE _rowid_ = ?1")
-                                            .arg(quoteName(columns_[size_t(index)].origin), quoteName(table_)),
-                                        {key});
+    const QVariant kind =
+        conn_->scalar(QStringLiteral("SELECT typeof(%1) FROM %2 WHERE _rowid_ = ?1")
+                          .arg(quoteName(columns_[size_t(index)].origin), quoteName(table_)),
+                      {key});
     if (isNull(kind)) throw DaoError::make(err::RecordDeleted);
     if (kind.toString() == QLatin1String("null")) return QByteArray();
     throw failure;
   }
   const long long total = sqlite3_blob_bytes(blob);
+  const bool whole = total <= kWholeBlob;
+  const long long from = whole ? 0 : offset;
   QByteArray out;
-  if (offset < total) {
-    out.resize(qsizetype(std::min(bytes, total - offset)));
-    rc = sqlite3_blob_read(blob, out.data(), int(out.size()), int(offset));
+  if (from < total) {
+    out.resize(qsizetype(whole ? total : std::min(bytes, total - offset)));
+    rc = sqlite3_blob_read(blob, out.data(), int(out.size()), int(from));
   }
   sqlite3_blob_close(blob);
   if (rc != SQLITE_OK) throw conn_->error(rc);
-  return out;
+  if (!whole) return out;
+  blobCache_ = {key, index, version, out, true};
+  return part(out);
 }
 
 void RecordsetImpl::setValue(int index, const QVariant& value) {
@@ -384,8 +443,9 @@ void RecordsetImpl::ensureCanChange() const {
 
 long long RecordsetImpl::nextAutoNumber() {
   return conn_
-      ->scalar(QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0),"
-                              " coalesce((SELECT max(_rowid_) FROM %1), 0)) + 1")
+      ->scalar(QStringLiteral(
+                   "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0),"
+                   " coalesce((SELECT max(_rowid_) FROM %1), 0)) + 1")
                    .arg(quoteName(table_)),
                {table_})
       .toLongLong();
@@ -430,7 +490,8 @@ void RecordsetImpl::update() {
     } else {
       QStringList marks;
       for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
-      sql += QStringLiteral(" (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+      sql += QStringLiteral(" (%1) VALUES (%2)")
+                 .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
     Statement s = conn_->prepare(sql, Access::Caller);
     s.bindAll(values);
@@ -442,7 +503,8 @@ void RecordsetImpl::update() {
     if (wasAtEnd) pos_ = static_cast<long long>(keys_.size());
   } else if (!names.isEmpty()) {
     QStringList sets;
-    for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+    for (int i = 0; i < names.size(); ++i)
+      sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
     Statement s = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?%3")
                                      .arg(quoteName(table_), sets.join(QStringLiteral(", ")))
                                      .arg(names.size() + 1),

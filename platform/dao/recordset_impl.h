@@ -10,28 +10,27 @@
 // Any other SELECT (several tables, DISTINCT, grouping, aggregates) opens as
 // a snapshot: every row is read when it opens. It cannot be updated.
 
-#include "platform/dao/connection.h"
-#include "platform/dao/field_type.h"
-#include "platform/dao/schema_catalog.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "platform/dao/connection.h"
+#include "platform/dao/field_type.h"
+#include "platform/dao/schema_catalog.h"
+
 namespace dao::detail {
 
 struct ColumnMeta {
-  QString name;              // as the statement names it
+  QString name;  // as the statement names it
   FieldType type = FieldType::Unknown;
-  QString origin;            // the table column it reads, empty for a computed column
-  int size = 0;              // Text size
-  bool autoNumber = false;   // the table's autonumber key
-  bool lazyBlob = false;     // long binary read on demand
+  QString origin;           // the table column it reads, empty for a computed column
+  int size = 0;             // Text size
+  bool autoNumber = false;  // the table's autonumber key
+  bool lazyBlob = false;    // long binary read on demand
   QVariant defaultValue;
 };
 
@@ -76,6 +75,7 @@ class RecordsetImpl : public ConnectionUser {
   bool openKeyset(const QString& sql, const QVariantList& params);
   void openSnapshot(const QString& sql, const QVariantList& params);
   void loadRow();
+  void fetchWindow(long long from);
   void leaveRow();
   QByteArray readBlob(int index, long long offset, long long bytes);
   long long nextAutoNumber();
@@ -91,12 +91,30 @@ class RecordsetImpl : public ConnectionUser {
   // keyset
   std::vector<long long> keys_;
   std::set<long long> deleted_;
-  QString fetchSql_;
-  Statement fetch_;
+  // Rows are read kWindow at a time: one statement, and one lock of the
+  // file, for many rows. What was read counts until the file is changed
+  // through any connection of this process.
+  static constexpr int kWindow = 64;
+  QString fetchSql_;  // kWindow keys in ?1..; the key comes back last
+  long long windowStart_ = -1;
+  unsigned long long windowVersion_ = 0;
+  std::vector<std::optional<std::vector<QVariant>>> window_;
   bool rowLoaded_ = false;
+  unsigned long long rowVersion_ = 0;
   bool rowMissing_ = false;
-  std::vector<QVariant> row_;   // lazy blobs hold their size here
-  QString autoColumn_;          // the table's autonumber field, if it has one
+  std::vector<QVariant> row_;  // lazy blobs hold their size here
+  QString autoColumn_;         // the table's autonumber field, if it has one
+
+  // A long binary of moderate size is read whole once, then served in
+  // chunks from memory; bigger ones are read chunk by chunk.
+  static constexpr long long kWholeBlob = 16 * 1024 * 1024;
+  struct BlobCache {
+    long long key = 0;
+    int column = -1;
+    unsigned long long version = 0;
+    QByteArray bytes;
+    bool valid = false;
+  } blobCache_;
 
   // snapshot
   std::vector<std::vector<QVariant>> rows_;

@@ -1,12 +1,12 @@
 // Recordsets: autonumbers, rows fixed at open, editing, deleting, the
 // updatable test, Null, and statements with rows affected.
 
-#include "platform/dao/dao_test_util.h"
-#include "platform/dao/database.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
 
 using daotest::errorOf;
 using daotest::kConnect;
@@ -30,7 +30,8 @@ class RecordsetTest : public ::testing::Test {
   }
   std::vector<int> ids(const QString& sql) {
     std::vector<int> out;
-    for (dao::Recordset rs = db_.openRecordset(sql); !rs.eof(); rs.moveNext()) out.push_back(rs.value("ID").toInt());
+    for (dao::Recordset rs = db_.openRecordset(sql); !rs.eof(); rs.moveNext())
+      out.push_back(rs.value("ID").toInt());
     return out;
   }
   QString path_;
@@ -46,7 +47,7 @@ TEST_F(RecordsetTest, NewAutonumberIsKnownAtAddNewAndNeverReused) {
   EXPECT_EQ(rs.editMode(), dao::EditMode::Add);
   const int first = rs.value("ID").toInt();
   EXPECT_EQ(first, 1);
-  EXPECT_EQ(rs.value("Count").toInt(), 1);      // default shown at once
+  EXPECT_EQ(rs.value("Count").toInt(), 1);  // default shown at once
   EXPECT_EQ(rs.value("Flag").toBool(), false);
   rs.setValue("Name", "one");
   rs.update();
@@ -93,7 +94,8 @@ TEST_F(RecordsetTest, RowsAreFixedWhenTheRecordsetOpens) {
   for (const char* name : {"ad", "ab", "ac", "zz"}) addItem(name);
   // Each row is renamed out of the filter and past the others in the sort
   // order while the loop runs; every row is still visited once, in order.
-  dao::Recordset rs = db_.openRecordset("SELECT Name FROM Items WHERE Name LIKE 'a*' ORDER BY Name");
+  dao::Recordset rs =
+      db_.openRecordset("SELECT Name FROM Items WHERE Name LIKE 'a*' ORDER BY Name");
   QStringList seen;
   for (; !rs.eof(); rs.moveNext()) {
     seen << rs.value("Name").toString();
@@ -184,7 +186,8 @@ TEST_F(RecordsetTest, UpdatableOnlyForOneTable) {
   addItem("bbbb");
   addItem("cc");
   QStringList byLength;
-  for (dao::Recordset rs = db_.openRecordset("SELECT Name, length(Name) AS L FROM Items ORDER BY 2");
+  for (dao::Recordset rs =
+           db_.openRecordset("SELECT Name, length(Name) AS L FROM Items ORDER BY 2");
        !rs.eof(); rs.moveNext()) {
     byLength << rs.value("Name").toString();
   }

@@ -1,23 +1,22 @@
-#include "platform/dao/maintenance.h"
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "platform/dao/dao_error.h"
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/file_header.h"
 #include "platform/dao/file_presence.h"
 #include "platform/dao/jet_like.h"
+#include "platform/dao/maintenance.h"
 #include "platform/dao/sql_shape.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
-#include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <limits>
-#include <unistd.h>
-#include <vector>
 
 namespace dao {
 namespace {
@@ -82,7 +81,7 @@ struct SchemaEntry {
 };
 
 struct TableShape {
-  QStringList columns;  // quoted
+  QStringList columns;     // quoted
   bool keyColumn = false;  // an INTEGER PRIMARY KEY carries the row id
 };
 
@@ -95,8 +94,8 @@ TableShape shapeOf(sqlite3* db, const QString& table) {
   int pkCount = 0;
   bool integerPk = false;
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
-    shape.columns << detail::quoteName(QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
+    shape.columns << detail::quoteName(
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
     if (sqlite3_column_int(s.get(), 2) > 0) {
       ++pkCount;
       integerPk = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)))
@@ -199,7 +198,8 @@ std::vector<SchemaEntry> readSchema(sqlite3* db, const QString& path) {
 QString freshPathBeside(const QString& path) {
   for (int i = 0; i < 1000; ++i) {
     const QString candidate = QStringLiteral("%1.repair-%2").arg(path).arg(i);
-    const int fd = ::open(QFile::encodeName(candidate).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(candidate).constData(),
+                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       return candidate;
@@ -216,7 +216,8 @@ long long rebuildInto(const QString& path, const QString& fresh) {
   from.exec(QStringLiteral("PRAGMA writable_schema=ON"));
   const auto schema = readSchema(from.get(), path);
   bool ours = false;
-  for (const SchemaEntry& e : schema) ours = ours || (e.type == QLatin1String("table") && e.name == QLatin1String("dao_meta"));
+  for (const SchemaEntry& e : schema)
+    ours = ours || (e.type == QLatin1String("table") && e.name == QLatin1String("dao_meta"));
   if (!ours) throw DaoError::make(err::UnrecognizedFormat, path);
 
   RawDb to(fresh, SQLITE_OPEN_READWRITE);
@@ -237,9 +238,11 @@ long long rebuildInto(const QString& path, const QString& fresh) {
   // Autonumber counters: never below what the old file had handed out.
   {
     Stmt seq(from.get(), QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-    Stmt put(to.get(), QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
-    Stmt add(to.get(), QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
-                                      "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
+    Stmt put(to.get(),
+             QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
+    Stmt add(to.get(),
+             QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+                            "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
     if (seq && put && add) {
       while (sqlite3_step(seq.get()) == SQLITE_ROW) {
         for (sqlite3_stmt* s : {put.get(), add.get()}) {
@@ -261,9 +264,10 @@ long long rebuildInto(const QString& path, const QString& fresh) {
   if (!ok) throw DaoError::make(err::CannotOpenDatabase, path);
 
   Stmt check(to.get(), QStringLiteral("PRAGMA integrity_check"));
-  const bool healthy = check && sqlite3_step(check.get()) == SQLITE_ROW &&
-                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
-                           QLatin1String("ok");
+  const bool healthy =
+      check && sqlite3_step(check.get()) == SQLITE_ROW &&
+      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
+          QLatin1String("ok");
   if (!healthy) throw DaoError::make(err::CannotOpenDatabase, path);
   return copied;
 }
@@ -286,7 +290,8 @@ long long repairDatabase(const QString& path) {
   try {
     const long long copied = rebuildInto(path, fresh);
     // One rename puts the new file in place; the old one is never missing.
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) !=
+        0) {
       throw DaoError::make(err::FileInUse, path);
     }
     return copied;

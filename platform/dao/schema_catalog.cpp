@@ -1,21 +1,19 @@
 #include "platform/dao/schema_catalog.h"
 
+#include <algorithm>
+
 #include "platform/dao/connection.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/sql_shape.h"
 #include "platform/dao/value_convert.h"
 
-#include <algorithm>
-
 namespace dao::detail::catalog {
 namespace {
 
 constexpr int kMaxTextSize = 255;
 
-bool sameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool isText(FieldType t) { return t == FieldType::Text || t == FieldType::Memo; }
 
@@ -55,7 +53,8 @@ QString columnDefinition(const ColumnInfo& col) {
   QString def = quoteName(col.name) + QLatin1Char(' ') + declaredType(col.type);
   if (col.autoIncrement) def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
   if (isText(col.type)) def += QStringLiteral(" COLLATE ") + QLatin1String(kCollationName);
-  if (!isNull(col.defaultValue)) def += QStringLiteral(" DEFAULT ") + literal(col.defaultValue, col.type);
+  if (!isNull(col.defaultValue))
+    def += QStringLiteral(" DEFAULT ") + literal(col.defaultValue, col.type);
   return def;
 }
 
@@ -67,10 +66,10 @@ QString createTableSql(const QString& table, const std::vector<ColumnInfo>& cols
 }
 
 void recordRules(Connection& c, const QString& table, const ColumnInfo& col) {
-  c.scalar(QStringLiteral("INSERT OR REPLACE INTO dao_fields(tbl, fld, size, zero_length) "
-                          "VALUES (?1, ?2, ?3, ?4)"),
-           {table, col.name, col.type == FieldType::Text ? col.size : 0,
-            col.allowZeroLength ? 1 : 0});
+  c.scalar(
+      QStringLiteral("INSERT OR REPLACE INTO dao_fields(tbl, fld, size, zero_length) "
+                     "VALUES (?1, ?2, ?3, ?4)"),
+      {table, col.name, col.type == FieldType::Text ? col.size : 0, col.allowZeroLength ? 1 : 0});
 }
 
 const ColumnInfo& requireColumn(const std::vector<ColumnInfo>& cols, const QString& name) {
@@ -96,6 +95,7 @@ QString message(int number, const QString& table, const QString& column) {
 }
 
 void createLayerTriggers(Connection& c, const QString& table) {
+  c.invalidateCatalog();  // the rules as they are now, not as first read
   const auto cols = columns(c, table);
   const QString t = quoteName(table);
   QStringList checks;
@@ -113,7 +113,8 @@ void createLayerTriggers(Connection& c, const QString& table) {
       checks << QStringLiteral("WHEN length(%1) = 0 THEN RAISE(ABORT, %2)")
                     .arg(n, message(3315, table, col.name));
     }
-    if (isText(col.type) && ((col.type == FieldType::Text && col.size > 0) || !col.allowZeroLength)) {
+    if (isText(col.type) &&
+        ((col.type == FieldType::Text && col.size > 0) || !col.allowZeroLength)) {
       checked << quoteName(col.name);
     }
     if (col.type == FieldType::Boolean) bools << quoteName(col.name);
@@ -155,14 +156,28 @@ void rebuildTriggers(Connection& c, const QString& table) {
   createLayerTriggers(c, table);
 }
 
+// Drops what the connection knows of the schema before a change and again
+// after it, whether the change went through or was rolled back.
+class CatalogChange {
+ public:
+  explicit CatalogChange(Connection& c) : c_(c) { c_.invalidateCatalog(); }
+  ~CatalogChange() { c_.invalidateCatalog(); }
+  CatalogChange(const CatalogChange&) = delete;
+  CatalogChange& operator=(const CatalogChange&) = delete;
+
+ private:
+  Connection& c_;
+};
+
 QString indexSqlName(const QString& table, const QString& index) {
   return table + QLatin1Char('.') + index;
 }
 
 bool indexExists(Connection& c, const QString& sqlName) {
-  return !isNull(c.scalar(
-      QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 COLLATE NOCASE"),
-      {sqlName}));
+  return !isNull(
+      c.scalar(QStringLiteral(
+                   "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 COLLATE NOCASE"),
+               {sqlName}));
 }
 
 void createIndexUnchecked(Connection& c, const QString& table, const std::vector<ColumnInfo>& cols,
@@ -222,7 +237,8 @@ void rebuildTable(Connection& c, const QString& table, const std::vector<ColumnI
   for (const QString& sql : indexSql) c.exec(sql);
   if (!isNull(seq)) {
     c.scalar(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (?1, ?2)"), {table, tmp});
-    c.scalar(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)"), {table, seq});
+    c.scalar(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)"),
+             {table, seq});
   }
   createLayerTriggers(c, table);
 }
@@ -231,14 +247,22 @@ void rebuildTable(Connection& c, const QString& table, const std::vector<ColumnI
 
 QString declaredType(FieldType type) {
   switch (type) {
-    case FieldType::Boolean: return QStringLiteral("YESNO");
-    case FieldType::Integer: return QStringLiteral("SMALLINT");
-    case FieldType::Long: return QStringLiteral("INTEGER");
-    case FieldType::Double: return QStringLiteral("DOUBLE");
-    case FieldType::Text: return QStringLiteral("TEXT");
-    case FieldType::Memo: return QStringLiteral("LONGTEXT");
-    case FieldType::LongBinary: return QStringLiteral("LONGBLOB");
-    case FieldType::Unknown: break;
+    case FieldType::Boolean:
+      return QStringLiteral("YESNO");
+    case FieldType::Integer:
+      return QStringLiteral("SMALLINT");
+    case FieldType::Long:
+      return QStringLiteral("INTEGER");
+    case FieldType::Double:
+      return QStringLiteral("DOUBLE");
+    case FieldType::Text:
+      return QStringLiteral("TEXT");
+    case FieldType::Memo:
+      return QStringLiteral("LONGTEXT");
+    case FieldType::LongBinary:
+      return QStringLiteral("LONGBLOB");
+    case FieldType::Unknown:
+      break;
   }
   return QString();
 }
@@ -287,8 +311,10 @@ ColumnInfo normalized(const ColumnInfo& column) {
     case FieldType::Double:
     case FieldType::Text:
     case FieldType::Memo:
-    case FieldType::LongBinary: break;
-    default: throw DaoError::make(err::InvalidFieldType);
+    case FieldType::LongBinary:
+      break;
+    default:
+      throw DaoError::make(err::InvalidFieldType);
   }
   if (col.type == FieldType::Text) {
     if (col.size == 0) col.size = kMaxTextSize;
@@ -298,24 +324,31 @@ ColumnInfo normalized(const ColumnInfo& column) {
   }
   if (!isText(col.type)) col.allowZeroLength = false;
   if (col.autoIncrement && col.type != FieldType::Long) throw DaoError::make(err::InvalidFieldType);
-  col.defaultValue = isNull(col.defaultValue) ? QVariant()
-                                              : convertForField(col.defaultValue, col.type, col.size);
+  col.defaultValue =
+      isNull(col.defaultValue) ? QVariant() : convertForField(col.defaultValue, col.type, col.size);
   return col;
 }
 
 QStringList tableNames(Connection& c) {
+  auto& cache = c.catalogCache();
+  if (cache.tables) return *cache.tables;
   Statement s = c.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                                          "substr(name, 1, 4) <> 'dao_' AND "
                                          "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
                           Access::Internal);
   QStringList names;
   while (s.step()) names << s.value(0).toString();
+  cache.tables = names;
   return names;
 }
 
 std::optional<QString> findTable(Connection& c, const QString& name) {
-  for (const QString& t : tableNames(c)) {
-    if (sameName(t, name)) return t;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (const QString& t : tableNames(c)) {
+      if (sameName(t, name)) return t;
+    }
+    // Another connection may have made it since the list was read.
+    c.catalogCache().tables.reset();
   }
   return std::nullopt;
 }
@@ -327,14 +360,19 @@ QString requireTable(Connection& c, const QString& name) {
 }
 
 std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
+  auto& cached = c.catalogCache().columns;
+  const QString key = table.toLower();
+  if (const auto it = cached.find(key); it != cached.end()) return it->second;
   const QString createSql =
       c.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
                {table})
           .toString();
-  const bool autoIncrementTable = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+  const bool autoIncrementTable =
+      createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
-  Statement rules = c.prepare(
-      QStringLiteral("SELECT fld, size, zero_length FROM dao_fields WHERE tbl = ?1"), Access::Internal);
+  Statement rules =
+      c.prepare(QStringLiteral("SELECT fld, size, zero_length FROM dao_fields WHERE tbl = ?1"),
+                Access::Internal);
   rules.bindAll({table});
   struct Rule {
     QString field;
@@ -343,7 +381,8 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
   };
   std::vector<Rule> known;
   while (rules.step()) {
-    known.push_back({rules.value(0).toString(), rules.value(1).toInt(), rules.value(2).toInt() != 0});
+    known.push_back(
+        {rules.value(0).toString(), rules.value(1).toInt(), rules.value(2).toInt() != 0});
   }
 
   Statement info = c.prepare(
@@ -356,7 +395,8 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     col.name = info.value(0).toString();
     col.type = typeFromDeclared(info.value(1).toString());
     col.defaultValue = parseDefault(info.value(2), col.type);
-    col.autoIncrement = autoIncrementTable && info.value(3).toInt() == 1 && col.type == FieldType::Long;
+    col.autoIncrement =
+        autoIncrementTable && info.value(3).toInt() == 1 && col.type == FieldType::Long;
     const auto rule = std::find_if(known.begin(), known.end(),
                                    [&](const Rule& r) { return sameName(r.field, col.name); });
     if (rule != known.end()) {
@@ -367,6 +407,7 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     }
     cols.push_back(col);
   }
+  cached[key] = cols;
   return cols;
 }
 
@@ -386,7 +427,8 @@ std::vector<IndexInfo> indexes(Connection& c, const QString& table) {
   const QString prefix = table + QLatin1Char('.');
   for (const auto& [sqlName, unique] : found) {
     IndexInfo index;
-    index.name = sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
+    index.name =
+        sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
     index.unique = unique;
     Statement cols = c.prepare(
         QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"), Access::Internal);
@@ -400,6 +442,7 @@ std::vector<IndexInfo> indexes(Connection& c, const QString& table) {
 void createTable(Connection& c, const QString& table, const std::vector<ColumnInfo>& columnsIn,
                  const std::vector<IndexInfo>& indexesIn) {
   c.ensureWritable();
+  CatalogChange change(c);
   validateName(table);
   if (findTable(c, table)) throw DaoError::make(err::TableExists, table);
   if (columnsIn.empty()) throw DaoError::make(err::InvalidOperation);
@@ -426,6 +469,7 @@ void createTable(Connection& c, const QString& table, const std::vector<ColumnIn
 
 void addColumn(Connection& c, const QString& tableIn, const ColumnInfo& column) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   const ColumnInfo col = normalized(column);
   for (const ColumnInfo& existing : columns(c, table)) {
@@ -433,7 +477,8 @@ void addColumn(Connection& c, const QString& tableIn, const ColumnInfo& column) 
   }
   if (col.autoIncrement) throw DaoError::make(err::InvalidOperation);
   Savepoint sp(c);
-  c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(table), columnDefinition(col)));
+  c.exec(
+      QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(table), columnDefinition(col)));
   recordRules(c, table, col);
   rebuildTriggers(c, table);
   sp.commit();
@@ -441,6 +486,7 @@ void addColumn(Connection& c, const QString& tableIn, const ColumnInfo& column) 
 
 void dropColumn(Connection& c, const QString& tableIn, const QString& column) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   const auto cols = columns(c, table);
   const ColumnInfo& col = requireColumn(cols, column);
@@ -452,7 +498,8 @@ void dropColumn(Connection& c, const QString& tableIn, const QString& column) {
   }
   Savepoint sp(c);
   dropLayerTriggers(c, table);
-  c.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(table), quoteName(col.name)));
+  c.exec(
+      QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(table), quoteName(col.name)));
   c.scalar(QStringLiteral("DELETE FROM dao_fields WHERE tbl = ?1 AND fld = ?2"), {table, col.name});
   createLayerTriggers(c, table);
   sp.commit();
@@ -460,6 +507,7 @@ void dropColumn(Connection& c, const QString& tableIn, const QString& column) {
 
 void createIndex(Connection& c, const QString& tableIn, const IndexInfo& index) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   Savepoint sp(c);
   createIndexUnchecked(c, table, columns(c, table), index);
@@ -468,6 +516,7 @@ void createIndex(Connection& c, const QString& tableIn, const IndexInfo& index) 
 
 void setAllowZeroLength(Connection& c, const QString& tableIn, const QString& column, bool allow) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   ColumnInfo col = requireColumn(columns(c, table), column);
   if (!isText(col.type)) throw DaoError::make(err::InvalidOperation);
@@ -480,6 +529,7 @@ void setAllowZeroLength(Connection& c, const QString& tableIn, const QString& co
 
 void setSize(Connection& c, const QString& tableIn, const QString& column, int size) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   ColumnInfo col = requireColumn(columns(c, table), column);
   if (col.type != FieldType::Text) throw DaoError::make(err::InvalidOperation);
@@ -495,8 +545,10 @@ void setSize(Connection& c, const QString& tableIn, const QString& column, int s
   sp.commit();
 }
 
-void setDefault(Connection& c, const QString& tableIn, const QString& column, const QVariant& value) {
+void setDefault(Connection& c, const QString& tableIn, const QString& column,
+                const QVariant& value) {
   c.ensureWritable();
+  CatalogChange change(c);
   const QString table = requireTable(c, tableIn);
   auto cols = columns(c, table);
   auto it = std::find_if(cols.begin(), cols.end(),

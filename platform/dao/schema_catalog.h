@@ -12,14 +12,13 @@
 // the table's integer primary key with AUTOINCREMENT, so its numbers are
 // never handed out twice; SQLite index names are "<table>.<index>".
 
-#include "platform/dao/field_type.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 #include <vector>
+
+#include "platform/dao/field_type.h"
 
 namespace dao::detail {
 
@@ -28,10 +27,10 @@ class Connection;
 struct ColumnInfo {
   QString name;
   FieldType type = FieldType::Text;
-  int size = 0;                 // Text only
-  bool allowZeroLength = false; // Text and Memo only
-  QVariant defaultValue;        // Null: none
-  bool autoIncrement = false;   // the table's integer primary key
+  int size = 0;                  // Text only
+  bool allowZeroLength = false;  // Text and Memo only
+  QVariant defaultValue;         // Null: none
+  bool autoIncrement = false;    // the table's integer primary key
 };
 
 struct IndexInfo {
@@ -61,8 +60,7 @@ void dropColumn(Connection& c, const QString& table, const QString& column);
 void createIndex(Connection& c, const QString& table, const IndexInfo& index);
 void setAllowZeroLength(Connection& c, const QString& table, const QString& column, bool allow);
 void setSize(Connection& c, const QString& table, const QString& column, int size);
-void setDefault(Connection& c, const QString& table, const QString& column,
-                const QVariant& value);
+void setDefault(Connection& c, const QString& table, const QString& column, const QVariant& value);
 
 // Throws 3125 unless name is a valid table, field or index name.
 void validateName(const QString& name);

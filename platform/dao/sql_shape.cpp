@@ -1,7 +1,6 @@
 #include "platform/dao/sql_shape.h"
 
 #include <QSet>
-
 #include <vector>
 
 namespace dao::detail {
@@ -95,10 +94,10 @@ const QSet<QString>& aggregates() {
 }
 
 const QSet<QString>& clauseWords() {
-  static const QSet<QString> set{"WHERE", "ORDER", "LIMIT", "GROUP", "HAVING", "UNION",
-                                 "INTERSECT", "EXCEPT", "WINDOW", "JOIN", "NATURAL", "LEFT",
-                                 "RIGHT", "FULL", "INNER", "CROSS", "OUTER", "INDEXED", "NOT",
-                                 "ON", "USING"};
+  static const QSet<QString> set{"WHERE",     "ORDER",  "LIMIT",  "GROUP", "HAVING",  "UNION",
+                                 "INTERSECT", "EXCEPT", "WINDOW", "JOIN",  "NATURAL", "LEFT",
+                                 "RIGHT",     "FULL",   "INNER",  "CROSS", "OUTER",   "INDEXED",
+                                 "NOT",       "ON",     "USING"};
   return set;
 }
 

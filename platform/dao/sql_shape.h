@@ -13,13 +13,13 @@ enum class StatementKind { Empty, Select, Insert, Update, Delete, Other };
 StatementKind statementKind(const QString& sql);
 
 struct SelectShape {
-  bool singleTable = false;     // one table, no DISTINCT, grouping, aggregate or union
-  QString table;                // the table as written, unquoted
-  QString alias;                // its alias, if any
-  QString selectList;           // the text between SELECT and FROM
-  QString fromOnward;           // the text from FROM to the end
-  bool plainColumns = false;    // the select list holds only "*" and bare column names
-  bool orderByPosition = false; // ORDER BY names a column by its number
+  bool singleTable = false;      // one table, no DISTINCT, grouping, aggregate or union
+  QString table;                 // the table as written, unquoted
+  QString alias;                 // its alias, if any
+  QString selectList;            // the text between SELECT and FROM
+  QString fromOnward;            // the text from FROM to the end
+  bool plainColumns = false;     // the select list holds only "*" and bare column names
+  bool orderByPosition = false;  // ORDER BY names a column by its number
 };
 
 SelectShape analyseSelect(const QString& sql);

@@ -1,7 +1,8 @@
 #include "platform/dao/sqlite_error_map.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
+
+#include <QRegularExpression>
 
 namespace dao::detail {
 namespace {
@@ -50,30 +51,45 @@ DaoError mapSqliteError(int rc, const QString& message, const QString& path, Den
   switch (rc & 0xFF) {
     case SQLITE_AUTH:
       switch (denial) {
-        case Denial::ReadOnly: return DaoError::make(err::ReadOnly);
-        case Denial::HiddenTable: return DaoError::make(err::TableNotFound, QString());
-        default: return DaoError::make(err::InvalidStatement);
+        case Denial::ReadOnly:
+          return DaoError::make(err::ReadOnly);
+        case Denial::HiddenTable:
+          return DaoError::make(err::TableNotFound, QString());
+        default:
+          return DaoError::make(err::InvalidStatement);
       }
-    case SQLITE_READONLY: return DaoError::make(err::ReadOnly);
+    case SQLITE_READONLY:
+      return DaoError::make(err::ReadOnly);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return DaoError::make(err::Locked);
-    case SQLITE_NOTADB: return DaoError::make(err::UnrecognizedFormat, path);
-    case SQLITE_CORRUPT: return DaoError::make(err::CannotOpenDatabase, path);
-    case SQLITE_FULL: return DaoError::make(err::DiskFull);
-    case SQLITE_IOERR: return DaoError::make(err::DiskError);
+    case SQLITE_LOCKED:
+      return DaoError::make(err::Locked);
+    case SQLITE_NOTADB:
+      return DaoError::make(err::UnrecognizedFormat, path);
+    case SQLITE_CORRUPT:
+      return DaoError::make(err::CannotOpenDatabase, path);
+    case SQLITE_FULL:
+      return DaoError::make(err::DiskFull);
+    case SQLITE_IOERR:
+      return DaoError::make(err::DiskError);
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM: return DaoError::make(err::FileInUse, path);
-    case SQLITE_TOOBIG: return DaoError::make(err::FieldTooSmall);
-    case SQLITE_NOMEM: return DaoError::make(err::ResourceExceeded);
-    case SQLITE_MISMATCH: return DaoError::make(err::TypeMismatch);
-    case SQLITE_RANGE: return DaoError::make(err::InvalidArgument);
+    case SQLITE_PERM:
+      return DaoError::make(err::FileInUse, path);
+    case SQLITE_TOOBIG:
+      return DaoError::make(err::FieldTooSmall);
+    case SQLITE_NOMEM:
+      return DaoError::make(err::ResourceExceeded);
+    case SQLITE_MISMATCH:
+      return DaoError::make(err::TypeMismatch);
+    case SQLITE_RANGE:
+      return DaoError::make(err::InvalidArgument);
     case SQLITE_CONSTRAINT:
       if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ||
           rc == SQLITE_CONSTRAINT_ROWID) {
         return DaoError::make(err::DuplicateKey);
       }
       return fromMessage(message);
-    default: return fromMessage(message);
+    default:
+      return fromMessage(message);
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // SQLite's result codes and messages turned into the layer's error numbers.
 
-#include "platform/dao/dao_error.h"
-
 #include <QString>
+
+#include "platform/dao/dao_error.h"
 
 namespace dao::detail {
 

@@ -1,10 +1,10 @@
 #include "platform/dao/table_def.h"
 
+#include <algorithm>
+
 #include "platform/dao/connection.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/schema_catalog.h"
-
-#include <algorithm>
 
 namespace dao {
 namespace {
@@ -20,9 +20,7 @@ detail::ColumnInfo toColumn(const FieldDef& f) {
   return c;
 }
 
-bool sameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -82,7 +80,8 @@ FieldDef TableDef::field(const QString& name) const {
 
 bool TableDef::hasField(const QString& name) const {
   const auto all = fields();
-  return std::any_of(all.begin(), all.end(), [&](const FieldDef& f) { return sameName(f.name(), name); });
+  return std::any_of(all.begin(), all.end(),
+                     [&](const FieldDef& f) { return sameName(f.name(), name); });
 }
 
 std::vector<IndexDef> TableDef::indexes() const {
@@ -128,7 +127,8 @@ void TableDef::deleteField(const QString& name) {
 void TableDef::appendIndex(const IndexDef& index) {
   ensureUsable();
   if (appended_) {
-    detail::catalog::createIndex(*conn_, name_, {index.name, index.fields, index.unique, index.primary});
+    detail::catalog::createIndex(*conn_, name_,
+                                 {index.name, index.fields, index.unique, index.primary});
     return;
   }
   for (const IndexDef& i : newIndexes_) {

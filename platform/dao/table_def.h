@@ -1,14 +1,13 @@
 #pragma once
 // Table and field definitions of a database: see Database::tableDef.
 
-#include "platform/dao/field_type.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 #include <vector>
+
+#include "platform/dao/field_type.h"
 
 namespace dao {
 
@@ -36,7 +35,7 @@ class FieldDef {
   FieldType type() const { return type_; }
   int size() const { return size_; }  // Text: 1..255 (255 when none is given)
   bool allowZeroLength() const { return allowZeroLength_; }  // Text and Memo; default false
-  QVariant defaultValue() const { return default_; }  // Null: no default
+  QVariant defaultValue() const { return default_; }         // Null: no default
   bool autoIncrement() const { return autoIncrement_; }
   bool isAppended() const { return conn_ != nullptr; }
 

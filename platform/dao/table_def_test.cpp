@@ -1,10 +1,10 @@
 // Table and field definitions: making tables, adding and deleting fields,
 // indexes, and the errors for what cannot be done.
 
+#include <gtest/gtest.h>
+
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
-
-#include <gtest/gtest.h>
 
 using daotest::errorOf;
 
@@ -79,7 +79,10 @@ TEST_F(TableDefTest, AddAndDeleteFieldsOfAFilledTable) {
   td.deleteField("Flag");
   EXPECT_FALSE(td.hasField("Content"));
   EXPECT_EQ(errorOf([&] { db_.openRecordset("SELECT Content FROM Items"); }), 3061);
-  EXPECT_EQ(db_.openRecordset("SELECT COUNT(*) AS N FROM Items WHERE Name IN ('a', 'b', 'c')").value("N").toInt(), 3);
+  EXPECT_EQ(db_.openRecordset("SELECT COUNT(*) AS N FROM Items WHERE Name IN ('a', 'b', 'c')")
+                .value("N")
+                .toInt(),
+            3);
   EXPECT_EQ(errorOf([&] { td.deleteField("Name"); }), 3280);  // in index Naam
   EXPECT_EQ(errorOf([&] { td.deleteField("ID"); }), 3280);
   EXPECT_EQ(errorOf([&] { td.deleteField("Nope"); }), 3265);
@@ -90,12 +93,17 @@ TEST_F(TableDefTest, AddAndDeleteFieldsOfAFilledTable) {
 
 TEST_F(TableDefTest, NewTablesAndTheirErrors) {
   dao::TableDef memos = db_.createTableDef("Memos");
-  for (const char* n : {"Id", "X", "Y", "Width", "Height"}) memos.appendField(memos.createField(n, dao::FieldType::Long));
+  for (const char* n : {"Id", "X", "Y", "Width", "Height"})
+    memos.appendField(memos.createField(n, dao::FieldType::Long));
   memos.appendField(memos.createField("Expanded", dao::FieldType::Boolean));
   dao::FieldDef text = memos.createField("MemoText", dao::FieldType::Memo);
   text.setAllowZeroLength(true);
   memos.appendField(text);
-  EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField("x", dao::FieldType::Long)); memos.appendField(memos.createField("X", dao::FieldType::Long)); }), 3191);
+  EXPECT_EQ(errorOf([&] {
+              memos.appendField(memos.createField("x", dao::FieldType::Long));
+              memos.appendField(memos.createField("X", dao::FieldType::Long));
+            }),
+            3191);
   memos.deleteField("x");
   db_.appendTableDef(memos);
   EXPECT_TRUE(memos.isAppended());
@@ -112,10 +120,13 @@ TEST_F(TableDefTest, NewTablesAndTheirErrors) {
   for (const char* bad : {"", "a.b", "a!b", "[x]", " lead", "dao_meta", "sqlite_x"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(errorOf([&] { db_.createTableDef(bad); }), 3125);
-    EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField(bad, dao::FieldType::Long)); }), 3125);
+    EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField(bad, dao::FieldType::Long)); }),
+              3125);
   }
-  EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField("T", dao::FieldType::Text, 300)); }), 3001);
-  EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField("T", dao::FieldType::Unknown)); }), 3259);
+  EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField("T", dao::FieldType::Text, 300)); }),
+            3001);
+  EXPECT_EQ(errorOf([&] { memos.appendField(memos.createField("T", dao::FieldType::Unknown)); }),
+            3259);
 }
 
 TEST_F(TableDefTest, IndexesKeepKeysUnique) {
@@ -124,7 +135,8 @@ TEST_F(TableDefTest, IndexesKeepKeysUnique) {
   EXPECT_EQ(errorOf([&] { td.appendIndex({"codekey", {"Name"}, false, false}); }), 3284);
   EXPECT_EQ(errorOf([&] { td.appendIndex({"Other", {"Nope"}, false, false}); }), 3265);
   db_.execute("INSERT INTO Items(Code) VALUES ('k')");
-  EXPECT_EQ(errorOf([&] { db_.execute("INSERT INTO Items(Code) VALUES ('K')"); }), 3022);  // blind to case
+  EXPECT_EQ(errorOf([&] { db_.execute("INSERT INTO Items(Code) VALUES ('K')"); }),
+            3022);  // blind to case
   EXPECT_EQ(td.indexes().size(), 3u);
 }
 

@@ -14,6 +14,7 @@ class Utf8Reader {
   bool atEnd() const { return p_ >= end_; }
   // The next code point; call only when !atEnd().
   char32_t next();
+  const unsigned char* position() const { return p_; }
 
  private:
   const unsigned char* p_;

@@ -1,11 +1,10 @@
 #include "platform/dao/value_convert.h"
 
-#include "platform/dao/dao_error.h"
-
 #include <QByteArray>
-
 #include <cmath>
 #include <limits>
+
+#include "platform/dao/dao_error.h"
 
 namespace dao::detail {
 namespace {
@@ -14,23 +13,27 @@ namespace {
 // as the engine rounds; 3421 when it is not a number.
 long long wholeNumber(const QVariant& v) {
   switch (v.metaType().id()) {
-    case QMetaType::Bool: return v.toBool() ? -1 : 0;
+    case QMetaType::Bool:
+      return v.toBool() ? -1 : 0;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::Char:
-    case QMetaType::SChar: return v.toLongLong();
+    case QMetaType::SChar:
+      return v.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::UChar: {
       const qulonglong u = v.toULongLong();
-      if (u > qulonglong(std::numeric_limits<long long>::max())) throw DaoError::make(err::NumericOverflow);
+      if (u > qulonglong(std::numeric_limits<long long>::max()))
+        throw DaoError::make(err::NumericOverflow);
       return static_cast<long long>(u);
     }
-    default: break;
+    default:
+      break;
   }
   bool ok = false;
   double d = 0;
@@ -64,9 +67,12 @@ bool truthValue(const QVariant& v) {
 
 QString textValue(const QVariant& v) {
   switch (v.metaType().id()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    default: break;
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+      return QString::fromUtf8(v.toByteArray());
+    default:
+      break;
   }
   if (!v.canConvert<QString>()) throw DaoError::make(err::ConversionError);
   return v.toString();
@@ -77,7 +83,8 @@ QString textValue(const QVariant& v) {
 QVariant convertForField(const QVariant& value, FieldType type, int size) {
   if (isNull(value)) return type == FieldType::Boolean ? QVariant(false) : QVariant();
   switch (type) {
-    case FieldType::Boolean: return QVariant(truthValue(value));
+    case FieldType::Boolean:
+      return QVariant(truthValue(value));
     case FieldType::Integer:
     case FieldType::Long: {
       const long long n = wholeNumber(value);
@@ -105,7 +112,8 @@ QVariant convertForField(const QVariant& value, FieldType type, int size) {
       if (value.metaType().id() == QMetaType::QByteArray) return value;
       if (value.metaType().id() == QMetaType::QString) return QVariant(value.toString().toUtf8());
       throw DaoError::make(err::ConversionError);
-    case FieldType::Unknown: return value;
+    case FieldType::Unknown:
+      return value;
   }
   return value;
 }

@@ -2,10 +2,10 @@
 // Values between QVariant and the column types. A Null is an invalid
 // QVariant (QVariant()); a Boolean reads as a bool and is stored as -1 or 0.
 
-#include "platform/dao/field_type.h"
-
 #include <QString>
 #include <QVariant>
+
+#include "platform/dao/field_type.h"
 
 namespace dao::detail {
 
@@ -17,6 +17,8 @@ namespace dao::detail {
 QVariant convertForField(const QVariant& value, FieldType type, int size);
 
 // Whether the variant stands for Null.
-inline bool isNull(const QVariant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+inline bool isNull(const QVariant& v) {
+  return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 
 }  // namespace dao::detail
