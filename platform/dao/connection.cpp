@@ -20,9 +20,6 @@
 namespace dao::detail {
 namespace {
 
-// The mark of the layer's format in its own table.
-constexpr const char* kFormat = "dao 1";
-
 // How long an open waits for another writer before it calls the file locked,
 // and how long a statement waits for one.
 constexpr int kOpenBusyMs = 250;
@@ -189,7 +186,7 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
                            " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
                 .arg(kApplicationId));
     c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
-              {QString::fromLatin1(kFormat)});
+              {QString::fromLatin1(kFormatMark)});
     c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('password', ?1)"),
               {hashPassword(passwordFromConnect(connect))});
     c->exec(QStringLiteral("COMMIT"));
@@ -245,7 +242,7 @@ void Connection::checkOurs(const QString& connect) {
         throw DaoError::make(err::UnrecognizedFormat, path_);
     }
   }
-  if (format.toString() != QLatin1String(kFormat)) {
+  if (format.toString() != QLatin1String(kFormatMark)) {
     throw DaoError::make(err::UnrecognizedFormat, path_);
   }
   if (!passwordMatches(stored.toString(), passwordFromConnect(connect))) {

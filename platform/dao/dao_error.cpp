@@ -79,7 +79,7 @@ DaoError::DaoError(int number, const QString& description)
 DaoError DaoError::make(int number, const QString& detail) {
   QString text = errorDescription(number);
   if (text.isEmpty()) text = errorDescription(err::Reserved);
-  text.replace(QLatin1Char('|'), detail.isNull() ? QString::number(number) : detail);
+  text.replace(QLatin1Char('|'), detail);
   return DaoError(number, text);
 }
 

@@ -112,7 +112,8 @@ class DaoError : public std::runtime_error {
   DaoError(int number, const QString& description);
 
   // The error for a number with its standard description; "|" in the
-  // description is replaced by detail.
+  // description is replaced by detail. A number without a description of its
+  // own gets that of 3000.
   static DaoError make(int number, const QString& detail = QString());
 
   int number() const { return number_; }

@@ -8,8 +8,10 @@ namespace dao::detail {
 
 class FilePresence;
 
-// Marks the files of this layer (the SQLite header's application id).
+// Marks the files of this layer: the SQLite header's application id, and
+// the 'format' row of the layer's table dao_meta.
 inline constexpr std::uint32_t kApplicationId = 0x534F5254;  // "SORT"
+inline constexpr const char* kFormatMark = "dao 1";
 
 enum class HeaderVerdict {
   Ours,         // an SQLite database of this layer, whole as far as the header tells

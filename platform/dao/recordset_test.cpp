@@ -164,6 +164,7 @@ TEST_F(RecordsetTest, UpdatableOnlyForOneTable) {
       {"SELECT Name FROM Items GROUP BY Name", false},
       {"SELECT a.Name FROM Items a, Items b", false},
       {"SELECT Name FROM Items UNION SELECT Code FROM Items", false},
+      {"WITH named AS (SELECT Name FROM Items) SELECT Name FROM named", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -254,6 +254,10 @@ long long rebuildInto(const QString& path, const QString& fresh) {
       }
     }
   }
+  // The mark of the layer's files must survive, or the file would not open.
+  ok = ok &&
+       to.exec(QStringLiteral("INSERT OR IGNORE INTO dao_meta(key, value) VALUES ('format', '%1')")
+                   .arg(QLatin1String(detail::kFormatMark)));
   for (const SchemaEntry& e : schema) {
     if (e.type == QLatin1String("index") || e.type == QLatin1String("trigger") ||
         e.type == QLatin1String("view")) {

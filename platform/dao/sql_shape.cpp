@@ -138,13 +138,17 @@ bool plainSelectList(const std::vector<Token>& t, std::size_t from, std::size_t 
 
 StatementKind statementKind(const QString& sql) {
   const auto tokens = tokenize(sql);
-  if (tokens.empty()) return StatementKind::Empty;
-  const Token& first = tokens.front();
-  if (isWord(first, "SELECT")) return StatementKind::Select;
-  if (isWord(first, "INSERT")) return StatementKind::Insert;
-  if (isWord(first, "UPDATE")) return StatementKind::Update;
-  if (isWord(first, "DELETE")) return StatementKind::Delete;
-  if (first.kind == Token::Semicolon) return StatementKind::Empty;
+  if (tokens.empty() || tokens.front().kind == Token::Semicolon) return StatementKind::Empty;
+  // After WITH and its tables (all in parentheses) comes the statement itself.
+  const bool with = isWord(tokens.front(), "WITH");
+  for (const Token& t : tokens) {
+    if (with && t.depth != 0) continue;
+    if (isWord(t, "SELECT")) return StatementKind::Select;
+    if (isWord(t, "INSERT") || isWord(t, "REPLACE")) return StatementKind::Insert;
+    if (isWord(t, "UPDATE")) return StatementKind::Update;
+    if (isWord(t, "DELETE")) return StatementKind::Delete;
+    if (!with) break;
+  }
   return StatementKind::Other;
 }
 
