@@ -62,6 +62,68 @@ void RecordsetImpl::close() {
   conn_->detach(this);
 }
 
+namespace {
+
+// What each result column of a keyset's statement is; false in allFromTable
+// when a column is computed rather than read from the table.
+std::vector<ColumnMeta> describeColumns(const Statement& main, int count, const QString& table,
+                                        const std::vector<ColumnInfo>& tableColumns,
+                                        bool& allFromTable) {
+  std::vector<ColumnMeta> cols;
+  allFromTable = true;
+  for (int i = 0; i < count; ++i) {
+    ColumnMeta meta;
+    meta.name = columnText(sqlite3_column_name(main.get(), i));
+    const QString originTable = columnText(sqlite3_column_table_name(main.get(), i));
+    const QString originColumn = columnText(sqlite3_column_origin_name(main.get(), i));
+    const auto found =
+        std::find_if(tableColumns.begin(), tableColumns.end(),
+                     [&](const ColumnInfo& c) { return sameName(c.name, originColumn); });
+    if (sameName(originTable, table) && found != tableColumns.end()) {
+      meta.origin = found->name;
+      meta.type = found->type;
+      meta.size = found->size;
+      meta.autoNumber = found->autoIncrement;
+      meta.defaultValue = found->defaultValue;
+    } else {
+      allFromTable = false;
+      const char* declared = sqlite3_column_decltype(main.get(), i);
+      meta.type =
+          declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
+    }
+    cols.push_back(meta);
+  }
+  return cols;
+}
+
+// The statement that reads rows by key, kWindow keys at a time; long
+// binaries of bare columns come as their length and are read on demand.
+QString windowSql(const SelectShape& shape, const QString& table, const QString& keyExpr,
+                  bool allFromTable, int window, std::vector<ColumnMeta>& cols) {
+  QStringList marks;
+  for (int i = 1; i <= window; ++i) marks << QStringLiteral("?%1").arg(i);
+  const QString inList =
+      QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+  if (shape.plainColumns && allFromTable) {
+    QStringList list;
+    for (ColumnMeta& meta : cols) {
+      meta.lazyBlob = meta.type == FieldType::LongBinary;
+      list << (meta.lazyBlob ? QStringLiteral("length(%1)").arg(quoteName(meta.origin))
+                             : quoteName(meta.origin));
+    }
+    return QStringLiteral("SELECT %1, _rowid_ FROM %2 WHERE _rowid_")
+               .arg(list.join(QStringLiteral(", ")), quoteName(table)) +
+           inList;
+  }
+  const QString alias =
+      shape.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteName(shape.alias);
+  return QStringLiteral("SELECT %1, %4 FROM %2%3 WHERE %4")
+             .arg(shape.selectList, quoteName(table), alias, keyExpr) +
+         inList;
+}
+
+}  // namespace
+
 bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   const SelectShape shape = analyseSelect(sql);
   if (!shape.singleTable) return false;
@@ -84,31 +146,9 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
   }
   main.bindAll(params);
   const int keyColumn = main.columnCount() - 1;
-
-  std::vector<ColumnMeta> cols;
   bool allFromTable = true;
-  for (int i = 0; i < keyColumn; ++i) {
-    ColumnMeta meta;
-    meta.name = columnText(sqlite3_column_name(main.get(), i));
-    const QString originTable = columnText(sqlite3_column_table_name(main.get(), i));
-    const QString originColumn = columnText(sqlite3_column_origin_name(main.get(), i));
-    const auto found =
-        std::find_if(tableColumns.begin(), tableColumns.end(),
-                     [&](const ColumnInfo& c) { return sameName(c.name, originColumn); });
-    if (sameName(originTable, *table) && found != tableColumns.end()) {
-      meta.origin = found->name;
-      meta.type = found->type;
-      meta.size = found->size;
-      meta.autoNumber = found->autoIncrement;
-      meta.defaultValue = found->defaultValue;
-    } else {
-      allFromTable = false;
-      const char* declared = sqlite3_column_decltype(main.get(), i);
-      meta.type =
-          declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
-    }
-    cols.push_back(meta);
-  }
+  std::vector<ColumnMeta> cols =
+      describeColumns(main, keyColumn, *table, tableColumns, allFromTable);
 
   // The keys, from a lighter query when the rows' values are not needed for it.
   std::vector<long long> keys;
@@ -129,37 +169,11 @@ bool RecordsetImpl::openKeyset(const QString& sql, const QVariantList& params) {
     while (main.step()) keys.push_back(main.int64(keyColumn));
   }
 
-  QStringList keyMarks;
-  for (int i = 1; i <= kWindow; ++i) keyMarks << QStringLiteral("?%1").arg(i);
-  const QString inList =
-      QStringLiteral(" IN (") + keyMarks.join(QStringLiteral(", ")) + QLatin1Char(')');
-  QString fetch;
-  if (shape.plainColumns && allFromTable) {
-    QStringList list;
-    for (ColumnMeta& meta : cols) {
-      if (meta.type == FieldType::LongBinary) {
-        meta.lazyBlob = true;
-        list << QStringLiteral("length(%1)").arg(quoteName(meta.origin));
-      } else {
-        list << quoteName(meta.origin);
-      }
-    }
-    fetch = QStringLiteral("SELECT %1, _rowid_ FROM %2 WHERE _rowid_")
-                .arg(list.join(QStringLiteral(", ")), quoteName(*table)) +
-            inList;
-  } else {
-    fetch = QStringLiteral("SELECT %1, %4 FROM %2%3 WHERE %4")
-                .arg(shape.selectList, quoteName(*table),
-                     shape.alias.isEmpty() ? QString()
-                                           : QStringLiteral(" AS ") + quoteName(shape.alias),
-                     keyExpr) +
-            inList;
-  }
+  fetchSql_ = windowSql(shape, *table, keyExpr, allFromTable, kWindow, cols);
   keyset_ = true;
   table_ = *table;
   columns_ = std::move(cols);
   keys_ = std::move(keys);
-  fetchSql_ = fetch;
   for (const ColumnInfo& c : tableColumns) {
     if (c.autoIncrement) autoColumn_ = c.name;
   }

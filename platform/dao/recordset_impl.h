@@ -2,10 +2,12 @@
 // The inner working of a recordset.
 //
 // A SELECT over one table opens as a keyset: the row ids of its rows are
-// read when it opens and fixed from then on, and a row's values are fetched
-// when it becomes current. So rows keep their place even when the caller
-// edits the very columns it selected, filtered or sorted on, and edits show
-// at once. Such a recordset is updatable unless the database is read-only.
+// read when it opens and fixed from then on, and rows' values are fetched
+// by id, a window of rows at a time, as they become current. So rows keep
+// their place even when the caller edits the very columns it selected,
+// filtered or sorted on, and a change made through this process shows at
+// once; one made by another process shows from the next window on. Such a
+// recordset is updatable unless the database is read-only.
 //
 // Any other SELECT (several tables, DISTINCT, grouping, aggregates) opens as
 // a snapshot: every row is read when it opens. It cannot be updated.
