@@ -22,7 +22,9 @@
 //     the highest numbers were deleted;
 //   - Text sizes and zero-length rules hold for every write (3163, 3315).
 // Where another dialect has LEN, MID, ISNULL(x), & and CHR, write length,
-// substr, x IS NULL, || and char.
+// substr, x IS NULL, || and char (|| gives Null when either side is Null,
+// so wrap a side that may be Null in ifnull(x, '')). Text goes in single
+// quotes; "x" is always a name here.
 // Only SELECT, INSERT, UPDATE and DELETE run as SQL (3129 otherwise): the
 // schema changes through TableDef, nothing else is attached or configured.
 // The layer's own tables (dao_*) stay out of sight.

@@ -24,15 +24,18 @@ using daotest::kConnect;
 
 namespace {
 
+constexpr int kCannotDrop = -2;
+
 // Opens DAO_CHILD_PATH in the mode DAO_CHILD_MODE and prints the error
 // number (0 for success). With DAO_CHILD_DROP set, it first gives up root.
 TEST(DaoChild, DISABLED_Open) {
   const QString path = qEnvironmentVariable("DAO_CHILD_PATH");
   const QString mode = qEnvironmentVariable("DAO_CHILD_MODE");
   if (qEnvironmentVariableIsSet("DAO_CHILD_DROP") && ::geteuid() == 0) {
-    ASSERT_EQ(::setgroups(0, nullptr), 0);
-    ASSERT_EQ(::setgid(65534), 0);
-    ASSERT_EQ(::setuid(65534), 0);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      std::printf("RESULT=%d\n", kCannotDrop);
+      return;
+    }
   }
   int result = 0;
   if (mode == "sqlite") {
@@ -125,7 +128,9 @@ TEST(LockAcrossProcesses, FilesWeMayNotWriteOpenOnlyReadOnly) {
   OtherUserAccess access(dir);
   // The child gives up root, for whom no permission bit counts.
   ::chmod(QFile::encodeName(path).constData(), 0444);
-  EXPECT_EQ(openFromChild(path, "shared", true), 3051);
+  const int first = openFromChild(path, "shared", true);
+  if (first == kCannotDrop) GTEST_SKIP() << "this system lets no process give up root";
+  EXPECT_EQ(first, 3051);
   EXPECT_EQ(openFromChild(path, "exclusive", true), 3051);
   EXPECT_EQ(openFromChild(path, "readonly", true), 0);
 
