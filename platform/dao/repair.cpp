@@ -155,8 +155,9 @@ long long salvageTable(sqlite3* from, sqlite3* to, const QString& table) {
     long long bad = last;
     long long good = 0;
     bool found = false;
-    for (long long step = 1; step > 0; step *= 2) {
-      if (bad > std::numeric_limits<long long>::max() - step) break;
+    for (int shift = 0; shift < 63; ++shift) {
+      const long long step = 1LL << shift;
+      if (last > std::numeric_limits<long long>::max() - step) break;
       const long long probe = last + step;
       if (startsCleanly(probe)) {
         good = probe;
