@@ -1,0 +1,89 @@
+// Text order and equality: Dutch order, blind to case.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
+
+namespace {
+
+class CollationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = dao::Database::open(daotest::makeItemsDatabase(daotest::scratch()), false, false,
+                              daotest::kConnect);
+  }
+  QStringList names(const QString& sql, const QVariantList& params = {}) {
+    QStringList out;
+    for (dao::Recordset rs = db_.openRecordset(sql, params); !rs.eof(); rs.moveNext()) {
+      out << (rs.field("Name").isNull() ? QString("<null>") : rs.value("Name").toString());
+    }
+    return out;
+  }
+  dao::Database db_;
+};
+
+TEST_F(CollationTest, OrderByFollowsTheDutchOrder) {
+  const QStringList sorted = {"<null>",
+                              "",
+                              "(b)",
+                              "1",
+                              "10",
+                              "9",
+                              "a",
+                              "\u00E0",
+                              "aeon",
+                              "\u00E6ther",
+                              "\u00C5ngstr\u00F6m",
+                              "Apple",
+                              "be",
+                              "B\u00E9",
+                              "\u00E7a",
+                              "cz",
+                              "\u0133s",
+                              "ss",
+                              "\u00DF",
+                              "\u00DFa",
+                              "st",
+                              "Zeeland",
+                              "\u03C9"};
+  QStringList scrambled = sorted;
+  std::reverse(scrambled.begin(), scrambled.end());
+  std::rotate(scrambled.begin(), scrambled.begin() + 7, scrambled.end());
+  for (const QString& n : scrambled) {
+    db_.execute("INSERT INTO Items(Name) VALUES (?1)", {n == "<null>" ? QVariant() : QVariant(n)});
+  }
+  EXPECT_EQ(names("SELECT Name FROM Items ORDER BY Name"), sorted);
+  QStringList descending = sorted;
+  std::reverse(descending.begin(), descending.end());
+  EXPECT_EQ(names("SELECT Name FROM Items ORDER BY Name DESC"), descending);
+}
+
+TEST_F(CollationTest, EqualityIgnoresCaseButNotDiacritics) {
+  for (const char* n : {"abc", "ABC", "Abc",
+                        "\xC3\xA0"
+                        "bc",
+                        "abd"}) {
+    db_.execute("INSERT INTO Items(Name, Code) VALUES (?1, ?1)", {QString::fromUtf8(n)});
+  }
+  // Name has an index, Code has none: both compare alike.
+  for (const char* column : {"Name", "Code"}) {
+    SCOPED_TRACE(column);
+    const QString c = column;
+    EXPECT_EQ(names("SELECT Name FROM Items WHERE " + c + " = ?1 ORDER BY ID", {"aBC"}),
+              (QStringList{"abc", "ABC", "Abc"}));
+    EXPECT_EQ(names("SELECT Name FROM Items WHERE " + c + " > ?1 ORDER BY ID", {"ABC"}),
+              (QStringList{QString::fromUtf8("\xC3\xA0"
+                                             "bc"),
+                           "abd"}));
+    EXPECT_EQ(db_.openRecordset("SELECT COUNT(*) AS N FROM (SELECT DISTINCT " + c + " FROM Items)")
+                  .value("N")
+                  .toInt(),
+              3);
+  }
+  EXPECT_EQ(db_.openRecordset("SELECT MAX(Name) AS M FROM Items").value("M").toString(), "abd");
+}
+
+}  // namespace

@@ -1,0 +1,554 @@
+#include "platform/dao/connection.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+#include "platform/dao/dutch_collation.h"
+#include "platform/dao/file_header.h"
+#include "platform/dao/file_presence.h"
+#include "platform/dao/jet_like.h"
+#include "platform/dao/password.h"
+#include "platform/dao/sql_shape.h"
+#include "platform/dao/value_convert.h"
+
+namespace dao::detail {
+namespace {
+
+// How long an open waits for another writer before it calls the file locked,
+// and how long a statement waits for one.
+constexpr int kOpenBusyMs = 250;
+constexpr int kBusyMs = 2000;
+
+bool startsWithNoCase(const char* s, const char* prefix) {
+  return s && ::strncasecmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+bool isLayerTable(const char* name) {
+  return startsWithNoCase(name, "dao_") || startsWithNoCase(name, "sqlite_");
+}
+
+int authorize(void* self, int action, const char* a, const char*, const char*,
+              const char* trigger) {
+  auto* c = static_cast<Connection*>(self);
+  if (c->access() == Access::Internal) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      if (startsWithNoCase(a, "dao_")) {
+        c->deny(Denial::HiddenTable);
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (trigger) return SQLITE_OK;  // the layer's own triggers
+      if (isLayerTable(a)) {
+        c->deny(Denial::HiddenTable);
+        return SQLITE_DENY;
+      }
+      if (c->readOnly()) {
+        c->deny(Denial::ReadOnly);
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    default:
+      // PRAGMA, ATTACH, transactions and schema changes are the layer's.
+      c->deny(Denial::Statement);
+      return SQLITE_DENY;
+  }
+}
+
+QString parentFolder(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+bool folderWritable(const QString& path) {
+  return ::access(QFile::encodeName(parentFolder(path)).constData(), W_OK) == 0;
+}
+
+// An error of the open sequence: what it means for a file being opened.
+DaoError openError(int rc, const QString& message, const QString& path) {
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return DaoError::make(err::FileInUse, path);
+    case SQLITE_NOTADB:
+      return DaoError::make(err::UnrecognizedFormat, path);
+    case SQLITE_NOMEM:
+      return DaoError::make(err::ResourceExceeded);
+    case SQLITE_ERROR:
+      if (message.startsWith(QLatin1String("no such table"))) {
+        return DaoError::make(err::UnrecognizedFormat, path);
+      }
+      [[fallthrough]];
+    default:
+      return DaoError::make(err::CannotOpenDatabase, path);
+  }
+}
+
+void checkPathForOpen(const QString& path) {
+  if (path.isEmpty()) throw DaoError::make(err::InvalidPath, path);
+  const QFileInfo info(path);
+  if (info.isDir()) throw DaoError::make(err::InvalidPath, path);
+  if (!info.exists()) {
+    if (!QFileInfo(info.absolutePath()).isDir()) throw DaoError::make(err::InvalidPath, path);
+    throw DaoError::make(err::FileNotFound, path);
+  }
+}
+
+}  // namespace
+
+Connection::Connection(QString path) : path_(std::move(path)) {}
+
+Connection::~Connection() { close(); }
+
+std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive, bool readOnly,
+                                             const QString& connect) {
+  checkPathForOpen(path);
+  std::shared_ptr<Connection> c(new Connection(path));
+  c->readOnly_ = readOnly;
+  c->exclusive_ = exclusive;
+  c->presence_ = FilePresence::acquire(path, exclusive, !readOnly);
+  const bool canWriteFolder = folderWritable(path);
+  // Writing needs the rollback journal beside the file.
+  if (!readOnly && !canWriteFolder) throw DaoError::make(err::FileInUse, path);
+
+  switch (checkHeader(*c->presence_)) {
+    case HeaderVerdict::Ours:
+      break;
+    case HeaderVerdict::NotDatabase:
+    case HeaderVerdict::Foreign:
+      throw DaoError::make(err::UnrecognizedFormat, path);
+    case HeaderVerdict::Damaged:
+      throw DaoError::make(err::CannotOpenDatabase, path);
+  }
+
+  // An exclusive read-only open still takes SQLite's write lock when it can,
+  // so that no other program reads the file meanwhile; the connection then
+  // refuses every change itself.
+  const bool canWrite = !readOnly || (exclusive && c->presence_->writable() && canWriteFolder);
+  const int flags = (canWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString message = c->db_ ? QString::fromUtf8(sqlite3_errmsg(c->db_)) : QString();
+    throw openError(rc, message, path);
+  }
+  c->configure();
+  sqlite3_busy_timeout(c->db_, kOpenBusyMs);
+  if (exclusive) c->takeExclusiveLock(canWrite);
+  // After the lock: query_only refuses even the empty transaction that takes it.
+  if (canWrite && readOnly) c->exec(QStringLiteral("PRAGMA query_only=ON"));
+  c->checkOurs(connect);
+  sqlite3_busy_timeout(c->db_, kBusyMs);
+  return c;
+}
+
+std::shared_ptr<Connection> Connection::create(const QString& path, const QString& connect) {
+  if (path.isEmpty()) throw DaoError::make(err::InvalidPath, path);
+  const QFileInfo info(path);
+  if (!QFileInfo(info.absolutePath()).isDir()) throw DaoError::make(err::InvalidPath, path);
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) throw DaoError::make(err::DatabaseExists);
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      throw DaoError::make(err::FileInUse, path);
+    }
+    throw DaoError::make(err::InvalidPath, path);
+  }
+  ::close(fd);
+
+  std::shared_ptr<Connection> c(new Connection(path));
+  try {
+    c->exclusive_ = true;
+    c->presence_ = FilePresence::acquire(path, true, true);
+    const int rc = sqlite3_open_v2(native.constData(), &c->db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) throw openError(rc, QString(), path);
+    c->configure();
+    sqlite3_busy_timeout(c->db_, kBusyMs);
+    c->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"));
+    c->exec(QStringLiteral("BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1;"
+                           "CREATE TABLE dao_meta(key TEXT PRIMARY KEY, value);"
+                           "CREATE TABLE dao_fields(tbl TEXT NOT NULL COLLATE NOCASE,"
+                           " fld TEXT NOT NULL COLLATE NOCASE, size INTEGER NOT NULL DEFAULT 0,"
+                           " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
+                .arg(kApplicationId));
+    c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
+              {QString::fromLatin1(kFormatMark)});
+    c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('password', ?1)"),
+              {hashPassword(passwordFromConnect(connect))});
+    c->exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    c->close();
+    QFile::remove(path);
+    throw;
+  }
+  return c;
+}
+
+void Connection::configure() {
+  sqlite3_extended_result_codes(db_, 1);
+  int ignored = 0;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &ignored);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &ignored);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, &ignored);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, &ignored);
+  if (registerDutchCollation(db_) != SQLITE_OK || registerJetLike(db_) != SQLITE_OK) {
+    throw DaoError::make(err::ResourceExceeded);
+  }
+  sqlite3_set_authorizer(db_, authorize, this);
+  exec(QStringLiteral("PRAGMA recursive_triggers=OFF"));
+}
+
+void Connection::takeExclusiveLock(bool canWrite) {
+  char* message = nullptr;
+  const char* sql = canWrite ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"
+                             : "PRAGMA locking_mode=EXCLUSIVE; BEGIN;"
+                               " SELECT count(*) FROM sqlite_schema; COMMIT;";
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+  const QString text = QString::fromUtf8(message ? message : "");
+  sqlite3_free(message);
+  if (rc != SQLITE_OK) throw openError(rc, text, path_);
+}
+
+void Connection::checkOurs(const QString& connect) {
+  QVariant format;
+  QVariant stored;
+  try {
+    format = scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'format'"));
+    stored = scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'password'"));
+  } catch (const DaoError& e) {
+    switch (e.number()) {
+      case err::Locked:
+        throw DaoError::make(err::FileInUse, path_);
+      case err::CannotOpenDatabase:
+      case err::DiskError:
+        throw DaoError::make(err::CannotOpenDatabase, path_);
+      case err::ResourceExceeded:
+        throw;
+      default:
+        throw DaoError::make(err::UnrecognizedFormat, path_);
+    }
+  }
+  if (format.toString() != QLatin1String(kFormatMark)) {
+    throw DaoError::make(err::UnrecognizedFormat, path_);
+  }
+  if (!passwordMatches(stored.toString(), passwordFromConnect(connect))) {
+    throw DaoError::make(err::WrongPassword);
+  }
+}
+
+void Connection::close() {
+  if (db_) {
+    // Copy first: a user may detach itself while releasing.
+    const std::vector<ConnectionUser*> users(users_.begin(), users_.end());
+    for (ConnectionUser* u : users) u->release();
+    users_.clear();
+    idle_.clear();  // finalized with the rest below
+    while (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(s);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  // Only after SQLite has let go of the file (see FilePresence).
+  presence_.reset();
+}
+
+void Connection::ensureOpen() const {
+  if (!db_) throw DaoError::make(err::ObjectInvalid);
+}
+
+void Connection::ensureWritable() const {
+  ensureOpen();
+  if (readOnly_) throw DaoError::make(err::ReadOnly);
+}
+
+DaoError Connection::error(int rc) const {
+  const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+  return mapSqliteError(rc, message, path_, const_cast<Connection*>(this)->takeDenial());
+}
+
+Statement Connection::prepare(const QString& sql, Access access) {
+  ensureOpen();
+  const auto key = std::pair{int(access), sql};
+  if (const auto it = idle_.find(key); it != idle_.end()) {
+    sqlite3_stmt* stmt = it->second;
+    idle_.erase(it);
+    return Statement(this, stmt, access, sql);
+  }
+  AccessScope scope(*this, access);
+  takeDenial();
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throw error(rc);
+  }
+  if (!stmt) throw DaoError::make(err::InvalidStatement);  // nothing but blanks
+  Statement result(this, stmt, access);
+  const qsizetype used = tail ? tail - utf8.constData() : utf8.size();
+  if (!isBlankSql(QString::fromUtf8(utf8.constData() + used, utf8.size() - used))) {
+    throw DaoError::make(err::TrailingCharacters);
+  }
+  return Statement(std::move(result), sql);
+}
+
+void Connection::giveBack(Access access, const QString& sql, sqlite3_stmt* stmt) {
+  constexpr std::size_t kKept = 64;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (idle_.size() >= kKept) {
+    sqlite3_finalize(idle_.begin()->second);
+    idle_.erase(idle_.begin());
+  }
+  idle_.emplace(std::pair{int(access), sql}, stmt);
+}
+
+unsigned long long Connection::changeCount() const {
+  return presence_ ? presence_->changeCount() : 0;
+}
+
+void Connection::noteChange() {
+  if (presence_) presence_->noteChange();
+}
+
+void Connection::exec(const QString& sql) {
+  ensureOpen();
+  AccessScope scope(*this, Access::Internal);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+  sqlite3_free(message);
+  noteChange();
+  if (rc != SQLITE_OK) throw error(rc);
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+  Statement s = prepare(sql, Access::Internal);
+  s.bindAll(params);
+  return s.step() ? s.value(0) : QVariant();
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::~Statement() { finalize(); }
+
+Statement::Statement(Statement&& other) noexcept
+    : conn_(other.conn_),
+      stmt_(other.stmt_),
+      access_(other.access_),
+      sql_(std::move(other.sql_)),
+      keep_(std::move(other.keep_)) {
+  other.stmt_ = nullptr;
+}
+
+Statement::Statement(Statement&& other, const QString& sql) noexcept : Statement(std::move(other)) {
+  sql_ = sql;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    finalize();
+    conn_ = other.conn_;
+    stmt_ = other.stmt_;
+    access_ = other.access_;
+    sql_ = std::move(other.sql_);
+    keep_ = std::move(other.keep_);
+    other.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+void Statement::finalize() {
+  // A closed connection has finalized its statements already.
+  if (stmt_ && conn_ && conn_->isOpen()) {
+    if (sql_.isEmpty()) {
+      sqlite3_finalize(stmt_);
+    } else {
+      conn_->giveBack(access_, sql_, stmt_);
+    }
+  }
+  stmt_ = nullptr;
+  keep_.clear();
+}
+
+void Statement::bindAll(const QVariantList& params) {
+  const int expected = sqlite3_bind_parameter_count(stmt_);
+  if (params.size() < expected) {
+    throw DaoError::make(err::TooFewParameters, QString::number(expected - params.size()));
+  }
+  if (params.size() > expected) throw DaoError::make(err::InvalidArgument);
+  for (int i = 0; i < expected; ++i) bind(i + 1, params[i]);
+}
+
+void Statement::bind(int index, const QVariant& v) {
+  int rc = SQLITE_OK;
+  if (isNull(v)) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else {
+    switch (v.metaType().id()) {
+      case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt_, index, v.toBool() ? -1 : 0);
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Long:
+      case QMetaType::ULong:
+      case QMetaType::Char:
+      case QMetaType::SChar:
+      case QMetaType::UChar:
+        rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+        break;
+      case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        rc = ok && n >= 0 ? sqlite3_bind_int64(stmt_, index, n)
+                          : sqlite3_bind_double(stmt_, index, v.toDouble());
+        break;
+      }
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.isEmpty()) {
+          rc = sqlite3_bind_zeroblob(stmt_, index, 0);
+        } else {
+          keep_.push_back(bytes);
+          rc = sqlite3_bind_blob64(stmt_, index, keep_.back().constData(),
+                                   sqlite3_uint64(keep_.back().size()), SQLITE_STATIC);
+        }
+        break;
+      }
+      default: {
+        if (!v.canConvert<QString>()) throw DaoError::make(err::ConversionError);
+        keep_.push_back(v.toString().toUtf8());
+        rc = sqlite3_bind_text64(stmt_, index, keep_.back().constData(),
+                                 sqlite3_uint64(keep_.back().size()), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw conn_->error(rc);
+}
+
+bool Statement::step() {
+  AccessScope scope(*conn_, access_);
+  const int rc = sqlite3_step(stmt_);
+  if (!sqlite3_stmt_readonly(stmt_)) conn_->noteChange();
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const DaoError e = conn_->error(rc);
+  sqlite3_reset(stmt_);
+  throw e;
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  keep_.clear();
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+long long Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool Statement::isNullAt(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QVariant Statement::value(int column, FieldType type) const {
+  const int storage = sqlite3_column_type(stmt_, column);
+  if (storage == SQLITE_NULL) return type == FieldType::Boolean ? QVariant(false) : QVariant();
+  auto integer = [&]() -> QVariant {
+    const long long n = sqlite3_column_int64(stmt_, column);
+    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+      return QVariant(int(n));
+    }
+    return QVariant(qlonglong(n));
+  };
+  auto text = [&]() {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+  };
+  auto bytes = [&]() {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return QByteArray(p, sqlite3_column_bytes(stmt_, column));
+  };
+  switch (type) {
+    case FieldType::Boolean:
+      return QVariant(sqlite3_column_int64(stmt_, column) != 0);
+    case FieldType::Integer:
+    case FieldType::Long:
+      return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT ? integer() : QVariant(text());
+    case FieldType::Double:
+      return QVariant(sqlite3_column_double(stmt_, column));
+    case FieldType::Text:
+    case FieldType::Memo:
+      return QVariant(text());
+    case FieldType::LongBinary:
+      return QVariant(bytes());
+    case FieldType::Unknown:
+      break;
+  }
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return integer();
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_BLOB:
+      return QVariant(bytes());
+    default:
+      return QVariant(text());
+  }
+}
+
+// ---------------------------------------------------------------- ReadScope
+
+ReadScope::ReadScope(Connection& c) : c_(c) {
+  if (sqlite3_get_autocommit(c_.db())) {
+    began_ = sqlite3_exec(c_.db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (began_ && c_.isOpen()) sqlite3_exec(c_.db(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- Savepoint
+
+Savepoint::Savepoint(Connection& c) : c_(c) { c_.exec(QStringLiteral("SAVEPOINT dao_change")); }
+
+Savepoint::~Savepoint() {
+  if (!done_ && c_.isOpen()) {
+    try {
+      c_.exec(QStringLiteral("ROLLBACK TO dao_change; RELEASE dao_change"));
+    } catch (const DaoError&) {
+      // Nothing more can be done; the statement that failed has its error.
+    }
+  }
+}
+
+void Savepoint::commit() {
+  c_.exec(QStringLiteral("RELEASE dao_change"));
+  done_ = true;
+}
+
+}  // namespace dao::detail

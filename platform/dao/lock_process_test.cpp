@@ -1,0 +1,145 @@
+// What another process sees of an open database: an exclusive open keeps it
+// out at once, without waiting; a file it may not write is refused for a
+// read-write open. The other process is this test program run again for the
+// disabled helper case below.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dao/dao_test_util.h"
+#include "platform/dao/database.h"
+#include "testsupport/test_environment.h"
+
+using daotest::kConnect;
+
+namespace {
+
+constexpr int kCannotDrop = -2;
+
+// Opens DAO_CHILD_PATH in the mode DAO_CHILD_MODE and prints the error
+// number (0 for success). With DAO_CHILD_DROP set, it first gives up root.
+TEST(DaoChild, DISABLED_Open) {
+  const QString path = qEnvironmentVariable("DAO_CHILD_PATH");
+  const QString mode = qEnvironmentVariable("DAO_CHILD_MODE");
+  if (qEnvironmentVariableIsSet("DAO_CHILD_DROP") && ::geteuid() == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      std::printf("RESULT=%d\n", kCannotDrop);
+      return;
+    }
+  }
+  int result = 0;
+  if (mode == "sqlite") {
+    // A plain SQLite reader, to see the lock SQLite itself holds.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    result = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  } else {
+    result = daotest::errorOf([&] {
+      dao::Database::open(path, mode == "exclusive", mode == "readonly", kConnect).close();
+    });
+  }
+  std::printf("RESULT=%d\n", result);
+  std::fflush(stdout);
+}
+
+int openFromChild(const QString& path, const QString& mode, bool dropRoot = false) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DAO_CHILD_PATH", path);
+  env.insert("DAO_CHILD_MODE", mode);
+  if (dropRoot) env.insert("DAO_CHILD_DROP", "1");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=DaoChild.DISABLED_Open", "--gtest_also_run_disabled_tests"});
+  if (!child.waitForFinished(15000)) {
+    child.kill();
+    child.waitForFinished();
+    ADD_FAILURE() << "the child did not finish";
+    return -1;
+  }
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  const qsizetype at = out.indexOf("RESULT=");
+  if (at < 0) {
+    ADD_FAILURE() << out.toStdString() << child.readAllStandardError().toStdString();
+    return -1;
+  }
+  return out.mid(at + 7).section('\n', 0, 0).toInt();
+}
+
+TEST(LockAcrossProcesses, ExclusiveOpenIsSeenByAnotherProcess) {
+  const QString path = daotest::makeItemsDatabase(daotest::scratch());
+  {
+    dao::Database holder = dao::Database::open(path, true, false, kConnect);
+    EXPECT_EQ(openFromChild(path, "shared"), 3051);
+    EXPECT_EQ(openFromChild(path, "readonly"), 3051);
+    EXPECT_EQ(openFromChild(path, "exclusive"), 3051);
+    EXPECT_EQ(openFromChild(path, "sqlite"), SQLITE_BUSY);
+  }
+  {
+    dao::Database holder =
+        dao::Database::open(path, true, true, kConnect);  // exclusive and read-only
+    EXPECT_EQ(openFromChild(path, "shared"), 3051);
+    EXPECT_EQ(openFromChild(path, "sqlite"), SQLITE_BUSY);
+  }
+  {
+    dao::Database shared = dao::Database::open(path, false, false, kConnect);
+    EXPECT_EQ(openFromChild(path, "exclusive"), 3051);
+    EXPECT_EQ(openFromChild(path, "shared"), 0);
+  }
+  EXPECT_EQ(openFromChild(path, "exclusive"), 0);
+}
+
+// Makes the folders down to dir passable for another user for the duration.
+class OtherUserAccess {
+ public:
+  explicit OtherUserAccess(const QString& dir) {
+    for (QString d = dir; d.startsWith(testsupport::processRoot());
+         d = QFileInfo(d).absolutePath()) {
+      struct stat st {};
+      ::stat(QFile::encodeName(d).constData(), &st);
+      saved_.push_back({d, st.st_mode & 07777});
+      ::chmod(QFile::encodeName(d).constData(), (st.st_mode & 07777) | 0755);
+      if (d == testsupport::processRoot()) break;
+    }
+  }
+  ~OtherUserAccess() {
+    for (const auto& [d, mode] : saved_) ::chmod(QFile::encodeName(d).constData(), mode);
+  }
+
+ private:
+  std::vector<std::pair<QString, mode_t>> saved_;
+};
+
+TEST(LockAcrossProcesses, FilesWeMayNotWriteOpenOnlyReadOnly) {
+  const QString dir = daotest::scratch();
+  const QString path = daotest::makeItemsDatabase(dir);
+  const QByteArray before = daotest::readFile(path);
+  OtherUserAccess access(dir);
+  // The child gives up root, for whom no permission bit counts.
+  ::chmod(QFile::encodeName(path).constData(), 0444);
+  const int first = openFromChild(path, "shared", true);
+  if (first == kCannotDrop) GTEST_SKIP() << "this system lets no process give up root";
+  EXPECT_EQ(first, 3051);
+  EXPECT_EQ(openFromChild(path, "exclusive", true), 3051);
+  EXPECT_EQ(openFromChild(path, "readonly", true), 0);
+
+  ::chmod(QFile::encodeName(path).constData(), 0666);
+  ::chmod(QFile::encodeName(dir).constData(), 0555);  // no room for the journal
+  EXPECT_EQ(openFromChild(path, "shared", true), 3051);
+  EXPECT_EQ(openFromChild(path, "readonly", true), 0);
+  ::chmod(QFile::encodeName(dir).constData(), 0755);
+  EXPECT_EQ(daotest::readFile(path), before);
+}
+
+}  // namespace
