@@ -12,12 +12,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
+#include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
 using daotest::kConnect;
@@ -54,27 +54,15 @@ TEST(DaoChild, DISABLED_Open) {
 }
 
 int openFromChild(const QString& path, const QString& mode, bool dropRoot = false) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DAO_CHILD_PATH", path);
-  env.insert("DAO_CHILD_MODE", mode);
-  if (dropRoot) env.insert("DAO_CHILD_DROP", "1");
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=DaoChild.DISABLED_Open", "--gtest_also_run_disabled_tests"});
-  if (!child.waitForFinished(15000)) {
-    child.kill();
-    child.waitForFinished();
-    ADD_FAILURE() << "the child did not finish";
-    return -1;
-  }
-  const QString out = QString::fromUtf8(child.readAllStandardOutput());
-  const qsizetype at = out.indexOf("RESULT=");
+  QStringList env = {"DAO_CHILD_PATH=" + path, "DAO_CHILD_MODE=" + mode};
+  if (dropRoot) env.append("DAO_CHILD_DROP=1");
+  const auto child = testsupport::runChildTest("DaoChild.DISABLED_Open", 15000, env);
+  const qsizetype at = child.output.indexOf("RESULT=");
   if (at < 0) {
-    ADD_FAILURE() << out.toStdString() << child.readAllStandardError().toStdString();
+    ADD_FAILURE() << "the child gave no result: " << child.output.toStdString();
     return -1;
   }
-  return out.mid(at + 7).section('\n', 0, 0).toInt();
+  return child.output.mid(at + 7).section('\n', 0, 0).toInt();
 }
 
 TEST(LockAcrossProcesses, ExclusiveOpenIsSeenByAnotherProcess) {
