@@ -142,28 +142,30 @@ int readHeader(const QString& path, FILE* fp, int format, int page, FileInfo& in
   return kImgOk;
 }
 
+// Opens a file and checks its header for `page` before anything is decoded.
+int openChecked(const QString& path, int page, FilePtr& fp, int& format, FileInfo& header) {
+  quietLeptonica();
+  if (page < 0) return kImgErrInvParameter;
+  if (const int rc = openImageFile(path, fp, format); rc != kImgOk) return rc;
+  return readHeader(path, fp.get(), format, page, header);
+}
+
 }  // namespace
 
 int readFileInfo(const QString& path, int page, FileInfo& info) {
-  quietLeptonica();
-  if (page < 0) return kImgErrInvParameter;
   FilePtr fp;
   int format = 0;
-  if (const int rc = openImageFile(path, fp, format); rc != kImgOk) return rc;
   FileInfo read;
-  if (const int rc = readHeader(path, fp.get(), format, page, read); rc != kImgOk) return rc;
+  if (const int rc = openChecked(path, page, fp, format, read); rc != kImgOk) return rc;
   info = read;
   return kImgOk;
 }
 
 int loadFile(const QString& path, int page, ImageBuffer& out) {
-  quietLeptonica();
-  if (page < 0) return kImgErrInvParameter;
   FilePtr fp;
   int format = 0;
-  if (const int rc = openImageFile(path, fp, format); rc != kImgOk) return rc;
   FileInfo header;
-  if (const int rc = readHeader(path, fp.get(), format, page, header); rc != kImgOk) return rc;
+  if (const int rc = openChecked(path, page, fp, format, header); rc != kImgOk) return rc;
   const int index = page <= 1 ? 0 : page - 1;
   PixPtr pix;
   if (isTiffFormat(format)) {
