@@ -5,17 +5,19 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ make pkg-config
+  cmake ninja-build g++ make pkg-config ccache
   # user interface, printing, sockets
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev fonts-dejavu-core
   # storage
   libsqlite3-dev sqlite3
   # imaging and OCR
-  libleptonica-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-nld
+  libleptonica-dev libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-nld
+  tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-ita tesseract-ocr-spa
   # scanning
   libsane-dev sane-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils
+  imagemagick xdotool x11-utils
   # a public corpus of broken images for the imaging tests
   gdk-pixbuf-tests
 )
