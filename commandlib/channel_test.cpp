@@ -4,7 +4,7 @@
 
 #include "commandlib/client/ecf_client.h"
 #include "commandlib/ecf_protocol.h"
-#include "platform/winmsg/test_child.h"
+#include "testsupport/test_child.h"
 
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 using ecfclient::EcfClient;
 using trovecfc::MSG_START;
-using winmsg::testing::TestChild;
+using testsupport::TestChild;
 
 QProcessEnvironment environment(const QString& replyTimeoutMs = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -16,6 +16,17 @@ using trovecfc::CEcfServerDlg;
 std::unique_ptr<CEcfServerDlg> g_pEcfServer;
 trovecfc::EcfLog g_log;
 
+// Runs an export's body; anything it throws becomes the export's failure
+// value, as no exception may reach a caller in another language.
+template <typename Result, typename Body>
+Result guarded(Result failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
 com::BSTR newBytes(const std::string& bytes) {
   return com::SysAllocStringByteLen(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
@@ -57,11 +68,15 @@ std::int32_t ECFReply(std::int32_t kind, com::VARIANT value) {
 com::HRESULT DllCanUnloadNow() { return g_pEcfServer ? com::S_FALSE : com::S_OK; }
 
 std::int32_t ECFDequeue() {
-  if (g_pEcfServer) g_pEcfServer->queue().DequeueCommand();
-  return 0;
+  return guarded<std::int32_t>(0, [] {
+    if (g_pEcfServer) g_pEcfServer->queue().DequeueCommand();
+    return 0;
+  });
 }
 
-std::int32_t ECFGetCommandArgCnt() { return g_pEcfServer ? g_pEcfServer->queue().ArgCount() : 0; }
+std::int32_t ECFGetCommandArgCnt() {
+  return guarded<std::int32_t>(0, [] { return g_pEcfServer ? g_pEcfServer->queue().ArgCount() : 0; });
+}
 
 com::BSTR ECFGetCommandArg(std::int32_t index) {
   try {
@@ -71,18 +86,26 @@ com::BSTR ECFGetCommandArg(std::int32_t index) {
   }
 }
 
-std::int32_t ECFGetCommandId() { return g_pEcfServer ? g_pEcfServer->queue().CommandId() : 0; }
+std::int32_t ECFGetCommandId() {
+  return guarded<std::int32_t>(0, [] { return g_pEcfServer ? g_pEcfServer->queue().CommandId() : 0; });
+}
 
-std::int32_t ECFQueueIsEmpty() { return !g_pEcfServer || g_pEcfServer->queue().IsEmpty(); }
+std::int32_t ECFQueueIsEmpty() {
+  return guarded<std::int32_t>(1, [] { return !g_pEcfServer || g_pEcfServer->queue().IsEmpty(); });
+}
 
-std::int32_t ECFIsConnected() { return g_pEcfServer && g_pEcfServer->ClientExists(); }
+std::int32_t ECFIsConnected() {
+  return guarded<std::int32_t>(0, [] { return g_pEcfServer && g_pEcfServer->ClientExists(); });
+}
 
 std::int32_t ECFDisconnect() {
-  if (g_pEcfServer) {
-    g_pEcfServer.reset();
-    g_log.Write("Disconnected");
-  }
-  return 1;
+  return guarded<std::int32_t>(1, [] {
+    if (g_pEcfServer) {
+      g_pEcfServer.reset();
+      g_log.Write("Disconnected");
+    }
+    return 1;
+  });
 }
 
 std::int32_t ECFGrantRequest(std::int32_t allowTimeout) {

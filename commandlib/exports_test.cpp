@@ -5,7 +5,7 @@
 #include "commandlib/trovecfc.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "platform/winmsg/test_child.h"
+#include "testsupport/test_child.h"
 #include "platform/winmsg/winmsg.h"
 #include "testsupport/test_environment.h"
 
@@ -131,7 +131,7 @@ TEST_F(Exports, ListenTwiceKeepsOneWindowAndTheNewCallback) {
   const winmsg::HWND server = winmsg::FindWindow(trovecfc::kServerTitle);
   ASSERT_NE(server, 0u);
 
-  winmsg::testing::TestChild client(
+  testsupport::TestChild client(
       "winmsg_probe", {"send", QString::number(server, 16), "0x4ff", "77", "5"});
   QEventLoop loop;
   QObject::connect(&client.process(), &QProcess::finished, &loop, &QEventLoop::quit);

@@ -1,5 +1,5 @@
 #include "platform/winmsg/endpoint.h"
-#include "platform/winmsg/test_child.h"
+#include "testsupport/test_child.h"
 #include "platform/winmsg/winmsg.h"
 #include "testsupport/test_environment.h"
 
@@ -68,7 +68,7 @@ TEST(Credentials, AnotherUsersProcessIsRefused) {
   for (const Case& c : {Case{"same", "REPLIED", 1}, Case{"nobody", "UNREACHABLE", 0},
                         Case{"nobody-dac", "REFUSED", 0}}) {
     count = 0;
-    winmsg::testing::TestChild child("winmsg_probe",
+    testsupport::TestChild child("winmsg_probe",
                                      {"connect-as", c.as, QString::fromStdString(path)});
     ASSERT_TRUE(child.waitFinished());
     ASSERT_FALSE(child.lines().isEmpty()) << c.as;

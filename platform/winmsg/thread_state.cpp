@@ -6,12 +6,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +28,15 @@ thread_local std::unique_ptr<ThreadState> t_state;
 // its other work; the notifier fires again while anything is pending.
 constexpr int kMaxRoundsPerActivation = 64;
 
+// How long a listener rests after the process ran out of descriptors.
+constexpr int kListenPauseMs = 100;
+
+// The main thread's notifier must go before the application object takes
+// the event dispatcher down; thread-local states end only after main.
+void releaseMainThreadNotifier() {
+  if (ThreadState* state = ThreadState::Existing()) state->ReleaseNotifier();
+}
+
 }  // namespace
 
 ThreadState& ThreadState::Current() {
@@ -37,13 +49,29 @@ ThreadState* ThreadState::Existing() { return t_state.get(); }
 ThreadState::ThreadState() {
   epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epfd_ < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
-  if (QCoreApplication::instance() && QAbstractEventDispatcher::instance()) {
-    notifier_ = std::make_unique<QSocketNotifier>(epfd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() > 0; ++round) {
-      }
-    });
+  EnsureNotifier();
+}
+
+void ThreadState::EnsureNotifier() {
+  if (notifier_) return;
+  auto* app = QCoreApplication::instance();
+  if (!app || !QAbstractEventDispatcher::instance()) return;
+  notifier_ = std::make_unique<QSocketNotifier>(epfd_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() > 0; ++round) {
+    }
+    ResumeListeners();
+  });
+  if (QThread::currentThread() == app->thread()) {
+    static const bool registered = (qAddPostRoutine(&releaseMainThreadNotifier), true);
+    (void)registered;
   }
+}
+
+void ThreadState::ReleaseNotifier() {
+  if (!notifier_) return;
+  notifier_->setEnabled(false);
+  notifier_.reset();
 }
 
 ThreadState::~ThreadState() {
@@ -54,7 +82,8 @@ ThreadState::~ThreadState() {
   sources_.clear();
   if (notifier_) {
     notifier_->setEnabled(false);
-    // After the application object is gone Qt must not be touched again.
+    // After the application object is gone Qt must not be touched again;
+    // the main thread's notifier was released before that (post routine).
     if (!QCoreApplication::instance()) (void)notifier_.release();
   }
   notifier_.reset();
@@ -91,6 +120,46 @@ void ThreadState::Close(std::uint64_t token) {
   ::epoll_ctl(epfd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
   ::close(it->second.fd);
   sources_.erase(it);
+}
+
+void ThreadState::SetListening(std::uint64_t token, bool listening) {
+  auto it = sources_.find(token);
+  if (it == sources_.end()) return;
+  epoll_event event{};
+  event.events = listening ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
+  event.data.u64 = token;
+  ::epoll_ctl(epfd_, EPOLL_CTL_MOD, it->second.fd, &event);
+  if (!listening) scheduleResume(kListenPauseMs);
+}
+
+void ThreadState::scheduleResume(int delayMs) {
+  resumeAt_ = Clock::now() + std::chrono::milliseconds(delayMs);
+  if (resumePending_ || !notifier_) return;
+  resumePending_ = true;
+  QTimer::singleShot(delayMs, notifier_.get(), [this] {
+    resumePending_ = false;
+    ResumeListeners();
+  });
+}
+
+void ThreadState::ResumeListeners() {
+  bool anyPaused = false;
+  const bool due = Clock::now() >= resumeAt_;
+  for (auto& [handle, window] : windows_) {
+    if (!window->listenPaused) continue;
+    if (!due) {
+      anyPaused = true;
+      continue;
+    }
+    window->listenPaused = false;
+    SetListening(window->listenToken, true);
+    window->AcceptAll();
+    anyPaused = anyPaused || window->listenPaused;
+  }
+  if (anyPaused && !resumePending_) {
+    scheduleResume(std::max<int>(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        resumeAt_ - Clock::now()).count())));
+  }
 }
 
 int ThreadState::Descriptor(std::uint64_t token) const {
@@ -179,6 +248,7 @@ bool ThreadState::Pump(int timeoutMs, int extraFd, short extraEvents, short* ext
   const nfds_t count = extraFd >= 0 ? 2 : 1;
   const int ready = ::poll(fds, count, timeoutMs < 0 ? -1 : timeoutMs);
   if (extraRevents) *extraRevents = (ready > 0 && count == 2) ? fds[1].revents : 0;
+  ResumeListeners();
   if (ready <= 0 || !(fds[0].revents & POLLIN)) return false;
   return DispatchReady() > 0;
 }

@@ -70,6 +70,19 @@ class ThreadState {
   // Handles what is ready now without waiting; the number of events handled.
   int DispatchReady();
 
+  // Ties the thread's sockets into its Qt event loop, once an application
+  // object exists; a state made before it had no loop to join.
+  void EnsureNotifier();
+  // Drops the event-loop hook while Qt can still take it down.
+  void ReleaseNotifier();
+
+  // Stops or resumes taking connections on a listening socket. A listener
+  // is level-triggered: while the process is out of descriptors a pending
+  // connection keeps it readable, so it must be paused, not retried.
+  void SetListening(std::uint64_t token, bool listening);
+  // Resumes paused listeners whose pause has run out.
+  void ResumeListeners();
+
  private:
   ThreadState();
   struct Source {
@@ -81,7 +94,11 @@ class ThreadState {
   void handle(std::uint64_t token, std::uint32_t events);
   void closeConnection(const std::shared_ptr<OutConn>& conn);
 
+  void scheduleResume(int delayMs);
+
   int epfd_ = -1;
+  Clock::time_point resumeAt_{};
+  bool resumePending_ = false;
   std::uint64_t nextToken_ = 1;
   std::unordered_map<std::uint64_t, Source> sources_;
   std::unordered_map<HWND, std::shared_ptr<WindowImpl>> windows_;
@@ -99,6 +116,8 @@ struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
   std::uint64_t listenToken = 0;
   std::vector<std::uint64_t> incoming;
   bool destroyed = false;
+  // Set while accepting failed for want of descriptors.
+  bool listenPaused = false;
 
   std::string SocketPath() const;
   std::optional<std::string> TitlePath(std::string_view text) const;

@@ -53,7 +53,15 @@ void WindowImpl::AcceptAll() {
     const int listenFd = owner->Descriptor(listenToken);
     if (listenFd < 0) return;
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: nothing more waiting
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors: the connection stays queued and would wake us
+        // at once again. Rest until a connection closes or the pause ends.
+        listenPaused = true;
+        owner->SetListening(listenToken, false);
+      }
+      return;  // EAGAIN: nothing more waiting
+    }
     const auto uid = PeerUid(fd);
     if (!uid || *uid != ::geteuid()) {
       ::close(fd);  // another user's process: refused
@@ -66,6 +74,12 @@ void WindowImpl::AcceptAll() {
 void WindowImpl::CloseIncoming(std::uint64_t token) {
   owner->Close(token);
   incoming.erase(std::remove(incoming.begin(), incoming.end(), token), incoming.end());
+  if (listenPaused) {
+    // A descriptor came free: take the waiting connections now.
+    listenPaused = false;
+    owner->SetListening(listenToken, true);
+    AcceptAll();
+  }
 }
 
 void WindowImpl::ServeOne(std::uint64_t token) {
@@ -98,10 +112,15 @@ void WindowImpl::ServeOne(std::uint64_t token) {
 void WindowImpl::Destroy() {
   if (destroyed) return;
   destroyed = true;
-  if (!title.empty()) {
-    if (const auto path = TitlePath(title)) ::unlink(path->c_str());
+  // Called from destructors: building the paths needs memory, and running
+  // out of it must not stop the sockets from being closed.
+  try {
+    if (!title.empty()) {
+      if (const auto path = TitlePath(title)) ::unlink(path->c_str());
+    }
+    ::unlink(SocketPath().c_str());
+  } catch (...) {
   }
-  ::unlink(SocketPath().c_str());
   owner->Close(listenToken);
   for (auto token : incoming) owner->Close(token);
   incoming.clear();
@@ -116,6 +135,7 @@ std::unique_ptr<Window> Window::Create(WindowProc proc, std::string_view title,
   const auto folder = detail::RuntimeFolder(error);
   if (!folder) return nullptr;
   ThreadState& state = ThreadState::Current();
+  state.EnsureNotifier();
   auto impl = std::make_shared<WindowImpl>();
   impl->folder = *folder;
   impl->proc = proc ? std::move(proc)

@@ -4,6 +4,13 @@
 //                                    "GOT <msg> <wParam> <lParam>" per message
 //   winmsg_probe send HANDLE MSG W L sends one message; prints "RESULT <r>" or
 //                                    "FAILED <error>"
+//   winmsg_probe serve-early TITLE   as serve, with the layer first used before
+//                                    the application object exists
+//   winmsg_probe serve-starved TITLE as serve, with no descriptor left once
+//                                    READY is printed; after 1.5 s prints
+//                                    "CPU <ms>" (its thread's CPU time over
+//                                    that span), frees descriptors again and
+//                                    serves on
 //   winmsg_probe connect-as AS PATH  connects to a window socket as AS ("same",
 //                                    "nobody", or "nobody-dac": nobody keeping
 //                                    the right to pass any folder) and sends one
@@ -22,6 +29,8 @@
 #include <QTimer>
 
 #include <grp.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -43,7 +52,32 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-int serve(int argc, char** argv, const char* title) {
+long threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Lowers the descriptor limit to the lowest free number, so no new
+// descriptor can be made; returns the limit to restore.
+rlimit starveDescriptors() {
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  const int lowestFree = ::dup(0);
+  ::close(lowestFree);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  return saved;
+}
+
+enum class ServeMode { kNormal, kEarly, kStarved };
+
+int serve(int argc, char** argv, const char* title, ServeMode mode) {
+  if (mode == ServeMode::kEarly) {
+    // A send to no window makes this thread's state before Qt runs.
+    (void)winmsg::SendMessageTimeout(0x1234, 0x401, 0, 0, winmsg::SMTO_NORMAL, 100, nullptr);
+  }
   QCoreApplication app(argc, argv);
   std::error_code error;
   std::unique_ptr<winmsg::Window> window = winmsg::Window::Create(
@@ -81,6 +115,14 @@ int serve(int argc, char** argv, const char* title) {
   std::snprintf(ready, sizeof ready, "READY %016llx",
                 static_cast<unsigned long long>(window->handle()));
   say(ready);
+  if (mode == ServeMode::kStarved) {
+    const rlimit saved = starveDescriptors();
+    const long start = threadCpuMs();
+    QTimer::singleShot(1500, &app, [saved, start] {
+      say("CPU " + std::to_string(threadCpuMs() - start));
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+    });
+  }
   return app.exec();
 }
 
@@ -144,10 +186,14 @@ int connectAs(const std::string& as, const std::string& path) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "serve" && argc == 3) return serve(argc, argv, argv[2]);
+  if (mode == "serve" && argc == 3) return serve(argc, argv, argv[2], ServeMode::kNormal);
+  if (mode == "serve-early" && argc == 3) return serve(argc, argv, argv[2], ServeMode::kEarly);
+  if (mode == "serve-starved" && argc == 3) {
+    return serve(argc, argv, argv[2], ServeMode::kStarved);
+  }
   if (mode == "send" && argc == 6) return sendOne(argv);
   if (mode == "connect-as" && argc == 4) return connectAs(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: winmsg_probe serve TITLE | send HANDLE MSG W L | "
+  std::fprintf(stderr, "usage: winmsg_probe serve|serve-early|serve-starved TITLE | send HANDLE MSG W L | "
                        "connect-as same|nobody|nobody-dac PATH\n");
   return 2;
 }

@@ -1,11 +1,16 @@
-#include "platform/winmsg/test_child.h"
+#include "testsupport/test_child.h"
+#include "platform/winmsg/endpoint.h"
+#include "platform/winmsg/frame.h"
 #include "platform/winmsg/winmsg.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -15,14 +20,15 @@ namespace {
 
 using winmsg::Error;
 using winmsg::HWND;
-using winmsg::testing::TestChild;
+using testsupport::TestChild;
 
 constexpr winmsg::UINT kAdd = 0x401, kSleep = 0x402, kCallBack = 0x403, kDoubled = 0x404,
                        kQuit = 0x405, kVanish = 0x406;
 
 // A probe process with a window titled `title`.
 struct Probe {
-  explicit Probe(const QString& title) : child("winmsg_probe", {"serve", title}) {
+  explicit Probe(const QString& title, const QString& mode = "serve")
+      : child("winmsg_probe", {mode, title}) {
     if (auto ready = child.waitLine("READY ")) handle = ready->toULongLong(nullptr, 16);
   }
   TestChild child;
@@ -161,6 +167,47 @@ TEST(WindowMessages, DeliveredByTheQtEventLoop) {
     EXPECT_EQ(got[0], std::make_pair(winmsg::WPARAM{5}, winmsg::LPARAM{7}));
     EXPECT_EQ(sender.waitLine("", 1000, false), c.expected);
     EXPECT_EQ(winmsg::IsWindow(handle), !c.destroysItself);
+  }
+}
+
+// A program that used the layer before its application object existed still
+// serves the windows it makes afterwards.
+TEST(WindowMessages, WindowMadeAfterEarlyUseIsServed) {
+  Probe probe("Probe Early", "serve-early");
+  ASSERT_NE(probe.handle, 0u);
+  winmsg::LRESULT result = 0;
+  ASSERT_TRUE(winmsg::SendMessageTimeout(probe.handle, kAdd, 2, 3, winmsg::SMTO_NORMAL, 3000,
+                                         &result));
+  EXPECT_EQ(result, 5);
+}
+
+// A receiver out of descriptors neither spins on its waiting connections nor
+// loses them: once descriptors are free again it serves them.
+TEST(WindowMessages, ReceiverOutOfDescriptorsRestsAndRecovers) {
+  Probe probe("Probe Starved", "serve-starved");
+  ASSERT_NE(probe.handle, 0u);
+  std::error_code error;
+  const std::string path =
+      *winmsg::detail::RuntimeFolder(error) + "/" + winmsg::detail::SocketName(probe.handle);
+  std::vector<int> waiting;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = winmsg::detail::ConnectSocket(path);
+    ASSERT_GE(fd, 0);
+    waiting.push_back(fd);
+  }
+  const auto cpu = probe.child.waitLine("CPU ", 10000, false);
+  ASSERT_TRUE(cpu);
+  // A spinning listener burns the whole 1.5 s; a resting one a few ms.
+  EXPECT_LT(cpu->toInt(), 500);
+  for (int fd : waiting) {
+    winmsg::detail::Frame frame{winmsg::detail::kRequest, kAdd, 1, 20, 22};
+    ASSERT_EQ(::send(fd, &frame, sizeof frame, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof frame));
+    pollfd p{fd, POLLIN, 0};
+    winmsg::detail::Frame reply{};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::recv(fd, &reply, sizeof reply, 0), static_cast<ssize_t>(sizeof reply));
+    EXPECT_EQ(reply.lParam, 42);
+    ::close(fd);
   }
 }
 

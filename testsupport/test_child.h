@@ -17,7 +17,7 @@
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-namespace winmsg::testing {
+namespace testsupport {
 
 class TestChild {
  public:
@@ -96,4 +96,4 @@ class TestChild {
   int next_ = 0;
 };
 
-}  // namespace winmsg::testing
+}  // namespace testsupport
