@@ -1,0 +1,158 @@
+#include "shell/startup/install_log.h"
+#include "shell/startup/prog_state.h"
+#include "shell/startup/single_instance.h"
+
+#include "foundations/registry.h"
+#include "foundations/test_log.h"
+#include "testsupport/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The marker's effect on TwainFlags and its log line, for every state.
+TEST(ProgState, EvaluationTable) {
+  struct Case {
+    std::int64_t progState;
+    std::int32_t flagsBefore, flagsAfter;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 16, 16, ""},
+      {1, 16, 18, "Sortavo did not finish the last scan session: switching to safe mode"},
+      {1, 18, 22, "Sortavo did not finish the last scan session: switching to safe mode"},
+      {2, 16, 24, "Sortavo was unable to initialize TWAIN: TWAIN_FLAG_NOINIT has been set!"},
+      {3, 16, 18, "Sortavo did not end correctly: switching to safe mode"},
+      {7, 16, 16, "Unknown ProgState value!"},
+      {-1, 16, 16, "Unknown ProgState value!"},
+      {65537, 16, 16, "Unknown ProgState value!"},  // beyond 16 bits: not 1
+  };
+  for (const Case& c : cases) {
+    const auto outcome = User::EvaluateProgState(c.progState, c.flagsBefore);
+    EXPECT_EQ(outcome.twainFlags, c.flagsAfter) << c.progState;
+    EXPECT_STREQ(outcome.logLine, c.line) << c.progState;
+  }
+}
+
+TEST(ProgState, CheckWritesFlagsAndResetsTheMarker) {
+  const QString key = Registry::kSettingsKey;
+  // Missing values: written with their defaults, nothing changed.
+  User::CheckProgState();
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), 0);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"), 16);
+  // Two crashes in a scan escalate.
+  User::SetProgState(1);
+  User::CheckProgState();
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"), 18);
+  User::SetProgState(1);
+  User::CheckProgState();
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"), 22);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), 0);
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+TEST(FixInstallLog, DropsLinesNamingProtectedFiles) {
+  const QString dir = testsupport::makeScratchDir("install");
+  writeAll(dir + "/Install.log",
+           "File Copy: C:\\Sortavo\\Scanbases\\SCANBASE30.dat\r\n"
+           "File Copy: C:\\Windows\\twain_32\\driver.ds\r\n"
+           "File Copy: C:\\Sortavo\\Readme.txt\r\n"
+           "Registry: twunk_16\r\n"
+           "\xff\xfe binary \x01\r\n");
+  TestLog log;
+  User::FixInstallLog(dir);
+  EXPECT_EQ(readAll(dir + "/Install.log"),
+            QByteArray("File Copy: C:\\Sortavo\\Readme.txt\r\n\xff\xfe binary \x01\r\n"));
+  EXPECT_FALSE(QFile::exists(dir + "/Install.tmp"));
+  const QString text = log.text();
+  EXPECT_TRUE(text.startsWith("Ensure no scanbase uninstall: \r\n")) << text.toStdString();
+  EXPECT_EQ(text.count(" was ignored."), 3);
+  EXPECT_TRUE(text.endsWith("done!\r\n"));
+}
+
+TEST(FixInstallLog, MissingLogAndBlockedCopyLeaveEverythingAsItWas) {
+  const QString dir = testsupport::makeScratchDir("install");
+  {
+    TestLog log;
+    User::FixInstallLog(dir);
+    EXPECT_TRUE(log.text().contains("file not found!"));
+  }
+  // A folder named Install.tmp in the way: the log keeps every line.
+  const QByteArray original = "a scanbase30 line\r\nkeep\r\n";
+  writeAll(dir + "/Install.log", original);
+  ASSERT_TRUE(QDir(dir).mkdir("Install.tmp"));
+  User::FixInstallLog(dir);
+  EXPECT_EQ(readAll(dir + "/Install.log"), original);
+  // A link at Install.tmp is replaced, never written through.
+  ASSERT_TRUE(QDir(dir).rmdir("Install.tmp"));
+  const QString victim = dir + "/victim.txt";
+  writeAll(victim, "untouched");
+  ASSERT_TRUE(QFile::link(victim, dir + "/Install.tmp"));
+  User::FixInstallLog(dir);
+  EXPECT_EQ(readAll(victim), QByteArray("untouched"));
+  EXPECT_EQ(readAll(dir + "/Install.log"), QByteArray("keep\r\n"));
+}
+
+// Holds the lock in a child until its standard input closes.
+TEST(SingleInstance, DISABLED_HoldLock) {
+  shell::SingleInstanceLock lock("sortavo_test", qEnvironmentVariable("LOCK_DIR"));
+  ASSERT_TRUE(lock.held());
+  std::printf("HELD\n");
+  std::fflush(stdout);
+  char c;
+  while (std::fread(&c, 1, 1, stdin) == 1) {
+  }
+}
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
+  const QString dir = testsupport::makeScratchDir("lock");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LOCK_DIR", dir);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=SingleInstance.DISABLED_HoldLock", "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(child.waitForStarted());
+  while (!child.readAllStandardOutput().contains("HELD")) {
+    ASSERT_TRUE(child.waitForReadyRead(10000));
+  }
+  {
+    shell::SingleInstanceLock second("sortavo_test", dir);
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.anotherInstanceRuns());
+    // Another program's lock is its own.
+    EXPECT_TRUE(shell::SingleInstanceLock("sortavo_other", dir).held());
+  }
+  child.kill();  // a crashed holder
+  child.waitForFinished();
+  shell::SingleInstanceLock after("sortavo_test", dir);
+  EXPECT_TRUE(after.held());
+  EXPECT_FALSE(after.anotherInstanceRuns());
+}
+
+TEST(SingleInstance, UnusableLockPlaceDoesNotStopTheProgram) {
+  const QString dir = testsupport::makeScratchDir("lock");
+  ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/sortavo_test.lock"));
+  shell::SingleInstanceLock lock("sortavo_test", dir);
+  EXPECT_FALSE(lock.held());
+  EXPECT_FALSE(lock.anotherInstanceRuns());
+}
+
+}  // namespace
