@@ -1,4 +1,5 @@
 #include "shell/startup/install_log.h"
+#include "shell/startup/log_header.h"
 #include "shell/startup/prog_state.h"
 #include "shell/startup/single_instance.h"
 
@@ -108,6 +109,28 @@ TEST(FixInstallLog, MissingLogAndBlockedCopyLeaveEverythingAsItWas) {
   User::FixInstallLog(dir);
   EXPECT_EQ(readAll(victim), QByteArray("untouched"));
   EXPECT_EQ(readAll(dir + "/Install.log"), QByteArray("keep\r\n"));
+}
+
+TEST(LogHeader, FreeSpaceCompletesTheDriveLineOnlyWhenKnown) {
+  {
+    TestLog log;
+    shell::WriteLogHeader("/", 3LL * 1024 * 1024 * 1024 + 5);
+    const QStringList lines = log.text().split("\r\n");
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_TRUE(lines[0].startsWith("Sortavo Version 5.0.4 Launched ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(lines[2].startsWith("CPU Type: "));
+    EXPECT_TRUE(lines[3].startsWith("Operating system: "));
+    EXPECT_TRUE(lines[7].startsWith("Free virtual memory: "));
+    EXPECT_TRUE(lines[8].startsWith("Sortavo is located on drive / ["));
+    EXPECT_TRUE(lines[8].endsWith("] 3,072 MB Available")) << lines[8].toStdString();
+  }
+  {
+    TestLog log;
+    shell::WriteLogHeader("/", -1);
+    User::WriteLog("next", true, LOG_INFO);
+    EXPECT_TRUE(log.text().endsWith("] next\r\n")) << log.text().toStdString();
+  }
 }
 
 // Holds the lock in a child until its standard input closes.
