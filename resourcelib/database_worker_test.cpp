@@ -377,6 +377,8 @@ TEST_F(DatabaseWorker, DISABLED_WorkerThatCannotStart) {
   const QString log = dir + "/sortavo.log";
   lib.enableLog(utf8(log).c_str());
   const std::string source = utf8(dir + "/a.dat"), target = utf8(dir + "/b.dat");
+  const QString attachment = dir + "/scan.tif";
+  writeFile(attachment, "scan");
   long pages = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
@@ -390,11 +392,18 @@ TEST_F(DatabaseWorker, DISABLED_WorkerThatCannotStart) {
   ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
   lib.compact(source.c_str(), target.c_str(), "");
   const int state = lib.threadState();
+  // A mail whose thread cannot start was not handed over: its files go at once.
+  lib.mailAttach(utf8(attachment).c_str());
+  lib.mailSend("archive@example.org", "", "", 1);
   ::setrlimit(RLIMIT_AS, &old);
   lib.disableLog();
   EXPECT_EQ(state, dao::err::ResourceExceeded);
   EXPECT_EQ(servicetest::readAll(log),
-            QByteArray("Compact: Unable to start thread return value = 3035\r\n"));
+            QByteArray("Compact: Unable to start thread return value = 3035\r\n"
+                       "Mail: Unable to start thread\r\n"
+                       "E-mail kon niet worden verstuurd!\r\n\r\n MAPI code: 2"
+                       "Mail: Removing temporary files...\r\n"));
+  EXPECT_FALSE(QFileInfo::exists(attachment));
 }
 
 TEST_F(DatabaseWorker, WorkerThatCannotStart) {
