@@ -1,7 +1,6 @@
 #include "resourcelib/database_worker.h"
 
 #include <QString>
-
 #include <atomic>
 #include <functional>
 #include <new>
@@ -47,8 +46,7 @@ void startOperation(const char* action, std::function<void()> operation) {
     AppendLog(name + ": Executing thread " + std::to_string(id) + "\n");
   };
   if (!StartWorker(std::move(body), announce)) {
-    AppendLog(name + ": Unable to start thread return value = " + std::to_string(kNoThread) +
-              "\n");
+    AppendLog(name + ": Unable to start thread return value = " + std::to_string(kNoThread) + "\n");
     g_nThreadState.store(kNoThread);
   }
 }

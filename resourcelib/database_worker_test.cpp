@@ -1,18 +1,17 @@
 // Compaction and repair through the library's exports, on real archive
 // files: results, thread states, the exact log lines and bad input.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -149,8 +148,8 @@ TEST_F(DatabaseWorker, DISABLED_CompactsARealArchive) {
   EXPECT_EQ(lib.threadState(), 0);
   lib.enableLog(utf8(fifo).c_str());
 
-  std::thread caller([&] { lib.compact(utf8(source).c_str(), utf8(target).c_str(),
-                                       utf8(kConnect).c_str()); });
+  std::thread caller(
+      [&] { lib.compact(utf8(source).c_str(), utf8(target).c_str(), utf8(kConnect).c_str()); });
   ASSERT_TRUE(servicetest::eventually([&] { return lib.threadState() == -1; }));
   EXPECT_EQ(lib.threadState(), -1);
   EXPECT_FALSE(QFileInfo::exists(target));
@@ -296,8 +295,10 @@ TEST_F(DatabaseWorker, BadInputEndsInAStateNumber) {
   const QString rawSqlite = dir + "/plain.sqlite";
   {
     QProcess sqlite;  // a SQLite file this layer did not make
-    sqlite.start("python3", {"-c", "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]);"
-                                   "c.execute('create table t(x)'); c.commit()", rawSqlite});
+    sqlite.start("python3", {"-c",
+                             "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]);"
+                             "c.execute('create table t(x)'); c.commit()",
+                             rawSqlite});
     ASSERT_TRUE(sqlite.waitForFinished());
   }
   const QStringList filesBefore = filesIn(dir);

@@ -3,14 +3,13 @@
 // files of mails handed over when the process ends, so each case runs in a
 // child process of its own.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -99,8 +98,8 @@ TEST_F(MailChild, DISABLED_HandsMailsOver) {
   ASSERT_TRUE(logHolds(1, "Mail: Sent: [0]\r\n")) << log().constData();
   EXPECT_EQ(recordedCall(0),
             Arguments({"--utf8", "--body", "Documents:\r\nscan 1", "--attach", f.percent,
-                       "--attach", f.quoted, "--attach", f.dash, "--attach", f.latin1,
-                       "--attach", f.missing, "--to", "archive@example.org"}));
+                       "--attach", f.quoted, "--attach", f.dash, "--attach", f.latin1, "--attach",
+                       f.missing, "--to", "archive@example.org"}));
 
   // An attachment added while a mail is on its way belongs to the next one.
   const QByteArray early = makeFile("early.txt"), late = makeFile("late.txt");
@@ -209,14 +208,16 @@ class Mail : public testing::Test {
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   testsupport::ChildResult run(const char* child, bool withRecorder = true) {
-    const QString path = withRecorder ? root + "/bin:" + qEnvironmentVariable("PATH")
-                                      : root + "/records";
+    const QString path =
+        withRecorder ? root + "/bin:" + qEnvironmentVariable("PATH") : root + "/records";
     return testsupport::runChildTest(QString("MailChild.DISABLED_") + child, 30000,
                                      {"PATH=" + path, "XDG_EMAIL_RECORDS=" + root + "/records",
                                       "MAIL_CASE_DIR=" + root + "/case"});
   }
   // A name that is not UTF-8 is beyond the temporary folder's own removal.
-  void TearDown() override { ::unlink((QFile::encodeName(root) + "/case/caf\xe9.txt").constData()); }
+  void TearDown() override {
+    ::unlink((QFile::encodeName(root) + "/case/caf\xe9.txt").constData());
+  }
   QString casePath(const QByteArray& name) { return root + "/case/" + QFile::decodeName(name); }
   QString root;
 };
@@ -224,7 +225,8 @@ class Mail : public testing::Test {
 TEST_F(Mail, HandsMailsOverAndDeletesTheirFilesWhenTheProcessEnds) {
   const auto result = run("HandsMailsOver");
   ASSERT_TRUE(result.passed()) << result.output.toStdString();
-  for (const char* deleted : {"100% scan.tif", "it's \"quoted\" & blank.pdf", "-leading dash.txt"}) {
+  for (const char* deleted :
+       {"100% scan.tif", "it's \"quoted\" & blank.pdf", "-leading dash.txt"}) {
     EXPECT_FALSE(QFileInfo::exists(casePath(deleted))) << deleted;
   }
   EXPECT_NE(::access((QFile::encodeName(root) + "/case/caf\xe9.txt").constData(), F_OK), 0);
@@ -232,8 +234,9 @@ TEST_F(Mail, HandsMailsOverAndDeletesTheirFilesWhenTheProcessEnds) {
   EXPECT_TRUE(QFileInfo::exists(casePath("early.txt")));
   EXPECT_TRUE(QFileInfo::exists(casePath("late.txt")));
   const QByteArray log = servicetest::readAll(root + "/case/sortavo.log");
-  EXPECT_TRUE(log.endsWith("Mail: Sent: [0]\r\nMail: Removing temporary files...\r\n"
-                           "Mail: Error: could not remove temp file!\r\n"))
+  EXPECT_TRUE(
+      log.endsWith("Mail: Sent: [0]\r\nMail: Removing temporary files...\r\n"
+                   "Mail: Error: could not remove temp file!\r\n"))
       << log.constData();
 }
 

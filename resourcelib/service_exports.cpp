@@ -55,7 +55,8 @@ TROV5WUI_EXPORT std::int32_t DisableLog() {
 
 TROV5WUI_EXPORT std::int32_t MailSend(const char* recipient, const char* subject, const char* body,
                                       std::int32_t deleteAfter) {
-  guarded([&] { trov5wui::SendMail(text(recipient), text(subject), text(body), deleteAfter != 0); });
+  guarded(
+      [&] { trov5wui::SendMail(text(recipient), text(subject), text(body), deleteAfter != 0); });
   return 0;
 }
 

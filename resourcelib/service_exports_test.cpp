@@ -2,13 +2,12 @@
 // symbol table, the component-server entry points, and the library pinning
 // itself once any of them has been called.
 
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QSet>
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "resourcelib/service_test_util.h"
@@ -19,10 +18,10 @@ namespace {
 
 using servicetest::ServiceLibrary;
 
-const QStringList kServiceExports = {
-    "Compact",    "Repair",          "GetThreadState",    "EnableLog",
-    "DisableLog", "MailSend",        "MailAttach",        "MailClearAttach",
-    "DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer"};
+const QStringList kServiceExports = {"Compact",         "Repair",           "GetThreadState",
+                                     "EnableLog",       "DisableLog",       "MailSend",
+                                     "MailAttach",      "MailClearAttach",  "DllGetClassObject",
+                                     "DllCanUnloadNow", "DllRegisterServer"};
 
 QString libraryPath() { return LoadedLibrary::resolve("trov5wui.dll"); }
 
@@ -53,7 +52,8 @@ TEST(ServiceExports, ComponentEntryPointsOfferNoClass) {
   auto canUnloadNow = library.function<decltype(&DllCanUnloadNow)>("DllCanUnloadNow");
   auto registerServer = library.function<decltype(&DllRegisterServer)>("DllRegisterServer");
   ASSERT_TRUE(getClassObject && canUnloadNow && registerServer);
-  const com::GUID anyClass{0x0423EEF3, 0xAE21, 0x42A4, {0xA0, 0x90, 0x0E, 0xE8, 0x7A, 0x68, 0x1B, 0x3C}};
+  const com::GUID anyClass{
+      0x0423EEF3, 0xAE21, 0x42A4, {0xA0, 0x90, 0x0E, 0xE8, 0x7A, 0x68, 0x1B, 0x3C}};
   void* object = &object;
   EXPECT_EQ(getClassObject(&anyClass, &anyClass, &object), com::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);

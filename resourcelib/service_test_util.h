@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -28,8 +27,8 @@ struct ServiceLibrary {
   MailClearAttachFn mailClearAttach = library.function<MailClearAttachFn>("MailClearAttach");
 
   bool complete() const {
-    return compact && repair && threadState && enableLog && disableLog && mailSend &&
-           mailAttach && mailClearAttach;
+    return compact && repair && threadState && enableLog && disableLog && mailSend && mailAttach &&
+           mailClearAttach;
   }
   // Polls the state as the program does, without its one-second pause.
   int waitForState() const {

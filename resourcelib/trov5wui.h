@@ -25,7 +25,6 @@
 // queried: "\VarFileInfo\Translation" gives the translation block name
 // ("040904B0"), "\StringFileInfo\040904B0\FileVersion" gives "5, 0, 0, 4",
 // and so on for the other text fields; nullptr for a name the block lacks.
-
 //
 // Compaction and repair: one operation at a time on a worker thread; the
 // caller starts no operation while GetThreadState gives -1, and polls it.
@@ -37,9 +36,20 @@
 // start gives state 3035 and the line
 // "Compact: Unable to start thread return value = 3035".
 //
-// Mail: through xdg-email, found on PATH when the library is loaded (else
-// every send fails). See resourcelib/mail_service.h for the log lines and
-// when attachments are deleted.
+// Mail: through xdg-email, looked for on PATH when the library is loaded;
+// without it every send fails. Mails go one at a time; a send queues behind
+// the one still running. xdg-email gets --utf8, --subject and --body when
+// they are not empty, --attach per file in order and --to with the
+// recipient when there is one. Log lines: "Mail: Executing thread <id>",
+// "Mail: Open dialog..." (only when xdg-email is there) and
+// "Mail: Sent: [<code>]", 0 when xdg-email handed the mail over, 2 when it
+// failed or could not start; any code but 0 (also -1, no xdg-email) adds
+// "E-mail kon niet worden verstuurd!\n\n MAPI code: <code>" without a line
+// end of its own. Deleting attachments logs "Mail: Removing temporary
+// files..." and one "Mail: Error: could not remove temp file!" per file
+// that would not go. xdg-email returns once the compose window is handed
+// over: it tells neither whether the mail was sent nor whether the user
+// abandoned it or could not log on.
 
 #include <cstdint>
 

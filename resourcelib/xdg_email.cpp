@@ -72,8 +72,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 
   pid_t child = -1;
-  const int started = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(),
-                                  environ);
+  const int started =
+      posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return -1;

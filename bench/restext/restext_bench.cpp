@@ -3,11 +3,10 @@
 // runs its whole start-up and shut-down; once a service export has pinned
 // it, a fetch only adds and removes a reference. Both in one run.
 
-#include <QCoreApplication>
-#include <QFile>
-
 #include <dlfcn.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <chrono>
 #include <cstdio>
 
