@@ -81,8 +81,8 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Runs when the process ends (the library is pinned by then): the files of
-// mails handed over are no longer needed by the mail program's compose step.
+// Runs when the process ends (the library is pinned by then): the mail
+// program has had the program's whole session to read the files it was given.
 __attribute__((destructor)) void removeHandedOverFiles() {
   if (!g_stateMade.load()) return;
   MailState& state = mailState();
