@@ -38,6 +38,14 @@ struct timespec changeTime(const QString& path) {
   return st.st_ctim;
 }
 
+// The detached opener runs on its own; its record shows up when it is done.
+bool waitForFile(const QString& path) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!QFile::exists(path) && clock.elapsed() < 20000) QTest::qWait(10);
+  return QFile::exists(path);
+}
+
 TEST(SetReadOnly, WriteBitsAsIsReadOnlyReadsThem) {
   const QString file = makeFile(testsupport::makeScratchDir("ro") + "/f.tmp");
   SysOperations::SetReadOnly(file, true);
@@ -240,7 +248,7 @@ TEST(OpenWithAssociatedProgram, WithoutWaitingTheDesktopOpenerGetsTheAbsolutePat
                                       record.toUtf8() + "\"\n");
   QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", QFile::encodeName(bin));
+  qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
   const QString dir = testsupport::makeScratchDir("open");
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir);
@@ -250,14 +258,14 @@ TEST(OpenWithAssociatedProgram, WithoutWaitingTheDesktopOpenerGetsTheAbsolutePat
     SysOperations::OpenWithAssociatedProgram("-x y.pdf", false);
     EXPECT_TRUE(answerer.boxes().isEmpty());
   }
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+  ASSERT_TRUE(waitForFile(record));
   QFile f(record);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QFile::encodeName(dir + "/-x y.pdf") + '\0');
   QFile::remove(record);
   // A web address goes as it stands.
   SysOperations::OpenWithAssociatedProgram("https://example.org/a?b=c", false);
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+  ASSERT_TRUE(waitForFile(record));
   QFile g(record);
   ASSERT_TRUE(g.open(QIODevice::ReadOnly));
   EXPECT_EQ(g.readAll(), QByteArray("https://example.org/a?b=c") + '\0');

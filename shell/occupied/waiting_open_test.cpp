@@ -12,7 +12,7 @@
 
 #include "foundations/sys_operations.h"
 #include "foundations/sys_operations_links.h"
-#include "foundations/test_log.h"
+#include "foundations/test_colour_log.h"
 #include "foundations/test_viewer.h"
 #include "shell/occupied/main_window_binding.h"
 #include "shell/occupied/occupied.h"
@@ -58,7 +58,7 @@ struct Program {
 TEST(WaitingOpen, BusyWhileTheViewerRunsIdleAfterwards) {
   TestViewer viewer;
   viewer.holdUntilReleased();
-  TestLog log;
+  ColourLog log;
   Program program;
   WaitWindow wait;
   const QString file = testsupport::makeScratchDir("wait") + "/doc.pdf";
@@ -87,7 +87,7 @@ TEST(WaitingOpen, BusyWhileTheViewerRunsIdleAfterwards) {
   EXPECT_TRUE(during->waitShown);
   EXPECT_EQ(wait.calls, (QStringList{"show", "hide", "unload"}));
   EXPECT_EQ(wait.owners, QList<QWidget*>{&program.window});
-  EXPECT_TRUE(log.text().contains("Terminated [7]: focus\r\n"));
+  EXPECT_TRUE(log.has("Terminated [7]: focus", LOG_INFO));
   EXPECT_FALSE(g_bOccupied);
   EXPECT_TRUE(shell::IsMainWindowEnabled(&program.window));
   EXPECT_EQ(program.window.cursor().shape(), Qt::ArrowCursor);
