@@ -37,9 +37,11 @@ void setUpProcessEnvironment() {
   makeFolder(settingsDir(), false);
   makeFolder(tempDir(), false);
   makeFolder(runtimeDir(), true);
+  makeFolder(dataDir(), false);
   setEnv("XDG_CONFIG_HOME", settingsDir());
   setEnv("TMPDIR", tempDir());
   setEnv("XDG_RUNTIME_DIR", runtimeDir());
+  setEnv("XDG_DATA_HOME", dataDir());
   setEnv("QT_QPA_PLATFORM", "offscreen");
   // Tesseract runs one page per thread; its own threads only slow tests down.
   setEnv("OMP_THREAD_LIMIT", "1");
@@ -51,6 +53,7 @@ QString processRoot() { return root() ? root()->path() : QString(); }
 QString settingsDir() { return processRoot() + "/config"; }
 QString tempDir() { return processRoot() + "/tmp"; }
 QString runtimeDir() { return processRoot() + "/runtime"; }
+QString dataDir() { return processRoot() + "/data"; }
 
 QString makeScratchDir(const QString& hint) {
   static int counter = 0;

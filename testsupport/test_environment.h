@@ -1,7 +1,8 @@
 #pragma once
 // The private world of one test process: its own settings folder
-// (XDG_CONFIG_HOME), temporary folder (TMPDIR) and runtime folder
-// (XDG_RUNTIME_DIR), made before anything reads them and removed at exit.
+// (XDG_CONFIG_HOME), temporary folder (TMPDIR), runtime folder
+// (XDG_RUNTIME_DIR) and data folder (XDG_DATA_HOME, where desktop entries
+// go), made before anything reads them and removed at exit.
 
 #include <QString>
 
@@ -20,6 +21,7 @@ QString processRoot();
 QString settingsDir();
 QString tempDir();
 QString runtimeDir();
+QString dataDir();
 
 // A fresh, empty folder below the process's temporary folder, for one test.
 QString makeScratchDir(const QString& hint = QStringLiteral("case"));

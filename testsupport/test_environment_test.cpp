@@ -17,6 +17,8 @@ TEST(TestEnvironment, SettingsAndTemporaryFilesStayInTheProcessFolder) {
   EXPECT_TRUE(settings.fileName().startsWith(settingsDir())) << settings.fileName().toStdString();
   EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
                   .startsWith(runtimeDir()));
+  EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                  .startsWith(dataDir()));
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
 }
 

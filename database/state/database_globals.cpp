@@ -1,0 +1,3 @@
+#include "database/state/database_globals.h"
+
+QString g_sOpenDatabase;

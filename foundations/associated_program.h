@@ -1,0 +1,27 @@
+#pragma once
+// The program the desktop associates with a file, as freedesktop.org
+// describes it: the file's MIME type (by name and contents), its default
+// application in the mimeapps lists of the XDG configuration and data
+// folders, and that desktop entry's Exec line turned into an argument vector.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace SysOperations {
+
+struct AssociatedCommand {
+  QString program;        // full path of an existing normal file
+  QStringList arguments;  // the Exec line's arguments with the file put in
+};
+
+// The command for the file, or nothing when no usable program is found.
+std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file);
+
+// Splits an Exec value (its escapes already undone) into arguments by the
+// desktop entry quoting rules; %f %F %u %U become `file`, %% a "%", other
+// field codes are dropped; without any file code the file is appended.
+// Nothing for an unbalanced quote or an empty line.
+std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file);
+
+}  // namespace SysOperations

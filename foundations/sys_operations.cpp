@@ -1,0 +1,194 @@
+#include "foundations/sys_operations.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QUrl>
+#include <QWidget>
+
+#include "database/archive_passwords.h"
+#include "foundations/associated_program.h"
+#include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/sys_operations_links.h"
+#include "platform/dao/database.h"
+#include "shell/state/shell_globals.h"
+
+namespace SysOperations {
+namespace {
+
+MainWindowLink*& mainLink() {
+  static MainWindowLink* link = nullptr;
+  return link;
+}
+
+WaitWindowLink*& waitLink() {
+  static WaitWindowLink* link = nullptr;
+  return link;
+}
+
+// The text handed to the desktop's opener: a web address as it stands, a
+// file as an absolute path, so a name that begins with "-" is no option.
+QString openerArgument(const QString& file) {
+  if (QFileInfo::exists(file)) return QFileInfo(file).absoluteFilePath();
+  const QUrl url(file, QUrl::StrictMode);
+  if (url.isValid() && url.scheme().size() > 1) return file;
+  return QFileInfo(file).absoluteFilePath();
+}
+
+// The program idle again after a failed open, and the warning.
+void failureSteps(const QString& file) {
+  if (WaitWindowLink* wait = waitLink()) wait->Unload();
+  if (MainWindowLink* main = mainLink()) {
+    main->SetBusyPointer(false);
+    main->SetOccupied(false, true);
+  }
+  User::ShowWarning(
+      Lanuage::FormatText(Lanuage::GetText(972, QStringLiteral("The file '%s' could not be opened. "
+                                                               "Please check if there are any programs "
+                                                               "associated with this file.")),
+                          {file}),
+      Lanuage::GetText(973, QStringLiteral("Error opening file...")));
+}
+
+void openAndWait(const QString& file) {
+  if (MainWindowLink* main = mainLink()) {
+    main->SetOccupied(true, true);
+    main->SetBusyPointer(true);
+  }
+  if (WaitWindowLink* wait = waitLink()) {
+    wait->ShowExternalViewerWait(mainLink() ? mainLink()->Window() : nullptr);
+  }
+  QCoreApplication::processEvents();
+
+  const std::optional<AssociatedCommand> command = ResolveAssociatedCommand(file);
+  if (!command) {
+    failureSteps(file);
+    return;
+  }
+  if (MainWindowLink* main = mainLink()) main->SetEnabled(false);
+  // The program is the child itself, given its arguments as a vector: no
+  // shell reads the path, and the wait ends when the viewer ends.
+  QProcess process;
+  process.setProgram(command->program);
+  process.setArguments(command->arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(QIODevice::NotOpen);
+  if (!process.waitForStarted(10000)) {
+    if (MainWindowLink* main = mainLink()) main->SetEnabled(true);
+    failureSteps(file);
+    return;
+  }
+  while (process.state() != QProcess::NotRunning) {
+    QCoreApplication::processEvents();
+    if (!g_bEcfMode) process.waitForFinished(100);
+  }
+  const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  if (MainWindowLink* main = mainLink()) main->SetEnabled(true);
+  User::WriteLog(QStringLiteral("Terminated [") + QString::number(exitCode) + QStringLiteral("]: focus"),
+                 true, LOG_INFO);
+
+  if (WaitWindowLink* wait = waitLink()) wait->Hide();
+  QCoreApplication::processEvents();
+  if (WaitWindowLink* wait = waitLink()) wait->Unload();
+  if (MainWindowLink* main = mainLink()) {
+    main->SetBusyPointer(false);
+    main->SetOccupied(false, true);
+    QWidget* window = main->Window();
+    if (window != nullptr && main->IsEnabled() && !window->isHidden()) {
+      window->activateWindow();
+      window->setFocus();
+    }
+    main->FocusActiveList();
+  }
+}
+
+}  // namespace
+
+void SetMainWindowLink(MainWindowLink* link) { mainLink() = link; }
+void SetWaitWindowLink(WaitWindowLink* link) { waitLink() = link; }
+
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder) {
+  if (!startFolder.isEmpty()) g_sLastExportLocation = startFolder;
+  const QString chosen = QFileDialog::getExistingDirectory(
+      owner, title, g_sLastExportLocation,
+      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return QString();
+  g_sLastExportLocation = QDir::toNativeSeparators(chosen);
+  return g_sLastExportLocation;
+}
+
+int SetTopMost(QWidget* window, bool onTop) {
+  if (window == nullptr) return 0;
+  const bool wasShown = !window->isHidden();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  // Changing the flags hides a window; it keeps its place and activation.
+  if (wasShown) window->show();
+  return onTop && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0;
+}
+
+QString FindAssociatedProgram(const QString& file) {
+  const std::optional<AssociatedCommand> command = ResolveAssociatedCommand(file);
+  return command ? command->program : QString();
+}
+
+void OpenWithAssociatedProgram(const QString& file, bool wait) {
+  if (wait) {
+    openAndWait(file);
+    return;
+  }
+  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {openerArgument(file)})) failureSteps(file);
+}
+
+void DeleteAfterViewing(const QString& file, qint64 elapsedMs) {
+  if (elapsedMs <= 400 || !FileOperations::FileExists(file)) return;
+  SetReadOnly(file, false);
+  QFile::remove(file);
+}
+
+void OpenTempFileAndDelete(const QString& file) {
+  QElapsedTimer clock;
+  clock.start();
+  OpenWithAssociatedProgram(file, true);
+  DeleteAfterViewing(file, clock.elapsed());
+}
+
+void SetReadOnly(const QString& file, bool readOnly) {
+  const QByteArray native = QFile::encodeName(file);
+  struct stat st;
+  if (file.isEmpty() || ::stat(native.constData(), &st) != 0) return;
+  const bool isReadOnly = (st.st_mode & S_IWUSR) == 0;
+  if (isReadOnly == readOnly) return;
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly) {
+    mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  ::chmod(native.constData(), mode);
+}
+
+bool IsDatabaseLocked(const QString& databaseFile) {
+  try {
+    dao::Database::open(databaseFile, false, false,
+                        archive::connectString(archive::PasswordRole::Version5))
+        .close();
+  } catch (const dao::DaoError& e) {
+    return e.number() == 3051;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return false;
+}
+
+}  // namespace SysOperations

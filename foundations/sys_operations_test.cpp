@@ -1,0 +1,283 @@
+// System operations on real files, real child processes and real dialogs.
+
+#include "foundations/sys_operations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "database/archive_passwords.h"
+#include "foundations/file_operations.h"
+#include "foundations/test_log.h"
+#include "foundations/test_viewer.h"
+#include "platform/dao/database.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using testsupport::MessageBoxAnswerer;
+
+QString makeFile(const QString& path, const QByteArray& bytes = "data") {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+  return path;
+}
+
+struct timespec changeTime(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_ctim;
+}
+
+// The detached opener runs on its own; its record shows up when it is done.
+bool waitForFile(const QString& path) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!QFile::exists(path) && clock.elapsed() < 20000) QTest::qWait(10);
+  return QFile::exists(path);
+}
+
+TEST(SetReadOnly, WriteBitsAsIsReadOnlyReadsThem) {
+  const QString file = makeFile(testsupport::makeScratchDir("ro") + "/f.tmp");
+  SysOperations::SetReadOnly(file, true);
+  EXPECT_TRUE(FileOperations::IsReadOnly(file));
+  EXPECT_EQ(QFileInfo(file).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+  // Already so: nothing is written (the change time stays).
+  const auto before = changeTime(file);
+  SysOperations::SetReadOnly(file, true);
+  const auto after = changeTime(file);
+  EXPECT_TRUE(before.tv_sec == after.tv_sec && before.tv_nsec == after.tv_nsec);
+  SysOperations::SetReadOnly(file, false);
+  EXPECT_FALSE(FileOperations::IsReadOnly(file));
+  EXPECT_TRUE(QFileInfo(file).permissions() & QFile::ReadOwner);
+  SysOperations::SetReadOnly(file + ".missing", true);  // left alone
+  EXPECT_FALSE(QFile::exists(file + ".missing"));
+}
+
+TEST(DeleteAfterViewing, OnlyAfterMoreThanFourTenths) {
+  const QString dir = testsupport::makeScratchDir("view");
+  const struct {
+    qint64 elapsedMs;
+    bool readOnly;
+    bool deleted;
+  } cases[] = {{0, false, false}, {400, false, false}, {401, false, true}, {5000, true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString file = makeFile(dir + QStringLiteral("/doc%1.pdf").arg(++n));
+    if (c.readOnly) SysOperations::SetReadOnly(file, true);
+    SysOperations::DeleteAfterViewing(file, c.elapsedMs);
+    EXPECT_EQ(!QFile::exists(file), c.deleted) << c.elapsedMs;
+  }
+  SysOperations::DeleteAfterViewing(dir + "/none.pdf", 1000);  // no file: nothing happens
+}
+
+// Holds the database named by LOCK_DB exclusively until its input closes.
+TEST(LockHolder, DISABLED_HoldExclusively) {
+  dao::Database db = dao::Database::open(qEnvironmentVariable("LOCK_DB"), true, false,
+                                         archive::connectString(archive::PasswordRole::Version5));
+  std::printf("HELD\n");
+  std::fflush(stdout);
+  char c = 0;
+  while (std::fread(&c, 1, 1, stdin) == 1) {
+  }
+}
+
+TEST(IsDatabaseLocked, TrueOnlyWhileAnotherProcessHoldsTheFile) {
+  const QString dir = testsupport::makeScratchDir("lock");
+  const QString path = dir + "/archive.dat";
+  dao::Database::create(path, archive::connectString(archive::PasswordRole::Version5)).close();
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(path));
+
+  QProcess holder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LOCK_DB", path);
+  holder.setProcessEnvironment(env);
+  holder.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=LockHolder.DISABLED_HoldExclusively", "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(holder.waitForStarted());
+  QByteArray out;
+  while (!out.contains("HELD") && holder.waitForReadyRead(30000)) out += holder.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("HELD")) << out.toStdString();
+  EXPECT_TRUE(SysOperations::IsDatabaseLocked(path));
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_EQ(holder.exitCode(), 0);
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(path));
+
+  // Another password, a missing file and garbage are not "locked".
+  const QString other = dir + "/other.dat";
+  dao::Database::create(other, ";PWD=another").close();
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(other));
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(dir + "/missing.dat"));
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(makeFile(dir + "/garbage.dat", QByteArray(4096, 'x'))));
+  EXPECT_FALSE(SysOperations::IsDatabaseLocked(""));
+}
+
+// Finds the folder picker while it is up and closes it, choosing `folder`
+// (or cancelling when empty).
+void answerPicker(const QString& folder, QString* seenStart) {
+  QTimer::singleShot(0, [=] {
+    auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (picker == nullptr) {
+      QTimer::singleShot(10, [=] { answerPicker(folder, seenStart); });
+      return;
+    }
+    *seenStart = QDir(picker->directory()).absolutePath();
+    if (folder.isEmpty()) {
+      picker->reject();
+    } else {
+      picker->setDirectory(folder);
+      picker->selectFile(folder);
+      QMetaObject::invokeMethod(picker, "accept");
+    }
+  });
+}
+
+TEST(BrowseForFolder, StartsAtTheRememberedFolderWhichAChoiceReplaces) {
+  const QString start = testsupport::makeScratchDir("start");
+  const QString other = testsupport::makeScratchDir("other");
+  g_sLastExportLocation = start;
+  QString seen;
+  answerPicker(QString(), &seen);
+  EXPECT_EQ(SysOperations::BrowseForFolder(nullptr, "Pick"), "");
+  EXPECT_EQ(seen, start);
+  EXPECT_EQ(g_sLastExportLocation, start);
+  answerPicker(other, &seen);
+  EXPECT_EQ(SysOperations::BrowseForFolder(nullptr, "Pick"), other);
+  EXPECT_EQ(seen, start);
+  EXPECT_EQ(g_sLastExportLocation, other);
+  // A start folder given replaces the remembered one first.
+  answerPicker(QString(), &seen);
+  EXPECT_EQ(SysOperations::BrowseForFolder(nullptr, "Pick", start), "");
+  EXPECT_EQ(seen, start);
+  EXPECT_EQ(g_sLastExportLocation, start);
+}
+
+TEST(SetTopMost, OnAndOff) {
+  QWidget window;
+  window.show();
+  EXPECT_EQ(SysOperations::SetTopMost(&window, true), 1);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(SysOperations::SetTopMost(&window, false), 0);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST(OpenWithAssociatedProgram, WaitsForTheViewerWithTheFileAsOneArgument) {
+  TestViewer viewer;
+  TestLog log;
+  const QString dir = testsupport::makeScratchDir("open");
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir);
+  const struct {
+    const char* name;
+    bool commandMode;
+  } cases[] = {
+      {"it's \"quoted\" $(touch pwned); rm -rf x.pdf", false},
+      {"line\nbreak & `id`.pdf", true},
+      {"-rf.pdf", false},  // relative, starting with "-"
+  };
+  for (const auto& c : cases) {
+    const QString name = QString::fromUtf8(c.name);
+    makeFile(dir + '/' + name);
+    g_bEcfMode = c.commandMode;
+    MessageBoxAnswerer answerer;
+    SysOperations::OpenWithAssociatedProgram(name, true);
+    g_bEcfMode = false;
+    EXPECT_TRUE(answerer.boxes().isEmpty()) << c.name;
+    EXPECT_EQ(viewer.recordedArguments(), (QStringList{"--view", dir + '/' + name})) << c.name;
+    QFile::remove(viewer.recordFile());
+  }
+  QDir::setCurrent(previous);
+  EXPECT_FALSE(QFile::exists(dir + "/pwned"));
+  EXPECT_EQ(log.text().count("Terminated [7]: focus\r\n"), 3);
+}
+
+TEST(OpenWithAssociatedProgram, NoProgramWarns972) {
+  TestViewer viewer;
+  const QString dir = testsupport::makeScratchDir("open");
+  for (const QString& file : {dir + "/data.sortavo-unknown", dir + "/letter.rtf"}) {
+    makeFile(file);
+    MessageBoxAnswerer answerer;
+    SysOperations::OpenWithAssociatedProgram(file, true);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, "The file '" + file +
+                                            "' could not be opened. Please check if there are any "
+                                            "programs associated with this file.");
+    EXPECT_EQ(answerer.boxes()[0].title, "Error opening file...");
+    EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  }
+  EXPECT_FALSE(viewer.started());
+}
+
+TEST(OpenTempFileAndDelete, DeletedWhenTheViewerRanLong) {
+  TestViewer viewer;
+  viewer.holdUntilReleased();
+  const QString file = makeFile(testsupport::makeScratchDir("temp") + "/copy.pdf");
+  SysOperations::SetReadOnly(file, true);  // as the writer of the copy leaves it
+  QElapsedTimer since;
+  QTimer release;
+  QObject::connect(&release, &QTimer::timeout, [&] {
+    // Released once the viewer runs and half a second has passed.
+    if (viewer.started() && since.isValid() && since.elapsed() > 500) viewer.release();
+    if (viewer.started() && !since.isValid()) since.start();
+  });
+  release.start(10);
+  SysOperations::OpenTempFileAndDelete(file);
+  EXPECT_EQ(viewer.recordedArguments(), (QStringList{"--view", file}));
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(OpenWithAssociatedProgram, WithoutWaitingTheDesktopOpenerGetsTheAbsolutePath) {
+  const QString bin = testsupport::makeScratchDir("bin");
+  const QString record = bin + "/opened";
+  const QString opener = makeFile(bin + "/xdg-open",
+                                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record.toUtf8() +
+                                      ".part\"\nmv \"" + record.toUtf8() + ".part\" \"" +
+                                      record.toUtf8() + "\"\n");
+  QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+  const QString dir = testsupport::makeScratchDir("open");
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir);
+  makeFile(dir + "/-x y.pdf");
+  {
+    MessageBoxAnswerer answerer;
+    SysOperations::OpenWithAssociatedProgram("-x y.pdf", false);
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+  }
+  ASSERT_TRUE(waitForFile(record));
+  QFile f(record);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QFile::encodeName(dir + "/-x y.pdf") + '\0');
+  QFile::remove(record);
+  // A web address goes as it stands.
+  SysOperations::OpenWithAssociatedProgram("https://example.org/a?b=c", false);
+  ASSERT_TRUE(waitForFile(record));
+  QFile g(record);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), QByteArray("https://example.org/a?b=c") + '\0');
+  // No opener at all: the warning.
+  qputenv("PATH", QFile::encodeName(dir));
+  {
+    MessageBoxAnswerer answerer;
+    SysOperations::OpenWithAssociatedProgram("-x y.pdf", false);
+    EXPECT_EQ(answerer.boxes().size(), 1);
+  }
+  qputenv("PATH", oldPath);
+  QDir::setCurrent(previous);
+}
+
+}  // namespace

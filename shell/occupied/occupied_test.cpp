@@ -1,0 +1,99 @@
+// The busy state on a real main window with an owned window beside it.
+
+#include "shell/occupied/occupied.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+struct MainWindow {
+  MainWindow() {
+    window.setCentralWidget(new QLineEdit);
+    toolbar = window.addToolBar("tools");
+    window.menuBar()->addMenu("File");
+    alreadyOff = new QToolBar("off");
+    window.addToolBar(alreadyOff);
+    alreadyOff->setEnabled(false);
+    progress = new QDialog(&window);  // an owned window, usable while busy
+  }
+  QMainWindow window;
+  QToolBar* toolbar = nullptr;
+  QToolBar* alreadyOff = nullptr;
+  QDialog* progress = nullptr;
+};
+
+TEST(SetOccupied, TakesTheMainWindowsInputNotItsOwnedWindows) {
+  MainWindow m;
+  m.window.show();
+  m.progress->show();
+  shell::SetOccupied(&m.window, true, false);
+  EXPECT_TRUE(g_bOccupied);
+  EXPECT_FALSE(shell::IsMainWindowEnabled(&m.window));
+  EXPECT_FALSE(m.window.centralWidget()->isEnabled());
+  EXPECT_FALSE(m.window.menuBar()->isEnabled());
+  EXPECT_FALSE(m.toolbar->isEnabled());
+  EXPECT_TRUE(m.progress->isEnabled());
+  EXPECT_TRUE(m.window.isVisible());
+
+  shell::SetOccupied(&m.window, false, true);
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_TRUE(shell::IsMainWindowEnabled(&m.window));
+  EXPECT_TRUE(m.window.centralWidget()->isEnabled());
+  EXPECT_TRUE(m.toolbar->isEnabled());
+  EXPECT_FALSE(m.alreadyOff->isEnabled());  // off for its own reasons
+}
+
+TEST(SetOccupied, OneFlagNotACounter) {
+  MainWindow m;
+  shell::SetOccupied(&m.window, true, true);
+  shell::SetOccupied(&m.window, true, true);
+  shell::SetOccupied(&m.window, false, true);  // the inner clear ends it
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_TRUE(shell::IsMainWindowEnabled(&m.window));
+  // A hidden main window is enabled but not given the focus.
+  EXPECT_FALSE(m.window.isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  shell::SetOccupied(nullptr, true, true);  // no window: the flag still set
+  EXPECT_TRUE(g_bOccupied);
+  shell::SetOccupied(nullptr, false, true);
+}
+
+TEST(SetOccupied, FocusEventsOnFreeingStillSeeTheBusyState) {
+  MainWindow m;
+  m.window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m.window));
+  shell::SetOccupied(&m.window, true, true);
+  QList<bool> seen;
+  struct Watch : QObject {
+    QList<bool>* seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::FocusIn) seen->append(g_bOccupied);
+      return false;
+    }
+  } watch;
+  watch.seen = &seen;
+  m.window.installEventFilter(&watch);
+  shell::SetOccupied(&m.window, false, true);
+  m.window.removeEventFilter(&watch);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_TRUE(seen.first());
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST(BusyPointer, ArrowWithHourglassThenDefault) {
+  QWidget w;
+  shell::SetBusyPointer(&w, true);
+  EXPECT_TRUE(w.testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+  shell::SetBusyPointer(&w, false);
+  EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
