@@ -55,6 +55,8 @@ DaoError mapSqliteError(int rc, const QString& message, const QString& path, Den
           return DaoError::make(err::ReadOnly);
         case Denial::HiddenTable:
           return DaoError::make(err::TableNotFound, QString());
+        case Denial::Function:
+          return DaoError::make(err::UndefinedFunction, QString());
         default:
           return DaoError::make(err::InvalidStatement);
       }
