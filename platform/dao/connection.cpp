@@ -198,7 +198,11 @@ std::shared_ptr<Connection> Connection::openDamaged(const QString& path) {
   if (rc != SQLITE_OK) throw openError(rc, QString(), path);
   c->configure();
   sqlite3_busy_timeout(c->db_, kBusyMs);
-  // Lets SQLite read a file shorter than its header says.
+  // Lets SQLite read a file shorter than its header says (writable_schema,
+  // which the defensive mode would refuse); query_only and the read-only
+  // flag keep every change out.
+  int ignored = 0;
+  sqlite3_db_config(c->db_, SQLITE_DBCONFIG_DEFENSIVE, 0, &ignored);
   c->exec(QStringLiteral("PRAGMA writable_schema=ON; PRAGMA query_only=ON"));
   return c;
 }

@@ -373,6 +373,12 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
   auto& cached = c.catalogCache().columns;
   const QString key = table.toLower();
   if (const auto it = cached.find(key); it != cached.end()) return it->second;
+  auto cols = columnsOf(c, table, true);
+  c.catalogCache().columns[key] = cols;
+  return cols;
+}
+
+std::vector<ColumnInfo> columnsOf(Connection& c, const QString& table, bool withRules) {
   const QString createSql =
       c.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
                {table})
@@ -390,7 +396,7 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     bool zeroLength;
   };
   std::vector<Rule> known;
-  while (rules.step()) {
+  while (withRules && rules.step()) {
     known.push_back(
         {rules.value(0).toString(), rules.value(1).toInt(), rules.value(2).toInt() != 0});
   }
@@ -417,7 +423,6 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     }
     cols.push_back(col);
   }
-  cached[key] = cols;
   return cols;
 }
 
@@ -569,6 +574,10 @@ void setDefault(Connection& c, const QString& tableIn, const QString& column,
   rebuildTable(c, table, cols);
   sp.commit();
 }
+
+void dropRules(Connection& c, const QString& table) { dropLayerTriggers(c, table); }
+
+void refreshRules(Connection& c, const QString& table) { rebuildTriggers(c, table); }
 
 namespace {
 // The version of the layer's triggers; files with older ones get them anew

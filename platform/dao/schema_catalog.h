@@ -52,6 +52,9 @@ std::optional<QString> findTable(Connection& c, const QString& name);
 QString requireTable(Connection& c, const QString& name);
 
 std::vector<ColumnInfo> columns(Connection& c, const QString& table);
+// As columns, read anew; without rules (when they cannot be read) every
+// text field allows zero-length strings and has no size limit but its own.
+std::vector<ColumnInfo> columnsOf(Connection& c, const QString& table, bool withRules);
 std::vector<IndexInfo> indexes(Connection& c, const QString& table);
 
 // Each changes the schema in one savepoint, or not at all.
@@ -63,6 +66,11 @@ void createIndex(Connection& c, const QString& table, const IndexInfo& index);
 void setAllowZeroLength(Connection& c, const QString& table, const QString& column, bool allow);
 void setSize(Connection& c, const QString& table, const QString& column, int size);
 void setDefault(Connection& c, const QString& table, const QString& column, const QVariant& value);
+
+// Takes away the layer's triggers of a table and makes them anew from its
+// rules (repair copies rows between the two, as they were stored).
+void dropRules(Connection& c, const QString& table);
+void refreshRules(Connection& c, const QString& table);
 
 // Brings the layer's triggers of a file made by an older version up to date
 // (a writable connection, at open); marks a new file as current.
