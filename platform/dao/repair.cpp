@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao_error.h"
@@ -74,8 +78,18 @@ class TableSalvage {
                         Access::Internal);
   }
 
-  void run() {
+  // keyFloor: no key lies below it (0 for autonumbers); keyCeiling: the
+  // highest key handed out, when known. They bound the count of lost keys in
+  // ranges that reach the table's ends.
+  void run(std::optional<long long> keyFloor, std::optional<long long> keyCeiling) {
     range(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+    const long long low = keyFloor ? std::min(*keyFloor, minRead_ - 1) : minRead_ - 1;
+    const long long high = keyCeiling ? std::max(*keyCeiling, maxRead_) : maxRead_;
+    for (const auto& [a, b] : gaps_) {
+      const long long from = std::max(a, low);
+      const long long to = std::min(b, high + 1);
+      if (to - from > 1) unreadable += to - from - 1;
+    }
   }
 
   long long copied = 0;
@@ -97,6 +111,8 @@ class TableSalvage {
     try {
       while (s.step()) {
         last = s.int64(0);
+        minRead_ = std::min(minRead_, last);
+        maxRead_ = std::max(maxRead_, last);
         copy(s);
       }
     } catch (const DaoError& e) {
@@ -139,7 +155,7 @@ class TableSalvage {
     if (gap <= 1) return;
     if (gap == 2 || probes_ >= kProbeBudget) {
       // Nothing more can be read here: the keys between are lost.
-      unreadable += static_cast<long long>(gap - 1);
+      gaps_.emplace_back(a, b);
       ++skipped;
       return;
     }
@@ -156,6 +172,9 @@ class TableSalvage {
   int count_ = 0;
   int offset_ = 1;
   long long probes_ = 0;
+  long long minRead_ = std::numeric_limits<long long>::max();
+  long long maxRead_ = 0;
+  std::vector<std::pair<long long, long long>> gaps_;  // keys strictly between were lost
 };
 
 bool hasKeyColumn(const std::vector<detail::ColumnInfo>& cols) {
@@ -242,7 +261,15 @@ RepairReport rebuild(Connection& from, Connection& to, const QString& path) {
     });
     step(path, QStringLiteral("copying the rows of table '%1'").arg(table), [&] {
       TableSalvage salvage(from, to, table, hasKeyColumn(cols));
-      salvage.run();
+      std::optional<long long> ceiling;
+      try {
+        const QVariant seq = from.scalar(
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {table});
+        if (!detail::isNull(seq)) ceiling = seq.toLongLong();
+      } catch (const DaoError&) {
+        // Unknown: the highest key read bounds the count instead.
+      }
+      salvage.run(hasKeyColumn(cols) ? std::optional<long long>(0) : std::nullopt, ceiling);
       result.copied = salvage.copied;
       result.unreadable = salvage.unreadable;
       result.skippedRanges = salvage.skipped;
