@@ -17,7 +17,12 @@ bool EditBuffer::has(int column) const {
 
 QVariant EditBuffer::value(int column) const {
   const Slot& s = slots_[std::size_t(column)];
-  if (s.gathered) return QVariant(*s.gathered);
+  if (s.gathered) {
+    QByteArray all;
+    all.reserve(qsizetype(s.gathered->size));
+    for (const QByteArray& p : s.gathered->parts) all += p;
+    return QVariant(all);
+  }
   return s.value ? *s.value : QVariant();
 }
 
@@ -37,15 +42,26 @@ void EditBuffer::append(int column, const QByteArray& bytes, long long limit) {
                                                                  : s.value->toString().toUtf8();
     }
     s.value.reset();
-    s.gathered = std::move(start);
+    s.gathered = Pieces();
+    if (!start.isEmpty()) {
+      s.gathered->size = start.size();
+      s.gathered->parts.push_back(std::move(start));
+    }
   }
-  if (s.gathered->size() + bytes.size() > limit) throw DaoError::make(err::FieldTooSmall);
-  s.gathered->append(bytes);
+  if (s.gathered->size + bytes.size() > limit) throw DaoError::make(err::FieldTooSmall);
+  if (bytes.isEmpty()) return;
+  s.gathered->parts.push_back(bytes);
+  s.gathered->size += bytes.size();
 }
 
 long long EditBuffer::gatheredSize(int column) const {
   const Slot& s = slots_[std::size_t(column)];
-  return s.gathered ? s.gathered->size() : 0;
+  return s.gathered ? s.gathered->size : 0;
+}
+
+const std::vector<QByteArray>* EditBuffer::pieces(int column) const {
+  const Slot& s = slots_[std::size_t(column)];
+  return s.gathered ? &s.gathered->parts : nullptr;
 }
 
 }  // namespace dao::detail

@@ -258,40 +258,48 @@ void RecordsetImpl::update() {
   ensureOpen();
   if (mode_ == EditMode::None) throw DaoError::make(err::UpdateWithoutEdit);
   QStringList names;
+  QStringList marks;  // ?n, or zeroblob(?n) for a long binary written in place
   QVariantList values;
+  // Long binaries given in chunks: the row gets room for them, then each
+  // piece is written where it belongs, so no copy of the whole value is made.
+  std::vector<std::pair<QString, const std::vector<QByteArray>*>> inPlace;
+  auto add = [&](const QString& name, const QVariant& value, bool zeroBlob) {
+    names << quoteName(name);
+    values << value;
+    marks << (zeroBlob ? QStringLiteral("zeroblob(?%1)") : QStringLiteral("?%1")).arg(values.size());
+  };
+  if (mode_ == EditMode::Add && newKey_ && !autoColumn_.isEmpty()) {
+    add(autoColumn_, QVariant(qlonglong(*newKey_)), false);
+  }
   for (int i = 0; i < int(columns_.size()); ++i) {
     const ColumnMeta& meta = columns_[size_t(i)];
     if (!edits_.has(i) || meta.autoNumber) continue;
-    if (names.contains(meta.origin, Qt::CaseInsensitive)) continue;  // selected twice
-    names << quoteName(meta.origin);
-    values << convertForField(edits_.value(i), meta.type, meta.size);
-  }
-  if (mode_ == EditMode::Add) {
-    if (newKey_ && !autoColumn_.isEmpty()) {
-      names.prepend(quoteName(autoColumn_));
-      values.prepend(QVariant(qlonglong(*newKey_)));
+    if (names.contains(quoteName(meta.origin), Qt::CaseInsensitive)) continue;  // selected twice
+    const auto* pieces = meta.type == FieldType::LongBinary ? edits_.pieces(i) : nullptr;
+    if (pieces && edits_.gatheredSize(i) > 0) {
+      add(meta.origin, QVariant(qlonglong(edits_.gatheredSize(i))), true);
+      inPlace.emplace_back(meta.origin, pieces);
+    } else {
+      add(meta.origin, convertForField(edits_.value(i), meta.type, meta.size), false);
     }
+  }
+  Savepoint sp(*conn_);
+  long long key = editKey_;
+  if (mode_ == EditMode::Add) {
     QString sql = QStringLiteral("INSERT INTO ") + quoteName(table_);
     if (names.isEmpty()) {
       sql += QStringLiteral(" DEFAULT VALUES");
     } else {
-      QStringList marks;
-      for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
       sql += QStringLiteral(" (%1) VALUES (%2)")
                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
     Statement s = conn_->prepare(sql, Access::Caller);
     s.bindAll(values);
     s.step();
-    const long long key = newKey_ ? *newKey_ : sqlite3_last_insert_rowid(conn_->db());
-    // The new row joins the set at its end; the current row stays current.
-    const bool wasAtEnd = eof();
-    keys_.push_back(key);
-    if (wasAtEnd) pos_ = static_cast<long long>(keys_.size());
+    key = newKey_ ? *newKey_ : sqlite3_last_insert_rowid(conn_->db());
   } else if (!names.isEmpty()) {
     QStringList sets;
-    for (int i = 0; i < names.size(); ++i)
-      sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+    for (int i = 0; i < names.size(); ++i) sets << names[i] + QStringLiteral(" = ") + marks[i];
     Statement s = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?%3")
                                      .arg(quoteName(table_), sets.join(QStringLiteral(", ")))
                                      .arg(names.size() + 1),
@@ -301,10 +309,34 @@ void RecordsetImpl::update() {
     s.step();
     if (sqlite3_changes(conn_->db()) == 0) throw DaoError::make(err::RecordDeleted);
   }
+  for (const auto& [column, pieces] : inPlace) writePieces(column, key, *pieces);
+  sp.commit();
+  if (mode_ == EditMode::Add) {
+    // The new row joins the set at its end; the current row stays current.
+    const bool wasAtEnd = eof();
+    keys_.push_back(key);
+    if (wasAtEnd) pos_ = static_cast<long long>(keys_.size());
+  }
   mode_ = EditMode::None;
   edits_.reset(columns_.size());
   newKey_.reset();
   rowLoaded_ = false;
+}
+
+void RecordsetImpl::writePieces(const QString& column, long long key,
+                                const std::vector<QByteArray>& pieces) {
+  sqlite3_blob* blob = nullptr;
+  const QByteArray t = table_.toUtf8();
+  const QByteArray c = column.toUtf8();
+  int rc = sqlite3_blob_open(conn_->db(), "main", t.constData(), c.constData(), key, 1, &blob);
+  long long at = 0;
+  for (auto it = pieces.begin(); rc == SQLITE_OK && it != pieces.end(); ++it) {
+    rc = sqlite3_blob_write(blob, it->constData(), int(it->size()), int(at));
+    at += it->size();
+  }
+  const DaoError failure = conn_->error(rc);
+  sqlite3_blob_close(blob);
+  if (rc != SQLITE_OK) throw failure;
 }
 
 void RecordsetImpl::cancelUpdate() {

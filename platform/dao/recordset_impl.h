@@ -86,6 +86,7 @@ class RecordsetImpl : public ConnectionUser {
   void fetchWindow(long long from);
   void leaveRow();
   long long reserveAutoNumber();
+  void writePieces(const QString& column, long long key, const std::vector<QByteArray>& pieces);
   QVariant pendingValue(int index) const;
   bool isPending(int index) const { return mode_ != EditMode::None && edits_.has(index); }
 
