@@ -5,9 +5,11 @@
 #include "platform/dao/database.h"
 
 extern "C" __attribute__((visibility("default"))) int dao_probe_open(const char* path,
-                                                                     int exclusive) {
+                                                                     int exclusive,
+                                                                     const char* connect) {
   try {
-    dao::Database::open(QString::fromUtf8(path), exclusive != 0, false).close();
+    dao::Database::open(QString::fromUtf8(path), exclusive != 0, false, QString::fromUtf8(connect))
+        .close();
     return 0;
   } catch (const dao::DaoError& e) {
     return e.number();
