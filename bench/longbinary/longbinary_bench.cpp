@@ -3,11 +3,14 @@
 // of size mod 32768, then whole pieces), against plain SQLite incremental
 // blob I/O of the same bytes in the same pieces, in the same run. Prints
 // times and the ratio layer / SQLite for each; the goal is at most 1.3.
+// Each figure is the best of three rounds, so that other work on the
+// machine weighs less.
 
 #include <sqlite3.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -132,8 +135,14 @@ int main() {
     const QByteArray data = bytesOf(mb * 1024 * 1024 + 4321);  // a first piece that is not whole
     const QString a = makeDatabase(dir.filePath(QString("layer%1.dat").arg(mb)));
     const QString b = makeDatabase(dir.filePath(QString("sqlite%1.dat").arg(mb)));
-    const Times s = throughSqlite(b, data);
-    const Times l = throughLayer(a, data);
+    Times s{1e9, 1e9};
+    Times l{1e9, 1e9};
+    for (int round = 0; round < 3; ++round) {
+      const Times ts = throughSqlite(b, data);
+      const Times tl = throughLayer(a, data);
+      s = {std::min(s.write, ts.write), std::min(s.read, ts.read)};
+      l = {std::min(l.write, tl.write), std::min(l.read, tl.read)};
+    }
     std::printf("%8lld %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", mb, l.write, s.write,
                 l.write / s.write, l.read, s.read, l.read / s.read);
     std::fflush(stdout);
