@@ -86,4 +86,29 @@ TEST_F(CollationTest, EqualityIgnoresCaseButNotDiacritics) {
   EXPECT_EQ(db_.openRecordset("SELECT MAX(Name) AS M FROM Items").value("M").toString(), "abd");
 }
 
+// The database header's examples, as callers write them: a bare column
+// keeps the order; an expression keeps it when it names the collation.
+TEST_F(CollationTest, ExpressionsKeepTheOrderWhenTheyNameIt) {
+  for (const char* n : {"ABC", "\xC3\xA9t\xC3\xA9", "ete", "Etna", "abd"}) {
+    db_.execute("INSERT INTO Items(Name) VALUES (?1)", {QString::fromUtf8(n)});
+  }
+  db_.execute("INSERT INTO Items(Name) VALUES (NULL)");
+  const QString ete = QString::fromUtf8("\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE Name = ?1", {"abc"}), QStringList{"ABC"});
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE ifnull(Name, '') COLLATE dutch_ci = 'abc'"),
+            QStringList{"ABC"});
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE ifnull(Name, '') COLLATE dutch_ci = ?1", {"abc"}),
+            QStringList{"ABC"});
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE Name || 'x' COLLATE dutch_ci = ?1", {"ABCX"}),
+            QStringList{"ABC"});
+  const QStringList order = {"<null>", "ABC", "abd", "ete", ete, "Etna"};
+  EXPECT_EQ(names("SELECT Name FROM Items ORDER BY Name"), order);
+  EXPECT_EQ(names("SELECT Name FROM Items ORDER BY ifnull(Name, '') COLLATE dutch_ci"), order);
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE substr(Name, 1, 1) COLLATE dutch_ci = 'e' "
+                  "ORDER BY Name"),
+            (QStringList{"ete", "Etna"}));
+  // Without it an expression compares bytes: the reason for the rule.
+  EXPECT_EQ(names("SELECT Name FROM Items WHERE ifnull(Name, '') = 'abc'"), QStringList{});
+}
+
 }  // namespace

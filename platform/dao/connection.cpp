@@ -14,16 +14,18 @@
 #include "platform/dao/file_presence.h"
 #include "platform/dao/jet_like.h"
 #include "platform/dao/password.h"
+#include "platform/dao/schema_catalog.h"
 #include "platform/dao/sql_shape.h"
 #include "platform/dao/value_convert.h"
 
 namespace dao::detail {
 namespace {
 
-// How long an open waits for another writer before it calls the file locked,
-// and how long a statement waits for one.
-constexpr int kOpenBusyMs = 250;
-constexpr int kBusyMs = 2000;
+// How long an open or a statement waits out another writer's commit before
+// it gives up with 3218. A file held exclusively through the layer is told
+// by its presence lock at once (3051), so waiting here only bridges the
+// moments another process writes.
+constexpr int kBusyMs = 4000;
 
 bool startsWithNoCase(const char* s, const char* prefix) {
   return s && ::strncasecmp(s, prefix, std::strlen(prefix)) == 0;
@@ -33,17 +35,34 @@ bool isLayerTable(const char* name) {
   return startsWithNoCase(name, "dao_") || startsWithNoCase(name, "sqlite_");
 }
 
-int authorize(void* self, int action, const char* a, const char*, const char*,
+// Tables callers never read: the layer's own, SQLite's schema table (which
+// would list the layer's tables and triggers) and the pragma_* table
+// functions (which would run pragmas).
+bool isHiddenFromReads(const char* name) {
+  if (!name) return false;
+  return startsWithNoCase(name, "dao_") || startsWithNoCase(name, "pragma_") ||
+         ::strcasecmp(name, "sqlite_master") == 0 || ::strcasecmp(name, "sqlite_schema") == 0 ||
+         ::strcasecmp(name, "sqlite_temp_master") == 0 ||
+         ::strcasecmp(name, "sqlite_temp_schema") == 0;
+}
+
+int authorize(void* self, int action, const char* a, const char* b, const char*,
               const char* trigger) {
   auto* c = static_cast<Connection*>(self);
   if (c->access() == Access::Internal) return SQLITE_OK;
   switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (b && ::strcasecmp(b, "load_extension") == 0) {
+        c->deny(Denial::Function);
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
     case SQLITE_READ:
-      if (startsWithNoCase(a, "dao_")) {
+      if (trigger) return SQLITE_OK;
+      if (isHiddenFromReads(a)) {
         c->deny(Denial::HiddenTable);
         return SQLITE_DENY;
       }
@@ -76,9 +95,11 @@ bool folderWritable(const QString& path) {
 
 // An error of the open sequence: what it means for a file being opened.
 DaoError openError(int rc, const QString& message, const QString& path) {
+  if (rc == SQLITE_READONLY_ROLLBACK) return DaoError::needsRecovery(path);
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+      return DaoError::make(err::Locked);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -138,6 +159,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   // so that no other program reads the file meanwhile; the connection then
   // refuses every change itself.
   const bool canWrite = !readOnly || (exclusive && c->presence_->writable() && canWriteFolder);
+  if (!canWrite) c->recoverHotJournal(canWriteFolder);
   const int flags = (canWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -145,13 +167,66 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
     throw openError(rc, message, path);
   }
   c->configure();
-  sqlite3_busy_timeout(c->db_, kOpenBusyMs);
+  sqlite3_busy_timeout(c->db_, kBusyMs);
   if (exclusive) c->takeExclusiveLock(canWrite);
   // After the lock: query_only refuses even the empty transaction that takes it.
   if (canWrite && readOnly) c->exec(QStringLiteral("PRAGMA query_only=ON"));
   c->checkOurs(connect);
-  sqlite3_busy_timeout(c->db_, kBusyMs);
+  if (!readOnly) catalog::upgradeRules(*c);
   return c;
+}
+
+std::shared_ptr<Connection> Connection::openDamaged(const QString& path) {
+  checkPathForOpen(path);
+  std::shared_ptr<Connection> c(new Connection(path));
+  c->exclusive_ = true;
+  c->readOnly_ = true;
+  c->presence_ = FilePresence::acquire(path, true, true);
+  if (!folderWritable(path)) throw DaoError::make(err::FileInUse, path);
+  switch (checkHeader(*c->presence_)) {
+    case HeaderVerdict::Ours:
+    case HeaderVerdict::Damaged:
+      break;
+    case HeaderVerdict::NotDatabase:
+    case HeaderVerdict::Foreign:
+      throw DaoError::make(err::UnrecognizedFormat, path);
+  }
+  // Read-write, so that a hot journal is rolled back; the connection itself
+  // refuses every change as read-only.
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) throw openError(rc, QString(), path);
+  c->configure();
+  sqlite3_busy_timeout(c->db_, kBusyMs);
+  // Lets SQLite read a file shorter than its header says (writable_schema,
+  // which the defensive mode would refuse); query_only and the read-only
+  // flag keep every change out.
+  int ignored = 0;
+  sqlite3_db_config(c->db_, SQLITE_DBCONFIG_DEFENSIVE, 0, &ignored);
+  c->exec(QStringLiteral("PRAGMA writable_schema=ON; PRAGMA query_only=ON"));
+  return c;
+}
+
+// A writer that stopped in the middle of a transaction leaves a hot journal,
+// which only a connection that may write can roll back. Roll it back with a
+// short read-write open when this process may write the file and its folder;
+// otherwise the file needs a writer first.
+void Connection::recoverHotJournal(bool canWriteFolder) {
+  const QString journal = path_ + QStringLiteral("-journal");
+  const QFileInfo info(journal);
+  if (!info.exists() || info.size() == 0) return;
+  if (!presence_->writable() || !canWriteFolder) throw DaoError::needsRecovery(path_);
+  sqlite3* rw = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &rw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(rw, kBusyMs);
+    // Reading the schema takes the shared lock, which rolls a hot journal back.
+    rc = sqlite3_exec(rw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  }
+  const QString message = rw ? QString::fromUtf8(sqlite3_errmsg(rw)) : QString();
+  sqlite3_close(rw);
+  if (rc != SQLITE_OK) throw openError(rc, message, path_);
 }
 
 std::shared_ptr<Connection> Connection::create(const QString& path, const QString& connect) {
@@ -185,10 +260,11 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
                            " fld TEXT NOT NULL COLLATE NOCASE, size INTEGER NOT NULL DEFAULT 0,"
                            " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
                 .arg(kApplicationId));
-    c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
-              {QString::fromLatin1(kFormatMark)});
-    c->scalar(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('password', ?1)"),
-              {hashPassword(passwordFromConnect(connect))});
+    c->run(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
+           {QString::fromLatin1(kFormatMark)});
+    c->run(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('password', ?1)"),
+           {hashPassword(passwordFromConnect(connect))});
+    catalog::markRulesCurrent(*c);
     c->exec(QStringLiteral("COMMIT"));
   } catch (...) {
     c->close();
@@ -232,7 +308,9 @@ void Connection::checkOurs(const QString& connect) {
   } catch (const DaoError& e) {
     switch (e.number()) {
       case err::Locked:
-        throw DaoError::make(err::FileInUse, path_);
+        throw;
+      case err::FileInUse:
+        throw;
       case err::CannotOpenDatabase:
       case err::DiskError:
         throw DaoError::make(err::CannotOpenDatabase, path_);
@@ -260,6 +338,7 @@ void Connection::close() {
     while (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(s);
     sqlite3_close(db_);
     db_ = nullptr;
+    depth_ = 0;
   }
   // Only after SQLite has let go of the file (see FilePresence).
   presence_.reset();
@@ -338,8 +417,70 @@ void Connection::exec(const QString& sql) {
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
   Statement s = prepare(sql, Access::Internal);
+  if (!sqlite3_stmt_readonly(s.get())) throw DaoError::make(err::InvalidOperation);
   s.bindAll(params);
   return s.step() ? s.value(0) : QVariant();
+}
+
+long long Connection::run(const QString& sql, const QVariantList& params) {
+  Statement s = prepare(sql, Access::Internal);
+  s.bindAll(params);
+  while (s.step()) {
+  }
+  return sqlite3_changes64(db_);
+}
+
+Connection::CatalogCache& Connection::catalogCache() {
+  // One read of the file's header; the version changes with every schema
+  // change, whoever made it.
+  long long version = -1;
+  {
+    Statement s = prepare(QStringLiteral("PRAGMA schema_version"), Access::Internal);
+    if (s.step()) version = s.int64(0);
+  }
+  if (version != catalogSchema_) {
+    catalog_ = CatalogCache();
+    catalogSchema_ = version;
+  }
+  return catalog_;
+}
+
+void Connection::beginTrans() {
+  ensureOpen();
+  if (depth_ >= kMaxTransactions) throw DaoError::make(err::TooManyTransactions);
+  if (depth_ == 0 && !sqlite3_get_autocommit(db_)) throw DaoError::make(err::InvalidOperation);
+  // The outer level takes the write lock at once when it may write, so
+  // that two writers never meet half-way (a deadlock SQLite can only answer
+  // with busy).
+  if (depth_ == 0) {
+    exec(readOnly_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    exec(QStringLiteral("SAVEPOINT dao_trans_%1").arg(depth_));
+  }
+  ++depth_;
+}
+
+void Connection::commitTrans() {
+  ensureOpen();
+  if (depth_ == 0) throw DaoError::make(err::NoTransaction);
+  if (depth_ == 1) {
+    exec(QStringLiteral("COMMIT"));
+  } else {
+    exec(QStringLiteral("RELEASE dao_trans_%1").arg(depth_ - 1));
+  }
+  --depth_;
+}
+
+void Connection::rollback() {
+  ensureOpen();
+  if (depth_ == 0) throw DaoError::make(err::NoTransaction);
+  if (depth_ == 1) {
+    exec(QStringLiteral("ROLLBACK"));
+  } else {
+    exec(QStringLiteral("ROLLBACK TO dao_trans_%1; RELEASE dao_trans_%1").arg(depth_ - 1));
+  }
+  --depth_;
+  invalidateCatalog();
 }
 
 // ---------------------------------------------------------------- Statement

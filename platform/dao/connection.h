@@ -44,6 +44,10 @@ class Connection {
   static std::shared_ptr<Connection> open(const QString& path, bool exclusive, bool readOnly,
                                           const QString& connect);
   static std::shared_ptr<Connection> create(const QString& path, const QString& connect);
+  // For repair only: opens a file of the layer's that may be damaged,
+  // exclusively, with the same guards as every other connection, without
+  // reading anything but the header first. Rolls back a hot journal.
+  static std::shared_ptr<Connection> openDamaged(const QString& path);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -67,8 +71,21 @@ class Connection {
   void giveBack(Access access, const QString& sql, sqlite3_stmt* stmt);
   // Runs the layer's own SQL (one or more statements, no parameters).
   void exec(const QString& sql);
+  // Runs one statement of the layer's own that changes the file; the rows
+  // it changed.
+  long long run(const QString& sql, const QVariantList& params = {});
   // The first column of the first row of an internal query, Null when none.
+  // Reads only: a statement that would change the file gives 3219.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+  // The caller's transactions: nested up to kMaxTransactions deep, each
+  // level committed or rolled back as a whole. 3034 for a commit or rollback
+  // without one, 3003 beyond the depth.
+  static constexpr int kMaxTransactions = 5;
+  void beginTrans();
+  void commitTrans();
+  void rollback();
+  int transactionDepth() const { return depth_; }
 
   // The error for an SQLite result code, from the connection's last message.
   DaoError error(int rc) const;
@@ -83,7 +100,9 @@ class Connection {
     std::optional<QStringList> tables;
     std::map<QString, std::vector<ColumnInfo>> columns;  // by lower-case table name
   };
-  CatalogCache& catalogCache() { return catalog_; }
+  // Dropped first when the schema changed since it was read, through this
+  // connection or another.
+  CatalogCache& catalogCache();
   void invalidateCatalog() { catalog_ = CatalogCache(); }
 
   void attach(ConnectionUser* user) { users_.insert(user); }
@@ -104,6 +123,7 @@ class Connection {
   void configure();
   void takeExclusiveLock(bool canWrite);
   void checkOurs(const QString& connect);
+  void recoverHotJournal(bool canWriteFolder);
 
   QString path_;
   sqlite3* db_ = nullptr;
@@ -115,6 +135,8 @@ class Connection {
   std::set<ConnectionUser*> users_;
   std::multimap<std::pair<int, QString>, sqlite3_stmt*> idle_;
   CatalogCache catalog_;
+  long long catalogSchema_ = -1;  // the schema version the cache was read at
+  int depth_ = 0;
 };
 
 // A prepared statement, finalized when it goes.

@@ -14,6 +14,7 @@ struct Entry {
 constexpr std::array kDescriptions{
     Entry{3000, "Reserved error (|); there is no message for this error."},
     Entry{3001, "Invalid argument."},
+    Entry{3003, "Could not start transaction; too many transactions already nested."},
     Entry{3010, "Table '|' already exists."},
     Entry{3020, "Update or CancelUpdate without AddNew or Edit."},
     Entry{3021, "No current record."},
@@ -24,6 +25,7 @@ constexpr std::array kDescriptions{
     Entry{3026, "Not enough space on disk."},
     Entry{3027, "Cannot update. Database or object is read-only."},
     Entry{3031, "Not a valid password."},
+    Entry{3034, "You tried to commit or rollback a transaction without first beginning a transaction."},
     Entry{3035, "System resource exceeded."},
     Entry{3043, "Disk or network error."},
     Entry{3044, "'|' is not a valid path."},
@@ -81,6 +83,14 @@ DaoError DaoError::make(int number, const QString& detail) {
   if (text.isEmpty()) text = errorDescription(err::Reserved);
   text.replace(QLatin1Char('|'), detail);
   return DaoError(number, text);
+}
+
+DaoError DaoError::needsRecovery(const QString& path) {
+  return DaoError(err::FileInUse,
+                  QStringLiteral("The database '%1' was left unfinished by a program that stopped "
+                                 "while writing it. It needs recovery by a program that may write "
+                                 "to it; it cannot be opened read-only until then.")
+                      .arg(path));
 }
 
 QString errorDescription(int number) {

@@ -5,6 +5,7 @@
 //
 //   3000  Reserved error (|); there is no message for this error.   (anything unforeseen)
 //   3001  Invalid argument.
+//   3003  Could not start transaction; too many transactions already nested.
 //   3010  Table '|' already exists.
 //   3020  Update or CancelUpdate without AddNew or Edit.
 //   3021  No current record.
@@ -15,6 +16,8 @@
 //   3026  Not enough space on disk.
 //   3027  Cannot update. Database or object is read-only.
 //   3031  Not a valid password.
+//   3034  You tried to commit or rollback a transaction without first beginning
+//         a transaction.
 //   3035  System resource exceeded.
 //   3043  Disk or network error.
 //   3044  '|' is not a valid path.                  (empty path, missing folder, a folder)
@@ -23,14 +26,18 @@
 //   3051  The database engine cannot open the file '|'. It is already opened
 //         exclusively by another user, or you need permission to view its
 //         data.        (held by another connection or process; no permission)
+//         A file a writer left unfinished (a hot journal) that this process
+//         may not write gives 3051 with the text of needsRecovery().
 //   3061  Too few parameters. Expected |.           (unknown column, missing parameter)
 //   3065  Cannot execute a select query.
 //   3075  Syntax error in query expression '|'.
 //   3078  The database engine cannot find the input table or query '|'. Make
 //         sure it exists and that its name is spelled correctly.
+//         (also the layer's own tables, SQLite's sqlite_schema/sqlite_master
+//         and the pragma_* table functions, which callers do not see)
 //   3079  The specified field '|' could refer to more than one table listed in
 //         the FROM clause of your SQL statement.
-//   3085  Undefined function '|' in expression.
+//   3085  Undefined function '|' in expression.      (also load_extension)
 //   3125  '|' is not a valid name.
 //   3129  Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE',
 //         'SELECT', or 'UPDATE'.                     (PRAGMA, ATTACH, DDL as SQL)
@@ -41,7 +48,8 @@
 //   3167  Record is deleted.
 //   3191  Cannot define field more than once.
 //   3204  Database already exists.
-//   3218  Could not update; currently locked.       (another writer kept the file busy)
+//   3218  Could not update; currently locked.       (another writer kept the file busy
+//         for seconds, at an open or a statement; a passing busy is waited out)
 //   3219  Invalid operation.
 //   3259  Invalid field data type.
 //   3265  Item not found in this collection.        (field, table or index name)
@@ -64,6 +72,7 @@ namespace dao {
 namespace err {
 inline constexpr int Reserved = 3000;
 inline constexpr int InvalidArgument = 3001;
+inline constexpr int TooManyTransactions = 3003;
 inline constexpr int TableExists = 3010;
 inline constexpr int UpdateWithoutEdit = 3020;
 inline constexpr int NoCurrentRecord = 3021;
@@ -72,6 +81,7 @@ inline constexpr int FileNotFound = 3024;
 inline constexpr int DiskFull = 3026;
 inline constexpr int ReadOnly = 3027;
 inline constexpr int WrongPassword = 3031;
+inline constexpr int NoTransaction = 3034;
 inline constexpr int ResourceExceeded = 3035;
 inline constexpr int DiskError = 3043;
 inline constexpr int InvalidPath = 3044;
@@ -115,6 +125,10 @@ class DaoError : public std::runtime_error {
   // description is replaced by detail. A number without a description of its
   // own gets that of 3000.
   static DaoError make(int number, const QString& detail = QString());
+
+  // 3051 for a file that a writer left unfinished and that this process
+  // cannot roll back, since it may not write to it.
+  static DaoError needsRecovery(const QString& path);
 
   int number() const { return number_; }
   const QString& description() const { return description_; }

@@ -77,6 +77,10 @@ long long Database::execute(const QString& sql, const QVariantList& params) {
 
 long long Database::recordsAffected() const { return affected_; }
 
+void Database::beginTrans() { conn().beginTrans(); }
+void Database::commitTrans() { conn().commitTrans(); }
+void Database::rollback() { conn().rollback(); }
+
 QStringList Database::tableNames() const { return detail::catalog::tableNames(conn()); }
 
 TableDef Database::tableDef(const QString& name) const {
@@ -110,8 +114,8 @@ void Database::newPassword(const QString& oldPassword, const QString& newPasswor
   const bool matches =
       stored.isEmpty() ? oldPassword.isEmpty() : detail::passwordMatches(stored, oldPassword);
   if (!matches) throw DaoError::make(err::WrongPassword);
-  c.scalar(QStringLiteral("UPDATE dao_meta SET value = ?1 WHERE key = 'password'"),
-           {detail::hashPassword(newPassword)});
+  c.run(QStringLiteral("UPDATE dao_meta SET value = ?1 WHERE key = 'password'"),
+        {detail::hashPassword(newPassword)});
 }
 
 }  // namespace dao

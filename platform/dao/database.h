@@ -10,7 +10,12 @@
 // pasted into the text. The layer gives the semantics callers rely on:
 //   - text compares and sorts in Dutch order, blind to case (see
 //     dutch_collation.h): "Name = ?1" finds "abc" for "ABC", ORDER BY Name
-//     puts "é" beside "e";
+//     puts "é" beside "e". That holds where a bare Text or Memo column is
+//     compared or sorted. An expression (ifnull(Name, ''), Name || 'x',
+//     substr(Name, 1, 3), a parameter against a parameter) compares bytes
+//     unless it names the order itself: add COLLATE dutch_ci to it, as in
+//     "ifnull(Name, '') COLLATE dutch_ci = ?1" and
+//     "ORDER BY ifnull(Name, '') COLLATE dutch_ci";
 //   - x LIKE pattern takes * ? # and [...] (see jet_like.h), blind to case;
 //     SQL's % and _ are plain characters there;
 //   - a Boolean is True as -1 and False as 0: test it bare ("WHERE IsFolder",
@@ -21,13 +26,17 @@
 //   - autonumbers are never handed out twice, not even after the rows with
 //     the highest numbers were deleted;
 //   - Text sizes and zero-length rules hold for every write (3163, 3315).
+//   - Integer and Long values keep their ranges (3349) for every write.
 // Where another dialect has LEN, MID, ISNULL(x), & and CHR, write length,
 // substr, x IS NULL, || and char (|| gives Null when either side is Null,
-// so wrap a side that may be Null in ifnull(x, '')). Text goes in single
-// quotes; "x" is always a name here.
+// so wrap a side that may be Null in ifnull(x, '') and, to compare or sort
+// the result, add COLLATE dutch_ci as above). Text goes in single quotes;
+// "x" is always a name here.
 // Only SELECT, INSERT, UPDATE and DELETE run as SQL (3129 otherwise): the
-// schema changes through TableDef, nothing else is attached or configured.
-// The layer's own tables (dao_*) stay out of sight.
+// schema changes through TableDef, transactions through beginTrans, nothing
+// else is attached or configured. The layer's own tables (dao_*), SQLite's
+// schema table (sqlite_schema, sqlite_master) and the pragma_* table
+// functions stay out of sight (3078); load_extension is unknown (3085).
 //
 // Errors: every failure throws DaoError; dao_error.h lists the numbers.
 //
@@ -64,8 +73,13 @@ class Database {
   // Errors: 3024 missing file (never created), 3044 bad path or a folder,
   // 3343 not a database or not one of this layer's, 3049 damaged, 3051 held
   // exclusively elsewhere, open anywhere when exclusive is asked, or not
-  // writable (file or folder) when readOnly is not asked. Nothing is written
-  // to a file that fails to open.
+  // writable (file or folder) when readOnly is not asked, 3218 when another
+  // writer kept the file busy for seconds (a commit in progress is waited
+  // out). Nothing is written to a file that fails to open.
+  // A file a writer left in the middle of a transaction (a hot journal) is
+  // rolled back first, also for a read-only open, when this process may
+  // write the file and its folder; otherwise the open fails with 3051 and a
+  // text saying the file needs recovery by a writer.
   static Database open(const QString& path, bool exclusive = false, bool readOnly = false,
                        const QString& connect = QString());
 
@@ -90,6 +104,17 @@ class Database {
   long long execute(const QString& sql, const QVariantList& params = {});
   long long recordsAffected() const;
 
+  // Transactions: every change between beginTrans and commitTrans is
+  // written at once, or none is after rollback. They nest up to five deep
+  // (3003 beyond); commitTrans or rollback without one gives 3034. The
+  // outer level holds the file's write lock from beginTrans on, so other
+  // connections wait for it (3218 after a few seconds); closing the database
+  // rolls back what was not committed. Recordsets opened before a rollback
+  // may still list rows it took away (3167 when read).
+  void beginTrans();
+  void commitTrans();
+  void rollback();
+
   // Table definitions. tableDef: 3265 when missing. createTableDef gives a
   // definition to fill and hand to appendTableDef (3010 when the table
   // exists).
@@ -99,8 +124,9 @@ class Database {
   void appendTableDef(TableDef& def);
 
   // Lowers the largest value (text or bytes) this connection stores, from
-  // SQLite's 1,000,000,000 bytes; writes beyond it fail with 3163. Lets
-  // tests reach the limit without gigabytes.
+  // SQLite's 1,000,000,000 bytes; writes beyond it fail with 3163 (so does
+  // a long binary gathered past it by appendChunk). Lets tests reach the
+  // limit without gigabytes.
   void setMaxValueSize(int bytes);
 
   // Changes the password of a database opened exclusively (3621 otherwise);

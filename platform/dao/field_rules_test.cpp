@@ -2,6 +2,9 @@
 // Booleans stored as -1, defaults, and rule changes on existing fields.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
@@ -14,8 +17,8 @@ namespace {
 class FieldRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ =
-        dao::Database::open(daotest::makeItemsDatabase(daotest::scratch()), false, false, kConnect);
+    path_ = daotest::makeItemsDatabase(daotest::scratch());
+    db_ = dao::Database::open(path_, false, false, kConnect);
   }
   // The error of writing value into field, through a recordset and through
   // SQL; both must agree.
@@ -31,6 +34,7 @@ class FieldRulesTest : public ::testing::Test {
       rs.update();
     });
   }
+  QString path_;
   dao::Database db_;
 };
 
@@ -105,6 +109,55 @@ TEST_F(FieldRulesTest, NumbersConvertOrFail) {
     }
     rs.cancelUpdate();
   }
+}
+
+TEST_F(FieldRulesTest, NumberRangesHoldForSqlWrites) {
+  dao::TableDef td = db_.tableDef("Items");
+  td.appendField(td.createField("Total", dao::FieldType::Long));
+  db_.execute("INSERT INTO Items(Name, Count, Total) VALUES ('r', 1, 1)");
+  const struct {
+    const char* sql;
+    int expected;
+  } cases[] = {
+      {"UPDATE Items SET Count = 100000", 3349},
+      {"UPDATE Items SET Count = -32769", 3349},
+      {"UPDATE Items SET Count = 12.0", 0},
+      {"UPDATE Items SET Count = 1e10", 3349},
+      {"INSERT INTO Items(Count) VALUES (40000)", 3349},
+      {"UPDATE Items SET Total = 2147483648", 3349},
+      {"UPDATE Items SET Total = -2147483649", 3349},
+      {"UPDATE Items SET Total = 2147483647", 0},
+      {"UPDATE Items SET Count = -32768", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(errorOf([&] { db_.execute(c.sql); }), c.expected);
+  }
+  dao::Recordset rs = db_.openRecordset("SELECT Count, Total FROM Items");
+  EXPECT_EQ(rs.value("Count").toInt(), -32768);
+  EXPECT_EQ(rs.value("Total").toInt(), 2147483647);
+}
+
+TEST_F(FieldRulesTest, FilesWithOlderRulesGetThemAtTheirFirstWritableOpen) {
+  db_.close();
+  {  // as a file written before ranges were kept: no mark, no range rule
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path_).constData(), &raw);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "DELETE FROM dao_meta WHERE key = 'rules';"
+                           "DROP TRIGGER \"dao_Items_check_insert\";"
+                           "DROP TRIGGER \"dao_Items_check_update\";",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  {
+    dao::Database reader = dao::Database::open(path_, false, true, daotest::kConnect);
+    EXPECT_EQ(reader.openRecordset("SELECT count(*) AS N FROM Items").value("N").toInt(), 0);
+  }
+  db_ = dao::Database::open(path_, false, false, daotest::kConnect);
+  EXPECT_EQ(errorOf([&] { db_.execute("INSERT INTO Items(Count) VALUES (40000)"); }), 3349);
+  EXPECT_EQ(errorOf([&] { db_.execute("INSERT INTO Items(Code) VALUES ('')"); }), 3315);
 }
 
 TEST_F(FieldRulesTest, BooleanTrueIsStoredAsMinusOne) {

@@ -2,9 +2,13 @@
 // and page images move.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
+#include "platform/dao/dutch_collation.h"
 
 using daotest::errorOf;
 
@@ -99,6 +103,60 @@ TEST_F(LongBinaryTest, ValuesBeyondTheLimitFailCleanly) {
             3163);
   EXPECT_EQ(rs.value("Data").toByteArray(), pattern(1000));
   EXPECT_EQ(rs.value("Name").toString(), "kept");
+}
+
+// A damaged or foreign file may store text or a number where the bytes
+// belong: they read whole, never cut at a NUL byte.
+TEST_F(LongBinaryTest, StoredValuesOtherThanBytesReadWhole) {
+  db_.execute("INSERT INTO Items(Name) VALUES ('text'), ('number'), ('null')");
+  db_.close();
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path_).constData(), &raw);
+    dao::detail::registerDutchCollation(raw);  // Name is kept in its order
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "UPDATE Items SET Data = 'ab' || char(0) || 'cd\xC3\xA9' "
+                           "WHERE Name = 'text';"
+                           "UPDATE Items SET Data = 12.5 WHERE Name = 'number';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  db_ = dao::Database::open(path_, false, false, daotest::kConnect);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool null;
+  } cases[] = {
+      {"text", QByteArray("ab\0cd\xC3\xA9", 7), false},
+      {"number", QByteArray("12.5"), false},
+      {"null", QByteArray(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dao::Recordset rs = db_.openRecordset("SELECT Data FROM Items WHERE Name = ?1", {c.name});
+    EXPECT_EQ(rs.field("Data").isNull(), c.null);
+    EXPECT_EQ(rs.field("Data").fieldSize(), c.bytes.size());
+    EXPECT_EQ(rs.value("Data").toByteArray(), c.bytes);
+    EXPECT_EQ(readInPieces(rs.field("Data")), c.bytes);
+    EXPECT_EQ(rs.field("Data").getChunk(1, 3), c.bytes.mid(1, 3));
+  }
+}
+
+// Above the size read whole at once, a value is read through one handle as
+// the pieces come; a change of the row in between is seen.
+TEST_F(LongBinaryTest, BigValuesReadInPiecesFollowChanges) {
+  const QByteArray big = pattern(20 * 1024 * 1024 + 123);
+  db_.execute("INSERT INTO Items(Name, Data) VALUES ('big', ?1)", {big});
+  dao::Recordset rs = db_.openRecordset("SELECT Data FROM Items");
+  EXPECT_EQ(rs.field("Data").getChunk(0, 10), big.left(10));
+  db_.execute("UPDATE Items SET Data = ?1", {QByteArray("small now")});
+  EXPECT_EQ(rs.field("Data").getChunk(0, 5), QByteArray("small"));
+  db_.execute("UPDATE Items SET Data = ?1", {big});
+  EXPECT_EQ(readInPieces(rs.field("Data")), big);
+  // Read to its end, the handle is gone: another connection may write.
+  dao::Database other = dao::Database::open(path_, false, false, daotest::kConnect);
+  other.execute("UPDATE Items SET Name = 'changed'");
 }
 
 }  // namespace

@@ -194,12 +194,33 @@ TEST(DatabaseOpen, StatementsOtherThanRowChangesAreRefused) {
       {"UPDATE Missing SET Name = 1", 3078},
       {"UPDATE Items SET Name = ?1", 3061},
       {"UPDATE Items SET", 3075},
+      {"UPDATE Items SET Name = (SELECT name FROM sqlite_master)", 3078},
+      {"UPDATE Items SET Name = load_extension('libm.so')", 3085},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(errorOf([&] { db.execute(c.sql); }), c.expected);
   }
-  EXPECT_EQ(errorOf([&] { db.openRecordset("SELECT * FROM dao_meta"); }), 3078);
+  // The layer's tables stay out of sight, and so does what would list them
+  // or run pragmas; each refusal has its number.
+  const struct {
+    const char* sql;
+    int expected;
+  } reads[] = {
+      {"SELECT * FROM dao_meta", 3078},
+      {"SELECT * FROM sqlite_master", 3078},
+      {"SELECT name, sql FROM sqlite_schema WHERE type = 'table'", 3078},
+      {"SELECT * FROM sqlite_temp_master", 3078},
+      {"SELECT * FROM pragma_table_info('Items')", 3078},
+      {"SELECT name FROM pragma_table_list", 3078},
+      {"SELECT * FROM Items, pragma_index_list('Items')", 3078},
+      {"SELECT load_extension('libm.so')", 3085},
+      {"SELECT * FROM Items WHERE Name IN (SELECT tbl_name FROM sqlite_master)", 3078},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.sql);
+    EXPECT_EQ(errorOf([&] { db.openRecordset(r.sql); }), r.expected);
+  }
   EXPECT_EQ(errorOf([&] { db.openRecordset("UPDATE Items SET Name = 'x'"); }), 3219);
   EXPECT_EQ(db.tableNames(), QStringList{"Items"});
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).dir().filePath("other.db")));

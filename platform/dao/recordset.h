@@ -39,12 +39,16 @@ class Field {
   // Long binary and Memo: the size in bytes (long binary) or characters, 0
   // for Null.
   long long fieldSize() const;
-  // Up to bytes bytes from offset (fewer at the end, none past it); a long
-  // binary is read piece by piece from the file, never whole.
+  // Up to bytes bytes from offset (fewer at the end, none past it). A long
+  // binary up to 16 MB is read whole once and served from memory; a bigger
+  // one is read through one handle while the pieces follow each other, so
+  // reading it all costs one pass. A stored value that is not bytes (text
+  // or a number in a damaged or foreign file) reads whole as its bytes.
   QByteArray getChunk(long long offset, long long bytes) const;
   // Between AddNew or Edit and Update: the first chunk replaces the field's
-  // value, each further one is added to it (3163 beyond SQLite's limit of
-  // 1,000,000,000 bytes per value).
+  // value, each further one is added to it; Update writes the pieces in
+  // place, so storing a value costs one pass over its bytes. 3163 once the
+  // value would pass SQLite's limit of 1,000,000,000 bytes per value.
   void appendChunk(const QByteArray& bytes);
 
  private:
@@ -81,8 +85,10 @@ class Recordset {
   bool updatable() const;
   EditMode editMode() const;
   // Starts a new row. Its fields hold their defaults and its autonumber is
-  // readable at once. 3027 on a read-only database, 3326 for a recordset
-  // that is not updatable.
+  // readable at once: the number is taken for it here, so no insert made
+  // meanwhile (another recordset, SQL, another process) can take it; one
+  // whose row is cancelled is skipped, never handed out. 3027 on a
+  // read-only database, 3326 for a recordset that is not updatable.
   void addNew();
   void edit();  // 3021 without a current row
   // Writes the new or changed row: 3022 for a duplicate key, 3315 for a

@@ -11,6 +11,10 @@
 //
 // Any other SELECT (several tables, DISTINCT, grouping, aggregates) opens as
 // a snapshot: every row is read when it opens. It cannot be updated.
+//
+// recordset_open.cpp opens both kinds and reads a keyset's row windows;
+// recordset_impl.cpp moves, reads fields and edits. Long binaries are read
+// by a BlobReader, unwritten values kept in an EditBuffer.
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +24,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/dao/blob_reader.h"
 #include "platform/dao/connection.h"
+#include "platform/dao/edit_buffer.h"
 #include "platform/dao/field_type.h"
 #include "platform/dao/schema_catalog.h"
 
@@ -79,9 +85,10 @@ class RecordsetImpl : public ConnectionUser {
   void loadRow();
   void fetchWindow(long long from);
   void leaveRow();
-  QByteArray readBlob(int index, long long offset, long long bytes);
-  long long nextAutoNumber();
+  long long reserveAutoNumber();
+  void writePieces(const QString& column, long long key, const std::vector<QByteArray>& pieces);
   QVariant pendingValue(int index) const;
+  bool isPending(int index) const { return mode_ != EditMode::None && edits_.has(index); }
 
   std::shared_ptr<Connection> conn_;
   bool open_ = true;
@@ -107,23 +114,14 @@ class RecordsetImpl : public ConnectionUser {
   std::vector<QVariant> row_;  // lazy blobs hold their size here
   QString autoColumn_;         // the table's autonumber field, if it has one
 
-  // A long binary of moderate size is read whole once, then served in
-  // chunks from memory; bigger ones are read chunk by chunk.
-  static constexpr long long kWholeBlob = 16 * 1024 * 1024;
-  struct BlobCache {
-    long long key = 0;
-    int column = -1;
-    unsigned long long version = 0;
-    QByteArray bytes;
-    bool valid = false;
-  } blobCache_;
+  BlobReader blobs_{*conn_};
 
   // snapshot
   std::vector<std::vector<QVariant>> rows_;
 
   // editing
   EditMode mode_ = EditMode::None;
-  std::vector<std::optional<QVariant>> pending_;
+  EditBuffer edits_;
   long long editKey_ = 0;
   std::optional<long long> newKey_;  // the autonumber of the row being added
 };

@@ -1,306 +1,323 @@
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "platform/dao/connection.h"
 #include "platform/dao/dao_error.h"
-#include "platform/dao/dutch_collation.h"
 #include "platform/dao/file_header.h"
-#include "platform/dao/file_presence.h"
-#include "platform/dao/jet_like.h"
 #include "platform/dao/maintenance.h"
+#include "platform/dao/schema_catalog.h"
 #include "platform/dao/sql_shape.h"
+#include "platform/dao/value_convert.h"
 
 namespace dao {
 namespace {
 
-// A plain SQLite connection for the salvage; the layer's checks would only
-// stand in the way of reading a damaged file.
-class RawDb {
- public:
-  RawDb(const QString& path, int flags) {
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) throw DaoError::make(err::CannotOpenDatabase, path);
-    sqlite3_extended_result_codes(db_, 1);
-    int ignored = 0;
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &ignored);
-    detail::registerDutchCollation(db_);
-    detail::registerJetLike(db_);
-  }
-  ~RawDb() { close(); }
-  RawDb(const RawDb&) = delete;
-  RawDb& operator=(const RawDb&) = delete;
-  void close() {
-    if (db_) {
-      while (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(s);
-      sqlite3_close(db_);
-      db_ = nullptr;
+using detail::Access;
+using detail::Connection;
+using detail::Statement;
+
+// Runs one step of the repair; a failure says which step it was.
+template <typename F>
+auto step(const QString& path, const QString& what, F&& body) {
+  try {
+    return body();
+  } catch (const DaoError& e) {
+    switch (e.number()) {
+      case err::ResourceExceeded:
+      case err::DiskFull:
+      case err::UnrecognizedFormat:
+      case err::FileInUse:
+        throw;
+      default:
+        break;
     }
+    throw DaoError(err::CannotOpenDatabase,
+                   QStringLiteral("Repair of '%1' failed while %2: %3 (%4)")
+                       .arg(path, what, e.description())
+                       .arg(e.number()));
   }
-  sqlite3* get() const { return db_; }
-  // Runs SQL of the layer's own; false on failure.
-  bool exec(const QString& sql) {
-    return sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, const QString& sql) {
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s_, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(s_);
-      s_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  explicit operator bool() const { return s_ != nullptr; }
-  sqlite3_stmt* get() const { return s_; }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-};
-
-struct SchemaEntry {
-  QString type;
-  QString name;
-  QString sql;
-};
-
-struct TableShape {
-  QStringList columns;     // quoted
-  bool keyColumn = false;  // an INTEGER PRIMARY KEY carries the row id
-};
-
-TableShape shapeOf(sqlite3* db, const QString& table) {
-  TableShape shape;
-  Stmt s(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
-  if (!s) return shape;
-  const QByteArray name = table.toUtf8();
-  sqlite3_bind_text(s.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-  int pkCount = 0;
-  bool integerPk = false;
-  while (sqlite3_step(s.get()) == SQLITE_ROW) {
-    shape.columns << detail::quoteName(
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
-    if (sqlite3_column_int(s.get(), 2) > 0) {
-      ++pkCount;
-      integerPk = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)))
-                      .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-    }
-  }
-  shape.keyColumn = pkCount == 1 && integerPk;
-  return shape;
 }
 
-// Copies every row of table that can be read, skipping past pages that
-// cannot: after a failure it looks for the first row id from which reading
-// works again (doubling the step, then halving back).
-long long salvageTable(sqlite3* from, sqlite3* to, const QString& table) {
-  const TableShape shape = shapeOf(from, table);
-  if (shape.columns.isEmpty()) return 0;
-  const QString list = shape.columns.join(QStringLiteral(", "));
-  Stmt read(from, QStringLiteral("SELECT _rowid_, %1 FROM %2 WHERE _rowid_ > ?1 ORDER BY _rowid_")
-                      .arg(list, detail::quoteName(table)));
-  // Values go to ?1..?n, or ?2..?n+1 after the row id when no column carries it.
-  const int offset = shape.keyColumn ? 1 : 2;
-  QStringList marks;
-  for (int i = 1; i < shape.columns.size() + offset; ++i) marks << QStringLiteral("?%1").arg(i);
-  Stmt write(to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(detail::quoteName(table),
-                          shape.keyColumn ? list : QStringLiteral("_rowid_, ") + list,
-                          marks.join(QStringLiteral(", "))));
-  if (!read || !write) return 0;
+// Copies every row of one table that SQLite can still read. Rows are read
+// in key order from both ends of a key range; where reading stops at a
+// damaged page, the range between the last rows read is halved and each
+// half is read the same way, so the rows on either side of any damaged
+// page, first, last, inner or interior, are reached.
+class TableSalvage {
+ public:
+  TableSalvage(Connection& from, Connection& to, const QString& table, bool keyColumn)
+      : from_(from), to_(to) {
+    const auto cols = detail::catalog::columnsOf(from, table, false);
+    QStringList names;
+    for (const auto& c : cols) names << detail::quoteName(c.name);
+    const QString list = names.join(QStringLiteral(", "));
+    const QString t = detail::quoteName(table);
+    const QString select = QStringLiteral("SELECT _rowid_, %1 FROM %2 WHERE _rowid_ > ?1 AND "
+                                          "_rowid_ < ?2 ORDER BY _rowid_ ")
+                               .arg(list, t);
+    up_ = from.prepare(select + QStringLiteral("ASC"), Access::Internal);
+    down_ = from.prepare(select + QStringLiteral("DESC"), Access::Internal);
+    count_ = int(cols.size());
+    // Values go to ?1..?n, or ?2..?n+1 after the row id when no column carries it.
+    offset_ = keyColumn ? 1 : 2;
+    QStringList marks;
+    for (int i = 1; i < count_ + offset_; ++i) marks << QStringLiteral("?%1").arg(i);
+    write_ = to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(t, keyColumn ? list : QStringLiteral("_rowid_, ") + list,
+                                 marks.join(QStringLiteral(", "))),
+                        Access::Internal);
+  }
 
-  const int valueCount = int(shape.columns.size());
-  const auto startsCleanly = [&](long long after) {
-    sqlite3_reset(read.get());
-    sqlite3_bind_int64(read.get(), 1, after);
-    const int rc = sqlite3_step(read.get());
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
-  };
+  // keyFloor: no key lies below it (0 for autonumbers); keyCeiling: the
+  // highest key handed out, when known. They bound the count of lost keys in
+  // ranges that reach the table's ends.
+  void run(std::optional<long long> keyFloor, std::optional<long long> keyCeiling) {
+    range(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+    const long long low = keyFloor ? std::min(*keyFloor, minRead_ - 1) : minRead_ - 1;
+    const long long high = keyCeiling ? std::max(*keyCeiling, maxRead_) : maxRead_;
+    for (const auto& [a, b] : gaps_) {
+      const long long from = std::max(a, low);
+      const long long to = std::min(b, high + 1);
+      if (to - from > 1) unreadable += to - from - 1;
+    }
+  }
 
   long long copied = 0;
-  long long last = std::numeric_limits<long long>::min();
-  for (;;) {
-    sqlite3_reset(read.get());
-    sqlite3_bind_int64(read.get(), 1, last);
-    int rc;
-    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-      const long long key = sqlite3_column_int64(read.get(), 0);
-      sqlite3_reset(write.get());
-      if (!shape.keyColumn) sqlite3_bind_int64(write.get(), 1, key);
-      for (int i = 0; i < valueCount; ++i) {
-        sqlite3_bind_value(write.get(), i + offset, sqlite3_column_value(read.get(), i + 1));
-      }
-      if (sqlite3_step(write.get()) == SQLITE_DONE) ++copied;
-      last = key;
-    }
-    if (rc == SQLITE_DONE) break;
+  long long unreadable = 0;
+  long long skipped = 0;
 
-    // Find a start past the damage: a failing bound and a working one.
-    long long bad = last;
-    long long good = 0;
-    bool found = false;
-    for (int shift = 0; shift < 63; ++shift) {
-      const long long step = 1LL << shift;
-      if (last > std::numeric_limits<long long>::max() - step) break;
-      const long long probe = last + step;
-      if (startsCleanly(probe)) {
-        good = probe;
-        found = true;
-        break;
+ private:
+  static constexpr long long kProbeBudget = 200000;
+
+  // Reads rows with lo < key < hi in one direction; the last key read (or
+  // the bound it started from) and whether the range was read to its end.
+  std::pair<long long, bool> sweep(long long lo, long long hi, bool ascending) {
+    Statement& s = ascending ? up_ : down_;
+    long long last = ascending ? lo : hi;
+    ++probes_;
+    s.reset();
+    s.bind(1, QVariant(qlonglong(lo)));
+    s.bind(2, QVariant(qlonglong(hi)));
+    try {
+      while (s.step()) {
+        last = s.int64(0);
+        minRead_ = std::min(minRead_, last);
+        maxRead_ = std::max(maxRead_, last);
+        copy(s);
       }
-      bad = probe;
+    } catch (const DaoError& e) {
+      if (e.number() == err::ResourceExceeded) throw;
+      return {last, false};
     }
-    if (!found) break;
-    while (good - bad > 1) {
-      const long long mid = bad + (good - bad) / 2;
-      if (startsCleanly(mid)) {
-        good = mid;
-      } else {
-        bad = mid;
-      }
-    }
-    last = good;
+    return {last, true};
   }
-  sqlite3_reset(read.get());
-  return copied;
-}
 
-std::vector<SchemaEntry> readSchema(sqlite3* db, const QString& path) {
-  std::vector<SchemaEntry> entries;
-  Stmt s(db, QStringLiteral("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL"));
-  if (!s) throw DaoError::make(err::CannotOpenDatabase, path);
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    auto text = [&](int i) {
-      return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i)));
+  void copy(const Statement& s) {
+    sqlite3_stmt* w = write_.get();
+    sqlite3_reset(w);
+    if (offset_ == 2) sqlite3_bind_int64(w, 1, s.int64(0));
+    for (int i = 0; i < count_; ++i) {
+      sqlite3_bind_value(w, i + offset_, sqlite3_column_value(s.get(), i + 1));
+    }
+    const int rc = sqlite3_step(w);
+    sqlite3_reset(w);
+    if (rc == SQLITE_DONE) {
+      ++copied;
+    } else if ((rc & 0xFF) == SQLITE_NOMEM || (rc & 0xFF) == SQLITE_FULL ||
+               (rc & 0xFF) == SQLITE_IOERR) {
+      throw to_.error(rc);
+    } else {
+      ++unreadable;  // a row the new file refuses (a duplicate key) is lost too
+    }
+  }
+
+  // Keys strictly between lo and hi.
+  void range(long long lo, long long hi) {
+    const auto width = [](long long a, long long b) {
+      return static_cast<unsigned long long>(b) - static_cast<unsigned long long>(a);
     };
-    entries.push_back({text(0), text(1), text(2)});
+    if (width(lo, hi) <= 1) return;
+    const auto [a, upDone] = sweep(lo, hi, true);
+    if (upDone) return;
+    const auto [b, downDone] = sweep(a, hi, false);
+    if (downDone) return;
+    const unsigned long long gap = width(a, b);
+    if (gap <= 1) return;
+    if (gap == 2 || probes_ >= kProbeBudget) {
+      // Nothing more can be read here: the keys between are lost.
+      gaps_.emplace_back(a, b);
+      ++skipped;
+      return;
+    }
+    const long long mid = static_cast<long long>(static_cast<unsigned long long>(a) + gap / 2);
+    range(a, mid + 1);
+    range(mid, b);
   }
-  if (rc != SQLITE_DONE) throw DaoError::make(err::CannotOpenDatabase, path);
-  return entries;
+
+  Connection& from_;
+  Connection& to_;
+  Statement up_;
+  Statement down_;
+  Statement write_;
+  int count_ = 0;
+  int offset_ = 1;
+  long long probes_ = 0;
+  long long minRead_ = std::numeric_limits<long long>::max();
+  long long maxRead_ = 0;
+  std::vector<std::pair<long long, long long>> gaps_;  // keys strictly between were lost
+};
+
+bool hasKeyColumn(const std::vector<detail::ColumnInfo>& cols) {
+  for (const auto& c : cols) {
+    if (c.autoIncrement) return true;
+  }
+  return false;
 }
 
-QString freshPathBeside(const QString& path) {
+// A new, empty database file of the layer's beside path.
+std::shared_ptr<Connection> freshBeside(const QString& path, QString& fresh) {
   for (int i = 0; i < 1000; ++i) {
-    const QString candidate = QStringLiteral("%1.repair-%2").arg(path).arg(i);
-    const int fd = ::open(QFile::encodeName(candidate).constData(),
-                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
+    fresh = QStringLiteral("%1.repair-%2").arg(path).arg(i);
+    try {
+      return Connection::create(fresh, QString());
+    } catch (const DaoError& e) {
+      if (e.number() != err::DatabaseExists) throw;
     }
-    if (errno != EEXIST) break;
   }
   throw DaoError::make(err::FileInUse, path);
 }
 
-long long rebuildInto(const QString& path, const QString& fresh) {
-  RawDb from(path, QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-  // Lets SQLite read a file shorter than its header says; nothing is written
-  // to the old file (a hot journal beside it is rolled back, though).
-  from.exec(QStringLiteral("PRAGMA writable_schema=ON"));
-  const auto schema = readSchema(from.get(), path);
-  bool ours = false;
-  for (const SchemaEntry& e : schema)
-    ours = ours || (e.type == QLatin1String("table") && e.name == QLatin1String("dao_meta"));
-  if (!ours) throw DaoError::make(err::UnrecognizedFormat, path);
+// The layer's settings (format mark, password) as far as they read.
+void copySettings(Connection& from, Connection& to) {
+  Statement read = from.prepare(QStringLiteral("SELECT key, value FROM dao_meta"), Access::Internal);
+  try {
+    while (read.step()) {
+      to.run(QStringLiteral("INSERT OR REPLACE INTO dao_meta(key, value) VALUES (?1, ?2)"),
+             {read.value(0), read.value(1)});
+    }
+  } catch (const DaoError& e) {
+    if (e.number() != err::CannotOpenDatabase && e.number() != err::DiskError) throw;
+    qWarning().noquote() << "Repair: the database's settings could not all be read";
+  }
+  // The new file's triggers are current whatever the old file had.
+  detail::catalog::markRulesCurrent(to);
+}
 
-  RawDb to(fresh, SQLITE_OPEN_READWRITE);
-  long long copied = 0;
-  bool ok = to.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA application_id=%1; "
-                                   "PRAGMA user_version=1; BEGIN")
-                        .arg(detail::kApplicationId));
-  for (const SchemaEntry& e : schema) {
-    if (e.type == QLatin1String("table") && !e.name.startsWith(QLatin1String("sqlite_"))) {
-      ok = ok && to.exec(e.sql);
+// Autonumber counters: never below what the old file had handed out.
+void copyCounters(Connection& from, Connection& to) {
+  Statement seq =
+      from.prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"), Access::Internal);
+  try {
+    while (seq.step()) {
+      to.run(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"),
+             {seq.value(0), seq.value(1)});
     }
+  } catch (const DaoError& e) {
+    if (e.number() != err::CannotOpenDatabase && e.number() != err::DiskError) throw;
+    qWarning().noquote() << "Repair: some autonumber counters could not be read";
   }
-  for (const SchemaEntry& e : schema) {
-    if (e.type == QLatin1String("table") && !e.name.startsWith(QLatin1String("sqlite_"))) {
-      copied += salvageTable(from.get(), to.get(), e.name);
-    }
-  }
-  // Autonumber counters: never below what the old file had handed out.
-  {
-    Stmt seq(from.get(), QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-    Stmt put(to.get(),
-             QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
-    Stmt add(to.get(),
-             QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
-                            "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
-    if (seq && put && add) {
-      while (sqlite3_step(seq.get()) == SQLITE_ROW) {
-        for (sqlite3_stmt* s : {put.get(), add.get()}) {
-          sqlite3_reset(s);
-          sqlite3_bind_value(s, 1, sqlite3_column_value(seq.get(), 0));
-          sqlite3_bind_value(s, 2, sqlite3_column_value(seq.get(), 1));
-          sqlite3_step(s);
+}
+
+RepairReport rebuild(Connection& from, Connection& to, const QString& path) {
+  RepairReport report;
+  const QStringList tables =
+      step(path, QStringLiteral("reading the table list"), [&] {
+        if (detail::isNull(from.scalar(QStringLiteral(
+                "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'dao_meta'")))) {
+          throw DaoError::make(err::UnrecognizedFormat, path);
         }
+        return detail::catalog::tableNames(from);
+      });
+  to.exec(QStringLiteral("BEGIN"));
+  step(path, QStringLiteral("copying the database's settings"), [&] { copySettings(from, to); });
+  for (const QString& table : tables) {
+    TableRepair result;
+    result.table = table;
+    const auto cols = step(path, QStringLiteral("reading the fields of table '%1'").arg(table), [&] {
+      try {
+        return detail::catalog::columnsOf(from, table, true);
+      } catch (const DaoError& e) {
+        if (e.number() != err::CannotOpenDatabase && e.number() != err::DiskError) throw;
+        result.rulesLost = true;
+        return detail::catalog::columnsOf(from, table, false);
       }
-    }
+    });
+    const auto indexes = step(path, QStringLiteral("reading the indexes of table '%1'").arg(table),
+                              [&] { return detail::catalog::indexes(from, table); });
+    step(path, QStringLiteral("making table '%1'").arg(table), [&] {
+      detail::catalog::createTable(to, table, cols, indexes);
+      // Rows go in as they were stored; the rules hold again for what follows.
+      detail::catalog::dropRules(to, table);
+    });
+    step(path, QStringLiteral("copying the rows of table '%1'").arg(table), [&] {
+      TableSalvage salvage(from, to, table, hasKeyColumn(cols));
+      std::optional<long long> ceiling;
+      try {
+        const QVariant seq = from.scalar(
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {table});
+        if (!detail::isNull(seq)) ceiling = seq.toLongLong();
+      } catch (const DaoError&) {
+        // Unknown: the highest key read bounds the count instead.
+      }
+      salvage.run(hasKeyColumn(cols) ? std::optional<long long>(0) : std::nullopt, ceiling);
+      result.copied = salvage.copied;
+      result.unreadable = salvage.unreadable;
+      result.skippedRanges = salvage.skipped;
+    });
+    step(path, QStringLiteral("making the rules of table '%1'").arg(table),
+         [&] { detail::catalog::refreshRules(to, table); });
+    report.copied += result.copied;
+    report.tables.push_back(result);
+    qInfo().noquote() << QStringLiteral("Repair: table '%1': %2 rows copied, %3 could not be read%4")
+                             .arg(table)
+                             .arg(result.copied)
+                             .arg(result.unreadable)
+                             .arg(result.rulesLost ? QStringLiteral(", field rules lost")
+                                                   : QString());
   }
-  // The mark of the layer's files must survive, or the file would not open.
-  ok = ok &&
-       to.exec(QStringLiteral("INSERT OR IGNORE INTO dao_meta(key, value) VALUES ('format', '%1')")
-                   .arg(QLatin1String(detail::kFormatMark)));
-  for (const SchemaEntry& e : schema) {
-    if (e.type == QLatin1String("index") || e.type == QLatin1String("trigger") ||
-        e.type == QLatin1String("view")) {
-      ok = ok && to.exec(e.sql);
+  step(path, QStringLiteral("copying the autonumber counters"), [&] { copyCounters(from, to); });
+  step(path, QStringLiteral("writing the new file"), [&] { to.exec(QStringLiteral("COMMIT")); });
+  step(path, QStringLiteral("checking the new file"), [&] {
+    if (to.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok")) {
+      throw DaoError::make(err::CannotOpenDatabase, path);
     }
-  }
-  ok = ok && to.exec(QStringLiteral("COMMIT"));
-  if (!ok) throw DaoError::make(err::CannotOpenDatabase, path);
-
-  Stmt check(to.get(), QStringLiteral("PRAGMA integrity_check"));
-  const bool healthy =
-      check && sqlite3_step(check.get()) == SQLITE_ROW &&
-      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
-          QLatin1String("ok");
-  if (!healthy) throw DaoError::make(err::CannotOpenDatabase, path);
-  return copied;
+  });
+  return report;
 }
 
 }  // namespace
 
-long long repairDatabase(const QString& path) {
+long long repairDatabase(const QString& path, RepairReport* report) {
   if (path.isEmpty() || QFileInfo(path).isDir()) throw DaoError::make(err::InvalidPath, path);
   if (!QFileInfo::exists(path)) throw DaoError::make(err::FileNotFound, path);
-  const auto presence = detail::FilePresence::acquire(path, true, true);
-  if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0) {
-    throw DaoError::make(err::FileInUse, path);
-  }
-  const auto verdict = detail::checkHeader(*presence);
-  if (verdict == detail::HeaderVerdict::NotDatabase || verdict == detail::HeaderVerdict::Foreign) {
-    throw DaoError::make(err::UnrecognizedFormat, path);
-  }
-
-  const QString fresh = freshPathBeside(path);
+  auto from = Connection::openDamaged(path);
+  QString fresh;
+  auto to = freshBeside(path, fresh);
   try {
-    const long long copied = rebuildInto(path, fresh);
+    const RepairReport result = rebuild(*from, *to, path);
+    to->close();
     // One rename puts the new file in place; the old one is never missing.
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-      throw DaoError::make(err::FileInUse, path);
-    }
-    return copied;
+    step(path, QStringLiteral("replacing the old file"), [&] {
+      if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) !=
+          0) {
+        throw DaoError::make(err::FileInUse, path);
+      }
+    });
+    from->close();
+    if (report) *report = result;
+    return result.copied;
   } catch (...) {
+    to->close();
     QFile::remove(fresh);
     QFile::remove(fresh + QStringLiteral("-journal"));
     throw;

@@ -66,7 +66,7 @@ QString createTableSql(const QString& table, const std::vector<ColumnInfo>& cols
 }
 
 void recordRules(Connection& c, const QString& table, const ColumnInfo& col) {
-  c.scalar(
+  c.run(
       QStringLiteral("INSERT OR REPLACE INTO dao_fields(tbl, fld, size, zero_length) "
                      "VALUES (?1, ?2, ?3, ?4)"),
       {table, col.name, col.type == FieldType::Text ? col.size : 0, col.allowZeroLength ? 1 : 0});
@@ -115,6 +115,17 @@ void createLayerTriggers(Connection& c, const QString& table) {
     }
     if (isText(col.type) &&
         ((col.type == FieldType::Text && col.size > 0) || !col.allowZeroLength)) {
+      checked << quoteName(col.name);
+    }
+    // Integer and Long keep their ranges for SQL writes too, as recordsets do.
+    if ((col.type == FieldType::Integer || col.type == FieldType::Long) && !col.autoIncrement) {
+      const bool small = col.type == FieldType::Integer;
+      checks << QStringLiteral("WHEN typeof(%1) IN ('integer', 'real') AND (%1 < %2 OR %1 > %3) "
+                               "THEN RAISE(ABORT, %4)")
+                    .arg(n)
+                    .arg(small ? -32768LL : -2147483648LL)
+                    .arg(small ? 32767LL : 2147483647LL)
+                    .arg(message(3349, table, col.name));
       checked << quoteName(col.name);
     }
     if (col.type == FieldType::Boolean) bools << quoteName(col.name);
@@ -236,9 +247,8 @@ void rebuildTable(Connection& c, const QString& table, const std::vector<ColumnI
   c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(tmp), quoteName(table)));
   for (const QString& sql : indexSql) c.exec(sql);
   if (!isNull(seq)) {
-    c.scalar(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (?1, ?2)"), {table, tmp});
-    c.scalar(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)"),
-             {table, seq});
+    c.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (?1, ?2)"), {table, tmp});
+    c.run(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)"), {table, seq});
   }
   createLayerTriggers(c, table);
 }
@@ -363,6 +373,12 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
   auto& cached = c.catalogCache().columns;
   const QString key = table.toLower();
   if (const auto it = cached.find(key); it != cached.end()) return it->second;
+  auto cols = columnsOf(c, table, true);
+  c.catalogCache().columns[key] = cols;
+  return cols;
+}
+
+std::vector<ColumnInfo> columnsOf(Connection& c, const QString& table, bool withRules) {
   const QString createSql =
       c.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1"),
                {table})
@@ -380,7 +396,7 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     bool zeroLength;
   };
   std::vector<Rule> known;
-  while (rules.step()) {
+  while (withRules && rules.step()) {
     known.push_back(
         {rules.value(0).toString(), rules.value(1).toInt(), rules.value(2).toInt() != 0});
   }
@@ -407,7 +423,6 @@ std::vector<ColumnInfo> columns(Connection& c, const QString& table) {
     }
     cols.push_back(col);
   }
-  cached[key] = cols;
   return cols;
 }
 
@@ -459,7 +474,7 @@ void createTable(Connection& c, const QString& table, const std::vector<ColumnIn
   if (autoCount > 1) throw DaoError::make(err::InvalidOperation);
 
   Savepoint sp(c);
-  c.scalar(QStringLiteral("DELETE FROM dao_fields WHERE tbl = ?1"), {table});
+  c.run(QStringLiteral("DELETE FROM dao_fields WHERE tbl = ?1"), {table});
   c.exec(createTableSql(table, cols));
   for (const ColumnInfo& col : cols) recordRules(c, table, col);
   for (const IndexInfo& index : indexesIn) createIndexUnchecked(c, table, cols, index);
@@ -500,7 +515,7 @@ void dropColumn(Connection& c, const QString& tableIn, const QString& column) {
   dropLayerTriggers(c, table);
   c.exec(
       QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(table), quoteName(col.name)));
-  c.scalar(QStringLiteral("DELETE FROM dao_fields WHERE tbl = ?1 AND fld = ?2"), {table, col.name});
+  c.run(QStringLiteral("DELETE FROM dao_fields WHERE tbl = ?1 AND fld = ?2"), {table, col.name});
   createLayerTriggers(c, table);
   sp.commit();
 }
@@ -558,6 +573,38 @@ void setDefault(Connection& c, const QString& tableIn, const QString& column,
   Savepoint sp(c);
   rebuildTable(c, table, cols);
   sp.commit();
+}
+
+void dropRules(Connection& c, const QString& table) { dropLayerTriggers(c, table); }
+
+void refreshRules(Connection& c, const QString& table) { rebuildTriggers(c, table); }
+
+namespace {
+// The version of the layer's triggers; files with older ones get them anew
+// at their first open for writing.
+constexpr int kRulesVersion = 2;
+}  // namespace
+
+void markRulesCurrent(Connection& c) {
+  c.run(QStringLiteral("INSERT OR REPLACE INTO dao_meta(key, value) VALUES ('rules', ?1)"),
+        {kRulesVersion});
+}
+
+void upgradeRules(Connection& c) {
+  if (c.scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'rules'")).toInt() >=
+      kRulesVersion) {
+    return;
+  }
+  try {
+    CatalogChange change(c);
+    Savepoint sp(c);
+    for (const QString& table : tableNames(c)) rebuildTriggers(c, table);
+    markRulesCurrent(c);
+    sp.commit();
+  } catch (const DaoError& e) {
+    // Another writer is busy: the next open for writing tries again.
+    if (e.number() != err::Locked) throw;
+  }
 }
 
 }  // namespace dao::detail::catalog

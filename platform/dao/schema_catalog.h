@@ -7,7 +7,9 @@
 //     that refuses zero-length strings raises 3315, for every write, by a
 //     recordset or by SQL;
 //   - a Boolean written as anything but -1 or 0 (Null included) is stored as
-//     -1 when true and 0 otherwise.
+//     -1 when true and 0 otherwise;
+//   - a number outside an Integer's (16-bit) or Long's (32-bit) range raises
+//     3349.
 // Text and Memo columns carry the Dutch collation. An autonumber field is
 // the table's integer primary key with AUTOINCREMENT, so its numbers are
 // never handed out twice; SQLite index names are "<table>.<index>".
@@ -50,6 +52,9 @@ std::optional<QString> findTable(Connection& c, const QString& name);
 QString requireTable(Connection& c, const QString& name);
 
 std::vector<ColumnInfo> columns(Connection& c, const QString& table);
+// As columns, read anew; without rules (when they cannot be read) every
+// text field allows zero-length strings and has no size limit but its own.
+std::vector<ColumnInfo> columnsOf(Connection& c, const QString& table, bool withRules);
 std::vector<IndexInfo> indexes(Connection& c, const QString& table);
 
 // Each changes the schema in one savepoint, or not at all.
@@ -61,6 +66,16 @@ void createIndex(Connection& c, const QString& table, const IndexInfo& index);
 void setAllowZeroLength(Connection& c, const QString& table, const QString& column, bool allow);
 void setSize(Connection& c, const QString& table, const QString& column, int size);
 void setDefault(Connection& c, const QString& table, const QString& column, const QVariant& value);
+
+// Takes away the layer's triggers of a table and makes them anew from its
+// rules (repair copies rows between the two, as they were stored).
+void dropRules(Connection& c, const QString& table);
+void refreshRules(Connection& c, const QString& table);
+
+// Brings the layer's triggers of a file made by an older version up to date
+// (a writable connection, at open); marks a new file as current.
+void upgradeRules(Connection& c);
+void markRulesCurrent(Connection& c);
 
 // Throws 3125 unless name is a valid table, field or index name.
 void validateName(const QString& name);

@@ -48,6 +48,9 @@ DaoError fromMessage(const QString& message) {
 }  // namespace
 
 DaoError mapSqliteError(int rc, const QString& message, const QString& path, Denial denial) {
+  // SQLite reports some refusals of the authorizer as plain errors
+  // ("access to ... is prohibited", "not authorized to use function").
+  if (denial != Denial::None && (rc & 0xFF) == SQLITE_ERROR) rc = SQLITE_AUTH;
   switch (rc & 0xFF) {
     case SQLITE_AUTH:
       switch (denial) {
@@ -55,6 +58,8 @@ DaoError mapSqliteError(int rc, const QString& message, const QString& path, Den
           return DaoError::make(err::ReadOnly);
         case Denial::HiddenTable:
           return DaoError::make(err::TableNotFound, QString());
+        case Denial::Function:
+          return DaoError::make(err::UndefinedFunction, QString());
         default:
           return DaoError::make(err::InvalidStatement);
       }

@@ -8,7 +8,7 @@
 namespace dao::detail {
 
 // Why the authorizer refused a statement, so its error can be told apart.
-enum class Denial { None, ReadOnly, Statement, HiddenTable };
+enum class Denial { None, ReadOnly, Statement, HiddenTable, Function };
 
 // The error for SQLite result code rc (extended) with its message; path is
 // the database file, named in file errors.

@@ -1,0 +1,153 @@
+// Stored files of 1, 16, 64 and 256 MB written and read through the
+// database layer in 32768-byte pieces (the stored-file rule: a first piece
+// of size mod 32768, then whole pieces), against plain SQLite incremental
+// blob I/O of the same bytes in the same pieces, in the same run. Prints
+// times and the ratio layer / SQLite for each; the goal is at most 1.3.
+// Each figure is the best of three rounds, so that other work on the
+// machine weighs less.
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "platform/dao/database.h"
+
+namespace {
+
+constexpr long long kPiece = 32768;
+
+double seconds(const std::function<void()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QByteArray bytesOf(long long size) {
+  QByteArray b(qsizetype(size), Qt::Uninitialized);
+  unsigned x = 2463534242u;
+  for (long long i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[qsizetype(i)] = char(x);
+  }
+  return b;
+}
+
+QString makeDatabase(const QString& path) {
+  dao::Database db = dao::Database::create(path);
+  dao::TableDef td = db.createTableDef("Pictures");
+  dao::FieldDef id = td.createField("ID", dao::FieldType::Long);
+  id.setAutoIncrement(true);
+  td.appendField(id);
+  td.appendField(td.createField("Picture", dao::FieldType::LongBinary));
+  td.appendIndex({"PrimaryKey", {"ID"}, true, true});
+  db.appendTableDef(td);
+  db.execute("INSERT INTO Pictures(Picture) VALUES (NULL)");
+  return path;
+}
+
+struct Times {
+  double write = 0;
+  double read = 0;
+};
+
+Times throughLayer(const QString& path, const QByteArray& data) {
+  Times t;
+  dao::Database db = dao::Database::open(path);
+  t.write = seconds([&] {
+    dao::Recordset rs = db.openRecordset("SELECT * FROM Pictures WHERE ID = 1");
+    rs.edit();
+    dao::Field f = rs.field("Picture");
+    const long long first = data.size() % kPiece;
+    f.appendChunk(data.left(qsizetype(first)));
+    for (long long at = first; at < data.size(); at += kPiece) {
+      f.appendChunk(data.mid(qsizetype(at), qsizetype(kPiece)));
+    }
+    rs.update();
+  });
+  QByteArray back;
+  t.read = seconds([&] {
+    dao::Recordset rs = db.openRecordset("SELECT Picture FROM Pictures WHERE ID = 1");
+    dao::Field f = rs.field("Picture");
+    const long long size = f.fieldSize();
+    back.reserve(qsizetype(size));
+    back += f.getChunk(0, size % kPiece);
+    for (long long at = size % kPiece; at < size; at += kPiece) back += f.getChunk(at, kPiece);
+  });
+  if (back != data) std::printf("  layer read back different bytes!\n");
+  return t;
+}
+
+Times throughSqlite(const QString& path, const QByteArray& data) {
+  Times t;
+  sqlite3* db = nullptr;
+  sqlite3_open(QFile::encodeName(path).constData(), &db);
+  t.write = seconds([&] {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE Pictures SET Picture = zeroblob(?1) WHERE ID = 1", -1, &s,
+                       nullptr);
+    sqlite3_bind_int64(s, 1, data.size());
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    sqlite3_blob* blob = nullptr;
+    sqlite3_blob_open(db, "main", "Pictures", "Picture", 1, 1, &blob);
+    const long long first = data.size() % kPiece;
+    sqlite3_blob_write(blob, data.constData(), int(first), 0);
+    for (long long at = first; at < data.size(); at += kPiece) {
+      sqlite3_blob_write(blob, data.constData() + at, int(kPiece), int(at));
+    }
+    sqlite3_blob_close(blob);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  QByteArray back;
+  t.read = seconds([&] {
+    sqlite3_blob* blob = nullptr;
+    sqlite3_blob_open(db, "main", "Pictures", "Picture", 1, 0, &blob);
+    const long long size = sqlite3_blob_bytes(blob);
+    back.resize(qsizetype(size));
+    const long long first = size % kPiece;
+    sqlite3_blob_read(blob, back.data(), int(first), 0);
+    for (long long at = first; at < size; at += kPiece) {
+      sqlite3_blob_read(blob, back.data() + at, int(kPiece), int(at));
+    }
+    sqlite3_blob_close(blob);
+  });
+  sqlite3_close(db);
+  if (back != data) std::printf("  SQLite read back different bytes!\n");
+  return t;
+}
+
+}  // namespace
+
+int main() {
+  QTemporaryDir dir;
+  std::printf("Stored files in %lld-byte pieces: layer against plain SQLite blob I/O\n", kPiece);
+  std::printf("%8s %10s %10s %7s %10s %10s %7s\n", "MB", "write s", "sqlite s", "ratio", "read s",
+              "sqlite s", "ratio");
+  for (long long mb : {1LL, 16LL, 64LL, 256LL}) {
+    const QByteArray data = bytesOf(mb * 1024 * 1024 + 4321);  // a first piece that is not whole
+    const QString a = makeDatabase(dir.filePath(QString("layer%1.dat").arg(mb)));
+    const QString b = makeDatabase(dir.filePath(QString("sqlite%1.dat").arg(mb)));
+    Times s{1e9, 1e9};
+    Times l{1e9, 1e9};
+    for (int round = 0; round < 3; ++round) {
+      const Times ts = throughSqlite(b, data);
+      const Times tl = throughLayer(a, data);
+      s = {std::min(s.write, ts.write), std::min(s.read, ts.read)};
+      l = {std::min(l.write, tl.write), std::min(l.read, tl.read)};
+    }
+    std::printf("%8lld %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", mb, l.write, s.write,
+                l.write / s.write, l.read, s.read, l.read / s.read);
+    std::fflush(stdout);
+    QFile::remove(a);
+    QFile::remove(b);
+  }
+  return 0;
+}
