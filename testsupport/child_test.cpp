@@ -46,6 +46,14 @@ ChildResult runChildTestInProgramFolder(const QString& testName, const QString& 
   const QString copy = programFolder + '/' + QFileInfo(self).fileName();
   QFile::remove(copy);
   if (!QFile::copy(self, copy)) return {};
+  // The platform layers the program links come along; the libraries a test
+  // wants present or missing are its own choice (besideProgram).
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  for (const QString& layer :
+       programDir.entryList({"libplatform_*.so", "libsortavo_*.so"}, QDir::Files)) {
+    QFile::remove(programFolder + '/' + layer);
+    if (!QFile::copy(programDir.filePath(layer), programFolder + '/' + layer)) return {};
+  }
   for (const auto& [source, name] : besideProgram) {
     QFile::remove(programFolder + '/' + name);
     if (!QFile::copy(source, programFolder + '/' + name)) return {};

@@ -22,7 +22,8 @@ ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
                          const QStringList& extraEnvironment = {});
 
 // As runChildTest, with the test program first copied into `programFolder`
-// together with `besideProgram` files (source path, file name), so that the
+// together with the platform layers it links and `besideProgram` files
+// (source path, file name), so that the
 // child's program folder is that folder.
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram = {},
