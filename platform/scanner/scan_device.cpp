@@ -306,7 +306,7 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
     ScanResult r = d->readFrame(frame, kind, last, cancel);
     if (!r.ok()) return r;
     if (kind == SANE_FRAME_GRAY || kind == SANE_FRAME_RGB) {
-      if (!packFrame(frame, page)) return own(ScanStatus::Failed, "No image data");
+      if (!packFrame(std::move(frame), page)) return own(ScanStatus::Failed, "No image data");
       break;
     }
     const int c = kind - SANE_FRAME_RED;

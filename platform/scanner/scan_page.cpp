@@ -59,6 +59,19 @@ bool packFrame(const RawFrame& f, ScanPage& page) {
   return true;
 }
 
+bool packFrame(RawFrame&& f, ScanPage& page) {
+  const bool asIs = validLayout(f) && (f.depth == 8 || (f.depth == 1 && f.channels == 1)) &&
+                    f.bytesPerLine == neededBytes(f.pixelsPerLine, f.channels, f.depth) &&
+                    (f.depth != 1 || f.pixelsPerLine % 8 == 0) && wholeRows(f) > 0;
+  if (!asIs) return packFrame(static_cast<const RawFrame&>(f), page);
+  page.width = f.pixelsPerLine;
+  page.height = wholeRows(f);
+  page.format = f.channels == 3 ? PageFormat::Rgb : f.depth == 1 ? PageFormat::Mono : PageFormat::Gray;
+  f.data.resize(size_t(f.bytesPerLine) * size_t(page.height));
+  page.bits = std::move(f.data);
+  return true;
+}
+
 bool packPlanes(const RawFrame& r, const RawFrame& g, const RawFrame& b, ScanPage& page) {
   for (const RawFrame* f : {&r, &g, &b}) {
     if (!validLayout(*f) || f->channels != 1) return false;

@@ -37,6 +37,8 @@ struct RawFrame {
 // taken; 16-bit samples keep their high byte; colour at 1 bit becomes 0/255.
 // False when the layout is impossible (bytes per line too short).
 bool packFrame(const RawFrame& frame, ScanPage& page);
+// The same, taking over the frame's bytes when their rows need no change.
+bool packFrame(RawFrame&& frame, ScanPage& page);
 
 // Packs three single-colour frames (red, green, blue, each 1 channel) of
 // one three-pass scan into a colour page. False when their sizes differ.

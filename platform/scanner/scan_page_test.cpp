@@ -22,6 +22,21 @@ TEST(ScanPage, PackDropsLinePaddingAndKeepsWholeRowsOnly) {
   EXPECT_EQ(page.bits, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST(ScanPage, TakingOverTheBytesGivesTheSamePage) {
+  RawFrame f;
+  f.depth = 1;
+  f.pixelsPerLine = 16;
+  f.bytesPerLine = 2;
+  f.data = {0xF0, 0x0F, 0xAA, 0x55, 0x01};  // a stray byte past the last row
+  ScanPage copied, taken;
+  ASSERT_TRUE(packFrame(f, copied));
+  ASSERT_TRUE(packFrame(std::move(f), taken));
+  EXPECT_EQ(taken.format, PageFormat::Mono);
+  EXPECT_EQ(taken.height, 2);
+  EXPECT_EQ(taken.bits, copied.bits);
+  EXPECT_EQ(taken.bits, (std::vector<std::uint8_t>{0xF0, 0x0F, 0xAA, 0x55}));
+}
+
 TEST(ScanPage, SixteenBitAndImpossibleLayouts) {
   RawFrame f;
   f.channels = 3;
