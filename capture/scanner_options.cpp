@@ -2,6 +2,7 @@
 
 #include "foundations/log_writer.h"
 #include "platform/imaging/imaging_twain.h"
+#include "platform/scanner/sane_session.h"
 
 namespace capture {
 
@@ -14,6 +15,33 @@ TwainModes twainModes(int flags) {
   m.buttonMode =
       (flags & (kTwainFlagSelectionDialog | kTwainFlagNoInit | kTwainFlagStandardDriver)) != 0;
   return m;
+}
+
+bool twainBoxChecked(int flags, int tag) {
+  const bool set = (flags & tag) != 0;
+  return tag == kTwainFlagStandardDriver ? !set : set;
+}
+
+int twainFlagsFromBoxes(const bool checked[5]) {
+  int flags = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int tag = kTwainBoxTags[i];
+    if (tag == kTwainFlagStandardDriver ? !checked[i] : checked[i]) flags += tag;
+  }
+  return flags;
+}
+
+bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked) {
+  return alternativeChecked && !skipInitChecked;
+}
+
+void logTwainVersion() {
+  const QString version = scanner::Session::versionText();
+  if (version.isEmpty()) {
+    User::WriteLog(QStringLiteral("Twain dll's were not found!"), true, LOG_ERROR);
+  } else {
+    User::WriteLog(QStringLiteral("Twain file version = ") + version);
+  }
 }
 
 int listIndexOrFirst(std::int32_t stored, int count) {

@@ -31,6 +31,21 @@ struct TwainModes {
 };
 TwainModes twainModes(int flags);
 
+// The settings dialog's five scanner boxes carry the bits 1, 2, 4, 8, 16 as
+// their tags; a box is checked when its bit is set, except bit 2, which the
+// box "Alternative TWAIN driver" shows inverted.
+inline constexpr int kTwainBoxTags[5] = {1, 2, 4, 8, 16};
+bool twainBoxChecked(int flags, int tag);
+int twainFlagsFromBoxes(const bool checked[5]);
+// The "TWAIN device selection dialog" box is free only with the alternative
+// driver and without skipping the initialisation; otherwise it is checked
+// and disabled.
+bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked);
+
+// Logs "Twain file version = " and SANE's version, or, without SANE, the red
+// line "Twain dll's were not found!".
+void logTwainVersion();
+
 // The quality and colour lists: index -> dots per inch / bits per pixel.
 inline constexpr int kResolutions[3] = {75, 150, 300};
 inline constexpr int kColourBits[3] = {1, 8, 24};

@@ -31,6 +31,32 @@ TEST(ScannerOptions, TwainFlagsChooseTheModes) {
   }
 }
 
+TEST(ScannerOptions, SettingsBoxesShowTheBitsWithTheDriverBitInverted) {
+  struct Case {
+    int flags;
+    bool boxes[5];
+    bool selectionFree;
+  } cases[] = {
+      {16, {false, true, false, false, true}, true},
+      {26, {false, false, false, true, true}, false},
+      {0, {false, true, false, false, false}, true},
+      {31, {true, false, true, true, true}, false},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(twainBoxChecked(c.flags, kTwainBoxTags[i]), c.boxes[i]) << c.flags << " box " << i;
+    }
+    EXPECT_EQ(twainFlagsFromBoxes(c.boxes), c.flags);
+    EXPECT_EQ(selectionDialogBoxFree(c.boxes[1], c.boxes[3]), c.selectionFree) << c.flags;
+  }
+}
+
+TEST(ScannerOptions, TwainVersionIsSanesVersion) {
+  TestLog log;
+  logTwainVersion();
+  EXPECT_TRUE(log.text().startsWith("Twain file version = 1.")) << log.text().toStdString();
+}
+
 TEST(ScannerOptions, StoredIndexesOutsideTheirListTakeTheFirstEntry) {
   EXPECT_EQ(listIndexOrFirst(2, 3), 2);
   EXPECT_EQ(listIndexOrFirst(3, 3), 0);
