@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/scanner/sane_lock.h"
+
 namespace scanner {
 namespace {
 
@@ -17,7 +19,13 @@ SANE_Int g_version = 0;
 
 }  // namespace
 
+std::recursive_mutex& saneLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
 Session::Session() {
+  std::lock_guard sane(saneLock());
   std::lock_guard lock(guard());
   if (g_count == 0) {
     g_started = sane_init(&g_version, nullptr) == SANE_STATUS_GOOD;
@@ -27,6 +35,7 @@ Session::Session() {
 }
 
 Session::~Session() {
+  std::lock_guard sane(saneLock());
   std::lock_guard lock(guard());
   if (--g_count == 0 && g_started) {
     sane_exit();

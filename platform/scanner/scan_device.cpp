@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/scanner/sane_lock.h"
 #include "platform/scanner/scan_devices.h"
 
 namespace scanner {
@@ -256,6 +257,7 @@ ScanDevice::ScanDevice() : d(std::make_unique<Impl>()) {}
 ScanDevice::~ScanDevice() { close(); }
 
 ScanResult ScanDevice::open(const QString& deviceName) {
+  std::lock_guard lock(saneLock());
   close();
   if (!safeDeviceName(deviceName)) return own(ScanStatus::NoSource, "No such scanner");
   const SANE_Status st = sane_open(deviceName.toUtf8().constData(), &d->handle);
@@ -271,6 +273,7 @@ ScanResult ScanDevice::open(const QString& deviceName) {
 bool ScanDevice::isOpen() const { return d->handle != nullptr; }
 
 void ScanDevice::configure(const ScanRequest& r) {
+  std::lock_guard lock(saneLock());
   if (!d->handle) return;
   d->maxPixels = r.maxPixels;
   // Source first: it may change the geometry's range; mode before depth.
@@ -283,6 +286,7 @@ void ScanDevice::configure(const ScanRequest& r) {
 }
 
 bool ScanDevice::hasDuplexSource() const {
+  std::lock_guard lock(saneLock());
   if (!d->handle) return false;
   const QStringList sources = d->choices(SANE_NAME_SCAN_SOURCE);
   return std::any_of(sources.begin(), sources.end(), isDuplexName);
@@ -292,6 +296,7 @@ bool ScanDevice::usesFeeder() const { return d->feeder; }
 int ScanDevice::resolution() const { return d->dpi; }
 
 ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel) {
+  std::lock_guard lock(saneLock());
   if (!d->handle) return own(ScanStatus::NoSource, "No scanner open");
   if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
   SANE_Status st = sane_start(d->handle);
@@ -328,11 +333,13 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
 }
 
 void ScanDevice::endScan() {
+  std::lock_guard lock(saneLock());
   if (d->handle && d->scanning) sane_cancel(d->handle);
   d->scanning = false;
 }
 
 void ScanDevice::close() {
+  std::lock_guard lock(saneLock());
   if (!d->handle) return;
   endScan();
   sane_close(d->handle);

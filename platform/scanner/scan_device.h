@@ -1,9 +1,9 @@
 #pragma once
 // One scanner opened for an acquisition: its settings applied as SANE
 // options, then pages read one by one. Needs an open Session for its whole
-// life. Not thread-safe: one thread at a time may call it (the reading may
-// run on a worker thread while the owner waits); only the cancel flag passed
-// to readPage is read from another thread.
+// life. The reading may run on a worker thread while the owner waits; every
+// call holds the layer's SANE lock, so another thread's SANE call (listing
+// devices) waits for the page instead of running into it.
 
 #include <QString>
 #include <atomic>
