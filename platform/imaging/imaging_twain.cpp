@@ -92,19 +92,20 @@ int ImagingTwain::ImgTwainEnumSources(QWidget*) {
 }
 
 int ImagingTwain::ImgTwainSelectSource(QWidget* window) {
+  scanner::Session session;
+  if (!session.ok()) return fail(kTwainErrNoSourceManager);
   QStringList names;
-  {
-    scanner::Session session;
-    if (!session.ok()) return fail(kTwainErrNoSourceManager);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const scanner::Device& d : scanner::listDevices(false)) names << d.displayName();
-    QApplication::restoreOverrideCursor();
-  }
+  for (const scanner::Device& d : scanner::listDevices(true)) names << d.displayName();
   const scanner::ChosenSource chosen = scanner::readDefaultSource();
   if (!chosen.deviceName.isEmpty() && !names.contains(chosen.displayName)) {
     names << chosen.displayName;
   }
-  const QString picked = chooseTwainSource(window, names, chosen.displayName);
+  // Network scanners are found while the local ones are already shown.
+  const QString picked = chooseTwainSource(window, names, chosen.displayName, [] {
+    QStringList all;
+    for (const scanner::Device& d : scanner::listDevices(false)) all << d.displayName();
+    return all;
+  });
   if (picked.isEmpty()) return fail(kTwainErrCancel);
   if (!scanner::writeDefaultSource({scanner::deviceNameOf(picked), picked})) {
     return fail(kTwainErrFailure);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/twain_windows.h"
 #include "platform/scanner/default_source.h"
 #include "platform/scanner/sane_session.h"
 #include "platform/scanner/sane_test_config.h"
@@ -190,6 +192,21 @@ TEST_F(TwainTest, SourcesChooserAndDuplex) {
   EXPECT_EQ(control.ImgTwainSourceName(), "Noname frontend-tester [test:1]");
   EXPECT_EQ(control.ImgTwainAcquire(), 0);
   EXPECT_EQ(pages, 1);
+}
+
+TEST(TwainChooser, NetworkScannersJoinTheListWhileItIsShown) {
+  QTimer::singleShot(0, [] {
+    QWidget* chooser = topLevel("twainSourceChooser");
+    ASSERT_NE(chooser, nullptr);
+    auto* list = chooser->findChild<QListWidget*>("sourceList");
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->count() == 2; }));
+    list->setCurrentRow(1);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  const QString picked = chooseTwainSource(nullptr, {"Local [test:0]"}, "Local [test:0]", [] {
+    return QStringList{"Local [test:0]", "Office [airscan:e0:Office]"};
+  });
+  EXPECT_EQ(picked, "Office [airscan:e0:Office]");
 }
 
 // Statuses the device injects on reading, and the codes they give.

@@ -1,10 +1,12 @@
 #include "platform/imaging/twain_windows.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <thread>
 
 namespace imaging {
 
@@ -32,7 +34,8 @@ void TwainProgressWindow::reject() {
   label_->setText(tr("Cancelling..."));
 }
 
-QString chooseTwainSource(QWidget* parent, const QStringList& names, const QString& current) {
+QString chooseTwainSource(QWidget* parent, const QStringList& names, const QString& current,
+                          const std::function<QStringList()>& search) {
   QDialog dialog(parent);
   dialog.setObjectName("twainSourceChooser");
   dialog.setWindowTitle(QObject::tr("Choose scanner"));
@@ -51,8 +54,35 @@ QString chooseTwainSource(QWidget* parent, const QStringList& names, const QStri
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return {};
-  return list->currentItem()->text();
+  auto* state = new QLabel(&dialog);
+  state->setObjectName("searchState");
+  layout->addWidget(state);
+
+  std::thread worker;
+  if (search) {
+    state->setText(QObject::tr("Searching for network scanners..."));
+    worker = std::thread([&dialog, list, state, search] {
+      const QStringList found = search();
+      QMetaObject::invokeMethod(
+          &dialog,
+          [list, state, found] {
+            for (const QString& name : found) {
+              if (list->findItems(name, Qt::MatchExactly).isEmpty()) list->addItem(name);
+            }
+            state->clear();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  const bool accepted = dialog.exec() == QDialog::Accepted && list->currentItem();
+  const QString chosen = accepted ? list->currentItem()->text() : QString();
+  // The search ends before the dialog goes; what it posts then is dropped.
+  if (worker.joinable()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    worker.join();
+    QApplication::restoreOverrideCursor();
+  }
+  return chosen;
 }
 
 }  // namespace imaging

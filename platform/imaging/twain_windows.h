@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 class QLabel;
 
@@ -29,6 +30,9 @@ class TwainProgressWindow : public QDialog {
 
 // Shows the list of scanners with `current` selected; the chosen entry, or
 // an empty text when the user cancelled (or there was nothing to choose).
-QString chooseTwainSource(QWidget* parent, const QStringList& names, const QString& current);
+// `search`, when given, runs on a worker thread while the list is shown
+// (the slow network discovery); the names it finds are added to the list.
+QString chooseTwainSource(QWidget* parent, const QStringList& names, const QString& current,
+                          const std::function<QStringList()>& search = {});
 
 }  // namespace imaging
