@@ -207,7 +207,7 @@ int ImagingTwain::ImgTwainAcquire(QWidget* window) {
     }
     twainHolder().setImage(buffer);
     progress.setPages(++pages);
-    twainPageDelivered();
+    if (pageEvents_) twainPageDelivered();
     if (!pageEvents_ || endRequested_ || !device.usesFeeder()) break;
   }
   device.endScan();

@@ -88,7 +88,8 @@ class ImagingTwain {
   void setImgTwainPreset2(int v) { preset2_ = v; }
   bool ImgAutoRects() const { return autoRects_; }
   void setImgAutoRects(bool on) { autoRects_ = on; }
-  // Off: the acquisition stops after the page being handled.
+  // Off: no PageDelivered, and the acquisition stops after the page being
+  // handled (or, off from the start, after the first page).
   bool ImgTwainPageEvents() const { return pageEvents_; }
   void setImgTwainPageEvents(bool on) { pageEvents_ = on; }
 

@@ -129,9 +129,16 @@ TEST_F(TwainTest, HandlerStopsTheSessionAfterItsPage) {
   };
   EXPECT_EQ(control.ImgTwainAcquire(), 0);
   EXPECT_EQ(pages, 2);
-  // ImgTwainEnd outside a session changes nothing for the next one.
+  // Off from the start: the first page lands in the control, unannounced.
   pages = 0;
   onPage = nullptr;
+  control.setImgTwainPageEvents(false);
+  control.setImgHandle(0);
+  EXPECT_EQ(control.ImgTwainAcquire(), 0);
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(control.ImgBits(), 1);
+  control.setImgTwainPageEvents(true);
+  // ImgTwainEnd outside a session changes nothing for the next one.
   control.ImgTwainEnd();
   EXPECT_EQ(control.ImgTwainAcquire(), 0);
   EXPECT_EQ(pages, 10);
