@@ -12,7 +12,7 @@ namespace capture {
 
 struct PaperFormatEntry {
   QString Name;
-  int Width = 0;   // tenths of a millimetre
+  int Width = 0;  // tenths of a millimetre
   int Height = 0;
 };
 

@@ -19,12 +19,13 @@ QStringList names(const std::vector<PaperFormatEntry>& formats) {
 TEST(PaperFormat, TheFiveLineFileGivesA4A5A3Letter) {
   TestLog log;
   std::vector<PaperFormatEntry> formats = builtInPaperFormats();
-  parsePaperFormats("# my formats\r\n"
-                    "A3, 2970, 4200\r\n"
-                    "x,1,2\r\n"
-                    "Wide, 40000, 100\r\n"
-                    "Letter, 2159, 2794\r\n",
-                    formats);
+  parsePaperFormats(
+      "# my formats\r\n"
+      "A3, 2970, 4200\r\n"
+      "x,1,2\r\n"
+      "Wide, 40000, 100\r\n"
+      "Letter, 2159, 2794\r\n",
+      formats);
   EXPECT_EQ(names(formats), (QStringList{"A4", "A5", "A3", "Letter"}));
   EXPECT_EQ(formats[0].Width, 2080);
   EXPECT_EQ(formats[0].Height, 2965);
@@ -37,16 +38,17 @@ TEST(PaperFormat, TheFiveLineFileGivesA4A5A3Letter) {
 TEST(PaperFormat, LinesJudgedOneByOne) {
   TestLog log;
   std::vector<PaperFormatEntry> formats;
-  parsePaperFormats("  Card , 850 , 550  \n"    // blanks round every field
-                    "NoSecondComma, 100\n"      // ignored
-                    "Text, wide, 100\n"         // not numeric: ignored
-                    "Tall, 100, 99999\n"        // height out of range
-                    "Zero, 0, 100\n"            // no paper: refused
-                    "Flat, 100, -20\n"          // no paper: refused
-                    "Half, 2080.5, 2965.5\n"    // halves to the even number
-                    "#Comment, 1, 2\n"
-                    "Rest, 100, 200, 300\n",    // the height is the rest: not numeric
-                    formats);
+  parsePaperFormats(
+      "  Card , 850 , 550  \n"  // blanks round every field
+      "NoSecondComma, 100\n"    // ignored
+      "Text, wide, 100\n"       // not numeric: ignored
+      "Tall, 100, 99999\n"      // height out of range
+      "Zero, 0, 100\n"          // no paper: refused
+      "Flat, 100, -20\n"        // no paper: refused
+      "Half, 2080.5, 2965.5\n"  // halves to the even number
+      "#Comment, 1, 2\n"
+      "Rest, 100, 200, 300\n",  // the height is the rest: not numeric
+      formats);
   ASSERT_EQ(names(formats), (QStringList{"Card", "Half"}));
   EXPECT_EQ(formats[0].Width, 850);
   EXPECT_EQ(formats[1].Width, 2080);

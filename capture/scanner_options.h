@@ -15,11 +15,11 @@ class ImagingTwain;
 namespace capture {
 
 // Bits of the registry value TwainFlags (default 16).
-inline constexpr int kTwainFlagBuffered = 1;         // clear: native transfer
-inline constexpr int kTwainFlagStandardDriver = 2;   // set: standard driver, button mode
-inline constexpr int kTwainFlagSafeMode = 4;         // set: ImgTwainInitStep 0 after detection
-inline constexpr int kTwainFlagNoInit = 8;           // set: no probing, a scanner is assumed
-inline constexpr int kTwainFlagSelectionDialog = 16; // set: button mode
+inline constexpr int kTwainFlagBuffered = 1;          // clear: native transfer
+inline constexpr int kTwainFlagStandardDriver = 2;    // set: standard driver, button mode
+inline constexpr int kTwainFlagSafeMode = 4;          // set: ImgTwainInitStep 0 after detection
+inline constexpr int kTwainFlagNoInit = 8;            // set: no probing, a scanner is assumed
+inline constexpr int kTwainFlagSelectionDialog = 16;  // set: button mode
 inline constexpr int kTwainFlagsDefault = 16;
 
 struct TwainModes {

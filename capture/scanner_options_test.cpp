@@ -16,9 +16,9 @@ TEST(ScannerOptions, TwainFlagsChooseTheModes) {
     int flags;
     bool native, standard, safe, skip, button;
   } cases[] = {
-      {16, true, false, false, false, true}, {0, true, false, false, false, false},
-      {8, true, false, false, true, true},   {26, true, true, false, true, true},
-      {2, true, true, false, false, true},   {4, true, false, true, false, false},
+      {16, true, false, false, false, true},  {0, true, false, false, false, false},
+      {8, true, false, false, true, true},    {26, true, true, false, true, true},
+      {2, true, true, false, false, true},    {4, true, false, true, false, false},
       {1, false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -71,10 +71,10 @@ TEST(ScannerOptions, ScannerSoftwareLeavesEverythingToTheSource) {
   EXPECT_EQ(control.ImgTwainFlags(), 7);
   EXPECT_TRUE(control.ImgTwainAutoFeed());
   EXPECT_TRUE(control.ImgTwainFeederEnabled());
-  for (double v : {double(control.ImgTwainBits()), double(control.ImgTwainPixelType()),
-                   double(control.ImgTwainResolution()), control.ImgTwainFrameLeft(),
-                   control.ImgTwainFrameTop(), control.ImgTwainFrameWidth(),
-                   control.ImgTwainFrameHeight()}) {
+  for (double v :
+       {double(control.ImgTwainBits()), double(control.ImgTwainPixelType()),
+        double(control.ImgTwainResolution()), control.ImgTwainFrameLeft(),
+        control.ImgTwainFrameTop(), control.ImgTwainFrameWidth(), control.ImgTwainFrameHeight()}) {
     EXPECT_EQ(v, -1);
   }
   EXPECT_EQ(log.text(), "");

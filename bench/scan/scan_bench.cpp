@@ -83,8 +83,8 @@ double bareSane(int depth, int& pages) {
 double control(int colourIndex, int& pages) {
   imaging::ImagingControl lMain;
   lMain.setImgRaiseErrors(false);
-  capture::applyScannerChoice(lMain, {false, true, false, 2, colourIndex,
-                                      capture::builtInPaperFormats()[0]});
+  capture::applyScannerChoice(
+      lMain, {false, true, false, 2, colourIndex, capture::builtInPaperFormats()[0]});
   pages = 0;
   QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
   const auto start = Clock::now();
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
 
-  std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 3 runs)\n");
+  std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 5 runs)\n");
   std::printf("%-16s %12s %12s %8s\n", "", "control/page", "SANE/page", "ratio");
   struct Kind {
     const char* name;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   for (const Kind& k : kinds) {
     std::vector<double> viaControl, viaSane;
     int controlPages = 0, sanePages = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
       viaControl.push_back(control(k.colourIndex, controlPages));
       viaSane.push_back(bareSane(k.depth, sanePages));
     }

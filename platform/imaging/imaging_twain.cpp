@@ -25,15 +25,22 @@ double twipsToMm(double twips) { return twips < 0 ? -1 : twips * kMmPerTwip; }
 
 int codeOf(const scanner::ScanResult& r, int pagesSoFar) {
   switch (r.status) {
-    case scanner::ScanStatus::Ok: return kImgOk;
-    case scanner::ScanStatus::NoSource: return kTwainErrNoSource;
+    case scanner::ScanStatus::Ok:
+      return kImgOk;
+    case scanner::ScanStatus::NoSource:
+      return kTwainErrNoSource;
     case scanner::ScanStatus::NoMemory:
-    case scanner::ScanStatus::TooLarge: return kTwainErrLowMemory;
-    case scanner::ScanStatus::Busy: return kTwainErrBusy;
-    case scanner::ScanStatus::Cancelled: return kTwainErrCancel;
+    case scanner::ScanStatus::TooLarge:
+      return kTwainErrLowMemory;
+    case scanner::ScanStatus::Busy:
+      return kTwainErrBusy;
+    case scanner::ScanStatus::Cancelled:
+      return kTwainErrCancel;
     // The feeder running empty ends a session that has pages.
-    case scanner::ScanStatus::NoDocs: return pagesSoFar > 0 ? kImgOk : kTwainErrFailure;
-    case scanner::ScanStatus::Failed: break;
+    case scanner::ScanStatus::NoDocs:
+      return pagesSoFar > 0 ? kImgOk : kTwainErrFailure;
+    case scanner::ScanStatus::Failed:
+      break;
   }
   return kTwainErrFailure;
 }
@@ -85,7 +92,8 @@ int ImagingTwain::ImgTwainEnumSources(QWidget*) {
   const scanner::ChosenSource chosen = scanner::readDefaultSource();
   if (!chosen.deviceName.isEmpty()) {
     bool listed = false;
-    for (const QString& s : sources_) listed = listed || scanner::deviceNameOf(s) == chosen.deviceName;
+    for (const QString& s : sources_)
+      listed = listed || scanner::deviceNameOf(s) == chosen.deviceName;
     if (!listed) sources_ << chosen.displayName;
   }
   return kImgOk;

@@ -49,7 +49,8 @@ QString chooseTwainSource(QWidget* parent, const QStringList& names, const QStri
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
   ok->setEnabled(list->currentItem() != nullptr);
-  QObject::connect(list, &QListWidget::currentRowChanged, ok, [ok](int row) { ok->setEnabled(row >= 0); });
+  QObject::connect(list, &QListWidget::currentRowChanged, ok,
+                   [ok](int row) { ok->setEnabled(row >= 0); });
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -48,8 +48,9 @@ TEST(SaneSession, DeviceNamesThatCouldLoadForeignLibrariesAreRefused) {
   struct Case {
     const char* name;
     bool safe;
-  } cases[] = {{"test:0", true},       {"airscan:e0:HP Laser", true}, {"hp-ojpro:usb/1", true},
-               {"../../tmp/evil:0", false}, {"/tmp/x", false},          {"", false},
+  } cases[] = {{"test:0", true},         {"airscan:e0:HP Laser", true},
+               {"hp-ojpro:usb/1", true}, {"../../tmp/evil:0", false},
+               {"/tmp/x", false},        {"", false},
                {"a b:0", false}};
   for (const Case& c : cases) EXPECT_EQ(safeDeviceName(c.name), c.safe) << c.name;
   Session session;

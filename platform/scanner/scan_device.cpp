@@ -19,12 +19,24 @@ ScanResult fromSane(SANE_Status status) {
   ScanResult r;
   r.text = QString::fromUtf8(sane_strstatus(status));
   switch (status) {
-    case SANE_STATUS_GOOD: r.status = ScanStatus::Ok; break;
-    case SANE_STATUS_CANCELLED: r.status = ScanStatus::Cancelled; break;
-    case SANE_STATUS_DEVICE_BUSY: r.status = ScanStatus::Busy; break;
-    case SANE_STATUS_NO_MEM: r.status = ScanStatus::NoMemory; break;
-    case SANE_STATUS_NO_DOCS: r.status = ScanStatus::NoDocs; break;
-    default: r.status = ScanStatus::Failed; break;
+    case SANE_STATUS_GOOD:
+      r.status = ScanStatus::Ok;
+      break;
+    case SANE_STATUS_CANCELLED:
+      r.status = ScanStatus::Cancelled;
+      break;
+    case SANE_STATUS_DEVICE_BUSY:
+      r.status = ScanStatus::Busy;
+      break;
+    case SANE_STATUS_NO_MEM:
+      r.status = ScanStatus::NoMemory;
+      break;
+    case SANE_STATUS_NO_DOCS:
+      r.status = ScanStatus::NoDocs;
+      break;
+    default:
+      r.status = ScanStatus::Failed;
+      break;
   }
   return r;
 }
@@ -50,7 +62,8 @@ struct ScanDevice::Impl {
   // others (SANE_INFO_RELOAD_OPTIONS), changing their numbers and ranges.
   int find(const char* name, const SANE_Option_Descriptor** out) const {
     SANE_Int count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+        SANE_STATUS_GOOD) {
       return -1;
     }
     for (int i = 1; i < count; ++i) {
@@ -71,7 +84,8 @@ struct ScanDevice::Impl {
         o->constraint_type != SANE_CONSTRAINT_STRING_LIST) {
       return list;
     }
-    for (const SANE_String_Const* s = o->constraint.string_list; *s; ++s) list << QString::fromUtf8(*s);
+    for (const SANE_String_Const* s = o->constraint.string_list; *s; ++s)
+      list << QString::fromUtf8(*s);
     return list;
   }
 
@@ -123,13 +137,15 @@ struct ScanDevice::Impl {
   bool getNumber(const char* name, double& value) const {
     const SANE_Option_Descriptor* o = nullptr;
     SANE_Int count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+        SANE_STATUS_GOOD) {
       return false;
     }
     for (int i = 1; i < count; ++i) {
       o = sane_get_option_descriptor(handle, i);
       if (!o || !o->name || std::strcmp(o->name, name) != 0) continue;
-      if ((o->type != SANE_TYPE_INT && o->type != SANE_TYPE_FIXED) || o->size != sizeof(SANE_Word)) {
+      if ((o->type != SANE_TYPE_INT && o->type != SANE_TYPE_FIXED) ||
+          o->size != sizeof(SANE_Word)) {
         return false;
       }
       SANE_Word w = 0;
@@ -154,16 +170,25 @@ struct ScanDevice::Impl {
     QString pick;
     if (wantFeeder || wantDuplex) {
       for (const QString& s : sources) {
-        if (wantDuplex && isDuplexName(s)) { pick = s; break; }
+        if (wantDuplex && isDuplexName(s)) {
+          pick = s;
+          break;
+        }
       }
       if (pick.isEmpty() && wantFeeder) {
         for (const QString& s : sources) {
-          if (isFeederName(s) && !isDuplexName(s)) { pick = s; break; }
+          if (isFeederName(s) && !isDuplexName(s)) {
+            pick = s;
+            break;
+          }
         }
       }
     } else {
       for (const QString& s : sources) {
-        if (!isFeederName(s) && !isDuplexName(s)) { pick = s; break; }
+        if (!isFeederName(s) && !isDuplexName(s)) {
+          pick = s;
+          break;
+        }
       }
     }
     if (!pick.isEmpty() && setString(SANE_NAME_SCAN_SOURCE, pick)) {
@@ -179,14 +204,16 @@ struct ScanDevice::Impl {
     const bool blackWhite = pixelType == 0 || (pixelType < 0 && bits == 1);
     const bool colour = pixelType == 2 || (pixelType < 0 && bits >= 24);
     if (blackWhite) {
-      if (has(SANE_VALUE_SCAN_MODE_LINEART) && setString(SANE_NAME_SCAN_MODE, SANE_VALUE_SCAN_MODE_LINEART)) {
+      if (has(SANE_VALUE_SCAN_MODE_LINEART) &&
+          setString(SANE_NAME_SCAN_MODE, SANE_VALUE_SCAN_MODE_LINEART)) {
         return;
       }
       // No black-and-white mode: grey at one bit, else grey made black and
       // white after the scan.
       setString(SANE_NAME_SCAN_MODE, SANE_VALUE_SCAN_MODE_GRAY);
       double depth = 0;
-      if (setNumber(SANE_NAME_BIT_DEPTH, 1) && getNumber(SANE_NAME_BIT_DEPTH, depth) && depth == 1) {
+      if (setNumber(SANE_NAME_BIT_DEPTH, 1) && getNumber(SANE_NAME_BIT_DEPTH, depth) &&
+          depth == 1) {
         return;
       }
       setNumber(SANE_NAME_BIT_DEPTH, 8);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "platform/scanner/sane_session.h"
 #include "platform/scanner/sane_test_config.h"
-
-#include <QFile>
 
 namespace scanner {
 namespace {
@@ -58,10 +58,9 @@ TEST(ScanDevice, PageFormatSizeAndResolutionFollowTheRequest) {
 
 TEST(ScanDevice, BlackAndWhiteOneIsBlack) {
   for (const char* picture : {"Solid black", "Solid white"}) {
-    const auto child = sanetest::runWithConfig("ScanDevice.DISABLED_FirstBytes",
-                                               {{"test-picture", QString("\"%1\"").arg(picture)}},
-                                               false, {QString("EXPECT_BYTE=%1").arg(
-                                                          QByteArray(picture).contains("black") ? 255 : 0)});
+    const auto child = sanetest::runWithConfig(
+        "ScanDevice.DISABLED_FirstBytes", {{"test-picture", QString("\"%1\"").arg(picture)}}, false,
+        {QString("EXPECT_BYTE=%1").arg(QByteArray(picture).contains("black") ? 255 : 0)});
     EXPECT_TRUE(child.passed()) << picture << child.output.toStdString();
   }
 }

@@ -7,7 +7,7 @@
 namespace scanner {
 
 struct Device {
-  QString name;    // SANE's device name, e.g. "test:0"
+  QString name;  // SANE's device name, e.g. "test:0"
   QString vendor;
   QString model;
   QString type;

@@ -39,8 +39,12 @@ bool packFrame(const RawFrame& f, ScanPage& page) {
   page.width = f.pixelsPerLine;
   page.height = wholeRows(f);
   if (page.height <= 0) return false;
-  const int out = f.channels == 3 ? 3 * page.width : f.depth == 1 ? (page.width + 7) / 8 : page.width;
-  page.format = f.channels == 3 ? PageFormat::Rgb : f.depth == 1 ? PageFormat::Mono : PageFormat::Gray;
+  const int out = f.channels == 3 ? 3 * page.width
+                  : f.depth == 1  ? (page.width + 7) / 8
+                                  : page.width;
+  page.format = f.channels == 3 ? PageFormat::Rgb
+                : f.depth == 1  ? PageFormat::Mono
+                                : PageFormat::Gray;
   page.bits.assign(size_t(out) * size_t(page.height), 0);
   const bool direct = f.depth == 8 || (f.depth == 1 && f.channels == 1);
   for (int y = 0; y < page.height; ++y) {
@@ -66,7 +70,9 @@ bool packFrame(RawFrame&& f, ScanPage& page) {
   if (!asIs) return packFrame(static_cast<const RawFrame&>(f), page);
   page.width = f.pixelsPerLine;
   page.height = wholeRows(f);
-  page.format = f.channels == 3 ? PageFormat::Rgb : f.depth == 1 ? PageFormat::Mono : PageFormat::Gray;
+  page.format = f.channels == 3 ? PageFormat::Rgb
+                : f.depth == 1  ? PageFormat::Mono
+                                : PageFormat::Gray;
   f.data.resize(size_t(f.bytesPerLine) * size_t(page.height));
   page.bits = std::move(f.data);
   return true;
@@ -87,7 +93,8 @@ bool packPlanes(const RawFrame& r, const RawFrame& g, const RawFrame& b, ScanPag
     std::uint8_t* dst = page.bits.data() + size_t(y) * size_t(3 * page.width);
     const RawFrame* planes[3] = {&r, &g, &b};
     for (int c = 0; c < 3; ++c) {
-      const std::uint8_t* row = planes[c]->data.data() + size_t(y) * size_t(planes[c]->bytesPerLine);
+      const std::uint8_t* row =
+          planes[c]->data.data() + size_t(y) * size_t(planes[c]->bytesPerLine);
       for (int x = 0; x < page.width; ++x) dst[3 * x + c] = sample(row, x, planes[c]->depth);
     }
   }

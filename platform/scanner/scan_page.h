@@ -20,16 +20,18 @@ struct ScanPage {
   int dpi = 0;
   std::vector<std::uint8_t> bits;
   int bytesPerLine() const {
-    return format == PageFormat::Mono ? (width + 7) / 8 : format == PageFormat::Gray ? width : 3 * width;
+    return format == PageFormat::Mono   ? (width + 7) / 8
+           : format == PageFormat::Gray ? width
+                                        : 3 * width;
   }
 };
 
 // The raw frame layout a device reported, and the bytes it sent.
 struct RawFrame {
-  int channels = 1;        // 1 grey, 3 interleaved RGB
-  int depth = 8;           // bits a sample: 1, 8 or 16
+  int channels = 1;  // 1 grey, 3 interleaved RGB
+  int depth = 8;     // bits a sample: 1, 8 or 16
   int pixelsPerLine = 0;
-  int bytesPerLine = 0;    // may exceed what the pixels need
+  int bytesPerLine = 0;  // may exceed what the pixels need
   std::vector<std::uint8_t> data;
 };
 
@@ -42,8 +44,7 @@ bool packFrame(RawFrame&& frame, ScanPage& page);
 
 // Packs three single-colour frames (red, green, blue, each 1 channel) of
 // one three-pass scan into a colour page. False when their sizes differ.
-bool packPlanes(const RawFrame& red, const RawFrame& green, const RawFrame& blue,
-                ScanPage& page);
+bool packPlanes(const RawFrame& red, const RawFrame& green, const RawFrame& blue, ScanPage& page);
 
 // A grey page made black and white: below 128 is black.
 ScanPage thresholdToMono(const ScanPage& grey);

@@ -12,7 +12,7 @@ TEST(ScanPage, PackDropsLinePaddingAndKeepsWholeRowsOnly) {
   f.channels = 1;
   f.depth = 8;
   f.pixelsPerLine = 3;
-  f.bytesPerLine = 5;  // two bytes of padding a line
+  f.bytesPerLine = 5;                             // two bytes of padding a line
   f.data = {1, 2, 3, 0, 0, 4, 5, 6, 0, 0, 7, 8};  // the third row is cut short
   ScanPage page;
   ASSERT_TRUE(packFrame(f, page));

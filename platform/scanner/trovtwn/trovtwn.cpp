@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<scanner::Session> g_session;
 std::vector<scanner::ChosenSource> g_sources;  // device and display names
-std::string g_text;  // the last text handed out
+std::string g_text;                            // the last text handed out
 
 const char* handOut(const QString& text) {
   g_text = text.toStdString();
@@ -25,7 +25,8 @@ const char* handOut(const QString& text) {
 // network scanner picked in the chooser).
 std::vector<scanner::ChosenSource> currentSources() {
   std::vector<scanner::ChosenSource> list;
-  for (const scanner::Device& d : scanner::listDevices(true)) list.push_back({d.name, d.displayName()});
+  for (const scanner::Device& d : scanner::listDevices(true))
+    list.push_back({d.name, d.displayName()});
   const scanner::ChosenSource chosen = scanner::readDefaultSource();
   if (!chosen.deviceName.isEmpty()) {
     bool listed = false;
