@@ -21,8 +21,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# SCANNER=test scans from SANE's test backend (the project's configuration)
+# instead of the system's scanners.
 run: build
-	@./scripts/run-main.sh $(BUILD_DIR)
+	@SCANNER=$(SCANNER) ./scripts/run-main.sh $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

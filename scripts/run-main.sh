@@ -4,6 +4,13 @@
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
+# SCANNER=test: SANE sees only the project's test backend (no trailing ':',
+# so no other backend and no network discovery); else the system's scanners.
+case "${SCANNER:-}" in
+  "") ;;
+  test) export SANE_CONFIG_DIR="$(cd "$(dirname "$0")/.." && pwd)/platform/scanner/sane-test" ;;
+  *) echo "SCANNER=$SCANNER: only SCANNER=test is known" >&2; exit 2 ;;
+esac
 if [ -x "$bin/sortavo_main" ]; then
   cd "$bin"
   exec ./sortavo_main "${@:2}"

@@ -45,6 +45,9 @@ void setUpProcessEnvironment() {
   setEnv("QT_QPA_PLATFORM", "offscreen");
   // Tesseract runs one page per thread; its own threads only slow tests down.
   setEnv("OMP_THREAD_LIMIT", "1");
+  // No trailing ':': only the project's folder, so no other backend and no
+  // network discovery.
+  setEnv("SANE_CONFIG_DIR", QStringLiteral(SORTAVO_SANE_TEST_DIR));
 }
 
 void tearDownProcessEnvironment() { root().reset(); }

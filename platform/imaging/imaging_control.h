@@ -15,11 +15,12 @@
 #include <QWidget>
 
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_twain.h"
 #include "platform/imaging/view_geometry.h"
 
 namespace imaging {
 
-class ImagingControl : public QWidget, public ImageHolder {
+class ImagingControl : public QWidget, public ImageHolder, public ImagingTwain {
   Q_OBJECT
 
  public:
@@ -89,6 +90,8 @@ class ImagingControl : public QWidget, public ImageHolder {
   void KeyDown(int keyCode, int shift);
   void GotFocus();
   void RegionChanged();
+  // During ImgTwainAcquire: a scanned page is in the control.
+  void PageDelivered();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -100,6 +103,8 @@ class ImagingControl : public QWidget, public ImageHolder {
   void focusInEvent(QFocusEvent* event) override;
   void imageChanged() override;
   void regionChanged() override;
+  ImageHolder& twainHolder() override { return *this; }
+  void twainPageDelivered() override { emit PageDelivered(); }
 
  private:
   QRectF painted() const;

@@ -1,0 +1,132 @@
+// Prints milliseconds per page for the ten feeder pages of SANE's test
+// backend, A4 at 300 dpi, black and white and then grey: read through the
+// imaging control's acquisition (worker thread, progress window, page into
+// the control, PageDelivered) and by bare SANE calls, with the ratio.
+// SANE is pointed at the project's own configuration; the user's chosen
+// scanner is not touched (settings go to a temporary folder).
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "capture/paper_format.h"
+#include "capture/scanner_options.h"
+#include "platform/imaging/imaging_control.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+void setOption(SANE_Handle h, const char* name, const void* value) {
+  SANE_Int count = 0;
+  sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+  for (int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* o = sane_get_option_descriptor(h, i);
+    if (o && o->name && std::strcmp(o->name, name) == 0) {
+      sane_control_option(h, i, SANE_ACTION_SET_VALUE, const_cast<void*>(value), nullptr);
+      return;
+    }
+  }
+}
+
+// Bare SANE: open, set the same options, read every feeder page.
+double bareSane(int depth, int& pages) {
+  const auto start = Clock::now();
+  SANE_Int version = 0;
+  sane_init(&version, nullptr);
+  SANE_Handle h = nullptr;
+  sane_open("test:0", &h);
+  char source[] = "Automatic Document Feeder";
+  char mode[] = "Gray";
+  setOption(h, SANE_NAME_SCAN_SOURCE, source);
+  setOption(h, SANE_NAME_SCAN_MODE, mode);
+  SANE_Word d = depth;
+  setOption(h, SANE_NAME_BIT_DEPTH, &d);
+  SANE_Word res = SANE_FIX(300);
+  setOption(h, SANE_NAME_SCAN_RESOLUTION, &res);
+  SANE_Word zero = 0, w = SANE_FIX(208.0), hgt = SANE_FIX(296.5);
+  setOption(h, SANE_NAME_SCAN_TL_X, &zero);
+  setOption(h, SANE_NAME_SCAN_TL_Y, &zero);
+  setOption(h, SANE_NAME_SCAN_BR_X, &w);
+  setOption(h, SANE_NAME_SCAN_BR_Y, &hgt);
+  std::vector<SANE_Byte> chunk(64 * 1024);
+  pages = 0;
+  while (sane_start(h) == SANE_STATUS_GOOD) {
+    SANE_Parameters p{};
+    sane_get_parameters(h, &p);
+    std::vector<SANE_Byte> page;
+    page.reserve(size_t(p.bytes_per_line) * size_t(std::max(p.lines, 1)));
+    SANE_Int got = 0;
+    SANE_Status st;
+    while ((st = sane_read(h, chunk.data(), SANE_Int(chunk.size()), &got)) == SANE_STATUS_GOOD) {
+      page.insert(page.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ++pages;
+  }
+  sane_cancel(h);
+  sane_close(h);
+  sane_exit();
+  return ms(start);
+}
+
+double control(int colourIndex, int& pages) {
+  imaging::ImagingControl lMain;
+  lMain.setImgRaiseErrors(false);
+  capture::applyScannerChoice(
+      lMain, {false, true, false, 2, colourIndex, capture::builtInPaperFormats()[0]});
+  pages = 0;
+  QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
+  const auto start = Clock::now();
+  const int rc = lMain.ImgTwainAcquire();
+  const double took = ms(start);
+  if (rc != 0) std::printf("  acquisition answered %d\n", rc);
+  return took;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("SANE_CONFIG_DIR", SORTAVO_SANE_TEST_DIR);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+  QApplication app(argc, argv);
+
+  std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 5 runs)\n");
+  std::printf("%-16s %12s %12s %8s\n", "", "control/page", "SANE/page", "ratio");
+  struct Kind {
+    const char* name;
+    int colourIndex;
+    int depth;
+  } kinds[] = {{"black and white", 0, 1}, {"grey", 1, 8}};
+  for (const Kind& k : kinds) {
+    std::vector<double> viaControl, viaSane;
+    int controlPages = 0, sanePages = 0;
+    for (int run = 0; run < 5; ++run) {
+      viaControl.push_back(control(k.colourIndex, controlPages));
+      viaSane.push_back(bareSane(k.depth, sanePages));
+    }
+    const double c = median(viaControl) / std::max(controlPages, 1);
+    const double s = median(viaSane) / std::max(sanePages, 1);
+    std::printf("%-16s %9.1f ms %9.1f ms %7.2fx   (%d / %d pages)\n", k.name, c, s, c / s,
+                controlPages, sanePages);
+  }
+  std::printf("(Filing the pages into a fresh archive comes with the scan session.)\n");
+  return 0;
+}
