@@ -36,11 +36,13 @@ QStringList CFileDlg::NameFilters() const {
   const QStringList parts = text.split(QChar(0));
   QStringList filters;
   static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+  // An empty element ends the list, as two NULs in a row do.
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty() || parts[i + 1].isEmpty()) break;
     QString patterns = parts[i + 1].trimmed();
     patterns.replace(';', ' ');
     patterns = patterns.simplified();
-    if (patterns.isEmpty()) continue;
+    if (patterns.isEmpty()) break;
     QString description = parts[i];
     description.remove(trailingPatterns);
     if (description.isEmpty()) description = patterns;

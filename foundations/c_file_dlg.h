@@ -25,7 +25,8 @@ class CFileDlg {
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption) { caption_ = stored(caption); }
   QString InitialDir() const { return initialDir_; }
-  void SetInitialDir(const QString& dir) { initialDir_ = stored(dir); }
+  // "/" is a folder like any other, short as it is.
+  void SetInitialDir(const QString& dir) { initialDir_ = dir == QStringLiteral("/") ? dir + QString(2, QChar(0)) : stored(dir); }
   QString FilePath() const { return filePath_; }
   std::int32_t FileCount() const { return std::int32_t(names_.size()); }
   bool MultiSelect() const { return multiSelect_; }
@@ -50,8 +51,8 @@ class CFileDlg {
   bool ShowOpen();
   bool ShowSave();
 
-  // The stored Filter as the dialog's name filters ("Text (*.txt)"); pairs
-  // without a pattern are left out.
+  // The stored Filter as the dialog's name filters ("Text (*.txt)"); the
+  // list ends at the first empty description or pattern.
   QStringList NameFilters() const;
   // A stored text as the dialog takes it: up to its first NUL.
   static QString Plain(const QString& storedText);
