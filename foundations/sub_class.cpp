@@ -57,17 +57,11 @@ bool leftOrRight(const QEvent* event) {
 class LockFilter : public Filter {
  public:
   LockFilter(QAbstractItemView* view, int lock, bool releasesToo)
-      : Filter(view), view_(view), lock_(lock), releasesToo_(releasesToo) {
+      : Filter(view), lock_(lock), releasesToo_(releasesToo) {
+    // Deleting the filter takes it off the view and the viewport.
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
   }
-  ~LockFilter() override {
-    if (view_) {
-      view_->removeEventFilter(this);
-      if (view_->viewport()) view_->viewport()->removeEventFilter(this);
-    }
-  }
-
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (!g_bInputLock[lock_]) return false;
@@ -87,7 +81,6 @@ class LockFilter : public Filter {
   }
 
  private:
-  QPointer<QAbstractItemView> view_;
   int lock_;
   bool releasesToo_;
 };
@@ -96,7 +89,6 @@ void removeFilter(QWidget* window) {
   if (!window) return;
   for (QObject* child : window->children()) {
     if (auto* f = dynamic_cast<Filter*>(child)) {
-      window->removeEventFilter(f);
       delete f;
       return;
     }
