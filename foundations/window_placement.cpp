@@ -35,4 +35,15 @@ void CentreOver(QWidget* window, const QWidget* owner) {
   window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
+void PlaceTwips(QWidget* control, double left, double top, double width, double height) {
+  if (!control) return;
+  const int x = int(std::lround(twipsToPixelsX(left)));
+  const int y = int(std::lround(twipsToPixelsY(top)));
+  control->setGeometry(x, y, int(std::lround(twipsToPixelsX(left + width))) - x,
+                       int(std::lround(twipsToPixelsY(top + height))) - y);
+}
+
+double LeftTwips(const QWidget* control) { return control ? pixelsToTwipsX(control->x()) : 0; }
+double TopTwips(const QWidget* control) { return control ? pixelsToTwipsY(control->y()) : 0; }
+
 }  // namespace ui

@@ -14,4 +14,9 @@ void MoveOuterTwips(QWidget* window, double leftTwips, double topTwips);
 // Centres `window` over `owner` (or over the screen without an owner).
 void CentreOver(QWidget* window, const QWidget* owner);
 
+// A control's place inside its parent, in twips.
+void PlaceTwips(QWidget* control, double left, double top, double width, double height);
+double LeftTwips(const QWidget* control);
+double TopTwips(const QWidget* control);
+
 }  // namespace ui
