@@ -138,8 +138,11 @@ TEST_F(FileDialog, AFileInTheRootFolder) {
 }
 
 TEST_F(FileDialog, CancelKeepsThePreviousChoice) {
+  dlg_.SetFilterIndex(0);  // 0 shows the first filter, as 1 does
   DialogAnswer first([](QFileDialog* d) { type(d, "a.pdf"); });
   ASSERT_TRUE(dlg_.ShowOpen());
+  EXPECT_EQ(first.shownFilter, "PDF files (*.pdf)");
+  EXPECT_EQ(dlg_.FilterIndex(), 1);
   DialogAnswer cancel([](QFileDialog* d) { type(d, "c.tif"); }, false);
   EXPECT_FALSE(dlg_.ShowOpen());
   EXPECT_TRUE(cancel.answered());

@@ -79,6 +79,13 @@ TEST(ScrollBars, ThumbTrackingTakesTheTrackPosition) {
   // The move is announced once, as Scroll: the tracking report finds nothing new.
   EXPECT_EQ(v.scrolls.count(), 1);
   EXPECT_EQ(v.changes.count(), 0);
+  // A position no report announced yet (the range moved it) comes as Change.
+  v.sb.SetMin(1, 90);
+  EXPECT_EQ(v.sb.Value(1), 90);
+  EXPECT_EQ(v.scrolls.count(), 1);
+  v.sb.WindowProc(CScrollbars::WM_VSCROLL, CScrollbars::SB_THUMBTRACK);
+  ASSERT_EQ(v.changes.count(), 1);
+  EXPECT_EQ(v.changes.first().first().toInt(), 1);
 }
 
 struct WheelCase {

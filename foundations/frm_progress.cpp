@@ -67,6 +67,7 @@ void frmProgress::SetState(bool oneBar, bool cancelAllowed) {
 
 void frmProgress::SetGeometry(const QWidget* owner) {
   if (!owner) return;
+  ui::SetOwner(this, owner);
   const QRect o = owner->frameGeometry();
   const QRect self = frameGeometry();
   const double left =

@@ -22,9 +22,9 @@ class frmProgress : public QWidget {
  public:
   frmProgress();
 
-  // Over `owner`: centred horizontally; vertically on the owner's viewer
-  // area (a child named "picContainer") when it has one, else on the owner.
-  // Uses the window's current size.
+  // Over `owner`, which it is kept above: centred horizontally; vertically
+  // on the owner's viewer area (a child named "picContainer") when it has
+  // one, else on the owner. Uses the window's current size.
   void SetGeometry(const QWidget* owner);
   // Clears Cancelled, applies the one-bar or two-bar layout and enables
   // Cancel when cancelling is allowed.

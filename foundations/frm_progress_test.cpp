@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 
 #include "platform/ui/twips.h"
@@ -51,6 +52,8 @@ TEST(Progress, CancelWorksWhileTheOwnerIsDisabled) {
   Shown s(false);
   s.progress.SetGeometry(&owner);
   EXPECT_TRUE(s.progress.isEnabled());
+  ASSERT_NE(s.progress.windowHandle(), nullptr);
+  EXPECT_EQ(s.progress.windowHandle()->transientParent(), owner.windowHandle());  // kept above its owner
   QTest::mouseClick(s.progress.cbCancel, Qt::LeftButton);
   EXPECT_TRUE(s.progress.Cancelled);
   // A new run starts uncancelled; Escape cancels even with Cancel disabled.
@@ -112,8 +115,8 @@ TEST(Progress, PlacedOverTheViewerAreaOfAMainWindow) {
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   const QRect o = main.frameGeometry();
-  const QRect self = p.frameGeometry();
   p.SetGeometry(&main);
+  const QRect self = p.frameGeometry();
   EXPECT_EQ(p.frameGeometry().left(), o.left() + (o.width() - self.width()) / 2);
   const double top = ui::pixelsToTwipsY(o.top()) - 20 + ui::pixelsToTwipsY(40) +
                      (ui::pixelsToTwipsY(300) - ui::pixelsToTwipsY(self.height())) / 2;

@@ -97,6 +97,7 @@ void dlgAdvMsg::SetMessage(const QString& message, std::int16_t buttonMode, cons
 }
 
 int dlgAdvMsg::ShowModal(const QWidget* owner) {
+  ui::SetOwner(this, owner);
   ui::CentreOver(this, owner);
   return exec();
 }
@@ -134,6 +135,7 @@ dlgHalftoneMsg::dlgHalftoneMsg() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWi
 void dlgHalftoneMsg::SetQuestion(const QString& question) { lblQuestion->setText(question); }
 
 int dlgHalftoneMsg::ShowModal(const QWidget* owner) {
+  ui::SetOwner(this, owner);
   ui::CentreOver(this, owner);
   cmdAnswer[0]->setFocus();
   return exec();
@@ -166,6 +168,7 @@ void frmExViewer::prepare(const QString& text, const QWidget* owner) {
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   fixSize(this, 3975, 1215);
+  ui::SetOwner(this, owner);
   ui::CentreOver(this, owner);
   QCoreApplication::processEvents();
 }

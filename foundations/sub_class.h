@@ -49,5 +49,9 @@ template <typename F>
 constexpr F* FnPtr(F* function) noexcept {
   return function;
 }
+template <typename F>
+constexpr F* ProcAddress(F* function) noexcept {
+  return function;
+}
 
 }  // namespace SubClass

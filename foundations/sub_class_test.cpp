@@ -119,6 +119,7 @@ TEST(FnPtr, HandsTheFunctionOn) {
   auto* f = SubClass::FnPtr(&plainFunction);
   EXPECT_EQ(f, &plainFunction);
   static_assert(SubClass::FnPtr(&plainFunction) == &plainFunction);
+  EXPECT_EQ(SubClass::ProcAddress(&plainFunction), &plainFunction);
 }
 
 }  // namespace

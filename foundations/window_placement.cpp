@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +34,14 @@ void CentreOver(QWidget* window, const QWidget* owner) {
   }
   const QSize size = window->frameGeometry().size();
   window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+void SetOwner(QWidget* window, const QWidget* owner) {
+  if (!window || !owner) return;
+  const QWidget* top = owner->window();
+  top->winId();
+  window->winId();
+  if (window->windowHandle() && top->windowHandle()) window->windowHandle()->setTransientParent(top->windowHandle());
 }
 
 void PlaceTwips(QWidget* control, double left, double top, double width, double height) {

@@ -14,6 +14,11 @@ void MoveOuterTwips(QWidget* window, double leftTwips, double topTwips);
 // Centres `window` over `owner` (or over the screen without an owner).
 void CentreOver(QWidget* window, const QWidget* owner);
 
+// Keeps `window` above `owner` for the window manager without making it a
+// child widget: the owner's disabled state does not reach it. Nothing
+// without an owner.
+void SetOwner(QWidget* window, const QWidget* owner);
+
 // A control's place inside its parent, in twips.
 void PlaceTwips(QWidget* control, double left, double top, double width, double height);
 double LeftTwips(const QWidget* control);
