@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
+
+#include "foundations/window_placement.h"
 
 namespace {
 const QString kTwoNuls(2, QChar(0));
@@ -61,13 +64,33 @@ QString CFileDlg::FileName(int index) const {
   return names_[index - 1];
 }
 
+// The dialog reads quotes in the typed text as a list of names, so a single
+// name holding a quote would come back as a different file. One name is
+// taken from the text as typed instead (a name in quotes loses them).
+QStringList CFileDlg::singleChoice(const QFileDialog& dialog) {
+  const QStringList parsed = dialog.selectedFiles();
+  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) return parsed;
+  QString typed = edit->text();
+  if (typed.count('"') == 2 && typed.startsWith('"') && typed.endsWith('"')) typed = typed.mid(1, typed.size() - 2);
+  if (typed.isEmpty() || !typed.contains('"')) return parsed;
+  QFileInfo info(QDir(dialog.directory()).absoluteFilePath(typed));
+  QString path = info.absoluteFilePath();
+  if (!info.exists() && !info.fileName().contains('.') && !dialog.defaultSuffix().isEmpty())
+    path += '.' + dialog.defaultSuffix();
+  return {path};
+}
+
 bool CFileDlg::ShowOpen() { return show(true); }
 bool CFileDlg::ShowSave() { return show(false); }
 
 bool CFileDlg::show(bool open) {
   names_.clear();
-  QFileDialog dialog(parent_.data());
+  // No widget parent: a busy owner is disabled, and its children with it.
+  QFileDialog dialog(nullptr);
   dialog.setObjectName(QStringLiteral("CFileDlg"));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  ui::SetOwner(&dialog, parent_.data());
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontResolveSymlinks, open);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -89,8 +112,9 @@ bool CFileDlg::show(bool open) {
   const QString proposed = Plain(defaultFileName_);
   if (!proposed.isEmpty()) dialog.selectFile(proposed);
 
+  ui::CentreOver(&dialog, parent_.data());
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList files = dialog.selectedFiles();
+  const QStringList files = multiSelect_ && open ? dialog.selectedFiles() : singleChoice(dialog);
   if (files.isEmpty()) return false;
   takeResult(files);
   if (open) {

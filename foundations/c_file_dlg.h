@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class QFileDialog;
 class QWidget;
 
 class CFileDlg {
@@ -60,6 +61,7 @@ class CFileDlg {
  private:
   static QString stored(const QString& text);
   bool show(bool open);
+  static QStringList singleChoice(const QFileDialog& dialog);
   void takeResult(const QStringList& files);
 
   std::int32_t startupPosition_ = 2;

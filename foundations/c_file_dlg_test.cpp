@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -79,8 +80,15 @@ class FileDialog : public testing::Test {
 };
 
 TEST_F(FileDialog, OpenOneFile) {
+  QWidget owner;
+  owner.show();
+  owner.setEnabled(false);  // busy
+  dlg_.SetParentForm(&owner);
   dlg_.SetFilterIndex(2);
-  DialogAnswer answer([](QFileDialog* d) { type(d, "Überweisung 2024.pdf"); });
+  DialogAnswer answer([](QFileDialog* d) {
+    EXPECT_TRUE(d->isEnabled());
+    type(d, "Überweisung 2024.pdf");
+  });
   ASSERT_TRUE(dlg_.ShowOpen());
   EXPECT_EQ(answer.shownDirectory, dir_);
   EXPECT_EQ(answer.shownFilter, "All files (*)");
@@ -167,6 +175,23 @@ TEST_F(FileDialog, SaveNeitherAsksNorMovesTheStart) {
   DialogAnswer existing([](QFileDialog* d) { type(d, "a.pdf"); });
   ASSERT_TRUE(dlg_.ShowSave());
   EXPECT_EQ(dlg_.FileName(1), "a.pdf");
+}
+
+TEST_F(FileDialog, NamesWithQuotesAndNewLinesAreTakenAsTheyAre) {
+  const QString names[] = {"new\nline.pdf", "quote\"d.pdf", "\"both\" ends.pdf"};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    touch(dir_ + "/" + name);
+    DialogAnswer answer([this, name](QFileDialog* d) { d->selectFile(dir_ + "/" + name); });
+    ASSERT_TRUE(dlg_.ShowOpen());
+    EXPECT_EQ(dlg_.FileCount(), 1);
+    EXPECT_EQ(dlg_.FullName(1), dir_ + "/" + name);
+  }
+  // Saving with a quote and no extension gets the default extension.
+  dlg_.SetDefaultExt("pdf");
+  DialogAnswer save([](QFileDialog* d) { type(d, "my \"report\""); });
+  ASSERT_TRUE(dlg_.ShowSave());
+  EXPECT_EQ(dlg_.FullName(1), dir_ + "/my \"report\".pdf");
 }
 
 TEST(FileDialogTexts, StoredWithTwoNuls) {

@@ -86,12 +86,14 @@ TEST_F(DebugWindow, ColumnWidensAndNeverNarrows) {
 TEST_F(DebugWindow, AfterCloseLinesAreDroppedForTheRun) {
   frmDebug* w = shown();
   User::WriteLog("before", true, LOG_INFO);
+  w->resize(333, 222);
   w->miClose->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frmDebug::Instance(), nullptr);
   User::WriteLog("after", true, LOG_INFO);
   EXPECT_EQ(fileLines(), QStringList({"before"}));
-  EXPECT_GT(stored("Width"), 0);  // the place was stored on closing
+  // The place was stored on closing.
+  EXPECT_EQ(stored("Height") - stored("Width"), 222 - 333);
 }
 
 TEST_F(DebugWindow, PlaceIsStoredAndFittedToTheScreen) {
