@@ -41,7 +41,8 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
       if (list == lvActiveRef) lvActiveRef_ItemClick(item);
     });
   }
-  connect(tvFolders, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvFolders_NodeClick(node); });
+  connect(tvFolders, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* node) { tvFolders_NodeClick(node); });
 }
 
 void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {

@@ -15,7 +15,8 @@ struct Folders {
   folders::MainFolders part{&client};
   Folders() {
     for (QTreeWidget* v : {part.tvFolders, part.lvFolders, part.lvSearchResults}) {
-      for (const char* text : {"one", "two", "three"}) new QTreeWidgetItem(v, {QString::fromLatin1(text)});
+      for (const char* text : {"one", "two", "three"})
+        new QTreeWidgetItem(v, {QString::fromLatin1(text)});
     }
     part.tvFolders->setGeometry(0, 0, 200, 150);
     part.lvFolders->setGeometry(0, 160, 200, 150);
@@ -66,7 +67,8 @@ TEST(FolderClicks, AClickDuringTheOpeningOfAnItemIsDropped) {
 TEST(FolderClicks, OnlyTheListOnShowOpensItsItems) {
   Folders f;
   int opened = 0;
-  QObject::connect(&f.part, &folders::MainFolders::ItemOpening, [&](QTreeWidgetItem*) { ++opened; });
+  QObject::connect(&f.part, &folders::MainFolders::ItemOpening,
+                   [&](QTreeWidgetItem*) { ++opened; });
   f.part.lvSearchResults->show();
   f.part.lvSearchResults->raise();
   Folders::click(f.part.lvSearchResults, 0);

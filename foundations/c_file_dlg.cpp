@@ -72,7 +72,8 @@ QStringList CFileDlg::singleChoice(const QFileDialog& dialog) {
   const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   if (!edit) return parsed;
   QString typed = edit->text();
-  if (typed.count('"') == 2 && typed.startsWith('"') && typed.endsWith('"')) typed = typed.mid(1, typed.size() - 2);
+  if (typed.count('"') == 2 && typed.startsWith('"') && typed.endsWith('"'))
+    typed = typed.mid(1, typed.size() - 2);
   if (typed.isEmpty() || !typed.contains('"')) return parsed;
   QFileInfo info(QDir(dialog.directory()).absoluteFilePath(typed));
   QString path = info.absoluteFilePath();
@@ -106,7 +107,8 @@ bool CFileDlg::show(bool open) {
   const QStringList filters = NameFilters();
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    const qsizetype shown = filterIndex_ >= 1 && filterIndex_ <= filters.size() ? filterIndex_ - 1 : 0;
+    const qsizetype shown =
+        filterIndex_ >= 1 && filterIndex_ <= filters.size() ? filterIndex_ - 1 : 0;
     dialog.selectNameFilter(filters[shown]);
   }
   const QString proposed = Plain(defaultFileName_);
@@ -131,7 +133,8 @@ void CFileDlg::takeResult(const QStringList& files) {
   const QDir dir(folder);
   for (const QString& file : files) {
     const QFileInfo info(file);
-    names_ << (info.absolutePath() == folder ? info.fileName() : dir.relativeFilePath(info.absoluteFilePath()));
+    names_ << (info.absolutePath() == folder ? info.fileName()
+                                             : dir.relativeFilePath(info.absoluteFilePath()));
   }
   // A file in "/" has no folder text, so FullName gives "/name".
   while (folder.endsWith('/')) folder.chop(1);

@@ -27,7 +27,9 @@ class CFileDlg {
   void SetCaption(const QString& caption) { caption_ = stored(caption); }
   QString InitialDir() const { return initialDir_; }
   // "/" is a folder like any other, short as it is.
-  void SetInitialDir(const QString& dir) { initialDir_ = dir == QStringLiteral("/") ? dir + QString(2, QChar(0)) : stored(dir); }
+  void SetInitialDir(const QString& dir) {
+    initialDir_ = dir == QStringLiteral("/") ? dir + QString(2, QChar(0)) : stored(dir);
+  }
   QString FilePath() const { return filePath_; }
   std::int32_t FileCount() const { return std::int32_t(names_.size()); }
   bool MultiSelect() const { return multiSelect_; }

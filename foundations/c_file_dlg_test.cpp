@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -70,7 +70,8 @@ class FileDialog : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = QDir(testsupport::makeScratchDir("filedlg")).canonicalPath();
-    for (const char* name : {"a.pdf", "a1", "b", "c.tif", "Überweisung 2024.pdf"}) touch(dir_ + "/" + name);
+    for (const char* name : {"a.pdf", "a1", "b", "c.tif", "Überweisung 2024.pdf"})
+      touch(dir_ + "/" + name);
     dlg_.SetCaption("Import");
     dlg_.SetFilter("PDF files (*.pdf)|*.pdf|All files (*.*)|*");
     dlg_.SetInitialDir(dir_);

@@ -80,7 +80,8 @@ QString CMRU::AbbreviateName(const QString& fullName, int maxLength) {
 
   // Folders between the root and the file, innermost last.
   const QString middle =
-      lastSlash < 0 ? QString() : name.mid(root.size(), std::max<qsizetype>(lastSlash - root.size(), 0));
+      lastSlash < 0 ? QString()
+                    : name.mid(root.size(), std::max<qsizetype>(lastSlash - root.size(), 0));
   const QStringList folders = middle.split('/', Qt::SkipEmptyParts);
   QString tail = file;
   QString notFitting;
@@ -94,5 +95,6 @@ QString CMRU::AbbreviateName(const QString& fullName, int maxLength) {
   }
   const qsizetype c = root.size() + 5 + tail.size();
   if (L - c <= 4 || notFitting.isEmpty()) return root + QStringLiteral("/.../") + tail;
-  return root + QStringLiteral("/.../") + notFitting.left(L - c - 4) + QStringLiteral(".../") + tail;
+  return root + QStringLiteral("/.../") + notFitting.left(L - c - 4) + QStringLiteral(".../") +
+         tail;
 }

@@ -94,7 +94,8 @@ TEST_F(RecentDatabases, OddStoredValuesNeverBreakTheList) {
   CMRU mru;
   ASSERT_GE(mru.ItemCount(), 1);
   EXPECT_EQ(mru.GetItem(1, false).toString().size(), 1023);
-  EXPECT_EQ(mru.GetItem(1, true).toString(), "/.../" + QString(19, QChar('a')) + ".../folder/x.dat");
+  EXPECT_EQ(mru.GetItem(1, true).toString(),
+            "/.../" + QString(19, QChar('a')) + ".../folder/x.dat");
   mru.AddItem("/\"quoted\"\nline/äöü.dat");
   EXPECT_EQ(CMRU().GetItem(1, false).toString(), "/\"quoted\"\nline/äöü.dat");
 }
@@ -121,7 +122,8 @@ TEST(AbbreviateName, ShortensFromTheInnermostFolders) {
   const AbbreviateCase cases[] = {
       {"/home/user/Documents and Settings/My Documents/Scanbases/Scanbase30.dat", 40,
        "/.../My Docu.../Scanbases/Scanbase30.dat"},
-      {"//server/share/archive/2004/Scanbase30.dat", 40, "//server/.../archive/2004/Scanbase30.dat"},
+      {"//server/share/archive/2004/Scanbase30.dat", 40,
+       "//server/.../archive/2004/Scanbase30.dat"},
       {"/Scanbases/Scanbase30.dat", 40, "/Scanbases/Scanbase30.dat"},
       {"  /Scanbases/Scanbase30.dat  ", 40, "/Scanbases/Scanbase30.dat"},
       // One character less than the length stays; the length itself is cut.
@@ -141,7 +143,8 @@ TEST(AbbreviateName, ShortensFromTheInnermostFolders) {
 TEST(AbbreviateName, TinyLengthsCutNothingNegative) {
   for (int length = -1; length <= 6; ++length) {
     SCOPED_TRACE(length);
-    EXPECT_EQ(CMRU::AbbreviateName("//server/share/file.dat", length), QString("//server").left(std::max(length - 3, 0)) + "/.../file.dat...");
+    EXPECT_EQ(CMRU::AbbreviateName("//server/share/file.dat", length),
+              QString("//server").left(std::max(length - 3, 0)) + "/.../file.dat...");
     EXPECT_EQ(CMRU::AbbreviateName("/x/file.dat", length), "/.../file.dat...");
   }
   EXPECT_EQ(CMRU::AbbreviateName("", 0), "");

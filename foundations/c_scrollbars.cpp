@@ -32,7 +32,8 @@ QScrollBar* CScrollbars::Bar(int bar) const {
     sb->setVisible(false);
     sb->setEnabled(true);
     sb->installEventFilter(self);
-    connect(sb, &QAbstractSlider::actionTriggered, self, [self, i](int action) { self->onAction(i, action); });
+    connect(sb, &QAbstractSlider::actionTriggered, self,
+            [self, i](int action) { self->onAction(i, action); });
     connect(sb, &QAbstractSlider::sliderReleased, self, [self, i] {
       self->request(i, SB_THUMBPOSITION);
       self->request(i, SB_ENDSCROLL);
@@ -136,7 +137,9 @@ void CScrollbars::SetValue(int bar, int value) {
   report(bar, false);
 }
 
-void CScrollbars::SetLargeChange(int bar, int change) { Bar(bar)->setPageStep(std::max(change, 0)); }
+void CScrollbars::SetLargeChange(int bar, int change) {
+  Bar(bar)->setPageStep(std::max(change, 0));
+}
 
 int CScrollbars::VScrollWidth() const {
   return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Bar(1));
@@ -196,7 +199,8 @@ void CScrollbars::request(int bar, int code) {
 
 void CScrollbars::wheel(double delta) {
   const double notches = delta / 120.0;
-  const double step = wheelLines_ == -1 ? double(LargeChange(1)) : double(smallChange_[1]) * wheelLines_;
+  const double step =
+      wheelLines_ == -1 ? double(LargeChange(1)) : double(smallChange_[1]) * wheelLines_;
   const double moved = std::round(notches * step);
   const double target = std::clamp(double(Value(1)) - moved, double(Min(1)), double(Max(1)));
   SetValue(1, int(target));
@@ -221,12 +225,15 @@ void CScrollbars::Scroll(int bar, int length, int direction, int amount) {
   const int message = i == 0 ? WM_HSCROLL : WM_VSCROLL;
   int code = -1;
   if (length == 0) {
-    code = i == 1 ? (direction == 1 ? SB_PAGEDOWN : SB_PAGEUP) : (direction == 1 ? SB_PAGEUP : SB_PAGEDOWN);
+    code = i == 1 ? (direction == 1 ? SB_PAGEDOWN : SB_PAGEUP)
+                  : (direction == 1 ? SB_PAGEUP : SB_PAGEDOWN);
   } else if (length == 1) {
-    code = i == 1 ? (direction == 1 ? SB_LINEDOWN : SB_LINEUP) : (direction == 1 ? SB_LINEUP : SB_LINEDOWN);
+    code = i == 1 ? (direction == 1 ? SB_LINEDOWN : SB_LINEUP)
+                  : (direction == 1 ? SB_LINEUP : SB_LINEDOWN);
   } else if (length == 2) {
     // A move by an amount is complete in itself: no request follows.
-    const std::int64_t target = std::int64_t(Value(i)) + (direction == 1 ? amount : -std::int64_t(amount));
+    const std::int64_t target =
+        std::int64_t(Value(i)) + (direction == 1 ? amount : -std::int64_t(amount));
     SetValue(i, int(std::clamp<std::int64_t>(target, std::numeric_limits<int>::min(),
                                              std::numeric_limits<int>::max())));
     return;
@@ -238,14 +245,29 @@ void CScrollbars::onAction(int bar, int action) {
   if (inAction_) return;
   int code = -1;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
+    case QAbstractSlider::SliderSingleStepAdd:
+      code = SB_LINEDOWN;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      code = SB_LINEUP;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      code = SB_PAGEDOWN;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      code = SB_PAGEUP;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      code = SB_TOP;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      code = SB_BOTTOM;
+      break;
+    case QAbstractSlider::SliderMove:
+      code = SB_THUMBTRACK;
+      break;
+    default:
+      return;
   }
   // The bar has already moved its slider by its own rule; the value is still
   // the old one. Our request sets the value, and the bar then keeps it.

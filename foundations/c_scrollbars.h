@@ -31,8 +31,15 @@ class CScrollbars : public QObject {
   static constexpr int WM_MOUSEWHEEL = 0x20A;
   // Request codes in the low word of wParam.
   enum Request {
-    SB_LINEUP = 0, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION,
-    SB_THUMBTRACK, SB_TOP, SB_BOTTOM, SB_ENDSCROLL
+    SB_LINEUP = 0,
+    SB_LINEDOWN,
+    SB_PAGEUP,
+    SB_PAGEDOWN,
+    SB_THUMBPOSITION,
+    SB_THUMBTRACK,
+    SB_TOP,
+    SB_BOTTOM,
+    SB_ENDSCROLL
   };
 
   explicit CScrollbars(QObject* parent = nullptr);

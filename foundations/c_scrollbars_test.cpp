@@ -44,11 +44,20 @@ struct RequestCase {
 
 TEST(ScrollBars, RequestCodesMoveOnceAndReportOnce) {
   const RequestCase cases[] = {
-      {"line up", 50, 0, 40},      {"line up at Min", 0, 0, 0},     {"line up near Min", 5, 0, 0},
-      {"line down", 50, 1, 60},    {"line down at Max", 100, 1, 100}, {"page up", 50, 2, 30},
-      {"page up near Min", 10, 2, 0}, {"page down", 50, 3, 70},      {"page down near Max", 90, 3, 100},
-      {"thumb released", 50, 4, 50}, {"to the start", 50, 6, 0},      {"to the end", 50, 7, 100},
-      {"end of scrolling", 50, 8, 50}, {"unknown code", 50, 9, 50},
+      {"line up", 50, 0, 40},
+      {"line up at Min", 0, 0, 0},
+      {"line up near Min", 5, 0, 0},
+      {"line down", 50, 1, 60},
+      {"line down at Max", 100, 1, 100},
+      {"page up", 50, 2, 30},
+      {"page up near Min", 10, 2, 0},
+      {"page down", 50, 3, 70},
+      {"page down near Max", 90, 3, 100},
+      {"thumb released", 50, 4, 50},
+      {"to the start", 50, 6, 0},
+      {"to the end", 50, 7, 100},
+      {"end of scrolling", 50, 8, 50},
+      {"unknown code", 50, 9, 50},
   };
   for (int bar = 0; bar < 2; ++bar) {
     for (const RequestCase& c : cases) {
@@ -127,8 +136,8 @@ TEST(ScrollBars, RealWheelAndClicksOnTheBarsGoThroughTheSameRules) {
   v.area.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.area));
   // A huge wheel turn over the viewer area stops at Min.
-  QWheelEvent wheel(QPointF(10, 10), v.area.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120 * 1000),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(10, 10), v.area.mapToGlobal(QPointF(10, 10)), QPoint(),
+                    QPoint(0, 120 * 1000), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&v.area, &wheel);
   EXPECT_EQ(v.sb.Value(1), 0);
   EXPECT_EQ(v.scrolls.count(), 1);
@@ -183,13 +192,14 @@ TEST(ScrollBars, ScrollSendsTheMatchingRequest) {
     int bar, length, direction, amount, expected;
   };
   const Case cases[] = {
-      {1, 0, 1, 0, 70}, {1, 0, 0, 0, 30}, {0, 0, 1, 0, 30}, {0, 0, 0, 0, 70},  // pages
-      {1, 1, 1, 0, 60}, {1, 1, 0, 0, 40}, {0, 1, 1, 0, 40}, {0, 1, 0, 0, 60},  // lines
-      {1, 2, 1, 7, 57}, {1, 2, 0, 7, 43}, {0, 2, 1, 2147483647, 100},          // amounts
-      {1, 3, 1, 0, 50},                                                        // nothing
+      {1, 0, 1, 0, 70}, {1, 0, 0, 0, 30}, {0, 0, 1, 0, 30},           {0, 0, 0, 0, 70},  // pages
+      {1, 1, 1, 0, 60}, {1, 1, 0, 0, 40}, {0, 1, 1, 0, 40},           {0, 1, 0, 0, 60},  // lines
+      {1, 2, 1, 7, 57}, {1, 2, 0, 7, 43}, {0, 2, 1, 2147483647, 100},                    // amounts
+      {1, 3, 1, 0, 50},                                                                  // nothing
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bar << "/" << c.length << "/" << c.direction << "/" << c.amount);
+    SCOPED_TRACE(testing::Message()
+                 << c.bar << "/" << c.length << "/" << c.direction << "/" << c.amount);
     Viewer v;
     v.sb.Scroll(c.bar, c.length, c.direction, c.amount);
     EXPECT_EQ(v.sb.Value(c.bar), c.expected);
@@ -201,8 +211,8 @@ TEST(ScrollBars, DetachingGivesTheWindowItsEventsBack) {
   Viewer v;
   v.sb.Destroy();
   EXPECT_FALSE(v.sb.IsAttached());
-  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&v.area, &wheel);
   EXPECT_EQ(v.sb.Value(1), 50);
   EXPECT_EQ(v.sb.Bar(1)->parent(), nullptr);

@@ -7,7 +7,9 @@
 
 namespace DebugGeometry {
 namespace {
-QString debugKey() { return QString::fromLatin1(Registry::kSettingsKey) + QStringLiteral("\\Debug"); }
+QString debugKey() {
+  return QString::fromLatin1(Registry::kSettingsKey) + QStringLiteral("\\Debug");
+}
 }  // namespace
 
 Fitted Fit(const QRect& stored, const QSize& screen) {
@@ -26,10 +28,14 @@ Fitted Fit(const QRect& stored, const QSize& screen) {
 
 Fitted Load(const QRect& current, const QSize& screen) {
   const QString key = debugKey();
-  const int width = Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Width"), current.width());
-  const int height = Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Height"), current.height());
-  const int left = Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Left"), current.x());
-  const int top = Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Top"), current.y());
+  const int width =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Width"), current.width());
+  const int height =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Height"), current.height());
+  const int left =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Left"), current.x());
+  const int top =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("Top"), current.y());
   QRect stored;
   stored.setRect(left, top, width, height);
   const Fitted f = Fit(stored, screen);
@@ -46,7 +52,8 @@ void Save(const QRect& outer) {
 }
 
 bool LoadTopMost() {
-  return Registry::GetDWORDDefault(HKEY_CURRENT_USER, debugKey(), QStringLiteral("TopMost"), 0) != 0;
+  return Registry::GetDWORDDefault(HKEY_CURRENT_USER, debugKey(), QStringLiteral("TopMost"), 0) !=
+         0;
 }
 
 void SaveTopMost(bool topMost) {

@@ -142,7 +142,8 @@ void frmDebug::ClearLog() {
 void frmDebug::DbgLoadGeometry() {
   const DebugGeometry::Fitted f = DebugGeometry::Load(frameGeometry(), screenSize());
   const QSize frame = frameGeometry().size() - size();
-  resize(std::max(f.rect.width() - frame.width(), 1), std::max(f.rect.height() - frame.height(), 1));
+  resize(std::max(f.rect.width() - frame.width(), 1),
+         std::max(f.rect.height() - frame.height(), 1));
   move(f.rect.topLeft());
   const bool onTop = DebugGeometry::LoadTopMost();
   miOnTop->setChecked(onTop);
@@ -186,7 +187,8 @@ bool frmDebug::PrintTo(QPrinter& printer) {
   }
   if (!ok) {
     User::ShowWarning(
-        QStringLiteral("Failed to print contents, make sure printer is correctly installed.\r\nPrinter error"),
+        QStringLiteral(
+            "Failed to print contents, make sure printer is correctly installed.\r\nPrinter error"),
         QString(), kPrinterError);
   }
   return ok;

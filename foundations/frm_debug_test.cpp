@@ -31,7 +31,8 @@ int stored(const char* name) { return Registry::GetDWORD(HKEY_CURRENT_USER, kDeb
 class DebugWindow : public testing::Test {
  protected:
   void SetUp() override {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testsupport::makeScratchDir("dbg-settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       testsupport::makeScratchDir("dbg-settings"));
     g_bDebugWindow = true;
     g_nLogLevel = 0;
   }
@@ -112,11 +113,12 @@ TEST_F(DebugWindow, PlaceIsStoredAndFittedToTheScreen) {
   };
   const Case cases[] = {
       {"fits", 300, 200, 10, 20, QRect(10, 20, 300, 200), 20},
-      {"bottom below the screen", 300, 200, 10, screen.height() - 50, QRect(10, screen.height() - 200, 300, 200),
-       screen.height() - 200},
+      {"bottom below the screen", 300, 200, 10, screen.height() - 50,
+       QRect(10, screen.height() - 200, 300, 200), screen.height() - 200},
       {"left beyond the screen stays", 300, 200, screen.width() + 500, 0,
        QRect(screen.width() + 500, 0, 300, 200), 0},
-      {"huge size is cut", 2000000000, 2000000000, 0, 0, QRect(0, 0, screen.width(), screen.height()), 0},
+      {"huge size is cut", 2000000000, 2000000000, 0, 0,
+       QRect(0, 0, screen.width(), screen.height()), 0},
       {"negative size", -40, -40, -5, -5, QRect(-5, -5, 1, 1), -5},
   };
   for (const Case& c : cases) {
@@ -174,7 +176,8 @@ TEST_F(DebugWindow, PrintsEveryRowAsALine) {
   QProcess info;
   info.start("pdfinfo", {pdf});
   ASSERT_TRUE(info.waitForFinished(20000));
-  EXPECT_FALSE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+  EXPECT_FALSE(QString::fromUtf8(info.readAllStandardOutput())
+                   .contains(QRegularExpression("Pages:\\s+1\\n")));
 }
 
 TEST_F(DebugWindow, AFailedPrintShowsTheWarning) {

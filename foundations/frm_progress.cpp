@@ -13,7 +13,8 @@
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
 
-frmProgress::frmProgress() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+frmProgress::frmProgress()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmProgress"));
   setAttribute(Qt::WA_QuitOnClose, false);
   const QFont labelFont(QStringLiteral("Arial"), 9);
@@ -35,7 +36,8 @@ frmProgress::frmProgress() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHi
   }
   cbCancel = new QPushButton(Lanuage::GetText(951, QStringLiteral("Cancel")), this);
   cbCancel->setObjectName(QStringLiteral("cbCancel"));
-  cbCancel->resize(int(std::lround(ui::twipsToPixelsX(1455))), int(std::lround(ui::twipsToPixelsY(375))));
+  cbCancel->resize(int(std::lround(ui::twipsToPixelsX(1455))),
+                   int(std::lround(ui::twipsToPixelsY(375))));
   cbCancel->installEventFilter(this);
   connect(cbCancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
   setWindowTitle(Lanuage::GetText(922, QStringLiteral("Progress...")));
@@ -70,15 +72,16 @@ void frmProgress::SetGeometry(const QWidget* owner) {
   ui::SetOwner(this, owner);
   const QRect o = owner->frameGeometry();
   const QRect self = frameGeometry();
-  const double left =
-      ui::pixelsToTwipsX(o.left()) + (ui::pixelsToTwipsX(o.width()) - ui::pixelsToTwipsX(self.width())) / 2;
+  const double left = ui::pixelsToTwipsX(o.left()) +
+                      (ui::pixelsToTwipsX(o.width()) - ui::pixelsToTwipsX(self.width())) / 2;
   double top;
   if (const QWidget* pic = owner->findChild<QWidget*>(QStringLiteral("picContainer"))) {
     // The pane's top inside the client area, added to the owner's outer top.
     top = ui::pixelsToTwipsY(o.top()) - 20 + ui::pixelsToTwipsY(pic->y()) +
           (ui::pixelsToTwipsY(pic->height()) - ui::pixelsToTwipsY(self.height())) / 2;
   } else {
-    top = ui::pixelsToTwipsY(o.top()) + (ui::pixelsToTwipsY(o.height()) - ui::pixelsToTwipsY(self.height())) / 2;
+    top = ui::pixelsToTwipsY(o.top()) +
+          (ui::pixelsToTwipsY(o.height()) - ui::pixelsToTwipsY(self.height())) / 2;
   }
   ui::MoveOuterTwips(this, left, top);
 }
@@ -109,6 +112,7 @@ void frmProgress::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool frmProgress::eventFilter(QObject* watched, QEvent* event) {
   // One bar: a press on Cancel is enough; two bars wait for the click.
-  if (watched == cbCancel && event->type() == QEvent::MouseButtonPress && pBar[1]->isHidden()) Cancelled = true;
+  if (watched == cbCancel && event->type() == QEvent::MouseButtonPress && pBar[1]->isHidden())
+    Cancelled = true;
   return QWidget::eventFilter(watched, event);
 }

@@ -28,8 +28,13 @@ TEST(Progress, ValuesAreCutToMaxAndTakeThirtyTwoBits) {
     std::int32_t value, max, shownValue, shownMax;
   };
   const Case cases[] = {
-      {150, 100, 100, 100}, {40, 100, 40, 100}, {40000, 70000, 40000, 70000},
-      {2000000000, 2100000000, 2000000000, 2100000000}, {5, 0, 0, 0}, {-3, 10, 0, 10}, {3, -10, 0, 0},
+      {150, 100, 100, 100},
+      {40, 100, 40, 100},
+      {40000, 70000, 40000, 70000},
+      {2000000000, 2100000000, 2000000000, 2100000000},
+      {5, 0, 0, 0},
+      {-3, 10, 0, 10},
+      {3, -10, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " of " << c.max);
@@ -53,7 +58,8 @@ TEST(Progress, CancelWorksWhileTheOwnerIsDisabled) {
   s.progress.SetGeometry(&owner);
   EXPECT_TRUE(s.progress.isEnabled());
   ASSERT_NE(s.progress.windowHandle(), nullptr);
-  EXPECT_EQ(s.progress.windowHandle()->transientParent(), owner.windowHandle());  // kept above its owner
+  EXPECT_EQ(s.progress.windowHandle()->transientParent(),
+            owner.windowHandle());  // kept above its owner
   QTest::mouseClick(s.progress.cbCancel, Qt::LeftButton);
   EXPECT_TRUE(s.progress.Cancelled);
   // A new run starts uncancelled; Escape cancels even with Cancel disabled.

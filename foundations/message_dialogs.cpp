@@ -16,8 +16,9 @@ namespace {
 
 // A control placed in design twips.
 void place(QWidget* w, double left, double top, double width, double height) {
-  w->setGeometry(int(std::lround(ui::twipsToPixelsX(left))), int(std::lround(ui::twipsToPixelsY(top))),
-                 int(std::lround(ui::twipsToPixelsX(width))), int(std::lround(ui::twipsToPixelsY(height))));
+  w->setGeometry(
+      int(std::lround(ui::twipsToPixelsX(left))), int(std::lround(ui::twipsToPixelsY(top))),
+      int(std::lround(ui::twipsToPixelsX(width))), int(std::lround(ui::twipsToPixelsY(height))));
 }
 
 void fixSize(QWidget* w, double width, double height) {
@@ -44,7 +45,8 @@ dlgAdvMsg::dlgAdvMsg() : QDialog(nullptr, kFixedDialog) {
   lblMessage->setTextFormat(Qt::PlainText);
   lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   place(lblMessage, 840, 120, 5295, 1095);
-  cbDontShow = new QCheckBox(Lanuage::GetText(585, QStringLiteral("&Don't show this message again.")), this);
+  cbDontShow =
+      new QCheckBox(Lanuage::GetText(585, QStringLiteral("&Don't show this message again.")), this);
   cbDontShow->setObjectName(QStringLiteral("cbDontShow"));
   place(cbDontShow, 840, 1200, 3375, 255);
   cmdYes = new QPushButton(Lanuage::GetText(582, QStringLiteral("&Yes")), this);
@@ -87,7 +89,8 @@ void dlgAdvMsg::SetMessage(const QString& message, std::int16_t buttonMode, cons
   cmdCancel->setHidden(okOnly);
   cmdYes->setDefault(!okOnly);
   cmdNo->setDefault(okOnly);
-  cmdNo->setText(okOnly ? Lanuage::GetText(581, QStringLiteral("&OK")) : Lanuage::GetText(583, QStringLiteral("&No")));
+  cmdNo->setText(okOnly ? Lanuage::GetText(581, QStringLiteral("&OK"))
+                        : Lanuage::GetText(583, QStringLiteral("&No")));
   setWindowTitle(title);
   lblMessage->setText(message);
   YesClicked = NoClicked = OkClicked = false;
@@ -104,7 +107,8 @@ int dlgAdvMsg::ShowModal(const QWidget* owner) {
 
 // --- dlgHalftoneMsg ------------------------------------------------------------
 
-dlgHalftoneMsg::dlgHalftoneMsg() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+dlgHalftoneMsg::dlgHalftoneMsg()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("dlgHalftoneMsg"));
   setWindowTitle(Lanuage::GetText(1142, QStringLiteral("Color conversion...")));
   lblQuestion = new QLabel(this);
@@ -117,9 +121,13 @@ dlgHalftoneMsg::dlgHalftoneMsg() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWi
     int number;
     const char* text;
     double left;
-  } buttons[] = {{582, "&Ja", 120}, {1143, "Ja op Alles", 1440}, {583, "&Nee", 2760}, {1144, "Nee op Alles", 4080}};
+  } buttons[] = {{582, "&Ja", 120},
+                 {1143, "Ja op Alles", 1440},
+                 {583, "&Nee", 2760},
+                 {1144, "Nee op Alles", 4080}};
   for (int i = 0; i < 4; ++i) {
-    auto* b = new QPushButton(Lanuage::GetText(buttons[i].number, QString::fromUtf8(buttons[i].text)), this);
+    auto* b = new QPushButton(
+        Lanuage::GetText(buttons[i].number, QString::fromUtf8(buttons[i].text)), this);
     b->setObjectName(QStringLiteral("cmdAnswer%1").arg(i));
     place(b, buttons[i].left, 1560, 1215, 375);
     connect(b, &QPushButton::clicked, this, [this, i] {
@@ -174,14 +182,17 @@ void frmExViewer::prepare(const QString& text, const QWidget* owner) {
 }
 
 void frmExViewer::CheckMode(const QWidget* owner) {
-  prepare(Lanuage::GetText(1189, QStringLiteral("De database wordt gecontroleerd en eventueel geconverteerd. "
-                                                "Een ogenblik geduld a.u.b...")),
+  prepare(Lanuage::GetText(
+              1189, QStringLiteral("De database wordt gecontroleerd en eventueel geconverteerd. "
+                                   "Een ogenblik geduld a.u.b...")),
           owner);
 }
 
 void frmExViewer::EViewMode(const QWidget* owner) {
   show();
-  prepare(Lanuage::GetText(971, QStringLiteral("Document is opened in external viewer. Close this viewer in order "
-                                               "to continue with the program Sortavo.")),
-          owner);
+  prepare(
+      Lanuage::GetText(
+          971, QStringLiteral("Document is opened in external viewer. Close this viewer in order "
+                              "to continue with the program Sortavo.")),
+      owner);
 }

@@ -43,19 +43,41 @@ TEST(AdvancedMessage, ButtonsAndTheCheckBox) {
     Answers expected;
   };
   const Case cases[] = {
-      {"yes with the box ticked", 0, true, [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdYes, Qt::LeftButton); },
+      {"yes with the box ticked",
+       0,
+       true,
+       [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdYes, Qt::LeftButton); },
        {true, false, false, false, true}},
-      {"no", 0, false, [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdNo, Qt::LeftButton); },
+      {"no",
+       0,
+       false,
+       [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdNo, Qt::LeftButton); },
        {false, true, false, false, false}},
-      {"cancel with the box ticked", 0, true,
-       [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }, {false, false, false, true, false}},
-      {"closed from the title bar", 0, true, [](dlgAdvMsg& d) { d.close(); }, {false, false, false, true, false}},
-      {"escape", 0, false, [](dlgAdvMsg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+      {"cancel with the box ticked",
+       0,
+       true,
+       [](dlgAdvMsg& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); },
        {false, false, false, true, false}},
-      {"enter presses yes", 0, false, [](dlgAdvMsg& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
+      {"closed from the title bar",
+       0,
+       true,
+       [](dlgAdvMsg& d) { d.close(); },
+       {false, false, false, true, false}},
+      {"escape",
+       0,
+       false,
+       [](dlgAdvMsg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+       {false, false, false, true, false}},
+      {"enter presses yes",
+       0,
+       false,
+       [](dlgAdvMsg& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
        {true, false, false, false, false}},
-      {"enter presses OK in mode 1", 1, true,
-       [](dlgAdvMsg& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); }, {false, false, true, false, true}},
+      {"enter presses OK in mode 1",
+       1,
+       true,
+       [](dlgAdvMsg& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
+       {false, false, true, false, true}},
   };
   QWidget owner;
   owner.setGeometry(100, 100, 600, 400);
@@ -127,7 +149,8 @@ TEST(WaitWindow, CheckModeStaysHiddenViewModeShowsFirst) {
   EXPECT_EQ(w.cursor().shape(), Qt::WaitCursor);
   w.CheckMode(&owner);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.lblExViewer->text(), "The database is being checked and converted if necessary. Please wait...");
+  EXPECT_EQ(w.lblExViewer->text(),
+            "The database is being checked and converted if necessary. Please wait...");
   EXPECT_EQ(w.frameGeometry().height(), std::lround(ui::twipsToPixelsY(1215)));
   w.EViewMode(&owner);
   EXPECT_TRUE(w.isVisible());

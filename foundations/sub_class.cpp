@@ -16,13 +16,16 @@ constexpr char kFilterName[] = "SubClass";
 
 class Filter : public QObject {
  public:
-  explicit Filter(QWidget* owner) : QObject(owner) { setObjectName(QString::fromLatin1(kFilterName)); }
+  explicit Filter(QWidget* owner) : QObject(owner) {
+    setObjectName(QString::fromLatin1(kFilterName));
+  }
 };
 
 // Keeps a window's minimum at what its source says, at every size change.
 class MinimumSizeFilter : public Filter {
  public:
-  MinimumSizeFilter(QWidget* window, const MinimumSizeSource* source) : Filter(window), window_(window), source_(source) {
+  MinimumSizeFilter(QWidget* window, const MinimumSizeSource* source)
+      : Filter(window), window_(window), source_(source) {
     apply();
   }
   void apply() {
@@ -37,7 +40,8 @@ class MinimumSizeFilter : public Filter {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     try {
-      if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) apply();
+      if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        apply();
     } catch (...) {
     }
     return false;
@@ -62,6 +66,7 @@ class LockFilter : public Filter {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
   }
+
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (!g_bInputLock[lock_]) return false;
@@ -109,9 +114,13 @@ bool IsSubclassed(const QWidget* window) {
   return false;
 }
 
-void SubclassMain(QWidget* mainWindow, const MinimumSizeSource* source) { installMinimum(mainWindow, source); }
+void SubclassMain(QWidget* mainWindow, const MinimumSizeSource* source) {
+  installMinimum(mainWindow, source);
+}
 void UnsubclassMain(QWidget* mainWindow) { removeFilter(mainWindow); }
-void SubclassDestination(QWidget* dialog, const MinimumSizeSource* source) { installMinimum(dialog, source); }
+void SubclassDestination(QWidget* dialog, const MinimumSizeSource* source) {
+  installMinimum(dialog, source);
+}
 void UnsubclassDestination(QWidget* dialog) { removeFilter(dialog); }
 
 void SubclassList(QAbstractItemView* list) {

@@ -18,7 +18,8 @@ struct View {
   QSignalSpy pressed{&view, &QTreeWidget::itemPressed};
   QSignalSpy released{&view, &QTreeWidget::itemClicked};  // needs press and release
   View() {
-    for (const char* text : {"one", "two", "three"}) new QTreeWidgetItem(&view, {QString::fromLatin1(text)});
+    for (const char* text : {"one", "two", "three"})
+      new QTreeWidgetItem(&view, {QString::fromLatin1(text)});
     view.resize(200, 200);
     view.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -26,7 +27,9 @@ struct View {
     view.setFocus();
   }
   QPoint rowCentre(int row) { return view.visualItemRect(view.topLevelItem(row)).center(); }
-  void press(int row, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(view.viewport(), b, {}, rowCentre(row)); }
+  void press(int row, Qt::MouseButton b = Qt::LeftButton) {
+    QTest::mousePress(view.viewport(), b, {}, rowCentre(row));
+  }
   void release(int row, Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseRelease(view.viewport(), b, {}, rowCentre(row));
   }

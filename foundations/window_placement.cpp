@@ -21,7 +21,8 @@ void SetOuterSizeTwips(QWidget* window, double widthTwips, double heightTwips) {
 
 void MoveOuterTwips(QWidget* window, double leftTwips, double topTwips) {
   if (!window) return;
-  window->move(int(std::lround(twipsToPixelsX(leftTwips))), int(std::lround(twipsToPixelsY(topTwips))));
+  window->move(int(std::lround(twipsToPixelsX(leftTwips))),
+               int(std::lround(twipsToPixelsY(topTwips))));
 }
 
 void CentreOver(QWidget* window, const QWidget* owner) {
@@ -33,7 +34,8 @@ void CentreOver(QWidget* window, const QWidget* owner) {
     area = screen->availableGeometry();
   }
   const QSize size = window->frameGeometry().size();
-  window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+  window->move(area.left() + (area.width() - size.width()) / 2,
+               area.top() + (area.height() - size.height()) / 2);
 }
 
 void SetOwner(QWidget* window, const QWidget* owner) {
@@ -41,7 +43,8 @@ void SetOwner(QWidget* window, const QWidget* owner) {
   const QWidget* top = owner->window();
   top->winId();
   window->winId();
-  if (window->windowHandle() && top->windowHandle()) window->windowHandle()->setTransientParent(top->windowHandle());
+  if (window->windowHandle() && top->windowHandle())
+    window->windowHandle()->setTransientParent(top->windowHandle());
 }
 
 void PlaceTwips(QWidget* control, double left, double top, double width, double height) {

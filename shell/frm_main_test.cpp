@@ -25,8 +25,8 @@ struct Shown {
 };
 
 QRectF twips(const QWidget* w) {
-  return QRectF(ui::pixelsToTwipsX(w->x()), ui::pixelsToTwipsY(w->y()), ui::pixelsToTwipsX(w->width()),
-                ui::pixelsToTwipsY(w->height()));
+  return QRectF(ui::pixelsToTwipsX(w->x()), ui::pixelsToTwipsY(w->y()),
+                ui::pixelsToTwipsX(w->width()), ui::pixelsToTwipsY(w->height()));
 }
 
 TEST(MainWindow, RegionsLieWhereTheyWereDesigned) {
@@ -39,9 +39,9 @@ TEST(MainWindow, RegionsLieWhereTheyWereDesigned) {
     QRectF designed;
   };
   const Case cases[] = {
-      {"tvFolders", {0, 480, 3135, 3255}},       {"imgSplitterH", {0, 3720, 3135, 135}},
-      {"lvFolders", {0, 3840, 3135, 2115}},      {"lvSearchResults", {0, 3840, 2775, 2055}},
-      {"imgSplitterV", {3120, 480, 135, 5775}},  {"picContainer", {3360, 480, 7215, 5775}},
+      {"tvFolders", {0, 480, 3135, 3255}},      {"imgSplitterH", {0, 3720, 3135, 135}},
+      {"lvFolders", {0, 3840, 3135, 2115}},     {"lvSearchResults", {0, 3840, 2775, 2055}},
+      {"imgSplitterV", {3120, 480, 135, 5775}}, {"picContainer", {3360, 480, 7215, 5775}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +93,8 @@ TEST(MainWindow, LoadSubclassesAndUnloadRemovesInOrder) {
   Shown s;
   frmMain& main = s.main;
   folders::MainFolders& f = main.Folders();
-  for (QWidget* w : std::initializer_list<QWidget*>{&main, f.lvFolders, f.lvSearchResults, f.tvFolders})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{&main, f.lvFolders, f.lvSearchResults, f.tvFolders})
     EXPECT_TRUE(SubClass::IsSubclassed(w)) << w->objectName().toStdString();
   ASSERT_NE(main.CSb, nullptr);
   EXPECT_TRUE(main.CSb->IsAttached());
@@ -109,7 +110,8 @@ TEST(MainWindow, LoadSubclassesAndUnloadRemovesInOrder) {
   g_bInputLock[0] = false;
 
   main.close();
-  for (QWidget* w : std::initializer_list<QWidget*>{&main, f.lvFolders, f.lvSearchResults, f.tvFolders})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{&main, f.lvFolders, f.lvSearchResults, f.tvFolders})
     EXPECT_FALSE(SubClass::IsSubclassed(w)) << w->objectName().toStdString();
   EXPECT_EQ(main.CSb, nullptr);
   g_bInputLock[0] = true;  // no filter any more
@@ -128,8 +130,8 @@ TEST(MainWindow, ViewerScrollBarsAndProgressFindTheViewerPane) {
   sb.SetSmallChange(1, 10);
   sb.SetWheelLines(3);
   sb.SetValue(1, 500);
-  QWheelEvent wheel(QPointF(20, 20), main.picContainer->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(20, 20), main.picContainer->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(main.picContainer, &wheel);
   EXPECT_EQ(sb.Value(1), 530);
   EXPECT_EQ(sb.Bar(1)->parentWidget(), main.picContainer);
@@ -138,8 +140,10 @@ TEST(MainWindow, ViewerScrollBarsAndProgressFindTheViewerPane) {
   frmProgress progress;
   progress.SetGeometry(&main);
   const QRect pane = main.picContainer->geometry();
-  const double top = ui::pixelsToTwipsY(main.frameGeometry().top()) - 20 + ui::pixelsToTwipsY(pane.y()) +
-                     (ui::pixelsToTwipsY(pane.height()) - ui::pixelsToTwipsY(progress.frameGeometry().height())) / 2;
+  const double top =
+      ui::pixelsToTwipsY(main.frameGeometry().top()) - 20 + ui::pixelsToTwipsY(pane.y()) +
+      (ui::pixelsToTwipsY(pane.height()) - ui::pixelsToTwipsY(progress.frameGeometry().height())) /
+          2;
   EXPECT_EQ(progress.frameGeometry().top(), std::lround(ui::twipsToPixelsY(top)));
 }
 

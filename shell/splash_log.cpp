@@ -9,8 +9,9 @@
 namespace frmSplash {
 
 void SetUpLog() {
-  const std::int32_t level = Registry::GetDWORDDefault(
-      HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey), QStringLiteral("LogLevel"), 0);
+  const std::int32_t level =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                                QStringLiteral("LogLevel"), 0);
   // A value that does not fit the level's eight bits counts as no log.
   g_nLogLevel = level >= 0 && level <= 255 ? std::uint8_t(level) : 0;
   g_bDebugWindow = g_nLogLevel >= 3 || SysInfo::HasSwitch(QStringLiteral("debug"));

@@ -22,12 +22,13 @@ namespace {
 TEST(StartUpChild, DISABLED_SetUpLog) {
   for (const QString& argument : QCoreApplication::arguments()) {
     if (argument.startsWith("loglevel="))
-      Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "LogLevel", argument.mid(9).toInt());
+      Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "LogLevel",
+                         argument.mid(9).toInt());
   }
   frmSplash::SetUpLog();
   const QString key = QString::fromLatin1(Registry::kSettingsKey) + "\\Debug";
-  printf("RESULT debug=%d level=%d window=%d stored=%d file=%s\n", int(g_bDebugWindow), int(g_nLogLevel),
-         frmDebug::Instance() && frmDebug::Instance()->isVisible() ? 1 : 0,
+  printf("RESULT debug=%d level=%d window=%d stored=%d file=%s\n", int(g_bDebugWindow),
+         int(g_nLogLevel), frmDebug::Instance() && frmDebug::Instance()->isVisible() ? 1 : 0,
          Registry::GetDWORD(HKEY_CURRENT_USER, key, "Width") > 0 ? 1 : 0, qPrintable(g_sLogFile));
   EXPECT_EQ(g_sLogFile, FileOperations::GetAppPath() + "/sortavo.log");
   User::WriteLog("hello", true, LOG_INFO);
@@ -59,11 +60,12 @@ TEST(StartUp, LogLevelAndDebugSwitch) {
       ASSERT_TRUE(old.open(QIODevice::WriteOnly));
       old.write("a line of the last run\r\n");
     }
-    const testsupport::ChildResult child =
-        testsupport::runChildTestInProgramFolder("StartUpChild.DISABLED_SetUpLog", folder, {}, 30000, c.arguments);
+    const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+        "StartUpChild.DISABLED_SetUpLog", folder, {}, 30000, c.arguments);
     ASSERT_TRUE(child.passed()) << child.output.toStdString();
     const QRegularExpressionMatch m =
-        QRegularExpression("RESULT debug=(\\d) level=(\\d+) window=(\\d) stored=(\\d)").match(child.output);
+        QRegularExpression("RESULT debug=(\\d) level=(\\d+) window=(\\d) stored=(\\d)")
+            .match(child.output);
     ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), int(c.debug));
     EXPECT_EQ(m.captured(2).toInt(), c.level);

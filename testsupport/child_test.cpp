@@ -20,7 +20,8 @@ ChildResult run(const QString& program, const QString& testName, int timeoutMs,
   }
   process.setProcessEnvironment(env);
   process.start(program,
-                QStringList{"--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"} + extraArguments);
+                QStringList{"--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"} +
+                    extraArguments);
   ChildResult result;
   if (!process.waitForStarted(timeoutMs)) return result;
   if (!process.waitForFinished(timeoutMs)) {

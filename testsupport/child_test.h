@@ -27,6 +27,7 @@ ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
 // selection on the child's command line (switches such as "-debug").
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram = {},
-                                        int timeoutMs = 30000, const QStringList& extraArguments = {});
+                                        int timeoutMs = 30000,
+                                        const QStringList& extraArguments = {});
 
 }  // namespace testsupport
