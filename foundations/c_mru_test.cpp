@@ -67,7 +67,7 @@ TEST_F(RecentDatabases, AddingMovesAndPushesEntries) {
   }
 }
 
-TEST_F(RecentDatabases, FileFourHoldsThePushedEntryAndFile1IsWrittenLast) {
+TEST_F(RecentDatabases, FileFourHoldsThePushedEntryAndEmptyNamesAreIgnored) {
   store({"/A", "/B", "/C", "/D"});
   CMRU mru;
   mru.AddItem("/E");
