@@ -10,7 +10,7 @@ namespace testsupport {
 namespace {
 
 ChildResult run(const QString& program, const QString& testName, int timeoutMs,
-                const QStringList& extraEnvironment) {
+                const QStringList& extraEnvironment, const QStringList& extraArguments = {}) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -19,7 +19,9 @@ ChildResult run(const QString& program, const QString& testName, int timeoutMs,
     env.insert(assignment.left(eq), assignment.mid(eq + 1));
   }
   process.setProcessEnvironment(env);
-  process.start(program, {"--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"});
+  process.start(program,
+                QStringList{"--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"} +
+                    extraArguments);
   ChildResult result;
   if (!process.waitForStarted(timeoutMs)) return result;
   if (!process.waitForFinished(timeoutMs)) {
@@ -40,7 +42,7 @@ ChildResult runChildTest(const QString& testName, int timeoutMs,
 
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram,
-                                        int timeoutMs) {
+                                        int timeoutMs, const QStringList& extraArguments) {
   QDir().mkpath(programFolder);
   const QString self = QCoreApplication::applicationFilePath();
   const QString copy = programFolder + '/' + QFileInfo(self).fileName();
@@ -58,7 +60,7 @@ ChildResult runChildTestInProgramFolder(const QString& testName, const QString& 
     QFile::remove(programFolder + '/' + name);
     if (!QFile::copy(source, programFolder + '/' + name)) return {};
   }
-  return run(copy, testName, timeoutMs, {});
+  return run(copy, testName, timeoutMs, {}, extraArguments);
 }
 
 }  // namespace testsupport

@@ -23,10 +23,12 @@ ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
 
 // As runChildTest, with the test program first copied into `programFolder`
 // together with the platform layers it links and `besideProgram` files
-// (source path, file name), so that the
-// child's program folder is that folder.
+// (source path, file name), so that the child's program folder is that
+// folder. `extraArguments` follow the test selection on the child's command
+// line (switches such as "-debug").
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram = {},
-                                        int timeoutMs = 30000);
+                                        int timeoutMs = 30000,
+                                        const QStringList& extraArguments = {});
 
 }  // namespace testsupport

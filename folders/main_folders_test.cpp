@@ -1,0 +1,89 @@
+#include "folders/main_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include "foundations/sub_class.h"
+
+namespace {
+
+// The folder part on a client area, subclassed as the main window does it.
+struct Folders {
+  QWidget client;
+  folders::MainFolders part{&client};
+  Folders() {
+    for (QTreeWidget* v : {part.tvFolders, part.lvFolders, part.lvSearchResults}) {
+      for (const char* text : {"one", "two", "three"})
+        new QTreeWidgetItem(v, {QString::fromLatin1(text)});
+    }
+    part.tvFolders->setGeometry(0, 0, 200, 150);
+    part.lvFolders->setGeometry(0, 160, 200, 150);
+    part.lvSearchResults->setGeometry(0, 160, 200, 150);
+    client.resize(220, 320);
+    client.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&client));
+    SubClass::SubclassList(part.lvFolders);
+    SubClass::SubclassList(part.lvSearchResults);
+    SubClass::SubclassTree(part.tvFolders);
+  }
+  static void click(QTreeWidget* view, int row) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(view->topLevelItem(row)).center());
+  }
+};
+
+TEST(FolderClicks, AClickDuringTheOpeningOfAnItemIsDropped) {
+  Folders f;
+  QList<QTreeWidgetItem*> opened;
+  QObject::connect(&f.part, &folders::MainFolders::ItemOpening, [&](QTreeWidgetItem* item) {
+    opened << item;
+    EXPECT_TRUE(g_bInputLock[0]);
+    EXPECT_FALSE(g_bInputLock[1]);
+    if (opened.size() == 1) {
+      Folders::click(f.part.lvFolders, 2);  // the user clicks again while the first opens
+      QTest::keyClick(f.part.lvFolders, Qt::Key_Down);
+      Folders::click(f.part.tvFolders, 1);  // the tree is not locked by the list
+    }
+  });
+  int nodes = 0;
+  QObject::connect(&f.part, &folders::MainFolders::NodeOpening, [&](QTreeWidgetItem*) {
+    ++nodes;
+    EXPECT_TRUE(g_bInputLock[1]);
+  });
+  Folders::click(f.part.lvFolders, 0);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], f.part.lvFolders->topLevelItem(0));
+  EXPECT_EQ(f.part.lvFolders->currentItem(), f.part.lvFolders->topLevelItem(0));
+  EXPECT_EQ(nodes, 1);
+  EXPECT_FALSE(g_bInputLock[0]);
+  EXPECT_FALSE(g_bInputLock[1]);
+  // Afterwards clicks open again.
+  Folders::click(f.part.lvFolders, 1);
+  EXPECT_EQ(opened.size(), 2);
+}
+
+TEST(FolderClicks, OnlyTheListOnShowOpensItsItems) {
+  Folders f;
+  int opened = 0;
+  QObject::connect(&f.part, &folders::MainFolders::ItemOpening,
+                   [&](QTreeWidgetItem*) { ++opened; });
+  f.part.lvSearchResults->show();
+  f.part.lvSearchResults->raise();
+  Folders::click(f.part.lvSearchResults, 0);
+  EXPECT_EQ(opened, 0);
+  f.part.lvActiveRef = f.part.lvSearchResults;
+  Folders::click(f.part.lvSearchResults, 0);
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(FolderClicks, LocksAreReleasedWithoutAnItemToo) {
+  Folders f;
+  f.part.lvActiveRef_ItemClick(nullptr);
+  f.part.tvFolders_NodeClick(nullptr);
+  EXPECT_FALSE(g_bInputLock[0]);
+  EXPECT_FALSE(g_bInputLock[1]);
+}
+
+}  // namespace

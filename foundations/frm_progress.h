@@ -1,0 +1,49 @@
+#pragma once
+// The one progress window: one or two labelled bars and Cancel. The window
+// only records the wish to cancel in `Cancelled`; the caller looks at it
+// between steps, hides the window when done and clears the flag through
+// SetState before the next run.
+//
+// It has no parent: it stays usable while the window it reports for is
+// disabled by the busy state. Requests to close it are ignored; Escape acts
+// as Cancel even while Cancel is disabled.
+
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class frmProgress : public QWidget {
+  Q_OBJECT
+ public:
+  frmProgress();
+
+  // Over `owner`, which it is kept above: centred horizontally; vertically
+  // on the owner's viewer area (a child named "picContainer") when it has
+  // one, else on the owner. Uses the window's current size.
+  void SetGeometry(const QWidget* owner);
+  // Clears Cancelled, applies the one-bar or two-bar layout and enables
+  // Cancel when cancelling is allowed.
+  void SetState(bool oneBar, bool cancelAllowed);
+  // Index 0 the primary label, 1 the secondary (written even while hidden).
+  void SetCaption(int index, const QVariant& caption);
+  // Shows `value` of `max` on bar `index`; a value above max is cut, and the
+  // cut value written back. Then pending events run, so Cancel and Escape
+  // reach the window while the caller's loop runs.
+  void SetProgress(int index, std::int32_t& value, std::int32_t max);
+
+  bool Cancelled = false;
+
+  std::array<QLabel*, 2> lblProgress{};
+  std::array<QProgressBar*, 2> pBar{};
+  QPushButton* cbCancel = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
