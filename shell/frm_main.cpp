@@ -7,6 +7,7 @@
 #include "folders/main_folders.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "shell/occupied/occupied.h"
 #include "shell/state/shell_globals.h"
 
 namespace {
@@ -44,9 +45,19 @@ frmMain::frmMain() {
   SubClass::SubclassList(folders_->lvFolders);
   SubClass::SubclassList(folders_->lvSearchResults);
   SubClass::SubclassTree(folders_->tvFolders);
+
+  binding_ = std::make_unique<shell::MainWindowBinding>(this, [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && !list->isHidden() && list->isEnabled()) list->setFocus();
+  });
 }
 
-frmMain::~frmMain() { Form_Unload(); }
+frmMain::~frmMain() {
+  binding_.reset();
+  Form_Unload();
+}
+
+void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
 
 void frmMain::placeDesign() {
   ui::SetOuterSizeTwips(this, 10950, 6810);

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "foundations/c_scrollbars.h"
+#include "foundations/ex_viewer_wait_link.h"
 #include "foundations/sub_class.h"
+#include "shell/occupied/main_window_binding.h"
 
 namespace folders {
 class MainFolders;
@@ -36,6 +38,10 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   // 350 when that splitter is hidden in command mode.
   int GetMinWidth() const override;
   int GetMinHeight() const override;
+
+  // The busy state: commands return at once while it is set, and the
+  // window's contents take no input; windows it owns stay usable.
+  void SetOccupied(bool occupied, bool setFocus);
 
   // The unload steps: subclassing removed, scroll bars released. Runs once;
   // closing the window runs it too.
@@ -61,5 +67,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
 
   QWidget* client_ = nullptr;
   folders::MainFolders* folders_ = nullptr;  // owned by client_
+  // The system operations reach this window and the wait window through
+  // these while the window exists.
+  std::unique_ptr<shell::MainWindowBinding> binding_;
+  ExViewerWaitLink waitWindow_;
   bool unloaded_ = false;
 };

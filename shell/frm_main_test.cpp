@@ -12,6 +12,7 @@
 #include "foundations/frm_progress.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "shell/occupied/occupied.h"
 #include "shell/state/shell_globals.h"
 
 namespace {
@@ -145,6 +146,35 @@ TEST(MainWindow, ViewerScrollBarsAndProgressFindTheViewerPane) {
       (ui::pixelsToTwipsY(pane.height()) - ui::pixelsToTwipsY(progress.frameGeometry().height())) /
           2;
   EXPECT_EQ(progress.frameGeometry().top(), std::lround(ui::twipsToPixelsY(top)));
+}
+
+}  // namespace
+
+namespace {
+
+// The busy state takes the window's contents, and the system operations
+// reach both the main window and the wait window while the window exists.
+TEST(MainWindow, BusyStateAndTheWaitWindowReachTheSystemOperations) {
+  Shown shown;
+  frmMain& main = shown.main;
+  shown.main.SetOccupied(true, false);
+  EXPECT_TRUE(g_bOccupied);
+  EXPECT_FALSE(main.Client()->isEnabled());
+  frmProgress progress;  // a window kept usable while the program is busy
+  progress.show();
+  EXPECT_TRUE(progress.isEnabled());
+  main.SetOccupied(false, false);
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_TRUE(main.Client()->isEnabled());
+
+  ExViewerWaitLink waits;
+  waits.ShowExternalViewerWait(&main);
+  ASSERT_TRUE(waits.Window());
+  EXPECT_FALSE(waits.Window()->isHidden());
+  waits.Hide();
+  EXPECT_TRUE(waits.Window()->isHidden());
+  waits.Unload();
+  EXPECT_FALSE(waits.Window());
 }
 
 }  // namespace
