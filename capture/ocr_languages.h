@@ -12,12 +12,12 @@
 namespace capture {
 
 struct OcrLanguageRow {
-  std::uint8_t flag;        // stored in PrimLanguage / SecLanguage
-  int captionId;            // text number of the caption
-  const char* caption;      // its default
-  int engineCode;           // the code SetLanguages takes
-  const char* file;         // in the Ocr folder; empty: needs none
-  bool needsNoFile;         // offered always (when file is empty)
+  std::uint8_t flag;    // stored in PrimLanguage / SecLanguage
+  int captionId;        // text number of the caption
+  const char* caption;  // its default
+  int engineCode;       // the code SetLanguages takes
+  const char* file;     // in the Ocr folder; empty: needs none
+  bool needsNoFile;     // offered always (when file is empty)
 };
 
 // In list order: <none>, Dutch, English, German, French, Italian, Spanish,

@@ -67,12 +67,11 @@ TEST(OcrLanguages, FlagsBecomeCodesForARun) {
     int primary, secondary, primaryCode, secondaryCode;
   };
   const Case cases[] = {
-      {0, 0, 10, 0},   // 0 counts as Dutch
-      {0, 1, 10, 0},   // then a Dutch secondary is the primary again
-      {2, 2, 1, 0},    // equal to the primary: none
-      {2, 4, 1, 2},    // English and German
-      {64, 128, 10, 0},
-      {32, 8, 4, 3},
+      {0, 0, 10, 0},  // 0 counts as Dutch
+      {0, 1, 10, 0},  // then a Dutch secondary is the primary again
+      {2, 2, 1, 0},   // equal to the primary: none
+      {2, 4, 1, 2},   // English and German
+      {64, 128, 10, 0}, {32, 8, 4, 3},
   };
   for (const Case& c : cases) {
     const OcrLanguageCodes codes = ocrLanguageCodes(c.primary, c.secondary);

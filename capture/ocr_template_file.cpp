@@ -106,8 +106,7 @@ std::optional<std::vector<TemplateRegion>> templateRegions(const QString& text) 
   const QLatin1String open("[ANN");
   for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
     qsizetype digitsEnd = at + open.size();
-    while (digitsEnd < text.size() && text[digitsEnd] >= u'0' &&
-           text[digitsEnd] <= u'9') {
+    while (digitsEnd < text.size() && text[digitsEnd] >= u'0' && text[digitsEnd] <= u'9') {
       ++digitsEnd;
     }
     const qsizetype digits = digitsEnd - at - open.size();
@@ -159,8 +158,7 @@ bool applyTemplateFile(const QString& name, imaging::ImageHolder& ocr,
                        const imaging::ImageHolder& page, bool& showTemplateError,
                        const std::function<void()>& showErrorBox) {
   const QString path = templatesFolder() + QLatin1Char('/') + name + QStringLiteral(".osl");
-  User::WriteLog(QStringLiteral("OCR: Apply template [") + path + QLatin1Char(']'), true,
-                 LOG_INFO);
+  User::WriteLog(QStringLiteral("OCR: Apply template [") + path + QLatin1Char(']'), true, LOG_INFO);
   // A name is a file name of the folder, never a way out of it.
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")) {
     return false;

@@ -63,8 +63,7 @@ std::optional<std::vector<TemplateRegion>> templateRegions(const QString& text);
 
 // A template file holding the regions (for the tools and tests that write
 // them); the second header number is not used by readers.
-QByteArray encodeTemplateFile(const std::vector<TemplateRegion>& regions,
-                              std::uint32_t second = 0);
+QByteArray encodeTemplateFile(const std::vector<TemplateRegion>& regions, std::uint32_t second = 0);
 
 // A region in image pixels: each value / 10000 times the image's width or
 // height, in single precision, not rounded.

@@ -52,10 +52,10 @@ TEST(OslTemplate, RegionsOfAText) {
       {"[ANN1]100-200,3000x1500\r\n", {{100, 200, 3000, 1500}}},
       {"junk[ANN2]1-2,3x4\r\n[ANN1] 5 - 6 , 7 x 8 \r\n", {{5, 6, 7, 8}, {1, 2, 3, 4}}},
       {"[ANN1]1-2,3x4\r\n[ANN3]1-2,3x4\r\n", {{1, 2, 3, 4}}},  // 2 missing ends the list
-      {"[ANN1]1-2,3x4", {}},                                  // no CR LF
-      {"[ANN1]1-2,3X4\r\n", {}},                              // upper-case X
-      {"[ANN1]1,2-3x4\r\n", {}},                              // no comma after the dash
-      {"[ANN01]1-2,3x4\r\n", {}},                             // not how 1 is written
+      {"[ANN1]1-2,3x4", {}},                                   // no CR LF
+      {"[ANN1]1-2,3X4\r\n", {}},                               // upper-case X
+      {"[ANN1]1,2-3x4\r\n", {}},                               // no comma after the dash
+      {"[ANN01]1-2,3x4\r\n", {}},                              // not how 1 is written
       {"", {}},
   };
   for (const Case& c : cases) {

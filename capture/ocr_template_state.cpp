@@ -30,7 +30,8 @@ archive::OcrState readOcrTemplate(dao::Database& db, qint32 id) {
   if (row.eof()) return archive::missingRowOcrState();
   const QVariant template2 = row.value(QStringLiteral("Template2"));
   const QString trimmed = template2.isNull() ? QString() : template2.toString().trimmed();
-  return archive::readOcrState(trimmed, archive::documentKind(row.value(QStringLiteral("Template1"))));
+  return archive::readOcrState(trimmed,
+                               archive::documentKind(row.value(QStringLiteral("Template1"))));
 }
 
 void writeOcrTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly) {
@@ -90,13 +91,13 @@ TemplateList buildTemplateList(const QString& folder, int fixedTemplate, int tem
 }
 
 TemplateList buildTemplateList() {
-  const int fixed = Registry::GetDWORDDefault(HKEY_CURRENT_USER, ocrKey(),
-                                              QStringLiteral("FixedTemplate"), 0);
+  const int fixed =
+      Registry::GetDWORDDefault(HKEY_CURRENT_USER, ocrKey(), QStringLiteral("FixedTemplate"), 0);
   const int enabled = fixed == 1 ? Registry::GetDWORDDefault(HKEY_CURRENT_USER, ocrKey(),
                                                              QStringLiteral("TemplateEnabled"), 0)
                                  : 0;
-  const QString name =
-      Registry::GetStringDefault(HKEY_CURRENT_USER, ocrKey(), QStringLiteral("Template"), QString());
+  const QString name = Registry::GetStringDefault(HKEY_CURRENT_USER, ocrKey(),
+                                                  QStringLiteral("Template"), QString());
   return buildTemplateList(templatesFolder(), fixed, enabled, name);
 }
 

@@ -63,7 +63,7 @@ TemplateList buildTemplateList();
 // Adds "<Predefined>" at index 1 when it is not there, or removes it.
 void setPredefinedEntry(QStringList& entries, bool add);
 
-QString noTemplateEntry();         // text 1050 "<None>"
+QString noTemplateEntry();          // text 1050 "<None>"
 QString predefinedTemplateEntry();  // text 1051 "<Predefined>"
 
 }  // namespace capture

@@ -55,14 +55,10 @@ TEST(OcrTemplateState, ReadingFollowsTheRowsKind) {
     const char* name;
   };
   const Case cases[] = {
-      {QVariant(), "1,Invoices", 1, "Invoices"},
-      {QVariant(), "  1,Invoices  ", 1, "Invoices"},
-      {QVariant(), QVariant(), 0, "<None>"},
-      {"MP[Letter]", QVariant(), 0, "<None>"},
-      {"MC12", "0,<None>", 0, "<None>"},
-      {QVariant(), "1,", 1, "<None>"},
-      {"FFSTR_PDF", QVariant(), 2, "<None>"},
-      {"FFSTR_PDF", "1,Invoices", 2, "Invoices"},
+      {QVariant(), "1,Invoices", 1, "Invoices"}, {QVariant(), "  1,Invoices  ", 1, "Invoices"},
+      {QVariant(), QVariant(), 0, "<None>"},     {"MP[Letter]", QVariant(), 0, "<None>"},
+      {"MC12", "0,<None>", 0, "<None>"},         {QVariant(), "1,", 1, "<None>"},
+      {"FFSTR_PDF", QVariant(), 2, "<None>"},    {"FFSTR_PDF", "1,Invoices", 2, "Invoices"},
       {QVariant(), "2,<None>", 2, "<None>"},
   };
   for (const Case& c : cases) {
@@ -119,8 +115,8 @@ TEST(OcrTemplateState, SelectingANameIsExact) {
     int index;
     bool found;
   };
-  const Case cases[] = {{"Letters", 3, true},  {"letters", 0, false}, {"<None>", 0, false},
-                        {"<none>", 0, false},  {"", 0, false},        {"<Predefined>", 1, true}};
+  const Case cases[] = {{"Letters", 3, true}, {"letters", 0, false}, {"<None>", 0, false},
+                        {"<none>", 0, false}, {"", 0, false},        {"<Predefined>", 1, true}};
   for (const Case& c : cases) {
     const TemplateSelection s = selectOcrTemplate(entries, c.name);
     EXPECT_EQ(s.index, c.index) << c.name;

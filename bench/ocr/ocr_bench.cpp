@@ -92,8 +92,8 @@ Result tesseractCommand(const QString& file, const QString& lang, int runs) {
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
-    p.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("-l"), lang,
-                                          QStringLiteral("--psm"), QStringLiteral("3")});
+    p.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("-l"),
+                                          lang, QStringLiteral("--psm"), QStringLiteral("3")});
     p.waitForFinished(-1);
     times.push_back(clock.nsecsElapsed() / 1e9);
     r.text = QString::fromUtf8(p.readAllStandardOutput());
@@ -137,15 +137,18 @@ int main(int argc, char** argv) {
     QString text;
     int bits;
   };
-  const Case cases[] = {{"eng", 1, english, 1}, {"eng", 1, english, 8},
-                        {"nld", 10, dutchPage(), 1}, {"nld", 10, dutchPage(), 8}};
+  const Case cases[] = {{"eng", 1, english, 1},
+                        {"eng", 1, english, 8},
+                        {"nld", 10, dutchPage(), 1},
+                        {"nld", 10, dutchPage(), 8}};
   double oursTotal = 0;
   double theirsTotal = 0;
   int matched = 0;
   int total = 0;
   for (const Case& c : cases) {
-    const QImage page = textpages::render(c.text, 300).convertToFormat(
-        c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+    const QImage page =
+        textpages::render(c.text, 300)
+            .convertToFormat(c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
     const QString file = dir.filePath(QStringLiteral("%1_%2.png").arg(c.lang).arg(c.bits));
     if (!page.save(file)) return 1;
     trovocr3::SetLanguages(c.code, 0);
@@ -153,10 +156,11 @@ int main(int argc, char** argv) {
     const Result theirs = tesseractCommand(file, QString::fromLatin1(c.lang), runs);
     const textpages::WordScore ourScore = textpages::wordsCorrect(c.text, ours.text);
     const textpages::WordScore theirScore = textpages::wordsCorrect(c.text, theirs.text);
-    std::printf("%s %2d bits: ours %.3f s, %d/%d words; tesseract %.3f s, %d/%d words; ratio %.2f\n",
-                c.lang, c.bits, ours.seconds, ourScore.matched, ourScore.total, theirs.seconds,
-                theirScore.matched, theirScore.total,
-                theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0);
+    std::printf(
+        "%s %2d bits: ours %.3f s, %d/%d words; tesseract %.3f s, %d/%d words; ratio %.2f\n",
+        c.lang, c.bits, ours.seconds, ourScore.matched, ourScore.total, theirs.seconds,
+        theirScore.matched, theirScore.total,
+        theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0);
     oursTotal += ours.seconds;
     theirsTotal += theirs.seconds;
     matched += ourScore.matched;

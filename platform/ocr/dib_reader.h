@@ -21,8 +21,8 @@ struct PixDeleter {
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 struct PageImage {
-  PixPtr pix;       // null when refused
-  int dpi = 0;      // from the header; 300 when it gives none
+  PixPtr pix;         // null when refused
+  int dpi = 0;        // from the header; 300 when it gives none
   std::string error;  // why it was refused
 };
 

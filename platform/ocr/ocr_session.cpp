@@ -53,8 +53,7 @@ ProgressWindow* Session::window() {
     window_->setTitle(captions_[1]);
     window_->setRecognitionLabel(captions_[2]);
     window_->setCancelText(captions_[4]);
-    QObject::connect(window_.data(), &ProgressWindow::cancelClicked,
-                     [this] { cancelled_ = true; });
+    QObject::connect(window_.data(), &ProgressWindow::cancelClicked, [this] { cancelled_ = true; });
     refreshDocumentLabel();
   }
   return window_.data();
@@ -114,10 +113,18 @@ void Session::setCaption(int which, const char* text) {
   captions_[which] = QString::fromUtf8(text ? text : "");
   if (!window_) return;
   switch (which) {
-    case 1: window_->setTitle(captions_[1]); break;
-    case 2: window_->setRecognitionLabel(captions_[2]); break;
-    case 3: refreshDocumentLabel(); break;
-    case 4: window_->setCancelText(captions_[4]); break;
+    case 1:
+      window_->setTitle(captions_[1]);
+      break;
+    case 2:
+      window_->setRecognitionLabel(captions_[2]);
+      break;
+    case 3:
+      refreshDocumentLabel();
+      break;
+    case 4:
+      window_->setCancelText(captions_[4]);
+      break;
   }
 }
 
@@ -197,7 +204,8 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
         done = true;
         if (loop) {
           QEventLoop* target = loop.get();
-          QMetaObject::invokeMethod(target, [target] { target->quit(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              target, [target] { target->quit(); }, Qt::QueuedConnection);
         }
       });
       if (loop) {

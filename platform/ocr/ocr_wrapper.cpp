@@ -48,7 +48,8 @@ void OcrSetCaption(int which, const QString& text) {
 }
 
 int OcrSetProgress(int pos, int max, int mode) {
-  static auto f = bind<std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t)>("OcrSetProgress");
+  static auto f =
+      bind<std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t)>("OcrSetProgress");
   return f(pos, max, mode);
 }
 

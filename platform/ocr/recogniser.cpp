@@ -1,8 +1,8 @@
 #include "platform/ocr/recogniser.h"
 
 #include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
 #include <omp.h>
+#include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
 namespace trovocr {

@@ -31,8 +31,8 @@ class Recogniser {
   enum class Outcome { Text, Cancelled, Failed };
   // Recognises the page at dpi. Tesseract's monitor polls `cancel`;
   // `progress` receives 0 to 100 as words are recognised.
-  Outcome recognise(Pix* page, int dpi, const std::atomic<bool>& cancel,
-                    std::atomic<int>& progress, std::string& text);
+  Outcome recognise(Pix* page, int dpi, const std::atomic<bool>& cancel, std::atomic<int>& progress,
+                    std::string& text);
 
  private:
   std::unique_ptr<tesseract::TessBaseAPI> api_;

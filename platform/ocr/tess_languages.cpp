@@ -8,14 +8,14 @@ namespace trovocr {
 
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 6> kLanguages{{
-    {1, "eng"}, {10, "nld"}, {2, "deu"}, {3, "fra"}, {5, "ita"}, {4, "spa"}}};
+constexpr std::array<std::pair<int, const char*>, 6> kLanguages{
+    {{1, "eng"}, {10, "nld"}, {2, "deu"}, {3, "fra"}, {5, "ita"}, {4, "spa"}}};
 
 bool present(const std::string& folder, const std::string& name) {
   if (folder.empty()) return false;
   std::error_code ec;
-  return std::filesystem::is_regular_file(
-      std::filesystem::path(folder) / (name + ".traineddata"), ec);
+  return std::filesystem::is_regular_file(std::filesystem::path(folder) / (name + ".traineddata"),
+                                          ec);
 }
 
 }  // namespace
@@ -53,8 +53,7 @@ LanguageChoice chooseLanguages(const std::string& folder, int primary, int secon
     for (const auto& entry : kLanguages) {  // eng comes first
       if (present(folder, entry.second)) {
         names.emplace_back(entry.second);
-        choice.notes.push_back(std::string("no chosen language available; using ") +
-                               entry.second);
+        choice.notes.push_back(std::string("no chosen language available; using ") + entry.second);
         break;
       }
     }

@@ -26,8 +26,7 @@ QImage render(const QString& text, int dpi, double widthMm, double heightMm) {
   const int margin = int(std::lround(20 / 25.4 * dpi));
   QTextOption option;
   option.setWrapMode(QTextOption::WordWrap);
-  painter.drawText(QRectF(margin, margin, width - 2 * margin, height - 2 * margin), text,
-                   option);
+  painter.drawText(QRectF(margin, margin, width - 2 * margin, height - 2 * margin), text, option);
   return page;
 }
 

@@ -32,11 +32,17 @@ R guarded(const char* what, R failed, F&& body) noexcept {
 }  // namespace
 
 TROVOCR_EXPORT void SetLogFile(const char* path) {
-  guarded("SetLogFile", 0, [&] { trovocr::Session::instance().setLogFile(path); return 0; });
+  guarded("SetLogFile", 0, [&] {
+    trovocr::Session::instance().setLogFile(path);
+    return 0;
+  });
 }
 
 TROVOCR_EXPORT void SetWorkingDir(const char* folder) {
-  guarded("SetWorkingDir", 0, [&] { trovocr::Session::instance().setWorkingDir(folder); return 0; });
+  guarded("SetWorkingDir", 0, [&] {
+    trovocr::Session::instance().setWorkingDir(folder);
+    return 0;
+  });
 }
 
 TROVOCR_EXPORT std::int16_t InitEngine(std::intptr_t window, const char* initText) {
@@ -46,7 +52,10 @@ TROVOCR_EXPORT std::int16_t InitEngine(std::intptr_t window, const char* initTex
 }
 
 TROVOCR_EXPORT void OcrSetCaption(std::int32_t which, const char* text) {
-  guarded("OcrSetCaption", 0, [&] { trovocr::Session::instance().setCaption(which, text); return 0; });
+  guarded("OcrSetCaption", 0, [&] {
+    trovocr::Session::instance().setCaption(which, text);
+    return 0;
+  });
 }
 
 TROVOCR_EXPORT std::int32_t OcrSetProgress(std::int32_t pos, std::int32_t max, std::int32_t mode) {
@@ -63,17 +72,22 @@ TROVOCR_EXPORT void SetLanguages(std::int32_t primary, std::int32_t secondary) {
 }
 
 TROVOCR_EXPORT void SetDocumentTotal(std::int32_t total) {
-  guarded("SetDocumentTotal", 0, [&] { trovocr::Session::instance().setDocumentTotal(total); return 0; });
+  guarded("SetDocumentTotal", 0, [&] {
+    trovocr::Session::instance().setDocumentTotal(total);
+    return 0;
+  });
 }
 
 TROVOCR_EXPORT void SetDocumentIndex(std::int32_t index) {
-  guarded("SetDocumentIndex", 0, [&] { trovocr::Session::instance().setDocumentIndex(index); return 0; });
+  guarded("SetDocumentIndex", 0, [&] {
+    trovocr::Session::instance().setDocumentIndex(index);
+    return 0;
+  });
 }
 
 TROVOCR_EXPORT const char* ProcessPageMem2(std::intptr_t dib, std::int32_t* status,
                                            std::int32_t /*reserved*/) {
   if (status != nullptr) *status = 1;
-  return guarded("ProcessPageMem2", "", [&] {
-    return trovocr::Session::instance().processPage(dib, status);
-  });
+  return guarded("ProcessPageMem2", "",
+                 [&] { return trovocr::Session::instance().processPage(dib, status); });
 }

@@ -2,8 +2,6 @@
 // Tesseract on pages drawn here. Each test runs in a process of its own, so
 // each starts with the library fresh.
 
-#include "platform/ocr/ocr_wrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +21,7 @@
 #include "platform/imaging/dib_packed.h"
 #include "platform/imaging/global_memory.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
 #include "testsupport/test_environment.h"
 
@@ -79,8 +78,8 @@ TEST(Trovocr3, ExportsExactlyTheNineNames) {
     const QList<QByteArray> parts = line.simplified().split(' ');
     if (parts.size() == 3 && parts[1] != "A") names << QString::fromLatin1(parts[2]);
   }
-  const QSet<QString> expected{"SetLogFile",      "SetWorkingDir",    "InitEngine",
-                               "OcrSetCaption",   "OcrSetProgress",   "SetLanguages",
+  const QSet<QString> expected{"SetLogFile",       "SetWorkingDir",    "InitEngine",
+                               "OcrSetCaption",    "OcrSetProgress",   "SetLanguages",
                                "SetDocumentTotal", "SetDocumentIndex", "ProcessPageMem2"};
   EXPECT_EQ(names, expected);
 }
