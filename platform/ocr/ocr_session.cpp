@@ -226,7 +226,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       } else if (outcome == Recogniser::Outcome::Cancelled) {
         result = -1;
         text_.clear();
-        log_.line("recognition cancelled");
+        log_.line("recognition cancelled at " + std::to_string(progress_.load()) + "%");
       } else if (outcome == Recogniser::Outcome::Text) {
         result = 0;
       } else {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -244,6 +245,8 @@ TEST(Trovocr3, ALyingBitmapHeaderIsRefused) {
 }
 
 TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {
+  const QString log = testsupport::makeScratchDir() + QStringLiteral("/ocr.log");
+  trovocr3::SetLogFile(log);
   QWidget owner;
   owner.resize(400, 300);
   owner.show();
@@ -283,6 +286,11 @@ TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {
   EXPECT_TRUE(trovocr3::ProcessPageMem2(dib.handle, status).isEmpty());
   EXPECT_TRUE(clicked);
   EXPECT_EQ(status, -1);
+  // The engine stopped on its own monitor, long before the page was read.
+  static const QRegularExpression stoppedAt(QStringLiteral("recognition cancelled at (\\d+)%"));
+  const QRegularExpressionMatch match = stoppedAt.match(readLog(log));
+  ASSERT_TRUE(match.hasMatch());
+  EXPECT_LT(match.captured(1).toInt(), 50);
   // The driver learns of it between pages too; the next page is not read.
   EXPECT_EQ(trovocr3::OcrSetProgress(1, 3, 2), 0);
   status = 0;
