@@ -6,38 +6,12 @@
 #include <QFile>
 
 #include "capture/ocr_template_file.h"
-#include "database/archive_passwords.h"
-#include "database/archive_templates.h"
+#include "capture/ocr_test_archive.h"
 #include "foundations/test_log.h"
-#include "platform/dao/database.h"
-#include "platform/dao/recordset.h"
 
 using namespace capture;
 
 namespace {
-
-struct Archive {
-  dao::Database db;
-  Archive() {
-    const QString path = testsupport::makeScratchDir() + "/Scan.dat";
-    archive::writeTemplate(archive::Template::Folders, path);
-    db = dao::Database::open(path, false, false,
-                             archive::connectString(archive::PasswordRole::Version5));
-  }
-  // A row with the two fields (QVariant() for Null); its ID.
-  qint32 row(const QVariant& template1, const QVariant& template2) {
-    dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
-    rs.addNew();
-    const qint32 id = rs.value("ID").toInt();
-    rs.setValue("Template1", template1);
-    rs.setValue("Template2", template2);
-    rs.update();
-    return id;
-  }
-  QVariant template2(qint32 id) {
-    return db.openRecordset("SELECT Template2 FROM Folders WHERE ID = ?1", {id}).value("Template2");
-  }
-};
 
 void touch(const QString& path) {
   QFile f(path);
@@ -47,7 +21,7 @@ void touch(const QString& path) {
 }  // namespace
 
 TEST(OcrTemplateState, ReadingFollowsTheRowsKind) {
-  Archive a;
+  TestArchive a;
   struct Case {
     QVariant template1;
     QVariant template2;
@@ -73,19 +47,19 @@ TEST(OcrTemplateState, ReadingFollowsTheRowsKind) {
 }
 
 TEST(OcrTemplateState, WritingKeepsWhatItIsAskedToKeep) {
-  Archive a;
+  TestArchive a;
   const qint32 stored = a.row(QVariant(), "1,Invoices");
   QString name;
   int state = kKeepOcrState;
   writeOcrTemplate(a.db, stored, name, state, false);
   EXPECT_EQ(state, 1);
   EXPECT_EQ(name, "Invoices");
-  EXPECT_EQ(a.template2(stored).toString(), "1,Invoices");
+  EXPECT_EQ(a.value(stored, "Template2").toString(), "1,Invoices");
 
   name = "  Letters ";
   state = 0;
   writeOcrTemplate(a.db, stored, name, state, false);
-  EXPECT_EQ(a.template2(stored).toString(), "0,Letters");
+  EXPECT_EQ(a.value(stored, "Template2").toString(), "0,Letters");
 
   const qint32 none = a.row(QVariant(), "0,<None>");
   name.clear();
@@ -100,7 +74,7 @@ TEST(OcrTemplateState, WritingKeepsWhatItIsAskedToKeep) {
   state = kKeepOcrState;
   writeOcrTemplate(a.db, stored, name, state, true);
   EXPECT_EQ(state, 0);
-  EXPECT_EQ(a.template2(stored).toString(), "0,Letters");
+  EXPECT_EQ(a.value(stored, "Template2").toString(), "0,Letters");
 
   // A missing row stays missing.
   state = 1;
