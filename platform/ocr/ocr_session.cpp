@@ -170,10 +170,14 @@ void Session::setDocumentIndex(int index) {
 
 const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
   std::int32_t result = 1;
-  text_.clear();
   if (busy_) {
+    // The page being read owns the text until it is done.
     log_.line("ProcessPageMem2 refused while a page is being recognised");
-  } else if (!initialised_) {
+    if (status != nullptr) *status = 1;
+    return "";
+  }
+  text_.clear();
+  if (!initialised_) {
     log_.line("ProcessPageMem2 before the engine was initialised");
   } else if (spec_.empty()) {
     log_.line("no language to recognise with");
@@ -191,6 +195,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       const std::string folder = folder_;
       const std::string spec = spec_;
       bool loadFailed = false;
+      std::string read;
       if (!recogniser_.loaded(folder, spec)) log_.line("loading languages " + spec);
       std::atomic<bool> done{false};
       const bool gui = onGuiThread();
@@ -199,7 +204,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
         if (!recogniser_.load(folder, spec)) {
           loadFailed = true;
         } else {
-          outcome = recogniser_.recognise(page.pix.get(), page.dpi, cancelled_, progress_, text_);
+          outcome = recogniser_.recognise(page.pix.get(), page.dpi, cancelled_, progress_, read);
         }
         done = true;
         if (loop) {
@@ -229,6 +234,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
         log_.line("recognition cancelled at " + std::to_string(progress_.load()) + "%");
       } else if (outcome == Recogniser::Outcome::Text) {
         result = 0;
+        text_ = std::move(read);
       } else {
         text_.clear();
         log_.line("page not recognised");

@@ -278,13 +278,17 @@ TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {
   // The click arrives through the caller's event loop while the page is read.
   const Dib dib(textpages::render(textpages::englishSample().repeated(6), 300), 8);
   bool clicked = false;
+  int nestedStatus = 0;
   QTimer::singleShot(0, cancel, [&] {
+    // A page asked for while one is being read is refused, not queued.
+    trovocr3::ProcessPageMem2(dib.handle, nestedStatus);
     clicked = true;
     QTest::mouseClick(cancel, Qt::LeftButton);
   });
   int status = 0;
   EXPECT_TRUE(trovocr3::ProcessPageMem2(dib.handle, status).isEmpty());
   EXPECT_TRUE(clicked);
+  EXPECT_EQ(nestedStatus, 1);
   EXPECT_EQ(status, -1);
   // The engine stopped on its own monitor, long before the page was read.
   static const QRegularExpression stoppedAt(QStringLiteral("recognition cancelled at (\\d+)%"));
