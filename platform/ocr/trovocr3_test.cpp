@@ -309,4 +309,15 @@ TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(trovocr3::OcrSetProgress(0, 0, 3), 1);
   EXPECT_FALSE(window->isVisible());
+
+  // Preparing: a busy bar until positions arrive.
+  auto* documentBar = window->findChild<QProgressBar*>(QStringLiteral("document"));
+  ASSERT_NE(documentBar, nullptr);
+  EXPECT_EQ(trovocr3::OcrSetProgress(0, 0, 4), 1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(documentBar->maximum(), 0);
+  EXPECT_EQ(trovocr3::OcrSetProgress(2, 5, 2), 1);
+  EXPECT_EQ(documentBar->maximum(), 5);
+  EXPECT_EQ(documentBar->value(), 2);
+  trovocr3::OcrSetProgress(0, 0, 3);
 }
