@@ -82,7 +82,7 @@ void Session::setWorkingDir(const char* folder) {
 void Session::chooseLanguages() {
   const LanguageChoice choice = trovocr::chooseLanguages(folder_, primary_, secondary_);
   for (const auto& note : choice.notes) log_.line(note);
-  spec_ = choice.spec;
+  languages_ = choice.langs;
 }
 
 int Session::initEngine(std::intptr_t window, const char* initText) {
@@ -97,14 +97,15 @@ int Session::initEngine(std::intptr_t window, const char* initText) {
     return 0;
   }
   chooseLanguages();
-  if (!recogniser_.load(folder_, spec_)) {
-    log_.line("languages '" + spec_ + "' could not be loaded from '" + folder_ + "'");
+  if (!recogniser_.load(folder_, languages_)) {
+    log_.line("languages '" + languages_ + "' could not be loaded from '" + folder_ + "'");
     return 0;
   }
   static const bool atExit = std::atexit(&endEngineAtExit) == 0;
   (void)atExit;
   initialised_ = true;
-  log_.line("ready (" + spec_ + ")" + (initText && *initText ? std::string(" ") + initText : ""));
+  log_.line("ready (" + languages_ + ")" +
+            (initText && *initText ? std::string(" ") + initText : ""));
   return 1;
 }
 
@@ -179,7 +180,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
   text_.clear();
   if (!initialised_) {
     log_.line("ProcessPageMem2 before the engine was initialised");
-  } else if (spec_.empty()) {
+  } else if (languages_.empty()) {
     log_.line("no language to recognise with");
   } else if (cancelled_) {
     result = -1;
@@ -193,15 +194,15 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       if (window_) window_->setRecognitionProgress(0);
       Recogniser::Outcome outcome = Recogniser::Outcome::Failed;
       const std::string folder = folder_;
-      const std::string spec = spec_;
+      const std::string langs = languages_;
       bool loadFailed = false;
       std::string read;
-      if (!recogniser_.loaded(folder, spec)) log_.line("loading languages " + spec);
+      if (!recogniser_.loaded(folder, langs)) log_.line("loading languages " + langs);
       std::atomic<bool> done{false};
       const bool gui = onGuiThread();
       std::unique_ptr<QEventLoop> loop = gui ? std::make_unique<QEventLoop>() : nullptr;
       std::thread worker([&] {
-        if (!recogniser_.load(folder, spec)) {
+        if (!recogniser_.load(folder, langs)) {
           loadFailed = true;
         } else {
           outcome = recogniser_.recognise(page.pix.get(), page.dpi, cancelled_, progress_, read);
@@ -227,7 +228,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       busy_ = false;
       if (window_) window_->setRecognitionProgress(100);
       if (loadFailed) {
-        log_.line("languages '" + spec + "' could not be loaded");
+        log_.line("languages '" + langs + "' could not be loaded");
       } else if (outcome == Recogniser::Outcome::Cancelled) {
         result = -1;
         text_.clear();

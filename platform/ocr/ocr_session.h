@@ -60,7 +60,7 @@ class Session {
   int documentTotal_ = 0;
   int primary_ = 1;
   int secondary_ = 0;
-  std::string spec_;
+  std::string languages_;
   Recogniser recogniser_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> progress_{0};

@@ -33,23 +33,23 @@ void Recogniser::unload() {
   if (api_) api_->End();
   api_.reset();
   folder_.clear();
-  spec_.clear();
+  languages_.clear();
 }
 
-bool Recogniser::loaded(const std::string& folder, const std::string& spec) const {
-  return api_ && folder_ == folder && spec_ == spec;
+bool Recogniser::loaded(const std::string& folder, const std::string& langs) const {
+  return api_ && folder_ == folder && languages_ == langs;
 }
 
-bool Recogniser::load(const std::string& folder, const std::string& spec) {
-  if (loaded(folder, spec)) return true;
+bool Recogniser::load(const std::string& folder, const std::string& langs) {
+  if (loaded(folder, langs)) return true;
   unload();
-  if (spec.empty()) return false;
+  if (langs.empty()) return false;
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   // The Debian models hold LSTM networks only.
-  if (api->Init(folder.c_str(), spec.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return false;
+  if (api->Init(folder.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return false;
   api_ = std::move(api);
   folder_ = folder;
-  spec_ = spec;
+  languages_ = langs;
   return true;
 }
 

@@ -22,10 +22,10 @@ class Recogniser {
   Recogniser(const Recogniser&) = delete;
   Recogniser& operator=(const Recogniser&) = delete;
 
-  // Loads the languages (spec as "eng" or "nld+eng") from the folder of
+  // Loads the languages (langs as "eng" or "nld+eng") from the folder of
   // language files. Loading what is loaded already does nothing.
-  bool load(const std::string& folder, const std::string& spec);
-  bool loaded(const std::string& folder, const std::string& spec) const;
+  bool load(const std::string& folder, const std::string& langs);
+  bool loaded(const std::string& folder, const std::string& langs) const;
   void unload();
 
   enum class Outcome { Text, Cancelled, Failed };
@@ -37,7 +37,7 @@ class Recogniser {
  private:
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string folder_;
-  std::string spec_;
+  std::string languages_;
 };
 
 }  // namespace trovocr

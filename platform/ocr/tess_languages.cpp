@@ -59,8 +59,8 @@ LanguageChoice chooseLanguages(const std::string& folder, int primary, int secon
     }
   }
   for (const auto& name : names) {
-    if (!choice.spec.empty()) choice.spec += '+';
-    choice.spec += name;
+    if (!choice.langs.empty()) choice.langs += '+';
+    choice.langs += name;
   }
   return choice;
 }

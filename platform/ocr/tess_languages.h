@@ -15,7 +15,7 @@ std::string languageName(int code);
 bool anyLanguagePresent(const std::string& folder);
 
 struct LanguageChoice {
-  std::string spec;                // "prim", "prim+sec", or empty: nothing to load
+  std::string langs;               // "prim", "prim+sec", or empty: nothing to load
   std::vector<std::string> notes;  // what was left out and why, for the log
 };
 
