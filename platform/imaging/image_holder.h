@@ -21,6 +21,7 @@
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -145,6 +146,10 @@ class ImageHolder {
   int ImgRender(QPainter& painter, double left, double top, double width, double height);
   // The bitmap for text recognition (dib_bitmap.h); null without an image.
   DibBitmap ImgGetDib() const;
+  // With kDibPackedGlobal (2): the same bitmap as one global-memory block in
+  // a device-independent bitmap's layout (dib_packed.h), which the receiver
+  // frees with GlobalFree; 0 without an image or for another argument.
+  std::intptr_t ImgGetDib(int kind) const;
 
  protected:
   // Called after the image was replaced, edited or freed.

@@ -1,0 +1,172 @@
+// ocr_bench [--text FILE] [--runs N]
+// Renders a known text on 300-dpi A4 pages (1 and 8 bits, English and
+// Dutch; --text FILE replaces the English text), saves each page as an image
+// file, then reads it back both ways in one run: our path (load into the
+// imaging control, ImgGetDib(2), ProcessPageMem2) and the tesseract command
+// on the same file, both on one thread. Prints the words read correctly
+// (longest common subsequence of lower-cased words) and the time ratio.
+// Not yet in the path: loading the page from the picture store and storing
+// the text with the document.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "foundations/file_operations.h"
+#include "platform/imaging/dib_packed.h"
+#include "platform/imaging/global_memory.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/ocr/ocr_wrapper.h"
+#include "platform/ocr/text_pages.h"
+
+namespace {
+
+QString englishPage() {
+  QString text;
+  const QString sentences[] = {
+      textpages::englishSample(),
+      QStringLiteral("Every document that enters the office is scanned on the day it arrives. "
+                     "The scanner stores each page in the archive together with its name, the "
+                     "date of arrival and a few search words chosen by the clerk."),
+      QStringLiteral("Text recognition then reads every page, so that letters, contracts and "
+                     "receipts can later be found by any word they contain, even when nobody "
+                     "remembers the folder in which they were filed."),
+      QStringLiteral("When a page cannot be read, for example because it holds only a drawing "
+                     "or a photograph, the archive marks it and the user may type a short "
+                     "description instead."),
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const QString& s : sentences) text += s + QStringLiteral("\n\n");
+  }
+  return text;
+}
+
+QString dutchPage() {
+  QString text;
+  for (int round = 0; round < 6; ++round) text += textpages::dutchSample() + QStringLiteral("\n\n");
+  return text;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Result {
+  QString text;
+  double seconds = 0;
+};
+
+Result ourPath(const QString& file, int runs) {
+  Result r;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    imaging::ImageHolder holder;
+    holder.setImgRaiseErrors(false);
+    if (holder.ImgLoadFile(file) != 0) return r;
+    const std::intptr_t dib = holder.ImgGetDib(imaging::kDibPackedGlobal);
+    int status = 1;
+    r.text = trovocr3::ProcessPageMem2(dib, status);
+    imaging::GlobalFree(dib);
+    times.push_back(clock.nsecsElapsed() / 1e9);
+    if (status != 0) std::printf("  our path: status %d\n", status);
+  }
+  r.seconds = median(times);
+  return r;
+}
+
+Result tesseractCommand(const QString& file, const QString& lang, int runs) {
+  Result r;
+  std::vector<double> times;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  for (int i = 0; i < runs; ++i) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("-l"),
+                                          lang, QStringLiteral("--psm"), QStringLiteral("3")});
+    p.waitForFinished(-1);
+    times.push_back(clock.nsecsElapsed() / 1e9);
+    r.text = QString::fromUtf8(p.readAllStandardOutput());
+  }
+  r.seconds = median(times);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QString english = englishPage();
+  int runs = 3;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--text") && i + 1 < args.size()) {
+      QFile f(args[++i]);
+      if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(args[i]));
+        return 2;
+      }
+      english = QString::fromUtf8(f.readAll());
+    } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+      runs = std::max(1, args[++i].toInt());
+    }
+  }
+
+  trovocr3::SetWorkingDir(FileOperations::GetAppPath() + QStringLiteral("/Ocr"));
+  if (trovocr3::InitEngine(0, QString()) == 0) {
+    std::fprintf(stderr, "the engine found no language files in the program folder's Ocr\n");
+    return 1;
+  }
+  QTemporaryDir dir;
+  std::printf("300-dpi A4 pages, median of %d runs; both sides on one thread\n", runs);
+  std::printf("(the picture store's load and the text's storing are not in the path yet)\n");
+  struct Case {
+    const char* lang;
+    int code;
+    QString text;
+    int bits;
+  };
+  const Case cases[] = {{"eng", 1, english, 1},
+                        {"eng", 1, english, 8},
+                        {"nld", 10, dutchPage(), 1},
+                        {"nld", 10, dutchPage(), 8}};
+  double oursTotal = 0;
+  double theirsTotal = 0;
+  int matched = 0;
+  int total = 0;
+  for (const Case& c : cases) {
+    const QImage page =
+        textpages::render(c.text, 300)
+            .convertToFormat(c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+    const QString file = dir.filePath(QStringLiteral("%1_%2.png").arg(c.lang).arg(c.bits));
+    if (!page.save(file)) return 1;
+    trovocr3::SetLanguages(c.code, 0);
+    const Result ours = ourPath(file, runs);
+    const Result theirs = tesseractCommand(file, QString::fromLatin1(c.lang), runs);
+    const textpages::WordScore ourScore = textpages::wordsCorrect(c.text, ours.text);
+    const textpages::WordScore theirScore = textpages::wordsCorrect(c.text, theirs.text);
+    std::printf(
+        "%s %2d bits: ours %.3f s, %d/%d words; tesseract %.3f s, %d/%d words; ratio %.2f\n",
+        c.lang, c.bits, ours.seconds, ourScore.matched, ourScore.total, theirs.seconds,
+        theirScore.matched, theirScore.total,
+        theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0);
+    oursTotal += ours.seconds;
+    theirsTotal += theirs.seconds;
+    matched += ourScore.matched;
+    total += ourScore.total;
+  }
+  std::printf("words correct: %d/%d\n", matched, total);
+  std::printf("ratio: %.2f\n", theirsTotal > 0 ? oursTotal / theirsTotal : 0.0);
+  return 0;
+}
