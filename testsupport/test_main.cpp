@@ -6,9 +6,29 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#if defined(SORTAVO_SANITIZE)
+#include <dlfcn.h>
+
+namespace {
+// SANE's test backend keeps one allocation it never frees. libsane unloads
+// the backend at sane_exit, so LeakSanitizer's report cannot name it and no
+// suppression could match; loaded here for good, the backend keeps its name
+// and scripts/lsan.supp suppresses exactly that leak.
+void keepSaneTestBackendLoaded() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1",
+                           "/usr/lib/sane/libsane-test.so.1"}) {
+    if (::dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
+  }
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testsupport::setUpProcessEnvironment();
+#if defined(SORTAVO_SANITIZE)
+  keepSaneTestBackendLoaded();
+#endif
   int result = 0;
   {
     QApplication app(argc, argv);
