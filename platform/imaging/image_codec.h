@@ -38,9 +38,14 @@ struct FileInfo {
 };
 
 // Page numbers count from 1; 0 means the first page as well. A page past the
-// file's last answers kImgErrPageNotFound.
+// file's last answers kImgErrPageNotFound. Sizes are those the page decodes
+// to (a GIF's first frame, not its logical screen). Data that cannot fill
+// the announced size, where the format tells, answers
+// kImgErrCompressedData before anything is decoded.
 int readFileInfo(const QString& path, int page, FileInfo& info);
-int loadFile(const QString& path, int page, ImageBuffer& out);
+// Checks and decodes through one open file; info, when given, receives what
+// readFileInfo would.
+int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = nullptr);
 
 // One page (counted as for files) of an image file held in memory.
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out);

@@ -5,23 +5,21 @@
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/rounded_rect.h"
 
 namespace imaging {
 
-namespace {
-
-QRect roundedRect(double left, double top, double width, double height) {
-  return QRect(int(std::lround(left)), int(std::lround(top)), int(std::lround(width)),
-               int(std::lround(height)));
-}
-
-}  // namespace
 
 ImageHolder::~ImageHolder() { ImageHandles::withdraw(handle_); }
 
 int ImageHolder::report(int rc) const {
   if (rc != kImgOk && raiseErrors_) throw ImagingError(rc);
   return rc;
+}
+
+int ImageHolder::loadFailed(int rc) {
+  replaceImage(ImageBuffer(), false);
+  return report(rc);
 }
 
 void ImageHolder::replaceImage(const ImageBuffer& image, bool changed) {
@@ -61,7 +59,7 @@ int ImageHolder::setImgHandle(ImageHandle handle) {
     return kImgOk;
   }
   std::optional<ImageBuffer> other = ImageHandles::find(handle);
-  if (!other) return report(kImgErrNoBitmap);
+  if (!other) return kImgErrNoBitmap;  // a setter answers, never throws
   replaceImage(*other, true);
   return kImgOk;
 }
@@ -85,13 +83,11 @@ int ImageHolder::ImgFill(QRgb colour) {
 }
 
 int ImageHolder::ImgLoadFile(const QString& path, int bits, int page, int pages) {
-  if (bits != 0) return report(kImgErrBitsPerPixel);
-  if (pages != 1) return report(kImgErrInvParameter);
+  if (bits != 0) return loadFailed(kImgErrBitsPerPixel);
+  if (pages != 1) return loadFailed(kImgErrInvParameter);
   FileInfo info;
   ImageBuffer loaded;
-  int rc = readFileInfo(path, page, info);
-  if (rc == kImgOk) rc = loadFile(path, page, loaded);
-  if (rc != kImgOk) return report(rc);
+  if (const int rc = loadFile(path, page, loaded, &info); rc != kImgOk) return loadFailed(rc);
   filePageCount_ = info.pageCount;
   fileWidth_ = info.width;
   fileHeight_ = info.height;
@@ -113,12 +109,12 @@ int ImageHolder::ImgGetFileInfo(const QString& path, int page, int /*flags*/) {
 
 int ImageHolder::ImgLoadMemory(const QByteArray& bytes, int bits, int page, int pages,
                                qint64 byteCount) {
-  if (bits != 0) return report(kImgErrBitsPerPixel);
-  if (pages != -1 && pages != 1) return report(kImgErrInvParameter);
-  if (byteCount > bytes.size()) return report(kImgErrInvParameter);
+  if (bits != 0) return loadFailed(kImgErrBitsPerPixel);
+  if (pages != -1 && pages != 1) return loadFailed(kImgErrInvParameter);
+  if (byteCount > bytes.size()) return loadFailed(kImgErrInvParameter);
   ImageBuffer loaded;
   const int rc = loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded);
-  if (rc != kImgOk) return report(rc);
+  if (rc != kImgOk) return loadFailed(rc);
   replaceImage(loaded, false);
   return kImgOk;
 }

@@ -6,8 +6,11 @@
 // scratch images that are never shown may use an ImageHolder alone.
 //
 // Operations that can fail answer 0 or an error number (imaging_errors.h)
-// and leave the image, its region and its changed flag as they were. While
-// ImgRaiseErrors is on (the default) a failure throws ImagingError instead.
+// and leave the image, its region and its changed flag as they were; a
+// failed load leaves no image (never the previous one), so a caller that
+// steps over the error cannot take the old page for the new. A caller that
+// switches ImgRaiseErrors on (it is off by default) gets ImagingError thrown
+// from the operations instead; setters never throw, they answer the number.
 // Not thread-safe: one holder belongs to one thread (the user-interface
 // thread for controls).
 //
@@ -153,6 +156,8 @@ class ImageHolder {
   virtual void regionChanged() {}
   // Answers rc, or throws it when errors are raised.
   int report(int rc) const;
+  // A failed load: the image goes, then rc is reported.
+  int loadFailed(int rc);
   // Sets the region without reporting (the mouse).
   void setRegion(const std::optional<QRect>& region);
 
@@ -163,7 +168,7 @@ class ImageHolder {
   ImageBuffer image_;
   ImageHandle handle_ = 0;
   bool changed_ = false;
-  bool raiseErrors_ = true;
+  bool raiseErrors_ = false;
   std::optional<QRect> region_;
   int saveFormat_ = 0;
   int saveBits_ = 0;
