@@ -164,8 +164,10 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
 }  // namespace
 
 int jpegQualityFor(int quality) {
-  if (quality == 0) return 80;
-  if (quality < 0) return quality >= -9 ? 100 + 10 * quality : 10;
+  if (quality == 0) quality = -2;
+  if (quality == -1) return 95;
+  if (quality == -2) return 90;
+  if (quality < 0) return quality >= -9 ? 110 + 10 * quality : 20;
   return std::clamp(97 - quality, 5, 95);
 }
 
