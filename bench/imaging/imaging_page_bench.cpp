@@ -101,8 +101,8 @@ void jpegGenerations(const imaging::ImageBuffer& page) {
           [&](const imaging::ImageBuffer& image) {
             QByteArray png;
             imaging::saveMemory(image, imaging::kFormatPngStore, 0, 0, png);
-            PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(png.constData()),
-                                  size_t(png.size()));
+            PIX* pix =
+                pixReadMem(reinterpret_cast<const l_uint8*>(png.constData()), size_t(png.size()));
             if (!subsampled) pixSetChromaSampling(pix, 0);
             l_uint8* data = nullptr;
             size_t n = 0;
@@ -139,9 +139,8 @@ void tiffAppends(const imaging::ImageBuffer& page) {
   for (int i = 0; i < 100; ++i) {
     const auto start = std::chrono::steady_clock::now();
     imaging::saveFile(small, path, imaging::kFormatTiffFile, 24, 2, true);
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
   double first = 0, last = 0;
   for (int i = 0; i < 10; ++i) {
@@ -151,8 +150,7 @@ void tiffAppends(const imaging::ImageBuffer& page) {
   imaging::FileInfo info;
   imaging::readFileInfo(path, 0, info);
   std::printf("2. 100 colour pages (%d x %d) appended to one TIFF: %d pages, %.0f MB\n",
-              small.width(), small.height(), info.pageCount,
-              double(QFileInfo(path).size()) / 1e6);
+              small.width(), small.height(), info.pageCount, double(QFileInfo(path).size()) / 1e6);
   std::printf("   appends 1-10: %.1f ms each, 91-100: %.1f ms each, ratio %.2f\n\n", first / 10,
               last / 10, last / first);
 }
@@ -179,9 +177,9 @@ long decodePeakKb(const QByteArray& bytes, long long& heldBytes) {
     imaging::loadMemory(bytes, 0, image);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const long long result[2] = {usage.ru_maxrss - before,
-                                 (long long)image.width() * image.height() *
-                                     (image.bitsPerPixel() == 24 ? 4 : 1)};
+    const long long result[2] = {
+        usage.ru_maxrss - before,
+        (long long)image.width() * image.height() * (image.bitsPerPixel() == 24 ? 4 : 1)};
     if (write(fds[1], result, sizeof result) != sizeof result) _exit(1);
     _exit(0);
   }

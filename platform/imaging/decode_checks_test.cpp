@@ -69,8 +69,15 @@ QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bi
   const struct {
     quint16 tag, type;
     quint32 value;
-  } entries[] = {{256, 4, w},   {257, 4, h},       {258, 3, bits}, {259, 3, 1},     {262, 3, samples >= 3 ? 2u : 1u},
-                 {273, 4, 200}, {277, 3, samples}, {278, 4, h},    {279, 4, stripBytes}};
+  } entries[] = {{256, 4, w},
+                 {257, 4, h},
+                 {258, 3, bits},
+                 {259, 3, 1},
+                 {262, 3, samples >= 3 ? 2u : 1u},
+                 {273, 4, 200},
+                 {277, 3, samples},
+                 {278, 4, h},
+                 {279, 4, stripBytes}};
   QByteArray ifd(2, '\0');
   qToLittleEndian<quint16>(9, ifd.data());
   for (const auto& e : entries) {
@@ -132,8 +139,7 @@ TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
        kImgErrCompressedData},
       {"raw pnm, one byte short", QByteArray("P6 10 10 255\n") + QByteArray(299, '\x7f'),
        kImgErrCompressedData},
-      {"plain pnm, too few samples", QByteArray("P2 100 100 255\n1 2 3\n"),
-       kImgErrCompressedData},
+      {"plain pnm, too few samples", QByteArray("P2 100 100 255\n1 2 3\n"), kImgErrCompressedData},
       {"uncompressed tiff strip of 4 bytes for 8000 x 8000", uncompressedTiff(8000, 8000, 4),
        kImgErrCompressedData},
       {"jpeg data of 200 x 200 announcing 20000 x 7000", withJpegSize(jpeg, 20000, 7000),

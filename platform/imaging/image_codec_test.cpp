@@ -144,8 +144,8 @@ TEST(ImageCodec, JpegQualityFollowsTheFactorAndPresets) {
   const struct {
     int quality;
     int jpeg;
-  } cases[] = {{0, 90},  {-2, 90}, {-1, 95}, {-3, 80},
-               {-9, 20}, {-40, 20}, {2, 95}, {50, 47}, {255, 5}};
+  } cases[] = {{0, 90},   {-2, 90}, {-1, 95}, {-3, 80}, {-9, 20},
+               {-40, 20}, {2, 95},  {50, 47}, {255, 5}};
   for (const auto& c : cases) EXPECT_EQ(jpegQualityFor(c.quality), c.jpeg) << c.quality;
   // A higher factor gives a smaller file.
   const ImageBuffer page = testpages::page(24);
@@ -169,7 +169,8 @@ double psnr(const QImage& a, const QImage& b) {
 }
 
 // The store re-encodes a JPEG page after each edit: a colour A4 page turned a
-// quarter four times stays close to the original.
+// quarter four times stays close to the original (42 dB here; quality 80
+// with halved chroma kept 36.6).
 TEST(ImageCodec, JpegPagesStayReadableAfterRepeatedEdits) {
   const ImageBuffer original = testpages::page(24, 2481, 3507, 300);
   ImageBuffer page = original;
@@ -179,7 +180,7 @@ TEST(ImageCodec, JpegPagesStayReadableAfterRepeatedEdits) {
     ASSERT_EQ(loadMemory(stored, 0, page), kImgOk);
     ASSERT_EQ(rotateImage(page, 90), kImgOk);
   }
-  EXPECT_GT(psnr(original.toQImage(), page.toQImage()), 37.0);
+  EXPECT_GT(psnr(original.toQImage(), page.toQImage()), 40.0);
 }
 
 TEST(ImageCodec, MultipageAppendAndReadByPage) {

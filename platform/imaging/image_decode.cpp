@@ -32,7 +32,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 struct Probe {
   int format = IFF_UNKNOWN;
   FileInfo info;
-  long long decodePixels = 0;  // pixels all frames decode to at once
+  long long decodePixels = 0;   // pixels all frames decode to at once
   int sourceBytesPerPixel = 1;  // the decoder's own raster
   bool mayBeColour = false;     // the held image may take 4 bytes a pixel
   bool dataShort = false;       // the data cannot fill the announced size
@@ -175,8 +175,8 @@ int probeJpeg(const ByteSource& src, Probe& p) {
     }
     unsigned length = 0;
     if (!src.u16(at + 2, true, length) || length < 2) return kImgErrCompressedData;
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+    const bool sof =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof && !frame) {
       unsigned char s[6];
       if (!src.read(at + 4, s, 6)) return kImgErrCompressedData;
@@ -192,7 +192,8 @@ int probeJpeg(const ByteSource& src, Probe& p) {
     if (marker == 0xDA) {
       if (!frame) return kImgErrCompressedData;
       const std::int64_t data = src.size() - (at + 2 + length);
-      const long long blocks = ((long long)p.info.width + 7) / 8 * (((long long)p.info.height + 7) / 8);
+      const long long blocks =
+          ((long long)p.info.width + 7) / 8 * (((long long)p.info.height + 7) / 8);
       p.dataShort = !arithmetic && data < blocks / 128;
       p.info.pageCount = 1;
       return kImgOk;
@@ -248,10 +249,19 @@ int probePnm(const ByteSource& src, Probe& p) {
   if (w <= 0 || h <= 0 || !dimensionsAllowed(w, h)) return kImgOk;  // the size check answers
   long long needed = 0;
   switch (kind) {
-    case 4: needed = (w + 7) / 8 * h; break;
-    case 5: case 6: needed = w * h * samples * sampleBytes; break;
-    case 1: needed = w * h; break;
-    default: needed = 2 * w * h * samples - 1; break;
+    case 4:
+      needed = (w + 7) / 8 * h;
+      break;
+    case 5:
+    case 6:
+      needed = w * h * samples * sampleBytes;
+      break;
+    case 1:
+      needed = w * h;
+      break;
+    default:
+      needed = 2 * w * h * samples - 1;
+      break;
   }
   p.dataShort = src.size() - at < needed;
   return kImgOk;

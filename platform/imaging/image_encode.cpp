@@ -1,22 +1,22 @@
 // Writing images by format code, to memory and to files.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "platform/imaging/byte_source.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/byte_source.h"
 #include "platform/imaging/leptonica_pix.h"
-#include "platform/imaging/tiff_directory.h"
 #include "platform/imaging/pix_depth.h"
+#include "platform/imaging/tiff_directory.h"
 
 namespace imaging {
 
@@ -143,17 +143,17 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
   const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
   TiffChain after;
   std::int64_t newSize = 0;
-  bool whole = written && readChain(name, after, newSize) == kImgOk &&
-               after.directories.size() == before.directories.size() + 1 &&
-               std::equal(before.directories.begin(), before.directories.end(),
-                          after.directories.begin());
+  bool whole =
+      written && readChain(name, after, newSize) == kImgOk &&
+      after.directories.size() == before.directories.size() + 1 &&
+      std::equal(before.directories.begin(), before.directories.end(), after.directories.begin());
   if (whole) {
     FILE* raw = std::fopen(name.constData(), "rb");
     TiffPage page;
-    whole = raw != nullptr &&
-            readTiffPage(ByteSource(raw, newSize), after, int(after.directories.size()) - 1,
-                         page) &&
-            page.width == pixGetWidth(pix) && page.height == pixGetHeight(pix) && page.dataFits;
+    whole =
+        raw != nullptr &&
+        readTiffPage(ByteSource(raw, newSize), after, int(after.directories.size()) - 1, page) &&
+        page.width == pixGetWidth(pix) && page.height == pixGetHeight(pix) && page.dataFits;
     if (raw != nullptr) std::fclose(raw);
   }
   if (whole) return kImgOk;

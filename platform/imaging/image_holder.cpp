@@ -9,7 +9,6 @@
 
 namespace imaging {
 
-
 ImageHolder::~ImageHolder() { ImageHandles::withdraw(handle_); }
 
 int ImageHolder::report(int rc) const {
@@ -88,10 +87,7 @@ int ImageHolder::ImgLoadFile(const QString& path, int bits, int page, int pages)
   FileInfo info;
   ImageBuffer loaded;
   if (const int rc = loadFile(path, page, loaded, &info); rc != kImgOk) return loadFailed(rc);
-  filePageCount_ = info.pageCount;
-  fileWidth_ = info.width;
-  fileHeight_ = info.height;
-  fileBits_ = info.bitsPerPixel;
+  file_ = info;
   replaceImage(loaded, true);
   return kImgOk;
 }
@@ -100,10 +96,7 @@ int ImageHolder::ImgGetFileInfo(const QString& path, int page, int /*flags*/) {
   FileInfo info;
   const int rc = readFileInfo(path, page, info);
   if (rc != kImgOk) return report(rc);
-  filePageCount_ = info.pageCount;
-  fileWidth_ = info.width;
-  fileHeight_ = info.height;
-  fileBits_ = info.bitsPerPixel;
+  file_ = info;
   return kImgOk;
 }
 
@@ -167,8 +160,8 @@ int ImageHolder::ImgReduceColours(int bits, int flags) {
 }
 
 void ImageHolder::ImgCombinePrepare() {
-  combineSrc_ = QRectF(0, 0, image_.width(), image_.height());
-  combineDest_ = combineSrc_;
+  combine_.source = QRectF(0, 0, image_.width(), image_.height());
+  combine_.dest = combine_.source;
 }
 
 int ImageHolder::ImgCombine(int operation, ImageHandle sourceHandle) {
@@ -176,10 +169,12 @@ int ImageHolder::ImgCombine(int operation, ImageHandle sourceHandle) {
                                           ? std::optional(image_)
                                           : ImageHandles::find(sourceHandle);
   if (!source) return report(kImgErrNoBitmap);
-  const QRectF dest = combineDest_;
-  const QRectF from = combineSrc_;
-  return edit([&](ImageBuffer& img) { return combineImages(img, dest, *source, from, operation); },
-              true);
+  const CombineRects rects = combine_;
+  return edit(
+      [&](ImageBuffer& img) {
+        return combineImages(img, rects.dest, *source, rects.source, operation);
+      },
+      true);
 }
 
 int ImageHolder::ImgSetRegionRect(double left, double top, double width, double height, int mode) {
@@ -194,7 +189,7 @@ int ImageHolder::ImgSetRegionRect(double left, double top, double width, double 
 
 void ImageHolder::ImgFreeRegion() { setRegion(std::nullopt); }
 
-void ImageHolder::setRegion(const std::optional<QRect>& region) {
+void ImageHolder::setRegion(const Region& region) {
   if (region == region_) return;
   region_ = region;
   regionChanged();

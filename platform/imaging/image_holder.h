@@ -29,6 +29,7 @@
 
 #include "platform/imaging/dib_bitmap.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_edits.h"
 #include "platform/imaging/image_handles.h"
 
@@ -78,10 +79,10 @@ class ImageHolder {
   // Reads the header of a page without loading it; sets the ImgFile*
   // values. flags is accepted as the callers pass it (1).
   int ImgGetFileInfo(const QString& path, int page = 0, int flags = 1);
-  int ImgFilePageCount() const { return filePageCount_; }
-  int ImgFileWidth() const { return fileWidth_; }
-  int ImgFileHeight() const { return fileHeight_; }
-  int ImgFileBits() const { return fileBits_; }
+  int ImgFilePageCount() const { return file_.pageCount; }
+  int ImgFileWidth() const { return file_.width; }
+  int ImgFileHeight() const { return file_.height; }
+  int ImgFileBits() const { return file_.bitsPerPixel; }
 
   // Loads an image file held in memory: the first byteCount bytes (-1: all)
   // of bytes, page as for files, bits 0, pages -1 or 1. The changed flag is
@@ -110,32 +111,32 @@ class ImageHolder {
   // --- Combine ---
   // Sets source and destination rectangles to the whole image.
   void ImgCombinePrepare();
-  double ImgCombineSrcLeft() const { return combineSrc_.left(); }
-  double ImgCombineSrcTop() const { return combineSrc_.top(); }
-  double ImgCombineSrcWidth() const { return combineSrc_.width(); }
-  double ImgCombineSrcHeight() const { return combineSrc_.height(); }
-  void setImgCombineSrcLeft(double v) { combineSrc_.moveLeft(v); }
-  void setImgCombineSrcTop(double v) { combineSrc_.moveTop(v); }
-  void setImgCombineSrcWidth(double v) { combineSrc_.setWidth(v); }
-  void setImgCombineSrcHeight(double v) { combineSrc_.setHeight(v); }
-  double ImgCombineDestLeft() const { return combineDest_.left(); }
-  double ImgCombineDestTop() const { return combineDest_.top(); }
-  double ImgCombineDestWidth() const { return combineDest_.width(); }
-  double ImgCombineDestHeight() const { return combineDest_.height(); }
-  void setImgCombineDestLeft(double v) { combineDest_.moveLeft(v); }
-  void setImgCombineDestTop(double v) { combineDest_.moveTop(v); }
-  void setImgCombineDestWidth(double v) { combineDest_.setWidth(v); }
-  void setImgCombineDestHeight(double v) { combineDest_.setHeight(v); }
+  double ImgCombineSrcLeft() const { return combine_.source.left(); }
+  double ImgCombineSrcTop() const { return combine_.source.top(); }
+  double ImgCombineSrcWidth() const { return combine_.source.width(); }
+  double ImgCombineSrcHeight() const { return combine_.source.height(); }
+  void setImgCombineSrcLeft(double v) { combine_.source.moveLeft(v); }
+  void setImgCombineSrcTop(double v) { combine_.source.moveTop(v); }
+  void setImgCombineSrcWidth(double v) { combine_.source.setWidth(v); }
+  void setImgCombineSrcHeight(double v) { combine_.source.setHeight(v); }
+  double ImgCombineDestLeft() const { return combine_.dest.left(); }
+  double ImgCombineDestTop() const { return combine_.dest.top(); }
+  double ImgCombineDestWidth() const { return combine_.dest.width(); }
+  double ImgCombineDestHeight() const { return combine_.dest.height(); }
+  void setImgCombineDestLeft(double v) { combine_.dest.moveLeft(v); }
+  void setImgCombineDestTop(double v) { combine_.dest.moveTop(v); }
+  void setImgCombineDestWidth(double v) { combine_.dest.setWidth(v); }
+  void setImgCombineDestHeight(double v) { combine_.dest.setHeight(v); }
   // Copies the source rectangle of the image under sourceHandle (this
   // control's own handle included) over the destination rectangle.
   int ImgCombine(int operation, ImageHandle sourceHandle);
 
   // --- Selection region (image pixels) ---
   bool ImgRegionExists() const { return region_.has_value(); }
-  int ImgRegionLeft() const { return region_ ? region_->x() : 0; }
-  int ImgRegionTop() const { return region_ ? region_->y() : 0; }
-  int ImgRegionWidth() const { return region_ ? region_->width() : 0; }
-  int ImgRegionHeight() const { return region_ ? region_->height() : 0; }
+  int ImgRegionLeft() const { return region_.value_or(QRect()).x(); }
+  int ImgRegionTop() const { return region_.value_or(QRect()).y(); }
+  int ImgRegionWidth() const { return region_.value_or(QRect()).width(); }
+  int ImgRegionHeight() const { return region_.value_or(QRect()).height(); }
   // Replaces the region by the rectangle, clipped to the image (mode 0 or 1;
   // the control keeps one rectangular region).
   int ImgSetRegionRect(double left, double top, double width, double height, int mode = 1);
@@ -159,7 +160,7 @@ class ImageHolder {
   // A failed load: the image goes, then rc is reported.
   int loadFailed(int rc);
   // Sets the region without reporting (the mouse).
-  void setRegion(const std::optional<QRect>& region);
+  void setRegion(const Region& region);
 
  private:
   void replaceImage(const ImageBuffer& image, bool changed);
@@ -169,15 +170,18 @@ class ImageHolder {
   ImageHandle handle_ = 0;
   bool changed_ = false;
   bool raiseErrors_ = false;
-  std::optional<QRect> region_;
+  // The rectangles of the next combine: source in the source image's
+  // pixels, destination in this image's.
+  struct CombineRects {
+    QRectF source;
+    QRectF dest;
+  };
+
+  Region region_;  // the selection, image pixels
   int saveFormat_ = 0;
   int saveBits_ = 0;
-  QRectF combineSrc_;
-  QRectF combineDest_;
-  int filePageCount_ = 0;
-  int fileWidth_ = 0;
-  int fileHeight_ = 0;
-  int fileBits_ = 0;
+  CombineRects combine_;
+  FileInfo file_;  // of the last file loaded or asked about
 };
 
 }  // namespace imaging

@@ -190,7 +190,8 @@ void ImagingControl::paintEvent(QPaintEvent* event) {
         const QImage& picture = pictureFor(size);
         if (picture.size() == size) {
           // One picture pixel per screen pixel: draw only what is exposed.
-          const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), size);
+          const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))),
+                           size);
           const QRect exposed = event->rect() & dest;
           painter.drawImage(exposed, picture, exposed.translated(-dest.topLeft()));
         } else if (!picture.isNull()) {
@@ -206,7 +207,8 @@ void ImagingControl::paintEvent(QPaintEvent* event) {
       }
       if (ImgRegionExists() && regionEnable_) {
         const QSize imageSize(ImgWidth(), ImgHeight());
-        const QPointF a = imageToControl(QPointF(ImgRegionLeft(), ImgRegionTop()), target, imageSize);
+        const QPointF a =
+            imageToControl(QPointF(ImgRegionLeft(), ImgRegionTop()), target, imageSize);
         const QPointF b = imageToControl(
             QPointF(ImgRegionLeft() + ImgRegionWidth(), ImgRegionTop() + ImgRegionHeight()), target,
             imageSize);
@@ -283,9 +285,7 @@ void ImagingControl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ImagingControl::keyPressEvent(QKeyEvent* event) {
-  guarded("a key press", [&] {
-    emit KeyDown(event->key(), shiftMask(event->modifiers()));
-  });
+  guarded("a key press", [&] { emit KeyDown(event->key(), shiftMask(event->modifiers())); });
 }
 
 void ImagingControl::focusInEvent(QFocusEvent* event) {

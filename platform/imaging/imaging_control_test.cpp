@@ -359,7 +359,8 @@ TEST(ImagingControlChild, DISABLED_FailuresInsideTheEventLoop) {
 }
 
 TEST(ImagingControl, FailuresInsideTheEventLoopDoNotEndTheProgram) {
-  const auto child = testsupport::runChildTest("ImagingControlChild.DISABLED_FailuresInsideTheEventLoop");
+  const auto child =
+      testsupport::runChildTest("ImagingControlChild.DISABLED_FailuresInsideTheEventLoop");
   EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 

@@ -12,11 +12,28 @@ constexpr std::uint64_t kMaxStrips = 1u << 24;
 
 int typeSize(unsigned type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -200,10 +217,12 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
     std::uint64_t v = 0;
     switch (e.tag) {
       case 256:
-        if (reader.value(e, 0, v)) page.width = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
+        if (reader.value(e, 0, v))
+          page.width = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
         break;
       case 257:
-        if (reader.value(e, 0, v)) page.height = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
+        if (reader.value(e, 0, v))
+          page.height = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
         break;
       case 258:
         if (reader.value(e, 0, v)) page.bitsPerSample = unsigned(std::min<std::uint64_t>(v, 64));
@@ -255,9 +274,10 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
     }
     const std::uint64_t rowBytes =
         (std::uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
-    const std::uint64_t strips = (std::uint64_t(page.height) + std::min<std::uint64_t>(
-                                      rowsPerStrip, std::uint64_t(page.height)) - 1) /
-                                 std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
+    const std::uint64_t strips =
+        (std::uint64_t(page.height) +
+         std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height)) - 1) /
+        std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
     std::uint64_t total = 0;
     for (size_t i = 0; i < where.size(); ++i) {
       if (where[i] > std::uint64_t(source.size()) ||
