@@ -1,9 +1,10 @@
 #pragma once
 // Image files and byte arrays: reading any format the decoder knows (TIFF
 // single and multipage with CCITT G3/G4 fax pages, JPEG, PNG, BMP, GIF, PNM,
-// WebP, JPEG 2000) and writing by the control's format codes. Every function
-// answers 0 or an error number of imaging_errors.h and leaves its output
-// untouched on failure. Safe on any thread for distinct buffers.
+// WebP, JPEG 2000) and, through readers of ours, Targa, PCX, IFF-ILBM and a
+// Photoshop file's flattened image (extra_formats.h); writing by the control's format codes. Every
+// function answers 0 or an error number of imaging_errors.h and leaves its output untouched on
+// failure. Safe on any thread for distinct buffers.
 
 #include <QByteArray>
 #include <QString>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/imaging/byte_source.h"
+#include "platform/imaging/extra_formats.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
@@ -32,10 +33,11 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 struct Probe {
   int format = IFF_UNKNOWN;
   FileInfo info;
-  long long decodePixels = 0;   // pixels all frames decode to at once
-  int sourceBytesPerPixel = 1;  // the decoder's own raster
-  bool mayBeColour = false;     // the held image may take 4 bytes a pixel
-  bool dataShort = false;       // the data cannot fill the announced size
+  long long decodePixels = 0;             // pixels all frames decode to at once
+  int sourceBytesPerPixel = 1;            // the decoder's own raster
+  bool mayBeColour = false;               // the held image may take 4 bytes a pixel
+  bool dataShort = false;                 // the data cannot fill the announced size
+  ExtraFormat extra = ExtraFormat::None;  // read by our own readers
 };
 
 bool isTiffFormat(int format) { return L_FORMAT_IS_TIFF(format) != 0; }
@@ -316,11 +318,23 @@ int probe(const ByteSource& src, int page, Probe& p) {
   if (src.size() < 12 || !src.read(0, head, std::min<std::int64_t>(16, src.size()))) {
     return kImgErrFileFormat;
   }
-  if (findFileFormatBuffer(head, &p.format) != 0 || p.format == IFF_UNKNOWN) {
-    return kImgErrFileFormat;
-  }
   int rc = kImgOk;
-  if (isTiffFormat(p.format)) {
+  if (findFileFormatBuffer(head, &p.format) != 0 || p.format == IFF_UNKNOWN) {
+    p.format = IFF_UNKNOWN;
+    p.extra = sniffExtraFormat(src);
+    if (p.extra == ExtraFormat::None) return kImgErrFileFormat;
+  }
+  if (p.extra != ExtraFormat::None) {
+    if (index > 0) return kImgErrPageNotFound;
+    ExtraHeader header;
+    rc = probeExtraFormat(src, p.extra, header);
+    p.info = {1, header.width, header.height, header.bitsPerPixel, header.xResolution};
+    p.sourceBytesPerPixel = header.bitsPerPixel == 24 ? 3 : 1;
+    p.mayBeColour = header.bitsPerPixel == 8 || header.bitsPerPixel == 24;
+    p.dataShort = header.dataShort;
+    // Our readers hold the file's bytes while they decode.
+    if (rc == kImgOk && src.size() > 2 * kMaxDecodeBytes) rc = kImgErrNoMemory;
+  } else if (isTiffFormat(p.format)) {
     rc = probeTiff(src, index, p);
   } else if (index > 0) {
     return kImgErrPageNotFound;
@@ -385,8 +399,16 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   if (out != nullptr) {
     const int index = page <= 1 ? 0 : page - 1;
     rewind(fp.get());
-    PixPtr pix(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
-                                      : pixReadStream(fp.get(), 0));
+    PixPtr pix;
+    if (p.extra != ExtraFormat::None) {
+      if (const int rc = decodeExtraFormat(ByteSource(fp.get(), size), p.extra, pix);
+          rc != kImgOk) {
+        return rc;
+      }
+    } else {
+      pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
+                                       : pixReadStream(fp.get(), 0));
+    }
     if (const int rc = finish(std::move(pix), *out); rc != kImgOk) return rc;
   }
   info = p.info;
@@ -412,10 +434,16 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   quietLeptonica();
   const auto* data = reinterpret_cast<const l_uint8*>(bytes.constData());
   const auto size = size_t(bytes.size());
+  const ByteSource source(data, bytes.size());
   Probe p;
-  if (const int rc = probe(ByteSource(data, bytes.size()), page, p); rc != kImgOk) return rc;
+  if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
   const int index = page <= 1 ? 0 : page - 1;
-  PixPtr pix(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
+  PixPtr pix;
+  if (p.extra != ExtraFormat::None) {
+    if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
+  } else {
+    pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
+  }
   return finish(std::move(pix), out);
 }
 
