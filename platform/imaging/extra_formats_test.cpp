@@ -327,4 +327,31 @@ TEST(ExtraFormats, VariantsNotTakenAndShortDataAnswerAnError) {
   }
 }
 
+// Every file above cut at every length and with every byte changed in turn:
+// an image or an error number, never a crash (run under the sanitizers too).
+TEST(ExtraFormats, DamagedFilesAnswerAnImageOrAnError) {
+  const QByteArray files[] = {tga(10, 32, 0x28), tga(9, 8, 0x20, true), pcx(1), pcx(4),
+                              ilbm(2, true),     ilbm(24, false),       psd(2, 8, true)};
+  int images = 0, errors = 0;
+  auto tally = [&](const QByteArray& bytes) {
+    ImageBuffer loaded;
+    const int rc = loadMemory(bytes, 0, loaded);
+    EXPECT_TRUE(rc == kImgOk || rc >= kImgErrFailure);
+    EXPECT_EQ(rc == kImgOk, !loaded.isNull());
+    (rc == kImgOk ? images : errors) += 1;
+  };
+  for (const QByteArray& file : files) {
+    for (qsizetype n = 0; n < file.size(); ++n) tally(file.left(n));
+    for (qsizetype i = 0; i < file.size(); ++i) {
+      for (const char value : {'\x00', '\x7f', '\x80', '\xff'}) {
+        QByteArray changed = file;
+        changed[i] = value;
+        tally(changed);
+      }
+    }
+  }
+  EXPECT_GT(images, 0);
+  EXPECT_GT(errors, 0);
+}
+
 }  // namespace

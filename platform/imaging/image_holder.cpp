@@ -64,7 +64,7 @@ int ImageHolder::setImgHandle(ImageHandle handle) {
 }
 
 int ImageHolder::setImage(const ImageBuffer& image) {
-  if (image.isNull()) return report(kImgErrNoBitmap);
+  if (image.isNull()) return kImgErrNoBitmap;  // a setter answers, never throws
   replaceImage(image, true);
   return kImgOk;
 }

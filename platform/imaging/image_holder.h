@@ -65,7 +65,8 @@ class ImageHolder {
   int ImgFill(QRgb colour);
 
   // The image as a value, and a way to hand one in from code (a scan);
-  // handing one in counts as a new, changed image.
+  // handing one in counts as a new, changed image; a null one answers
+  // kImgErrNoBitmap.
   const ImageBuffer& image() const { return image_; }
   int setImage(const ImageBuffer& image);
 
