@@ -126,7 +126,16 @@ TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
 
 TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
   const QString dir = testsupport::makeScratchDir();
-  QByteArray jpeg, png;
+  QByteArray jpeg, png, webp;
+  {
+    PIX* pix = pixCreate(300, 200, 32);
+    pixSetAllArbitrary(pix, 0x20406000);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemWebP(&data, &size, pix, 80, 0);
+    pixDestroy(&pix);
+    webp = fromLept(data, size);
+  }
   ASSERT_EQ(saveMemory(testpages::page(24, 200, 200), kFormatJpegStore, 24, -2, jpeg), kImgOk);
   ASSERT_EQ(saveMemory(testpages::page(8, 200, 200), kFormatPngStore, 8, 0, png), kImgOk);
   const struct {
@@ -146,6 +155,7 @@ TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
        kImgErrCompressedData},
       {"png data of 200 x 200 announcing 12000 x 12000", withPngHeader(png, 12000, 12000, 8, 0),
        kImgErrCompressedData},
+      {"webp shorter than its container says", webp.left(webp.size() - 8), kImgErrCompressedData},
       {"16-bit png with alpha of 81 Mpixel: 8 bytes a pixel while decoding",
        withPngHeader(png, 9000, 9000, 16, 6), kImgErrInvalidImageDims},
       {"16-bit tiff with alpha of 81 Mpixel", uncompressedTiff(9000, 9000, 4, 16, 4),
@@ -165,6 +175,7 @@ TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
   // The same kinds with all their data load.
   ImageBuffer loaded;
   EXPECT_EQ(loadMemory(QByteArray("P6 10 10 255\n") + QByteArray(300, '\x7f'), 0, loaded), kImgOk);
+  EXPECT_EQ(loadMemory(webp, 0, loaded), kImgOk);
   EXPECT_EQ(loadMemory(uncompressedTiff(20, 10, 200), 0, loaded), kImgOk);
   EXPECT_EQ(loaded.size(), QSize(20, 10));
 }

@@ -330,7 +330,7 @@ TEST(ExtraFormats, VariantsNotTakenAndShortDataAnswerAnError) {
 // Every file above cut at every length and with every byte changed in turn:
 // an image or an error number, never a crash (run under the sanitizers too).
 TEST(ExtraFormats, DamagedFilesAnswerAnImageOrAnError) {
-  const QByteArray files[] = {tga(10, 32, 0x28), tga(9, 8, 0x20, true), pcx(1), pcx(4),
+  const QByteArray files[] = {tga(10, 32, 0x28), tga(9, 8, 0x20, true), pcx(1),         pcx(4),
                               ilbm(2, true),     ilbm(24, false),       psd(2, 8, true)};
   int images = 0, errors = 0;
   auto tally = [&](const QByteArray& bytes) {

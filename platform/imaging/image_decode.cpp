@@ -293,6 +293,17 @@ int probeBmp(const ByteSource& src, Probe& p) {
   return kImgOk;
 }
 
+// WebP codes a flat page in next to nothing, so only what its container
+// announces can be checked: the file and its image chunk as long as they say.
+bool webpContainerFits(const ByteSource& src) {
+  std::uint32_t riff = 0, chunk = 0;
+  unsigned char kind[4];
+  if (!src.u32(4, false, riff) || !src.read(12, kind, 4) || !src.u32(16, false, chunk)) {
+    return false;
+  }
+  return 8 + std::int64_t(riff) <= src.size() && 20 + std::int64_t(chunk) <= src.size();
+}
+
 // Formats whose header Leptonica reads from the first bytes (WebP, JPEG 2000
 // and the rest).
 int probeOther(const ByteSource& src, Probe& p) {
@@ -308,6 +319,7 @@ int probeOther(const ByteSource& src, Probe& p) {
   p.info.bitsPerPixel = bitsFromHeader(bps, spp, cmap != 0);
   p.sourceBytesPerPixel = bytesFor(bps, spp);
   p.mayBeColour = spp >= 3 || cmap != 0;
+  p.dataShort = p.format == IFF_WEBP && !webpContainerFits(src);
   return kImgOk;
 }
 
