@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -380,6 +381,12 @@ TEST(ImageCodec, FilesThatAreNotThereOrNotFiles) {
   EXPECT_EQ(loadFile(QStringLiteral("/no/such/file.tif"), 0, out), kImgErrFileNotFound);
   EXPECT_EQ(readFileInfo(QStringLiteral("/no/such/file.tif"), 0, info), kImgErrFileNotFound);
   EXPECT_EQ(loadFile(QDir::tempPath(), 0, out), kImgErrFileOpen);
+  // A pipe nobody writes to would block a reader: refused unopened.
+  const QString fifo = testsupport::makeScratchDir() + QStringLiteral("/pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(loadFile(fifo, 0, out), kImgErrFileNotFound);
+  EXPECT_EQ(readFileInfo(fifo, 0, info), kImgErrFileNotFound);
+  EXPECT_EQ(loadFile(QStringLiteral("/dev/zero"), 0, out), kImgErrFileNotFound);
   EXPECT_EQ(loadFile(QStringLiteral("/no/such/file.tif"), -1, out), kImgErrInvParameter);
   EXPECT_TRUE(out.isNull());
 }

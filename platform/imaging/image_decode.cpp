@@ -389,6 +389,9 @@ int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   const QFileInfo fi(path);
   if (!fi.exists()) return kImgErrFileNotFound;
   if (fi.isDir()) return kImgErrFileOpen;
+  // A pipe or a device named like an image is never opened: reading it
+  // could wait for ever.
+  if (!fi.isFile()) return kImgErrFileNotFound;
   fp.reset(std::fopen(QFile::encodeName(path).constData(), "rb"));
   if (!fp) return kImgErrFileOpen;
   if (std::fseek(fp.get(), 0, SEEK_END) != 0) return kImgErrFileRead;
