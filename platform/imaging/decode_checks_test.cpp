@@ -201,4 +201,51 @@ TEST(DecodeChecks, AlphaIsLaidOnWhite) {
   EXPECT_EQ(picture.pixel(3, 1), qRgb(0, 255, 0));
 }
 
+// Small files of every format the decoder knows, their headers cut and
+// changed byte by byte: the checks before decoding meet every kind of broken
+// header; the answer is an image or an error number, never a crash.
+TEST(DecodeChecks, ChangedHeadersAnswerAnImageOrAnError) {
+  const ImageBuffer colour = testpages::page(24, 40, 30);
+  const ImageBuffer mono = testpages::page(1, 40, 30);
+  QByteArray tiff, g4, png, jpeg, gif, bmp, pnm;
+  saveMemory(colour, kFormatTiffFile, 24, 0, tiff);
+  saveMemory(mono, kFormatTiffG4Store, 1, 0, g4);
+  saveMemory(colour, kFormatPngStore, 24, 0, png);
+  saveMemory(colour, kFormatJpegStore, 24, -2, jpeg);
+  {
+    PIX* pix = pixCreate(40, 30, 8);
+    pixSetAll(pix);
+    gif = gifOf(pix);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemBmp(&data, &size, pix);
+    bmp = fromLept(data, size);
+    pixWriteMemPnm(&data, &size, pix);
+    pnm = fromLept(data, size);
+    pixDestroy(&pix);
+  }
+  int images = 0, errors = 0;
+  for (const QByteArray& file : {tiff, g4, png, jpeg, gif, bmp, pnm}) {
+    ASSERT_FALSE(file.isEmpty());
+    std::vector<QByteArray> variants;
+    for (qsizetype n = 0; n < file.size(); n += 7) variants.push_back(file.left(n));
+    for (qsizetype i = 0; i < std::min<qsizetype>(file.size(), 64); ++i) {
+      for (const char value : {'\x00', '\x01', '\x7f', '\xff'}) {
+        variants.push_back(file);
+        variants.back()[i] = value;
+      }
+    }
+    for (const QByteArray& bytes : variants) {
+      ImageBuffer loaded;
+      const int rc = loadMemory(bytes, 0, loaded);
+      EXPECT_TRUE(rc == kImgOk || rc >= kImgErrFailure);
+      EXPECT_EQ(rc == kImgOk, !loaded.isNull());
+      EXPECT_TRUE(rc != kImgOk || dimensionsAllowed(loaded.width(), loaded.height()));
+      (rc == kImgOk ? images : errors) += 1;
+    }
+  }
+  EXPECT_GT(images, 0);
+  EXPECT_GT(errors, 0);
+}
+
 }  // namespace
