@@ -79,6 +79,7 @@ QByteArray encodeDirect(const Case& c) {
   if (c.bits == 1) {
     pixWriteMemTiff(&data, &size, c.pix, IFF_TIFF_G4);
   } else {
+    pixSetChromaSampling(c.pix, 0);  // as the control writes colour
     pixWriteMemJpeg(&data, &size, c.pix, imaging::jpegQualityFor(-2), 0);
   }
   return leptBytes(data, size);

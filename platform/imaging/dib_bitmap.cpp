@@ -3,24 +3,16 @@
 #include <cstring>
 
 #include "platform/imaging/leptonica_pix.h"
+#include "platform/imaging/pix_depth.h"
 
 namespace imaging {
 
 DibBitmap makeDib(const ImageBuffer& image) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return {};
-  PixPtr pix;
-  if (pixGetColormap(src)) {
-    pix.reset(pixRemoveColormap(src, REMOVE_CMAP_BASED_ON_SRC));
-    if (pix && pixGetDepth(pix.get()) != 8 && pixGetDepth(pix.get()) != 32) {
-      pix.reset(pixConvertTo8(pix.get(), 0));
-    }
-  } else if (pixGetDepth(src) == 4) {
-    pix.reset(pixConvert4To8(src, 0));
-  } else {
-    pix.reset(pixClone(src));
-  }
+  const PixPtr pix = toGreyOrColour(src, true);
   if (!pix) return {};
 
   DibBitmap dib;

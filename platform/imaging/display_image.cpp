@@ -8,7 +8,8 @@ namespace imaging {
 
 QImage reducedPicture(const ImageBuffer& image, QSize size) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr || size.isEmpty()) return {};
   PixPtr scaled;
   if (pixGetDepth(src) == 1) {
@@ -23,9 +24,9 @@ QImage reducedPicture(const ImageBuffer& image, QSize size) {
   } else {
     scaled.reset(pixScaleToSize(src, size.width(), size.height()));
   }
-  if (!scaled) return {};
-  if (pixGetDepth(scaled.get()) == 32) pixSetSpp(scaled.get(), 3);
-  return PixAccess::wrap(std::move(scaled)).toQImage();
+  const ImageBuffer picture = PixAccess::wrap(std::move(scaled));
+  read.release();
+  return picture.toQImage();
 }
 
 }  // namespace imaging

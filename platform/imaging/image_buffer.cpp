@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/imaging/leptonica_pix.h"
+#include "platform/imaging/pix_depth.h"
 
 namespace imaging {
 
@@ -55,10 +56,23 @@ void quietLeptonica() {
   std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
 }
 
+PixRead::PixRead(const ImageBuffer& image) : pixels_(PixAccess::pixels(image)) {
+  if (pixels_) lock_ = std::unique_lock(pixels_->mutex);
+}
+
+void PixRead::release() {
+  if (lock_.owns_lock()) lock_.unlock();
+  pixels_.reset();
+}
+
 PIX* PixAccess::writablePix(ImageBuffer& image) {
   if (!image.pixels_) return nullptr;
   if (image.pixels_.use_count() > 1) {
-    PIX* copy = pixCopy(nullptr, image.pixels_->pix);
+    PIX* copy = nullptr;
+    {
+      const PixRead shared(image);
+      copy = pixCopy(nullptr, shared.get());
+    }
     if (copy == nullptr) return nullptr;
     image.pixels_ = std::make_shared<ImagePixels>(copy);
   }
@@ -67,47 +81,14 @@ PIX* PixAccess::writablePix(ImageBuffer& image) {
 
 ImageBuffer PixAccess::wrap(PixPtr pix) {
   ImageBuffer image;
-  if (pix) image.pixels_ = std::make_shared<ImagePixels>(pix.release());
-  return image;
-}
-
-PixPtr normalisePix(PixPtr pix) {
-  if (!pix) return pix;
-  PIX* p = pix.get();
-  const int depth = pixGetDepth(p);
-  PIXCMAP* cmap = pixGetColormap(p);
-  PixPtr out;
-  if (depth == 1) {
-    if (!cmap) return pix;
-    out.reset(pixRemoveColormap(p, REMOVE_CMAP_TO_BINARY));
-  } else if (depth == 2) {
-    out.reset(cmap ? pixRemoveColormap(p, REMOVE_CMAP_BASED_ON_SRC)
-                   : pixConvert2To8(p, 0, 85, 170, 255, 0));
-  } else if (depth == 4 || depth == 8) {
-    if (!cmap) return pix;
-    l_int32 colour = 0;
-    pixcmapHasColor(cmap, &colour);
-    if (colour || depth == 4) return pix;  // a 4-bit palette stays 4 bits
-    out.reset(pixRemoveColormap(p, REMOVE_CMAP_TO_GRAYSCALE));
-  } else if (depth == 16) {
-    out.reset(pixConvert16To8(p, L_MS_BYTE));
-  } else if (depth == 24) {
-    out.reset(pixConvert24To32(p));
-  } else if (depth == 32) {
-    if (pixGetSpp(p) == 4) {
-      out.reset(pixAlphaBlendUniform(p, 0xffffff00));
-      if (out) pixSetSpp(out.get(), 3);
-    } else {
-      pixSetSpp(p, 3);
-      return pix;
-    }
-  } else {
-    return nullptr;
+  if (!pix) return image;
+  if (pixGetRefcount(pix.get()) > 1) {
+    pix.reset(pixCopy(nullptr, pix.get()));
+    if (!pix) return image;
   }
-  if (!out) return nullptr;
-  if (pixGetDepth(out.get()) == 32) pixSetSpp(out.get(), 3);
-  pixCopyResolution(out.get(), p);
-  return normalisePix(std::move(out));
+  if (pixGetDepth(pix.get()) == 32) pixSetSpp(pix.get(), 3);
+  image.pixels_ = std::make_shared<ImagePixels>(pix.release());
+  return image;
 }
 
 int ImageBuffer::width() const { return pixels_ ? pixGetWidth(pixels_->pix) : 0; }
@@ -143,14 +124,21 @@ void ImageBuffer::setResolution(int xDpi, int yDpi) {
 bool ImageBuffer::samePixels(const ImageBuffer& other) const {
   if (isNull() || other.isNull()) return isNull() == other.isNull();
   if (pixels_ == other.pixels_) return true;
+  if (width() != other.width() || height() != other.height() ||
+      bitsPerPixel() != other.bitsPerPixel()) {
+    return false;
+  }
   l_int32 same = 0;
   quietLeptonica();
+  // Both locks at once, taken in an order that cannot deadlock.
+  std::scoped_lock both(pixels_->mutex, other.pixels_->mutex);
   return pixEqual(pixels_->pix, other.pixels_->pix, &same) == 0 && same != 0;
 }
 
 QImage ImageBuffer::toQImage() const {
   if (!pixels_) return QImage();
-  PIX* p = pixels_->pix;
+  const PixRead read(*this);
+  PIX* p = read.get();
   const int w = pixGetWidth(p);
   const int h = pixGetHeight(p);
   QImage image;
@@ -270,7 +258,7 @@ ImageBuffer ImageBuffer::fromQImage(const QImage& source) {
   const int xres = source.dotsPerMeterX() > 0 ? dotsPerInch(source.dotsPerMeterX()) : 0;
   const int yres = source.dotsPerMeterY() > 0 ? dotsPerInch(source.dotsPerMeterY()) : 0;
   pixSetResolution(pix.get(), xres, yres);
-  return PixAccess::wrap(normalisePix(std::move(pix)));
+  return PixAccess::wrap(toHeldDepth(std::move(pix)));
 }
 
 }  // namespace imaging

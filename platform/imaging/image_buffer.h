@@ -13,6 +13,10 @@ namespace imaging {
 // fits.
 inline constexpr long long kMaxImagePixels = 150'000'000;
 inline constexpr int kMaxImageSide = 100'000;
+// Bytes the widest stage of one decode may take (the decoder's raster of
+// 16-bit samples or alpha, or the held image): what the largest colour image
+// takes held.
+inline constexpr long long kMaxDecodeBytes = kMaxImagePixels * 4;
 
 // True for a width and height the control can hold.
 bool dimensionsAllowed(long long width, long long height);

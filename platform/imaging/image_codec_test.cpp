@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <cmath>
 
+#include "platform/imaging/image_edits.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
 #include "testsupport/test_environment.h"
@@ -142,7 +145,8 @@ TEST(ImageCodec, JpegQualityFollowsTheFactorAndPresets) {
   const struct {
     int quality;
     int jpeg;
-  } cases[] = {{0, 80}, {-2, 80}, {-1, 90}, {-9, 10}, {-40, 10}, {2, 95}, {50, 47}, {255, 5}};
+  } cases[] = {{0, 90},   {-2, 90}, {-1, 95}, {-3, 80}, {-9, 20},
+               {-40, 20}, {2, 95},  {50, 47}, {255, 5}};
   for (const auto& c : cases) EXPECT_EQ(jpegQualityFor(c.quality), c.jpeg) << c.quality;
   // A higher factor gives a smaller file.
   const ImageBuffer page = testpages::page(24);
@@ -150,6 +154,34 @@ TEST(ImageCodec, JpegQualityFollowsTheFactorAndPresets) {
   ASSERT_EQ(saveMemory(page, kFormatJpegFile, 24, 2, best), kImgOk);
   ASSERT_EQ(saveMemory(page, kFormatJpegFile, 24, 200, small), kImgOk);
   EXPECT_LT(small.size(), best.size());
+}
+
+double psnr(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d[3] = {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)};
+      sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+  }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The store re-encodes a JPEG page after each edit: a colour A4 page turned a
+// quarter four times stays close to the original (42 dB here; quality 80
+// with halved chroma kept 36.6).
+TEST(ImageCodec, JpegPagesStayReadableAfterRepeatedEdits) {
+  const ImageBuffer original = testpages::page(24, 2481, 3507, 300);
+  ImageBuffer page = original;
+  for (int turn = 0; turn < 4; ++turn) {
+    QByteArray stored;
+    ASSERT_EQ(saveMemory(page, kFormatJpegStore, 24, -2, stored), kImgOk);
+    ASSERT_EQ(loadMemory(stored, 0, page), kImgOk);
+    ASSERT_EQ(rotateImage(page, 90), kImgOk);
+  }
+  EXPECT_GT(psnr(original.toQImage(), page.toQImage()), 40.0);
 }
 
 TEST(ImageCodec, MultipageAppendAndReadByPage) {
@@ -349,6 +381,12 @@ TEST(ImageCodec, FilesThatAreNotThereOrNotFiles) {
   EXPECT_EQ(loadFile(QStringLiteral("/no/such/file.tif"), 0, out), kImgErrFileNotFound);
   EXPECT_EQ(readFileInfo(QStringLiteral("/no/such/file.tif"), 0, info), kImgErrFileNotFound);
   EXPECT_EQ(loadFile(QDir::tempPath(), 0, out), kImgErrFileOpen);
+  // A pipe nobody writes to would block a reader: refused unopened.
+  const QString fifo = testsupport::makeScratchDir() + QStringLiteral("/pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(loadFile(fifo, 0, out), kImgErrFileNotFound);
+  EXPECT_EQ(readFileInfo(fifo, 0, info), kImgErrFileNotFound);
+  EXPECT_EQ(loadFile(QStringLiteral("/dev/zero"), 0, out), kImgErrFileNotFound);
   EXPECT_EQ(loadFile(QStringLiteral("/no/such/file.tif"), -1, out), kImgErrInvParameter);
   EXPECT_TRUE(out.isNull());
 }

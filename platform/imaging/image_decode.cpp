@@ -1,16 +1,24 @@
-// Reading image files and byte arrays. Dimensions are checked from the
-// header before anything is decoded, so a hostile header cannot make the
-// decoder allocate without bound.
+// Reading image files and byte arrays. Every page is checked from its header
+// before anything is decoded: its size against the pixel limit, the bytes
+// its widest decoding stage needs against the memory limit, and, where the
+// format tells, whether the data can fill the announced size at all. So a
+// hostile header cannot make the decoder allocate or work without bound.
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "platform/imaging/byte_source.h"
+#include "platform/imaging/extra_formats.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
+#include "platform/imaging/pix_depth.h"
+#include "platform/imaging/tiff_directory.h"
 
 namespace imaging {
 
@@ -21,187 +29,436 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-int bitsFromHeader(int bps, int spp, int iscmap) {
+// What the header check found for one page.
+struct Probe {
+  int format = IFF_UNKNOWN;
+  FileInfo info;
+  long long decodePixels = 0;             // pixels all frames decode to at once
+  int sourceBytesPerPixel = 1;            // the decoder's own raster
+  bool mayBeColour = false;               // the held image may take 4 bytes a pixel
+  bool dataShort = false;                 // the data cannot fill the announced size
+  ExtraFormat extra = ExtraFormat::None;  // read by our own readers
+};
+
+bool isTiffFormat(int format) { return L_FORMAT_IS_TIFF(format) != 0; }
+
+int bitsFromHeader(int bps, int spp, bool palette) {
   if (spp >= 3) return 24;
-  if (bps == 1 && !iscmap) return 1;
-  if (bps == 4 && iscmap) return 4;
+  if (bps == 1 && !palette) return 1;
   if (bps == 4) return 4;
   return 8;
 }
 
-// GIF and BMP sizes are read here from the first bytes: the decoder's own
-// header reader decodes the whole image first for these formats.
-bool peekSize(const l_uint8* data, size_t size, int format, int& w, int& h) {
-  if (format == IFF_GIF) {  // logical screen, bytes 6-9
-    if (size < 10) return false;
-    w = data[6] | (data[7] << 8);
-    h = data[8] | (data[9] << 8);
-    return true;
-  }
-  if (size < 26) return false;  // BMP info header: width and height at 18-25
-  auto le32 = [data](size_t at) {
-    return std::int32_t(std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8) |
-                        (std::uint32_t(data[at + 2]) << 16) | (std::uint32_t(data[at + 3]) << 24));
-  };
-  w = le32(18);
-  const std::int64_t height = le32(22);
-  h = int(height < 0 ? std::min<std::int64_t>(-height, INT32_MAX) : height);
-  return true;
+int bytesFor(int bps, int spp) { return std::max(1, (bps * spp + 7) / 8); }
+
+int probeTiff(const ByteSource& src, int index, Probe& p) {
+  TiffChain chain;
+  if (!readTiffChain(src, chain) || chain.directories.empty()) return kImgErrCompressedData;
+  if (index >= int(chain.directories.size())) return kImgErrPageNotFound;
+  TiffPage page;
+  if (!readTiffPage(src, chain, index, page)) return kImgErrCompressedData;
+  p.dataShort = !page.dataFits;
+  p.info.pageCount = int(chain.directories.size());
+  p.info.width = int(std::min<std::int64_t>(page.width, INT32_MAX));
+  p.info.height = int(std::min<std::int64_t>(page.height, INT32_MAX));
+  const bool palette = page.photometric == 3;
+  p.info.bitsPerPixel = bitsFromHeader(int(page.bitsPerSample), int(page.samplesPerPixel), palette);
+  p.info.xResolution = page.xResolution;
+  p.sourceBytesPerPixel = bytesFor(int(page.bitsPerSample), int(page.samplesPerPixel));
+  p.mayBeColour = palette || page.samplesPerPixel >= 3;
+  return kImgOk;
 }
 
-bool sizePeeked(int format) { return format == IFF_GIF || format == IFF_BMP; }
+// Every frame's image descriptor: the decoder holds all frames at once, so
+// their areas add up. The first frame's size is the image's.
+int probeGif(const ByteSource& src, Probe& p) {
+  unsigned char lsd[13];
+  if (!src.read(0, lsd, 13)) return kImgErrCompressedData;
+  std::int64_t at = 13;
+  if (lsd[10] & 0x80) at += 3 * (2 << (lsd[10] & 7));
+  auto skipSubBlocks = [&src](std::int64_t& pos) {
+    for (;;) {
+      unsigned n = 0;
+      if (!src.u8(pos, n)) return false;
+      ++pos;
+      if (n == 0) return true;
+      pos += n;
+    }
+  };
+  long long total = 0;
+  int frames = 0;
+  for (;;) {
+    unsigned kind = 0;
+    if (!src.u8(at, kind)) break;  // a missing trailer: the frames so far
+    if (kind == 0x3B) break;
+    if (kind == 0x21) {
+      at += 2;
+      if (!skipSubBlocks(at)) break;
+    } else if (kind == 0x2C) {
+      unsigned char d[10];
+      if (!src.read(at, d, 10)) break;
+      const int w = d[5] | (d[6] << 8);
+      const int h = d[7] | (d[8] << 8);
+      if (w <= 0 || h <= 0) return kImgErrCompressedData;
+      if (frames == 0) {
+        p.info.width = w;
+        p.info.height = h;
+      }
+      ++frames;
+      total += (long long)w * h;
+      if (total > kMaxImagePixels) return kImgErrInvalidImageDims;
+      at += 10;
+      if (d[9] & 0x80) at += 3 * (2 << (d[9] & 7));
+      ++at;  // LZW code size
+      if (!skipSubBlocks(at)) break;
+    } else {
+      break;
+    }
+  }
+  if (frames == 0) return kImgErrCompressedData;
+  p.info.pageCount = 1;
+  p.info.bitsPerPixel = 8;
+  p.decodePixels = total;
+  p.mayBeColour = true;
+  return kImgOk;
+}
 
-int checkedDims(int w, int h) {
-  if (w <= 0 || h <= 0) return kImgErrCompressedData;
-  return dimensionsAllowed(w, h) ? kImgOk : kImgErrInvalidImageDims;
+// Deflate cannot pack more than 1032 bytes into one: image data below that
+// share of the raw rows cannot fill the announced size.
+int probePng(const ByteSource& src, Probe& p) {
+  std::uint32_t w = 0, h = 0;
+  unsigned char ihdr[5], kind[4];
+  if (!src.read(12, kind, 4) || std::memcmp(kind, "IHDR", 4) != 0) return kImgErrCompressedData;
+  if (!src.u32(16, true, w) || !src.u32(20, true, h) || !src.read(24, ihdr, 5)) {
+    return kImgErrCompressedData;
+  }
+  const int depth = ihdr[0];
+  const int type = ihdr[1];
+  const int channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+  p.info.width = int(std::min<std::uint32_t>(w, INT32_MAX));
+  p.info.height = int(std::min<std::uint32_t>(h, INT32_MAX));
+  p.info.pageCount = 1;
+  p.info.bitsPerPixel = bitsFromHeader(depth, channels >= 3 ? 3 : 1, type == 3);
+  p.sourceBytesPerPixel = bytesFor(depth, channels);
+  p.mayBeColour = type == 2 || type == 3 || type == 6;
+  std::uint64_t data = 0;
+  for (std::int64_t at = 8;;) {
+    std::uint32_t length = 0;
+    unsigned char kind[4];
+    if (!src.u32(at, true, length) || !src.read(at + 4, kind, 4)) break;
+    if (std::memcmp(kind, "IDAT", 4) == 0) data += length;
+    if (std::memcmp(kind, "IEND", 4) == 0) break;
+    at += 12 + std::int64_t(length);
+  }
+  const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * depth * channels + 7) / 8);
+  p.dataShort = data == 0 || data < raw / 1032;
+  return kImgOk;
+}
+
+// Huffman-coded JPEG spends at least one bit on every block of its
+// full-resolution component; with sampling factors up to 4 that is at least
+// one bit per 16 blocks of the image.
+int probeJpeg(const ByteSource& src, Probe& p) {
+  std::int64_t at = 2;
+  bool arithmetic = false;
+  bool frame = false;
+  for (int guard = 0; guard < 10000; ++guard) {
+    unsigned char m[2];
+    if (!src.read(at, m, 2)) return kImgErrCompressedData;
+    if (m[0] != 0xFF) return kImgErrCompressedData;
+    if (m[1] == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    const unsigned marker = m[1];
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += 2;
+      continue;
+    }
+    unsigned length = 0;
+    if (!src.u16(at + 2, true, length) || length < 2) return kImgErrCompressedData;
+    const bool sof =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (sof && !frame) {
+      unsigned char s[6];
+      if (!src.read(at + 4, s, 6)) return kImgErrCompressedData;
+      p.info.height = (s[1] << 8) | s[2];
+      p.info.width = (s[3] << 8) | s[4];
+      const int components = s[5];
+      p.info.bitsPerPixel = components >= 3 ? 24 : 8;
+      p.sourceBytesPerPixel = std::max(1, components);
+      p.mayBeColour = components >= 3;
+      arithmetic = marker >= 0xC9;
+      frame = true;
+    }
+    if (marker == 0xDA) {
+      if (!frame) return kImgErrCompressedData;
+      const std::int64_t data = src.size() - (at + 2 + length);
+      const long long blocks =
+          ((long long)p.info.width + 7) / 8 * (((long long)p.info.height + 7) / 8);
+      p.dataShort = !arithmetic && data < blocks / 128;
+      p.info.pageCount = 1;
+      return kImgOk;
+    }
+    at += 2 + length;
+  }
+  return kImgErrCompressedData;
+}
+
+// Netpbm: the raw forms hold exactly their rows, the plain forms at least a
+// digit and a separator per sample.
+int probePnm(const ByteSource& src, Probe& p) {
+  unsigned char head[2];
+  if (!src.read(0, head, 2) || head[0] != 'P') return kImgErrCompressedData;
+  const int kind = head[1] - '0';
+  if (kind < 1 || kind > 6) return kImgErrCompressedData;
+  const int fields = (kind == 1 || kind == 4) ? 2 : 3;
+  long long value[3] = {0, 0, 1};
+  std::int64_t at = 2;
+  for (int f = 0; f < fields; ++f) {
+    unsigned c = 0;
+    for (;;) {  // whitespace and comments
+      if (!src.u8(at, c)) return kImgErrCompressedData;
+      if (c == '#') {
+        while (src.u8(at, c) && c != '\n') ++at;
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+    long long v = 0;
+    int digits = 0;
+    while (src.u8(at, c) && c >= '0' && c <= '9' && digits < 12) {
+      v = v * 10 + (c - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0) return kImgErrCompressedData;
+    value[f] = v;
+  }
+  ++at;  // the one whitespace byte before the data
+  const long long w = value[0], h = value[1], maxval = value[2];
+  if (maxval <= 0 || maxval > 65535) return kImgErrCompressedData;
+  p.info.width = int(std::min<long long>(w, INT32_MAX));
+  p.info.height = int(std::min<long long>(h, INT32_MAX));
+  p.info.pageCount = 1;
+  const int samples = (kind == 3 || kind == 6) ? 3 : 1;
+  const int sampleBytes = maxval > 255 ? 2 : 1;
+  p.info.bitsPerPixel = (kind == 1 || kind == 4) ? 1 : samples == 3 ? 24 : 8;
+  p.sourceBytesPerPixel = samples * sampleBytes;
+  p.mayBeColour = samples == 3;
+  if (w <= 0 || h <= 0 || !dimensionsAllowed(w, h)) return kImgOk;  // the size check answers
+  long long needed = 0;
+  switch (kind) {
+    case 4:
+      needed = (w + 7) / 8 * h;
+      break;
+    case 5:
+    case 6:
+      needed = w * h * samples * sampleBytes;
+      break;
+    case 1:
+      needed = w * h;
+      break;
+    default:
+      needed = 2 * w * h * samples - 1;
+      break;
+  }
+  p.dataShort = src.size() - at < needed;
+  return kImgOk;
+}
+
+int probeBmp(const ByteSource& src, Probe& p) {
+  std::uint32_t dataAt = 0, width = 0, height = 0, compression = 0;
+  unsigned bits = 0;
+  if (!src.u32(10, false, dataAt) || !src.u32(18, false, width) || !src.u32(22, false, height) ||
+      !src.u16(28, false, bits)) {
+    return kImgErrCompressedData;
+  }
+  src.u32(30, false, compression);
+  const std::int64_t w = std::int32_t(width);
+  std::int64_t h = std::int32_t(height);
+  if (h < 0) h = -h;
+  p.info.width = int(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX));
+  p.info.height = int(std::min<std::int64_t>(h, INT32_MAX));
+  p.info.pageCount = 1;
+  p.info.bitsPerPixel = bits >= 24 ? 24 : bits == 1 ? 1 : bits == 4 ? 4 : 8;
+  p.sourceBytesPerPixel = std::max(1u, bits / 8);
+  p.mayBeColour = true;
+  if (compression == 0 && w > 0 && h > 0 && dimensionsAllowed(w, h)) {
+    const std::int64_t row = (w * bits + 31) / 32 * 4;
+    p.dataShort = std::int64_t(dataAt) > src.size() || src.size() - dataAt < row * h;
+  }
+  return kImgOk;
+}
+
+// WebP codes a flat page in next to nothing, so only what its container
+// announces can be checked: the file and its image chunk as long as they say.
+bool webpContainerFits(const ByteSource& src) {
+  std::uint32_t riff = 0, chunk = 0;
+  unsigned char kind[4];
+  if (!src.u32(4, false, riff) || !src.read(12, kind, 4) || !src.u32(16, false, chunk)) {
+    return false;
+  }
+  return 8 + std::int64_t(riff) <= src.size() && 20 + std::int64_t(chunk) <= src.size();
+}
+
+// Formats whose header Leptonica reads from the first bytes (WebP, JPEG 2000
+// and the rest).
+int probeOther(const ByteSource& src, Probe& p) {
+  std::vector<unsigned char> head(size_t(std::min<std::int64_t>(src.size(), 1 << 20)));
+  if (!src.read(0, head.data(), std::int64_t(head.size()))) return kImgErrFileRead;
+  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+  if (pixReadHeaderMem(head.data(), head.size(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
+    return kImgErrCompressedData;
+  }
+  p.info.width = w;
+  p.info.height = h;
+  p.info.pageCount = 1;
+  p.info.bitsPerPixel = bitsFromHeader(bps, spp, cmap != 0);
+  p.sourceBytesPerPixel = bytesFor(bps, spp);
+  p.mayBeColour = spp >= 3 || cmap != 0;
+  p.dataShort = p.format == IFF_WEBP && !webpContainerFits(src);
+  return kImgOk;
+}
+
+int probe(const ByteSource& src, int page, Probe& p) {
+  if (page < 0) return kImgErrInvParameter;
+  const int index = page <= 1 ? 0 : page - 1;
+  l_uint8 head[16] = {};
+  if (src.size() < 12 || !src.read(0, head, std::min<std::int64_t>(16, src.size()))) {
+    return kImgErrFileFormat;
+  }
+  int rc = kImgOk;
+  if (findFileFormatBuffer(head, &p.format) != 0 || p.format == IFF_UNKNOWN) {
+    p.format = IFF_UNKNOWN;
+    p.extra = sniffExtraFormat(src);
+    if (p.extra == ExtraFormat::None) return kImgErrFileFormat;
+  }
+  if (p.extra != ExtraFormat::None) {
+    if (index > 0) return kImgErrPageNotFound;
+    ExtraHeader header;
+    rc = probeExtraFormat(src, p.extra, header);
+    p.info = {1, header.width, header.height, header.bitsPerPixel, header.xResolution};
+    p.sourceBytesPerPixel = header.bitsPerPixel == 24 ? 3 : 1;
+    p.mayBeColour = header.bitsPerPixel == 8 || header.bitsPerPixel == 24;
+    p.dataShort = header.dataShort;
+    // Our readers hold the file's bytes while they decode.
+    if (rc == kImgOk && src.size() > 2 * kMaxDecodeBytes) rc = kImgErrNoMemory;
+  } else if (isTiffFormat(p.format)) {
+    rc = probeTiff(src, index, p);
+  } else if (index > 0) {
+    return kImgErrPageNotFound;
+  } else if (p.format == IFF_GIF) {
+    rc = probeGif(src, p);
+  } else if (p.format == IFF_PNG) {
+    rc = probePng(src, p);
+  } else if (p.format == IFF_JFIF_JPEG) {
+    rc = probeJpeg(src, p);
+  } else if (p.format == IFF_PNM && head[1] >= '1' && head[1] <= '6') {
+    rc = probePnm(src, p);
+  } else if (p.format == IFF_BMP) {
+    rc = probeBmp(src, p);
+  } else {
+    rc = probeOther(src, p);
+  }
+  if (rc != kImgOk) return rc;
+  const FileInfo& i = p.info;
+  if (i.width <= 0 || i.height <= 0) return kImgErrCompressedData;
+  if (!dimensionsAllowed(i.width, i.height)) return kImgErrInvalidImageDims;
+  // The widest stage counts: the decoder's raster (16-bit samples, alpha)
+  // or the held image, whichever takes more bytes a pixel.
+  const long long pixels = std::max<long long>(p.decodePixels, (long long)i.width * i.height);
+  const int widest = std::max(p.sourceBytesPerPixel, p.mayBeColour ? 4 : 1);
+  if (pixels * widest > kMaxDecodeBytes) return kImgErrInvalidImageDims;
+  return p.dataShort ? kImgErrCompressedData : kImgOk;
 }
 
 int finish(PixPtr decoded, ImageBuffer& out) {
   if (!decoded) return kImgErrCompressedData;
-  PixPtr normal = normalisePix(std::move(decoded));
-  if (!normal) return kImgErrNoMemory;
-  out = PixAccess::wrap(std::move(normal));
+  PixPtr held = toHeldDepth(std::move(decoded));
+  if (!held) return kImgErrNoMemory;
+  out = PixAccess::wrap(std::move(held));
   return kImgOk;
 }
 
-// Opens a path for reading and tells its format.
-int openImageFile(const QString& path, FilePtr& fp, int& format) {
+// Opens a path for reading; its size in bytes.
+int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   if (path.isEmpty()) return kImgErrInvFilename;
   const QFileInfo fi(path);
   if (!fi.exists()) return kImgErrFileNotFound;
   if (fi.isDir()) return kImgErrFileOpen;
+  // A pipe or a device named like an image is never opened: reading it
+  // could wait for ever.
+  if (!fi.isFile()) return kImgErrFileNotFound;
   fp.reset(std::fopen(QFile::encodeName(path).constData(), "rb"));
   if (!fp) return kImgErrFileOpen;
-  if (fi.size() == 0) return kImgErrFileFormat;
-  // Told from the first bytes, as for byte arrays, so that a damaged file
-  // and its bytes get the same answer.
-  l_uint8 head[16] = {};
-  const size_t n = std::fread(head, 1, sizeof head, fp.get());
+  if (std::fseek(fp.get(), 0, SEEK_END) != 0) return kImgErrFileRead;
+  size = std::ftell(fp.get());
   rewind(fp.get());
-  format = IFF_UNKNOWN;
-  if (n < 12 || findFileFormatBuffer(head, &format) != 0 || format == IFF_UNKNOWN) {
-    return kImgErrFileFormat;
-  }
+  if (size <= 0) return kImgErrFileFormat;
   return kImgOk;
 }
 
-bool isTiffFormat(int format) {
-  switch (format) {
-    case IFF_TIFF:
-    case IFF_TIFF_PACKBITS:
-    case IFF_TIFF_RLE:
-    case IFF_TIFF_G3:
-    case IFF_TIFF_G4:
-    case IFF_TIFF_LZW:
-    case IFF_TIFF_ZIP:
-    case IFF_TIFF_JPEG:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Reads the header of one page of an open file: size and depth, page count.
-int readHeader(const QString& path, FILE* fp, int format, int page, FileInfo& info) {
-  const QByteArray name = QFile::encodeName(path);
-  const int index = page <= 1 ? 0 : page - 1;
-  int w = 0, h = 0, bps = 0, spp = 0, cmap = 0, res = 0;
-  if (isTiffFormat(format)) {
-    l_int32 count = 0;
-    if (tiffGetCount(fp, &count) != 0 || count <= 0) return kImgErrCompressedData;
-    rewind(fp);
-    if (index >= count) return kImgErrPageNotFound;
-    l_int32 tiffFormat = 0;
-    if (freadHeaderTiff(fp, index, &w, &h, &bps, &spp, &res, &cmap, &tiffFormat) != 0) {
-      return kImgErrCompressedData;
-    }
-    rewind(fp);
-    info.pageCount = count;
-  } else {
-    if (index > 0) return kImgErrPageNotFound;
-    if (sizePeeked(format)) {
-      l_uint8 head[32] = {};
-      const size_t n = std::fread(head, 1, sizeof head, fp);
-      rewind(fp);
-      if (!peekSize(head, n, format, w, h)) return kImgErrCompressedData;
-      bps = format == IFF_BMP && n >= 30 ? head[28] : 8;
-      spp = bps >= 24 ? 3 : 1;
-    } else {
-      l_int32 fmt = 0;
-      if (pixReadHeader(name.constData(), &fmt, &w, &h, &bps, &spp, &cmap) != 0) {
-        return kImgErrCompressedData;
-      }
-    }
-    info.pageCount = 1;
-  }
-  if (const int rc = checkedDims(w, h); rc != kImgOk) return rc;
-  info.width = w;
-  info.height = h;
-  info.bitsPerPixel = bitsFromHeader(bps, spp, cmap);
-  info.xResolution = res;
-  return kImgOk;
-}
-
-// Opens a file and checks its header for `page` before anything is decoded.
-int openChecked(const QString& path, int page, FilePtr& fp, int& format, FileInfo& header) {
+// Checks and, when `out` is given, decodes one page of an open file: one
+// file handle for both, so the file checked is the file read.
+int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out) {
   quietLeptonica();
   if (page < 0) return kImgErrInvParameter;
-  if (const int rc = openImageFile(path, fp, format); rc != kImgOk) return rc;
-  return readHeader(path, fp.get(), format, page, header);
+  FilePtr fp;
+  std::int64_t size = 0;
+  if (const int rc = openImageFile(path, fp, size); rc != kImgOk) return rc;
+  Probe p;
+  if (const int rc = probe(ByteSource(fp.get(), size), page, p); rc != kImgOk) return rc;
+  if (out != nullptr) {
+    const int index = page <= 1 ? 0 : page - 1;
+    rewind(fp.get());
+    PixPtr pix;
+    if (p.extra != ExtraFormat::None) {
+      if (const int rc = decodeExtraFormat(ByteSource(fp.get(), size), p.extra, pix);
+          rc != kImgOk) {
+        return rc;
+      }
+    } else {
+      pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
+                                       : pixReadStream(fp.get(), 0));
+    }
+    if (const int rc = finish(std::move(pix), *out); rc != kImgOk) return rc;
+  }
+  info = p.info;
+  return kImgOk;
 }
 
 }  // namespace
 
 int readFileInfo(const QString& path, int page, FileInfo& info) {
-  FilePtr fp;
-  int format = 0;
-  FileInfo read;
-  if (const int rc = openChecked(path, page, fp, format, read); rc != kImgOk) return rc;
-  info = read;
-  return kImgOk;
+  return readOpenFile(path, page, info, nullptr);
 }
 
-int loadFile(const QString& path, int page, ImageBuffer& out) {
-  FilePtr fp;
-  int format = 0;
-  FileInfo header;
-  if (const int rc = openChecked(path, page, fp, format, header); rc != kImgOk) return rc;
-  const int index = page <= 1 ? 0 : page - 1;
-  PixPtr pix;
-  if (isTiffFormat(format)) {
-    pix.reset(pixReadTiff(QFile::encodeName(path).constData(), index));
-  } else {
-    pix.reset(pixReadStream(fp.get(), 0));
-  }
-  return finish(std::move(pix), out);
+int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info) {
+  FileInfo read;
+  ImageBuffer loaded;
+  if (const int rc = readOpenFile(path, page, read, &loaded); rc != kImgOk) return rc;
+  out = loaded;
+  if (info != nullptr) *info = read;
+  return kImgOk;
 }
 
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   quietLeptonica();
-  if (page < 0) return kImgErrInvParameter;
-  const int index = page <= 1 ? 0 : page - 1;
-  if (bytes.size() < 12) return kImgErrFileFormat;
   const auto* data = reinterpret_cast<const l_uint8*>(bytes.constData());
   const auto size = size_t(bytes.size());
-  l_int32 format = IFF_UNKNOWN;
-  if (findFileFormatBuffer(data, &format) != 0 || format == IFF_UNKNOWN) {
-    return kImgErrFileFormat;
+  const ByteSource source(data, bytes.size());
+  Probe p;
+  if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
+  const int index = page <= 1 ? 0 : page - 1;
+  PixPtr pix;
+  if (p.extra != ExtraFormat::None) {
+    if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
+  } else {
+    pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }
-  int w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
-  if (isTiffFormat(format)) {
-    l_int32 res = 0, tiffFormat = 0;
-    if (readHeaderMemTiff(data, size, index, &w, &h, &bps, &spp, &res, &cmap, &tiffFormat) != 0) {
-      return index > 0 ? kImgErrPageNotFound : kImgErrCompressedData;
-    }
-  } else if (index > 0) {
-    return kImgErrPageNotFound;
-  } else if (sizePeeked(format)) {
-    if (!peekSize(data, size, format, w, h)) return kImgErrCompressedData;
-  } else if (pixReadHeaderMem(data, size, &format, &w, &h, &bps, &spp, &cmap) != 0) {
-    return kImgErrCompressedData;
-  }
-  if (const int rc = checkedDims(w, h); rc != kImgOk) return rc;
-  PixPtr pix(isTiffFormat(format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   return finish(std::move(pix), out);
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
+#include "platform/imaging/pix_depth.h"
+#include "platform/imaging/rounded_rect.h"
 
 namespace imaging {
 
@@ -20,23 +22,21 @@ BoxPtr boxOf(const QRect& r) { return BoxPtr(boxCreate(r.x(), r.y(), r.width(), 
 
 QRect boundsOf(PIX* pix) { return QRect(0, 0, pixGetWidth(pix), pixGetHeight(pix)); }
 
-int replaceWith(ImageBuffer& image, PixPtr result, PIX* original) {
+// Puts result in the image's place, with the original's resolution unless
+// xres and yres say otherwise. Call it under the original's PixRead.
+int replaceWith(ImageBuffer& image, PixPtr result, PIX* original, int xres = -1, int yres = -1) {
   if (!result) return kImgErrNoMemory;
-  if (pixGetDepth(result.get()) == 32) pixSetSpp(result.get(), 3);
-  pixCopyResolution(result.get(), original);
-  image = PixAccess::wrap(std::move(result));
-  return kImgOk;
-}
-
-// Palette and 4-bit images as 8-bit grey or 32-bit colour, for the filters.
-PixPtr filterable(PIX* pix) {
-  if (pixGetColormap(pix)) {
-    PixPtr out(pixRemoveColormap(pix, REMOVE_CMAP_BASED_ON_SRC));
-    if (out && pixGetDepth(out.get()) < 8) out.reset(pixConvertTo8(out.get(), 0));
-    return out;
+  ImageBuffer replaced = PixAccess::wrap(std::move(result));
+  if (replaced.isNull()) return kImgErrNoMemory;
+  // The wrapped pixels are this buffer's alone, so setting them copies nothing.
+  PIX* out = PixAccess::writablePix(replaced);
+  if (xres < 0) {
+    pixCopyResolution(out, original);
+  } else {
+    pixSetResolution(out, xres, yres);
   }
-  if (pixGetDepth(pix) == 4) return PixPtr(pixConvert4To8(pix, 0));
-  return PixPtr(pixClone(pix));
+  image = std::move(replaced);
+  return kImgOk;
 }
 
 using PixOp = std::function<PixPtr(PIX*)>;
@@ -45,9 +45,10 @@ using PixOp = std::function<PixPtr(PIX*)>;
 // (negative: the whole image), and pastes back only the region.
 int applyInRegion(ImageBuffer& image, const Region& region, int margin, const PixOp& op,
                   bool needsFilterable) {
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
-  PixPtr base = needsFilterable ? filterable(src) : PixPtr(pixClone(src));
+  PixPtr base = needsFilterable ? toGreyOrColour(src, true) : PixPtr(pixClone(src));
   if (!base) return kImgErrNoMemory;
   const QRect whole = boundsOf(base.get());
   if (!region) return replaceWith(image, op(base.get()), src);
@@ -74,33 +75,12 @@ int speckSize(PIX* pix) {
   return std::clamp(int(std::lround(res / 100.0)), 1, 4);
 }
 
-PixPtr toDepthOf(PIX* pix, PIX* like) {
-  const int depth = pixGetDepth(like);
-  if (pixGetDepth(pix) == depth && !pixGetColormap(pix)) return PixPtr(pixClone(pix));
-  switch (depth) {
-    case 1:
-      return PixPtr(pixConvertTo1(pix, 128));
-    case 4: {
-      PixPtr grey(pixConvertTo8(pix, 0));
-      return PixPtr(grey ? pixConvert8To4(grey.get()) : nullptr);
-    }
-    case 8:
-      return PixPtr(pixConvertTo8(pix, 0));
-    default:
-      return PixPtr(pixConvertTo32(pix));
-  }
-}
-
-QRect roundedRect(const QRectF& r) {
-  return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
-               int(std::lround(r.height())));
-}
-
 }  // namespace
 
 int rotateImage(ImageBuffer& image, int degrees) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (degrees % 90 != 0) return kImgErrInvParameter;
   const int quads = ((degrees / 90) % 4 + 4) % 4;
@@ -109,18 +89,14 @@ int rotateImage(ImageBuffer& image, int degrees) {
   if (!out) return kImgErrNoMemory;
   const int xres = pixGetXRes(src);
   const int yres = pixGetYRes(src);
-  image = PixAccess::wrap(std::move(out));
-  if (quads % 2 == 1) {
-    image.setResolution(yres, xres);
-  } else {
-    image.setResolution(xres, yres);
-  }
-  return kImgOk;
+  return quads % 2 == 1 ? replaceWith(image, std::move(out), src, yres, xres)
+                        : replaceWith(image, std::move(out), src, xres, yres);
 }
 
 int invertImage(ImageBuffer& image, const Region& region) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (!region && pixGetColormap(src)) {
     PixPtr out(pixCopy(nullptr, src));
@@ -140,7 +116,8 @@ int invertImage(ImageBuffer& image, const Region& region) {
 
 int despeckleImage(ImageBuffer& image, const Region& region) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (pixGetDepth(src) == 1) {
     const int keep = speckSize(src) + 1;
@@ -159,7 +136,8 @@ int despeckleImage(ImageBuffer& image, const Region& region) {
 
 int sharpenImage(ImageBuffer& image, int amount, const Region& region) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (amount < 0 || amount > 1000) return kImgErrInvParameter;
   if (amount == 0 || pixGetDepth(src) == 1) return kImgOk;
@@ -173,7 +151,8 @@ int sharpenImage(ImageBuffer& image, int amount, const Region& region) {
 
 int trimImage(ImageBuffer& image, const QRect& rect) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   const QRect clip = rect.normalized() & boundsOf(src);
   if (clip.isEmpty()) return kImgErrInvRange;
@@ -184,7 +163,8 @@ int trimImage(ImageBuffer& image, const QRect& rect) {
 
 int resizeImage(ImageBuffer& image, int width, int height, int flags) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (width <= 0 || height <= 0) return kImgErrInvParameter;
   if (!dimensionsAllowed(width, height)) return kImgErrInvalidImageDims;
@@ -196,24 +176,22 @@ int resizeImage(ImageBuffer& image, int width, int height, int flags) {
   if (!out) return kImgErrNoMemory;
   const int xres = int(std::lround(double(pixGetXRes(src)) * width / w));
   const int yres = int(std::lround(double(pixGetYRes(src)) * height / h));
-  image = PixAccess::wrap(std::move(out));
-  if (pixGetDepth(PixAccess::pix(image)) == 32) pixSetSpp(PixAccess::pix(image), 3);
-  image.setResolution(xres, yres);
-  return kImgOk;
+  return replaceWith(image, std::move(out), src, xres, yres);
 }
 
 int reduceColours(ImageBuffer& image, int bits, int flags) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   if (flags != 0) return kImgErrInvParameter;
   if (bits == 1) {
     if (pixGetDepth(src) == 1) return kImgOk;
-    return replaceWith(image, PixPtr(pixConvertTo1(src, 128)), src);
+    return replaceWith(image, toDepth(src, 1), src);
   }
   if (bits == 8) {
     if (pixGetDepth(src) == 8 && !pixGetColormap(src)) return kImgOk;
-    return replaceWith(image, PixPtr(pixConvertTo8(src, 0)), src);
+    return replaceWith(image, toDepth(src, 8), src);
   }
   return kImgErrBitsPerPixel;
 }
@@ -234,7 +212,8 @@ int createImage(ImageBuffer& image, int width, int height, int bits) {
 
 int fillImage(ImageBuffer& image, QRgb colour) {
   quietLeptonica();
-  PIX* src = PixAccess::pix(image);
+  const PixRead read(image);
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
   PixPtr out(pixCopy(nullptr, src));
   if (!out) return kImgErrNoMemory;
@@ -268,15 +247,13 @@ int combineImages(ImageBuffer& dest, const QRectF& destRect, const ImageBuffer& 
                   const QRectF& sourceRect, int operation) {
   quietLeptonica();
   if (operation != kCombineCopy) return kImgErrNotSupported;
-  PIX* dst = PixAccess::pix(dest);
-  PIX* src = PixAccess::pix(source);
-  if (dst == nullptr || src == nullptr) return kImgErrNoBitmap;
+  if (dest.isNull() || source.isNull()) return kImgErrNoBitmap;
   QRect from = roundedRect(sourceRect);
   QRect to = roundedRect(destRect);
   if (from.width() <= 0 || from.height() <= 0 || to.width() <= 0 || to.height() <= 0) {
     return kImgErrInvRange;
   }
-  const QRect fromClip = from & boundsOf(src);
+  const QRect fromClip = from & QRect(0, 0, source.width(), source.height());
   if (fromClip.isEmpty()) return kImgErrInvRange;
   if (from.size() == to.size()) {
     // One to one: cutting the source cuts the destination alike.
@@ -284,17 +261,28 @@ int combineImages(ImageBuffer& dest, const QRectF& destRect, const ImageBuffer& 
   }
   from = fromClip;
 
-  BoxPtr box = boxOf(from);
-  PixPtr part(pixClipRectangle(src, box.get(), nullptr));
+  // The source part is copied out and its lock let go before the
+  // destination is read: one lock at a time cannot deadlock.
+  PixPtr part;
+  {
+    const PixRead read(source);
+    BoxPtr box = boxOf(from);
+    part.reset(pixClipRectangle(read.get(), box.get(), nullptr));
+    if (part && pixGetRefcount(part.get()) > 1) part.reset(pixCopy(nullptr, part.get()));
+  }
   if (!part) return kImgErrNoMemory;
   if (pixGetWidth(part.get()) != to.width() || pixGetHeight(part.get()) != to.height()) {
     part.reset(pixScaleToSize(part.get(), to.width(), to.height()));
     if (!part) return kImgErrNoMemory;
   }
+  const PixRead read(dest);
+  PIX* dst = read.get();
   // A palette destination turns grey or colour, so any source fits in.
-  PixPtr base = pixGetColormap(dst) ? filterable(dst) : PixPtr(pixCopy(nullptr, dst));
+  PixPtr base = pixGetColormap(dst) ? toGreyOrColour(dst, true) : PixPtr(pixCopy(nullptr, dst));
+  if (base && pixGetRefcount(base.get()) > 1) base.reset(pixCopy(nullptr, base.get()));
   if (!base) return kImgErrNoMemory;
-  PixPtr matched = toDepthOf(part.get(), base.get());
+  const int depth = pixGetDepth(base.get());
+  PixPtr matched = toDepth(part.get(), depth == 32 ? 24 : depth);
   if (!matched) return kImgErrNoMemory;
   pixRasterop(base.get(), to.x(), to.y(), to.width(), to.height(), PIX_SRC, matched.get(), 0, 0);
   return replaceWith(dest, std::move(base), dst);

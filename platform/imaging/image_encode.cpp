@@ -1,16 +1,22 @@
 // Writing images by format code, to memory and to files.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "platform/imaging/byte_source.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
+#include "platform/imaging/pix_depth.h"
+#include "platform/imaging/tiff_directory.h"
 
 namespace imaging {
 
@@ -44,60 +50,33 @@ bool encodingFor(int format, Encoding& enc) {
   }
 }
 
-PixPtr toGrey8(PIX* pix) { return PixPtr(pixConvertTo8(pix, 0)); }
-
-// The image at the depth asked for, as a Pix the encoder accepts.
-int prepare(const ImageBuffer& image, const Encoding& enc, int bits, PixPtr& out) {
-  PIX* src = PixAccess::pix(image);
+// The image at the depth asked for, as a Pix the encoder accepts (possibly a
+// clone of the buffer's pixels: use it under the buffer's PixRead).
+int prepare(const PixRead& read, const Encoding& enc, int bits, PixPtr& out) {
+  PIX* src = read.get();
   if (src == nullptr) return kImgErrNoBitmap;
-  const int own = image.bitsPerPixel();
-  int target = bits == 0 ? own : (bits == 32 ? 24 : bits);
+  const int own = pixGetDepth(src) == 32 ? 24 : pixGetDepth(src);
+  const int target = bits == 0 ? own : (bits == 32 ? 24 : bits);
   if (target != 1 && target != 4 && target != 8 && target != 24) return kImgErrBitsPerPixel;
   if (enc.g4 && target != 1) return kImgErrBitsPerPixel;
-
-  PixPtr pix(pixClone(src));
-  if (target != own) {
-    switch (target) {
-      case 1:
-        pix.reset(pixConvertTo1(src, 128));
-        break;
-      case 4: {
-        PixPtr grey = toGrey8(src);
-        pix.reset(grey ? pixConvert8To4(grey.get()) : nullptr);
-        break;
-      }
-      case 8:
-        pix = toGrey8(src);
-        break;
-      default:
-        pix.reset(pixConvertTo32(src));
-        break;
-    }
-    if (!pix) return kImgErrNoMemory;
-    pixCopyResolution(pix.get(), src);
+  PixPtr pix = target != own ? toDepth(src, target) : PixPtr(pixClone(src));
+  // JPEG holds only 8-bit grey and 24-bit colour.
+  if (pix && enc.jpeg && (pixGetColormap(pix.get()) || pixGetDepth(pix.get()) < 8)) {
+    pix = toGreyOrColour(pix.get(), false);
   }
-  if (enc.jpeg) {
-    // JPEG holds only 8-bit grey and 24-bit colour.
-    PIX* p = pix.get();
-    PixPtr fit;
-    if (pixGetColormap(p)) {
-      fit.reset(pixRemoveColormap(p, REMOVE_CMAP_BASED_ON_SRC));
-      if (fit && pixGetDepth(fit.get()) != 8 && pixGetDepth(fit.get()) != 32) {
-        fit = toGrey8(fit.get());
-      }
-    } else if (pixGetDepth(p) < 8) {
-      fit = toGrey8(p);
-    }
-    if (fit) {
-      pixCopyResolution(fit.get(), src);
-      pix = std::move(fit);
-    } else if (pixGetDepth(p) != 8 && pixGetDepth(p) != 32) {
-      return kImgErrNoMemory;
-    }
-  }
-  if (pixGetDepth(pix.get()) == 32) pixSetSpp(pix.get(), 3);
+  if (!pix) return kImgErrNoMemory;
   out = std::move(pix);
   return kImgOk;
+}
+
+// Writes a JPEG with full-resolution colour: pages are re-encoded after each
+// edit, and halved chroma loses colour edges again at every generation.
+l_ok writeJpeg(l_uint8** raw, size_t* size, PIX* pix, int quality) {
+  const l_int32 special = pix->special;
+  pixSetChromaSampling(pix, 0);
+  const l_ok failed = pixWriteMemJpeg(raw, size, pix, quality, 0);
+  pix->special = special;
+  return failed;
 }
 
 // LZW TIFF writes black-and-white pages as G4, far smaller and as lossless.
@@ -110,7 +89,7 @@ int encode(PIX* pix, const Encoding& enc, int quality, QByteArray& out) {
   size_t size = 0;
   l_ok failed = 1;
   if (enc.jpeg) {
-    failed = pixWriteMemJpeg(&raw, &size, pix, jpegQualityFor(quality), 0);
+    failed = writeJpeg(&raw, &size, pix, jpegQualityFor(quality));
   } else if (enc.tiff) {
     failed = pixWriteMemTiff(&raw, &size, pix, tiffCompressionFor(pix, enc));
   } else {
@@ -122,58 +101,73 @@ int encode(PIX* pix, const Encoding& enc, int quality, QByteArray& out) {
   return kImgOk;
 }
 
-int countTiffPages(const QString& path, int& pages) {
-  FILE* fp = std::fopen(QFile::encodeName(path).constData(), "rb");
-  if (fp == nullptr) return kImgErrFileOpen;
-  l_int32 format = IFF_UNKNOWN;
-  l_int32 n = 0;
-  const bool isTiff = findFileFormatStream(fp, &format) == 0 && L_FORMAT_IS_TIFF(format);
+int fileSize(FILE* fp, std::int64_t& size) {
+  if (std::fseek(fp, 0, SEEK_END) != 0) return kImgErrFileRead;
+  size = std::ftell(fp);
   rewind(fp);
-  const bool counted = isTiff && tiffGetCount(fp, &n) == 0;
-  std::fclose(fp);
-  if (!counted) return kImgErrFileFormat;
-  pages = n;
-  return kImgOk;
+  return size < 0 ? kImgErrFileRead : kImgOk;
 }
 
-// Appends through a copy beside the file that replaces it once the new page
-// is in, so a failure cannot damage the pages already written.
-int appendTiffPage(PIX* pix, const Encoding& enc, const QString& path) {
-  int before = 0;
-  if (const int rc = countTiffPages(path, before); rc != kImgOk) return rc;
-  const QFileInfo target(path);
-  QTemporaryFile copy(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral(".XXXXXX"));
-  QFile original(path);
-  if (!copy.open() || !original.open(QIODevice::ReadOnly)) return kImgErrFileOpen;
-  copy.setPermissions(original.permissions());
-  while (!original.atEnd()) {
-    const QByteArray chunk = original.read(1 << 20);
-    if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) return kImgErrFileWrite;
+int readChain(const QByteArray& name, TiffChain& chain, std::int64_t& size) {
+  FILE* raw = std::fopen(name.constData(), "rb");
+  if (raw == nullptr) return kImgErrFileOpen;
+  const std::unique_ptr<FILE, int (*)(FILE*)> fp(raw, &std::fclose);
+  if (const int rc = fileSize(raw, size); rc != kImgOk) return rc;
+  return readTiffChain(ByteSource(raw, size), chain) ? kImgOk : kImgErrFileFormat;
+}
+
+// Puts the file back as it was before an append: its old length, and the
+// old last page's link to no next page.
+void restoreTiff(const QByteArray& name, const TiffChain& before, std::int64_t oldSize) {
+  const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const unsigned char zeros[8] = {};
+  bool ok = ::ftruncate(fd, off_t(oldSize)) == 0;
+  ok = ok && ::pwrite(fd, zeros, before.bigTiff ? 8 : 4, off_t(before.lastLinkAt)) ==
+                 (before.bigTiff ? 8 : 4);
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  if (!ok) qWarning("imaging: could not restore %s after a failed append", name.constData());
+}
+
+// Appends the page in place: the new page's data and directory go after the
+// file's end, then the last page links to it, so nothing of the file is
+// copied. On any failure the file is cut back to its old length and the old
+// link restored, which leaves the pages already there as they were.
+int appendTiffPage(PIX* pix, int compression, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  TiffChain before;
+  std::int64_t oldSize = 0;
+  if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
+  if (!before.complete) return kImgErrFileFormat;
+  const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
+  TiffChain after;
+  std::int64_t newSize = 0;
+  bool whole =
+      written && readChain(name, after, newSize) == kImgOk &&
+      after.directories.size() == before.directories.size() + 1 &&
+      std::equal(before.directories.begin(), before.directories.end(), after.directories.begin());
+  if (whole) {
+    FILE* raw = std::fopen(name.constData(), "rb");
+    TiffPage page;
+    whole =
+        raw != nullptr &&
+        readTiffPage(ByteSource(raw, newSize), after, int(after.directories.size()) - 1, page) &&
+        page.width == pixGetWidth(pix) && page.height == pixGetHeight(pix) && page.dataFits;
+    if (raw != nullptr) std::fclose(raw);
   }
-  original.close();
-  if (!copy.flush()) return kImgErrFileWrite;
-  copy.close();
-  const QByteArray copyName = QFile::encodeName(copy.fileName());
-  if (pixWriteTiff(copyName.constData(), pix, tiffCompressionFor(pix, enc), "a") != 0) {
-    return kImgErrFileWrite;
-  }
-  int after = 0;
-  if (countTiffPages(copy.fileName(), after) != kImgOk || after != before + 1) {
-    return kImgErrFileWrite;
-  }
-  if (std::rename(copyName.constData(), QFile::encodeName(path).constData()) != 0) {
-    return kImgErrFileWrite;
-  }
-  copy.setAutoRemove(false);
-  return kImgOk;
+  if (whole) return kImgOk;
+  restoreTiff(name, before, oldSize);
+  return kImgErrFileWrite;
 }
 
 }  // namespace
 
 int jpegQualityFor(int quality) {
-  if (quality == 0) return 80;
-  if (quality < 0) return quality >= -9 ? 100 + 10 * quality : 10;
+  if (quality == 0) quality = -2;
+  if (quality == -1) return 95;
+  if (quality == -2) return 90;
+  if (quality < 0) return quality >= -9 ? 110 + 10 * quality : 20;
   return std::clamp(97 - quality, 5, 95);
 }
 
@@ -181,8 +175,9 @@ int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByt
   quietLeptonica();
   Encoding enc;
   if (!encodingFor(format, enc)) return kImgErrNotSupported;
+  const PixRead read(image);
   PixPtr pix;
-  if (const int rc = prepare(image, enc, bits, pix); rc != kImgOk) return rc;
+  if (const int rc = prepare(read, enc, bits, pix); rc != kImgOk) return rc;
   return encode(pix.get(), enc, quality, out);
 }
 
@@ -194,12 +189,16 @@ int saveFile(const ImageBuffer& image, const QString& path, int format, int bits
   if (path.isEmpty()) return kImgErrInvFilename;
   if (QFileInfo(path).isDir()) return kImgErrFileOpen;
   if (appendPage && !enc.tiff) return kImgErrNotSupported;
-  PixPtr pix;
-  if (const int rc = prepare(image, enc, bits, pix); rc != kImgOk) return rc;
-  if (appendPage && QFileInfo::exists(path)) return appendTiffPage(pix.get(), enc, path);
-
   QByteArray bytes;
-  if (const int rc = encode(pix.get(), enc, quality, bytes); rc != kImgOk) return rc;
+  {
+    const PixRead read(image);
+    PixPtr pix;
+    if (const int rc = prepare(read, enc, bits, pix); rc != kImgOk) return rc;
+    if (appendPage && QFileInfo::exists(path)) {
+      return appendTiffPage(pix.get(), tiffCompressionFor(pix.get(), enc), path);
+    }
+    if (const int rc = encode(pix.get(), enc, quality, bytes); rc != kImgOk) return rc;
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return kImgErrFileOpen;
   if (file.write(bytes) != bytes.size()) return kImgErrFileWrite;

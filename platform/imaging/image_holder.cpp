@@ -5,23 +5,20 @@
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/rounded_rect.h"
 
 namespace imaging {
-
-namespace {
-
-QRect roundedRect(double left, double top, double width, double height) {
-  return QRect(int(std::lround(left)), int(std::lround(top)), int(std::lround(width)),
-               int(std::lround(height)));
-}
-
-}  // namespace
 
 ImageHolder::~ImageHolder() { ImageHandles::withdraw(handle_); }
 
 int ImageHolder::report(int rc) const {
   if (rc != kImgOk && raiseErrors_) throw ImagingError(rc);
   return rc;
+}
+
+int ImageHolder::loadFailed(int rc) {
+  replaceImage(ImageBuffer(), false);
+  return report(rc);
 }
 
 void ImageHolder::replaceImage(const ImageBuffer& image, bool changed) {
@@ -61,13 +58,13 @@ int ImageHolder::setImgHandle(ImageHandle handle) {
     return kImgOk;
   }
   std::optional<ImageBuffer> other = ImageHandles::find(handle);
-  if (!other) return report(kImgErrNoBitmap);
+  if (!other) return kImgErrNoBitmap;  // a setter answers, never throws
   replaceImage(*other, true);
   return kImgOk;
 }
 
 int ImageHolder::setImage(const ImageBuffer& image) {
-  if (image.isNull()) return report(kImgErrNoBitmap);
+  if (image.isNull()) return kImgErrNoBitmap;  // a setter answers, never throws
   replaceImage(image, true);
   return kImgOk;
 }
@@ -85,17 +82,12 @@ int ImageHolder::ImgFill(QRgb colour) {
 }
 
 int ImageHolder::ImgLoadFile(const QString& path, int bits, int page, int pages) {
-  if (bits != 0) return report(kImgErrBitsPerPixel);
-  if (pages != 1) return report(kImgErrInvParameter);
+  if (bits != 0) return loadFailed(kImgErrBitsPerPixel);
+  if (pages != 1) return loadFailed(kImgErrInvParameter);
   FileInfo info;
   ImageBuffer loaded;
-  int rc = readFileInfo(path, page, info);
-  if (rc == kImgOk) rc = loadFile(path, page, loaded);
-  if (rc != kImgOk) return report(rc);
-  filePageCount_ = info.pageCount;
-  fileWidth_ = info.width;
-  fileHeight_ = info.height;
-  fileBits_ = info.bitsPerPixel;
+  if (const int rc = loadFile(path, page, loaded, &info); rc != kImgOk) return loadFailed(rc);
+  file_ = info;
   replaceImage(loaded, true);
   return kImgOk;
 }
@@ -104,21 +96,18 @@ int ImageHolder::ImgGetFileInfo(const QString& path, int page, int /*flags*/) {
   FileInfo info;
   const int rc = readFileInfo(path, page, info);
   if (rc != kImgOk) return report(rc);
-  filePageCount_ = info.pageCount;
-  fileWidth_ = info.width;
-  fileHeight_ = info.height;
-  fileBits_ = info.bitsPerPixel;
+  file_ = info;
   return kImgOk;
 }
 
 int ImageHolder::ImgLoadMemory(const QByteArray& bytes, int bits, int page, int pages,
                                qint64 byteCount) {
-  if (bits != 0) return report(kImgErrBitsPerPixel);
-  if (pages != -1 && pages != 1) return report(kImgErrInvParameter);
-  if (byteCount > bytes.size()) return report(kImgErrInvParameter);
+  if (bits != 0) return loadFailed(kImgErrBitsPerPixel);
+  if (pages != -1 && pages != 1) return loadFailed(kImgErrInvParameter);
+  if (byteCount > bytes.size()) return loadFailed(kImgErrInvParameter);
   ImageBuffer loaded;
   const int rc = loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded);
-  if (rc != kImgOk) return report(rc);
+  if (rc != kImgOk) return loadFailed(rc);
   replaceImage(loaded, false);
   return kImgOk;
 }
@@ -171,8 +160,8 @@ int ImageHolder::ImgReduceColours(int bits, int flags) {
 }
 
 void ImageHolder::ImgCombinePrepare() {
-  combineSrc_ = QRectF(0, 0, image_.width(), image_.height());
-  combineDest_ = combineSrc_;
+  combine_.source = QRectF(0, 0, image_.width(), image_.height());
+  combine_.dest = combine_.source;
 }
 
 int ImageHolder::ImgCombine(int operation, ImageHandle sourceHandle) {
@@ -180,10 +169,12 @@ int ImageHolder::ImgCombine(int operation, ImageHandle sourceHandle) {
                                           ? std::optional(image_)
                                           : ImageHandles::find(sourceHandle);
   if (!source) return report(kImgErrNoBitmap);
-  const QRectF dest = combineDest_;
-  const QRectF from = combineSrc_;
-  return edit([&](ImageBuffer& img) { return combineImages(img, dest, *source, from, operation); },
-              true);
+  const CombineRects rects = combine_;
+  return edit(
+      [&](ImageBuffer& img) {
+        return combineImages(img, rects.dest, *source, rects.source, operation);
+      },
+      true);
 }
 
 int ImageHolder::ImgSetRegionRect(double left, double top, double width, double height, int mode) {
@@ -198,7 +189,7 @@ int ImageHolder::ImgSetRegionRect(double left, double top, double width, double 
 
 void ImageHolder::ImgFreeRegion() { setRegion(std::nullopt); }
 
-void ImageHolder::setRegion(const std::optional<QRect>& region) {
+void ImageHolder::setRegion(const Region& region) {
   if (region == region_) return;
   region_ = region;
   regionChanged();

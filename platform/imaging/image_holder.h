@@ -6,8 +6,11 @@
 // scratch images that are never shown may use an ImageHolder alone.
 //
 // Operations that can fail answer 0 or an error number (imaging_errors.h)
-// and leave the image, its region and its changed flag as they were. While
-// ImgRaiseErrors is on (the default) a failure throws ImagingError instead.
+// and leave the image, its region and its changed flag as they were; a
+// failed load leaves no image (never the previous one), so a caller that
+// steps over the error cannot take the old page for the new. A caller that
+// switches ImgRaiseErrors on (it is off by default) gets ImagingError thrown
+// from the operations instead; setters never throw, they answer the number.
 // Not thread-safe: one holder belongs to one thread (the user-interface
 // thread for controls).
 //
@@ -27,6 +30,7 @@
 
 #include "platform/imaging/dib_bitmap.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_edits.h"
 #include "platform/imaging/image_handles.h"
 
@@ -62,7 +66,8 @@ class ImageHolder {
   int ImgFill(QRgb colour);
 
   // The image as a value, and a way to hand one in from code (a scan);
-  // handing one in counts as a new, changed image.
+  // handing one in counts as a new, changed image; a null one answers
+  // kImgErrNoBitmap.
   const ImageBuffer& image() const { return image_; }
   int setImage(const ImageBuffer& image);
 
@@ -76,10 +81,10 @@ class ImageHolder {
   // Reads the header of a page without loading it; sets the ImgFile*
   // values. flags is accepted as the callers pass it (1).
   int ImgGetFileInfo(const QString& path, int page = 0, int flags = 1);
-  int ImgFilePageCount() const { return filePageCount_; }
-  int ImgFileWidth() const { return fileWidth_; }
-  int ImgFileHeight() const { return fileHeight_; }
-  int ImgFileBits() const { return fileBits_; }
+  int ImgFilePageCount() const { return file_.pageCount; }
+  int ImgFileWidth() const { return file_.width; }
+  int ImgFileHeight() const { return file_.height; }
+  int ImgFileBits() const { return file_.bitsPerPixel; }
 
   // Loads an image file held in memory: the first byteCount bytes (-1: all)
   // of bytes, page as for files, bits 0, pages -1 or 1. The changed flag is
@@ -108,32 +113,32 @@ class ImageHolder {
   // --- Combine ---
   // Sets source and destination rectangles to the whole image.
   void ImgCombinePrepare();
-  double ImgCombineSrcLeft() const { return combineSrc_.left(); }
-  double ImgCombineSrcTop() const { return combineSrc_.top(); }
-  double ImgCombineSrcWidth() const { return combineSrc_.width(); }
-  double ImgCombineSrcHeight() const { return combineSrc_.height(); }
-  void setImgCombineSrcLeft(double v) { combineSrc_.moveLeft(v); }
-  void setImgCombineSrcTop(double v) { combineSrc_.moveTop(v); }
-  void setImgCombineSrcWidth(double v) { combineSrc_.setWidth(v); }
-  void setImgCombineSrcHeight(double v) { combineSrc_.setHeight(v); }
-  double ImgCombineDestLeft() const { return combineDest_.left(); }
-  double ImgCombineDestTop() const { return combineDest_.top(); }
-  double ImgCombineDestWidth() const { return combineDest_.width(); }
-  double ImgCombineDestHeight() const { return combineDest_.height(); }
-  void setImgCombineDestLeft(double v) { combineDest_.moveLeft(v); }
-  void setImgCombineDestTop(double v) { combineDest_.moveTop(v); }
-  void setImgCombineDestWidth(double v) { combineDest_.setWidth(v); }
-  void setImgCombineDestHeight(double v) { combineDest_.setHeight(v); }
+  double ImgCombineSrcLeft() const { return combine_.source.left(); }
+  double ImgCombineSrcTop() const { return combine_.source.top(); }
+  double ImgCombineSrcWidth() const { return combine_.source.width(); }
+  double ImgCombineSrcHeight() const { return combine_.source.height(); }
+  void setImgCombineSrcLeft(double v) { combine_.source.moveLeft(v); }
+  void setImgCombineSrcTop(double v) { combine_.source.moveTop(v); }
+  void setImgCombineSrcWidth(double v) { combine_.source.setWidth(v); }
+  void setImgCombineSrcHeight(double v) { combine_.source.setHeight(v); }
+  double ImgCombineDestLeft() const { return combine_.dest.left(); }
+  double ImgCombineDestTop() const { return combine_.dest.top(); }
+  double ImgCombineDestWidth() const { return combine_.dest.width(); }
+  double ImgCombineDestHeight() const { return combine_.dest.height(); }
+  void setImgCombineDestLeft(double v) { combine_.dest.moveLeft(v); }
+  void setImgCombineDestTop(double v) { combine_.dest.moveTop(v); }
+  void setImgCombineDestWidth(double v) { combine_.dest.setWidth(v); }
+  void setImgCombineDestHeight(double v) { combine_.dest.setHeight(v); }
   // Copies the source rectangle of the image under sourceHandle (this
   // control's own handle included) over the destination rectangle.
   int ImgCombine(int operation, ImageHandle sourceHandle);
 
   // --- Selection region (image pixels) ---
   bool ImgRegionExists() const { return region_.has_value(); }
-  int ImgRegionLeft() const { return region_ ? region_->x() : 0; }
-  int ImgRegionTop() const { return region_ ? region_->y() : 0; }
-  int ImgRegionWidth() const { return region_ ? region_->width() : 0; }
-  int ImgRegionHeight() const { return region_ ? region_->height() : 0; }
+  int ImgRegionLeft() const { return region_.value_or(QRect()).x(); }
+  int ImgRegionTop() const { return region_.value_or(QRect()).y(); }
+  int ImgRegionWidth() const { return region_.value_or(QRect()).width(); }
+  int ImgRegionHeight() const { return region_.value_or(QRect()).height(); }
   // Replaces the region by the rectangle, clipped to the image (mode 0 or 1;
   // the control keeps one rectangular region).
   int ImgSetRegionRect(double left, double top, double width, double height, int mode = 1);
@@ -158,8 +163,10 @@ class ImageHolder {
   virtual void regionChanged() {}
   // Answers rc, or throws it when errors are raised.
   int report(int rc) const;
+  // A failed load: the image goes, then rc is reported.
+  int loadFailed(int rc);
   // Sets the region without reporting (the mouse).
-  void setRegion(const std::optional<QRect>& region);
+  void setRegion(const Region& region);
 
  private:
   void replaceImage(const ImageBuffer& image, bool changed);
@@ -168,16 +175,19 @@ class ImageHolder {
   ImageBuffer image_;
   ImageHandle handle_ = 0;
   bool changed_ = false;
-  bool raiseErrors_ = true;
-  std::optional<QRect> region_;
+  bool raiseErrors_ = false;
+  // The rectangles of the next combine: source in the source image's
+  // pixels, destination in this image's.
+  struct CombineRects {
+    QRectF source;
+    QRectF dest;
+  };
+
+  Region region_;  // the selection, image pixels
   int saveFormat_ = 0;
   int saveBits_ = 0;
-  QRectF combineSrc_;
-  QRectF combineDest_;
-  int filePageCount_ = 0;
-  int fileWidth_ = 0;
-  int fileHeight_ = 0;
-  int fileBits_ = 0;
+  CombineRects combine_;
+  FileInfo file_;  // of the last file loaded or asked about
 };
 
 }  // namespace imaging

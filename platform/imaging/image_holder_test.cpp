@@ -95,7 +95,7 @@ TEST(ImageHolder, ChangedFlagFollowsWhereTheImageCameFrom) {
   }
 }
 
-TEST(ImageHolder, AFailureLeavesTheControlAsItWas) {
+TEST(ImageHolder, AFailureLeavesTheControlAsItWasAndAFailedLoadNoImage) {
   const QString dir = testsupport::makeScratchDir();
   const QString twoPages = dir + QStringLiteral("/two.tif");
   saveFile(testpages::page(1), twoPages, kFormatTiffG4File, 1, 0, true);
@@ -106,56 +106,70 @@ TEST(ImageHolder, AFailureLeavesTheControlAsItWas) {
     const char* name;
     std::function<int(ImageHolder&)> call;
     int error;
+    bool load;    // a failed load leaves no image, never the previous one
+    bool setter;  // a setter answers the number even when errors are raised
   } failures[] = {
       {"page past the last", [&](ImageHolder& h) { return h.ImgLoadFile(twoPages, 0, 3, 1); },
-       kImgErrPageNotFound},
+       kImgErrPageNotFound, true, false},
       {"not an image", [&](ImageHolder& h) { return h.ImgLoadFile(garbage, 0, 0, 1); },
-       kImgErrFileFormat},
+       kImgErrFileFormat, true, false},
       {"truncated bytes", [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24).left(500)); },
-       kImgErrCompressedData},
+       kImgErrCompressedData, true, false},
       {"byte count past the array",
        [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24), 0, 0, -1, 1 << 30); },
-       kImgErrInvParameter},
+       kImgErrInvParameter, true, false},
       {"unknown save code",
        [](ImageHolder& h) {
          QByteArray out;
          return h.ImgSaveMemory(out, 99, 8, 0);
        },
-       kImgErrNotSupported},
-      {"rotate 45", [](ImageHolder& h) { return h.ImgRotate(45); }, kImgErrInvParameter},
-      {"trim outside", [](ImageHolder& h) { return h.ImgTrim(5000, 0, 10, 10); }, kImgErrInvRange},
-      {"unknown handle", [](ImageHolder& h) { return h.setImgHandle(12345); }, kImgErrNoBitmap},
+       kImgErrNotSupported, false, false},
+      {"rotate 45", [](ImageHolder& h) { return h.ImgRotate(45); }, kImgErrInvParameter, false,
+       false},
+      {"trim outside", [](ImageHolder& h) { return h.ImgTrim(5000, 0, 10, 10); }, kImgErrInvRange,
+       false, false},
+      {"unknown handle", [](ImageHolder& h) { return h.setImgHandle(12345); }, kImgErrNoBitmap,
+       false, true},
       {"huge create", [](ImageHolder& h) { return h.ImgCreate(90000, 90000, 24); },
-       kImgErrInvalidImageDims},
+       kImgErrInvalidImageDims, false, false},
       {"unknown combine source", [](ImageHolder& h) { return h.ImgCombine(kCombineCopy, 777); },
-       kImgErrNoBitmap},
+       kImgErrNoBitmap, false, false},
       {"region off the image",
-       [](ImageHolder& h) { return h.ImgSetRegionRect(-50, -50, 20, 20, 1); }, kImgErrInvRange},
+       [](ImageHolder& h) { return h.ImgSetRegionRect(-50, -50, 20, 20, 1); }, kImgErrInvRange,
+       false, false},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
-    ImageHolder holder;
-    holder.setImgRaiseErrors(false);
-    ASSERT_EQ(holder.ImgLoadMemory(storedBytes(24)), kImgOk);
-    ASSERT_EQ(holder.ImgSetRegionRect(10, 10, 100, 50, 1), kImgOk);
-    const ImageBuffer before = holder.image();
-    const ImageHandle handle = holder.ImgHandle();
-    EXPECT_EQ(f.call(holder), f.error);
-    EXPECT_TRUE(holder.image().samePixels(before));
-    EXPECT_EQ(holder.ImgHandle(), handle);
-    EXPECT_FALSE(holder.ImgChanged());
-    EXPECT_TRUE(holder.ImgRegionExists());
-    EXPECT_EQ(holder.ImgRegionWidth(), 100);
-
-    // With error raising on, the same failure throws its number.
-    holder.setImgRaiseErrors(true);
-    try {
-      f.call(holder);
-      ADD_FAILURE() << "no error raised";
-    } catch (const ImagingError& e) {
-      EXPECT_EQ(e.number(), f.error);
+    for (const bool raise : {false, true}) {
+      ImageHolder holder;
+      EXPECT_FALSE(holder.ImgRaiseErrors());  // raised only where a caller asks
+      ASSERT_EQ(holder.ImgLoadMemory(storedBytes(24)), kImgOk);
+      ASSERT_EQ(holder.ImgSetRegionRect(10, 10, 100, 50, 1), kImgOk);
+      const ImageBuffer before = holder.image();
+      const ImageHandle handle = holder.ImgHandle();
+      holder.setImgRaiseErrors(raise);
+      if (raise && !f.setter) {
+        try {
+          f.call(holder);
+          ADD_FAILURE() << "no error raised";
+        } catch (const ImagingError& e) {
+          EXPECT_EQ(e.number(), f.error);
+        }
+      } else {
+        EXPECT_EQ(f.call(holder), f.error);
+      }
+      if (f.load) {
+        EXPECT_TRUE(holder.image().isNull());
+        EXPECT_EQ(holder.ImgHandle(), 0);
+        EXPECT_FALSE(holder.ImgRegionExists());
+      } else {
+        EXPECT_TRUE(holder.image().samePixels(before));
+        EXPECT_EQ(holder.ImgHandle(), handle);
+        EXPECT_TRUE(holder.ImgRegionExists());
+        EXPECT_EQ(holder.ImgRegionWidth(), 100);
+      }
+      EXPECT_FALSE(holder.ImgChanged());
     }
-    EXPECT_TRUE(holder.image().samePixels(before));
   }
 }
 

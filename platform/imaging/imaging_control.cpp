@@ -47,6 +47,20 @@ void drawDashedFrame(QPainter& painter, const QRectF& rect) {
   painter.restore();
 }
 
+// Runs an event handler's work so that no exception leaves it: a slot
+// connected to our signals may throw, and Qt cannot carry that through its
+// event loop.
+template <typename Work>
+void guarded(const char* what, Work&& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    qWarning("imaging control: %s failed: %s", what, e.what());
+  } catch (...) {
+    qWarning("imaging control: %s failed", what);
+  }
+}
+
 }  // namespace
 
 ImagingControl::ImagingControl(QWidget* parent) : QWidget(parent) {
@@ -68,7 +82,7 @@ void ImagingControl::scheduleRepaint() {
 }
 
 int ImagingControl::setImgSizeMode(int mode) {
-  if (!isSizeMode(mode)) return report(kImgErrInvParameter);
+  if (!isSizeMode(mode)) return kImgErrInvParameter;  // setters answer, never throw
   if (mode != sizeMode_) {
     sizeMode_ = mode;
     scheduleRepaint();
@@ -77,14 +91,14 @@ int ImagingControl::setImgSizeMode(int mode) {
 }
 
 int ImagingControl::setImgZoom(int percent) {
-  if (percent < 1 || percent > 5000) return report(kImgErrInvParameter);
+  if (percent < 1 || percent > 5000) return kImgErrInvParameter;  // setters answer, never throw
   zoom_ = percent;
   scheduleRepaint();
   return kImgOk;
 }
 
 int ImagingControl::setImgScaleMode(int mode) {
-  if (mode != 1 && mode != 3) return report(kImgErrInvParameter);
+  if (mode != 1 && mode != 3) return kImgErrInvParameter;  // setters answer, never throw
   scaleMode_ = mode;
   return kImgOk;
 }
@@ -166,49 +180,55 @@ const QImage& ImagingControl::pictureFor(QSize size) {
 }
 
 void ImagingControl::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.fillRect(event->rect(), palette().window());
-  if (!image().isNull()) {
-    const QRectF target = painted();
-    const QSize size(int(std::lround(target.width())), int(std::lround(target.height())));
-    if (!size.isEmpty()) {
-      const QImage& picture = pictureFor(size);
-      if (picture.size() == size) {
-        // One picture pixel per screen pixel: draw only what is exposed.
-        const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), size);
-        const QRect exposed = event->rect() & dest;
-        painter.drawImage(exposed, picture, exposed.translated(-dest.topLeft()));
-      } else if (!picture.isNull()) {
-        // Enlarged: map the exposed part back to the picture.
-        const QRectF exposed = QRectF(event->rect()) & target;
-        const double sx = picture.width() / target.width();
-        const double sy = picture.height() / target.height();
-        const QRectF source((exposed.x() - target.x()) * sx, (exposed.y() - target.y()) * sy,
-                            exposed.width() * sx, exposed.height() * sy);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, ImgBits() != 1);
-        painter.drawImage(exposed, picture, source);
+  guarded("painting", [&] {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().window());
+    if (!image().isNull()) {
+      const QRectF target = painted();
+      const QSize size(int(std::lround(target.width())), int(std::lround(target.height())));
+      if (!size.isEmpty()) {
+        const QImage& picture = pictureFor(size);
+        if (picture.size() == size) {
+          // One picture pixel per screen pixel: draw only what is exposed.
+          const QRect dest(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))),
+                           size);
+          const QRect exposed = event->rect() & dest;
+          painter.drawImage(exposed, picture, exposed.translated(-dest.topLeft()));
+        } else if (!picture.isNull()) {
+          // Enlarged: map the exposed part back to the picture.
+          const QRectF exposed = QRectF(event->rect()) & target;
+          const double sx = picture.width() / target.width();
+          const double sy = picture.height() / target.height();
+          const QRectF source((exposed.x() - target.x()) * sx, (exposed.y() - target.y()) * sy,
+                              exposed.width() * sx, exposed.height() * sy);
+          painter.setRenderHint(QPainter::SmoothPixmapTransform, ImgBits() != 1);
+          painter.drawImage(exposed, picture, source);
+        }
       }
+      if (ImgRegionExists() && regionEnable_) {
+        const QSize imageSize(ImgWidth(), ImgHeight());
+        const QPointF a =
+            imageToControl(QPointF(ImgRegionLeft(), ImgRegionTop()), target, imageSize);
+        const QPointF b = imageToControl(
+            QPointF(ImgRegionLeft() + ImgRegionWidth(), ImgRegionTop() + ImgRegionHeight()), target,
+            imageSize);
+        drawDashedFrame(painter, QRectF(a, b).adjusted(0, 0, -1, -1));
+      }
+      if (dragging_) drawDashedFrame(painter, QRectF(QRect(dragStart_, dragEnd_).normalized()));
     }
-    if (ImgRegionExists() && regionEnable_) {
-      const QSize imageSize(ImgWidth(), ImgHeight());
-      const QPointF a = imageToControl(QPointF(ImgRegionLeft(), ImgRegionTop()), target, imageSize);
-      const QPointF b = imageToControl(
-          QPointF(ImgRegionLeft() + ImgRegionWidth(), ImgRegionTop() + ImgRegionHeight()), target,
-          imageSize);
-      drawDashedFrame(painter, QRectF(a, b).adjusted(0, 0, -1, -1));
+    if (border_.isValid()) {
+      painter.setPen(QPen(border_, 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-    if (dragging_) drawDashedFrame(painter, QRectF(QRect(dragStart_, dragEnd_).normalized()));
-  }
-  if (border_.isValid()) {
-    painter.setPen(QPen(border_, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
+  });
 }
 
 void ImagingControl::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  scheduleRepaint();
+  guarded("resizing", [&] {
+    QWidget::resizeEvent(event);
+    scheduleRepaint();
+  });
 }
 
 QRect ImagingControl::imageRectBetween(QPoint a, QPoint b) const {
@@ -224,47 +244,55 @@ QRect ImagingControl::imageRectBetween(QPoint a, QPoint b) const {
 }
 
 void ImagingControl::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) leftPressed_ = true;
-  emit MouseDown(buttonCode(event->button()), shiftMask(event->modifiers()),
-                 ui::pixelsToTwipsX(pos.x()), ui::pixelsToTwipsY(pos.y()));
-  if (event->button() == Qt::LeftButton && rubberBand_ != 0 && selectMode_ != 0 &&
-      !image().isNull()) {
-    dragging_ = true;
-    dragStart_ = pos;
-    dragEnd_ = pos;
-  }
+  guarded("a mouse press", [&] {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+    emit MouseDown(buttonCode(event->button()), shiftMask(event->modifiers()),
+                   ui::pixelsToTwipsX(pos.x()), ui::pixelsToTwipsY(pos.y()));
+    if (event->button() == Qt::LeftButton && rubberBand_ != 0 && selectMode_ != 0 &&
+        !image().isNull()) {
+      dragging_ = true;
+      dragStart_ = pos;
+      dragEnd_ = pos;
+    }
+  });
 }
 
 void ImagingControl::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_) return;
-  dragEnd_ = event->position().toPoint();
-  scheduleRepaint();
+  guarded("a mouse move", [&] {
+    if (!dragging_) return;
+    dragEnd_ = event->position().toPoint();
+    scheduleRepaint();
+  });
 }
 
 void ImagingControl::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (dragging_ && event->button() == Qt::LeftButton) {
-    dragging_ = false;
-    dragEnd_ = pos;
-    const QRect rect = imageRectBetween(dragStart_, dragEnd_);
-    // A click without a drag draws no region.
-    if (dragStart_ != dragEnd_ && !rect.isEmpty()) setRegion(rect);
-    scheduleRepaint();
-  }
-  emit MouseUp(buttonCode(event->button()), shiftMask(event->modifiers()),
-               ui::pixelsToTwipsX(pos.x()), ui::pixelsToTwipsY(pos.y()));
-  if (event->button() == Qt::LeftButton && leftPressed_ && rect().contains(pos)) emit Click();
-  if (event->button() == Qt::LeftButton) leftPressed_ = false;
+  guarded("a mouse release", [&] {
+    const QPoint pos = event->position().toPoint();
+    if (dragging_ && event->button() == Qt::LeftButton) {
+      dragging_ = false;
+      dragEnd_ = pos;
+      const QRect rect = imageRectBetween(dragStart_, dragEnd_);
+      // A click without a drag draws no region.
+      if (dragStart_ != dragEnd_ && !rect.isEmpty()) setRegion(rect);
+      scheduleRepaint();
+    }
+    emit MouseUp(buttonCode(event->button()), shiftMask(event->modifiers()),
+                 ui::pixelsToTwipsX(pos.x()), ui::pixelsToTwipsY(pos.y()));
+    if (event->button() == Qt::LeftButton && leftPressed_ && rect().contains(pos)) emit Click();
+    if (event->button() == Qt::LeftButton) leftPressed_ = false;
+  });
 }
 
 void ImagingControl::keyPressEvent(QKeyEvent* event) {
-  emit KeyDown(event->key(), shiftMask(event->modifiers()));
+  guarded("a key press", [&] { emit KeyDown(event->key(), shiftMask(event->modifiers())); });
 }
 
 void ImagingControl::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  emit GotFocus();
+  guarded("a focus change", [&] {
+    QWidget::focusInEvent(event);
+    emit GotFocus();
+  });
 }
 
 }  // namespace imaging

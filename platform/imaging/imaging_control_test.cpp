@@ -10,10 +10,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <stdexcept>
 
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/ui/twips.h"
+#include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
@@ -331,6 +334,34 @@ TEST(ImagingControl, RendersWholePagesScaledOntoAPdfPrinter) {
   QImage target(10, 10, QImage::Format_RGB32);
   QPainter onImage(&target);
   EXPECT_EQ(empty.ImgRender(onImage, 0, 0, 10, 10), kImgErrNoBitmap);
+}
+
+// A failing call from a timer, and a slot that throws inside a mouse
+// handler: neither may end the program. Run as a child, since on failure it
+// would abort the whole test program.
+TEST(ImagingControlChild, DISABLED_FailuresInsideTheEventLoop) {
+  ImagingControl empty;
+  int trimmed = -1;
+  QTimer::singleShot(0, &empty, [&] { trimmed = empty.ImgTrim(0, 0, 10, 10); });
+  QTRY_COMPARE_WITH_TIMEOUT(trimmed, int(kImgErrNoBitmap), 5000);
+
+  empty.resize(50, 50);
+  empty.show();
+  QObject::connect(&empty, &ImagingControl::MouseDown,
+                   [](int, int, double, double) { throw std::runtime_error("from a slot"); });
+  QTest::mouseClick(&empty, Qt::LeftButton, {}, QPoint(10, 10));
+  int zoomed = -1;
+  QTimer::singleShot(0, &empty, [&] {
+    empty.setImgRaiseErrors(true);
+    zoomed = empty.setImgZoom(0);  // a setter answers, never throws
+  });
+  QTRY_COMPARE_WITH_TIMEOUT(zoomed, int(kImgErrInvParameter), 5000);
+}
+
+TEST(ImagingControl, FailuresInsideTheEventLoopDoNotEndTheProgram) {
+  const auto child =
+      testsupport::runChildTest("ImagingControlChild.DISABLED_FailuresInsideTheEventLoop");
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 }  // namespace

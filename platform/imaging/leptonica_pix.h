@@ -1,10 +1,18 @@
 #pragma once
 // Private to the imaging library: how an ImageBuffer holds a Leptonica Pix.
 // Nothing outside platform/imaging includes this header.
+//
+// Threads: copies of a buffer share one Pix, and Leptonica changes a Pix's
+// reference count (a plain int) inside many of its calls. So every Leptonica
+// call on a buffer's pixels runs while a PixRead holds the pixels' lock; two
+// buffers sharing pixels on two threads then take turns instead of
+// corrupting the count. Size, depth and resolution are read without the
+// lock: shared pixels never change them.
 
 #include <leptonica/allheaders.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/imaging/image_buffer.h"
 
@@ -21,22 +29,40 @@ struct ImagePixels {
   ImagePixels(const ImagePixels&) = delete;
   ImagePixels& operator=(const ImagePixels&) = delete;
   PIX* pix;
+  std::recursive_mutex mutex;  // recursive: an edit reads its input again inside
+};
+
+// A buffer's pixels, read-only and locked, for the length of one operation.
+// It keeps the pixels alive, so the buffer itself may be replaced meanwhile.
+// Take one PixRead at a time: an operation on two buffers copies what it
+// needs from one before it reads the other.
+class PixRead {
+ public:
+  explicit PixRead(const ImageBuffer& image);
+  PixRead(const PixRead&) = delete;
+  PixRead& operator=(const PixRead&) = delete;
+  PIX* get() const { return pixels_ ? pixels_->pix : nullptr; }
+  // Ends the lease early (before a second buffer is read).
+  void release();
+
+ private:
+  std::shared_ptr<ImagePixels> pixels_;
+  std::unique_lock<std::recursive_mutex> lock_;  // declared last: unlocked first
 };
 
 struct PixAccess {
-  // The buffer's pixels, shared and read-only; null for a null buffer.
-  static PIX* pix(const ImageBuffer& image) { return image.pixels_ ? image.pixels_->pix : nullptr; }
+  static const std::shared_ptr<ImagePixels>& pixels(const ImageBuffer& image) {
+    return image.pixels_;
+  }
   // Pixels the caller may change: copied first when another buffer shares
   // them. Null for a null buffer or when the copy fails.
   static PIX* writablePix(ImageBuffer& image);
-  // A buffer owning pix (null gives a null buffer).
+  // A buffer owning pix (null gives a null buffer). A Pix that Leptonica
+  // handed back as a clone of its input is copied, so that no two buffers
+  // ever share a Pix outside ImagePixels. Call it while the PixRead of the
+  // input is held. 32-bit pixels are marked as three samples.
   static ImageBuffer wrap(PixPtr pix);
 };
-
-// Brings a decoded Pix to the depths the control holds (1, 4, 8 with or
-// without palette, 32 without alpha): palettes without colour become grey,
-// 2 and 16 bits become 8, alpha is laid on white. Null on failure.
-PixPtr normalisePix(PixPtr pix);
 
 // Switches Leptonica's own error messages off; called before every use.
 void quietLeptonica();

@@ -1,0 +1,247 @@
+// Three measurements of the page store's image work, each printed as ratios
+// from one run:
+//  1. JPEG generations: a colour A4 page at 300 dpi saved, loaded and turned
+//     a quarter four times over, as edits in the viewer do; the PSNR to the
+//     original per quality and chroma sampling, and the control's own choice.
+//  2. Appending 100 colour pages to one multipage TIFF: time of the last ten
+//     appends against the first ten (1 when each append costs the same).
+//  3. Peak memory of one decode against the size of the decoded image.
+
+#include <leptonica/allheaders.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_edits.h"
+
+namespace {
+
+constexpr int kWidth = 2481;
+constexpr int kHeight = 3507;
+
+QImage a4Page() {
+  QImage page(kWidth, kHeight, QImage::Format_RGB32);
+  page.setDotsPerMeterX(11811);
+  page.setDotsPerMeterY(11811);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  painter.fillRect(180, 150, 2100, 120, QColor(30, 60, 160));
+  painter.setBrush(QColor(200, 30, 30));
+  painter.drawEllipse(1900, 3000, 300, 300);
+  QLinearGradient photo(300, 2400, 1500, 3300);
+  photo.setColorAt(0, QColor(240, 200, 120));
+  photo.setColorAt(1, QColor(40, 110, 60));
+  painter.fillRect(300, 2400, 1200, 900, photo);
+  QFont font(QStringLiteral("DejaVu Serif"));
+  font.setPixelSize(50);  // 12 pt at 300 dpi
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (int line = 0; line < 30; ++line) {
+    painter.setPen(line % 5 == 4 ? QColor(180, 0, 0) : QColor(0, 0, 0));
+    painter.drawText(180, 420 + line * 60,
+                     QStringLiteral("%1. The quick brown fox jumps over the lazy dog; "
+                                    "pack my box with five dozen liquor jugs.")
+                         .arg(line + 1));
+  }
+  return page;
+}
+
+double psnr(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      const int dr = qRed(p[x]) - qRed(q[x]);
+      const int dg = qGreen(p[x]) - qGreen(q[x]);
+      const int db = qBlue(p[x]) - qBlue(q[x]);
+      sum += dr * dr + dg * dg + db * db;
+    }
+  }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Four generations: encode, decode, a quarter turn.
+double generations(const imaging::ImageBuffer& original,
+                   const std::function<QByteArray(const imaging::ImageBuffer&)>& encode,
+                   qsizetype& firstSize) {
+  imaging::ImageBuffer page = original;
+  for (int turn = 0; turn < 4; ++turn) {
+    const QByteArray bytes = encode(page);
+    if (turn == 0) firstSize = bytes.size();
+    imaging::loadMemory(bytes, 0, page);
+    imaging::rotateImage(page, 90);
+  }
+  return psnr(original.toQImage(), page.toQImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void jpegGenerations(const imaging::ImageBuffer& page) {
+  std::printf("1. JPEG, four generations of a colour A4 page (PSNR to the original, dB)\n");
+  std::printf("%-24s %10s %12s\n", "", "PSNR", "bytes (1st)");
+  for (const int quality : {80, 85, 90, 92, 95}) {
+    for (const bool subsampled : {true, false}) {
+      qsizetype size = 0;
+      const double db = generations(
+          page,
+          [&](const imaging::ImageBuffer& image) {
+            QByteArray png;
+            imaging::saveMemory(image, imaging::kFormatPngStore, 0, 0, png);
+            PIX* pix =
+                pixReadMem(reinterpret_cast<const l_uint8*>(png.constData()), size_t(png.size()));
+            if (!subsampled) pixSetChromaSampling(pix, 0);
+            l_uint8* data = nullptr;
+            size_t n = 0;
+            pixWriteMemJpeg(&data, &n, pix, quality, 0);
+            pixDestroy(&pix);
+            QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
+            lept_free(data);
+            return out;
+          },
+          size);
+      std::printf("q%-3d %-19s %10.2f %12lld\n", quality, subsampled ? "4:2:0" : "4:4:4", db,
+                  static_cast<long long>(size));
+    }
+  }
+  qsizetype size = 0;
+  const double db = generations(
+      page,
+      [](const imaging::ImageBuffer& image) {
+        QByteArray out;
+        imaging::saveMemory(image, imaging::kFormatJpegStore, 24, -2, out);
+        return out;
+      },
+      size);
+  std::printf("%-24s %10.2f %12lld  (store: format 5, quality -2 = q%d)\n\n", "control", db,
+              static_cast<long long>(size), imaging::jpegQualityFor(-2));
+}
+
+void tiffAppends(const imaging::ImageBuffer& page) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pages.tif"));
+  imaging::ImageBuffer small = page;
+  imaging::resizeImage(small, kWidth / 2, kHeight / 2, 1);
+  std::vector<double> ms;
+  for (int i = 0; i < 100; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    imaging::saveFile(small, path, imaging::kFormatTiffFile, 24, 2, true);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  double first = 0, last = 0;
+  for (int i = 0; i < 10; ++i) {
+    first += ms[size_t(i)];
+    last += ms[size_t(90 + i)];
+  }
+  imaging::FileInfo info;
+  imaging::readFileInfo(path, 0, info);
+  std::printf("2. 100 colour pages (%d x %d) appended to one TIFF: %d pages, %.0f MB\n",
+              small.width(), small.height(), info.pageCount, double(QFileInfo(path).size()) / 1e6);
+  std::printf("   appends 1-10: %.1f ms each, 91-100: %.1f ms each, ratio %.2f\n\n", first / 10,
+              last / 10, last / first);
+}
+
+long rssKb() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Decodes in a child and answers the child's peak growth in kB.
+long decodePeakKb(const QByteArray& bytes, long long& heldBytes) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const long before = rssKb();
+    imaging::ImageBuffer image;
+    imaging::loadMemory(bytes, 0, image);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long long result[2] = {
+        usage.ru_maxrss - before,
+        (long long)image.width() * image.height() * (image.bitsPerPixel() == 24 ? 4 : 1)};
+    if (write(fds[1], result, sizeof result) != sizeof result) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  long long result[2] = {-1, 0};
+  if (read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  heldBytes = result[1];
+  return long(result[0]);
+}
+
+void decodePeaks(const QImage& colour) {
+  std::printf("3. Peak memory of one decode against the decoded image\n");
+  std::printf("%-34s %10s %10s %8s\n", "", "image MB", "peak MB", "ratio");
+  const QImage square = colour.copy(0, 0, 2400, 2400);
+  auto encoded = [](const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+  };
+  QImage alpha16 = square.convertToFormat(QImage::Format_RGBA64);
+  QImage alpha8 = square.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < 2400; y += 2) {
+    for (int x = 0; x < 2400; ++x) {
+      alpha16.setPixelColor(x, y, QColor(200, 20, 20, 128));
+      alpha8.setPixelColor(x, y, QColor(200, 20, 20, 128));
+    }
+  }
+  QByteArray jpeg, tiff;
+  const imaging::ImageBuffer page = imaging::ImageBuffer::fromQImage(colour);
+  imaging::saveMemory(page, imaging::kFormatJpegStore, 24, -2, jpeg);
+  imaging::saveMemory(page, imaging::kFormatTiffFile, 24, 0, tiff);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"PNG 16-bit RGBA 2400 x 2400", encoded(alpha16, "png")},
+      {"PNG 8-bit RGBA 2400 x 2400", encoded(alpha8, "png")},
+      {"JPEG colour A4", jpeg},
+      {"TIFF LZW colour A4", tiff},
+  };
+  for (const auto& c : cases) {
+    long long held = 0;
+    const long peak = decodePeakKb(c.bytes, held);
+    std::printf("%-34s %10.1f %10.1f %8.2f\n", c.name, double(held) / 1e6, double(peak) / 1e3,
+                held > 0 ? double(peak) * 1e3 / double(held) : 0.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QImage colour = a4Page();
+  const imaging::ImageBuffer page = imaging::ImageBuffer::fromQImage(colour);
+  jpegGenerations(page);
+  tiffAppends(page);
+  decodePeaks(colour);
+  return 0;
+}

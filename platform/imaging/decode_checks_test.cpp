@@ -1,0 +1,251 @@
+// What the reader checks before it decodes: every GIF frame's size, the
+// bytes the widest decoding stage takes, and data too short to fill the
+// size a header announces. File information and loading agree on each.
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <QtEndian>
+
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_pages.h"
+#include "testsupport/test_environment.h"
+
+using namespace imaging;
+
+namespace {
+
+QByteArray fromLept(l_uint8* data, size_t size) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  lept_free(data);
+  return bytes;
+}
+
+QByteArray gifOf(PIX* pix) {
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  pixWriteMemGif(&data, &size, pix);
+  return fromLept(data, size);
+}
+
+// A GIF of two frames of w x h on a 1 x 1 logical screen; the frames carry
+// only a clear code and an end code.
+QByteArray twoFrameGif(int w, int h) {
+  QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif += QByteArray("\0\0\0\xff\xff\xff", 6);  // global colour table, 2 colours
+  for (int frame = 0; frame < 2; ++frame) {
+    QByteArray d("\x2c\0\0\0\0\0\0\0\0\0", 10);
+    qToLittleEndian<quint16>(quint16(w), d.data() + 5);
+    qToLittleEndian<quint16>(quint16(h), d.data() + 7);
+    gif += d + QByteArray("\x02\x02\x44\x01\x00", 5);
+  }
+  return gif + QByteArray("\x3b", 1);
+}
+
+QByteArray withJpegSize(QByteArray jpeg, int w, int h) {
+  for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+    if (quint8(jpeg[i]) == 0xFF && (quint8(jpeg[i + 1]) == 0xC0 || quint8(jpeg[i + 1]) == 0xC2)) {
+      qToBigEndian<quint16>(quint16(h), jpeg.data() + i + 5);
+      qToBigEndian<quint16>(quint16(w), jpeg.data() + i + 7);
+      return jpeg;
+    }
+  }
+  return {};
+}
+
+QByteArray withPngHeader(QByteArray png, int w, int h, int depth, int colourType) {
+  qToBigEndian<quint32>(quint32(w), png.data() + 16);
+  qToBigEndian<quint32>(quint32(h), png.data() + 20);
+  png[24] = char(depth);
+  png[25] = char(colourType);
+  return png;  // the header's check sum is left stale: the reader never gets that far
+}
+
+// Little-endian uncompressed TIFF, one strip of `stripBytes`.
+QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bits = 8,
+                            quint32 samples = 1) {
+  QByteArray t("II*\0\x08\0\0\0", 8);
+  const struct {
+    quint16 tag, type;
+    quint32 value;
+  } entries[] = {{256, 4, w},
+                 {257, 4, h},
+                 {258, 3, bits},
+                 {259, 3, 1},
+                 {262, 3, samples >= 3 ? 2u : 1u},
+                 {273, 4, 200},
+                 {277, 3, samples},
+                 {278, 4, h},
+                 {279, 4, stripBytes}};
+  QByteArray ifd(2, '\0');
+  qToLittleEndian<quint16>(9, ifd.data());
+  for (const auto& e : entries) {
+    QByteArray entry(12, '\0');
+    qToLittleEndian<quint16>(e.tag, entry.data());
+    qToLittleEndian<quint16>(e.type, entry.data() + 2);
+    qToLittleEndian<quint32>(1, entry.data() + 4);
+    if (e.type == 3) {
+      qToLittleEndian<quint16>(quint16(e.value), entry.data() + 8);
+    } else {
+      qToLittleEndian<quint32>(e.value, entry.data() + 8);
+    }
+    ifd += entry;
+  }
+  t += ifd + QByteArray(4, '\0');
+  t += QByteArray(200 - t.size(), '\0');
+  return t + QByteArray(qsizetype(stripBytes), '\x80');
+}
+
+TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
+  const QString dir = testsupport::makeScratchDir();
+  // A real GIF whose logical screen was cut to 1 x 1.
+  PIX* pix = pixCreate(300, 200, 8);
+  pixSetAll(pix);
+  QByteArray gif = gifOf(pix);
+  pixDestroy(&pix);
+  ASSERT_GT(gif.size(), 13);
+  gif[6] = 1, gif[7] = 0, gif[8] = 1, gif[9] = 0;
+  const QString path = testpages::writeFile(dir + "/screen.gif", gif);
+  FileInfo info;
+  ASSERT_EQ(readFileInfo(path, 0, info), kImgOk);
+  EXPECT_EQ(info.width, 300);
+  EXPECT_EQ(info.height, 200);
+  ImageBuffer loaded;
+  ASSERT_EQ(loadFile(path, 0, loaded), kImgOk);
+  EXPECT_EQ(loaded.size(), QSize(300, 200));
+
+  // Two frames each within the limit, together past it: refused before
+  // anything is decoded.
+  const QByteArray huge = twoFrameGif(9000, 9000);
+  EXPECT_EQ(loadMemory(huge, 0, loaded), kImgErrInvalidImageDims);
+  EXPECT_EQ(readFileInfo(testpages::writeFile(dir + "/huge.gif", huge), 0, info),
+            kImgErrInvalidImageDims);
+  EXPECT_EQ(loaded.size(), QSize(300, 200));  // untouched
+}
+
+TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
+  const QString dir = testsupport::makeScratchDir();
+  QByteArray jpeg, png, webp;
+  {
+    PIX* pix = pixCreate(300, 200, 32);
+    pixSetAllArbitrary(pix, 0x20406000);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemWebP(&data, &size, pix, 80, 0);
+    pixDestroy(&pix);
+    webp = fromLept(data, size);
+  }
+  ASSERT_EQ(saveMemory(testpages::page(24, 200, 200), kFormatJpegStore, 24, -2, jpeg), kImgOk);
+  ASSERT_EQ(saveMemory(testpages::page(8, 200, 200), kFormatPngStore, 8, 0, png), kImgOk);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int error;
+  } cases[] = {
+      {"raw pnm, 100 bytes for 5000 x 5000",
+       QByteArray("P5\n# comment\n5000 5000\n255\n") + QByteArray(100, '\x7f'),
+       kImgErrCompressedData},
+      {"raw pnm, one byte short", QByteArray("P6 10 10 255\n") + QByteArray(299, '\x7f'),
+       kImgErrCompressedData},
+      {"plain pnm, too few samples", QByteArray("P2 100 100 255\n1 2 3\n"), kImgErrCompressedData},
+      {"uncompressed tiff strip of 4 bytes for 8000 x 8000", uncompressedTiff(8000, 8000, 4),
+       kImgErrCompressedData},
+      {"jpeg data of 200 x 200 announcing 20000 x 7000", withJpegSize(jpeg, 20000, 7000),
+       kImgErrCompressedData},
+      {"png data of 200 x 200 announcing 12000 x 12000", withPngHeader(png, 12000, 12000, 8, 0),
+       kImgErrCompressedData},
+      {"webp shorter than its container says", webp.left(webp.size() - 8), kImgErrCompressedData},
+      {"16-bit png with alpha of 81 Mpixel: 8 bytes a pixel while decoding",
+       withPngHeader(png, 9000, 9000, 16, 6), kImgErrInvalidImageDims},
+      {"16-bit tiff with alpha of 81 Mpixel", uncompressedTiff(9000, 9000, 4, 16, 4),
+       kImgErrInvalidImageDims},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.isEmpty());
+    const QString path = testpages::writeFile(dir + "/case", c.bytes);
+    FileInfo info;
+    EXPECT_EQ(readFileInfo(path, 0, info), c.error);
+    ImageBuffer loaded;
+    EXPECT_EQ(loadFile(path, 0, loaded), c.error);
+    EXPECT_EQ(loadMemory(c.bytes, 0, loaded), c.error);
+    EXPECT_TRUE(loaded.isNull());
+  }
+  // The same kinds with all their data load.
+  ImageBuffer loaded;
+  EXPECT_EQ(loadMemory(QByteArray("P6 10 10 255\n") + QByteArray(300, '\x7f'), 0, loaded), kImgOk);
+  EXPECT_EQ(loadMemory(webp, 0, loaded), kImgOk);
+  EXPECT_EQ(loadMemory(uncompressedTiff(20, 10, 200), 0, loaded), kImgOk);
+  EXPECT_EQ(loaded.size(), QSize(20, 10));
+}
+
+TEST(DecodeChecks, AlphaIsLaidOnWhite) {
+  PIX* pix = pixCreate(4, 2, 32);
+  pixSetSpp(pix, 4);
+  pixSetAllArbitrary(pix, 0xff000080);  // red, half transparent
+  pixSetPixel(pix, 3, 1, 0x00ff00ff);   // green, opaque
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(pixWriteMemPng(&data, &size, pix, 0.0f), 0);
+  pixDestroy(&pix);
+  ImageBuffer loaded;
+  ASSERT_EQ(loadMemory(fromLept(data, size), 0, loaded), kImgOk);
+  ASSERT_EQ(loaded.bitsPerPixel(), 24);
+  const QImage picture = loaded.toQImage();
+  // Half red over white: red stays full, green and blue half way.
+  const QRgb mixed = picture.pixel(0, 0);
+  EXPECT_EQ(qRed(mixed), 255);
+  EXPECT_NEAR(qGreen(mixed), 127.5, 0.5);
+  EXPECT_EQ(qBlue(mixed), qGreen(mixed));
+  EXPECT_EQ(picture.pixel(3, 1), qRgb(0, 255, 0));
+}
+
+// Small files of every format the decoder knows, their headers cut and
+// changed byte by byte: the checks before decoding meet every kind of broken
+// header; the answer is an image or an error number, never a crash.
+TEST(DecodeChecks, ChangedHeadersAnswerAnImageOrAnError) {
+  const ImageBuffer colour = testpages::page(24, 40, 30);
+  const ImageBuffer mono = testpages::page(1, 40, 30);
+  QByteArray tiff, g4, png, jpeg, gif, bmp, pnm;
+  saveMemory(colour, kFormatTiffFile, 24, 0, tiff);
+  saveMemory(mono, kFormatTiffG4Store, 1, 0, g4);
+  saveMemory(colour, kFormatPngStore, 24, 0, png);
+  saveMemory(colour, kFormatJpegStore, 24, -2, jpeg);
+  {
+    PIX* pix = pixCreate(40, 30, 8);
+    pixSetAll(pix);
+    gif = gifOf(pix);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemBmp(&data, &size, pix);
+    bmp = fromLept(data, size);
+    pixWriteMemPnm(&data, &size, pix);
+    pnm = fromLept(data, size);
+    pixDestroy(&pix);
+  }
+  int images = 0, errors = 0;
+  for (const QByteArray& file : {tiff, g4, png, jpeg, gif, bmp, pnm}) {
+    ASSERT_FALSE(file.isEmpty());
+    std::vector<QByteArray> variants;
+    for (qsizetype n = 0; n < file.size(); n += 7) variants.push_back(file.left(n));
+    for (qsizetype i = 0; i < std::min<qsizetype>(file.size(), 64); ++i) {
+      for (const char value : {'\x00', '\x01', '\x7f', '\xff'}) {
+        variants.push_back(file);
+        variants.back()[i] = value;
+      }
+    }
+    for (const QByteArray& bytes : variants) {
+      ImageBuffer loaded;
+      const int rc = loadMemory(bytes, 0, loaded);
+      EXPECT_TRUE(rc == kImgOk || rc >= kImgErrFailure);
+      EXPECT_EQ(rc == kImgOk, !loaded.isNull());
+      EXPECT_TRUE(rc != kImgOk || dimensionsAllowed(loaded.width(), loaded.height()));
+      (rc == kImgOk ? images : errors) += 1;
+    }
+  }
+  EXPECT_GT(images, 0);
+  EXPECT_GT(errors, 0);
+}
+
+}  // namespace

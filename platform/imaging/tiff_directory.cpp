@@ -1,0 +1,297 @@
+#include "platform/imaging/tiff_directory.h"
+
+#include <cmath>
+#include <set>
+
+namespace imaging {
+
+namespace {
+
+constexpr std::int64_t kMaxDirectories = 100'000;
+constexpr std::uint64_t kMaxStrips = 1u << 24;
+
+int typeSize(unsigned type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+struct Entry {
+  unsigned tag = 0;
+  unsigned type = 0;
+  std::uint64_t count = 0;
+  std::int64_t valueAt = 0;  // where the values are: inline or at the offset
+};
+
+class Reader {
+ public:
+  Reader(const ByteSource& s, const TiffChain& c) : s_(s), c_(c) {}
+
+  bool entryCount(std::int64_t at, std::uint64_t& n) const {
+    if (c_.bigTiff) return s_.u64(at, c_.bigEndian, n);
+    unsigned v = 0;
+    if (!s_.u16(at, c_.bigEndian, v)) return false;
+    n = v;
+    return true;
+  }
+  int countSize() const { return c_.bigTiff ? 8 : 2; }
+  int entrySize() const { return c_.bigTiff ? 20 : 12; }
+  int offsetSize() const { return c_.bigTiff ? 8 : 4; }
+
+  bool offset(std::int64_t at, std::uint64_t& v) const {
+    if (c_.bigTiff) return s_.u64(at, c_.bigEndian, v);
+    std::uint32_t w = 0;
+    if (!s_.u32(at, c_.bigEndian, w)) return false;
+    v = w;
+    return true;
+  }
+
+  bool entry(std::int64_t at, Entry& e) const {
+    unsigned tag = 0, type = 0;
+    if (!s_.u16(at, c_.bigEndian, tag) || !s_.u16(at + 2, c_.bigEndian, type)) return false;
+    std::uint64_t count = 0;
+    if (c_.bigTiff) {
+      if (!s_.u64(at + 4, c_.bigEndian, count)) return false;
+    } else {
+      std::uint32_t c32 = 0;
+      if (!s_.u32(at + 4, c_.bigEndian, c32)) return false;
+      count = c32;
+    }
+    e = {tag, type, count, at + (c_.bigTiff ? 12 : 8)};
+    const int size = typeSize(type);
+    if (size == 0 || count > (1ull << 40)) return true;  // unknown: never read
+    if (count * std::uint64_t(size) > std::uint64_t(offsetSize())) {
+      std::uint64_t where = 0;
+      if (!offset(e.valueAt, where)) return false;
+      e.valueAt = std::int64_t(where);
+    }
+    return true;
+  }
+
+  // Value i of an integer entry.
+  bool value(const Entry& e, std::uint64_t i, std::uint64_t& v) const {
+    const int size = typeSize(e.type);
+    if (i >= e.count) return false;
+    const std::int64_t at = e.valueAt + std::int64_t(i) * size;
+    switch (size) {
+      case 1: {
+        unsigned b = 0;
+        if (!s_.u8(at, b)) return false;
+        v = b;
+        return true;
+      }
+      case 2: {
+        unsigned w = 0;
+        if (!s_.u16(at, c_.bigEndian, w)) return false;
+        v = w;
+        return true;
+      }
+      case 4: {
+        std::uint32_t w = 0;
+        if (!s_.u32(at, c_.bigEndian, w)) return false;
+        v = w;
+        return true;
+      }
+      case 8:
+        return s_.u64(at, c_.bigEndian, v);
+      default:
+        return false;
+    }
+  }
+
+  // All values of an integer entry at once.
+  bool values(const Entry& e, std::vector<std::uint64_t>& out) const {
+    const int size = typeSize(e.type);
+    if (size == 0 || size > 8 || e.type == 5 || e.type == 10 || e.count > kMaxStrips) return false;
+    std::vector<unsigned char> raw(size_t(e.count) * size_t(size));
+    if (!s_.read(e.valueAt, raw.data(), std::int64_t(raw.size()))) return false;
+    out.resize(size_t(e.count));
+    for (size_t i = 0; i < out.size(); ++i) {
+      std::uint64_t v = 0;
+      for (int b = 0; b < size; ++b) {
+        v = (v << 8) | raw[i * size + size_t(c_.bigEndian ? b : size - 1 - b)];
+      }
+      out[i] = v;
+    }
+    return true;
+  }
+
+  bool rational(const Entry& e, double& v) const {
+    if (e.type != 5 || e.count < 1) return false;
+    std::uint32_t num = 0, den = 0;
+    if (!s_.u32(e.valueAt, c_.bigEndian, num) || !s_.u32(e.valueAt + 4, c_.bigEndian, den)) {
+      return false;
+    }
+    if (den == 0) return false;
+    v = double(num) / double(den);
+    return true;
+  }
+
+ private:
+  const ByteSource& s_;
+  const TiffChain& c_;
+};
+
+}  // namespace
+
+bool readTiffChain(const ByteSource& source, TiffChain& chain) {
+  chain = TiffChain();
+  unsigned char head[4];
+  if (!source.read(0, head, 4)) return false;
+  if (head[0] == 'I' && head[1] == 'I') {
+    chain.bigEndian = false;
+  } else if (head[0] == 'M' && head[1] == 'M') {
+    chain.bigEndian = true;
+  } else {
+    return false;
+  }
+  unsigned magic = 0;
+  source.u16(2, chain.bigEndian, magic);
+  if (magic != 42 && magic != 43) return false;
+  chain.bigTiff = magic == 43;
+  const Reader reader(source, chain);
+  std::int64_t linkAt = chain.bigTiff ? 8 : 4;
+  std::set<std::int64_t> seen;
+  // A link that loops or leaves the file ends the chain there, as readers
+  // take it; such a chain is not complete and takes no appended page.
+  chain.complete = false;
+  for (;;) {
+    std::uint64_t next = 0;
+    if (!reader.offset(linkAt, next)) break;
+    if (next == 0) {
+      chain.complete = true;
+      break;
+    }
+    std::uint64_t entries = 0;
+    if (next >= std::uint64_t(source.size()) || !seen.insert(std::int64_t(next)).second ||
+        std::int64_t(seen.size()) > kMaxDirectories ||
+        !reader.entryCount(std::int64_t(next), entries) || entries == 0 || entries > 100'000) {
+      break;
+    }
+    chain.directories.push_back(std::int64_t(next));
+    linkAt = std::int64_t(next) + reader.countSize() + std::int64_t(entries) * reader.entrySize();
+  }
+  chain.lastLinkAt = linkAt;
+  return true;
+}
+
+bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, TiffPage& page) {
+  if (index < 0 || index >= int(chain.directories.size())) return false;
+  page = TiffPage();
+  const Reader reader(source, chain);
+  const std::int64_t at = chain.directories[size_t(index)];
+  std::uint64_t entries = 0;
+  if (!reader.entryCount(at, entries)) return false;
+  Entry offsets, counts;
+  bool tiled = false;
+  std::uint64_t rowsPerStrip = ~0ull;
+  double resolution = 0;
+  unsigned unit = 2;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    Entry e;
+    // An entry that cannot be read is passed over, as readers do.
+    if (!reader.entry(at + reader.countSize() + std::int64_t(i) * reader.entrySize(), e)) {
+      continue;
+    }
+    std::uint64_t v = 0;
+    switch (e.tag) {
+      case 256:
+        if (reader.value(e, 0, v))
+          page.width = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
+        break;
+      case 257:
+        if (reader.value(e, 0, v))
+          page.height = std::int64_t(std::min<std::uint64_t>(v, 1ull << 40));
+        break;
+      case 258:
+        if (reader.value(e, 0, v)) page.bitsPerSample = unsigned(std::min<std::uint64_t>(v, 64));
+        break;
+      case 259:
+        if (reader.value(e, 0, v)) page.compression = unsigned(v);
+        break;
+      case 262:
+        if (reader.value(e, 0, v)) page.photometric = unsigned(v);
+        break;
+      case 273:
+        offsets = e;
+        break;
+      case 277:
+        if (reader.value(e, 0, v)) page.samplesPerPixel = unsigned(std::min<std::uint64_t>(v, 16));
+        break;
+      case 278:
+        if (reader.value(e, 0, v) && v > 0) rowsPerStrip = v;
+        break;
+      case 279:
+        counts = e;
+        break;
+      case 282:
+        reader.rational(e, resolution);
+        break;
+      case 296:
+        if (reader.value(e, 0, v)) unit = unsigned(v);
+        break;
+      case 322:
+      case 323:
+      case 324:
+      case 325:
+        tiled = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (resolution > 0 && resolution < 1e6) {
+    page.xResolution = int(std::lround(unit == 3 ? resolution * 2.54 : resolution));
+  }
+  if (page.compression == 1 && !tiled && page.width > 0 && page.height > 0) {
+    // Uncompressed strips: their bytes must hold every row, inside the file.
+    std::vector<std::uint64_t> where, length;
+    if (!reader.values(offsets, where) || !reader.values(counts, length) ||
+        where.size() != length.size()) {
+      page.dataFits = false;
+      return true;
+    }
+    const std::uint64_t rowBytes =
+        (std::uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
+    const std::uint64_t strips =
+        (std::uint64_t(page.height) +
+         std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height)) - 1) /
+        std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
+    std::uint64_t total = 0;
+    for (size_t i = 0; i < where.size(); ++i) {
+      if (where[i] > std::uint64_t(source.size()) ||
+          length[i] > std::uint64_t(source.size()) - where[i]) {
+        page.dataFits = false;
+        return true;
+      }
+      total += length[i];
+    }
+    if (where.size() < strips || total < rowBytes * std::uint64_t(page.height)) {
+      page.dataFits = false;
+    }
+  }
+  return true;
+}
+
+}  // namespace imaging
