@@ -35,6 +35,12 @@ ListKind ListKindOf(const QString& t) {
   return {kPicturePrefix, 2, false};
 }
 
+QString FolderLoadErrorLine(const QString& description, int number, const QString& currentKey) {
+  const QString head = description + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')');
+  if (number == 35603) return head + QStringLiteral(": Invalid key: [") + currentKey + QLatin1Char(']');
+  return head + QStringLiteral(" [Current key = ") + currentKey + QLatin1Char(']');
+}
+
 QString FolderQuery(bool topLevel) {
   return QStringLiteral(
              "SELECT ID, Name, IsFolder, Date, Parent, Template1 FROM Folders WHERE %1 AND "

@@ -48,6 +48,11 @@ struct FolderListing {
 FolderListing LoadFolderRows(dao::Database& db, std::int64_t id,
                              const QDate& today = QDate::currentDate());
 
+// The red log line of a failed step of a folder load: the description, " (",
+// the number and ")", then ": Invalid key: [" + key + "]" for 35603 (a key
+// the list refuses) or " [Current key = " + key + "]" for any other number.
+QString FolderLoadErrorLine(const QString& description, int number, const QString& currentKey);
+
 // The folder query's text; ?1 is the folder id when it is above 0.
 QString FolderQuery(bool topLevel);
 

@@ -119,6 +119,11 @@ TEST_F(FolderRows, BadDatesRepairedOnlyWhenWritable) {
   }
 }
 
+TEST_F(FolderRows, LoadErrorLine) {
+  EXPECT_EQ(FolderLoadErrorLine("Invalid key", 35603, "PK12"), "Invalid key (35603): Invalid key: [PK12]");
+  EXPECT_EQ(FolderLoadErrorLine("Object required", 91, ""), "Object required (91) [Current key = ]");
+}
+
 TEST_F(FolderRows, FailingQueryThrows) {
   dao::Database none;
   EXPECT_THROW(LoadFolderRows(none, 1), dao::DaoError);

@@ -32,6 +32,9 @@ struct FolderChain {
   Status status = Ok;
   QList<FolderNodeRow> rows;
 };
+// The tree's box for a chain that is Missing or Loop.
+inline constexpr char kMissingParentText[] =
+    "Critical error while opening folder: parent does not exist!";
 // id 0 gives an empty chain. Throws dao::DaoError when a query fails.
 FolderChain GetFolderChain(dao::Database& db, std::int32_t id);
 

@@ -78,6 +78,14 @@ const QStringList& ListItemLookupOrder() {
   return order;
 }
 
+std::int32_t CurrentDocumentId(bool multiPageView, std::int32_t pageTableHeadId,
+                               std::int32_t shownDocumentId, const QString* selectedKey) {
+  if (multiPageView) return pageTableHeadId;
+  if (shownDocumentId >= 1) return shownDocumentId;
+  if (selectedKey) return lvSubstractIDFromKey(*selectedKey);
+  return shownDocumentId;
+}
+
 bool IsValidFolder(dao::Database& db, std::int64_t id) {
   if (id == 0) return true;
   if (id < 0 || id > INT32_MAX) return false;

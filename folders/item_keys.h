@@ -92,6 +92,12 @@ Item* GetListItem2(const KeyIndex<Item>& index, const QString& sKey) {
   return index.find(sKey);
 }
 
+// The current document, first rule that holds: the head row of the
+// multipage view (pageTableHeadId), the shown document when above 0, the
+// id in the selected item's key, else the shown id (0 or -1: none).
+std::int32_t CurrentDocumentId(bool multiPageView, std::int32_t pageTableHeadId,
+                               std::int32_t shownDocumentId, const QString* selectedKey);
+
 // 0 (the top level) is a folder; otherwise the id must name a Folders row
 // with IsFolder set. False for a negative id and on any database error.
 bool IsValidFolder(dao::Database& db, std::int64_t id);

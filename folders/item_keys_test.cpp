@@ -60,6 +60,17 @@ TEST(ItemKeys, KindTests) {
   EXPECT_EQ(DateKey("20040105"), "DT20040105");
 }
 
+TEST(ItemKeys, CurrentDocument) {
+  const QString hit = PageHitKey(77, 3);
+  const QString bad = "DK4";
+  EXPECT_EQ(CurrentDocumentId(true, 77, 12, &hit), 77);
+  EXPECT_EQ(CurrentDocumentId(false, 0, 12, &hit), 12);
+  EXPECT_EQ(CurrentDocumentId(false, 0, -1, &hit), 77);
+  EXPECT_EQ(CurrentDocumentId(false, 0, -1, &bad), 0);
+  EXPECT_EQ(CurrentDocumentId(false, 0, -1, nullptr), -1);
+  EXPECT_EQ(CurrentDocumentId(false, 0, 0, nullptr), 0);
+}
+
 struct Item {
   QString key;
 };
