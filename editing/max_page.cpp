@@ -10,7 +10,7 @@ namespace editing {
 
 namespace {
 
-constexpr int kHeadsPerQuery = 1000;
+constexpr int kHeadsPerQuery = 5000;
 
 std::int32_t PagesOf(const QVariant& maxPage) {
   if (maxPage.isNull() || !maxPage.isValid()) return 1;

@@ -16,7 +16,7 @@ namespace editing {
 std::int32_t GetMaxPage(dao::Database& db, std::int32_t nMPId);
 
 // GetMaxPage for many heads at once, with one pass over the table per
-// thousand heads instead of one per head (Template1 has no index). Every head
+// 5,000 heads instead of one per head (Template1 has no index). Every head
 // asked for is in the result.
 QHash<std::int32_t, std::int32_t> GetMaxPages(dao::Database& db, const QList<std::int32_t>& heads);
 

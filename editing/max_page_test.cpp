@@ -26,11 +26,11 @@ TEST(MaxPage, HighestFollowUpPage) {
     ids.append(c.id);
   }
   // Many heads at once give the same numbers.
-  for (int i = 0; i < 2500; ++i) ids.append(100000 + i);
+  for (int i = 0; i < 12000; ++i) ids.append(100000 + i);
   const QHash<std::int32_t, std::int32_t> all = GetMaxPages(db, ids);
   EXPECT_EQ(all.size(), ids.size());
   for (const Case& c : cases) EXPECT_EQ(all.value(c.id), c.pages) << c.id;
-  EXPECT_EQ(all.value(102499), 1);
+  EXPECT_EQ(all.value(111999), 1);
   dao::Database none;
   EXPECT_EQ(GetMaxPage(none, head), 1);
   EXPECT_EQ(GetMaxPages(none, {head}).value(head), 1);
