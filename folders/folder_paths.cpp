@@ -1,0 +1,162 @@
+#include "folders/folder_paths.h"
+
+#include <QSet>
+
+#include "folders/folder_ancestry.h"
+#include "foundations/custom_date.h"
+#include "foundations/log_writer.h"
+#include "platform/dao/database.h"
+
+namespace folders {
+
+namespace {
+
+constexpr int kNameWidth = 50;
+
+dao::Recordset LookUp(dao::Database& db, const QString& name, std::int32_t parent) {
+  if (parent == 0)
+    return db.openRecordset(
+        QStringLiteral("SELECT * FROM Folders WHERE Name = ?1 AND IsFolder AND Parent IS NULL"),
+        {name});
+  return db.openRecordset(
+      QStringLiteral("SELECT * FROM Folders WHERE Name = ?1 AND IsFolder AND Parent = ?2"),
+      {name, parent});
+}
+
+}  // namespace
+
+QStringList SplitVirtualPath(const QString& path) {
+  QStringList names;
+  if (path.isEmpty()) return names;
+  QString rest = path;
+  if (rest.startsWith(QLatin1Char('\\'))) rest.remove(0, 1);
+  if (!rest.endsWith(QLatin1Char('\\'))) rest.append(QLatin1Char('\\'));
+  if (rest == QLatin1String("\\")) {
+    User::WriteLog(QStringLiteral("Argument check returns equal paths: possible error."), true,
+                   LOG_NOTICE);
+    return names;
+  }
+  for (const QString& part : rest.split(QLatin1Char('\\'))) {
+    if (part.isEmpty()) continue;
+    names.append(part.left(kNameWidth));
+  }
+  return names;
+}
+
+std::int32_t VirtualPathId(dao::Database& db, const QString& path, const PathPump& pump) {
+  std::int32_t id = 0;
+  for (const QString& name : SplitVirtualPath(path)) {
+    if (pump) pump();
+    dao::Recordset rs = LookUp(db, name, id);
+    if (rs.eof()) return -1;
+    id = rs.value(QStringLiteral("ID")).toInt();
+  }
+  return id;
+}
+
+OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const PathPump& pump,
+                               const QDate& today) {
+  OpenedPath out;
+  for (const QString& name : SplitVirtualPath(path)) {
+    if (pump) pump();
+    dao::Recordset rs = LookUp(db, name, out.id);
+    if (rs.eof()) {
+      rs.addNew();
+      const std::int32_t id = rs.value(QStringLiteral("ID")).toInt();
+      rs.setValue(QStringLiteral("Name"), name);
+      rs.setValue(QStringLiteral("Parent"), out.id == 0 ? QVariant() : QVariant(out.id));
+      rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(today));
+      rs.setValue(QStringLiteral("IsFolder"), true);
+      rs.update();
+      out.id = id;
+      out.created.append(id);
+    } else {
+      out.id = rs.value(QStringLiteral("ID")).toInt();
+      out.found.append(out.id);
+    }
+  }
+  return out;
+}
+
+std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
+                            const QString& sName, const QString& sNotes, const QDate& today) {
+  User::WriteLog(QStringLiteral("Create/Update folder"), true, LOG_INFO);
+  if (nParentId == -1) nParentId = currentFolder;
+  std::int32_t id = 0;
+  try {
+    dao::Recordset rs = db.openRecordset(QStringLiteral(
+        "SELECT ID, Name, IsFolder, Date, Parent, Notes FROM Folders WHERE ID = NULL"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("Name"), sName.left(kNameWidth));
+    rs.setValue(QStringLiteral("IsFolder"), true);
+    rs.setValue(QStringLiteral("Notes"), sNotes);
+    rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(today));
+    const std::int32_t newId = rs.value(QStringLiteral("ID")).toInt();
+    rs.setValue(QStringLiteral("Parent"), nParentId == 0 ? QVariant() : QVariant(nParentId));
+    rs.update();
+    id = newId;
+  } catch (const dao::DaoError& e) {
+    User::WriteLog(QStringLiteral("Error code %1 while creating folder: %2")
+                       .arg(e.number())
+                       .arg(e.description()),
+                   true, LOG_ERROR);
+    return 0;
+  }
+  User::WriteLog(QStringLiteral("Folder [%1] created.").arg(id), true, LOG_INFO);
+  return id;
+}
+
+bool TreeIDIsParent(dao::Database& db, std::int32_t ParentId, std::int32_t ChildID) {
+  return GetFolderAncestry(db, ChildID, false).ids.contains(ParentId);
+}
+
+QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPump& pump) {
+  QList<std::int32_t> ids{0};
+  QSet<std::int32_t> seen{Id};
+  auto children = [&](std::int32_t parent) {
+    QList<std::int32_t> found;
+    dao::Recordset rs =
+        parent == 0
+            ? db.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE Parent IS NULL AND IsFolder"))
+            : db.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND IsFolder"),
+                               {parent});
+    for (; !rs.eof(); rs.moveNext()) {
+      const std::int32_t c = rs.value(QStringLiteral("ID")).toInt();
+      if (seen.contains(c)) continue;
+      seen.insert(c);
+      found.append(c);
+    }
+    return found;
+  };
+  // result(f) = children(f), then result(c) for each child c in turn.
+  struct Frame {
+    QList<std::int32_t> kids;
+    qsizetype next = 0;
+  };
+  try {
+    QList<Frame> stack;
+    stack.append({children(Id), 0});
+    for (std::int32_t c : stack.last().kids) {
+      ids.append(c);
+      if (pump) pump();
+    }
+    while (!stack.isEmpty()) {
+      Frame& top = stack.last();
+      if (top.next >= top.kids.size()) {
+        stack.removeLast();
+        continue;
+      }
+      const std::int32_t c = top.kids.at(top.next++);
+      Frame frame{children(c), 0};
+      for (std::int32_t k : frame.kids) {
+        ids.append(k);
+        if (pump) pump();
+      }
+      stack.append(std::move(frame));
+    }
+  } catch (const dao::DaoError&) {
+  }
+  return ids;
+}
+
+}  // namespace folders

@@ -1,0 +1,59 @@
+#pragma once
+// The rows the document list shows for one folder: one per document of the
+// folder (folders and follow-up pages get none), in the order IsFolder, Name,
+// Date, ID, with key, text, image, page count and date. Unusable dates are
+// repaired on the way when the database may be written.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace dao {
+class Database;
+}
+
+namespace folders {
+
+// The list's kind of a document by its Template1 (empty for Null): prefix and
+// image index. "MP" is compared exactly, so "mp..." is a stored file.
+struct ListKind {
+  QString prefix;
+  int image = 0;
+  bool multipage = false;
+};
+ListKind ListKindOf(const QString& template1);
+
+struct FolderListRow {
+  std::int32_t id = 0;
+  QString key;          // prefix + id
+  QString text;         // Name, empty for Null
+  int image = 0;
+  QString pages;        // page count of a multipage document, else " "
+  QString date;         // the stored Date after any repair
+  QString displayDate;  // CustomDate::FormatDisplayDate(date)
+  QString dateKey;      // "DT" + date
+};
+
+struct FolderListing {
+  QList<FolderListRow> rows;
+  int repaired = 0;  // rows whose Date was set to today
+};
+
+// The documents of folder id (0 or less: the top level). A row whose Date is
+// blank or not a number gets today's date and the red line "Possible bad
+// entry: null date field; set to current", before the folder test, when the
+// recordset is updatable; a failing repair is passed over in silence.
+// Throws dao::DaoError when the folder's query fails.
+FolderListing LoadFolderRows(dao::Database& db, std::int64_t id,
+                             const QDate& today = QDate::currentDate());
+
+// The red log line of a failed step of a folder load: the description, " (",
+// the number and ")", then ": Invalid key: [" + key + "]" for 35603 (a key
+// the list refuses) or " [Current key = " + key + "]" for any other number.
+QString FolderLoadErrorLine(const QString& description, int number, const QString& currentKey);
+
+// The folder query's text; ?1 is the folder id when it is above 0.
+QString FolderQuery(bool topLevel);
+
+}  // namespace folders

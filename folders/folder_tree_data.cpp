@@ -1,0 +1,104 @@
+#include "folders/folder_tree_data.h"
+
+#include <algorithm>
+
+#include "foundations/log_writer.h"
+#include "platform/dao/database.h"
+#include "platform/dao/dutch_collation.h"
+
+namespace folders {
+
+namespace {
+
+QString TextOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+}  // namespace
+
+FolderChain GetFolderChain(dao::Database& db, std::int32_t id) {
+  FolderChain chain;
+  QSet<std::int32_t> seen;
+  while (id > 0) {
+    if (seen.contains(id)) {
+      User::WriteLog(QStringLiteral("Folder [%1] lies on a loop of parent folders").arg(id), true,
+                     LOG_ERROR);
+      chain.status = FolderChain::Loop;
+      break;
+    }
+    seen.insert(id);
+    dao::Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT Parent, Name FROM Folders WHERE ID = ?1 AND IsFolder"), {id});
+    if (rs.eof()) {
+      chain.status = FolderChain::Missing;
+      break;
+    }
+    FolderNodeRow row;
+    row.id = id;
+    const QVariant p = rs.value(QStringLiteral("Parent"));
+    row.parent = p.isNull() || !p.isValid() ? 0 : p.toInt();
+    row.name = TextOf(rs.value(QStringLiteral("Name")));
+    chain.rows.append(row);
+    id = row.parent;
+  }
+  std::reverse(chain.rows.begin(), chain.rows.end());
+  return chain;
+}
+
+QList<FolderNodeRow> ChildFolders(dao::Database& db, std::int32_t id) {
+  dao::Recordset rs =
+      id == 0 ? db.openRecordset(QStringLiteral(
+                    "SELECT ID, Name FROM Folders WHERE Parent IS NULL AND IsFolder ORDER BY Name"))
+              : db.openRecordset(
+                    QStringLiteral(
+                        "SELECT ID, Name FROM Folders WHERE Parent = ?1 AND IsFolder ORDER BY Name"),
+                    {id});
+  QList<FolderNodeRow> rows;
+  for (; !rs.eof(); rs.moveNext())
+    rows.append({rs.value(QStringLiteral("ID")).toInt(), id, TextOf(rs.value(QStringLiteral("Name")))});
+  return rows;
+}
+
+std::int64_t ChildFolderCount(dao::Database& db, std::int32_t id) {
+  dao::Recordset rs = db.openRecordset(
+      QStringLiteral("SELECT COUNT(ID) AS Cnt FROM Folders WHERE Parent = ?1 AND IsFolder"), {id});
+  return rs.eof() ? 0 : rs.value(QStringLiteral("Cnt")).toLongLong();
+}
+
+ChildLoad PlanChildLoad(dao::Database& db, std::int32_t id, bool reload,
+                        const std::function<bool(std::int32_t)>& hasNode,
+                        const std::function<bool(std::int32_t)>& hasChildren,
+                        const QSet<std::int32_t>& guard) {
+  ChildLoad load;
+  const QList<FolderNodeRow> rows = ChildFolders(db, id);
+  QSet<std::int32_t> added;
+  bool first = true;
+  for (const FolderNodeRow& row : rows) {
+    if (row.id == id || guard.contains(row.id)) {
+      User::WriteLog(
+          QStringLiteral("Folder [%1] is its own ancestor and is left out of [%2]").arg(row.id).arg(id),
+          true, LOG_ERROR);
+      continue;
+    }
+    const bool exists = hasNode(row.id);
+    if (first && exists && !reload) break;
+    first = false;
+    if (!exists && !added.contains(row.id)) {
+      load.add.append(row);
+      added.insert(row.id);
+    }
+    load.listed.append(row.id);
+  }
+  for (std::int32_t c : load.listed) {
+    if (ChildFolderCount(db, c) <= 0) continue;
+    if (added.contains(c) || (hasNode(c) && !hasChildren(c))) load.placeholders.append(c);
+  }
+  return load;
+}
+
+int CompareFolderNames(const QString& a, const QString& b) {
+  const QByteArray ua = a.toUtf8();
+  const QByteArray ub = b.toUtf8();
+  return dao::detail::compareDutch(ua.constData(), std::size_t(ua.size()), ub.constData(),
+                                   std::size_t(ub.size()));
+}
+
+}  // namespace folders

@@ -1,0 +1,97 @@
+#include "folders/folder_tree_data.h"
+
+#include <gtest/gtest.h>
+
+#include "folders/folders_test_util.h"
+#include "foundations/test_colour_log.h"
+
+namespace folders {
+namespace {
+
+using folderstest::AddFolder;
+
+QList<std::int32_t> Ids(const QList<FolderNodeRow>& rows) {
+  QList<std::int32_t> ids;
+  for (const FolderNodeRow& r : rows) ids.append(r.id);
+  return ids;
+}
+
+TEST(FolderTreeData, ChainFromTheTopDown) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  std::int32_t parent = 0;
+  QList<std::int32_t> made;
+  for (const char* n : {"L1", "L2", "L3", "L4", "L5"}) made.append(parent = AddFolder(db, n, parent));
+  FolderChain chain = GetFolderChain(db, parent);
+  EXPECT_EQ(chain.status, FolderChain::Ok);
+  EXPECT_EQ(Ids(chain.rows), made);
+  EXPECT_EQ(chain.rows.first().parent, 0);
+  EXPECT_EQ(chain.rows.last().name, "L5");
+  EXPECT_TRUE(GetFolderChain(db, 0).rows.isEmpty());
+
+  const std::int32_t doc = folderstest::Add(db, {"doc", parent});
+  EXPECT_EQ(GetFolderChain(db, doc).status, FolderChain::Missing);
+  folderstest::SetParent(db, made.at(1), 777);
+  chain = GetFolderChain(db, parent);
+  EXPECT_EQ(chain.status, FolderChain::Missing);
+
+  folderstest::SetParent(db, made.at(1), made.at(3));
+  ColourLog log;
+  chain = GetFolderChain(db, parent);
+  EXPECT_EQ(chain.status, FolderChain::Loop);
+  EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST(FolderTreeData, ChildrenInTheDatabaseOrderWithPlaceholders) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t root = AddFolder(db, "Root");
+  const std::int32_t e2 = AddFolder(db, "éb", root);
+  const std::int32_t b = AddFolder(db, "B", root);
+  const std::int32_t a = AddFolder(db, "a", root);
+  const std::int32_t e1 = AddFolder(db, "Ea", root);
+  AddFolder(db, "inside", b);
+  folderstest::Add(db, {"a document", root});
+  EXPECT_EQ(Ids(ChildFolders(db, root)), (QList<std::int32_t>{a, b, e1, e2}));
+  EXPECT_EQ(Ids(ChildFolders(db, 0)), QList<std::int32_t>{root});
+  EXPECT_EQ(ChildFolderCount(db, b), 1);
+  EXPECT_EQ(ChildFolderCount(db, a), 0);
+  EXPECT_LT(CompareFolderNames("a", "B"), 0);
+  EXPECT_EQ(CompareFolderNames("abc", "ABC"), 0);
+  EXPECT_LT(CompareFolderNames("Ea", "éb"), 0);
+
+  QSet<std::int32_t> nodes;
+  QSet<std::int32_t> withChildren;
+  auto hasNode = [&](std::int32_t id) { return nodes.contains(id); };
+  auto hasChildren = [&](std::int32_t id) { return withChildren.contains(id); };
+  ChildLoad load = PlanChildLoad(db, root, false, hasNode, hasChildren);
+  EXPECT_EQ(Ids(load.add), (QList<std::int32_t>{a, b, e1, e2}));
+  EXPECT_EQ(load.placeholders, QList<std::int32_t>{b});
+
+  // Loaded once: the first child's node counts as loaded unless reloading.
+  for (std::int32_t id : {a, b, e1, e2}) nodes.insert(id);
+  withChildren.insert(b);
+  load = PlanChildLoad(db, root, false, hasNode, hasChildren);
+  EXPECT_TRUE(load.add.isEmpty());
+  EXPECT_TRUE(load.listed.isEmpty());
+  const std::int32_t later = AddFolder(db, "C later", root);
+  AddFolder(db, "in later", later);
+  load = PlanChildLoad(db, root, true, hasNode, hasChildren);
+  EXPECT_EQ(Ids(load.add), QList<std::int32_t>{later});
+  EXPECT_EQ(load.placeholders, QList<std::int32_t>{later});
+}
+
+TEST(FolderTreeData, SelfParentIsLeftOut) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t a = AddFolder(db, "A");
+  const std::int32_t b = AddFolder(db, "B", a);
+  folderstest::SetParent(db, a, a);
+  ColourLog log;
+  auto none = [](std::int32_t) { return false; };
+  const ChildLoad load = PlanChildLoad(db, a, false, none, none);
+  EXPECT_EQ(Ids(load.add), QList<std::int32_t>{b});
+  EXPECT_EQ(log.lines().size(), 1);
+  const ChildLoad guarded = PlanChildLoad(db, b, false, none, none, {a});
+  EXPECT_TRUE(guarded.add.isEmpty());
+}
+
+}  // namespace
+}  // namespace folders
