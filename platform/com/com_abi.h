@@ -142,4 +142,14 @@ typedef HRESULT (*DllUnregisterServerFn)(void);
 
 SORTAVO_COM_END
 
+#ifndef __cplusplus
+/* The standard interface ids; C++ has them from platform/com/guid.h. */
+static const IID IID_IUnknown __attribute__((unused)) = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IID_IClassFactory __attribute__((unused)) = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IID_IDispatch __attribute__((unused)) = {
+    0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+#endif
+
 #endif
