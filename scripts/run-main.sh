@@ -4,6 +4,12 @@
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
+# The installer's part: the conversion component is registered for this user,
+# from the program folder, before the program starts.
+if [ -x "$bin/sortavo_regsvr" ] && [ -f "$bin/libvmdbconvert.so" ]; then
+  "$bin/sortavo_regsvr" "$bin/libvmdbconvert.so" ||
+    echo "warning: libvmdbconvert.so could not be registered" >&2
+fi
 if [ -x "$bin/sortavo_main" ]; then
   cd "$bin"
   exec ./sortavo_main "${@:2}"
