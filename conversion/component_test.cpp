@@ -35,8 +35,9 @@ int regsvr(const QStringList& args) {
 }
 
 struct Text {
-  explicit Text(const QString& s) : b(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()),
-                                                        static_cast<std::uint32_t>(s.size()))) {}
+  explicit Text(const QString& s)
+      : b(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()),
+                            static_cast<std::uint32_t>(s.size()))) {}
   ~Text() { SysFreeString(b); }
   BSTR b;
 };
@@ -105,11 +106,11 @@ TEST_F(Component, FreshlyRegisteredItIsMadeByProgIdAndClassId) {
 TEST_F(Component, TableAnswersAsComLaysItOut) {
   ComPtr<_DBConversion> c = create();
   ASSERT_TRUE(c);
-  for (const IID* iid : {&IID_IUnknown, &IID_IDispatch, &IID__DBConversion,
-                         &IID_DBConversion___v0, &IID_DBConversion___v1, &IID_DBConversion___v2,
-                         &IID_DBConversion___v3}) {
+  for (const IID* iid : {&IID_IUnknown, &IID_IDispatch, &IID__DBConversion, &IID_DBConversion___v0,
+                         &IID_DBConversion___v1, &IID_DBConversion___v2, &IID_DBConversion___v3}) {
     void* same = nullptr;
-    EXPECT_EQ(c->lpVtbl->QueryInterface(c.get(), iid, &same), S_OK) << GuidToString(*iid).toStdString();
+    EXPECT_EQ(c->lpVtbl->QueryInterface(c.get(), iid, &same), S_OK)
+        << GuidToString(*iid).toStdString();
     EXPECT_EQ(same, c.get());
     if (same) c->lpVtbl->Release(c.get());
   }
@@ -165,8 +166,8 @@ TEST_F(Component, TableAnswersAsComLaysItOut) {
   ComPtr<IClassFactory> f;
   ASSERT_EQ(getClassObject(&CLSID_DBConversion, &IID_IClassFactory, f.putVoid()), S_OK);
   void* aggregated = nullptr;
-  EXPECT_EQ(f->lpVtbl->CreateInstance(f.get(), reinterpret_cast<IUnknown*>(c.get()),
-                                      &IID_IUnknown, &aggregated),
+  EXPECT_EQ(f->lpVtbl->CreateInstance(f.get(), reinterpret_cast<IUnknown*>(c.get()), &IID_IUnknown,
+                                      &aggregated),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(f->lpVtbl->CreateInstance(f.get(), nullptr, &CLSID_DBConversion, &aggregated),
             E_NOINTERFACE);
@@ -245,16 +246,15 @@ bool convert(_DBConversion* c) {
 TEST_F(Component, EventSinksAttachByEveryEventIdAndDetach) {
   ComPtr<_DBConversion> c = create();
   ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(c->lpVtbl->QueryInterface(c.get(), &IID_IConnectionPointContainer,
-                                      container.putVoid()),
+  ASSERT_EQ(c->lpVtbl->QueryInterface(c.get(), &IID_IConnectionPointContainer, container.putVoid()),
             S_OK);
   ComPtr<IConnectionPoint> wrong;
-  EXPECT_EQ(container->lpVtbl->FindConnectionPoint(container.get(), &IID__DBConversion,
-                                                   wrong.put()),
-            CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(
+      container->lpVtbl->FindConnectionPoint(container.get(), &IID__DBConversion, wrong.put()),
+      CONNECT_E_NOCONNECTION);
 
-  for (const IID* iid : {&DIID___DBConversion, &DIID___DBConversion_old1,
-                         &DIID___DBConversion_old2, &DIID___DBConversion_old3}) {
+  for (const IID* iid : {&DIID___DBConversion, &DIID___DBConversion_old1, &DIID___DBConversion_old2,
+                         &DIID___DBConversion_old3}) {
     SCOPED_TRACE(GuidToString(*iid).toStdString());
     ComPtr<IConnectionPoint> point;
     ASSERT_EQ(container->lpVtbl->FindConnectionPoint(container.get(), iid, point.put()), S_OK);
@@ -344,8 +344,8 @@ TEST_F(Component, FieldFailuresAreShownInTheHostsBoxes) {
 // the class works through its table.
 TEST(ComponentInC, HostWithoutApplicationObjectCallsThroughTheTable) {
   const QString bare = makeEmptyDatabase(scratch("bare.dat"), tvPassword());
-  const QString v4 = makeVersion4(scratch("v4.dat"), v4Password(),
-                                  {Row{false, "abc", "x", "", "z", {}}});
+  const QString v4 =
+      makeVersion4(scratch("v4.dat"), v4Password(), {Row{false, "abc", "x", "", "z", {}}});
   const QString sub = makeEmptyDatabase(scratch("Scan_1.pdb"), v4Password());
   struct Case {
     QStringList args;
@@ -379,10 +379,12 @@ TEST(RunScript, RegistersTheConversionComponentBeforeStarting) {
   ASSERT_TRUE(QDir().mkpath(bin));
   QDir program(programDir());
   QStringList files = program.entryList({"libplatform_*.so*"}, QDir::Files);
-  files << "libvmdbconvert.so" << "sortavo_regsvr";
-  for (const QString& f : files) ASSERT_TRUE(QFile::copy(program.filePath(f), bin + '/' + f)) << f.toStdString();
-  QFile::setPermissions(bin + "/sortavo_regsvr", QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner);
+  files << "libvmdbconvert.so"
+        << "sortavo_regsvr";
+  for (const QString& f : files)
+    ASSERT_TRUE(QFile::copy(program.filePath(f), bin + '/' + f)) << f.toStdString();
+  QFile::setPermissions(bin + "/sortavo_regsvr",
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_TRUE(InprocServerPath(CLSID_DBConversion).isEmpty());
   EXPECT_EQ(QProcess::execute("bash", {SORTAVO_SOURCE_DIR "/scripts/run-main.sh", build}), 0);
   EXPECT_EQ(InprocServerPath(CLSID_DBConversion),

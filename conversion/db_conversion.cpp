@@ -50,8 +50,8 @@ short DBConversion::SetSubDatabasePassword(const QString& sDatabaseName, const Q
   return static_cast<short>(ChangePassword(sDatabaseName, sOldPwd, sNewPwd));
 }
 
-bool DBConversion::AddField(dao::Database& db, const QString& table, const QString& field,
-                            int type, const QVariant& defaultValue) {
+bool DBConversion::AddField(dao::Database& db, const QString& table, const QString& field, int type,
+                            const QVariant& defaultValue) {
   try {
     dao::TableDef def = db.tableDef(table);
     if (attempt([&] { def.field(field); }) == 0) return true;
@@ -90,9 +90,9 @@ bool DBConversion::AddMemoSupport(const QString& sDatabaseName, const QString& s
     if (haveDef) {
       using dao::FieldType;
       const std::pair<const char*, FieldType> fields[] = {
-          {"Id", FieldType::Long},     {"X", FieldType::Long},
-          {"Y", FieldType::Long},      {"Width", FieldType::Long},
-          {"Height", FieldType::Long}, {"Expanded", FieldType::Boolean},
+          {"Id", FieldType::Long},      {"X", FieldType::Long},
+          {"Y", FieldType::Long},       {"Width", FieldType::Long},
+          {"Height", FieldType::Long},  {"Expanded", FieldType::Boolean},
           {"MemoText", FieldType::Memo}};
       for (const auto& [name, type] : fields) {
         attempt([&] {

@@ -13,8 +13,8 @@ using steps::attempt;
 
 const QString kWordFields[] = {QStringLiteral("Word6"), QStringLiteral("Word7"),
                                QStringLiteral("Word8")};
-const QString kMergeCondition = QStringLiteral(
-    "length(Notes)>0 OR length(Word6)>0 OR length(Word7)>0 OR length(Word8)>0");
+const QString kMergeCondition =
+    QStringLiteral("length(Notes)>0 OR length(Word6)>0 OR length(Word7)>0 OR length(Word8)>0");
 
 // Whether a row still holds a word in one of the word fields the table has;
 // true as well when that cannot be told.

@@ -52,6 +52,7 @@ TEST(VersionTables, PasswordsTellTheVersionAndNothingIsChanged) {
   const QString tv2 = makeVersion5(scratch("tv2.dat"), tvPassword());
   const QString bare = makeEmptyDatabase(scratch("bare.dat"), tvPassword());
   const QString hidden = makeVersion5(scratch(".hidden.dat"), v5Password());
+  const QString odd = makeVersion4(scratch("it's \"odd\" ; ü*.dat"), v4Password());
   const QString dir = testsupport::makeScratchDir("folder");
   const QByteArray good = fileBytes(v5);
   const QString empty = writeFile(scratch("empty.dat"), {});
@@ -63,10 +64,14 @@ TEST(VersionTables, PasswordsTellTheVersionAndNothingIsChanged) {
     short version;
     short tvVersion;
   } cases[] = {
-      {v4, 4, 0},           {v5, 5, 0},          {open, 5, 1},       {tv1, 0, 1},
-      {tv2, 0, 2},          {bare, 0, 1},        {hidden, 5, 0},     {"", 0, 0},
-      {dir, 0, 0},          {scratch("missing.dat"), 0, 0},          {empty, 0, 0},
-      {garbage, 0, 0},      {truncated, 0, 0},   {"../../../nowhere/x.dat", 0, 0},
+      {v4, 4, 0},        {v5, 5, 0},
+      {open, 5, 1},      {tv1, 0, 1},
+      {tv2, 0, 2},       {bare, 0, 1},
+      {hidden, 5, 0},    {"", 0, 0},
+      {dir, 0, 0},       {scratch("missing.dat"), 0, 0},
+      {empty, 0, 0},     {garbage, 0, 0},
+      {truncated, 0, 0}, {"../../../nowhere/x.dat", 0, 0},
+      {odd, 4, 0},
   };
   DBConversion c;
   for (const Case& k : cases) {
@@ -80,6 +85,9 @@ TEST(VersionTables, PasswordsTellTheVersionAndNothingIsChanged) {
   EXPECT_EQ(c.GetDatabaseVersion(v4, v4Password(), v4Password()), 5);
   // Empty passwords are plain wrong passwords.
   EXPECT_EQ(c.GetDatabaseVersion(v5, "", ""), 0);
+  // Quotes and semicolons in a path are only a path.
+  EXPECT_TRUE(c.ConvertScanbaseV4ToV5(odd, v4Password(), v5Password()));
+  EXPECT_EQ(c.GetDatabaseVersion(odd, v4Password(), v5Password()), 5);
 }
 
 TEST(VersionTables, FileHeldExclusivelyOrInWalModeReadsAsNoVersion) {
@@ -106,8 +114,9 @@ TEST(VersionTables, FileHeldExclusivelyOrInWalModeReadsAsNoVersion) {
 // standard input closes.
 TEST(ConversionChild, DISABLED_HoldFile) {
   const QString path = qEnvironmentVariable("CONV_HOLD_PATH");
-  dao::Database db = dao::Database::open(path, qEnvironmentVariable("CONV_HOLD_MODE") == "exclusive",
-                                         false, ";PWD=" + qEnvironmentVariable("CONV_HOLD_PWD"));
+  dao::Database db =
+      dao::Database::open(path, qEnvironmentVariable("CONV_HOLD_MODE") == "exclusive", false,
+                          ";PWD=" + qEnvironmentVariable("CONV_HOLD_PWD"));
   std::printf("HELD\n");
   std::fflush(stdout);
   while (std::getchar() != EOF) {
@@ -122,9 +131,9 @@ class Holder {
     env.insert("CONV_HOLD_PWD", password);
     env.insert("CONV_HOLD_MODE", mode);
     child_.setProcessEnvironment(env);
-    child_.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=ConversionChild.DISABLED_HoldFile",
-                  "--gtest_also_run_disabled_tests"});
+    child_.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=ConversionChild.DISABLED_HoldFile", "--gtest_also_run_disabled_tests"});
     while (!child_.readAllStandardOutput().contains("HELD")) {
       if (!child_.waitForReadyRead(20000)) break;
     }
@@ -174,8 +183,8 @@ TEST(Rekeying, FileHeldByAnotherProcessKeepsItsPassword) {
 // ---------------------------------------------------------------- AddField
 
 TEST(AddField, AddsMissingFieldsFilledWithTheirDefaultAndLeavesPresentOnes) {
-  const QString path = makeVersion4(scratch("fields.dat"), v4Password(),
-                                    {doc("a"), doc(QVariant()), doc("c")});
+  const QString path =
+      makeVersion4(scratch("fields.dat"), v4Password(), {doc("a"), doc(QVariant()), doc("c")});
   dao::Database db = dao::Database::open(path, true, false, ";PWD=" + v4Password());
   Exposed c;
   testsupport::MessageBoxAnswerer answerer;
@@ -266,11 +275,13 @@ TEST(AddMemoSupport, CreatesTheTableOnceAndAnswersWhatTheTableHolds) {
 
   // Extra columns are allowed; a missing one is not memo support.
   const QString extra = makeVersion5(scratch("extra.dat"), v5Password());
-  rawSql(extra, "CREATE TABLE Memos (Id INTEGER, X INTEGER, Y INTEGER, Width INTEGER, "
-                "Height INTEGER, Expanded INTEGER, MemoText TEXT, Colour INTEGER)");
+  rawSql(extra,
+         "CREATE TABLE Memos (Id INTEGER, X INTEGER, Y INTEGER, Width INTEGER, "
+         "Height INTEGER, Expanded INTEGER, MemoText TEXT, Colour INTEGER)");
   const QString lacking = makeVersion5(scratch("lacking.dat"), v5Password());
-  rawSql(lacking, "CREATE TABLE Memos (Id INTEGER, X INTEGER, Y INTEGER, Width INTEGER, "
-                  "Height INTEGER, MemoText TEXT)");
+  rawSql(lacking,
+         "CREATE TABLE Memos (Id INTEGER, X INTEGER, Y INTEGER, Width INTEGER, "
+         "Height INTEGER, MemoText TEXT)");
   const QByteArray lackingBefore = fileBytes(lacking);
   EXPECT_TRUE(c.AddMemoSupport(extra, v5Password()));
   EXPECT_FALSE(c.AddMemoSupport(lacking, v5Password()));
@@ -300,10 +311,10 @@ struct Events {
 
 TEST(ForwardConversion, WordsMoveIntoTheNotesAndTheLayoutBecomesVersion5) {
   const QString big(3 * 1024 * 1024, QChar('m'));
-  const QString path = makeVersion4(
-      scratch("fwd.dat"), v4Password(),
-      {doc("abc", "x", "", "z"), doc("", "x"), doc(QVariant(), "x"), doc("only notes"),
-       Row{true, "folder", "w", {}, {}, {}}, doc(QVariant()), doc(big, "tail")});
+  const QString path =
+      makeVersion4(scratch("fwd.dat"), v4Password(),
+                   {doc("abc", "x", "", "z"), doc("", "x"), doc(QVariant(), "x"), doc("only notes"),
+                    Row{true, "folder", "w", {}, {}, {}}, doc(QVariant()), doc(big, "tail")});
   DBConversion c;
   Events events;
   events.attach(c);
@@ -451,11 +462,11 @@ TEST(ForwardConversion, RunAfterAFailedPasswordChangeOnlyChangesThePassword) {
 // ---------------------------------------------------------------- way back
 
 TEST(WayBack, RecognisedTextJoinsTheNotesAfterLineFeedCarriageReturn) {
-  const QString path = makeVersion5(
-      scratch("back.dat"), v5Password(),
-      {Row{false, "a", {}, {}, {}, "b"}, Row{false, "", {}, {}, {}, "b"},
-       Row{false, {}, {}, {}, {}, "b"}, Row{true, "folder", {}, {}, {}, "text"},
-       Row{false, "keep", {}, {}, {}, {}}});
+  const QString path =
+      makeVersion5(scratch("back.dat"), v5Password(),
+                   {Row{false, "a", {}, {}, {}, "b"}, Row{false, "", {}, {}, {}, "b"},
+                    Row{false, {}, {}, {}, {}, "b"}, Row{true, "folder", {}, {}, {}, "text"},
+                    Row{false, "keep", {}, {}, {}, {}}});
   DBConversion c;
   Events events;
   events.attach(c);

@@ -33,12 +33,12 @@ namespace com {
 
 SORTAVO_VMDB_GUID(CLSID_DBConversion, 0x0423EEF3, 0xAE21, 0x42A4, 0xA0, 0x90, 0x0E, 0xE8, 0x7A,
                   0x68, 0x1B, 0x3C)
-SORTAVO_VMDB_GUID(IID__DBConversion, 0xFFB307B8, 0xEBB5, 0x4CFA, 0x8D, 0xF8, 0x56, 0x21, 0x06,
-                  0x3C, 0xA6, 0xCD)
+SORTAVO_VMDB_GUID(IID__DBConversion, 0xFFB307B8, 0xEBB5, 0x4CFA, 0x8D, 0xF8, 0x56, 0x21, 0x06, 0x3C,
+                  0xA6, 0xCD)
 SORTAVO_VMDB_GUID(DIID___DBConversion, 0xE48A734C, 0x8483, 0x4205, 0x9C, 0x1F, 0xCB, 0x7E, 0x05,
                   0x09, 0x08, 0x2B)
-SORTAVO_VMDB_GUID(LIBID_vmdbconvert, 0xCA42282C, 0x2CEA, 0x452B, 0x81, 0xCA, 0x1E, 0x8E, 0xB0,
-                  0x31, 0xCC, 0x0B)
+SORTAVO_VMDB_GUID(LIBID_vmdbconvert, 0xCA42282C, 0x2CEA, 0x452B, 0x81, 0xCA, 0x1E, 0x8E, 0xB0, 0x31,
+                  0xCC, 0x0B)
 /* Interface ids of earlier revisions, answered as _DBConversion. */
 SORTAVO_VMDB_GUID(IID_DBConversion___v0, 0xAE3FD012, 0x48B7, 0x4E4A, 0x9C, 0x3F, 0xD7, 0x93, 0xB8,
                   0x32, 0x3D, 0xB0)
@@ -78,20 +78,20 @@ typedef struct _DBConversionVtbl {
   ULONG (*AddRef)(_DBConversion* self);
   ULONG (*Release)(_DBConversion* self);
   SORTAVO_IDISPATCH_SLOTS(_DBConversion)
-  HRESULT (*ConvertScanbaseV5ToV4)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd,
-                                   BSTR* sV5Pwd, VARIANT_BOOL* result);
-  HRESULT (*ConvertScanbaseV4ToV5)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd,
-                                   BSTR* sV5Pwd, VARIANT_BOOL* result);
-  HRESULT (*SetSubDatabasePassword)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sOldPwd,
-                                    BSTR* sNewPwd, int16_t* result);
-  HRESULT (*GetDatabaseVersion)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd,
-                                BSTR* sV5Pwd, int16_t* result);
-  HRESULT (*ConvertTVScanbase)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd,
-                               VARIANT_BOOL* result);
-  HRESULT (*GetTvDatabaseVersion)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd,
-                                  int16_t* result);
-  HRESULT (*AddMemoSupport)(_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd,
-                            VARIANT_BOOL* result);
+  HRESULT (*ConvertScanbaseV5ToV4)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd, BSTR* sV5Pwd, VARIANT_BOOL* result);
+  HRESULT (*ConvertScanbaseV4ToV5)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd, BSTR* sV5Pwd, VARIANT_BOOL* result);
+  HRESULT (*SetSubDatabasePassword)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sOldPwd, BSTR* sNewPwd, int16_t* result);
+  HRESULT (*GetDatabaseVersion)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sV4Pwd, BSTR* sV5Pwd, int16_t* result);
+  HRESULT (*ConvertTVScanbase)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd, VARIANT_BOOL* result);
+  HRESULT (*GetTvDatabaseVersion)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd, int16_t* result);
+  HRESULT (*AddMemoSupport)
+  (_DBConversion* self, BSTR* sDatabaseName, BSTR* sPwd, VARIANT_BOOL* result);
 } _DBConversionVtbl;
 struct _DBConversion {
   const _DBConversionVtbl* lpVtbl;

@@ -57,9 +57,9 @@ Object* ownerOf(T* self) {
 }
 
 bool isMain(const IID& iid) {
-  for (const IID* known : {&IID_IUnknown, &IID_IDispatch, &IID__DBConversion,
-                           &IID_DBConversion___v0, &IID_DBConversion___v1,
-                           &IID_DBConversion___v2, &IID_DBConversion___v3}) {
+  for (const IID* known :
+       {&IID_IUnknown, &IID_IDispatch, &IID__DBConversion, &IID_DBConversion___v0,
+        &IID_DBConversion___v1, &IID_DBConversion___v2, &IID_DBConversion___v3}) {
     if (iid == *known) return true;
   }
   return false;
@@ -137,9 +137,8 @@ HRESULT SetSubDatabasePassword(_DBConversion* self, BSTR* db, BSTR* oldPwd, BSTR
   });
 }
 HRESULT GetDatabaseVersion(_DBConversion* self, BSTR* db, BSTR* v4, BSTR* v5, std::int16_t* r) {
-  return call(r, {db, v4, v5}, [&] {
-    return ownerOf(self)->impl.GetDatabaseVersion(text(db), text(v4), text(v5));
-  });
+  return call(r, {db, v4, v5},
+              [&] { return ownerOf(self)->impl.GetDatabaseVersion(text(db), text(v4), text(v5)); });
 }
 HRESULT ConvertTVScanbase(_DBConversion* self, BSTR* db, BSTR* pwd, VARIANT_BOOL* r) {
   return call(r, {db, pwd},

@@ -12,8 +12,12 @@
 
 #ifdef __cplusplus
 #include "platform/com/com_types.h"
-#define SORTAVO_COM_BEGIN namespace com { extern "C" {
-#define SORTAVO_COM_END } }
+#define SORTAVO_COM_BEGIN \
+  namespace com {         \
+  extern "C" {
+#define SORTAVO_COM_END \
+  }                     \
+  }
 #else
 #include <stdint.h>
 typedef int32_t HRESULT;
@@ -85,13 +89,14 @@ typedef struct EXCEPINFO {
 enum { DISPATCH_METHOD = 1 };
 
 /* IDispatch's four functions follow IUnknown's in every dual interface. */
-#define SORTAVO_IDISPATCH_SLOTS(Self)                                                      \
-  HRESULT (*GetTypeInfoCount)(Self * self, UINT * count);                                   \
-  HRESULT (*GetTypeInfo)(Self * self, UINT index, LCID locale, void** typeInfo);            \
-  HRESULT (*GetIDsOfNames)(Self * self, const IID* riid, OLECHAR** names, UINT count,       \
-                           LCID locale, DISPID* ids);                                       \
-  HRESULT (*Invoke)(Self * self, DISPID member, const IID* riid, LCID locale, WORD flags,   \
-                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argErr);
+#define SORTAVO_IDISPATCH_SLOTS(Self)                                                        \
+  HRESULT (*GetTypeInfoCount)(Self * self, UINT * count);                                    \
+  HRESULT (*GetTypeInfo)(Self * self, UINT index, LCID locale, void** typeInfo);             \
+  HRESULT (*GetIDsOfNames)                                                                   \
+  (Self * self, const IID* riid, OLECHAR** names, UINT count, LCID locale, DISPID* ids);     \
+  HRESULT (*Invoke)                                                                          \
+  (Self * self, DISPID member, const IID* riid, LCID locale, WORD flags, DISPPARAMS* params, \
+   VARIANT* result, EXCEPINFO* exception, UINT* argErr);
 
 typedef struct IDispatch IDispatch;
 typedef struct IDispatchVtbl {
@@ -112,8 +117,8 @@ typedef struct IConnectionPointVtbl {
   ULONG (*AddRef)(IConnectionPoint* self);
   ULONG (*Release)(IConnectionPoint* self);
   HRESULT (*GetConnectionInterface)(IConnectionPoint* self, IID* iid);
-  HRESULT (*GetConnectionPointContainer)(IConnectionPoint* self,
-                                         IConnectionPointContainer** container);
+  HRESULT (*GetConnectionPointContainer)
+  (IConnectionPoint* self, IConnectionPointContainer** container);
   HRESULT (*Advise)(IConnectionPoint* self, IUnknown* sink, DWORD* cookie);
   HRESULT (*Unadvise)(IConnectionPoint* self, DWORD cookie);
   HRESULT (*EnumConnections)(IConnectionPoint* self, void** connections);
@@ -127,8 +132,8 @@ typedef struct IConnectionPointContainerVtbl {
   ULONG (*AddRef)(IConnectionPointContainer* self);
   ULONG (*Release)(IConnectionPointContainer* self);
   HRESULT (*EnumConnectionPoints)(IConnectionPointContainer* self, void** points);
-  HRESULT (*FindConnectionPoint)(IConnectionPointContainer* self, const IID* riid,
-                                 IConnectionPoint** point);
+  HRESULT (*FindConnectionPoint)
+  (IConnectionPointContainer* self, const IID* riid, IConnectionPoint** point);
 } IConnectionPointContainerVtbl;
 struct IConnectionPointContainer {
   const IConnectionPointContainerVtbl* lpVtbl;
@@ -144,12 +149,12 @@ SORTAVO_COM_END
 
 #ifndef __cplusplus
 /* The standard interface ids; C++ has them from platform/com/guid.h. */
-static const IID IID_IUnknown __attribute__((unused)) = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-static const IID IID_IClassFactory __attribute__((unused)) = {
-    0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-static const IID IID_IDispatch __attribute__((unused)) = {
-    0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IID_IUnknown
+    __attribute__((unused)) = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IID_IClassFactory
+    __attribute__((unused)) = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IID_IDispatch
+    __attribute__((unused)) = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 #endif
 
 #endif

@@ -18,8 +18,7 @@ constexpr com::GUID kLib{0xAAAAAAAA, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr com::GUID kIface{0xBBBBBBBB, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr com::GUID kOldIface{0xCCCCCCCC, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-com::ClassRegistration sample(const com::CLSID& clsid, const QString& progId,
-                              const QString& path) {
+com::ClassRegistration sample(const com::CLSID& clsid, const QString& progId, const QString& path) {
   com::ClassRegistration r;
   r.clsid = clsid;
   r.progId = progId;
@@ -38,9 +37,9 @@ TEST(Guid, TextFormRoundTripsAndRejectsMalformedText) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(*back == kClass);
   EXPECT_TRUE(com::GuidFromString("{0423eef3-ae21-42a4-a090-0ee87a681b3c}"));
-  for (const char* bad : {"", "0423EEF3-AE21-42A4-A090-0EE87A681B3C",
-                          "{0423EEF3-AE21-42A4-A090-0EE87A681B3G}",
-                          "{0423EEF3-AE21-42A4-A0900-EE87A681B3C}", "{../../x}"})
+  for (const char* bad :
+       {"", "0423EEF3-AE21-42A4-A090-0EE87A681B3C", "{0423EEF3-AE21-42A4-A090-0EE87A681B3G}",
+        "{0423EEF3-AE21-42A4-A0900-EE87A681B3C}", "{../../x}"})
     EXPECT_FALSE(com::GuidFromString(bad)) << bad;
 }
 

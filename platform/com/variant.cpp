@@ -1,8 +1,8 @@
 #include "platform/com/variant.h"
 
-#include "platform/com/bstr.h"
-
 #include <cstring>
+
+#include "platform/com/bstr.h"
 
 namespace com {
 
