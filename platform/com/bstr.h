@@ -3,12 +3,12 @@
 // library can be freed by its host even when each carries its own copy of
 // this code.
 
+#include "platform/com/com_types.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/com/com_types.h"
 
 namespace com {
 

@@ -1,10 +1,9 @@
 #include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/com/variant.h"
 
 namespace {
 
@@ -55,11 +54,9 @@ TEST(Bstr, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(Bstr, BrokenInputBecomesReplacementCharacters) {
-  EXPECT_EQ(com::Utf8ToUtf16("a\xFF"
-                             "b"),
-            u"a\uFFFDb");
-  EXPECT_EQ(com::Utf8ToUtf16("\xC3"), u"\uFFFD");                      // cut short
-  EXPECT_EQ(com::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
+  EXPECT_EQ(com::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(com::Utf8ToUtf16("\xC3"), u"\uFFFD");                 // cut short
+  EXPECT_EQ(com::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");       // overlong
   EXPECT_EQ(com::Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // surrogate
   EXPECT_EQ(com::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }

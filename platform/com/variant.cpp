@@ -1,8 +1,8 @@
 #include "platform/com/variant.h"
 
-#include <cstring>
-
 #include "platform/com/bstr.h"
+
+#include <cstring>
 
 namespace com {
 

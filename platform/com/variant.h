@@ -1,10 +1,10 @@
 #pragma once
 // Making and clearing VARIANT values of the types our libraries pass.
 
+#include "platform/com/com_types.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "platform/com/com_types.h"
 
 namespace com {
 
