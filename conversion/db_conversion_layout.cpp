@@ -75,6 +75,10 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
             "SELECT Content, Notes, Word6, Word7, Word8, Template2 FROM Folders WHERE " +
             kMergeCondition);
       }) == 0) {
+    // Each row is its own commit, so one failing row leaves the others
+    // written. Once the layer offers transactions, rows are committed in
+    // batches here (a failing row rolled back alone): a commit per row costs
+    // a journal sync each.
     long done = 0;
     short highest = 0;
     for (;;) {

@@ -3,14 +3,19 @@
 
 #include "conversion/db_conversion.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "conversion/conversion_fixture.h"
 #include "platform/dao/database.h"
+#include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
@@ -178,6 +183,43 @@ TEST(Rekeying, FileHeldByAnotherProcessKeepsItsPassword) {
   }
   EXPECT_EQ(fileBytes(sub), before);
   EXPECT_EQ(c.GetDatabaseVersion(sub, v4Password(), v5Password()), 4);
+}
+
+// Runs the operations on CONV_RO_PATH as a user that may not write it (root
+// gives up its rights first, as no permission bit stops root).
+TEST(ConversionChild, DISABLED_ReadOnlyFile) {
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    std::printf("CANNOT_DROP\n");
+    return;
+  }
+  const QString path = qEnvironmentVariable("CONV_RO_PATH");
+  DBConversion c;
+  std::printf("RESULTS=%d %d %d %d\n", c.GetDatabaseVersion(path, v4Password(), v5Password()),
+              int(c.ConvertScanbaseV4ToV5(path, v4Password(), v5Password())),
+              c.SetSubDatabasePassword(path, v4Password(), v5Password()),
+              int(c.AddMemoSupport(path, v4Password())));
+}
+
+TEST(Rekeying, ReadOnlyFileIsNeitherReadAsAVersionNorChanged) {
+  const QString dir = testsupport::makeScratchDir("readonly");
+  const QString path = makeVersion4(dir + "/ro.dat", v4Password(), {doc("a", "w")});
+  const QByteArray before = fileBytes(path);
+  std::vector<std::pair<QString, mode_t>> saved;
+  for (QString d = dir; d.startsWith(testsupport::processRoot()); d = QFileInfo(d).absolutePath()) {
+    struct stat st {};
+    ::stat(QFile::encodeName(d).constData(), &st);
+    saved.push_back({d, st.st_mode & 07777});
+    ::chmod(QFile::encodeName(d).constData(), (st.st_mode & 07777) | 0755);
+    if (d == testsupport::processRoot()) break;
+  }
+  ::chmod(QFile::encodeName(path).constData(), 0444);
+  const auto child = testsupport::runChildTest("ConversionChild.DISABLED_ReadOnlyFile", 30000,
+                                               {"CONV_RO_PATH=" + path});
+  for (const auto& [d, mode] : saved) ::chmod(QFile::encodeName(d).constData(), mode);
+  if (child.output.contains("CANNOT_DROP")) GTEST_SKIP() << "no process may give up root here";
+  EXPECT_TRUE(child.output.contains("RESULTS=0 0 3051 0")) << child.output.toStdString();
+  EXPECT_EQ(fileBytes(path), before);
 }
 
 // ---------------------------------------------------------------- AddField
