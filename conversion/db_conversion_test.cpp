@@ -108,7 +108,7 @@ TEST(VersionTables, FileHeldExclusivelyOrInWalModeReadsAsNoVersion) {
   rawSql(wal, "PRAGMA journal_mode=WAL");
   const QByteArray before = fileBytes(wal);
   const short version = c.GetDatabaseVersion(wal, v4Password(), v5Password());
-  EXPECT_TRUE(version == 0 || version == 5) << version;
+  EXPECT_EQ(version, 0);  // the layer keeps to rollback journals
   EXPECT_FALSE(c.ConvertScanbaseV4ToV5(wal, v4Password(), v5Password()));
   EXPECT_EQ(fileBytes(wal), before);
 }
