@@ -96,7 +96,15 @@ HRESULT CLSIDFromProgID(const QString& progId, CLSID* clsid) {
   if (!clsid) return E_POINTER;
   *clsid = GUID_NULL;
   if (progId.isEmpty() || progId.contains('/') || progId.contains('\\')) return CO_E_CLASSSTRING;
-  const auto id = GuidFromString(StoreValue(progId + "/Clsid/" + kDefault));
+  // ProgIDs are told apart without regard to case, as the registry does.
+  QString key = progId;
+  if (QFileInfo::exists(RegistrationStorePath())) {
+    QSettings store(RegistrationStorePath(), QSettings::IniFormat);
+    for (const QString& group : store.childGroups()) {
+      if (group.compare(progId, Qt::CaseInsensitive) == 0) key = group;
+    }
+  }
+  const auto id = GuidFromString(StoreValue(key + "/Clsid/" + kDefault));
   if (!id) return CO_E_CLASSSTRING;
   *clsid = *id;
   return S_OK;

@@ -69,6 +69,8 @@ TEST(Registration, RegisteringTwiceLeavesOneSetAndUnregisteringRemovesExactlyTho
   com::CLSID found;
   EXPECT_EQ(com::CLSIDFromProgID("Test.Class", &found), com::S_OK);
   EXPECT_TRUE(found == kClass);
+  EXPECT_EQ(com::CLSIDFromProgID("TEST.class", &found), com::S_OK);
+  EXPECT_TRUE(found == kClass);
   // The older interface id of the first registration is the caller's to
   // remove: it is not among the entries of the second.
   EXPECT_FALSE(com::StoreValue("Interface/" + com::GuidToString(kOldIface) + "/Default").isNull());
