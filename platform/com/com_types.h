@@ -11,8 +11,33 @@ namespace com {
 using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200u);
+constexpr HRESULT CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202u);
+constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
+constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8u);
+constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
+
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+
+using ULONG = std::uint32_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using WORD = std::uint16_t;
+using LCID = std::uint32_t;
+using DISPID = std::int32_t;
 
 struct GUID {
   std::uint32_t Data1;
@@ -20,6 +45,8 @@ struct GUID {
   std::uint16_t Data3;
   std::uint8_t Data4[8];
 };
+using IID = GUID;
+using CLSID = GUID;
 
 // A BSTR points at UTF-16 code units (or, when made by SysAllocStringByteLen,
 // at raw bytes); the 32-bit byte length sits just before the pointer and two
@@ -38,6 +65,7 @@ enum : VARTYPE {
   VT_I4 = 3,
   VT_BSTR = 8,
   VT_BOOL = 11,
+  VT_BYREF = 0x4000,
 };
 
 struct VARIANT {
@@ -50,6 +78,8 @@ struct VARIANT {
     std::int16_t iVal;
     VARIANT_BOOL boolVal;
     BSTR bstrVal;
+    std::int16_t* piVal;  // VT_I2 | VT_BYREF
+    void* byref;
     std::int64_t llVal;  // keeps the union 8 bytes wide
   };
 };
