@@ -260,6 +260,11 @@ ToolbarButton* MainToolbars::GetToolbarButton(std::int16_t tag, std::int16_t ind
   return bar != nullptr ? search(bar) : nullptr;
 }
 
+void MainToolbars::SetAllEnabled(bool enabled) {
+  coolBar_->setEnabled(enabled);
+  for (shell::Toolbar* bar : toolbars_) bar->setEnabled(enabled);
+}
+
 void MainToolbars::SetAnswerBandsVisible(bool visible) {
   if (visible) {
     silentStep([&] { coolBar_->SetBandVisible(7, true); });

@@ -58,6 +58,9 @@ class MainToolbars : public QObject {
   void LayOutZoomBox();
   // frmMain.DrawZoomBoxBorder.
   void DrawZoomBoxBorder();
+  // The band bar and every toolbar enabled or disabled together (the first
+  // activation's steps 3 and 15).
+  void SetAllEnabled(bool enabled);
   // The wait state's bands: 7 then 8 shown, or 8 then 7 hidden.
   void SetAnswerBandsVisible(bool visible);
 

@@ -183,6 +183,20 @@ TEST_F(Toolbars, GetToolbarButtonFindsTheFirstMatch) {
   }
 }
 
+TEST_F(Toolbars, DisabledTogetherNoClickGetsThrough) {
+  build(false);
+  window_->show();
+  QSignalSpy clicks(bars_, &MainToolbars::ButtonClick);
+  bars_->SetAllEnabled(false);
+  auto* mail = qobject_cast<QToolButton*>(bars_->Toolbar(0)->Buttons(9).Widget());
+  QTest::mouseClick(mail, Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_FALSE(bars_->CoolBar()->isEnabled());
+  bars_->SetAllEnabled(true);
+  QTest::mouseClick(mail, Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 1);
+}
+
 TEST_F(Toolbars, ClicksReportTheTagAndCheckButtonsToggle) {
   build(false);
   window_->show();

@@ -162,7 +162,9 @@ void MainLayout::ShowControls(std::int16_t flags) {
   setShown(w_.imgSplitterH, plan.SplitterHVisible);
   setShown(w_.imgSplitterV, plan.SplitterVVisible);
   setShown(w_.CoolBar, plan.CoolBarVisible);
-  CoolBarHeightChanged(panes_.CoolBar.Height);
+  const double bandHeight = w_.CoolBar != nullptr ? w_.CoolBar->height() * Metrics().py
+                                                   : panes_.CoolBar.Height;
+  CoolBarHeightChanged(bandHeight);
   if (hooks_.SetMenusVisible) hooks_.SetMenusVisible(plan.MenusVisible);
   if (hooks_.SetState) hooks_.SetState();
 }

@@ -134,6 +134,12 @@ void MainMenus::ClearUndoMenu() {
   undo->setEnabled(false);
 }
 
+void MainMenus::SetTopMenusEnabled(bool enabled) {
+  for (const char* name : {"miOptions", "miCommon", "miSelection", "miImage", "miNavigate", "miHelp"}) {
+    Item(name)->setEnabled(enabled);
+  }
+}
+
 void MainMenus::SetMenus(bool bAdminMode) {
   setCaptions(1);
   if (DropUndoImage) DropUndoImage();

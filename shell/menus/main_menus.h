@@ -55,6 +55,9 @@ class MainMenus : public QObject {
   void BuildZoomMenu(const std::function<void()>& layOutZoomBox = {});
   // The undo item as ClearUndo leaves it: text 1072, disabled.
   void ClearUndoMenu();
+  // The six menus of the menu bar enabled or disabled together (the first
+  // activation's steps 3 and 15).
+  void SetTopMenusEnabled(bool enabled);
 
   // Reads the stored recent list, puts the open database on top, writes it
   // back and gives the entries as shown (newest first, shortened to 40

@@ -143,6 +143,14 @@ TEST_F(Menus, ZoomMenuEntriesAndTags) {
   EXPECT_EQ(menus_->Menu("miZoomMain")->actions().size(), 11);
 }
 
+TEST_F(Menus, TopMenusDisabledAndEnabledTogether) {
+  menus_->SetTopMenusEnabled(false);
+  for (QAction* a : window_->menuBar()->actions()) EXPECT_FALSE(a->isEnabled());
+  EXPECT_TRUE(menus_->Item("miExit")->isEnabled());  // items keep their own state
+  menus_->SetTopMenusEnabled(true);
+  for (QAction* a : window_->menuBar()->actions()) EXPECT_TRUE(a->isEnabled());
+}
+
 TEST_F(Menus, ClicksReportNameAndIndex) {
   QSignalSpy clicked(menus_, &MainMenus::Clicked);
   QSignalSpy mru(menus_, &MainMenus::MRUClicked);
