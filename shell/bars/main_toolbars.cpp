@@ -27,8 +27,8 @@ void loggedStep(const std::function<void()>& step) {
   try {
     step();
   } catch (const IndexOutOfBounds&) {
-    User::WriteLog("Error building interface: " + QString::number(IndexOutOfBounds::kNumber),
-                   true, LOG_ERROR);
+    User::WriteLog("Error building interface: " + QString::number(IndexOutOfBounds::kNumber), true,
+                   LOG_ERROR);
   } catch (const std::exception&) {
     User::WriteLog("Error building interface: 5", true, LOG_ERROR);
   }
@@ -122,9 +122,9 @@ void MainToolbars::addButtons(int toolbar) {
 }
 
 void MainToolbars::LayOutZoomBox() {
-  const ZoomBoxPlaces z = shell::LayOutZoomBox(cmbZoomPlace_, dropDownPlace_,
-                                        dropDown_->Buttons(1).Width(), ui::twipsPerPixelX(),
-                                        ui::twipsPerPixelY());
+  const ZoomBoxPlaces z =
+      shell::LayOutZoomBox(cmbZoomPlace_, dropDownPlace_, dropDown_->Buttons(1).Width(),
+                           ui::twipsPerPixelX(), ui::twipsPerPixelY());
   cmbZoomPlace_ = z.cmbZoom;
   dropDownPlace_ = z.ToolbarDropDown;
   frame1Place_.Width = z.FrameWidth;

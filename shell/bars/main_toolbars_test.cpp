@@ -1,11 +1,12 @@
 #include "shell/bars/main_toolbars.h"
 
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "foundations/test_colour_log.h"
@@ -170,8 +171,8 @@ TEST_F(Toolbars, GetToolbarButtonFindsTheFirstMatch) {
     std::int16_t tag, index;
     int toolbar, position;  // toolbar -1: none
   } cases[] = {
-      {32, 4, 4, 4}, {33, -1, 4, 5}, {3, -1, 0, 9}, {3, 2, -1, 0}, {18, 2, 2, 4},
-      {99, -1, -1, 0}, {0, -1, -1, 0}, {5, 9, -1, 0},
+      {32, 4, 4, 4}, {33, -1, 4, 5},  {3, -1, 0, 9},  {3, 2, -1, 0},
+      {18, 2, 2, 4}, {99, -1, -1, 0}, {0, -1, -1, 0}, {5, 9, -1, 0},
   };
   for (const auto& c : cases) {
     const ToolbarButton* found = bars_->GetToolbarButton(c.tag, c.index);

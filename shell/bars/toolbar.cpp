@@ -102,7 +102,8 @@ ToolbarButton& Toolbar::Add(const QString& key, ButtonStyle style) {
   ToolbarButton& button = *buttons_.back();
   const int position = ButtonCount();
   if (auto* tool = qobject_cast<QToolButton*>(button.Widget())) {
-    connect(tool, &QToolButton::clicked, this, [this, position] { emit ButtonClick(index_, position); });
+    connect(tool, &QToolButton::clicked, this,
+            [this, position] { emit ButtonClick(index_, position); });
   }
   button.Widget()->show();
   Relayout();

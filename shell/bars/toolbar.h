@@ -22,8 +22,8 @@ struct IndexOutOfBounds : std::runtime_error {
 };
 
 enum class ButtonStyle {
-  Default,      // a push button
-  Check,        // a click presses or releases it, and it stays so
+  Default,  // a push button
+  Check,    // a click presses or releases it, and it stays so
   Separator,
   Placeholder,  // an empty gap of a set width
 };

@@ -274,13 +274,13 @@ void draw(QPainter& p, int which) {
 
 const QStringList& ToolbarPictureKeys() {
   static const QStringList keys = {
-      "IMG_SETTINGS",  "IMG_OCR",        "IMG_PRINT",    "IMG_MAIL",      "IMG_EXPORT",
-      "IMG_MOVE",      "IMG_EDIT",       "IMG_DELETE",   "IMG_SEARCH",    "IMG_NEWFOLDER",
-      "IMG_START",     "IMG_INVERT",     "IMG_IMPORT",   "IMG_DESPECKLE", "IMG_SHARPEN",
-      "IMG_ROTATE",    "IMG_COPY",       "IMG_ZOOMSEL",  "IMG_CROP",      "IMG_OCRSEL",
-      "IMG_PRINTSEL",  "IMG_COPYSEL",    "IMG_MAILSEL",  "IMG_FIRST",     "IMG_PREVIOUS",
-      "IMG_NEXT",      "IMG_LAST",       "IMG_ZOOMFIT",  "IMG_ZOOMWIDTH", "IMG_ZOOMIN",
-      "IMG_ZOOMOUT",   "IMG_POSTIT",     "IMG_ROTATERIGHT"};
+      "IMG_SETTINGS", "IMG_OCR",     "IMG_PRINT",      "IMG_MAIL",      "IMG_EXPORT",
+      "IMG_MOVE",     "IMG_EDIT",    "IMG_DELETE",     "IMG_SEARCH",    "IMG_NEWFOLDER",
+      "IMG_START",    "IMG_INVERT",  "IMG_IMPORT",     "IMG_DESPECKLE", "IMG_SHARPEN",
+      "IMG_ROTATE",   "IMG_COPY",    "IMG_ZOOMSEL",    "IMG_CROP",      "IMG_OCRSEL",
+      "IMG_PRINTSEL", "IMG_COPYSEL", "IMG_MAILSEL",    "IMG_FIRST",     "IMG_PREVIOUS",
+      "IMG_NEXT",     "IMG_LAST",    "IMG_ZOOMFIT",    "IMG_ZOOMWIDTH", "IMG_ZOOMIN",
+      "IMG_ZOOMOUT",  "IMG_POSTIT",  "IMG_ROTATERIGHT"};
   return keys;
 }
 

@@ -1,8 +1,9 @@
 #include "shell/bars/toolbar_pictures.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QSet>
-#include <gtest/gtest.h>
 
 namespace shell {
 namespace {

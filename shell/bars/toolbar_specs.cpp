@@ -65,12 +65,18 @@ bool IsAdminOnlyTag(std::int16_t tag) {
 
 std::span<const ButtonSpec> ToolbarSpecs(int toolbar) {
   switch (toolbar) {
-    case 0: return kToolbar0;
-    case 1: return kToolbar1;
-    case 2: return kToolbar2;
-    case 3: return kToolbar3;
-    case 5: return kToolbar5;
-    default: return {};
+    case 0:
+      return kToolbar0;
+    case 1:
+      return kToolbar1;
+    case 2:
+      return kToolbar2;
+    case 3:
+      return kToolbar3;
+    case 5:
+      return kToolbar5;
+    default:
+      return {};
   }
 }
 

@@ -15,7 +15,7 @@ namespace shell {
 
 struct ButtonSpec {
   const char* key;
-  int textId;   // tooltip text; 0 for none
+  int textId;  // tooltip text; 0 for none
   const char* tip;
   std::int16_t tag;  // 0: no Tag
   ButtonStyle style;

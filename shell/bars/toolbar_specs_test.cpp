@@ -1,6 +1,7 @@
 #include "shell/bars/toolbar_specs.h"
 
 #include <gtest/gtest.h>
+
 #include <map>
 
 #include "shell/bars/toolbar_pictures.h"
@@ -60,18 +61,53 @@ TEST(ToolbarVisibility, EachSwitchLeavesItsButtons) {
     std::vector<int> t0, t1, t2, t3;
     std::array<bool, 3> bands;  // 2, 4, 6
   } cases[] = {
-      {"main, admin", false, false, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {1, 2, 3, 4},
-       {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}, {true, true, true}},
-      {"command mode", true, false, true, {9, 10, 11}, {}, {1, 2, 4}, {1, 2, 3, 4},
+      {"main, admin",
+       false,
+       false,
+       true,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+       {1, 2, 3, 4},
+       {1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 4},
+       {true, true, true}},
+      {"command mode",
+       true,
+       false,
+       true,
+       {9, 10, 11},
+       {},
+       {1, 2, 4},
+       {1, 2, 3, 4},
        {false, true, false}},
-      {"reader", false, true, true, {3, 9, 10, 11}, {}, {1, 2, 4}, {1, 2, 3, 4},
+      {"reader",
+       false,
+       true,
+       true,
+       {3, 9, 10, 11},
+       {},
+       {1, 2, 4},
+       {1, 2, 3, 4},
        {false, false, true}},
       // New folder and settings stay: the position rules come after.
-      {"user mode", false, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
-       {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, {1}, {true, true, true}},
+      {"user mode",
+       false,
+       false,
+       false,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+       {1, 2, 3, 4},
+       {1, 2, 3, 4, 5, 6},
+       {1},
+       {true, true, true}},
       // Without an argument the admin rule does not run.
-      {"no argument", false, false, std::nullopt, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
-       {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}, {true, true, true}},
+      {"no argument",
+       false,
+       false,
+       std::nullopt,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+       {1, 2, 3, 4},
+       {1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 4},
+       {true, true, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,7 @@
 namespace shell {
 
 struct ZoomBorderLine {
-  QLineF line;                // twips, in the zoom frame's coordinates
+  QLineF line;                 // twips, in the zoom frame's coordinates
   QPalette::ColorRole colour;  // Dark: button shadow; Light: 3-D highlight
 };
 

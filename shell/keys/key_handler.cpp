@@ -23,7 +23,8 @@ bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 
 }  // namespace
 
-KeyHandler::KeyHandler(KeyHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+KeyHandler::KeyHandler(KeyHooks hooks, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)) {}
 
 KeyHandler::~KeyHandler() {
   for (QObject* o : watched_) o->removeEventFilter(this);
@@ -43,11 +44,16 @@ void KeyHandler::Unwatch(QWidget* widget) {
 
 QWidget* KeyHandler::widgetOf(ActiveControl control) const {
   switch (control) {
-    case ActiveControl::ActiveList: return hooks_.ActiveList ? hooks_.ActiveList() : nullptr;
-    case ActiveControl::Container: return hooks_.picContainer;
-    case ActiveControl::Viewport: return hooks_.picViewPort;
-    case ActiveControl::Tree: return hooks_.tvFolders;
-    default: return nullptr;
+    case ActiveControl::ActiveList:
+      return hooks_.ActiveList ? hooks_.ActiveList() : nullptr;
+    case ActiveControl::Container:
+      return hooks_.picContainer;
+    case ActiveControl::Viewport:
+      return hooks_.picViewPort;
+    case ActiveControl::Tree:
+      return hooks_.tvFolders;
+    default:
+      return nullptr;
   }
 }
 
@@ -86,23 +92,56 @@ void KeyHandler::HandleKeyDown(int& keyCode, int shift) {
   const KeyDecision d = DecideKey(keyCode, shift, CurrentState());
   if (d.consumed) keyCode = 0;
   switch (d.effect) {
-    case KeyEffect::None: break;
-    case KeyEffect::FocusCycle: cycleFocus(); break;
-    case KeyEffect::DocNrsUp: call(hooks_.ChangeAllDocNrs, 1); break;
-    case KeyEffect::DocNrsDown: call(hooks_.ChangeAllDocNrs, -1); break;
-    case KeyEffect::SelectAll: call(hooks_.SelectAllItems); break;
-    case KeyEffect::OcrDocuments: call(hooks_.OcrDocuments); break;
-    case KeyEffect::StartScanSession: call(hooks_.StartScanSession); break;
-    case KeyEffect::DeleteSelection: call(hooks_.DeleteSelection); break;
-    case KeyEffect::ShowHelp: call(hooks_.ShowHelp); break;
-    case KeyEffect::EditProperties: call(hooks_.EditProperties); break;
-    case KeyEffect::SearchDocuments: call(hooks_.SearchDocuments); break;
-    case KeyEffect::PrintDocuments: call(hooks_.PrintDocuments); break;
-    case KeyEffect::OpenListItem: call(hooks_.OpenListItem); break;
-    case KeyEffect::DisplayContent: call(hooks_.DisplayContent); break;
-    case KeyEffect::ZoomIn: call(hooks_.Action, std::int16_t{30}); break;
-    case KeyEffect::ZoomOut: call(hooks_.Action, std::int16_t{31}); break;
-    case KeyEffect::Scroll: call(hooks_.Scroll, d.bar, d.page, d.forward); break;
+    case KeyEffect::None:
+      break;
+    case KeyEffect::FocusCycle:
+      cycleFocus();
+      break;
+    case KeyEffect::DocNrsUp:
+      call(hooks_.ChangeAllDocNrs, 1);
+      break;
+    case KeyEffect::DocNrsDown:
+      call(hooks_.ChangeAllDocNrs, -1);
+      break;
+    case KeyEffect::SelectAll:
+      call(hooks_.SelectAllItems);
+      break;
+    case KeyEffect::OcrDocuments:
+      call(hooks_.OcrDocuments);
+      break;
+    case KeyEffect::StartScanSession:
+      call(hooks_.StartScanSession);
+      break;
+    case KeyEffect::DeleteSelection:
+      call(hooks_.DeleteSelection);
+      break;
+    case KeyEffect::ShowHelp:
+      call(hooks_.ShowHelp);
+      break;
+    case KeyEffect::EditProperties:
+      call(hooks_.EditProperties);
+      break;
+    case KeyEffect::SearchDocuments:
+      call(hooks_.SearchDocuments);
+      break;
+    case KeyEffect::PrintDocuments:
+      call(hooks_.PrintDocuments);
+      break;
+    case KeyEffect::OpenListItem:
+      call(hooks_.OpenListItem);
+      break;
+    case KeyEffect::DisplayContent:
+      call(hooks_.DisplayContent);
+      break;
+    case KeyEffect::ZoomIn:
+      call(hooks_.Action, std::int16_t{30});
+      break;
+    case KeyEffect::ZoomOut:
+      call(hooks_.Action, std::int16_t{31});
+      break;
+    case KeyEffect::Scroll:
+      call(hooks_.Scroll, d.bar, d.page, d.forward);
+      break;
   }
 }
 

@@ -28,9 +28,9 @@ struct KeyHooks {
   QPointer<QWidget> tvFolders;
 
   std::function<bool()> ReadOnlyDatabase;
-  std::function<bool()> MultiSelection;     // lvMultiSelection
-  std::function<bool()> SelectedIsPicture;  // IsPictureItem of the selected item
-  std::function<bool()> VerticalBarVisible; // CSb.Visible(1)
+  std::function<bool()> MultiSelection;      // lvMultiSelection
+  std::function<bool()> SelectedIsPicture;   // IsPictureItem of the selected item
+  std::function<bool()> VerticalBarVisible;  // CSb.Visible(1)
 
   std::function<void(int)> ChangeAllDocNrs;  // lvChangeAllDocNrs(+1 or -1)
   std::function<void()> SelectAllItems;

@@ -1,11 +1,12 @@
 #include "shell/keys/key_handler.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "database/state/database_globals.h"

@@ -11,26 +11,43 @@ int VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? 96 + (qtKey - Qt::Key_0) : qtKey;
   switch (qtKey) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return KEY_TAB;
+    case Qt::Key_Backtab:
+      return KEY_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return KEY_RETURN;
-    case Qt::Key_Space: return KEY_SPACE;
-    case Qt::Key_PageUp: return KEY_PAGEUP;
-    case Qt::Key_PageDown: return KEY_PAGEDOWN;
-    case Qt::Key_Left: return KEY_LEFT;
-    case Qt::Key_Up: return KEY_UP;
-    case Qt::Key_Right: return KEY_RIGHT;
-    case Qt::Key_Down: return KEY_DOWN;
-    case Qt::Key_Delete: return KEY_DELETE;
-    case Qt::Key_Plus: return keypad ? KEY_ADD : KEY_OEM_PLUS;
-    case Qt::Key_Equal: return keypad ? 0 : KEY_OEM_PLUS;  // the key that holds "+"
-    case Qt::Key_Minus: return keypad ? KEY_SUBTRACT : KEY_OEM_MINUS;
-    case Qt::Key_Underscore: return KEY_OEM_MINUS;
-    default: return 0;
+    case Qt::Key_Enter:
+      return KEY_RETURN;
+    case Qt::Key_Space:
+      return KEY_SPACE;
+    case Qt::Key_PageUp:
+      return KEY_PAGEUP;
+    case Qt::Key_PageDown:
+      return KEY_PAGEDOWN;
+    case Qt::Key_Left:
+      return KEY_LEFT;
+    case Qt::Key_Up:
+      return KEY_UP;
+    case Qt::Key_Right:
+      return KEY_RIGHT;
+    case Qt::Key_Down:
+      return KEY_DOWN;
+    case Qt::Key_Delete:
+      return KEY_DELETE;
+    case Qt::Key_Plus:
+      return keypad ? KEY_ADD : KEY_OEM_PLUS;
+    case Qt::Key_Equal:
+      return keypad ? 0 : KEY_OEM_PLUS;  // the key that holds "+"
+    case Qt::Key_Minus:
+      return keypad ? KEY_SUBTRACT : KEY_OEM_MINUS;
+    case Qt::Key_Underscore:
+      return KEY_OEM_MINUS;
+    default:
+      return 0;
   }
 }
 
-int VirtualKeyCode(const QKeyEvent& event) { return VirtualKeyCode(event.key(), event.modifiers()); }
+int VirtualKeyCode(const QKeyEvent& event) {
+  return VirtualKeyCode(event.key(), event.modifiers());
+}
 
 int ShiftState(Qt::KeyboardModifiers modifiers) {
   return (modifiers.testFlag(Qt::ShiftModifier) ? SHIFT_MASK : 0) |
@@ -40,11 +57,16 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
 
 ActiveControl TabTarget(ActiveControl active) {
   switch (active) {
-    case ActiveControl::None: return ActiveControl::ActiveList;
-    case ActiveControl::ActiveList: return ActiveControl::Container;
-    case ActiveControl::Viewport: return ActiveControl::Tree;
-    case ActiveControl::Tree: return ActiveControl::ActiveList;
-    default: return active;
+    case ActiveControl::None:
+      return ActiveControl::ActiveList;
+    case ActiveControl::ActiveList:
+      return ActiveControl::Container;
+    case ActiveControl::Viewport:
+      return ActiveControl::Tree;
+    case ActiveControl::Tree:
+      return ActiveControl::ActiveList;
+    default:
+      return active;
   }
 }
 
@@ -77,8 +99,8 @@ KeyDecision DecideKey(int key, int shift, const KeyState& s) {
     if (key == KEY_F && ctrl) return decide(KeyEffect::SearchDocuments, true);
     if (key == KEY_P && ctrl) return decide(KeyEffect::PrintDocuments, true);
     if (key == KEY_RETURN) {
-      const bool opens = s.active == ActiveControl::ActiveList && !s.multiSelection &&
-                         !s.selectedIsPicture;
+      const bool opens =
+          s.active == ActiveControl::ActiveList && !s.multiSelection && !s.selectedIsPicture;
       return decide(opens ? KeyEffect::OpenListItem : KeyEffect::None, false);
     }
     if (key == KEY_O && ctrl && shiftKey) return decide(KeyEffect::DisplayContent, true);
@@ -99,13 +121,20 @@ KeyDecision DecideKey(int key, int shift, const KeyState& s) {
     return d;
   };
   switch (key) {
-    case KEY_PAGEUP: return s.verticalBarVisible ? scroll(1, true, false) : scroll(0, true, false);
-    case KEY_PAGEDOWN: return s.verticalBarVisible ? scroll(1, true, true) : scroll(0, true, true);
-    case KEY_UP: return scroll(1, false, false);
-    case KEY_DOWN: return scroll(1, false, true);
-    case KEY_LEFT: return scroll(0, false, false);
-    case KEY_RIGHT: return scroll(0, false, true);
-    default: return d;
+    case KEY_PAGEUP:
+      return s.verticalBarVisible ? scroll(1, true, false) : scroll(0, true, false);
+    case KEY_PAGEDOWN:
+      return s.verticalBarVisible ? scroll(1, true, true) : scroll(0, true, true);
+    case KEY_UP:
+      return scroll(1, false, false);
+    case KEY_DOWN:
+      return scroll(1, false, true);
+    case KEY_LEFT:
+      return scroll(0, false, false);
+    case KEY_RIGHT:
+      return scroll(0, false, true);
+    default:
+      return d;
   }
 }
 

@@ -13,10 +13,27 @@ namespace shell {
 
 // Key codes used by the rules.
 enum KeyCode : int {
-  KEY_TAB = 9, KEY_RETURN = 13, KEY_SPACE = 32, KEY_PAGEUP = 33, KEY_PAGEDOWN = 34,
-  KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40, KEY_DELETE = 46,
-  KEY_A = 65, KEY_E = 69, KEY_F = 70, KEY_O = 79, KEY_P = 80, KEY_Z = 90,
-  KEY_ADD = 107, KEY_SUBTRACT = 109, KEY_F1 = 112, KEY_OEM_PLUS = 187, KEY_OEM_MINUS = 189,
+  KEY_TAB = 9,
+  KEY_RETURN = 13,
+  KEY_SPACE = 32,
+  KEY_PAGEUP = 33,
+  KEY_PAGEDOWN = 34,
+  KEY_LEFT = 37,
+  KEY_UP = 38,
+  KEY_RIGHT = 39,
+  KEY_DOWN = 40,
+  KEY_DELETE = 46,
+  KEY_A = 65,
+  KEY_E = 69,
+  KEY_F = 70,
+  KEY_O = 79,
+  KEY_P = 80,
+  KEY_Z = 90,
+  KEY_ADD = 107,
+  KEY_SUBTRACT = 109,
+  KEY_F1 = 112,
+  KEY_OEM_PLUS = 187,
+  KEY_OEM_MINUS = 189,
 };
 enum ShiftBits : int { SHIFT_MASK = 1, CTRL_MASK = 2, ALT_MASK = 4 };
 
@@ -44,9 +61,9 @@ struct KeyState {
 
 enum class KeyEffect {
   None,
-  FocusCycle,      // Tab
-  DocNrsUp,        // lvChangeAllDocNrs(+1)
-  DocNrsDown,      // lvChangeAllDocNrs(-1)
+  FocusCycle,  // Tab
+  DocNrsUp,    // lvChangeAllDocNrs(+1)
+  DocNrsDown,  // lvChangeAllDocNrs(-1)
   SelectAll,
   OcrDocuments,
   StartScanSession,
@@ -55,10 +72,10 @@ enum class KeyEffect {
   EditProperties,
   SearchDocuments,
   PrintDocuments,
-  OpenListItem,    // the active list's double click
+  OpenListItem,  // the active list's double click
   DisplayContent,
-  ZoomIn,          // Action 30
-  ZoomOut,         // Action 31
+  ZoomIn,   // Action 30
+  ZoomOut,  // Action 31
   Scroll,
 };
 

@@ -11,15 +11,15 @@ TEST(KeyCodes, QtKeysMapToTheHandlersCodes) {
     Qt::KeyboardModifiers modifiers;
     int code;
   } cases[] = {
-      {Qt::Key_Plus, Qt::KeypadModifier, 107},   {Qt::Key_Minus, Qt::KeypadModifier, 109},
-      {Qt::Key_Plus, Qt::NoModifier, 187},       {Qt::Key_Equal, Qt::NoModifier, 187},
-      {Qt::Key_Minus, Qt::NoModifier, 189},      {Qt::Key_Underscore, Qt::ShiftModifier, 189},
-      {Qt::Key_Return, Qt::NoModifier, 13},      {Qt::Key_Enter, Qt::KeypadModifier, 13},
-      {Qt::Key_Tab, Qt::NoModifier, 9},          {Qt::Key_Backtab, Qt::ShiftModifier, 9},
-      {Qt::Key_F1, Qt::NoModifier, 112},         {Qt::Key_A, Qt::ControlModifier, 65},
-      {Qt::Key_Z, Qt::ControlModifier, 90},      {Qt::Key_PageUp, Qt::NoModifier, 33},
-      {Qt::Key_Right, Qt::NoModifier, 39},       {Qt::Key_Delete, Qt::NoModifier, 46},
-      {Qt::Key_Space, Qt::NoModifier, 32},       {Qt::Key_Escape, Qt::NoModifier, 0},
+      {Qt::Key_Plus, Qt::KeypadModifier, 107}, {Qt::Key_Minus, Qt::KeypadModifier, 109},
+      {Qt::Key_Plus, Qt::NoModifier, 187},     {Qt::Key_Equal, Qt::NoModifier, 187},
+      {Qt::Key_Minus, Qt::NoModifier, 189},    {Qt::Key_Underscore, Qt::ShiftModifier, 189},
+      {Qt::Key_Return, Qt::NoModifier, 13},    {Qt::Key_Enter, Qt::KeypadModifier, 13},
+      {Qt::Key_Tab, Qt::NoModifier, 9},        {Qt::Key_Backtab, Qt::ShiftModifier, 9},
+      {Qt::Key_F1, Qt::NoModifier, 112},       {Qt::Key_A, Qt::ControlModifier, 65},
+      {Qt::Key_Z, Qt::ControlModifier, 90},    {Qt::Key_PageUp, Qt::NoModifier, 33},
+      {Qt::Key_Right, Qt::NoModifier, 39},     {Qt::Key_Delete, Qt::NoModifier, 46},
+      {Qt::Key_Space, Qt::NoModifier, 32},     {Qt::Key_Escape, Qt::NoModifier, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VirtualKeyCode(c.key, c.modifiers), c.code) << std::hex << c.key;
@@ -147,8 +147,8 @@ TEST(KeyRules, EdgeList) {
 TEST(KeyRules, TabCycle) {
   using A = ActiveControl;
   const std::pair<A, A> cycle[] = {{A::None, A::ActiveList},     {A::ActiveList, A::Container},
-                                   {A::Viewport, A::Tree},        {A::Tree, A::ActiveList},
-                                   {A::Container, A::Container},  {A::Other, A::Other}};
+                                   {A::Viewport, A::Tree},       {A::Tree, A::ActiveList},
+                                   {A::Container, A::Container}, {A::Other, A::Other}};
   for (const auto& [from, to] : cycle) EXPECT_EQ(TabTarget(from), to);
 }
 

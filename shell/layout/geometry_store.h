@@ -19,12 +19,12 @@ QString GeometryKey();
 struct GeometryNow {
   double ClientWidth = 0;
   PaneRects Panes;
-  TwipRect Window;         // outer place and size in screen coordinates
+  TwipRect Window;  // outer place and size in screen coordinates
   bool Maximised = false;
-  bool Normal = true;      // neither minimised nor maximised
+  bool Normal = true;  // neither minimised nor maximised
   double ScreenWidth = 0;
   double ScreenHeight = 0;
-  double MinWidth = 0;     // minimum outer size, twips
+  double MinWidth = 0;  // minimum outer size, twips
   double MinHeight = 0;
 };
 

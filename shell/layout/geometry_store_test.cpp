@@ -12,8 +12,8 @@ class GeometryStore : public testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
-    for (const char* name : {"a", "l", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k",
-                             "window", "layout"}) {
+    for (const char* name :
+         {"a", "l", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "window", "layout"}) {
       Registry::SetDWORD(HKEY_CURRENT_USER, GeometryKey(), name, Registry::kMissingNumber);
     }
   }

@@ -131,8 +131,8 @@ void MainLayout::Form_Resize() {
 }
 
 void MainLayout::CoolBarHeightChanged(double heightTwips) {
-  const double top = PaneTop(panes_, Metrics(), heightTwips, g_bSplashActive, g_bCoolBarShown,
-                             g_bEcfMode);
+  const double top =
+      PaneTop(panes_, Metrics(), heightTwips, g_bSplashActive, g_bCoolBarShown, g_bEcfMode);
   panes_.CoolBar.Height = heightTwips;
   panes_.tvFolders.Top = top;
   panes_.imgSplitterV.Top = top;
@@ -162,8 +162,8 @@ void MainLayout::ShowControls(std::int16_t flags) {
   setShown(w_.imgSplitterH, plan.SplitterHVisible);
   setShown(w_.imgSplitterV, plan.SplitterVVisible);
   setShown(w_.CoolBar, plan.CoolBarVisible);
-  const double bandHeight = w_.CoolBar != nullptr ? w_.CoolBar->height() * Metrics().py
-                                                   : panes_.CoolBar.Height;
+  const double bandHeight =
+      w_.CoolBar != nullptr ? w_.CoolBar->height() * Metrics().py : panes_.CoolBar.Height;
   CoolBarHeightChanged(bandHeight);
   if (hooks_.SetMenusVisible) hooks_.SetMenusVisible(plan.MenusVisible);
   if (hooks_.SetState) hooks_.SetState();
@@ -248,8 +248,8 @@ bool MainLayout::eventFilter(QObject* watched, QEvent* event) {
 void MainLayout::LoadGeometry() {
   if (w_.window == nullptr) return;
   const PaneMetrics m = Metrics();
-  QScreen* screen = w_.window->screen() != nullptr ? w_.window->screen()
-                                                   : QGuiApplication::primaryScreen();
+  QScreen* screen =
+      w_.window->screen() != nullptr ? w_.window->screen() : QGuiApplication::primaryScreen();
   GeometryNow now;
   now.ClientWidth = m.W;
   now.Panes = panes_;

@@ -1,10 +1,11 @@
 #include "shell/layout/main_layout.h"
 
+#include <gtest/gtest.h>
+
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "foundations/registry.h"

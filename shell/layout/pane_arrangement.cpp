@@ -42,8 +42,7 @@ PaneMetrics PaneMetrics::AtDpi(double dpiX, double dpiY, double clientW, double 
   return m;
 }
 
-void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& flags,
-                  PaneRects& r) {
+void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& flags, PaneRects& r) {
   const double fx = m.fx();
   const double fy = m.fy();
   const bool hiddenV = flags.hiddenV();
@@ -61,7 +60,7 @@ void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& fla
     r.imgSplitterV.Left = x - fx;
   });
   runStep([&] { r.picContainer.Left = hiddenV ? 0 : x + fx; });  // 3
-  runStep([&] {  // 4
+  runStep([&] {                                                  // 4
     setSize(r.tvFolders.Width, r.imgSplitterV.Left - r.tvFolders.Left);
     setSize(r.lvFolders.Width, r.tvFolders.Width);
   });
@@ -77,7 +76,7 @@ void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& fla
     setSize(r.imgSplitterH.Width, r.tvFolders.Width);
   });
   runStep([&] { setSize(r.tvFolders.Height, y - r.tvFolders.Top); });  // 7
-  runStep([&] {  // 8
+  runStep([&] {                                                        // 8
     setSize(r.imgSplitterH.Height, 3 * fy);
     r.imgSplitterH.Top = y - fy;
   });
@@ -98,7 +97,7 @@ void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& fla
     setSize(r.txtNoResult.Width, r.lvSearchResults.Width - 6 * fy);
   });
   runStep([&] { r.tsListView.Top = active().Top + active().Height; });  // 12
-  runStep([&] {  // 13
+  runStep([&] {                                                         // 13
     if (hiddenV) {
       setSize(r.picContainer.Height, m.H - r.picContainer.Top - r.StatusBar.Height);
     } else {
@@ -107,7 +106,7 @@ void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& fla
     }
   });
   runStep([&] { setSize(r.picContainer.Width, m.W - r.picContainer.Left); });  // 14
-  runStep([&] {  // 15
+  runStep([&] {                                                                // 15
     setSize(r.PanelWidths[0], m.OuterWidth - 2500 - 2500);
     r.PanelWidths[1] = 2500;
     r.PanelWidths[2] = 2500;

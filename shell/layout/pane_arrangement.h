@@ -82,8 +82,7 @@ struct PaneFlags {
 // of the 16 steps runs on its own; a step that would give a negative width or
 // height stops there and keeps the places it had not set yet, and the next
 // step runs. Step 16 (repainting) belongs to whoever applies the result.
-void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& flags,
-                  PaneRects& r);
+void ArrangePanes(double x, double y, const PaneMetrics& m, const PaneFlags& flags, PaneRects& r);
 
 // frmMain.GetMinWidth / GetMinHeight in pixels.
 int GetMinWidth(const PaneRects& r, const PaneMetrics& m, const PaneFlags& flags);

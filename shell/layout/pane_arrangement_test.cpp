@@ -11,20 +11,35 @@ struct ArrangeCase {
   double dpi;
   double outerWidth;
   // Expected places after Form_Resize's arrangement of the designed window.
-  TwipRect imgSplitterV, picContainer, tvFolders, tsListView, imgSplitterH, lvFolders,
-      txtNoResult;
+  TwipRect imgSplitterV, picContainer, tvFolders, tsListView, imgSplitterH, lvFolders, txtNoResult;
   double tabWidth;
   double panel1;
 };
 
 TEST(ArrangePanes, PlacesTheDesignedWindowAtEachResolution) {
   const ArrangeCase cases[] = {
-      {96, 11100, {3120, 480, 180, 6075}, {3240, 480, 7710, 6075}, {0, 480, 3120, 3300},
-       {0, 6270, 3121, 285}, {0, 3720, 3120, 180}, {0, 3840, 3120, 2430},
-       {180, 4590, 2760, 405}, 1156, 6100},
-      {144, 11000, {3120, 480, 120, 6075}, {3200, 480, 7750, 6075}, {0, 480, 3120, 3280},
-       {0, 6270, 3121, 285}, {0, 3720, 3120, 120}, {0, 3800, 3120, 2470},
-       {120, 4550, 2880, 405}, 1156, 6000},
+      {96,
+       11100,
+       {3120, 480, 180, 6075},
+       {3240, 480, 7710, 6075},
+       {0, 480, 3120, 3300},
+       {0, 6270, 3121, 285},
+       {0, 3720, 3120, 180},
+       {0, 3840, 3120, 2430},
+       {180, 4590, 2760, 405},
+       1156,
+       6100},
+      {144,
+       11000,
+       {3120, 480, 120, 6075},
+       {3200, 480, 7750, 6075},
+       {0, 480, 3120, 3280},
+       {0, 6270, 3121, 285},
+       {0, 3720, 3120, 120},
+       {0, 3800, 3120, 2470},
+       {120, 4550, 2880, 405},
+       1156,
+       6000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -59,7 +74,7 @@ TEST(ArrangePanes, AStepWithANegativeSizeStopsAndTheNextStepsRun) {
   EXPECT_EQ(r.imgSplitterV.Width, 180);                          // step 2 still ran
   EXPECT_EQ(r.lvFolders.Height, before.lvFolders.Height);
   EXPECT_EQ(r.lvSearchResults.Height, before.lvSearchResults.Height);
-  EXPECT_EQ(r.picContainer.Width, 10950 - 3240);                 // step 14 still ran
+  EXPECT_EQ(r.picContainer.Width, 10950 - 3240);  // step 14 still ran
   EXPECT_EQ(r.PanelWidths[0], before.PanelWidths[0]);
 }
 
@@ -94,7 +109,7 @@ TEST(MinimumSize, FollowsTheGripsUnlessCommandModeHidesThem) {
     int width, height;
   } cases[] = {
       {96, {}, 383, 423},
-      {144, {}, 575, 635},                     // 574.5 and 634.5 round up
+      {144, {}, 575, 635},  // 574.5 and 634.5 round up
       {96, {true, false, true, true, false}, 350, 423},
       {96, {true, true, false, true, false}, 383, 350},
       {96, {false, false, false, true, false}, 383, 423},  // outside command mode
@@ -132,8 +147,8 @@ TEST(SplitterDrag, PressAndReleaseWithoutAMoveShiftsTheSplits) {
     const double gripH = r.imgSplitterH.Top;
 
     r.picSplitterV = SplitterDrag::PressV(r, m);
-    EXPECT_EQ(r.picSplitterV, (TwipRect{gripV - 3 * m.px, 480, r.imgSplitterV.Width / 2,
-                                        r.imgSplitterV.Height}));
+    EXPECT_EQ(r.picSplitterV,
+              (TwipRect{gripV - 3 * m.px, 480, r.imgSplitterV.Width / 2, r.imgSplitterV.Height}));
     auto split = SplitterDrag::ReleaseV(r, m);
     ArrangePanes(split[0], split[1], m, {}, r);
     EXPECT_EQ(r.imgSplitterV.Left, gripV - m.fx() - 3 * m.px);
@@ -165,11 +180,12 @@ TEST(PaneTop, BandBarRoomKeptOrGivenUp) {
   struct {
     bool splash, shown, ecf;
     double top;
-  } cases[] = {{false, false, false, 435}, {false, false, true, 15}, {false, true, true, 435},
+  } cases[] = {{false, false, false, 435},
+               {false, false, true, 15},
+               {false, true, true, 435},
                {true, false, true, 435}};
   for (const auto& c : cases) {
-    EXPECT_EQ(PaneTop(r, m, 390, c.splash, c.shown, c.ecf), c.top)
-        << c.splash << c.shown << c.ecf;
+    EXPECT_EQ(PaneTop(r, m, 390, c.splash, c.shown, c.ecf), c.top) << c.splash << c.shown << c.ecf;
   }
 }
 

@@ -7,12 +7,12 @@
 namespace shell {
 
 enum LayoutFlag : std::int16_t {
-  LAYOUT_TREE = 1,          // folder tree; only together with LAYOUT_DOCLIST
-  LAYOUT_DOCLIST = 2,       // document list
-  LAYOUT_COOLBAR = 4,       // band bar
-  LAYOUT_MENUS = 8,         // miOptions, miSelection, miImage, miHelp
-  LAYOUT_SEARCHLIST = 16,   // search-result list
-  LAYOUT_KEEPBANDROOM = 128 // the band bar's room stays at the top when it is hidden
+  LAYOUT_TREE = 1,           // folder tree; only together with LAYOUT_DOCLIST
+  LAYOUT_DOCLIST = 2,        // document list
+  LAYOUT_COOLBAR = 4,        // band bar
+  LAYOUT_MENUS = 8,          // miOptions, miSelection, miImage, miHelp
+  LAYOUT_SEARCHLIST = 16,    // search-result list
+  LAYOUT_KEEPBANDROOM = 128  // the band bar's room stays at the top when it is hidden
 };
 
 // The outcome of the flags, step by step. Tabs are numbered 1 (documents)

@@ -49,8 +49,7 @@ QString MainMenus::Caption(const QAction* item) {
   return text.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
-QAction* MainMenus::add(QMenu* menu, const QString& name, const QString& caption,
-                        bool separator) {
+QAction* MainMenus::add(QMenu* menu, const QString& name, const QString& caption, bool separator) {
   QAction* action = separator ? menu->addSeparator() : menu->addAction(QString());
   action->setObjectName(name);
   if (!separator) SetCaption(action, caption);
@@ -108,9 +107,7 @@ void MainMenus::build(QMainWindow* host) {
 QAction* MainMenus::Item(const QString& name) const { return items_.value(name); }
 QMenu* MainMenus::Menu(const QString& name) const { return menus_.value(name); }
 QAction* MainMenus::MRU(int index) const { return Item(QStringLiteral("miMRU(%1)").arg(index)); }
-QAction* MainMenus::Zoom(int index) const {
-  return Item(QStringLiteral("miZoom(%1)").arg(index));
-}
+QAction* MainMenus::Zoom(int index) const { return Item(QStringLiteral("miZoom(%1)").arg(index)); }
 
 void MainMenus::setCaptions(int step) {
   for (const MenuEntry& e : MenuEntries()) {
@@ -135,7 +132,8 @@ void MainMenus::ClearUndoMenu() {
 }
 
 void MainMenus::SetTopMenusEnabled(bool enabled) {
-  for (const char* name : {"miOptions", "miCommon", "miSelection", "miImage", "miNavigate", "miHelp"}) {
+  for (const char* name :
+       {"miOptions", "miCommon", "miSelection", "miImage", "miNavigate", "miHelp"}) {
     Item(name)->setEnabled(enabled);
   }
 }

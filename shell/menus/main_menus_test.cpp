@@ -1,11 +1,12 @@
 #include "shell/menus/main_menus.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "shell/state/shell_globals.h"
@@ -38,12 +39,17 @@ TEST_F(Menus, SixMenusWithTheLibrarysCaptionsAndNoShortcuts) {
   menus_->SetMenus(true);
   QStringList bar;
   for (QAction* a : window_->menuBar()->actions()) bar << a->objectName();
-  EXPECT_EQ(bar, QStringList({"miOptions", "miSelection", "miCommon", "miImage", "miNavigate",
-                              "miHelp"}));
+  EXPECT_EQ(bar, QStringList(
+                     {"miOptions", "miSelection", "miCommon", "miImage", "miNavigate", "miHelp"}));
   const std::pair<const char*, const char*> captions[] = {
-      {"miOptions", "Options"},     {"miNewDB", "New database"}, {"miEdit", "Properties"},
-      {"miNavigate", "Navigation"}, {"miUpdate", "Check for updates"},
-      {"piPostIt", "Attach memo"},  {"piSelection", "Selection"}, {"miUndo", "Undo"},
+      {"miOptions", "Options"},
+      {"miNewDB", "New database"},
+      {"miEdit", "Properties"},
+      {"miNavigate", "Navigation"},
+      {"miUpdate", "Check for updates"},
+      {"piPostIt", "Attach memo"},
+      {"piSelection", "Selection"},
+      {"miUndo", "Undo"},
       {"miMerge", "Samenvoegen/Splitsen"},
   };
   for (const auto& [name, text] : captions) EXPECT_EQ(caption(name), text) << name;
@@ -102,8 +108,8 @@ TEST_F(Menus, RecentDatabasesShowTheirPathsAsTheyAre) {
       if (!shown) continue;
       EXPECT_TRUE(item->isEnabled());
       // "&n" is the mnemonic; an "&" of the path is doubled so it shows.
-      EXPECT_EQ(item->text(), QStringLiteral("&%1 ").arg(n) +
-                                  QString(c.entries.at(n - 1)).replace("&", "&&"));
+      EXPECT_EQ(item->text(),
+                QStringLiteral("&%1 ").arg(n) + QString(c.entries.at(n - 1)).replace("&", "&&"));
     }
   }
 }

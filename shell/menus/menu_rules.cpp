@@ -145,17 +145,26 @@ constexpr const char* kReaderHidden[] = {
 
 std::optional<bool> visibleBy(MenuRule rule, const MenuFlags& f) {
   switch (rule) {
-    case R::Always: return true;
-    case R::NotE: return !f.ecfMode;
-    case R::NotR: return !f.reader;
-    case R::NotRorE: return !(f.reader || f.ecfMode);
-    case R::NotR_A: return !f.reader && f.admin;
-    case R::NotE_A: return !f.ecfMode && f.admin;
-    case R::A: return f.admin;
-    case R::NotRorE_A: return !(f.reader || f.ecfMode) && f.admin;
+    case R::Always:
+      return true;
+    case R::NotE:
+      return !f.ecfMode;
+    case R::NotR:
+      return !f.reader;
+    case R::NotRorE:
+      return !(f.reader || f.ecfMode);
+    case R::NotR_A:
+      return !f.reader && f.admin;
+    case R::NotE_A:
+      return !f.ecfMode && f.admin;
+    case R::A:
+      return f.admin;
+    case R::NotRorE_A:
+      return !(f.reader || f.ecfMode) && f.admin;
     case R::Kept:
     case R::PostIt:
-    case R::Recent: return std::nullopt;
+    case R::Recent:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -189,8 +198,8 @@ std::vector<std::pair<QString, bool>> MenuVisibility(const MenuFlags& flags) {
     out.emplace_back(QString::fromUtf8(e.name), *visible);
   }
   // miPostIt stands before piPostIt in the menus but copies its value.
-  const auto at = std::find_if(out.begin(), out.end(),
-                               [](const auto& p) { return p.first == "miOcr"; });
+  const auto at =
+      std::find_if(out.begin(), out.end(), [](const auto& p) { return p.first == "miOcr"; });
   out.insert(at == out.end() ? out.end() : at + 1, {QStringLiteral("miPostIt"), postIt});
   return out;
 }

@@ -22,17 +22,17 @@ enum class MenuKind {
 // When SetMenus shows an entry. E = command mode, R = reader edition,
 // A = the admin-mode argument.
 enum class MenuRule {
-  Kept,         // not touched
-  Always,       // made visible on every call
+  Kept,    // not touched
+  Always,  // made visible on every call
   NotE,
   NotR,
-  NotRorE,      // not (R or E)
-  NotR_A,       // not R and A
-  NotE_A,       // not E and A
+  NotRorE,  // not (R or E)
+  NotR_A,   // not R and A
+  NotE_A,   // not E and A
   A,
-  NotRorE_A,    // not (R or E) and A
-  PostIt,       // the value just given to piPostIt
-  Recent,       // SetupMRU decides
+  NotRorE_A,  // not (R or E) and A
+  PostIt,     // the value just given to piPostIt
+  Recent,     // SetupMRU decides
 };
 
 // Which step of SetMenus sets the caption: 1 and 3 the main menus, 5 the
@@ -42,7 +42,7 @@ struct MenuEntry {
   const char* name;
   const char* parent;  // nullptr for the menu bar's menus and the containers
   MenuKind kind;
-  int textId;          // 0: no text of its own
+  int textId;  // 0: no text of its own
   const char* defaultText;
   MenuRule rule;
   int captionStep;

@@ -1,7 +1,8 @@
 #include "shell/menus/menu_rules.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 namespace shell {
 namespace {
@@ -35,22 +36,56 @@ TEST(MenuVisibility, EachSwitchHidesItsEntries) {
       {"main program, admin", {false, false, true}, {}},
       {"command mode",
        {true, false, true},
-       names({"miStart", "miImport", "miSearch", "miOcr", "miPostIt", "miSep9", "miSep1",
-              "miSettings", "miOcrSel", "miCrop", "miCopySel", "miCommon", "miSave", "miCopy",
-              "miNavigate", "miMerge", "piExport", "piSep2", "piOcr", "piSep3", "piMove",
-              "piDelete", "piSep4", "piProperties", "piSearch", "piSep5", "piNewFolder",
-              "piMoveFolder", "piDeleteFolder", "piSep6", "piFolderProperties", "piCopySel",
-              "piOcrSel", "piCrop", "piSep7", "piCopy", "piOcr2", "piPostIt", "piSep9",
-              "piSep8", "piDocProperties"})},
+       names({"miStart",
+              "miImport",
+              "miSearch",
+              "miOcr",
+              "miPostIt",
+              "miSep9",
+              "miSep1",
+              "miSettings",
+              "miOcrSel",
+              "miCrop",
+              "miCopySel",
+              "miCommon",
+              "miSave",
+              "miCopy",
+              "miNavigate",
+              "miMerge",
+              "piExport",
+              "piSep2",
+              "piOcr",
+              "piSep3",
+              "piMove",
+              "piDelete",
+              "piSep4",
+              "piProperties",
+              "piSearch",
+              "piSep5",
+              "piNewFolder",
+              "piMoveFolder",
+              "piDeleteFolder",
+              "piSep6",
+              "piFolderProperties",
+              "piCopySel",
+              "piOcrSel",
+              "piCrop",
+              "piSep7",
+              "piCopy",
+              "piOcr2",
+              "piPostIt",
+              "piSep9",
+              "piSep8",
+              "piDocProperties"})},
       {"reader",
        {false, true, true},
-       names({"miStart", "miImport", "miOcr", "miCreateFolder", "miOcrSel", "miCrop",
-              "miCopySel", "miMove", "miDelete", "miImage", "miCopy"}) +
+       names({"miStart", "miImport", "miOcr", "miCreateFolder", "miOcrSel", "miCrop", "miCopySel",
+              "miMove", "miDelete", "miImage", "miCopy"}) +
            reader25},
       {"user mode",
        {false, false, false},
-       names({"miCreateFolder", "miSettings", "miSep2", "miOcrSel", "miCrop", "miCopySel",
-              "miMove", "miDelete", "miInvert", "miDespeckle", "miSharpen", "miCopy"})},
+       names({"miCreateFolder", "miSettings", "miSep2", "miOcrSel", "miCrop", "miCopySel", "miMove",
+              "miDelete", "miInvert", "miDespeckle", "miSharpen", "miCopy"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -61,12 +96,13 @@ TEST(MenuVisibility, EachSwitchHidesItsEntries) {
 }
 
 TEST(MenuVisibility, KeptEntriesAreNotTouchedAndMemoFollowsThePopup) {
-  const QSet<QString> kept = names({"miOptions", "miNewDB", "miOpenDB", "miSep10", "miSep11",
-                                    "miUndo", "miHelp", "miDisplayHelp", "miUpdate", "miInfo",
-                                    "piOpenDoc", "piDeletePage", "miMRU(1)"});
+  const QSet<QString> kept =
+      names({"miOptions", "miNewDB", "miOpenDB", "miSep10", "miSep11", "miUndo", "miHelp",
+             "miDisplayHelp", "miUpdate", "miInfo", "piOpenDoc", "piDeletePage", "miMRU(1)"});
   for (const MenuFlags& f : {MenuFlags{}, MenuFlags{true, true, false}}) {
     const auto list = MenuVisibility(f);
-    for (const auto& [name, visible] : list) EXPECT_FALSE(kept.contains(name)) << name.toStdString();
+    for (const auto& [name, visible] : list)
+      EXPECT_FALSE(kept.contains(name)) << name.toStdString();
     const auto find = [&](const char* n) {
       for (const auto& [name, visible] : list) {
         if (name == n) return visible;

@@ -1,12 +1,13 @@
 #include "shell/shutdown/shut_down.h"
 
+#include <gtest/gtest.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QTimer>
 #include <csignal>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "foundations/registry.h"

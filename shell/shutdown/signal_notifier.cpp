@@ -1,10 +1,11 @@
 #include "shell/shutdown/signal_notifier.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace shell {
 
