@@ -75,10 +75,17 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
             "SELECT Content, Notes, Word6, Word7, Word8, Template2 FROM Folders WHERE " +
             kMergeCondition);
       }) == 0) {
-    // Each row is its own commit, so one failing row leaves the others
-    // written. Once the layer offers transactions, rows are committed in
-    // batches here (a failing row rolled back alone): a commit per row costs
-    // a journal sync each.
+    // Rows are committed in batches: a commit per row costs a journal sync
+    // each. A failing row's update is undone alone (the layer writes each
+    // update under a savepoint), so the others of its batch are kept; a
+    // batch that cannot be committed keeps its words, which the check below
+    // finds.
+    constexpr long kRowsPerCommit = 1000;
+    bool inBatch = attempt([&] { db.beginTrans(); }) == 0;
+    const auto commitBatch = [&] {
+      if (inBatch && attempt([&] { db.commitTrans(); }) > 0) attempt([&] { db.rollback(); });
+      inBatch = false;
+    };
     long done = 0;
     short highest = 0;
     for (;;) {
@@ -101,6 +108,10 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
         if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();
       });
       ++done;
+      if (done % kRowsPerCommit == 0) {
+        commitBatch();
+        inBatch = attempt([&] { db.beginTrans(); }) == 0;
+      }
       if (total > 0) {
         const float share = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
         // Rounded half to even, as the default rounding mode does.
@@ -113,6 +124,7 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
       }
       if (attempt([&] { rs.moveNext(); }) > 0) break;  // it would not advance
     }
+    commitBatch();
     attempt([&] { rs.close(); });
   }
 
