@@ -58,7 +58,7 @@ void MainViewer::setState() {
 // --- Construction ---
 
 MainViewer::MainViewer(MainViewerNeighbours neighbours)
-    : n_(std::move(neighbours)), container_(n_.picContainer) {
+    : n_(std::move(neighbours)), container_(n_.picContainer), guard_(std::make_unique<QObject>()) {
   auto* viewPort = new QFrame(container_);
   viewPort->setObjectName(QStringLiteral("picViewPort"));
   viewPort->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -111,14 +111,17 @@ MainViewer::MainViewer(MainViewerNeighbours neighbours)
     item->setObjectName(QStringLiteral("miZoom%1").arg(i));
     if (i != 9) {
       item->setCheckable(true);
-      QObject::connect(item, &QAction::triggered, miZoomMain, [this, i] { miZoom_Click(i); });
+      QObject::connect(item, &QAction::triggered, guard_.get(), [this, i] { miZoom_Click(i); });
     }
     miZoom[i] = item;
   }
   installZoomBoxHandlers();
 }
 
-MainViewer::~MainViewer() = default;
+MainViewer::~MainViewer() {
+  delete zoomBoxFilter_.data();
+  guard_.reset();
+}
 
 // --- Shown document ---
 

@@ -13,6 +13,7 @@
 // User-interface thread only. Setting a scroll value lays the strip out
 // before the setter returns; DeInitViewer processes pending events once.
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -193,6 +194,10 @@ class MainViewer {
 
   MainViewerNeighbours n_;
   QPointer<QWidget> container_;
+  // Context of every connection to the part: its widgets may outlive it
+  // (the zoom box sits on a toolbar), so destroying it cuts them off.
+  std::unique_ptr<QObject> guard_;
+  QPointer<QObject> zoomBoxFilter_;
   int previousVValue_ = 0;
   bool inLayout_ = false;
 };

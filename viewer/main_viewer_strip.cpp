@@ -32,7 +32,7 @@ imaging::ImagingControl* MainViewer::loadPageControl(int index) {
   // The viewport keeps the focus when a page is clicked: page moves go by it.
   control->setFocusProxy(picViewPort);
   control->hide();
-  QObject::connect(control, &imaging::ImagingControl::Click, control,
+  QObject::connect(control, &imaging::ImagingControl::Click, guard_.get(),
                    [this, index] { MakePageCurrent(index); });
   lPage[index] = control;
   return control;

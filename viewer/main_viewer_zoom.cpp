@@ -27,7 +27,9 @@ class ZoomBoxFilter : public QObject {
         case QEvent::FocusIn:
           // After Qt's own focus handling, which places the caret.
           QMetaObject::invokeMethod(
-              viewer_.cmbZoom, [box = viewer_.cmbZoom] { box->selectAll(); }, Qt::QueuedConnection);
+              viewer_.cmbZoom, [box = QPointer<QLineEdit>(viewer_.cmbZoom)] {
+                if (box) box->selectAll();
+              }, Qt::QueuedConnection);
           break;
         case QEvent::FocusOut:
           viewer_.cmbZoomLostFocus();
@@ -54,9 +56,11 @@ class ZoomBoxFilter : public QObject {
 };
 
 void MainViewer::installZoomBoxHandlers() {
-  cmbZoom->installEventFilter(new ZoomBoxFilter(*this, cmbZoom));
-  QObject::connect(cmbZoom, &QLineEdit::textEdited, cmbZoom, [this] { cmbZoomEdited(); });
-  QObject::connect(ToolbarDropDown, &QToolButton::clicked, ToolbarDropDown,
+  auto* filter = new ZoomBoxFilter(*this, cmbZoom);
+  zoomBoxFilter_ = filter;
+  cmbZoom->installEventFilter(filter);
+  QObject::connect(cmbZoom, &QLineEdit::textEdited, guard_.get(), [this] { cmbZoomEdited(); });
+  QObject::connect(ToolbarDropDown, &QToolButton::clicked, guard_.get(),
                    [this] { ToolbarDropDown_ButtonClick(); });
 }
 
