@@ -1,5 +1,6 @@
 #include "viewer/testing/viewer_archive.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 
@@ -20,8 +21,18 @@ QByteArray encodePage(int width, int height, int bits, int dpi) {
     QPainter painter(&page);
     painter.fillRect(width / 16, height / 16, width / 4, height / 8, Qt::black);
     painter.fillRect(0, height / 2, width, std::max(1, height / 20), QColor(90, 120, 200));
-    for (int y = height / 4; y < height / 2 - 10; y += std::max(4, height / 60))
-      painter.fillRect(width / 16, y, width * 3 / 4, std::max(1, height / 200), Qt::black);
+    // Lines of text, 12 points at the page's resolution.
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(std::max(4, dpi / 6));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int pitch = std::max(5, dpi / 5);
+    for (int y = height / 4; y < height / 2 - pitch; y += pitch)
+      painter.drawText(width / 16, y, QStringLiteral("The quick brown fox jumps over the lazy dog; "
+                                                     "pack my box with five dozen liquor jugs."));
+    for (int y = height / 2 + height / 20 + pitch; y < height - pitch; y += pitch)
+      painter.drawText(width / 16, y, QStringLiteral("Sphinx of black quartz, judge my vow: "
+                                                     "%1").arg(y));
   }
   imaging::ImageBuffer buffer;
   int format = imaging::kFormatJpegStore;
