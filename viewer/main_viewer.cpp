@@ -147,8 +147,8 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
     if (several) lMain->hide();
     DeInitViewer();
     ShowViewer(false);
-    User::WriteLog(QStringLiteral("Loaded in ") + seconds(timer) + QStringLiteral(" seconds"),
-                   true, LOG_INFO);
+    User::WriteLog(QStringLiteral("Loaded in ") + seconds(timer) + QStringLiteral(" seconds"), true,
+                   LOG_INFO);
     return;
   }
 
@@ -214,7 +214,8 @@ void MainViewer::measureSizes(qint32 headId) {
 bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer) {
   const auto report = [](int number) {
     if (number != 10)
-      User::ShowError(QStringLiteral("An error occured while initializing viewer (%1)").arg(number));
+      User::ShowError(
+          QStringLiteral("An error occured while initializing viewer (%1)").arg(number));
   };
   PageTable.assign(1, PageRecord{});
   int i = 0;
@@ -396,8 +397,7 @@ bool MainViewer::SetAppropriateBitmap() {
   const PageRecord& page = PageTable[CurrentPageIndex];
   imaging::ImagingControl* control = pageControl(page.nControlIndex);
   if (!control) return false;
-  const bool result =
-      lMain->ImgHandle() != control->ImgHandle() ? LoadPicture(page.nId) : true;
+  const bool result = lMain->ImgHandle() != control->ImgHandle() ? LoadPicture(page.nId) : true;
   if (control->ImgRegionExists()) {
     lMain->setImgRegionEnable(1);
     lMain->setImgRubberBand(1);

@@ -64,19 +64,19 @@ struct PageRecord {
 struct MainViewerNeighbours {
   QWidget* picContainer = nullptr;  // the viewer pane; required
   PictureSource* pictures = nullptr;
-  std::function<dao::Database*()> mainDatabase;  // g_dbMain; null when none is open
-  std::function<bool()> readOnlyDatabase;        // g_bReadOnlyDatabase
-  std::function<bool()> resizedBefore;           // m_bResizedBefore; absent: true
-  std::function<bool()> busy;                    // g_bOccupied
-  std::function<bool()> ecfMode;                 // g_bEcfMode; absent: the global
-  std::function<void()> setState;                // frmMain.SetState
-  std::function<bool()> multiSelection;          // lvMultiSelection
+  std::function<dao::Database*()> mainDatabase;       // g_dbMain; null when none is open
+  std::function<bool()> readOnlyDatabase;             // g_bReadOnlyDatabase
+  std::function<bool()> resizedBefore;                // m_bResizedBefore; absent: true
+  std::function<bool()> busy;                         // g_bOccupied
+  std::function<bool()> ecfMode;                      // g_bEcfMode; absent: the global
+  std::function<void()> setState;                     // frmMain.SetState
+  std::function<bool()> multiSelection;               // lvMultiSelection
   std::function<void(const QString&)> setPageStatus;  // status bar panel 3
-  ScrollBarsFactory makeScrollBars;              // absent: makeSimpleScrollBars
-  QAbstractButton* fitPageButton = nullptr;      // toolbar 4, tag 32
-  QAbstractButton* fitWidthButton = nullptr;     // toolbar 4, tag 33
+  ScrollBarsFactory makeScrollBars;                   // absent: makeSimpleScrollBars
+  QAbstractButton* fitPageButton = nullptr;           // toolbar 4, tag 32
+  QAbstractButton* fitWidthButton = nullptr;          // toolbar 4, tag 33
   QAction* miUndo = nullptr;
-  ActiveList* activeList = nullptr;              // lvActiveRef
+  ActiveList* activeList = nullptr;  // lvActiveRef
 };
 
 class MainViewer {

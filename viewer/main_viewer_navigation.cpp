@@ -17,7 +17,6 @@ bool MainViewer::viewPortHasFocus() const {
   return active && m_bMultiPageView && !ecf && active == picViewPort;
 }
 
-
 void MainViewer::GoFirstItem() {
   if (busy()) return;
   if (viewPortHasFocus()) return JumpToPage(1);

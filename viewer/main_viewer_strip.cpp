@@ -56,7 +56,8 @@ void MainViewer::InitViewPort() {
 
 void MainViewer::ShowPageStatus(int page, int count) {
   if (n_.setPageStatus)
-    n_.setPageStatus(Lanuage::GetText(1206, QStringLiteral("Page")) + QStringLiteral(" %1/%2").arg(page).arg(count));
+    n_.setPageStatus(Lanuage::GetText(1206, QStringLiteral("Page")) +
+                     QStringLiteral(" %1/%2").arg(page).arg(count));
 }
 
 void MainViewer::ShowDocuments(int nViewPortWidth, int nViewPortHeight, bool bResizing) {
@@ -110,8 +111,7 @@ void MainViewer::showMultipage(int vpW, int vpH, bool bResizing) {
             CurrentPageIndex >= 1 && CurrentPageIndex < int(PageTable.size())
                 ? pageControl(PageTable[CurrentPageIndex].nControlIndex)
                 : nullptr;
-        if (own && own->ImgHandle() != 0 && old && old->ImgRegionExists())
-          old->setImgRubberBand(0);
+        if (own && own->ImgHandle() != 0 && old && old->ImgRegionExists()) old->setImgRubberBand(0);
         if (own) own->ImgForceRepaint();
         CurrentPageIndex = i;
         ShowPageStatus(CurrentPageIndex, g_nPageCount);
@@ -185,8 +185,8 @@ void MainViewer::showSingle(int vpW, int vpH) {
   const long long top = singleTop(vVisible, CSb ? CSb->Value(1) : 0, CSb ? CSb->Max(1) : 0, vpH,
                                   g_nViewHeight, lMain->y());
   const long long width = g_nViewWidth;
-  const long long left = singleLeft(hVisible, CSb ? CSb->Value(0) : 0, CSb ? CSb->Max(0) : 0,
-                                    vpW, width, lMain->x());
+  const long long left =
+      singleLeft(hVisible, CSb ? CSb->Value(0) : 0, CSb ? CSb->Max(0) : 0, vpW, width, lMain->x());
   lMain->setGeometry(clampTo(left, -1000000, 1000000), clampTo(top, -1000000, 1000000),
                      clampTo(width, 0, 1000000), clampTo(g_nViewHeight, 0, 1000000));
   m_oMemo.RepositionMemo();
@@ -220,8 +220,8 @@ void MainViewer::MakePageCurrent(int Index) {
 void MainViewer::JumpToPage(long long nPage) {
   if (!CSb || nPage <= 0 || nPage > g_nPageCount) return;
   const int page = int(nPage);
-  CSb->SetValue(1, jumpValue(page, g_nViewHeight, g_nPageCount, picViewPort->height(),
-                             CSb->Max(1), CSb->Value(1)));
+  CSb->SetValue(1, jumpValue(page, g_nViewHeight, g_nPageCount, picViewPort->height(), CSb->Max(1),
+                             CSb->Value(1)));
   if (page < int(PageTable.size())) MakePageCurrent(PageTable[page].nControlIndex);
 }
 

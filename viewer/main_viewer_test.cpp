@@ -84,14 +84,15 @@ TEST_F(ShownDocument, FirstOpeningStoresSizesLaterOnesLoadOnlyWhatIsInView) {
   EXPECT_EQ(viewer->g_nDocWidth, 150);
   EXPECT_EQ(viewer->g_nDocHeight, 150);
   for (int i = 0; i < 6; ++i) {
-    dao::Recordset rs = archive->main().openRecordset(
-        "SELECT Width, Height FROM Folders WHERE ID = ?1", {ids[i]});
+    dao::Recordset rs =
+        archive->main().openRecordset("SELECT Width, Height FROM Folders WHERE ID = ?1", {ids[i]});
     EXPECT_EQ(rs.value("Width").toInt(), 100 + 10 * i);
     EXPECT_EQ(rs.value("Height").toInt(), 150);
   }
   const QString text = log.text();
   EXPECT_TRUE(text.contains(QString("Load multipage document [%1]\r\n").arg(ids[0])));
-  EXPECT_TRUE(text.contains(QRegularExpression("6 Pages initialized in \\d+\\.\\d\\d seconds\r\n")));
+  EXPECT_TRUE(
+      text.contains(QRegularExpression("6 Pages initialized in \\d+\\.\\d\\d seconds\r\n")));
 
   // Sizes stored: only the pages in view are read (100 %: two pages of 150).
   pictures->reset();
@@ -115,9 +116,8 @@ TEST_F(ShownDocument, ThousandPagesWithStoredSizesOpenLoadingAtMostTwoImages) {
 }
 
 TEST_F(ShownDocument, ReadOnlyMeasuresInMemoryEveryTimeAndWritesNothing) {
-  const std::vector<qint32> ids =
-      archive->addMultipage({encodePage(90, 120, 8), encodePage(80, 100, 8)}, true,
-                            {{0, 0}, {80, 100}});
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(90, 120, 8), encodePage(80, 100, 8)}, true, {{0, 0}, {80, 100}});
   readOnly = true;
   for (int opening = 0; opening < 2; ++opening) {
     pictures->reset();
@@ -157,9 +157,8 @@ TEST_F(ShownDocument, HeadWithoutFollowUpsAndDeletedHead) {
 }
 
 TEST_F(ShownDocument, MissingPagePicturesLeaveEmptyControlsAtTheCommonSize) {
-  const std::vector<qint32> ids =
-      archive->addMultipage({encodePage(100, 130, 24), QByteArray(), encodePage(100, 130, 24)},
-                            false);
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(100, 130, 24), QByteArray(), encodePage(100, 130, 24)}, false);
   fitPage->setChecked(true);
   show("MK", ids[0]);
   ASSERT_EQ(viewer->g_nPageCount, 3);
@@ -203,9 +202,8 @@ TEST_F(ShownDocument, OversizedTableStopsWithARedLine) {
 }
 
 TEST_F(ShownDocument, DeInitViewerEmptiesEverything) {
-  const std::vector<qint32> ids =
-      archive->addMultipage({encodePage(60, 80, 24), encodePage(60, 80, 24), encodePage(60, 80, 24)},
-                            false);
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(60, 80, 24), encodePage(60, 80, 24), encodePage(60, 80, 24)}, false);
   show("MK", ids[0]);
   ASSERT_GT(viewer->lPage.size(), 1u);
   QPointer<imaging::ImagingControl> second = viewer->lPage[1];

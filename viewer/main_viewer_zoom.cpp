@@ -27,9 +27,11 @@ class ZoomBoxFilter : public QObject {
         case QEvent::FocusIn:
           // After Qt's own focus handling, which places the caret.
           QMetaObject::invokeMethod(
-              viewer_.cmbZoom, [box = QPointer<QLineEdit>(viewer_.cmbZoom)] {
+              viewer_.cmbZoom,
+              [box = QPointer<QLineEdit>(viewer_.cmbZoom)] {
                 if (box) box->selectAll();
-              }, Qt::QueuedConnection);
+              },
+              Qt::QueuedConnection);
           break;
         case QEvent::FocusOut:
           viewer_.cmbZoomLostFocus();
@@ -64,7 +66,9 @@ void MainViewer::installZoomBoxHandlers() {
                    [this] { ToolbarDropDown_ButtonClick(); });
 }
 
-bool MainViewer::fitPagePressed() const { return n_.fitPageButton && n_.fitPageButton->isChecked(); }
+bool MainViewer::fitPagePressed() const {
+  return n_.fitPageButton && n_.fitPageButton->isChecked();
+}
 bool MainViewer::fitWidthPressed() const {
   return n_.fitWidthButton && n_.fitWidthButton->isChecked();
 }
@@ -142,7 +146,8 @@ void MainViewer::RefreshMainImage() {
 void MainViewer::cmbZoomEdited() {
   // Only the user's typing: the window is shown and the box has the focus.
   QWidget* window = cmbZoom->window();
-  if (window && window->isVisible() && window->focusWidget() == cmbZoom) setFitButtons(false, false);
+  if (window && window->isVisible() && window->focusWidget() == cmbZoom)
+    setFitButtons(false, false);
 }
 
 void MainViewer::cmbZoomEnter() {
@@ -199,8 +204,8 @@ void MainViewer::ZoomAction(int actionId, bool databaseOpen) {
       setFitButtons(false, false);
       if (!databaseOpen) return;
       const int percent = GetZoomPercent();
-      const int zoom = actionId == 30 ? std::min(percent + 5, kMaxZoom)
-                                      : std::max(percent - 5, kMinZoom);
+      const int zoom =
+          actionId == 30 ? std::min(percent + 5, kMaxZoom) : std::max(percent - 5, kMinZoom);
       cmbZoom->setText(QStringLiteral("%1 %").arg(zoom));
       UpdateViewerLayout();
       return;

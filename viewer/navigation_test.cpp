@@ -71,8 +71,8 @@ TEST_F(Navigation, PagesOfTheFocusedStrip) {
     void (viewer::MainViewer::*command)();
     int page;
   } steps[] = {
-      {&viewer::MainViewer::GoNextItem, 2},  {&viewer::MainViewer::GoNextItem, 3},
-      {&viewer::MainViewer::GoLastItem, 12}, {&viewer::MainViewer::GoNextItem, 12},
+      {&viewer::MainViewer::GoNextItem, 2},      {&viewer::MainViewer::GoNextItem, 3},
+      {&viewer::MainViewer::GoLastItem, 12},     {&viewer::MainViewer::GoNextItem, 12},
       {&viewer::MainViewer::GoPreviousItem, 11}, {&viewer::MainViewer::GoFirstItem, 1},
   };
   for (const auto& s : steps) {

@@ -37,8 +37,8 @@ std::vector<qint32> unmeasuredRows(dao::Database& db, qint32 headId) {
 }
 
 void storeSize(dao::Database& db, qint32 id, qint32 width, qint32 height) {
-  dao::Recordset rs = db.openRecordset(
-      QStringLiteral("SELECT ID, Width, Height FROM Folders WHERE ID = ?1"), {id});
+  dao::Recordset rs =
+      db.openRecordset(QStringLiteral("SELECT ID, Width, Height FROM Folders WHERE ID = ?1"), {id});
   if (rs.eof()) return;
   rs.edit();
   rs.setValue(QStringLiteral("Width"), width);

@@ -12,7 +12,7 @@ namespace viewer {
 
 struct PageRow {
   qint32 id = 0;
-  qint32 width = 0;   // 0 when not measured (see sizeMeasured)
+  qint32 width = 0;  // 0 when not measured (see sizeMeasured)
   qint32 height = 0;
 };
 

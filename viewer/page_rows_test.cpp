@@ -16,9 +16,9 @@ TEST(PageRows, HeadFirstThenPageOrderWithSizesThatCount) {
   const qint32 head = archive.addRow({}, QStringLiteral("MP[Doc]"), 1, 850, 1100);
   const QString mc = QStringLiteral("MC%1").arg(head);
   // Stored out of order; one follow-up claims page 1 as well, one page 0.
-  const qint32 p3 = archive.addRow({}, mc, 3, -5, 1100);                // negative
-  const qint32 p1b = archive.addRow({}, mc, 1, 200000, 10);             // beyond the limit
-  const qint32 p2 = archive.addRow({}, mc, 2, 20000, 20000);            // 400 Mpixel
+  const qint32 p3 = archive.addRow({}, mc, 3, -5, 1100);      // negative
+  const qint32 p1b = archive.addRow({}, mc, 1, 200000, 10);   // beyond the limit
+  const qint32 p2 = archive.addRow({}, mc, 2, 20000, 20000);  // 400 Mpixel
   const qint32 p0 = archive.addRow({}, mc, 0, 640, 480);
   archive.addRow({}, QStringLiteral("MC%1").arg(head + 100), 2, 1, 1);  // another document
 
@@ -67,7 +67,7 @@ TEST(PageRows, MeasuredSizes) {
   const struct {
     long long w, h;
     bool measured;
-  } cases[] = {{1, 1, true}, {0, 10, false}, {10, 0, false}, {-1, 10, false},
+  } cases[] = {{1, 1, true},       {0, 10, false},     {10, 0, false},       {-1, 10, false},
                {2481, 3507, true}, {100001, 1, false}, {20000, 20000, false}};
   for (const auto& c : cases) EXPECT_EQ(sizeMeasured(c.w, c.h), c.measured) << c.w << "x" << c.h;
 }

@@ -59,12 +59,8 @@ class SimpleScrollBars : public QObject, public ViewerScrollBars {
   void SetSmallChange(int bar, int change) override {
     if (sb(bar)) sb(bar)->setSingleStep(std::max(1, change));
   }
-  int VScrollWidth() const override {
-    return bars_[1] ? bars_[1]->sizeHint().width() : 0;
-  }
-  int HScrollHeight() const override {
-    return bars_[0] ? bars_[0]->sizeHint().height() : 0;
-  }
+  int VScrollWidth() const override { return bars_[1] ? bars_[1]->sizeHint().width() : 0; }
+  int HScrollHeight() const override { return bars_[0] ? bars_[0]->sizeHint().height() : 0; }
   void SetChangeHandler(std::function<void(int)> handler) override {
     handler_ = std::move(handler);
   }

@@ -24,8 +24,8 @@ class Strip : public ViewerFixture {
   }
   // Sets the vertical bar to the value that shows strip pixel `offset` at the top.
   void scrollTo(long long offset) {
-    const long long range =
-        viewer::stripRange(viewer->g_nViewHeight, viewer->g_nPageCount, viewer->picViewPort->height());
+    const long long range = viewer::stripRange(viewer->g_nViewHeight, viewer->g_nPageCount,
+                                               viewer->picViewPort->height());
     for (int v = 0; v <= viewer::kScrollMax; ++v) {
       if (viewer::scrollOffset(v, viewer::kScrollMax, range, 0) >= offset) {
         viewer->CSb->SetValue(1, v);
@@ -44,7 +44,7 @@ TEST_F(Strip, CacheOfTwentyKeepsPageOneAndTheTwentyBehind) {
   EXPECT_EQ(viewer->CurrentPageIndex, 40);
   const std::vector<int> with = pagesWithControls();
   EXPECT_EQ(with.front(), 1);
-  EXPECT_EQ(with[1], 20);  // 2 to 19 unloaded
+  EXPECT_EQ(with[1], 20);      // 2 to 19 unloaded
   EXPECT_EQ(with.back(), 43);  // the pages in view from page 40
   EXPECT_EQ(int(with.size()), 1 + 24);
   EXPECT_LE(viewer->LoadedPageControls(), 4 + 1 + 20 + 1);

@@ -27,9 +27,7 @@ long long roundEvenLL(double value) {
 
 }  // namespace
 
-int clampTo(long long value, int lo, int hi) {
-  return int(std::clamp<long long>(value, lo, hi));
-}
+int clampTo(long long value, int lo, int hi) { return int(std::clamp<long long>(value, lo, hi)); }
 
 int zoomModeFrom(bool fitPagePressed, bool fitWidthPressed) {
   if (fitWidthPressed) return kFitWidth;
@@ -149,8 +147,7 @@ bool pageCrossesLine(const StripPage& p, long long offset, long long half) {
   return p.top < line && line < p.bottom;
 }
 
-long long pageControlTop(const StripPage& p, bool vBarVisible, long long offset,
-                         long long range) {
+long long pageControlTop(const StripPage& p, bool vBarVisible, long long offset, long long range) {
   if (vBarVisible) return p.top - offset;
   return roundEvenLL(double(p.top) - double(range) / 2.0);
 }
@@ -174,8 +171,8 @@ long long singleTop(bool vBarVisible, int vValue, int vMax, int viewPortHeight,
   return roundEvenLL(double(viewPortHeight - viewHeight) / 2.0 - kBorder - 1);
 }
 
-long long singleLeft(bool hBarVisible, int hValue, int hMax, int viewPortWidth,
-                     long long viewWidth, long long previous) {
+long long singleLeft(bool hBarVisible, int hValue, int hMax, int viewPortWidth, long long viewWidth,
+                     long long previous) {
   if (hBarVisible) {
     if (hMax <= 0) return previous;
     const double ratio = double(hValue) / double(hMax);

@@ -41,23 +41,23 @@ QString zoomText(double zoom);
 
 struct ZoomLayoutIn {
   int mode = kPercent;
-  int percent = 100;          // the zoom box (percentage mode)
-  double oldZoom = 100;       // kept when a fit cannot be computed
+  int percent = 100;     // the zoom box (percentage mode)
+  double oldZoom = 100;  // kept when a fit cannot be computed
   long long oldViewWidth = 0;
   long long oldViewHeight = 0;
-  long long docWidth = 0;     // the document's size in pixels
+  long long docWidth = 0;  // the document's size in pixels
   long long docHeight = 0;
   int pageCount = 0;
-  int containerWidth = 0;     // picContainer in pixels
+  int containerWidth = 0;  // picContainer in pixels
   int containerHeight = 0;
-  int viewPortWidth = 0;      // picViewPort's width before the layout
+  int viewPortWidth = 0;  // picViewPort's width before the layout
   int vScrollWidth = 0;
   int hScrollHeight = 0;
 };
 
 struct ZoomLayout {
   double zoom = 100;
-  long long viewWidth = 0;   // one page as shown
+  long long viewWidth = 0;  // one page as shown
   long long viewHeight = 0;
   int viewPortWidth = 0;
   int viewPortHeight = 0;
@@ -91,15 +91,14 @@ bool pageInView(const StripPage& p, long long offset, int viewPortHeight);
 bool pageCrossesLine(const StripPage& p, long long offset, long long half);
 
 // Where a page control sits in the viewport.
-long long pageControlTop(const StripPage& p, bool vBarVisible, long long offset,
-                         long long range);
+long long pageControlTop(const StripPage& p, bool vBarVisible, long long offset, long long range);
 long long pageControlLeft(bool hBarVisible, int hValue, int hMax, int viewPortWidth,
                           long long viewWidth, long long previous);
 // Where lMain sits in the single-page view.
 long long singleTop(bool vBarVisible, int vValue, int vMax, int viewPortHeight,
                     long long viewHeight, long long previous);
-long long singleLeft(bool hBarVisible, int hValue, int hMax, int viewPortWidth,
-                     long long viewWidth, long long previous);
+long long singleLeft(bool hBarVisible, int hValue, int hMax, int viewPortWidth, long long viewWidth,
+                     long long previous);
 
 // The page cache: a loaded page out of view is unloaded when it lies behind
 // the current page by more than the cache size in the scroll direction.

@@ -12,9 +12,9 @@ TEST(ViewerMath, ZoomBoxTextIsReadAndWritten) {
     const char* text;
     std::optional<int> percent;
   } cases[] = {
-      {"150 %", 150}, {"150%", 150}, {" 7 5 ", 75}, {"62.5 %", 62}, {"63.5", 64},
-      {"", std::nullopt}, {"abc", std::nullopt}, {"%", std::nullopt}, {"-5", -5},
-      {"99999999", 32767}, {"-99999999", -32768}, {"1e400", std::nullopt},
+      {"150 %", 150}, {"150%", 150},       {" 7 5 ", 75},         {"62.5 %", 62},
+      {"63.5", 64},   {"", std::nullopt},  {"abc", std::nullopt}, {"%", std::nullopt},
+      {"-5", -5},     {"99999999", 32767}, {"-99999999", -32768}, {"1e400", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -31,8 +31,12 @@ TEST(ViewerMath, PageNumberOfAKey) {
     QString key;
     long long page;
   } cases[] = {
-      {"MK12" + nul + "3", 3}, {"MK12", 1}, {"MK12" + nul, 1}, {"MK12" + nul + "x", 1},
-      {"PK1" + nul + "2" + nul + "7", 7}, {"", 1},
+      {"MK12" + nul + "3", 3},
+      {"MK12", 1},
+      {"MK12" + nul, 1},
+      {"MK12" + nul + "x", 1},
+      {"PK1" + nul + "2" + nul + "7", 7},
+      {"", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(GetPageNumber(c.key), c.page) << c.key.toStdString();
 }
@@ -167,7 +171,7 @@ TEST(ViewerMath, StripScrollValues) {
   EXPECT_EQ(scrollOffset(0, kScrollMax, 72, 5), 0);
   EXPECT_EQ(scrollOffset(kScrollMax, kScrollMax, 72, 5), 72);
   EXPECT_EQ(scrollOffset(kScrollMax / 2, kScrollMax, 72, 5), 36);
-  EXPECT_EQ(scrollOffset(100, 0, 72, 5), 5);            // no maximum: kept
+  EXPECT_EQ(scrollOffset(100, 0, 72, 5), 5);                   // no maximum: kept
   EXPECT_EQ(scrollOffset(kScrollMax, kScrollMax, -50, 5), 0);  // the strip fits
   // Large changes: the share of the strip shown, never beyond the bar.
   EXPECT_EQ(largeChangeFor(250, 322, 9), 25440);
@@ -220,7 +224,7 @@ TEST(ViewerMath, CacheDistanceAndJumps) {
   // Jump: page 3 of 10 pages of 100, viewport 250.
   EXPECT_EQ(jumpValue(3, 100, 10, 250, kScrollMax, 4), roundEven(216.0 / 830.0 * kScrollMax));
   EXPECT_EQ(jumpValue(10, 100, 10, 250, kScrollMax, 4), kScrollMax);  // clamped
-  EXPECT_EQ(jumpValue(2, 100, 2, 500, kScrollMax, 4), 4);  // the strip fits
+  EXPECT_EQ(jumpValue(2, 100, 2, 500, kScrollMax, 4), 4);             // the strip fits
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -45,7 +45,8 @@ double residentMb() {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
   return 0;
 }
 
@@ -91,7 +92,8 @@ double leptonicaDecodeMs(const QByteArray& bytes) {
   for (int i = 0; i < 5; ++i) {
     QElapsedTimer t;
     t.start();
-    PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()), size_t(bytes.size()));
+    PIX* pix =
+        pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()), size_t(bytes.size()));
     times.push_back(ms(t));
     pixDestroy(&pix);
   }
@@ -108,7 +110,8 @@ void firstViews(QTemporaryDir& dir) {
     qint32 id = 0;
     QByteArray bytes;
   };
-  std::vector<Case> cases = {{"1-bit G4", 1, 0, {}}, {"8-bit JPEG", 8, 0, {}}, {"24-bit JPEG", 24, 0, {}}};
+  std::vector<Case> cases = {
+      {"1-bit G4", 1, 0, {}}, {"8-bit JPEG", 8, 0, {}}, {"24-bit JPEG", 24, 0, {}}};
   for (Case& c : cases) {
     c.bytes = viewertest::encodePage(kWidth, kHeight, c.bits, 300);
     c.id = archive.addPicture(c.bytes);
@@ -159,9 +162,10 @@ void firstViews(QTemporaryDir& dir) {
                   all / direct, all > 100 ? "  over 100 ms" : "");
     }
   }
-  std::printf("\n(to paint: showing the item to the end of the first paint; rest: layout, "
-              "conversion and scaling for the screen, and the paint; ratio: to paint / "
-              "Leptonica's decode of the same bytes)\n\n");
+  std::printf(
+      "\n(to paint: showing the item to the end of the first paint; rest: layout, "
+      "conversion and scaling for the screen, and the paint; ratio: to paint / "
+      "Leptonica's decode of the same bytes)\n\n");
 }
 
 struct ScrollResult {
@@ -176,9 +180,9 @@ ScrollResult scroll(QTemporaryDir& dir, int pages, int cacheSize) {
   viewertest::ViewerArchive archive(folder);
   viewertest::SubDatabasePictures pictures(archive.sub());
   const QByteArray page = viewertest::encodePage(kWidth, kHeight, 1, 300);
-  const std::vector<qint32> ids = archive.addMultipage(
-      std::vector<QByteArray>(size_t(pages), page), true,
-      std::vector<std::pair<int, int>>(size_t(pages), {kWidth, kHeight}));
+  const std::vector<qint32> ids =
+      archive.addMultipage(std::vector<QByteArray>(size_t(pages), page), true,
+                           std::vector<std::pair<int, int>>(size_t(pages), {kWidth, kHeight}));
   viewer::SetCacheSetting(cacheSize);
   Viewer v(archive, pictures, QSize(1000, 800));
   v.fitPage->setChecked(true);
@@ -223,8 +227,9 @@ int main(int argc, char** argv) {
                   r.peakMb);
     }
   }
-  std::printf("\n(most controls: page controls holding an image at once, bounded by the pages "
-              "in view + the cache + page 1; peak MB: resident memory above the opened "
-              "document's)\n");
+  std::printf(
+      "\n(most controls: page controls holding an image at once, bounded by the pages "
+      "in view + the cache + page 1; peak MB: resident memory above the opened "
+      "document's)\n");
   return 0;
 }

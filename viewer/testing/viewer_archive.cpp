@@ -28,11 +28,14 @@ QByteArray encodePage(int width, int height, int bits, int dpi) {
     painter.setPen(Qt::black);
     const int pitch = std::max(5, dpi / 5);
     for (int y = height / 4; y < height / 2 - pitch; y += pitch)
-      painter.drawText(width / 16, y, QStringLiteral("The quick brown fox jumps over the lazy dog; "
-                                                     "pack my box with five dozen liquor jugs."));
+      painter.drawText(width / 16, y,
+                       QStringLiteral("The quick brown fox jumps over the lazy dog; "
+                                      "pack my box with five dozen liquor jugs."));
     for (int y = height / 2 + height / 20 + pitch; y < height - pitch; y += pitch)
-      painter.drawText(width / 16, y, QStringLiteral("Sphinx of black quartz, judge my vow: "
-                                                     "%1").arg(y));
+      painter.drawText(width / 16, y,
+                       QStringLiteral("Sphinx of black quartz, judge my vow: "
+                                      "%1")
+                           .arg(y));
   }
   imaging::ImageBuffer buffer;
   int format = imaging::kFormatJpegStore;
