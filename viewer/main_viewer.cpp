@@ -129,7 +129,13 @@ void MainViewer::ensureScrollBars() {
   if (!CSb) {
     CSb = n_.makeScrollBars ? n_.makeScrollBars(container_) : makeSimpleScrollBars(container_);
     if (!CSb) return;
-    CSb->SetChangeHandler([this](int bar) { CSb_Change(bar); });
+    CSb->SetChangeHandler([this](int bar) {
+      try {
+        CSb_Change(bar);
+      } catch (const std::exception& e) {
+        User::WriteLog(QStringLiteral("Viewer layout failed: %1").arg(e.what()), true, LOG_ERROR);
+      }
+    });
   }
   CSb->SetMax(1, kScrollMax);
   CSb->SetMax(0, kScrollMax);
@@ -374,7 +380,14 @@ bool MainViewer::LoadPicture(qint32 nId) {
     ClearUndo();
     m_nShownDocumentId = nId;
     g_nViewerDocumentId = nId;
-    result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;
+    try {
+      result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;
+    } catch (const std::exception& e) {
+      // The viewer runs inside event handlers: a failing load is a missing picture.
+      User::WriteLog(QStringLiteral("Unable to load picture [%1]: %2").arg(nId).arg(e.what()), true,
+                     LOG_ERROR);
+      result = false;
+    }
     if (!result) {
       lMain->setImgHandle(0);
       m_nShownDocumentId = -1;

@@ -157,12 +157,15 @@ TEST_F(ShownDocument, HeadWithoutFollowUpsAndDeletedHead) {
 }
 
 TEST_F(ShownDocument, MissingPagePicturesLeaveEmptyControlsAtTheCommonSize) {
-  const std::vector<qint32> ids = archive->addMultipage(
-      {encodePage(100, 130, 24), QByteArray(), encodePage(100, 130, 24)}, false);
+  const std::vector<qint32> ids =
+      archive->addMultipage({encodePage(100, 130, 24), QByteArray(), encodePage(100, 130, 24),
+                             QByteArray("II*\0 damaged page bytes", 24), encodePage(100, 130, 8)},
+                            false);
   fitPage->setChecked(true);
   show("MK", ids[0]);
-  ASSERT_EQ(viewer->g_nPageCount, 3);
+  ASSERT_EQ(viewer->g_nPageCount, 5);
   EXPECT_EQ(viewer->PageTable[2].nWidth, 0);
+  EXPECT_EQ(viewer->PageTable[4].nWidth, 0);
   viewer->JumpToPage(2);
   imaging::ImagingControl* missing = controlOfPage(2);
   ASSERT_NE(missing, nullptr);
@@ -170,8 +173,12 @@ TEST_F(ShownDocument, MissingPagePicturesLeaveEmptyControlsAtTheCommonSize) {
   EXPECT_EQ(missing->size(), controlOfPage(1)->size());
   EXPECT_NE(missing->palette().color(QPalette::Window), QColor(255, 255, 208));
   EXPECT_EQ(controlOfPage(1)->palette().color(QPalette::Window), QColor(255, 255, 208));
-  viewer->JumpToPage(3);
-  EXPECT_EQ(viewer->CurrentPageIndex, 3);
+  viewer->JumpToPage(4);  // damaged: empty, and scrolling goes on
+  ASSERT_NE(controlOfPage(4), nullptr);
+  EXPECT_EQ(controlOfPage(4)->ImgHandle(), 0);
+  viewer->JumpToPage(5);
+  EXPECT_EQ(viewer->CurrentPageIndex, 5);
+  EXPECT_NE(controlOfPage(5)->ImgHandle(), 0);
 }
 
 TEST_F(ShownDocument, NoDatabaseShowsTheBoxAndEndsTheSetUp) {
