@@ -2,8 +2,8 @@
 // The viewer's two scroll bars as the viewer uses them: bar 0 horizontal,
 // bar 1 vertical, each running from 0 to Max. Setting a different Value
 // reports the change at once through the handler, as a user's move does.
-// The main window hands in its own bars behind this interface; SimpleScrollBars
-// is the viewer's own over two QScrollBars on the container.
+// The main window hands in its own bars behind this interface
+// (ScrollBarsOver<CScrollbars>); SimpleScrollBars is the viewer's own.
 
 #include <QWidget>
 #include <functional>
@@ -35,9 +35,7 @@ class ViewerScrollBars {
 // Makes the bars over a container (the main window's CSb, or SimpleScrollBars).
 using ScrollBarsFactory = std::function<std::unique_ptr<ViewerScrollBars>(QWidget* container)>;
 
-// Two QScrollBars placed on the container's bottom and right edges; the
-// wheel over the container moves the vertical bar by SmallChange times the
-// system's wheel lines.
+// SimpleScrollBars created over the container.
 std::unique_ptr<ViewerScrollBars> makeSimpleScrollBars(QWidget* container);
 
 }  // namespace viewer
