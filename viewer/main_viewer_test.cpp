@@ -22,6 +22,16 @@ TEST_F(ShownDocument, NothingLeavesTheViewerEmptyAndHiddenAndStillLogs) {
   EXPECT_EQ(viewer->m_nShownDocumentId, -1);
   EXPECT_EQ(pictures->loads(), 0);
   EXPECT_TRUE(log.text().contains(QRegularExpression("Loaded in \\d+\\.\\d\\d seconds\r\n")));
+  // The bars report into the layout at once: an empty table is laid out safely.
+  viewer->m_bMultiPageView = true;
+  viewer->CSb->SetVisible(1, true);
+  viewer->CSb->SetValue(1, 5000);
+  viewer->CSb->SetValue(0, 7000);
+  EXPECT_EQ(viewer->CurrentPageIndex, 0);
+  viewer->m_bMultiPageView = false;
+  viewer->CSb->SetValue(1, 100);
+  viewer->JumpToPage(1);  // no page: nothing
+  EXPECT_EQ(viewer->CSb->Value(1), 100);
 }
 
 TEST_F(ShownDocument, FoldersStoredFilesAndSeveralItemsEmptyTheViewer) {
