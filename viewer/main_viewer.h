@@ -1,0 +1,205 @@
+#pragma once
+// The page viewer's part of the main window: the controls and state the
+// viewer keeps on frmMain (picViewPort, lMain, lPage, lUndo, cmbZoom, the zoom
+// menu, the page table, the scroll bars) and the operations other parts call
+// to show, empty, lay out, zoom and page through the shown document.
+//
+// The part is built over the viewer pane (picContainer) with the neighbours
+// it calls handed in: the picture store, the open main database, the main
+// window's laid-out and busy flags, its command state, status bar, toolbar
+// fit buttons, undo menu item and the list on show. A missing neighbour
+// counts as absent (no database, not busy, nothing selected).
+//
+// User-interface thread only. Setting a scroll value lays the strip out
+// before the setter returns; DeInitViewer processes pending events once.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "viewer/c_memo.h"
+#include "viewer/viewer_scroll_bars.h"
+
+class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidget;
+class CMeasureTime;
+
+namespace dao {
+class Database;
+}
+namespace imaging {
+class ImagingControl;
+}
+
+namespace viewer {
+
+class ActiveList;
+class PictureSource;
+
+// A list item as the viewer reads it.
+struct ViewerItem {
+  QString Key;     // kind prefix + ID, with NUL and a page number for a page hit
+  qint32 Tag = 0;  // the row's ID
+};
+
+struct PageRecord {
+  bool bLoaded = false;
+  qint32 nId = 0;
+  int nPage = 0;
+  qint32 nWidth = 0;
+  qint32 nHeight = 0;
+  int nControlIndex = 0;
+  bool bVisible = false;
+  std::shared_ptr<CMemo> Memo;
+};
+
+struct MainViewerNeighbours {
+  QWidget* picContainer = nullptr;  // the viewer pane; required
+  PictureSource* pictures = nullptr;
+  std::function<dao::Database*()> mainDatabase;       // g_dbMain; null when none is open
+  std::function<bool()> readOnlyDatabase;             // g_bReadOnlyDatabase
+  std::function<bool()> resizedBefore;                // m_bResizedBefore; absent: true
+  std::function<bool()> busy;                         // g_bOccupied
+  std::function<bool()> ecfMode;                      // g_bEcfMode; absent: the global
+  std::function<void()> setState;                     // frmMain.SetState
+  std::function<bool()> multiSelection;               // lvMultiSelection
+  std::function<void(const QString&)> setPageStatus;  // status bar panel 3
+  ScrollBarsFactory makeScrollBars;                   // absent: makeSimpleScrollBars
+  QAbstractButton* fitPageButton = nullptr;           // toolbar 4, tag 32
+  QAbstractButton* fitWidthButton = nullptr;          // toolbar 4, tag 33
+  QAction* miUndo = nullptr;
+  ActiveList* activeList = nullptr;  // lvActiveRef
+};
+
+class MainViewer {
+ public:
+  explicit MainViewer(MainViewerNeighbours neighbours);
+  ~MainViewer();
+  MainViewer(const MainViewer&) = delete;
+  MainViewer& operator=(const MainViewer&) = delete;
+
+  // --- Shown document and page table ---
+  // Shows the item (nullptr: nothing) and applies bShowViewer at the end.
+  void InitViewer(const ViewerItem* Item, bool bShowViewer);
+  void DeInitViewer();
+  void ShowViewer(bool bVisible);
+  static long long GetPageNumber(const QString& sKey);
+  // The first page whose control index is `index`, else -1.
+  int PageIndexOfControl(int index) const;
+  void InitPageControl(imaging::ImagingControl& control, qint32 id);
+
+  // --- The working image ---
+  // Loads row nId into lMain (0 frees it); see the picture store's
+  // LoadPicture. True when lMain holds the row afterwards.
+  bool LoadPicture(qint32 nId);
+  // Makes lMain hold the current page and its selection (multipage view).
+  bool SetAppropriateBitmap();
+  // Frees the undo copy; with an undo step pending, resets miUndo.
+  void ClearUndo();
+
+  // --- Strip, cache and scrolling ---
+  void InitViewPort();
+  void ShowDocuments(int nViewPortWidth, int nViewPortHeight, bool bResizing);
+  void ShowPageStatus(int page, int count);
+  void CSb_Change(int eBar);
+  void MakePageCurrent(int Index);
+  void JumpToPage(long long nPage);
+
+  // --- Zoom and layout ---
+  void UpdateViewerLayout();
+  int GetZoomPercent();
+  void ResetZoomIfEmpty();
+  void RefreshMainImage();
+  // Zoom menu item 1 to 11 chosen.
+  void miZoom_Click(int Index);
+  // The zoom commands 30 (in), 31 (out), 32 (fit page), 33 (fit width).
+  void ZoomAction(int actionId, bool databaseOpen);
+  // The drop-down button beside the zoom box was pressed.
+  void ToolbarDropDown_ButtonClick();
+
+  // --- Navigation ---
+  void GoFirstItem();
+  void GoPreviousItem();
+  void GoNextItem();
+  void GoLastItem();
+
+  // --- Controls (names as on the main window) ---
+  QWidget* picContainer() const { return container_; }
+  QWidget* picViewPort = nullptr;
+  imaging::ImagingControl* lMain = nullptr;
+  imaging::ImagingControl* lUndo = nullptr;
+  // Page controls by index; element 0 always exists, others are null while
+  // not loaded.
+  std::vector<QPointer<imaging::ImagingControl>> lPage;
+  QLineEdit* cmbZoom = nullptr;
+  QToolButton* ToolbarDropDown = nullptr;
+  QMenu* miZoomMain = nullptr;
+  std::array<QAction*, 12> miZoom{};  // 1 to 11
+  std::unique_ptr<ViewerScrollBars> CSb;
+
+  // --- State ---
+  std::vector<PageRecord> PageTable;  // element 0 holds no page
+  int CurrentPageIndex = 0;
+  int g_nPageCount = 0;
+  bool m_bMultiPageView = false;
+  bool m_bViewerVisible = false;
+  qint32 m_nShownDocumentId = 0;
+  qint32 g_nViewerDocumentId = 0;
+  long long g_nDocWidth = 0;
+  long long g_nDocHeight = 0;
+  long long g_nViewWidth = 0;
+  long long g_nViewHeight = 0;
+  double g_sngZoom = 100;
+  int g_nPageGap = 8;
+  long long g_nHalfView = 0;
+  int m_nZoomMode = 3;
+  // An undo copy exists; ClearUndo resets miUndo while it is set.
+  bool m_bUndoPending = true;
+  CMemo m_oMemo;
+
+  // Page controls loaded now (element 0 counts when it holds an image).
+  int LoadedPageControls() const;
+
+ private:
+  friend class ZoomBoxFilter;
+  bool resizedBefore() const;
+  bool busy() const;
+  bool readOnly() const;
+  dao::Database* database() const;
+  void setState();
+  bool fitPagePressed() const;
+  bool fitWidthPressed() const;
+  void setFitButtons(bool fitPage, bool fitWidth);
+  bool viewPortHasFocus() const;
+  void ensureScrollBars();
+  bool buildTable(qint32 headId, const CMeasureTime& timer);
+  void installZoomBoxHandlers();
+  void measureSizes(qint32 headId);
+  imaging::ImagingControl* pageControl(int index) const;
+  imaging::ImagingControl* loadPageControl(int index);
+  void unloadPageControl(int index);
+  void showMultipage(int vpW, int vpH, bool bResizing);
+  void showSingle(int vpW, int vpH);
+  void cmbZoomLostFocus();
+  void cmbZoomEnter();
+  void cmbZoomEdited();
+
+  MainViewerNeighbours n_;
+  QPointer<QWidget> container_;
+  // Context of every connection to the part: its widgets may outlive it
+  // (the zoom box sits on a toolbar), so destroying it cuts them off.
+  std::unique_ptr<QObject> guard_;
+  QPointer<QObject> zoomBoxFilter_;
+  int previousVValue_ = 0;
+  bool inLayout_ = false;
+};
+
+}  // namespace viewer

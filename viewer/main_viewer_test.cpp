@@ -1,0 +1,320 @@
+// The shown document: InitViewer's branches, the page table with its size
+// cache, DeInitViewer, ShowViewer, page controls and the working image.
+
+#include <QRegularExpression>
+
+#include "foundations/lanuage.h"
+#include "testsupport/message_box_answerer.h"
+#include "viewer/testing/viewer_fixture.h"
+
+namespace viewertest {
+namespace {
+
+using testsupport::MessageBoxAnswerer;
+
+class ShownDocument : public ViewerFixture {};
+
+TEST_F(ShownDocument, NothingLeavesTheViewerEmptyAndHiddenAndStillLogs) {
+  viewer->InitViewer(nullptr, true);
+  EXPECT_EQ(viewer->g_nPageCount, 0);
+  EXPECT_FALSE(viewer->m_bViewerVisible);
+  EXPECT_TRUE(viewer->lMain->isHidden());
+  EXPECT_EQ(viewer->m_nShownDocumentId, -1);
+  EXPECT_EQ(pictures->loads(), 0);
+  EXPECT_TRUE(log.text().contains(QRegularExpression("Loaded in \\d+\\.\\d\\d seconds\r\n")));
+  // The bars report into the layout at once: an empty table is laid out safely.
+  viewer->m_bMultiPageView = true;
+  viewer->CSb->SetVisible(1, true);
+  viewer->CSb->SetValue(1, 5000);
+  viewer->CSb->SetValue(0, 7000);
+  EXPECT_EQ(viewer->CurrentPageIndex, 0);
+  viewer->m_bMultiPageView = false;
+  viewer->CSb->SetValue(1, 100);
+  viewer->JumpToPage(1);  // no page: nothing
+  EXPECT_EQ(viewer->CSb->Value(1), 100);
+}
+
+TEST_F(ShownDocument, FoldersStoredFilesAndSeveralItemsEmptyTheViewer) {
+  const qint32 id = archive->addPicture(encodePage(120, 160, 24));
+  show("PK", id);
+  ASSERT_FALSE(viewer->lMain->isHidden());
+  for (const char* prefix : {"FK", "DY", "UK"}) {
+    SCOPED_TRACE(prefix);
+    viewer::ViewerItem item{QString(prefix) + "7", 7};
+    viewer->InitViewer(&item, true);
+    EXPECT_EQ(viewer->lMain->ImgHandle(), 0);
+    EXPECT_TRUE(viewer->lMain->isHidden());
+    EXPECT_FALSE(viewer->m_bViewerVisible);
+  }
+  show("PK", id);
+  several = true;
+  viewer::ViewerItem item{"PK" + QString::number(id), id};
+  viewer->InitViewer(&item, true);
+  EXPECT_TRUE(viewer->lMain->isHidden());
+  EXPECT_EQ(viewer->g_nPageCount, 0);
+}
+
+TEST_F(ShownDocument, PictureIsShownWithItsSizeAndLogged) {
+  const qint32 id = archive->addPicture(encodePage(120, 160, 24));
+  show("PK", id);
+  EXPECT_FALSE(viewer->m_bMultiPageView);
+  EXPECT_EQ(viewer->g_nPageCount, 1);
+  EXPECT_EQ(viewer->g_nDocWidth, 120);
+  EXPECT_EQ(viewer->g_nDocHeight, 160);
+  EXPECT_EQ(viewer->m_nShownDocumentId, id);
+  EXPECT_EQ(viewer->g_nViewerDocumentId, id);
+  EXPECT_FALSE(viewer->lMain->isHidden());
+  EXPECT_EQ(viewer->lMain->size(), QSize(120, 160));  // 100 %
+  EXPECT_TRUE(viewer->picContainer()->isVisible());
+  EXPECT_EQ(status, "");  // no page status in the single-page view
+  const QString text = log.text();
+  EXPECT_TRUE(text.contains(QString("Load image [%1]\r\n").arg(id)));
+  EXPECT_TRUE(text.contains(QRegularExpression("Loaded in \\d+\\.\\d\\d seconds\r\n$")));
+}
+
+TEST_F(ShownDocument, MissingPictureLeavesAnEmptyHiddenMainImage) {
+  const qint32 id = archive->addRow({});
+  show("PK", id);
+  EXPECT_EQ(viewer->lMain->ImgHandle(), 0);
+  EXPECT_TRUE(viewer->lMain->isHidden());
+  EXPECT_EQ(viewer->m_nShownDocumentId, -1);
+  EXPECT_GT(viewer->g_nDocWidth, 0);  // the viewport's size stands in
+  viewer->ShowViewer(true);
+  EXPECT_TRUE(viewer->lMain->isHidden());
+}
+
+TEST_F(ShownDocument, FirstOpeningStoresSizesLaterOnesLoadOnlyWhatIsInView) {
+  std::vector<QByteArray> pages;
+  for (int i = 0; i < 6; ++i) pages.push_back(encodePage(100 + 10 * i, 150, i % 2 ? 1 : 24));
+  const std::vector<qint32> ids = archive->addMultipage(pages, false);
+  show("MK", ids[0]);
+  ASSERT_TRUE(viewer->m_bMultiPageView);
+  EXPECT_EQ(viewer->g_nPageCount, 6);
+  EXPECT_EQ(viewer->PageTable[1].nId, ids[0]);
+  EXPECT_EQ(viewer->g_nDocWidth, 150);
+  EXPECT_EQ(viewer->g_nDocHeight, 150);
+  for (int i = 0; i < 6; ++i) {
+    dao::Recordset rs =
+        archive->main().openRecordset("SELECT Width, Height FROM Folders WHERE ID = ?1", {ids[i]});
+    EXPECT_EQ(rs.value("Width").toInt(), 100 + 10 * i);
+    EXPECT_EQ(rs.value("Height").toInt(), 150);
+  }
+  const QString text = log.text();
+  EXPECT_TRUE(text.contains(QString("Load multipage document [%1]\r\n").arg(ids[0])));
+  EXPECT_TRUE(
+      text.contains(QRegularExpression("6 Pages initialized in \\d+\\.\\d\\d seconds\r\n")));
+
+  // Sizes stored: only the pages in view are read (100 %: two pages of 150).
+  pictures->reset();
+  show("MK", ids[0]);
+  EXPECT_EQ(pictures->loads(), 3);
+  EXPECT_EQ(loadedPages(), 3);
+}
+
+TEST_F(ShownDocument, ThousandPagesWithStoredSizesOpenLoadingAtMostTwoImages) {
+  const qint32 head = archive->addRow(encodePage(850, 1100, 1), "MP[Long]", 1, 850, 1100);
+  archive->main().execute(
+      "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, i, 850, 1100 FROM n",
+      {QStringLiteral("MC%1").arg(head)});
+  fitPage->setChecked(true);
+  show("MK", head);
+  EXPECT_EQ(viewer->g_nPageCount, 1000);
+  EXPECT_LE(pictures->loads(), 2);
+  EXPECT_EQ(viewer->CurrentPageIndex, 1);
+  EXPECT_EQ(status, "Page 1/1000");
+}
+
+TEST_F(ShownDocument, ReadOnlyMeasuresInMemoryEveryTimeAndWritesNothing) {
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(90, 120, 8), encodePage(80, 100, 8)}, true, {{0, 0}, {80, 100}});
+  readOnly = true;
+  for (int opening = 0; opening < 2; ++opening) {
+    pictures->reset();
+    show("MK", ids[0], false);
+    EXPECT_EQ(viewer->PageTable[1].nWidth, 90);
+    EXPECT_EQ(viewer->PageTable[1].nHeight, 120);
+    EXPECT_EQ(std::count(pictures->loaded().begin(), pictures->loaded().end(), ids[0]), 1);
+  }
+  dao::Recordset rs =
+      archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {ids[0]});
+  EXPECT_EQ(rs.value("Width").toInt(), 0);
+}
+
+TEST_F(ShownDocument, DamagedStoredSizesAreMeasuredAgain) {
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(90, 120, 24), encodePage(80, 100, 24), encodePage(70, 60, 24)}, true,
+      {{-90, 120}, {200000, 100}, {70, 60}});
+  show("MK", ids[0]);
+  EXPECT_EQ(viewer->g_nDocWidth, 90);
+  EXPECT_EQ(viewer->PageTable[2].nWidth, 80);
+  dao::Recordset rs =
+      archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {ids[1]});
+  EXPECT_EQ(rs.value("Width").toInt(), 80);
+}
+
+TEST_F(ShownDocument, HeadWithoutFollowUpsAndDeletedHead) {
+  const qint32 single = archive->addRow(encodePage(50, 50, 24), "MP[One]", 1);
+  show("MK", single);
+  EXPECT_EQ(viewer->g_nPageCount, 1);
+
+  const std::vector<qint32> ids =
+      archive->addMultipage({encodePage(50, 50, 24), encodePage(50, 50, 24)}, false);
+  archive->main().execute("DELETE FROM Folders WHERE ID = ?1", {ids[0]});
+  show("MK", ids[0]);
+  EXPECT_EQ(viewer->g_nPageCount, 0);
+  EXPECT_TRUE(log.text().contains(QString("Multipage document [%1] was not found").arg(ids[0])));
+}
+
+TEST_F(ShownDocument, MissingPagePicturesLeaveEmptyControlsAtTheCommonSize) {
+  const std::vector<qint32> ids =
+      archive->addMultipage({encodePage(100, 130, 24), QByteArray(), encodePage(100, 130, 24),
+                             QByteArray("II*\0 damaged page bytes", 24), encodePage(100, 130, 8)},
+                            false);
+  fitPage->setChecked(true);
+  show("MK", ids[0]);
+  ASSERT_EQ(viewer->g_nPageCount, 5);
+  EXPECT_EQ(viewer->PageTable[2].nWidth, 0);
+  EXPECT_EQ(viewer->PageTable[4].nWidth, 0);
+  viewer->JumpToPage(2);
+  imaging::ImagingControl* missing = controlOfPage(2);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->ImgHandle(), 0);
+  EXPECT_EQ(missing->size(), controlOfPage(1)->size());
+  EXPECT_NE(missing->palette().color(QPalette::Window), QColor(255, 255, 208));
+  EXPECT_EQ(controlOfPage(1)->palette().color(QPalette::Window), QColor(255, 255, 208));
+  viewer->JumpToPage(4);  // damaged: empty, and scrolling goes on
+  ASSERT_NE(controlOfPage(4), nullptr);
+  EXPECT_EQ(controlOfPage(4)->ImgHandle(), 0);
+  viewer->JumpToPage(5);
+  EXPECT_EQ(viewer->CurrentPageIndex, 5);
+  EXPECT_NE(controlOfPage(5)->ImgHandle(), 0);
+}
+
+TEST_F(ShownDocument, NoDatabaseShowsTheBoxAndEndsTheSetUp) {
+  const std::vector<qint32> ids = archive->addMultipage({encodePage(50, 50, 24)}, true, {{50, 50}});
+  noDatabase = true;
+  MessageBoxAnswerer answerer;
+  const int linesBefore = log.text().count("Loaded in");
+  show("MK", ids[0]);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, "An error occured while initializing viewer (91)");
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(viewer->g_nPageCount, 0);
+  EXPECT_EQ(log.text().count("Loaded in"), linesBefore);  // the set-up ended at the box
+}
+
+TEST_F(ShownDocument, OversizedTableStopsWithARedLine) {
+  const qint32 head = archive->addRow({}, "MP[Huge]", 1, 10, 10);
+  archive->main().execute(
+      "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 32770) "
+      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, i, 10, 10 FROM n",
+      {QStringLiteral("MC%1").arg(head)});
+  fitPage->setChecked(true);
+  show("MK", head);
+  EXPECT_EQ(viewer->g_nPageCount, 32767);
+  EXPECT_TRUE(log.text().contains("the pages after page 32767 are not shown"));
+  viewer->JumpToPage(32767);
+  EXPECT_EQ(viewer->CurrentPageIndex, 32767);
+}
+
+TEST_F(ShownDocument, DeInitViewerEmptiesEverything) {
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(60, 80, 24), encodePage(60, 80, 24), encodePage(60, 80, 24)}, false);
+  show("MK", ids[0]);
+  ASSERT_GT(viewer->lPage.size(), 1u);
+  QPointer<imaging::ImagingControl> second = viewer->lPage[1];
+  viewer->DeInitViewer();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(viewer->PageTable.size(), 1u);
+  EXPECT_EQ(viewer->lPage.size(), 1u);
+  EXPECT_TRUE(second.isNull());  // deleted once events ran
+  EXPECT_EQ(viewer->lPage[0]->ImgHandle(), 0);
+  EXPECT_TRUE(viewer->lPage[0]->isHidden());
+  EXPECT_FALSE(viewer->m_bMultiPageView);
+  EXPECT_EQ(viewer->CurrentPageIndex, 0);
+  EXPECT_EQ(viewer->g_nPageCount, 0);
+  EXPECT_EQ(viewer->g_nViewHeight, 0);
+  EXPECT_EQ(viewer->m_nShownDocumentId, -1);
+  EXPECT_FALSE(viewer->CSb->Visible(0));
+  EXPECT_FALSE(viewer->CSb->Visible(1));
+  EXPECT_EQ(viewer->CSb->Value(1), 0);
+  EXPECT_EQ(status, "");
+}
+
+TEST_F(ShownDocument, ShowViewerHidesPagesButNotThePane) {
+  const std::vector<qint32> ids =
+      archive->addMultipage({encodePage(60, 80, 24), encodePage(60, 80, 24)}, false);
+  show("MK", ids[0]);
+  viewer->ShowViewer(false);
+  EXPECT_FALSE(viewer->picContainer()->isHidden());
+  EXPECT_FALSE(viewer->picViewPort->isHidden());
+  EXPECT_TRUE(viewer->lPage[0]->isHidden());
+  viewer->ShowViewer(true);
+  EXPECT_FALSE(viewer->lPage[0]->isHidden());
+  EXPECT_TRUE(viewer->lMain->isHidden());
+}
+
+TEST_F(ShownDocument, PageIndexOfControl) {
+  EXPECT_EQ(viewer->PageIndexOfControl(0), -1);
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(60, 80, 24), encodePage(60, 80, 24), encodePage(60, 80, 24)}, true,
+      {{60, 80}, {60, 80}, {60, 80}});
+  viewer::ViewerItem item{"MK" + QString::number(ids[0]), ids[0]};
+  viewer->DeInitViewer();
+  viewer->InitViewer(&item, false);
+  EXPECT_EQ(viewer->PageIndexOfControl(0), 1);
+  EXPECT_EQ(viewer->PageIndexOfControl(2), 3);  // in view at 100 %
+  EXPECT_EQ(viewer->PageIndexOfControl(7), -1);
+}
+
+TEST_F(ShownDocument, ClearUndoFreesTheCopyAndResetsTheMenuOnce) {
+  viewer->lUndo->ImgCreate(10, 10, 24);
+  viewer->m_bUndoPending = true;
+  miUndo->setEnabled(true);
+  miUndo->setText("Undo rotate");
+  viewer->ClearUndo();
+  EXPECT_EQ(viewer->lUndo->ImgHandle(), 0);
+  EXPECT_FALSE(miUndo->isEnabled());
+  EXPECT_EQ(miUndo->text(), Lanuage::GetText(1072, "Ongedaan maken"));
+  miUndo->setText("kept");
+  viewer->ClearUndo();
+  EXPECT_EQ(miUndo->text(), "kept");
+}
+
+TEST_F(ShownDocument, WorkingImageOfTheCurrentPage) {
+  const qint32 picture = archive->addPicture(encodePage(70, 90, 24));
+  show("PK", picture);
+  const imaging::ImageHandle before = viewer->lMain->ImgHandle();
+  EXPECT_TRUE(viewer->SetAppropriateBitmap());
+  EXPECT_EQ(viewer->lMain->ImgHandle(), before);
+
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(100, 140, 24), encodePage(120, 140, 8), QByteArray()}, false);
+  show("MK", ids[0]);
+  viewer->JumpToPage(2);
+  imaging::ImagingControl* page2 = controlOfPage(2);
+  ASSERT_NE(page2, nullptr);
+  page2->ImgSetRegionRect(10, 20, 30, 40);
+  viewer->LoadPicture(ids[0]);  // lMain holds another row now
+  pictures->reset();
+  ASSERT_TRUE(viewer->SetAppropriateBitmap());
+  EXPECT_EQ(pictures->loads(), 1);
+  EXPECT_TRUE(viewer->lMain->image().samePixels(page2->image()));
+  EXPECT_EQ(viewer->m_nShownDocumentId, ids[1]);
+  ASSERT_TRUE(viewer->lMain->ImgRegionExists());
+  EXPECT_EQ(QRect(viewer->lMain->ImgRegionLeft(), viewer->lMain->ImgRegionTop(),
+                  viewer->lMain->ImgRegionWidth(), viewer->lMain->ImgRegionHeight()),
+            QRect(10, 20, 30, 40));
+  // Handles differ after the copy: the row lMain holds answers at once.
+  pictures->reset();
+  EXPECT_TRUE(viewer->SetAppropriateBitmap());
+  EXPECT_EQ(pictures->loads(), 0);
+
+  viewer->JumpToPage(3);
+  ASSERT_EQ(viewer->CurrentPageIndex, 3);
+  EXPECT_FALSE(viewer->SetAppropriateBitmap());
+}
+
+}  // namespace
+}  // namespace viewertest
