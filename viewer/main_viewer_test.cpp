@@ -206,9 +206,10 @@ TEST_F(ShownDocument, NoDatabaseShowsTheBoxAndEndsTheSetUp) {
 
 TEST_F(ShownDocument, OversizedTableStopsWithARedLine) {
   const qint32 head = archive->addRow({}, "MP[Huge]", 1, 10, 10);
+  // Page is a 16-bit column: the rows past 32767 repeat the last number.
   archive->main().execute(
       "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 32770) "
-      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, i, 10, 10 FROM n",
+      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, min(i, 32767), 10, 10 FROM n",
       {QStringLiteral("MC%1").arg(head)});
   fitPage->setChecked(true);
   show("MK", head);

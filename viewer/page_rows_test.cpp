@@ -53,9 +53,10 @@ TEST(PageRows, MissingHeadGivesNoPages) {
 TEST(PageRows, SixteenBitCounterStopsAtItsLimit) {
   ViewerArchive archive(testsupport::makeScratchDir());
   const qint32 head = archive.addRow({}, QStringLiteral("MP[Doc]"), 1, 10, 10);
+  // Page is a 16-bit column: the rows past 32767 repeat the last number.
   archive.main().execute(
       "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 32800) "
-      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, i, 10, 10 FROM n",
+      "INSERT INTO Folders(Template1, Page, Width, Height) SELECT ?1, min(i, 32767), 10, 10 FROM n",
       {QStringLiteral("MC%1").arg(head)});
   const PageRows rows = readPageRows(archive.main(), head);
   EXPECT_TRUE(rows.truncated);
