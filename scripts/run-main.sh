@@ -11,6 +11,10 @@ case "${SCANNER:-}" in
   test) export SANE_CONFIG_DIR="$(cd "$(dirname "$0")/.." && pwd)/platform/scanner/sane-test" ;;
   *) echo "SCANNER=$SCANNER: only SCANNER=test is known" >&2; exit 2 ;;
 esac
+# The installer's part: the default archive, when it is missing.
+if [ -x "$bin/sortavo_install_archive" ]; then
+  "$bin/sortavo_install_archive" "$bin"
+fi
 if [ -x "$bin/sortavo_main" ]; then
   cd "$bin"
   exec ./sortavo_main "${@:2}"
