@@ -158,4 +158,13 @@ TEST_F(AssignTest, UnusableListedFilesArePassedOver) {
   EXPECT_TRUE(log.text().contains("Sub database '" + garbage + "' could not be opened"));
 }
 
+TEST_F(AssignTest, AFileHeldByAnotherProcessIsPassedOver) {
+  const QString first = makeSub(1);
+  const QString second = makeSub(2);
+  storetest::LockHolder lock(first);
+  ASSERT_TRUE(lock.held());
+  EXPECT_EQ(assign(addRow("Doc")), 2);
+  EXPECT_EQ(g_sOpenSubDatabase, second);
+}
+
 }  // namespace

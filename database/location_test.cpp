@@ -188,4 +188,35 @@ TEST_F(LocationTest, OpenPicbaseChecksThePictureRow) {
   EXPECT_EQ(g_sOpenSubDatabase, sub);
 }
 
+TEST_F(LocationTest, ReadOnlyWhenTheMainDatabaseOrALockSaysSo) {
+  TestLog log;
+  openArchive();
+  const QString sub = makeSub(1);
+  addDatabase(folder_ + "/old/Scan_2.pdb", 2);
+  const QString second = archive::subDatabasePath(main_, 2);
+  archive::writeTemplate(archive::Template::Pictures, second);
+  const qint32 doc = addRow("Doc", 0, false, QVariant(), 2);
+
+  // A read-only main database: opened read-only, the stored path kept.
+  g_bReadOnlyDatabase = true;
+  ASSERT_TRUE(store_->LocateSubDatabase(doc, false));
+  EXPECT_TRUE(g_dbSub.isReadOnly());
+  EXPECT_TRUE(log.text().contains("Open sub database " + second + "  [" +
+                                  QString::number(QFileInfo(second).size() / 1024) +
+                                  " KB](ReadOnly)\r\n"));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 2 AND DATABASE = ?1",
+                     {folder_ + "/old/Scan_2.pdb"}),
+            1);
+  g_bReadOnlyDatabase = false;
+
+  // Held exclusively by another process: it cannot be opened at all.
+  storetest::LockHolder lock(sub);
+  ASSERT_TRUE(lock.held());
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(store_->OpenSubDatabase(sub));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(sub));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("3051"));
+}
+
 }  // namespace

@@ -160,6 +160,21 @@ TEST_F(PictureStoreTest, AStoredFileOnlyOpensItsSubDatabase) {
   EXPECT_EQ(lMain_.ImgWidth(), 33);  // left as it was
 }
 
+TEST_F(PictureStoreTest, LoadingReachesTheDocumentsOwnSubDatabase) {
+  openArchive();
+  const QString first = makeSub(1);
+  const QString second = makeSub(2);
+  addPicture(1, first, 100);
+  const qint32 b = addPicture(2, second, 150);
+  ASSERT_EQ(DAOImpl::DBOpenPicbase(first, false, false, storetest::version5()), 0);
+  imaging::ImageHolder holder;
+  ASSERT_TRUE(DAOImpl::DBLoadPicture(b, holder));
+  EXPECT_EQ(holder.ImgWidth(), 150);
+  EXPECT_EQ(g_sOpenSubDatabase, second);
+  EXPECT_FALSE(DAOImpl::DBLoadPicture(9999, holder));  // no row: False, image kept
+  EXPECT_EQ(holder.ImgWidth(), 150);
+}
+
 TEST_F(PictureStoreTest, TheSecondLookupLoadsTheRightImage) {
   // With a main database not ending in ".dat" the quick open misses and only
   // the full location finds the document's sub database.

@@ -1,6 +1,9 @@
 #include "database/test_archive.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <cstdio>
 #include <QFile>
 
 #include "database/archive_passwords.h"
@@ -95,6 +98,41 @@ void ArchiveTest::growSparse(const QString& path, qint64 size) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   ASSERT_TRUE(f.resize(size));
+}
+
+struct LockHolder::Process {
+  QProcess process;
+};
+
+LockHolder::LockHolder(const QString& path) : process_(new Process) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LOCK_DB", path);
+  process_->process.setProcessEnvironment(env);
+  process_->process.start(QCoreApplication::applicationFilePath(),
+                          {"--gtest_filter=StoreLockHolder.DISABLED_HoldExclusively",
+                           "--gtest_also_run_disabled_tests"});
+  if (!process_->process.waitForStarted()) return;
+  QByteArray out;
+  while (!out.contains("HELD") && process_->process.waitForReadyRead(30000)) {
+    out += process_->process.readAllStandardOutput();
+  }
+  held_ = out.contains("HELD");
+}
+
+LockHolder::~LockHolder() {
+  process_->process.closeWriteChannel();
+  process_->process.waitForFinished(30000);
+  delete process_;
+}
+
+// Holds the database named by LOCK_DB exclusively until its input closes.
+TEST(StoreLockHolder, DISABLED_HoldExclusively) {
+  dao::Database db = dao::Database::open(qEnvironmentVariable("LOCK_DB"), true, false, version5());
+  std::printf("HELD\n");
+  std::fflush(stdout);
+  char c = 0;
+  while (std::fread(&c, 1, 1, stdin) == 1) {
+  }
 }
 
 QByteArray encodedImage(int bits, int width, int height, bool grey) {

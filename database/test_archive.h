@@ -41,6 +41,20 @@ class ArchiveTest : public ::testing::Test {
   QString main_;
 };
 
+// Another process holding a database file exclusively while it lives (the
+// test program itself, running StoreLockHolder.DISABLED_HoldExclusively).
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& path);
+  ~LockHolder();
+  bool held() const { return held_; }
+
+ private:
+  struct Process;
+  Process* process_;
+  bool held_ = false;
+};
+
 // Encodes an image of the given depth the way the store does.
 QByteArray encodedImage(int bits, int width, int height, bool grey = false);
 QString version5();
