@@ -1,7 +1,8 @@
 #include "database/c_blob.h"
 
-#include <QFile>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #include "database/new_file.h"
 #include "database/state/database_globals.h"
@@ -95,8 +96,7 @@ qint64 CBlob::WriteBLOB(qint32 id, const QString& Destination, bool bNeverOver) 
     int daoError = 0;
     QString daoText;
     const int rc = database::writeNewFile(
-        Destination,
-        bNeverOver ? database::Placement::NeverOver : database::Placement::Replace,
+        Destination, bNeverOver ? database::Placement::NeverOver : database::Placement::Replace,
         [&](QFile& out) {
           try {
             qint64 offset = 0;

@@ -1,12 +1,13 @@
 // Stored files in pieces, and files written from the database.
 
+#include "database/c_blob.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 
-#include "database/c_blob.h"
 #include "database/dao_session.h"
 #include "database/new_file.h"
 #include "database/state/database_globals.h"
@@ -115,7 +116,7 @@ TEST_F(CBlobTest, APlantedLinkIsReplacedNeverFollowed) {
   putPicture(sub_, 5, QByteArray("stored"));
 
   EXPECT_EQ(CBlob().WriteBLOB(5, dest, true), -58);  // never over a name
-  EXPECT_EQ(CBlob().WriteBLOB(5, dest), 6);           // replaces the link itself
+  EXPECT_EQ(CBlob().WriteBLOB(5, dest), 6);          // replaces the link itself
   EXPECT_EQ(readFile(victim), QByteArray("precious"));
   EXPECT_FALSE(QFileInfo(dest).isSymLink());
   EXPECT_EQ(readFile(dest), QByteArray("stored"));

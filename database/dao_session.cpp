@@ -15,8 +15,8 @@ void closeQuietly(dao::Database& db, QString& path) {
   path.clear();
 }
 
-int openInto(dao::Database& db, QString& openPath, const QString& path, bool options,
-             bool readOnly, const QString& connect) {
+int openInto(dao::Database& db, QString& openPath, const QString& path, bool options, bool readOnly,
+             const QString& connect) {
   closeQuietly(db, openPath);
   try {
     dao::Database opened = dao::Database::open(path, options, readOnly, connect);

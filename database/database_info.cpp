@@ -50,8 +50,9 @@ bool DatabaseInfo(qint64& nSize, qint64& nDocs, qint64& nFolders) {
       } else if (!FileOperations::GetFileName(stored).isEmpty() && existsAt(beside)) {
         nSize += QFileInfo(beside).size();
       } else {
-        User::WriteLog(QStringLiteral("Sub database '") + stored + QStringLiteral("' was not found"),
-                       true, LOG_ERROR);
+        User::WriteLog(
+            QStringLiteral("Sub database '") + stored + QStringLiteral("' was not found"), true,
+            LOG_ERROR);
       }
     }
   } catch (...) {

@@ -1,11 +1,12 @@
 // Database information: counts and 64-bit sizes.
 
+#include "database/database_info.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "database/database_info.h"
 #include "database/dao_session.h"
 #include "database/test_archive.h"
 #include "foundations/test_log.h"

@@ -1,10 +1,10 @@
 // Importing files as new documents.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 
 #include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
@@ -66,7 +66,8 @@ class ImportTest : public storetest::ArchiveTest {
     dao::Recordset rs = g_dbMain.openRecordset("SELECT * FROM FOLDERS WHERE ID = ?1", {id});
     QVariantMap out;
     if (rs.eof()) return out;
-    for (const char* f : {"NAME", "TEMPLATE1", "PAGE", "PARENT", "DATABASEID", "WORD1", "POSTAL", "DATE"}) {
+    for (const char* f :
+         {"NAME", "TEMPLATE1", "PAGE", "PARENT", "DATABASEID", "WORD1", "POSTAL", "DATE"}) {
       out[f] = rs.value(f);
     }
     return out;

@@ -72,9 +72,8 @@ TEST_F(LocationTest, OpenErrorsShowTheirBox) {
     int boxes;
     QString mustShow;
   } cases[] = {
-      {wrong, true, 1, wrong},       {wrong, false, 1, wrong},
-      {damaged, true, 1, "(Scan_2.pdb)"}, {damaged, false, 0, ""},
-      {folder, false, 1, folder},
+      {wrong, true, 1, wrong}, {wrong, false, 1, wrong},   {damaged, true, 1, "(Scan_2.pdb)"},
+      {damaged, false, 0, ""}, {folder, false, 1, folder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString() + (c.showErrors ? " shown" : " hidden"));
@@ -133,8 +132,7 @@ TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {
     MessageBoxAnswerer answerer;
     EXPECT_FALSE(store_->LocateSubDatabase(noDatabase, false));
     ASSERT_EQ(answerer.boxes().size(), 1);
-    EXPECT_EQ(answerer.boxes()[0].text,
-              Lanuage::GetText(1172, "Dit document is corrupt"));
+    EXPECT_EQ(answerer.boxes()[0].text, Lanuage::GetText(1172, "Dit document is corrupt"));
     EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 0"), 0);  // nothing made up
   }
   {
@@ -148,7 +146,9 @@ TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {
   struct Case {
     bool force, showErrors, readOnly;
     int boxes;
-  } cases[] = {{false, true, false, 1}, {true, true, false, 0}, {false, false, false, 0},
+  } cases[] = {{false, true, false, 1},
+               {true, true, false, 0},
+               {false, false, false, 0},
                {false, true, true, 0}};
   for (const Case& c : cases) {
     showErrors_ = c.showErrors;
@@ -175,10 +175,8 @@ TEST_F(LocationTest, OpenPicbaseChecksThePictureRow) {
   EXPECT_FALSE(store_->OpenPicbase(empty, false));
   EXPECT_FALSE(store_->OpenPicbase(absent, false));
   ASSERT_EQ(answerer.boxes().size(), 2);
-  EXPECT_EQ(answerer.boxes()[0].text,
-            Lanuage::FormatText(Lanuage::GetText(1157, ""), {sub}));
-  EXPECT_EQ(answerer.boxes()[1].text,
-            Lanuage::FormatText(Lanuage::GetText(1156, ""), {sub}));
+  EXPECT_EQ(answerer.boxes()[0].text, Lanuage::FormatText(Lanuage::GetText(1157, ""), {sub}));
+  EXPECT_EQ(answerer.boxes()[1].text, Lanuage::FormatText(Lanuage::GetText(1156, ""), {sub}));
 
   // The quick open: no row leaves the open sub database alone.
   EXPECT_FALSE(DAOImpl::DBOpenPicbaseForId(12345));

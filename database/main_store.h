@@ -22,26 +22,26 @@ namespace database {
 struct MainStoreNeighbours {
   // The working image; required for LoadPicture and DBSavePicture.
   imaging::ImagingControl* lMain = nullptr;
-  std::function<bool()> showErrors;     // frmMain.m_bShowErrors; absent: true
-  std::function<bool()> resizedBefore;  // frmMain.m_bResizedBefore; absent: true
-  std::function<void()> setState;       // frmMain.SetState
-  std::function<void()> clearUndo;      // viewer ClearUndo
+  std::function<bool()> showErrors;        // frmMain.m_bShowErrors; absent: true
+  std::function<bool()> resizedBefore;     // frmMain.m_bResizedBefore; absent: true
+  std::function<void()> setState;          // frmMain.SetState
+  std::function<void()> clearUndo;         // viewer ClearUndo
   std::function<void()> resetZoomIfEmpty;  // viewer ResetZoomIfEmpty
   // Where the viewer keeps the shown document's id and the id its edits
   // save to; absent: the part's own members below.
   qint32* shownDocumentId = nullptr;   // viewer m_nShownDocumentId
   qint32* viewerDocumentId = nullptr;  // viewer g_nViewerDocumentId
   // Folder tree and lists.
-  std::function<qint32()> getParent;            // frmMain.GetParent; absent: 0
-  std::function<bool()> activeListVisible;      // lvActiveRef shown; absent: false
-  std::function<bool()> activeListIsFolders;    // lvActiveRef is lvFolders
-  std::function<bool()> mixedContent;           // frmMain.m_bMixedContent
-  std::function<bool()> mayExpand;              // frmMain.m_bMayExpand
+  std::function<qint32()> getParent;          // frmMain.GetParent; absent: 0
+  std::function<bool()> activeListVisible;    // lvActiveRef shown; absent: false
+  std::function<bool()> activeListIsFolders;  // lvActiveRef is lvFolders
+  std::function<bool()> mixedContent;         // frmMain.m_bMixedContent
+  std::function<bool()> mayExpand;            // frmMain.m_bMayExpand
   std::function<void(qint32 folderId, bool expand)> selectFolderNode;  // node "FK" + id
-  std::function<void()> unselectTreeNode;       // tvFolders.SelectedItem unselected
+  std::function<void()> unselectTreeNode;  // tvFolders.SelectedItem unselected
   // Search and capture dialogs.
-  std::function<void()> resetDtFields;          // dlgSearch.ResetDtFields
-  std::function<bool()> invertImages;           // dlgNewPic.InvertImages
+  std::function<void()> resetDtFields;  // dlgSearch.ResetDtFields
+  std::function<bool()> invertImages;   // dlgNewPic.InvertImages
   // The conversion component's re-keying of a sub database; the result is
   // not used. Absent: nothing is re-keyed.
   std::function<bool(const QString& path, const QString& oldPassword, const QString& newPassword)>

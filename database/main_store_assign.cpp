@@ -40,7 +40,8 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
   try {
     dao::Recordset rs =
         g_dbMain.openRecordset(QStringLiteral("SELECT ID, DATABASE FROM DATABASES ORDER BY ID"));
-    User::WriteLog(QStringLiteral("Searching first sub database with enough free space (< 640 MB)"));
+    User::WriteLog(
+        QStringLiteral("Searching first sub database with enough free space (< 640 MB)"));
     for (; !rs.eof(); rs.moveNext()) {
       candidates.emplace_back(rs.value(QStringLiteral("ID")).toInt(),
                               rs.value(QStringLiteral("DATABASE")).toString());
@@ -153,10 +154,11 @@ bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId) {
                        QString::number(e.number) + QStringLiteral(")"),
                    true, LOG_ERROR);
     if (e.number == dao::err::WrongPassword) {
-      ui::MsgBox(Lanuage::FormatText(
-                     Lanuage::GetText(1170, QStringLiteral("Database could not be opened. Wrong version")),
-                     {e.path}),
-                 QMessageBox::NoIcon, QMessageBox::Ok);
+      ui::MsgBox(
+          Lanuage::FormatText(
+              Lanuage::GetText(1170, QStringLiteral("Database could not be opened. Wrong version")),
+              {e.path}),
+          QMessageBox::NoIcon, QMessageBox::Ok);
     } else {
       User::ShowWarning(e.description, QString(), e.number);
     }

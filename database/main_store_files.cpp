@@ -28,14 +28,14 @@ QString safeDocumentFileName(const QString& name) {
 
 bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1) {
   if (!FileOperations::FileExists(Source)) return false;
-  dao::Recordset folder = g_dbMain.openRecordset(
-      QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
+  dao::Recordset folder =
+      g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
   if (folder.eof()) return false;
   folder.edit();
   folder.setValue(QStringLiteral("TEMPLATE1"), Template1);
   folder.update();
-  dao::Recordset picture = g_dbSub.openRecordset(
-      QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
+  dao::Recordset picture =
+      g_dbSub.openRecordset(QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
   if (!picture.eof()) {
     User::WriteLog(QStringLiteral("Sub database entry [") + QString::number(id) +
                        QStringLiteral("] already exits."),
@@ -55,9 +55,10 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
     return false;
   }
   const bool viewing = sFilename.isEmpty();
-  QString name = viewing ? FileOperations::GetTempDir() + QLatin1Char('/') +
-                               safeDocumentFileName(User::NullToString(rs.value(QStringLiteral("NAME"))))
-                         : sFilename;
+  QString name =
+      viewing ? FileOperations::GetTempDir() + QLatin1Char('/') +
+                    safeDocumentFileName(User::NullToString(rs.value(QStringLiteral("NAME"))))
+              : sFilename;
   name = FileOperations::UniqueFileName(name);
   QString extension;
   if (!User::FormatIdToExtension(User::NullToString(rs.value(QStringLiteral("TEMPLATE1"))),
@@ -70,8 +71,9 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
   }
   if (name.isEmpty()) return false;
   if (LoadPicture(nId)) {
-    User::WriteLog(QStringLiteral("Sub database containing document could not be opened; continue load."),
-                   true, LOG_ERROR);
+    User::WriteLog(
+        QStringLiteral("Sub database containing document could not be opened; continue load."),
+        true, LOG_ERROR);
   }
   {
     dao::Recordset picture = g_dbSub.openRecordset(

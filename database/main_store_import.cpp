@@ -59,7 +59,8 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
   }
   if (rc != 0) {
     User::ShowWarning(Lanuage::FormatText(
-        Lanuage::GetText(348, QStringLiteral("Error importing file '%s':%n%nunsupported file format.")),
+        Lanuage::GetText(348,
+                         QStringLiteral("Error importing file '%s':%n%nunsupported file format.")),
         {FileOperations::GetFileName(sFilename)}));
     lMain.setImgHandle(0);
     removeImport(id);
@@ -97,11 +98,10 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
 }
 
 qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
-                                const QString& sWord1, const QString& sWord2,
-                                const QString& sWord3, const QString& sWord4,
-                                const QString& sWord5, const QString& sZip, const QString& sDate,
-                                const QString& sNotes, bool /*bCopySelection*/, int nPageNumber,
-                                qint32 nParentId) {
+                                const QString& sWord1, const QString& sWord2, const QString& sWord3,
+                                const QString& sWord4, const QString& sWord5, const QString& sZip,
+                                const QString& sDate, const QString& sNotes,
+                                bool /*bCopySelection*/, int nPageNumber, qint32 nParentId) {
   User::WriteLog(QStringLiteral("Import file '") + sFilename + QStringLiteral("' as '") + sName +
                  QLatin1Char('\''));
   // A new single page or page 1 ends the multipage document imported before.
@@ -123,7 +123,8 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
     } else {
       rs.setValue(QStringLiteral("NAME"), (sName + pageSuffix(nPageNumber)).right(50));
       if (m_lMultipageHeadId > 0) {
-        rs.setValue(QStringLiteral("TEMPLATE1"), archive::multipageFollowTemplate(m_lMultipageHeadId));
+        rs.setValue(QStringLiteral("TEMPLATE1"),
+                    archive::multipageFollowTemplate(m_lMultipageHeadId));
         rs.setValue(QStringLiteral("PAGE"), nPageNumber);
       }
     }
@@ -173,7 +174,8 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
         dao::Recordset rs = g_dbMain.openRecordset(
             QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
         rs.edit();
-        rs.setValue(QStringLiteral("NAME"), (rs.value(QStringLiteral("NAME")).toString() + extension).right(50));
+        rs.setValue(QStringLiteral("NAME"),
+                    (rs.value(QStringLiteral("NAME")).toString() + extension).right(50));
         rs.update();
         result = id;
       } else {

@@ -136,10 +136,10 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
       User::WriteLog(QStringLiteral("Rare critical error: document link not found..."), true,
                      LOG_ERROR);
       if (readOnly || bForceRemove || !showErrors()) return false;
-      const QString question = text(767, "A critical error occurred while linking the database.") +
-                               QLatin1Char('\r') +
-                               text(768, "This document is probably not linked to a sub database.") +
-                               QStringLiteral("\r\r") + text(769, "Delete this document?");
+      const QString question =
+          text(767, "A critical error occurred while linking the database.") + QLatin1Char('\r') +
+          text(768, "This document is probably not linked to a sub database.") +
+          QStringLiteral("\r\r") + text(769, "Delete this document?");
       if (ui::MsgBox(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
                      text(805, "Error...")) == QMessageBox::Yes) {
         g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
@@ -177,8 +177,8 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     }
     return result;
   } catch (const dao::DaoError& e) {
-    User::WriteLog(QStringLiteral("Error while opening sub databse '") + path + QStringLiteral("' [") +
-                       QString::number(e.number()) + QStringLiteral("]"),
+    User::WriteLog(QStringLiteral("Error while opening sub databse '") + path +
+                       QStringLiteral("' [") + QString::number(e.number()) + QStringLiteral("]"),
                    true, LOG_ERROR);
     if (!g_bReadOnlyDatabase && showErrors()) {
       User::ShowWarning(text(771, "An error occurred while opening the sub database."), QString(),
@@ -198,9 +198,9 @@ bool MainStore::OpenPicbase(qint32 PictureID, bool ForceRemove) {
   dao::Recordset rs = g_dbSub.openRecordset(
       QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {QVariant(PictureID)});
   if (rs.eof()) {
-    ui::MsgBox(text(1156, "Het document is niet gevonden in de subdatabase '%s'",
-                    {g_sOpenSubDatabase}),
-               QMessageBox::NoIcon, QMessageBox::Ok, text(667, "Fout..."));
+    ui::MsgBox(
+        text(1156, "Het document is niet gevonden in de subdatabase '%s'", {g_sOpenSubDatabase}),
+        QMessageBox::NoIcon, QMessageBox::Ok, text(667, "Fout..."));
     User::WriteLog(QStringLiteral("Document entry was not found in sub database '") +
                        g_sOpenSubDatabase + QLatin1Char('\''),
                    true, LOG_ERROR);

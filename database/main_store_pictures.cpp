@@ -38,7 +38,9 @@ QString loadErrorText(const QString& description) {
 
 }  // namespace
 
-qint32& MainStore::shownId() { return n_.shownDocumentId ? *n_.shownDocumentId : m_nShownDocumentId; }
+qint32& MainStore::shownId() {
+  return n_.shownDocumentId ? *n_.shownDocumentId : m_nShownDocumentId;
+}
 
 qint32& MainStore::viewerId() {
   return n_.viewerDocumentId ? *n_.viewerDocumentId : g_nViewerDocumentId;
@@ -71,11 +73,11 @@ bool MainStore::DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl
                    true, LOG_ERROR);
     return false;
   }
-  dao::Recordset rs = g_dbSub.openRecordset(
-      QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"), {QVariant(nPicID)});
+  dao::Recordset rs = g_dbSub.openRecordset(QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"),
+                                            {QVariant(nPicID)});
   if (!rs.updatable()) {
-    User::WriteLog(QStringLiteral("Cannot update record, possible cause: unsupported dublex!"), true,
-                   LOG_ERROR);
+    User::WriteLog(QStringLiteral("Cannot update record, possible cause: unsupported dublex!"),
+                   true, LOG_ERROR);
     return false;
   }
   try {
@@ -152,7 +154,8 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
     clearImage();
     return false;
   } catch (const dao::DaoError& e) {
-    User::WriteLog(QStringLiteral("Error loading: ") + QString::number(e.number()), true, LOG_ERROR);
+    User::WriteLog(QStringLiteral("Error loading: ") + QString::number(e.number()), true,
+                   LOG_ERROR);
     if (showErrors()) User::ShowWarning(loadErrorText(e.description()), QString(), e.number());
     clearImage();
     return false;

@@ -34,7 +34,9 @@ class PictureStoreTest : public storetest::ArchiveTest {
     n.mixedContent = [this] { return mixed_; };
     n.mayExpand = [] { return true; };
     n.getParent = [] { return 42; };
-    n.selectFolderNode = [this](qint32 id, bool expand) { selected_ << QString("%1/%2").arg(id).arg(expand); };
+    n.selectFolderNode = [this](qint32 id, bool expand) {
+      selected_ << QString("%1/%2").arg(id).arg(expand);
+    };
     n.unselectTreeNode = [this] { selected_ << "none"; };
     store_ = std::make_unique<database::MainStore>(n);
   }

@@ -27,9 +27,9 @@ QString childQuery(qint32 folderId, bool foldersOnly, bool skipPages) {
 void appendChildren(qint32 folderId, std::vector<SubTreeItem>& items, bool foldersOnly,
                     bool skipPages, std::unordered_set<qint32>& seen) {
   try {
-    const QVariantList params =
-        folderId == 0 ? QVariantList() : QVariantList{QVariant(folderId)};
-    dao::Recordset rs = g_dbMain.openRecordset(childQuery(folderId, foldersOnly, skipPages), params);
+    const QVariantList params = folderId == 0 ? QVariantList() : QVariantList{QVariant(folderId)};
+    dao::Recordset rs =
+        g_dbMain.openRecordset(childQuery(folderId, foldersOnly, skipPages), params);
     for (; !rs.eof(); rs.moveNext()) {
       SubTreeItem item;
       item.ID = rs.value(QStringLiteral("ID")).toInt();

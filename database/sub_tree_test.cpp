@@ -1,10 +1,11 @@
 // Subtree listing, LIKE escaping and the scan numbering.
 
+#include "database/sub_tree.h"
+
 #include <gtest/gtest.h>
 
 #include "database/scan_numbering.h"
 #include "database/state/database_globals.h"
-#include "database/sub_tree.h"
 #include "database/test_archive.h"
 #include "foundations/test_log.h"
 
@@ -37,8 +38,7 @@ TEST_F(SubTreeTest, DepthFirstWithFlagsAtEveryDepth) {
   const qint32 page3 = addRow("Other - 002", sub, false, "MC999");
   const qint32 other = addRow("Loose", 0);
 
-  EXPECT_EQ(ids(top, false, false),
-            (std::vector<qint32>{a, doc, head, page2, sub, pdf, page3}));
+  EXPECT_EQ(ids(top, false, false), (std::vector<qint32>{a, doc, head, page2, sub, pdf, page3}));
   EXPECT_EQ(ids(top, false, true), (std::vector<qint32>{a, doc, head, sub, pdf}));
   EXPECT_EQ(ids(top, true, false), (std::vector<qint32>{a, sub}));
   EXPECT_EQ(ids(0, true, false), (std::vector<qint32>{top, a, sub}));
@@ -71,13 +71,12 @@ TEST_F(SubTreeTest, AParentCycleEnds) {
 
 TEST(EscapeLikePattern, WrapsEveryWildcardOnce) {
   const std::pair<QString, QString> cases[] = {
-      {"Scan", "Scan"},
-      {"Nota #", "Nota [#]"},
-      {"Scan [A]", "Scan [[]A]"},
-      {"a*b?c!d$e%f", "a[*]b[?]c[!]d[$]e[%]f"},
+      {"Scan", "Scan"},           {"Nota #", "Nota [#]"},
+      {"Scan [A]", "Scan [[]A]"}, {"a*b?c!d$e%f", "a[*]b[?]c[!]d[$]e[%]f"},
       {"[*]", "[[][*]]"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(User::EscapeLikePattern(in), out) << in.toStdString();
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(User::EscapeLikePattern(in), out) << in.toStdString();
 }
 
 TEST_F(SubTreeTest, HighestScanIndex) {
@@ -103,9 +102,8 @@ TEST_F(SubTreeTest, HighestScanIndex) {
     QString name;
     int expected;
   } cases[] = {
-      {f, "Scan", 12},      {g, "Scan", 15},   {g, "Nota #", 31},  {g, "Client's", 2},
-      {h, "Scan", 0},       {0, "Scan", 3},    {f, "Scan [A]", 4}, {f, "Škener", 5},
-      {f, "scan", 12},
+      {f, "Scan", 12}, {g, "Scan", 15},    {g, "Nota #", 31}, {g, "Client's", 2}, {h, "Scan", 0},
+      {0, "Scan", 3},  {f, "Scan [A]", 4}, {f, "Škener", 5},  {f, "scan", 12},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(database::HighestScanIndex(c.parent, c.name), c.expected) << c.name.toStdString();

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
-#include <QFile>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -36,7 +36,8 @@ void ArchiveTest::openArchive(const QString& fileName) {
 
 qint32 ArchiveTest::addRow(const QString& name, qint32 parent, bool isFolder,
                            const QVariant& template1, qint32 databaseId) {
-  dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
+  dao::Recordset rs =
+      g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
   rs.addNew();
   rs.setValue(QStringLiteral("NAME"), name);
   if (parent != 0) rs.setValue(QStringLiteral("PARENT"), parent);
@@ -82,8 +83,8 @@ void ArchiveTest::putPicture(const QString& subPath, qint32 id, const QVariant& 
 
 QVariant ArchiveTest::readPicture(const QString& subPath, qint32 id) {
   dao::Database db = dao::Database::open(subPath, false, false, version5());
-  dao::Recordset rs =
-      db.openRecordset(QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
+  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"),
+                                       {QVariant(id)});
   return rs.eof() ? QVariant(QStringLiteral("<no row>")) : rs.value(QStringLiteral("PICTURE"));
 }
 
@@ -139,7 +140,7 @@ QByteArray encodedImage(int bits, int width, int height, bool grey) {
   imaging::ImageHolder holder;
   holder.ImgCreate(width, height, grey ? 8 : bits);
   QByteArray out;
-  const int format = bits == 1 ? imaging::kFormatTiffG4Store
+  const int format = bits == 1   ? imaging::kFormatTiffG4Store
                      : bits == 4 ? imaging::kFormatPngStore
                                  : imaging::kFormatJpegStore;
   holder.ImgSaveMemory(out, format, grey ? 8 : bits, -2);

@@ -62,7 +62,8 @@ imaging::ImageBuffer a4Page(int bits) {
   p.setFont(font);
   for (int y = 200; y < 3300; y += 60) {
     p.setPen(bits == 24 ? QColor((y * 7) % 255, 40, 120) : QColor(Qt::black));
-    p.drawText(150, y, QString("Line %1: the quick brown fox jumps over the lazy dog 0123456789").arg(y));
+    p.drawText(150, y,
+               QString("Line %1: the quick brown fox jumps over the lazy dog 0123456789").arg(y));
   }
   p.fillRect(1500, 2800, 600, 400, QColor(90, 160, 200));
   p.end();
@@ -110,7 +111,8 @@ void pictureBench(const QString& dir) {
       rs.edit();
       rs.field("PICTURE").appendChunk(encoded);
       rs.update();
-      dao::Recordset rd = g_dbSub.openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?1", {doc});
+      dao::Recordset rd =
+          g_dbSub.openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?1", {doc});
       dao::Field f = rd.field("PICTURE");
       bytes = f.getChunk(0, f.fieldSize());
       back.ImgLoadMemory(bytes, 0, 0, -1, bytes.size());
@@ -174,7 +176,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     QDir().mkpath(dir.path() + "/runtime");
-    QFile::setPermissions(dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.path() + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/runtime"));
   }
   QApplication app(argc, argv);
