@@ -185,7 +185,17 @@ TEST_F(ImportTest, StoredFilesAndTheCommandServersFirstId) {
   EXPECT_EQ(import(writeFile("empty.pdf", ""), "Empty", 0), -1);
   EXPECT_EQ(rowCount("SELECT * FROM FOLDERS"), before);
   EXPECT_EQ(pictureRows(), pictures);
-  EXPECT_EQ(g_lEcfFirstImportedId, pdf);
+  EXPECT_EQ(g_lEcfFirstImportedId, pdf);  // only the first one is recorded
+
+  // A failed store counts too; an unreadable image does not.
+  g_lEcfFirstImportedId = 0;
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(import(writeFile("broken.png", "no image"), "Broken", 0), -1);
+  }
+  EXPECT_EQ(g_lEcfFirstImportedId, 0);
+  EXPECT_EQ(import(writeFile("empty2.pdf", ""), "Empty", 0), -1);
+  EXPECT_GT(g_lEcfFirstImportedId, pdf);
 }
 
 }  // namespace

@@ -112,9 +112,7 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
       // No sub database at all: nothing to relink, and no row 0 is made up.
       if (haveRow && subId == 0) return corrupt();
       if (haveRow && !readOnly) {
-        const QString shortPath = g_sOpenDatabase.left(g_sOpenDatabase.size() - 4) +
-                                  QLatin1Char('_') + QString::number(subId) +
-                                  QStringLiteral(".pdb");
+        const QString shortPath = archive::subDatabasePath(g_sOpenDatabase, subId);
         try {
           dao::Recordset row = g_dbMain.openRecordset(
               QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});

@@ -4,6 +4,7 @@
 #include "database/dao_session.h"
 #include "database/new_file.h"
 #include "database/state/database_globals.h"
+#include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/sys_operations.h"
 #include "platform/imaging/image_holder.h"
@@ -40,9 +41,9 @@ bool DBOpenPicbaseForId(qint32 id) {
         QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
     if (rs.eof()) return false;
     const QVariant databaseId = rs.value(QStringLiteral("DATABASEID"));
-    const QString path = g_sOpenDatabase.left(g_sOpenDatabase.size() - 4) + QLatin1Char('_') +
-                         (databaseId.isNull() ? QString() : QString::number(databaseId.toInt())) +
-                         QStringLiteral(".pdb");
+    // No sub database named: nothing to open, the open one stays.
+    if (databaseId.isNull()) return false;
+    const QString path = archive::subDatabasePath(g_sOpenDatabase, databaseId.toInt());
     if (path != g_sOpenSubDatabase) {
       const bool readOnly = FileOperations::IsReadOnly(path) || g_bReadOnlyDatabase ||
                             SysOperations::IsDatabaseLocked(path);

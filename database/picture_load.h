@@ -9,11 +9,10 @@ class ImageHolder;
 
 namespace DAOImpl {
 
-// Opens the sub database of document id by its DatabaseID (the main
-// database's path less its last four characters, "_", the id, ".pdb")
-// unless it is the open one. True when the document's row exists and a sub
-// database is open afterwards. Silent: no log, no box, no attribute change,
-// no rewrite of the stored path.
+// Opens the sub database of document id by its DatabaseID (the derived
+// path, archive::subDatabasePath) unless it is the open one. True when the document's row exists
+// and a sub database is open afterwards. Silent: no log, no box, no attribute change, no rewrite of
+// the stored path.
 bool DBOpenPicbaseForId(qint32 id);
 
 // Loads the Picture of Pictures row id into `control`, looking in the open

@@ -177,9 +177,7 @@ TEST_F(PictureStoreTest, LoadingReachesTheDocumentsOwnSubDatabase) {
   EXPECT_EQ(holder.ImgWidth(), 150);
 }
 
-TEST_F(PictureStoreTest, TheSecondLookupLoadsTheRightImage) {
-  // With a main database not ending in ".dat" the quick open misses and only
-  // the full location finds the document's sub database.
+TEST_F(PictureStoreTest, AnotherSubDatabaseOfAnArchiveNotEndingInDat) {
   openArchive("Scan.data");
   const QString first = makeSub(1);
   const QString second = makeSub(2);
