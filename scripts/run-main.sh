@@ -17,6 +17,10 @@ if [ -x "$bin/sortavo_regsvr" ] && [ -f "$bin/libvmdbconvert.so" ]; then
   "$bin/sortavo_regsvr" "$bin/libvmdbconvert.so" ||
     echo "warning: libvmdbconvert.so could not be registered" >&2
 fi
+# The installer's part: the default archive, when it is missing.
+if [ -x "$bin/sortavo_install_archive" ]; then
+  "$bin/sortavo_install_archive" "$bin"
+fi
 if [ -x "$bin/sortavo_main" ]; then
   cd "$bin"
   exec ./sortavo_main "${@:2}"

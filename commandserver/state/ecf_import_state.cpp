@@ -1,0 +1,3 @@
+#include "commandserver/state/ecf_import_state.h"
+
+qint32 g_lEcfFirstImportedId = 0;

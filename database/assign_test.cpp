@@ -1,0 +1,170 @@
+// Choosing or creating the sub database of a new document.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "database/test_archive.h"
+#include "foundations/test_log.h"
+#include "platform/imaging/imaging_control.h"
+#include "testsupport/message_box_answerer.h"
+
+namespace {
+
+constexpr qint64 kFull = 671088640;
+
+class AssignTest : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override {
+    storetest::ArchiveTest::SetUp();
+    openArchive();
+    database::MainStoreNeighbours n;
+    n.lMain = &lMain_;
+    n.setSubDatabasePassword = [this](const QString& path, const QString& oldPw,
+                                      const QString& newPw) {
+      rekeyed_ << path;
+      // The conversion component's re-keying, done for real.
+      try {
+        dao::Database db = dao::Database::open(path, true, false, archive::connectString(oldPw));
+        db.newPassword(oldPw, newPw);
+        return true;
+      } catch (const dao::DaoError&) {
+        return false;
+      }
+    };
+    store_ = std::make_unique<database::MainStore>(n);
+  }
+  // Assigns a new document; returns the Databases id (0 on failure).
+  qint32 assign(qint32 doc) {
+    qint32 databaseId = 0;
+    return store_->AssignSubDatabase(doc, databaseId) ? databaseId : 0;
+  }
+  imaging::ImagingControl lMain_;
+  QStringList rekeyed_;
+  std::unique_ptr<database::MainStore> store_;
+};
+
+TEST_F(AssignTest, AnEmptyListMakesTheFirstSubDatabase) {
+  const qint32 doc = addRow("Doc");
+  const qint32 id = assign(doc);
+  ASSERT_GT(id, 0);
+  const QString path = archive::subDatabasePath(main_, id);
+  EXPECT_EQ(g_sOpenSubDatabase, path);
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = ?1 AND DATABASE = ?2", {id, path}), 1);
+  EXPECT_EQ(readPicture(path, doc), QVariant());  // the row, still empty
+}
+
+TEST_F(AssignTest, SizesDecideTheChoice) {
+  const QString first = makeSub(1);
+  const QString second = makeSub(2);
+  growSparse(first, 700LL << 20);
+  growSparse(second, 10LL << 20);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  addRow("uses 2", 0, false, QVariant(), 2);
+  EXPECT_EQ(assign(addRow("a")), 2);
+
+  DAOImpl::DBClosePicbase();
+  // The layer takes whole pages only, so the last size below the limit is
+  // one page less.
+  growSparse(second, kFull - 65536);
+  EXPECT_EQ(assign(addRow("b")), 2);
+
+  DAOImpl::DBClosePicbase();
+  growSparse(second, kFull);
+  const qint32 created = assign(addRow("c"));
+  EXPECT_GT(created, 2);
+  EXPECT_EQ(g_sOpenSubDatabase, archive::subDatabasePath(main_, created));
+}
+
+TEST_F(AssignTest, AnUnusedRowIsRecycledAndItsOldFileSetAside) {
+  const QString first = makeSub(1);
+  growSparse(first, kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  addDatabase(folder_ + "/elsewhere/Scan_3.pdb", 3);  // unused, file gone
+  const QString old = archive::subDatabasePath(main_, 3);
+  {
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old file");
+    QFile taken(old + ".deleted");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("taken");
+  }
+  const qint32 before = rowCount("SELECT * FROM DATABASES");
+  EXPECT_EQ(assign(addRow("Doc")), 3);
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES"), before);
+  EXPECT_EQ(g_sOpenSubDatabase, old);
+  QFile aside(folder_ + "/Scan_3.pdb_001.deleted");
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), QByteArray("old file"));
+  QFile taken(old + ".deleted");
+  ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(taken.readAll(), QByteArray("taken"));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 3 AND DATABASE = ?1", {old}), 1);
+}
+
+TEST_F(AssignTest, AnOldKeyIsChangedBeforeUse) {
+  const QString first = makeSub(1);
+  {
+    dao::Database db = dao::Database::open(first, true, false, storetest::version5());
+    db.newPassword(archive::password(archive::PasswordRole::Version5),
+                   archive::password(archive::PasswordRole::Version4));
+  }
+  EXPECT_EQ(assign(addRow("Doc")), 1);
+  EXPECT_EQ(rekeyed_, QStringList{first});
+  // Already open: not re-keyed or reopened for the next document.
+  dao::Recordset before = g_dbSub.openRecordset("SELECT * FROM PICTURES");
+  EXPECT_EQ(assign(addRow("Next")), 1);
+  EXPECT_EQ(rekeyed_.size(), 1);
+  EXPECT_FALSE(before.eof());
+}
+
+TEST_F(AssignTest, AnExistingPictureRowIsKept) {
+  const QString first = makeSub(1);
+  const qint32 doc = addRow("Doc");
+  putPicture(first, doc, QByteArray("kept"));
+  EXPECT_EQ(assign(doc), 1);
+  EXPECT_EQ(readPicture(first, doc).toByteArray(), QByteArray("kept"));
+}
+
+TEST_F(AssignTest, UnusableListedFilesArePassedOver) {
+  TestLog log;
+  const QString garbage = folder_ + "/garbage.pdb";
+  {
+    QFile f(garbage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+  }
+  QDir().mkpath(folder_ + "/a folder.pdb");
+  addDatabase(garbage, 1);
+  addDatabase(QVariant(), 2);
+  addDatabase("Scan_1.pdb", 3);  // relative
+  addDatabase(folder_ + "/a folder.pdb", 4);
+  addDatabase(folder_ + "/../nowhere/Scan_5.pdb", 5);
+  for (int i = 1; i <= 5; ++i) addRow("uses", 0, false, QVariant(), i);
+  const QString good = makeSub(6);
+
+  testsupport::MessageBoxAnswerer answerer;
+  EXPECT_EQ(assign(addRow("Doc")), 6);
+  EXPECT_EQ(g_sOpenSubDatabase, good);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_TRUE(log.text().contains("Sub database '" + garbage + "' could not be opened"));
+}
+
+TEST_F(AssignTest, AFileHeldByAnotherProcessIsPassedOver) {
+  const QString first = makeSub(1);
+  const QString second = makeSub(2);
+  storetest::LockHolder lock(first);
+  ASSERT_TRUE(lock.held());
+  EXPECT_EQ(assign(addRow("Doc")), 2);
+  EXPECT_EQ(g_sOpenSubDatabase, second);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "database/dao_session.h"
+
+#include "database/state/database_globals.h"
+
+namespace {
+
+constexpr int kNoObject = 91;
+
+void closeQuietly(dao::Database& db, QString& path) {
+  try {
+    db.close();
+  } catch (...) {
+  }
+  db = dao::Database();
+  path.clear();
+}
+
+int openInto(dao::Database& db, QString& openPath, const QString& path, bool options, bool readOnly,
+             const QString& connect) {
+  closeQuietly(db, openPath);
+  try {
+    dao::Database opened = dao::Database::open(path, options, readOnly, connect);
+    if (!opened.isOpen()) return kNoObject;
+    db = opened;
+    openPath = path;
+    return 0;
+  } catch (const dao::DaoError& e) {
+    return e.number();
+  } catch (...) {
+    return dao::err::Reserved;
+  }
+}
+
+}  // namespace
+
+namespace DAOImpl {
+
+int DBOpen(const QString& path, bool options, bool readOnly, const QString& connect) {
+  return openInto(g_dbMain, g_sOpenDatabase, path, options, readOnly, connect);
+}
+
+void DBClose() { closeQuietly(g_dbMain, g_sOpenDatabase); }
+
+int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect) {
+  return openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect);
+}
+
+void DBClosePicbase() { closeQuietly(g_dbSub, g_sOpenSubDatabase); }
+
+}  // namespace DAOImpl

@@ -1,0 +1,23 @@
+#pragma once
+// Opening and closing the main database and the one sub database: the only
+// code that sets g_dbMain/g_sOpenDatabase and g_dbSub/g_sOpenSubDatabase
+// (database/state). After every call each object and its path agree. Nothing
+// is logged or shown; the caller reports. User-interface thread only.
+
+#include <QString>
+
+namespace DAOImpl {
+
+// Closes the open main database, then opens `path` (exclusive when
+// `options`, read-only when `readOnly`, ";PWD=..." in `connect`). 0 when
+// opened; 91 when no database came back; otherwise the engine's error
+// number (dao_error.h), with no main database open.
+int DBOpen(const QString& path, bool options, bool readOnly, const QString& connect);
+// Closes the main database, if any; never fails.
+void DBClose();
+
+// The same for the one open sub database.
+int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect);
+void DBClosePicbase();
+
+}  // namespace DAOImpl

@@ -1,0 +1,201 @@
+// Importing files as new documents.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "commandserver/state/ecf_import_state.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "database/test_archive.h"
+#include "foundations/test_log.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_control.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using testsupport::MessageBoxAnswerer;
+
+class ImportTest : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override {
+    storetest::ArchiveTest::SetUp();
+    openArchive();
+    files_ = testsupport::makeScratchDir("files");
+    folder_id_ = addRow("Inbox", 0, true);
+    database::MainStoreNeighbours n;
+    n.lMain = &lMain_;
+    n.getParent = [this] { return folder_id_; };
+    n.resetDtFields = [this] { ++dtReset_; };
+    store_ = std::make_unique<database::MainStore>(n);
+  }
+  void TearDown() override {
+    g_bEcfMode = false;
+    storetest::ArchiveTest::TearDown();
+  }
+  qint32 import(const QString& file, const QString& name, int page) {
+    return store_->DBSavePicture(file, name, "w1", "", "", "", "", "1234 AB", "", "notes", false,
+                                 page, -1);
+  }
+  // A TIFF of one page per width, each 40 pixels high.
+  QString writeTiff(const QString& name, const std::vector<int>& widths, int yDpi = 100) {
+    const QString path = files_ + "/" + name;
+    for (const int width : widths) {
+      imaging::ImageHolder holder;
+      holder.ImgCreate(width, 40, 1);
+      imaging::ImageBuffer image = holder.image();
+      image.setResolution(200, yDpi);
+      holder.setImage(image);
+      EXPECT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 1, 0, 1), 0);
+    }
+    return path;
+  }
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(files_ + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+  QVariantMap row(qint32 id) {
+    dao::Recordset rs = g_dbMain.openRecordset("SELECT * FROM FOLDERS WHERE ID = ?1", {id});
+    QVariantMap out;
+    if (rs.eof()) return out;
+    for (const char* f :
+         {"NAME", "TEMPLATE1", "PAGE", "PARENT", "DATABASEID", "WORD1", "POSTAL", "DATE"}) {
+      out[f] = rs.value(f);
+    }
+    return out;
+  }
+  qint64 pictureRows() {
+    dao::Database db = dao::Database::open(g_sOpenSubDatabase, false, false, storetest::version5());
+    dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES");
+    qint64 n = 0;
+    for (; !rs.eof(); rs.moveNext()) ++n;
+    return n;
+  }
+
+  imaging::ImagingControl lMain_;
+  QString files_;
+  qint32 folder_id_ = 0;
+  int dtReset_ = 0;
+  std::unique_ptr<database::MainStore> store_;
+};
+
+TEST_F(ImportTest, AThreePageFileBecomesOneMultipageDocument) {
+  const QString tiff = writeTiff("pages.tif", {100, 120, 140});
+  const qint32 p1 = import(tiff, "Scan", 1);
+  const qint32 p2 = import(tiff, "Scan", 2);
+  const qint32 p3 = import(tiff, "Scan", 3);
+  ASSERT_GT(p1, 0);
+  ASSERT_GT(p2, 0);
+  ASSERT_GT(p3, 0);
+  EXPECT_EQ(row(p1)["NAME"], "Scan");
+  EXPECT_EQ(row(p1)["TEMPLATE1"], "MP[Scan - 001]");
+  EXPECT_EQ(row(p1)["PAGE"], 1);
+  EXPECT_EQ(row(p2)["NAME"], "Scan - 002");
+  EXPECT_EQ(row(p2)["TEMPLATE1"], QString("MC%1").arg(p1));
+  EXPECT_EQ(row(p3)["NAME"], "Scan - 003");
+  EXPECT_EQ(row(p3)["PAGE"], 3);
+  EXPECT_EQ(row(p3)["PARENT"], folder_id_);
+  EXPECT_EQ(row(p3)["WORD1"], "w1");
+  EXPECT_EQ(row(p3)["POSTAL"], "1234 AB");
+  EXPECT_TRUE(row(p3)["DATE"].isNull());
+  EXPECT_GT(row(p3)["DATABASEID"].toInt(), 0);
+  EXPECT_EQ(store_->MultipageHeadId(), p1);
+  EXPECT_EQ(dtReset_, 3);
+  // Each page's own image was stored.
+  imaging::ImageHolder back;
+  ASSERT_TRUE(store_->LoadPicture(p3));
+  EXPECT_EQ(lMain_.ImgWidth(), 140);
+
+  // A single page ends the multipage document: a page 2 after it stays plain.
+  const qint32 single = import(tiff, "Single", 0);
+  EXPECT_TRUE(row(single)["TEMPLATE1"].isNull());
+  EXPECT_EQ(store_->MultipageHeadId(), 0);
+  const qint32 orphan = import(tiff, "Orphan", 2);
+  EXPECT_TRUE(row(orphan)["TEMPLATE1"].isNull());
+  EXPECT_EQ(row(orphan)["PAGE"], 1);  // the column's default
+
+  const QString longName(60, 'x');
+  const qint32 l1 = import(tiff, longName + "A", 1);
+  const qint32 l2 = import(tiff, longName + "A", 2);
+  EXPECT_EQ(row(l1)["NAME"], QString(50, 'x'));
+  EXPECT_EQ(row(l2)["NAME"], (longName + "A - 002").right(50));
+  EXPECT_EQ(row(l1)["TEMPLATE1"].toString().size(), 50);
+}
+
+TEST_F(ImportTest, FaxPagesAreDoubledOnlyFromTiffFiles) {
+  const QString fax = writeTiff("fax.tiff", {100}, 98);
+  const qint32 id = import(fax, "Fax", 0);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(lMain_.ImgHeight(), 80);
+  imaging::ImageHolder png;
+  png.ImgCreate(100, 40, 1);
+  imaging::ImageBuffer image = png.image();
+  image.setResolution(200, 98);
+  png.setImage(image);
+  ASSERT_EQ(png.ImgSave(files_ + "/fax.png", imaging::kFormatPngStore, 1, 0, 0), 0);
+  ASSERT_GT(import(files_ + "/fax.png", "Fax", 0), 0);
+  EXPECT_EQ(lMain_.ImgHeight(), 40);
+}
+
+TEST_F(ImportTest, UnreadableFilesLeaveNoRows) {
+  const QString fifo = files_ + "/pipe.tif";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QDir().mkpath(files_ + "/folder.png");
+  const QString cases[] = {writeFile("broken.jpg", "not a jpeg"), fifo, files_ + "/folder.png",
+                           files_ + "/missing.bmp"};
+  const qint32 before = rowCount("SELECT * FROM FOLDERS");
+  for (const QString& file : cases) {
+    SCOPED_TRACE(file.toStdString());
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(import(file, "Bad", 1), -1);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_TRUE(answerer.boxes()[0].text.contains("'" + QFileInfo(file).fileName() + "'"));
+    EXPECT_FALSE(answerer.boxes()[0].text.contains(files_));
+    EXPECT_EQ(rowCount("SELECT * FROM FOLDERS"), before);
+    EXPECT_EQ(pictureRows(), 0);
+    EXPECT_EQ(store_->MultipageHeadId(), 0);
+  }
+  // The next page 2 has no head to refer to.
+  MessageBoxAnswerer answerer;
+  const qint32 page = import(writeTiff("ok.tif", {50, 60}), "After", 2);
+  for (const auto& b : answerer.boxes()) ADD_FAILURE() << b.text.toStdString();
+  EXPECT_TRUE(row(page)["TEMPLATE1"].isNull());
+}
+
+TEST_F(ImportTest, StoredFilesAndTheCommandServersFirstId) {
+  g_bEcfMode = true;
+  g_lEcfFirstImportedId = 0;
+  const QByteArray pdfBytes = "%PDF-1.4 a small document";
+  const qint32 pdf = import(writeFile("letter.pdf", pdfBytes), "Letter", 0);
+  ASSERT_GT(pdf, 0);
+  EXPECT_EQ(row(pdf)["TEMPLATE1"], "FFSTR_PDF");
+  EXPECT_EQ(readPicture(g_sOpenSubDatabase, pdf).toByteArray(), pdfBytes);
+  EXPECT_EQ(g_lEcfFirstImportedId, pdf);
+
+  const qint32 before = rowCount("SELECT * FROM FOLDERS");
+  const qint64 pictures = pictureRows();
+  EXPECT_EQ(import(writeFile("empty.pdf", ""), "Empty", 0), -1);
+  EXPECT_EQ(rowCount("SELECT * FROM FOLDERS"), before);
+  EXPECT_EQ(pictureRows(), pictures);
+  EXPECT_EQ(g_lEcfFirstImportedId, pdf);  // only the first one is recorded
+
+  // A failed store counts too; an unreadable image does not.
+  g_lEcfFirstImportedId = 0;
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(import(writeFile("broken.png", "no image"), "Broken", 0), -1);
+  }
+  EXPECT_EQ(g_lEcfFirstImportedId, 0);
+  EXPECT_EQ(import(writeFile("empty2.pdf", ""), "Empty", 0), -1);
+  EXPECT_GT(g_lEcfFirstImportedId, pdf);
+}
+
+}  // namespace

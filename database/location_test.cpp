@@ -1,0 +1,220 @@
+// Locating and opening a document's sub database.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/picture_load.h"
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "database/test_archive.h"
+#include "foundations/lanuage.h"
+#include "foundations/test_log.h"
+#include "platform/imaging/imaging_control.h"
+#include "testsupport/message_box_answerer.h"
+
+namespace {
+
+using testsupport::MessageBoxAnswerer;
+
+class LocationTest : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override {
+    storetest::ArchiveTest::SetUp();
+    database::MainStoreNeighbours n;
+    n.lMain = &lMain_;
+    n.showErrors = [this] { return showErrors_; };
+    store_ = std::make_unique<database::MainStore>(n);
+  }
+  imaging::ImagingControl lMain_;
+  bool showErrors_ = true;
+  std::unique_ptr<database::MainStore> store_;
+};
+
+TEST_F(LocationTest, AnOpenSubDatabaseIsLoggedAgainButNotReopened) {
+  TestLog log;
+  openArchive();
+  const QString sub = makeSub(1);
+  ASSERT_TRUE(store_->OpenSubDatabase(sub));
+  dao::Recordset before = g_dbSub.openRecordset("SELECT * FROM PICTURES");
+  ASSERT_TRUE(store_->OpenSubDatabase(sub));
+  EXPECT_TRUE(before.eof());  // still usable: the file was not closed
+  const QString line = "Open sub database " + sub + "  [" +
+                       QString::number(QFileInfo(sub).size() / 1024) + " KB]\r\n";
+  EXPECT_EQ(log.text().count(line), 2);
+}
+
+TEST_F(LocationTest, OpenErrorsShowTheirBox) {
+  openArchive();
+  const QString wrong = makeSub(1);
+  {
+    dao::Database db = dao::Database::open(wrong, true, false, storetest::version5());
+    db.newPassword(archive::password(archive::PasswordRole::Version5),
+                   archive::password(archive::PasswordRole::Version4));
+  }
+  const QString damaged = folder_ + "/Scan_2.pdb";
+  {
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+  }
+  const QString folder = folder_ + "/Scan_3.pdb";
+  QDir().mkpath(folder);
+
+  struct Case {
+    QString path;
+    bool showErrors;
+    int boxes;
+    QString mustShow;
+  } cases[] = {
+      {wrong, true, 1, wrong}, {wrong, false, 1, wrong},   {damaged, true, 1, "(Scan_2.pdb)"},
+      {damaged, false, 0, ""}, {folder, false, 1, folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.showErrors ? " shown" : " hidden"));
+    showErrors_ = c.showErrors;
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(store_->OpenSubDatabase(c.path));
+    EXPECT_TRUE(g_sOpenSubDatabase.isEmpty());
+    ASSERT_EQ(answerer.boxes().size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_TRUE(answerer.boxes()[0].text.contains(c.mustShow));
+    }
+    if (c.path == damaged && c.boxes) {
+      EXPECT_FALSE(answerer.boxes()[0].text.contains(folder_));
+    }
+  }
+}
+
+TEST_F(LocationTest, LocatingRepairsLinksAndRewritesStoredPaths) {
+  TestLog log;
+  folder_.clear();
+  openArchive("Scan.dat");
+  // Move the archive below a folder with a quote in its name.
+  DAOImpl::DBClose();
+  const QString bobs = folder_ + "/Bob's scans";
+  QDir().mkpath(bobs);
+  ASSERT_TRUE(QFile::rename(main_, bobs + "/Scan.dat"));
+  main_ = bobs + "/Scan.dat";
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+
+  const QString first = archive::subDatabasePath(main_, 1);
+  archive::writeTemplate(archive::Template::Pictures, first);
+  addDatabase("/old/place/Scan_1.pdb", 1);
+  const qint32 moved = addRow("Moved", 0, false, QVariant(), 1);
+  const QString second = archive::subDatabasePath(main_, 2);
+  archive::writeTemplate(archive::Template::Pictures, second);
+  const qint32 unlinked = addRow("Unlinked", 0, false, QVariant(), 2);
+
+  ASSERT_TRUE(store_->LocateSubDatabase(moved, false));
+  EXPECT_EQ(g_sOpenSubDatabase, first);
+  EXPECT_TRUE(log.text().contains("Updating location: /old/place/Scan_1.pdb -> " + first));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {first}), 1);
+
+  ASSERT_TRUE(store_->LocateSubDatabase(unlinked, false));
+  EXPECT_EQ(g_sOpenSubDatabase, second);
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 2 AND DATABASE = ?1", {second}), 1);
+}
+
+TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {
+  TestLog log;
+  openArchive();
+  const qint32 noDatabase = addRow("No database", 0, false, QVariant(), 0);
+  addDatabase(folder_ + "/Scan_4.pdb", 4);
+  const qint32 missingFile = addRow("Missing file", 0, false, QVariant(), 4);
+
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(store_->LocateSubDatabase(noDatabase, false));
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, Lanuage::GetText(1172, "Dit document is corrupt"));
+    EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 0"), 0);  // nothing made up
+  }
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(store_->LocateSubDatabase(missingFile, false));
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_TRUE(answerer.boxes()[0].text.contains(folder_ + "/Scan_4.pdb"));
+  }
+  // No Folders row: the missing-link question, unless removal is forced,
+  // errors are off or the main database is read-only.
+  struct Case {
+    bool force, showErrors, readOnly;
+    int boxes;
+  } cases[] = {{false, true, false, 1},
+               {true, true, false, 0},
+               {false, false, false, 0},
+               {false, true, true, 0}};
+  for (const Case& c : cases) {
+    showErrors_ = c.showErrors;
+    g_bReadOnlyDatabase = c.readOnly;
+    MessageBoxAnswerer answerer({QMessageBox::No});
+    EXPECT_FALSE(store_->LocateSubDatabase(999, c.force));
+    EXPECT_EQ(answerer.boxes().size(), c.boxes) << c.force << c.showErrors << c.readOnly;
+  }
+  EXPECT_TRUE(log.text().contains("Rare critical error: document link not found..."));
+}
+
+TEST_F(LocationTest, OpenPicbaseChecksThePictureRow) {
+  openArchive();
+  const QString sub = makeSub(1);
+  const qint32 full = addRow("Full", 0, false, QVariant(), 1);
+  const qint32 empty = addRow("Empty", 0, false, QVariant(), 1);
+  const qint32 absent = addRow("Absent", 0, false, QVariant(), 1);
+  putPicture(sub, full, QByteArray("x"));
+  putPicture(sub, empty, QVariant());
+  showErrors_ = false;  // these boxes show regardless
+
+  MessageBoxAnswerer answerer;
+  EXPECT_TRUE(store_->OpenPicbase(full, false));
+  EXPECT_FALSE(store_->OpenPicbase(empty, false));
+  EXPECT_FALSE(store_->OpenPicbase(absent, false));
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_EQ(answerer.boxes()[0].text, Lanuage::FormatText(Lanuage::GetText(1157, ""), {sub}));
+  EXPECT_EQ(answerer.boxes()[1].text, Lanuage::FormatText(Lanuage::GetText(1156, ""), {sub}));
+
+  // The quick open: no row leaves the open sub database alone.
+  EXPECT_FALSE(DAOImpl::DBOpenPicbaseForId(12345));
+  EXPECT_EQ(g_sOpenSubDatabase, sub);
+  DAOImpl::DBClosePicbase();
+  EXPECT_TRUE(DAOImpl::DBOpenPicbaseForId(full));
+  EXPECT_EQ(g_sOpenSubDatabase, sub);
+}
+
+TEST_F(LocationTest, ReadOnlyWhenTheMainDatabaseOrALockSaysSo) {
+  TestLog log;
+  openArchive();
+  const QString sub = makeSub(1);
+  addDatabase(folder_ + "/old/Scan_2.pdb", 2);
+  const QString second = archive::subDatabasePath(main_, 2);
+  archive::writeTemplate(archive::Template::Pictures, second);
+  const qint32 doc = addRow("Doc", 0, false, QVariant(), 2);
+
+  // A read-only main database: opened read-only, the stored path kept.
+  g_bReadOnlyDatabase = true;
+  ASSERT_TRUE(store_->LocateSubDatabase(doc, false));
+  EXPECT_TRUE(g_dbSub.isReadOnly());
+  EXPECT_TRUE(log.text().contains("Open sub database " + second + "  [" +
+                                  QString::number(QFileInfo(second).size() / 1024) +
+                                  " KB](ReadOnly)\r\n"));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 2 AND DATABASE = ?1",
+                     {folder_ + "/old/Scan_2.pdb"}),
+            1);
+  g_bReadOnlyDatabase = false;
+
+  // Held exclusively by another process: it cannot be opened at all.
+  storetest::LockHolder lock(sub);
+  ASSERT_TRUE(lock.held());
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(store_->OpenSubDatabase(sub));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(sub));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("3051"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// The picture store's part of the main window: locating and opening a
+// document's sub database, assigning one to a new document, saving and
+// loading page images in the working image lMain, stored files, the import
+// of one file and the scan numbering. The main window creates it with the
+// neighbours it calls; a neighbour left empty counts as absent (shows
+// errors, laid out, nothing to do).
+//
+// Works on the session values of database/state. User-interface thread
+// only; boxes are modal.
+
+#include <QString>
+#include <functional>
+
+namespace imaging {
+class ImageHolder;
+class ImagingControl;
+}  // namespace imaging
+
+namespace database {
+
+struct MainStoreNeighbours {
+  // The working image; required for LoadPicture and DBSavePicture.
+  imaging::ImagingControl* lMain = nullptr;
+  std::function<bool()> showErrors;        // frmMain.m_bShowErrors; absent: true
+  std::function<bool()> resizedBefore;     // frmMain.m_bResizedBefore; absent: true
+  std::function<void()> setState;          // frmMain.SetState
+  std::function<void()> clearUndo;         // viewer ClearUndo
+  std::function<void()> resetZoomIfEmpty;  // viewer ResetZoomIfEmpty
+  // Where the viewer keeps the shown document's id and the id its edits
+  // save to; absent: the part's own members below.
+  qint32* shownDocumentId = nullptr;   // viewer m_nShownDocumentId
+  qint32* viewerDocumentId = nullptr;  // viewer g_nViewerDocumentId
+  // Folder tree and lists.
+  std::function<qint32()> getParent;          // frmMain.GetParent; absent: 0
+  std::function<bool()> activeListVisible;    // lvActiveRef shown; absent: false
+  std::function<bool()> activeListIsFolders;  // lvActiveRef is lvFolders
+  std::function<bool()> mixedContent;         // frmMain.m_bMixedContent
+  std::function<bool()> mayExpand;            // frmMain.m_bMayExpand
+  std::function<void(qint32 folderId, bool expand)> selectFolderNode;  // node "FK" + id
+  std::function<void()> unselectTreeNode;  // tvFolders.SelectedItem unselected
+  // Search and capture dialogs.
+  std::function<void()> resetDtFields;  // dlgSearch.ResetDtFields
+  std::function<bool()> invertImages;   // dlgNewPic.InvertImages
+  // The conversion component's re-keying of a sub database; the result is
+  // not used. Absent: nothing is re-keyed.
+  std::function<bool(const QString& path, const QString& oldPassword, const QString& newPassword)>
+      setSubDatabasePassword;  // DBConversion.SetSubDatabasePassword
+};
+
+class MainStore {
+ public:
+  explicit MainStore(MainStoreNeighbours neighbours);
+
+  // --- Sub database session and location ---
+  // Makes `path` the open sub database (read-only when the file, the lock
+  // or the main database says so); logs "Open sub database ..." even when
+  // it was open. False after the box of the error.
+  bool OpenSubDatabase(const QString& path);
+  // Finds document id's sub database through Folders.DatabaseID and
+  // Databases, repairs a missing Databases row, opens it and rewrites a
+  // stored path that differs from the derived one. False after its box.
+  bool LocateSubDatabase(qint32 id, bool bForceRemove);
+  // LocateSubDatabase, then checks the Pictures row: True when it exists
+  // and holds data; boxes 1156/1157 otherwise (always shown).
+  bool OpenPicbase(qint32 PictureID, bool ForceRemove);
+
+  // --- Assignment ---
+  // Picks the first listed sub database with room (under 671088640 bytes,
+  // writable, unlocked, opening), else recycles an unused Databases row or
+  // adds one and writes a new file from the template; opens it and makes
+  // sure Pictures row nDocumentId exists. nDatabaseId receives the
+  // Databases.ID. False after the error's log line and box.
+  bool AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId);
+
+  // --- Page images ---
+  // Saves the image of LCtl (lMain when null) into Pictures row nPicID of
+  // the open sub database, when changed or Force. Errors before the update
+  // (no sub database) reach the caller as dao::DaoError; a failed update of
+  // the row answers False.
+  bool DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl = nullptr);
+  // Shows document nId in lMain; 0 clears it (True). For a stored file it
+  // only opens the sub database and answers True when that failed.
+  bool LoadPicture(qint32 nId);
+  // The picture step of LoadPicture: True only when lMain holds id's image;
+  // otherwise lMain is cleared and both shown ids are -1.
+  bool LoadPictureFromPicbase(qint32 id);
+
+  // --- Stored files ---
+  // Marks row id as a stored file of format Template1 and stores Source's
+  // bytes. True when stored.
+  bool StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1);
+  // Stored-file document nId: with sFilename empty, a temporary copy opened
+  // with its program and deleted afterwards; else written to sFilename
+  // (made unique, never over a file). sFilename receives the path used.
+  bool OpenDocument(qint32 nId, QString& sFilename);
+
+  // --- Import and numbering ---
+  // Imports one file (or page nPageNumber of it) as a new document in
+  // folder nParentId (-1: the current folder). The new row's ID, or -1 with
+  // no row left behind.
+  qint32 DBSavePicture(const QString& sFilename, const QString& sName, const QString& sWord1,
+                       const QString& sWord2, const QString& sWord3, const QString& sWord4,
+                       const QString& sWord5, const QString& sZip, const QString& sDate,
+                       const QString& sNotes, bool bCopySelection, int nPageNumber,
+                       qint32 nParentId);
+  int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
+
+  // The head row of the multipage file being imported; 0 when none.
+  qint32 MultipageHeadId() const { return m_lMultipageHeadId; }
+
+  // Used when the viewer keeps none (see the neighbours).
+  qint32 m_nShownDocumentId = -1;
+  qint32 g_nViewerDocumentId = -1;
+
+ private:
+  bool showErrors() const;
+  void setState();
+  void clearUndo();
+  qint32& shownId();
+  qint32& viewerId();
+  void clearImage();
+  void syncTree();
+  bool assignExisting(qint32& nDatabaseId);
+  void createSubDatabase(qint32& nDatabaseId);
+  void removeImport(qint32 id);
+  qint32 storeImage(qint32 id, const QString& sFilename, int nPageNumber);
+
+  MainStoreNeighbours n_;
+  qint32 m_lMultipageHeadId = 0;
+};
+
+}  // namespace database

@@ -1,0 +1,169 @@
+// Choosing or creating the sub database of a new document.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/sys_operations.h"
+#include "platform/ui/message_box.h"
+
+namespace database {
+
+namespace {
+
+// A sub database of this size or more takes no new documents.
+constexpr qint64 kFullSize = 671088640;
+
+struct AssignError {
+  int number;
+  QString description;
+  QString path;
+};
+
+QString version5() { return archive::connectString(archive::PasswordRole::Version5); }
+
+}  // namespace
+
+// The first listed sub database with room that opens; false when none.
+bool MainStore::assignExisting(qint32& nDatabaseId) {
+  std::vector<std::pair<qint32, QString>> candidates;
+  try {
+    dao::Recordset rs =
+        g_dbMain.openRecordset(QStringLiteral("SELECT ID, DATABASE FROM DATABASES ORDER BY ID"));
+    User::WriteLog(
+        QStringLiteral("Searching first sub database with enough free space (< 640 MB)"));
+    for (; !rs.eof(); rs.moveNext()) {
+      candidates.emplace_back(rs.value(QStringLiteral("ID")).toInt(),
+                              rs.value(QStringLiteral("DATABASE")).toString());
+    }
+  } catch (...) {
+  }
+  for (const auto& [id, path] : candidates) {
+    // A relative path would depend on the current folder, which moves.
+    if (!QDir::isAbsolutePath(path) || !FileOperations::FileExists(path)) continue;
+    if (QFileInfo(path).size() >= kFullSize) continue;
+    SysOperations::SetReadOnly(path, false);
+    if (FileOperations::IsReadOnly(path) || SysOperations::IsDatabaseLocked(path)) continue;
+    if (path != g_sOpenSubDatabase) {
+      if (n_.setSubDatabasePassword) {
+        n_.setSubDatabasePassword(path, archive::password(archive::PasswordRole::Version4),
+                                  archive::password(archive::PasswordRole::Version5));
+      }
+      const int rc = DAOImpl::DBOpenPicbase(path, false, false, version5());
+      if (rc != 0) {
+        // A file that does not open must not block every new document.
+        User::WriteLog(QStringLiteral("Sub database '") + path +
+                           QStringLiteral("' could not be opened (") + QString::number(rc) +
+                           QStringLiteral("); trying the next one"),
+                       true, LOG_ERROR);
+        continue;
+      }
+    }
+    nDatabaseId = id;
+    return true;
+  }
+  return false;
+}
+
+// Recycles a Databases row no document refers to, or adds one, writes the
+// new file from the template and opens it. Throws AssignError.
+void MainStore::createSubDatabase(qint32& nDatabaseId) {
+  QString path;
+  try {
+    std::vector<qint32> ids;
+    {
+      dao::Recordset all =
+          g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES ORDER BY ID"));
+      for (; !all.eof(); all.moveNext()) ids.push_back(all.value(QStringLiteral("ID")).toInt());
+    }
+    nDatabaseId = -1;
+    dao::Recordset row;
+    for (const qint32 id : ids) {
+      dao::Recordset users = g_dbMain.openRecordset(
+          QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE DATABASEID = ?1"), {QVariant(id)});
+      if (!users.eof()) continue;
+      row = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"),
+                                   {QVariant(id)});
+      nDatabaseId = id;
+      row.edit();
+      break;
+    }
+    if (nDatabaseId == -1) {
+      row = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES WHERE ID = NULL"));
+      row.addNew();
+      nDatabaseId = row.value(QStringLiteral("ID")).toInt();
+    }
+    path = archive::subDatabasePath(g_sOpenDatabase, nDatabaseId);
+    const QFileInfo occupied(path);
+    if (occupied.exists() || occupied.isSymLink()) {
+      SysOperations::SetReadOnly(path, false);
+      const QString aside = FileOperations::UniqueFileName(path + QStringLiteral(".deleted"));
+      if (aside.isEmpty() || !QFile::rename(path, aside)) {
+        row.cancelUpdate();
+        throw AssignError{75, QStringLiteral("Path/File access error"), path};
+      }
+    }
+    User::WriteLog(QStringLiteral("Creating new sub database: '") + path + QLatin1Char('\''));
+    try {
+      archive::writeTemplate(archive::Template::Pictures, path);
+    } catch (const archive::TemplateWriteError& e) {
+      row.cancelUpdate();
+      throw AssignError{e.number(), e.description(), path};
+    }
+    row.setValue(QStringLiteral("DATABASE"), path);
+    row.update();
+    const int rc = DAOImpl::DBOpenPicbase(path, false, false, version5());
+    if (rc != 0) throw AssignError{rc, dao::DaoError::make(rc, path).description(), path};
+  } catch (const dao::DaoError& e) {
+    throw AssignError{e.number(), e.description(), path};
+  }
+}
+
+bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId) {
+  User::WriteLog(QStringLiteral("Assign sub database for new entry"));
+  clearUndo();
+  try {
+    if (!assignExisting(nDatabaseId)) createSubDatabase(nDatabaseId);
+    User::WriteLog(QStringLiteral("Initialising ") + g_sOpenSubDatabase);
+    try {
+      dao::Recordset rs = g_dbSub.openRecordset(
+          QStringLiteral("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1"),
+          {QVariant(nDocumentId)});
+      if (rs.eof()) {
+        rs.addNew();
+        rs.setValue(QStringLiteral("ID"), nDocumentId);
+        rs.update();
+      }
+    } catch (const dao::DaoError& e) {
+      throw AssignError{e.number(), e.description(), g_sOpenSubDatabase};
+    }
+    User::WriteLog(QStringLiteral("Finished initialising"));
+    return true;
+  } catch (const AssignError& e) {
+    User::WriteLog(QStringLiteral("Error: ") + e.description + QStringLiteral(" (") +
+                       QString::number(e.number) + QStringLiteral(")"),
+                   true, LOG_ERROR);
+    if (e.number == dao::err::WrongPassword) {
+      ui::MsgBox(
+          Lanuage::FormatText(
+              Lanuage::GetText(1170, QStringLiteral("Database could not be opened. Wrong version")),
+              {e.path}),
+          QMessageBox::NoIcon, QMessageBox::Ok);
+    } else {
+      User::ShowWarning(e.description, QString(), e.number);
+    }
+    return false;
+  }
+}
+
+}  // namespace database

@@ -1,0 +1,112 @@
+// Stored files: marking a document as one, and opening or exporting it.
+
+#include "database/c_blob.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "foundations/file_operations.h"
+#include "foundations/format_ids.h"
+#include "foundations/log_writer.h"
+#include "foundations/sys_operations.h"
+#include "foundations/user_utilities.h"
+#include "platform/ui/message_box.h"
+
+namespace database {
+
+namespace {
+
+// A document name as a file name in the temporary folder: never empty,
+// never "." or "..", never hidden.
+QString safeDocumentFileName(const QString& name) {
+  QString safe = FileOperations::SafeFileName(name);
+  qsizetype dots = 0;
+  while (dots < safe.size() && safe[dots] == QLatin1Char('.')) ++dots;
+  safe.replace(0, dots, QString(dots, QLatin1Char('_')));
+  return safe.isEmpty() ? QStringLiteral("_") : safe;
+}
+
+}  // namespace
+
+bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1) {
+  if (!FileOperations::FileExists(Source)) return false;
+  dao::Recordset folder =
+      g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
+  if (folder.eof()) return false;
+  folder.edit();
+  folder.setValue(QStringLiteral("TEMPLATE1"), Template1);
+  folder.update();
+  dao::Recordset picture =
+      g_dbSub.openRecordset(QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
+  if (!picture.eof()) {
+    User::WriteLog(QStringLiteral("Sub database entry [") + QString::number(id) +
+                       QStringLiteral("] already exits."),
+                   true, LOG_ERROR);
+  }
+  picture.close();
+  User::WriteLog(QStringLiteral("Save document: read file as binary large object file"));
+  return CBlob().ReadBLOB(id, Source) > 0;
+}
+
+bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
+  User::WriteLog(QStringLiteral("Open document [") + QString::number(nId) + QStringLiteral("]"));
+  dao::Recordset rs = g_dbMain.openRecordset(
+      QStringLiteral("SELECT NAME, TEMPLATE1 FROM FOLDERS WHERE ID = ?1"), {QVariant(nId)});
+  if (rs.eof()) {
+    User::WriteLog(QStringLiteral("Unhandled error: missing vital information"), true, LOG_ERROR);
+    return false;
+  }
+  const bool viewing = sFilename.isEmpty();
+  QString name =
+      viewing ? FileOperations::GetTempDir() + QLatin1Char('/') +
+                    safeDocumentFileName(User::NullToString(rs.value(QStringLiteral("NAME"))))
+              : sFilename;
+  name = FileOperations::UniqueFileName(name);
+  QString extension;
+  if (!User::FormatIdToExtension(User::NullToString(rs.value(QStringLiteral("TEMPLATE1"))),
+                                 extension)) {
+    return false;
+  }
+  rs.close();
+  if (extension != FileOperations::GetExtension(name)) {
+    name = FileOperations::UniqueFileName(name + extension);
+  }
+  if (name.isEmpty()) return false;
+  if (LoadPicture(nId)) {
+    User::WriteLog(
+        QStringLiteral("Sub database containing document could not be opened; continue load."),
+        true, LOG_ERROR);
+  }
+  {
+    dao::Recordset picture = g_dbSub.openRecordset(
+        QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {QVariant(nId)});
+    if (picture.eof()) {
+      User::WriteLog(QStringLiteral("Unhandled error: object not found"), true, LOG_ERROR);
+      return false;
+    }
+  }
+  User::WriteLog(QStringLiteral("Create temporary file: ") + name);
+  qint64 written = CBlob().WriteBLOB(nId, name, true);
+  if (written == -58) {
+    // Someone took the name meanwhile: another free one, still never over it.
+    name = FileOperations::UniqueFileName(name);
+    written = name.isEmpty() ? -58 : CBlob().WriteBLOB(nId, name, true);
+  }
+  if (written < 0) {
+    User::WriteLog(QStringLiteral("An error occured while writing file."), true, LOG_ERROR);
+    return false;
+  }
+  sFilename = name;
+  if (!viewing) return FileOperations::FileExists(name);
+  if (!FileOperations::FileExists(name)) {
+    User::WriteLog(QStringLiteral("Unhandled error: No object was written (file does not exist)"),
+                   true, LOG_ERROR);
+    ui::MsgBox(QStringLiteral("Error opening requested document!"), QMessageBox::NoIcon,
+               QMessageBox::Ok);
+    return false;
+  }
+  SysOperations::SetReadOnly(name, true);
+  User::WriteLog(QStringLiteral("Open document using foreign application"));
+  SysOperations::OpenTempFileAndDelete(name);
+  return true;
+}
+
+}  // namespace database

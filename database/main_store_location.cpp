@@ -1,0 +1,219 @@
+// Opening and locating the sub database of a document.
+
+#include <QFileInfo>
+
+#include "database/archive_passwords.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/sys_operations.h"
+#include "platform/ui/message_box.h"
+#include "reader/reader_edition.h"
+
+namespace database {
+
+namespace {
+
+QString text(int number, const char* defaultText, const QVariantList& args = {}) {
+  return Lanuage::FormatText(Lanuage::GetText(number, QString::fromUtf8(defaultText)), args);
+}
+
+QString unableToLoadTitle() { return text(1076, "Unable to load..."); }
+
+// The "# KB" of a file length: no digits for 0.
+QString kilobytes(const QString& path) {
+  const qint64 kb = QFileInfo(path).size() / 1024;
+  return (kb == 0 ? QString() : QString::number(kb)) + QStringLiteral(" KB");
+}
+
+}  // namespace
+
+MainStore::MainStore(MainStoreNeighbours neighbours) : n_(std::move(neighbours)) {}
+
+bool MainStore::showErrors() const { return !n_.showErrors || n_.showErrors(); }
+
+void MainStore::setState() {
+  if (n_.setState) n_.setState();
+}
+
+void MainStore::clearUndo() {
+  if (n_.clearUndo) n_.clearUndo();
+}
+
+bool MainStore::OpenSubDatabase(const QString& path) {
+  SysOperations::SetReadOnly(path, false);
+  const bool alreadyOpen = !g_sOpenSubDatabase.isEmpty() && path == g_sOpenSubDatabase;
+  if (!alreadyOpen) DAOImpl::DBClosePicbase();
+  bool readOnly = FileOperations::IsReadOnly(path) || g_bReadOnlyDatabase;
+  if (!alreadyOpen) readOnly = readOnly || SysOperations::IsDatabaseLocked(path);
+  if (!alreadyOpen) {
+    const int rc = DAOImpl::DBOpenPicbase(path, readOnly, readOnly || ReaderEdition,
+                                          archive::connectString(archive::PasswordRole::Version5));
+    if (rc != 0) {
+      User::WriteLog(QStringLiteral("Error opening sub database: ") + QString::number(rc));
+      if (rc == dao::err::WrongPassword) {
+        ui::MsgBox(text(1170, "The sub database '%s' could not be opened. Wrong version.", {path}),
+                   QMessageBox::Critical, QMessageBox::Ok, unableToLoadTitle());
+      } else if (rc == dao::err::CannotOpenDatabase || rc == dao::err::UnrecognizedFormat) {
+        if (showErrors()) {
+          ui::MsgBox(text(840,
+                          "The sub database (%s) you are trying to open is not a valid sub "
+                          "database or is corrupt.",
+                          {FileOperations::GetFileName(path)}),
+                     QMessageBox::Critical, QMessageBox::Ok,
+                     QStringLiteral("Error opening sub database..."));
+        }
+      } else {
+        ui::MsgBox(text(1171, "The sub database '%s' could not be opened. Code %s", {path, rc}),
+                   QMessageBox::Critical, QMessageBox::Ok, unableToLoadTitle());
+      }
+      return false;
+    }
+  }
+  User::WriteLog(QStringLiteral("Open sub database ") + g_sOpenSubDatabase + QStringLiteral("  [") +
+                     kilobytes(g_sOpenSubDatabase) + QStringLiteral("]"),
+                 false);
+  if (readOnly || ReaderEdition) User::WriteLog(QStringLiteral("(ReadOnly)"), false);
+  User::WriteLog(QString(), true);
+  return true;
+}
+
+bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
+  // A reader or a read-only main database never relinks, rewrites or deletes.
+  const bool readOnly = g_bReadOnlyDatabase || ReaderEdition;
+  QString path;
+  const auto corrupt = [] {
+    ui::MsgBox(text(1172, "Dit document is corrupt"), QMessageBox::NoIcon, QMessageBox::Ok);
+    return false;
+  };
+  try {
+    const auto link = [id] {
+      return g_dbMain.openRecordset(
+          QStringLiteral("SELECT d.DATABASE AS DATABASE, d.ID AS ID FROM FOLDERS f, DATABASES d "
+                         "WHERE f.DATABASEID = d.ID AND f.ID = ?1"),
+          {QVariant(id)});
+    };
+    dao::Recordset rs = link();
+    if (rs.eof()) {
+      qint32 subId = 0;
+      bool haveRow = false;
+      try {
+        dao::Recordset folder = g_dbMain.openRecordset(
+            QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
+        haveRow = !folder.eof();
+        if (haveRow) subId = folder.value(QStringLiteral("DATABASEID")).toInt();
+      } catch (...) {
+      }
+      // No sub database at all: nothing to relink, and no row 0 is made up.
+      if (haveRow && subId == 0) return corrupt();
+      if (haveRow && !readOnly) {
+        const QString shortPath = archive::subDatabasePath(g_sOpenDatabase, subId);
+        try {
+          dao::Recordset row = g_dbMain.openRecordset(
+              QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
+          if (row.eof()) {
+            row.addNew();
+            row.setValue(QStringLiteral("ID"), subId);
+            row.setValue(QStringLiteral("DATABASE"), shortPath);
+            row.update();
+          } else {
+            g_dbMain.execute(QStringLiteral("UPDATE DATABASES SET DATABASE = ?1 WHERE ID = ?2"),
+                             {shortPath, QVariant(subId)});
+          }
+        } catch (...) {
+        }
+      }
+      rs = link();
+    }
+    if (rs.eof()) {
+      User::WriteLog(QStringLiteral("Rare critical error: document link not found..."), true,
+                     LOG_ERROR);
+      if (readOnly || bForceRemove || !showErrors()) return false;
+      const QString question =
+          text(767, "A critical error occurred while linking the database.") + QLatin1Char('\r') +
+          text(768, "This document is probably not linked to a sub database.") +
+          QStringLiteral("\r\r") + text(769, "Delete this document?");
+      if (ui::MsgBox(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                     text(805, "Error...")) == QMessageBox::Yes) {
+        g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
+      }
+      return false;
+    }
+    const qint32 subId = rs.value(QStringLiteral("ID")).toInt();
+    if (subId == 0) return corrupt();
+    path = archive::subDatabasePath(g_sOpenDatabase, subId);
+    if (!FileOperations::FileExists(path)) {
+      ui::MsgBox(text(1075, "Unable to open sub database. The file '%s' was not found!", {path}),
+                 QMessageBox::Critical, QMessageBox::Ok, unableToLoadTitle());
+      return false;
+    }
+    const bool result = OpenSubDatabase(path);
+    if (result && !readOnly) {
+      try {
+        dao::Recordset row = g_dbMain.openRecordset(
+            QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
+        if (row.eof()) {
+          User::WriteLog(QStringLiteral("Failed to update location because of a database error."),
+                         true, LOG_ERROR);
+        } else {
+          const QVariant stored = row.value(QStringLiteral("DATABASE"));
+          if (stored.toString() != path || stored.isNull()) {
+            User::WriteLog(QStringLiteral("Updating location: ") + stored.toString() +
+                           QStringLiteral(" -> ") + path);
+            row.edit();
+            row.setValue(QStringLiteral("DATABASE"), path);
+            row.update();
+          }
+        }
+      } catch (...) {
+      }
+    }
+    return result;
+  } catch (const dao::DaoError& e) {
+    User::WriteLog(QStringLiteral("Error while opening sub databse '") + path +
+                       QStringLiteral("' [") + QString::number(e.number()) + QStringLiteral("]"),
+                   true, LOG_ERROR);
+    if (!g_bReadOnlyDatabase && showErrors()) {
+      User::ShowWarning(text(771, "An error occurred while opening the sub database."), QString(),
+                        e.number());
+    }
+    return false;
+  }
+}
+
+bool MainStore::OpenPicbase(qint32 PictureID, bool ForceRemove) {
+  if (!LocateSubDatabase(PictureID, ForceRemove)) {
+    User::WriteLog(QStringLiteral("Document was not found or the database could not be loaded."),
+                   true, LOG_ERROR);
+    DAOImpl::DBClosePicbase();
+    return false;
+  }
+  dao::Recordset rs = g_dbSub.openRecordset(
+      QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {QVariant(PictureID)});
+  if (rs.eof()) {
+    ui::MsgBox(
+        text(1156, "Het document is niet gevonden in de subdatabase '%s'", {g_sOpenSubDatabase}),
+        QMessageBox::NoIcon, QMessageBox::Ok, text(667, "Fout..."));
+    User::WriteLog(QStringLiteral("Document entry was not found in sub database '") +
+                       g_sOpenSubDatabase + QLatin1Char('\''),
+                   true, LOG_ERROR);
+    return false;
+  }
+  if (rs.field(QStringLiteral("PICTURE")).isNull()) {
+    ui::MsgBox(text(1157, "Er is geen inhoud voor dit document gevonden in de subdatabase '%s'",
+                    {g_sOpenSubDatabase}),
+               QMessageBox::NoIcon, QMessageBox::Ok, text(667, "Fout..."));
+    User::WriteLog(QStringLiteral("Document entry contains no data in sub database '") +
+                       g_sOpenSubDatabase + QLatin1Char('\''),
+                   true, LOG_ERROR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace database

@@ -1,0 +1,25 @@
+#pragma once
+// Reading a page image from the sub database that holds it.
+
+#include <QtGlobal>
+
+namespace imaging {
+class ImageHolder;
+}
+
+namespace DAOImpl {
+
+// Opens the sub database of document id by its DatabaseID (the derived
+// path, archive::subDatabasePath) unless it is the open one. True when the document's row exists
+// and a sub database is open afterwards. Silent: no log, no box, no attribute change, no rewrite of
+// the stored path.
+bool DBOpenPicbaseForId(qint32 id);
+
+// Loads the Picture of Pictures row id into `control`, looking in the open
+// sub database first and then in the document's own. True only when this
+// call loaded an image; a missing row or an empty field gives False, also
+// when the control still holds an earlier image. Bytes the control cannot
+// read are left in "raw.cmp" in the temporary folder.
+bool DBLoadPicture(qint32 id, imaging::ImageHolder& control);
+
+}  // namespace DAOImpl
