@@ -29,6 +29,7 @@
 #include "foundations/registry.h"
 #include "platform/ui/twips.h"
 #include "shell/settings/settings_help.h"
+#include "shell/settings/settings_host.h"
 #include "shell/settings/words_store.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/child_test.h"
@@ -703,6 +704,29 @@ TEST_F(SettingsDialog, ListsOfTheBuildOfferEverySystemLanguage) {
                                                     "Italian", "Spanish", "Alfabetical"}));
   EXPECT_EQ(d.cmbPrimary->currentData().toInt(), 1);
   EXPECT_EQ(d.cmbSecondary->currentData().toInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDialog, ShownModallyOnceThenUnloaded) {
+  settings::SetSettingsHooks(hooks());
+  QWidget mainWindow;
+  // Loaded hidden by a database operation, then shown: the same dialog.
+  dlgSettings* hidden = &settings::LoadedSettings();
+  EXPECT_TRUE(hidden->isHidden());
+  hidden->optionLogLevel[2]->setChecked(true);
+  dlgSettings* seen = nullptr;
+  QTimer::singleShot(0, [&] {
+    seen = qobject_cast<dlgSettings*>(QApplication::activeModalWidget());
+    if (seen) QTest::keyClick(seen->cmdOk, Qt::Key_Escape);
+  });
+  settings::ShowSettings(&mainWindow);
+  EXPECT_EQ(seen, hidden);
+  EXPECT_FALSE(settings::SettingsLoaded());
+  EXPECT_EQ(prog("LogLevel"), 2);
+  settings::SetSettingsHooks({});
 }
 
 }  // namespace
