@@ -299,20 +299,29 @@ void dlgSettings::CreateControls() {
   }
 
   // Handlers run on a change of state, whether a user or the code made it.
-  connect(TabStrip1, &QTabBar::currentChanged, this, [this] { guarded([&] { TabStrip1_Click(); }); });
-  for (QCheckBox* box : Check) connect(box, &QCheckBox::toggled, this, [this] { guarded([&] { Check_Click(); }); });
+  connect(TabStrip1, &QTabBar::currentChanged, this,
+          [this] { guarded([&] { TabStrip1_Click(); }); });
+  for (QCheckBox* box : Check)
+    connect(box, &QCheckBox::toggled, this, [this] { guarded([&] { Check_Click(); }); });
   for (int i = 0; i < 2; ++i) {
-    connect(CheckCache[i], &QCheckBox::toggled, this, [this, i] { guarded([&] { CheckCache_Click(i); }); });
-    connect(CheckPrint[i], &QCheckBox::toggled, this, [this, i] { guarded([&] { CheckPrint_Click(i); }); });
-    connect(txtCachePages[i], &QLineEdit::textChanged, this, [this, i] { guarded([&] { txtCachePages_Change(i); }); });
+    connect(CheckCache[i], &QCheckBox::toggled, this,
+            [this, i] { guarded([&] { CheckCache_Click(i); }); });
+    connect(CheckPrint[i], &QCheckBox::toggled, this,
+            [this, i] { guarded([&] { CheckPrint_Click(i); }); });
+    connect(txtCachePages[i], &QLineEdit::textChanged, this,
+            [this, i] { guarded([&] { txtCachePages_Change(i); }); });
   }
-  connect(cmdDefaults, &QPushButton::clicked, this, [this] { guarded([&] { cmdDefaults_Click(); }); });
-  connect(cmdDisplayAdv, &QPushButton::clicked, this, [this] { guarded([&] { cmdDisplayAdv_Click(); }); });
+  connect(cmdDefaults, &QPushButton::clicked, this,
+          [this] { guarded([&] { cmdDefaults_Click(); }); });
+  connect(cmdDisplayAdv, &QPushButton::clicked, this,
+          [this] { guarded([&] { cmdDisplayAdv_Click(); }); });
   connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([&] { cmdOk_Click(); }); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { guarded([&] { cmdCancel_Click(); }); });
-  connect(cbCompress, &QPushButton::clicked, this, [this] { guarded([&] { cbCompress_Click(); }); });
+  connect(cbCompress, &QPushButton::clicked, this,
+          [this] { guarded([&] { cbCompress_Click(); }); });
   connect(cbRepair, &QPushButton::clicked, this, [this] { guarded([&] { cbRepair_Click(); }); });
-  connect(cbSearchWords, &QPushButton::clicked, this, [this] { guarded([&] { cbSearchWords_Click(); }); });
+  connect(cbSearchWords, &QPushButton::clicked, this,
+          [this] { guarded([&] { cbSearchWords_Click(); }); });
 
   // The dialog sees every key before its controls do.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -373,14 +382,14 @@ void dlgSettings::Form_Load() {
   Frame[4]->setTitle(text(1126, "Options:"));
   Frame[6]->setTitle(text(1127, "General"));
   lblInfo[0]->setText(text(1128, "OCR Add-On"));
-  lblInfo[1]->setText(formatted(
-      1042,
-      "The OCR add-on (textrecognition) is not (properly) installed.%n%nInstall the "
-      "recognition engine and its language data (the Debian packages tesseract-ocr and "
-      "tesseract-ocr-<language>), then start Sortavo again."));
+  lblInfo[1]->setText(
+      formatted(1042,
+                "The OCR add-on (textrecognition) is not (properly) installed.%n%nInstall the "
+                "recognition engine and its language data (the Debian packages tesseract-ocr and "
+                "tesseract-ocr-<language>), then start Sortavo again."));
   lblInfo[2]->setText(text(1130, "Advanced settings"));
-  lblInfo[3]->setText(formatted(
-      1107, "Warning: changes made with this program effect the %nworking of Sortavo."));
+  lblInfo[3]->setText(
+      formatted(1107, "Warning: changes made with this program effect the %nworking of Sortavo."));
   cmdDisplayAdv->setText(text(1129, "Click here to continue"));
   lblPrimary->setText(text(1101, "Primary language:"));
   lblSecondary->setText(text(1102, "Secondary language:"));
@@ -637,10 +646,9 @@ int dlgSettings::SaveSettings(bool bAsk) {
   const settings::ComparedSettings shown = ShownSettings();
   const settings::ComparedSettings stored = settings::storedSettings();
   if (bAsk && settings::settingsDiffer(shown, stored, m_bWordsChanged)) {
-    const auto answer = ui::MsgBox(text(1131, "Save the changes made to the settings?"),
-                                   QMessageBox::Question,
-                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                   text(1132, "Save Changes?"));
+    const auto answer = ui::MsgBox(
+        text(1131, "Save the changes made to the settings?"), QMessageBox::Question,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, text(1132, "Save Changes?"));
     if (answer == QMessageBox::No) return 7;
     if (answer != QMessageBox::Yes) return 2;
   }
@@ -772,12 +780,32 @@ void dlgSettings::SetHelpIds() {
   give(cbRepair, 22);
   give(CheckCompressMail, 23);
   give(CheckExportText, 24);
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           cmdDisplayAdv, Frame[0], Frame[2], Frame[4], Frame[5], Frame[6], FrameTab[1],
-           FrameTab[2], FrameTab[3], lblCachePages[0], lblCachePages[1], lblInfo[0], lblInfo[1],
-           lblInfo[2], lblInfo[3], lblPrimary, lblSecondary, optionOcrAfterScan[0],
-           optionOcrAfterScan[1], optionOcrAfterScan[2], TabStrip1, txtCachePages[0],
-           txtCachePages[1], txtKeywords, cmbPrimary, cmbSecondary}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdDisplayAdv,
+                                                    Frame[0],
+                                                    Frame[2],
+                                                    Frame[4],
+                                                    Frame[5],
+                                                    Frame[6],
+                                                    FrameTab[1],
+                                                    FrameTab[2],
+                                                    FrameTab[3],
+                                                    lblCachePages[0],
+                                                    lblCachePages[1],
+                                                    lblInfo[0],
+                                                    lblInfo[1],
+                                                    lblInfo[2],
+                                                    lblInfo[3],
+                                                    lblPrimary,
+                                                    lblSecondary,
+                                                    optionOcrAfterScan[0],
+                                                    optionOcrAfterScan[1],
+                                                    optionOcrAfterScan[2],
+                                                    TabStrip1,
+                                                    txtCachePages[0],
+                                                    txtCachePages[1],
+                                                    txtKeywords,
+                                                    cmbPrimary,
+                                                    cmbSecondary}) {
     give(w, 25);
   }
 }

@@ -45,8 +45,12 @@ const QString kOcr = kProg + "\\Ocr";
 
 std::int32_t prog(const char* name) { return Registry::GetDWORD(HKEY_CURRENT_USER, kProg, name); }
 std::int32_t ocr(const char* name) { return Registry::GetDWORD(HKEY_CURRENT_USER, kOcr, name); }
-void setProg(const char* name, std::int32_t v) { Registry::SetDWORD(HKEY_CURRENT_USER, kProg, name, v); }
-void setOcr(const char* name, std::int32_t v) { Registry::SetDWORD(HKEY_CURRENT_USER, kOcr, name, v); }
+void setProg(const char* name, std::int32_t v) {
+  Registry::SetDWORD(HKEY_CURRENT_USER, kProg, name, v);
+}
+void setOcr(const char* name, std::int32_t v) {
+  Registry::SetDWORD(HKEY_CURRENT_USER, kOcr, name, v);
+}
 
 // A check box reacts to a click on its box or caption, not beyond.
 void click(QAbstractButton* button) {
@@ -115,7 +119,8 @@ TEST_F(SettingsDialog, LoadsThreeTabsWithSizesCaptionsAndHiddenCopies) {
   EXPECT_EQ(d.TabStrip1->tabText(0), "General");
   EXPECT_EQ(d.TabStrip1->tabText(1), "Text recognition");
   EXPECT_EQ(d.TabStrip1->tabText(2), "Advanced");
-  EXPECT_EQ(d.size(), QSize(int(ui::twipsToPixelsX(7275) + 0.5), int(ui::twipsToPixelsY(5925) + 0.5)));
+  EXPECT_EQ(d.size(),
+            QSize(int(ui::twipsToPixelsX(7275) + 0.5), int(ui::twipsToPixelsY(5925) + 0.5)));
   EXPECT_EQ(d.txtKeywords->height(), int(ui::twipsToPixelsY(1815) + 0.5));
   EXPECT_EQ(d.Frame[2]->y(), int(ui::twipsToPixelsY(2760) + 0.5));
   for (QWidget* copy : std::initializer_list<QWidget*>{d.CheckPrint[1], d.CheckCache[1],
@@ -344,7 +349,8 @@ TEST_F(SettingsDialog, DefaultsThenOkSavesTwainFlags26) {
   EXPECT_EQ(prog("DatabaseCheck"), 1);
   // Both differ from what was stored: the restart notice, OK only, no icon.
   ASSERT_EQ(answerer.boxes().size(), 2);
-  EXPECT_EQ(answerer.boxes()[1].text, "Some changes will only be applied after you restart Sortavo.");
+  EXPECT_EQ(answerer.boxes()[1].text,
+            "Some changes will only be applied after you restart Sortavo.");
   EXPECT_EQ(answerer.boxes()[1].title, "Settings...");
   EXPECT_EQ(answerer.boxes()[1].buttons, QMessageBox::Ok);
   EXPECT_EQ(answerer.boxes()[1].icon, QMessageBox::NoIcon);
@@ -355,8 +361,8 @@ TEST_F(SettingsDialog, RestartNoticeOnlyForScannerOrDatabaseCheck) {
     const char* change;
     bool notice;
   };
-  const Case cases[] = {{"DatabaseCheck", true}, {"TwainFlags", true}, {"PrintMode", false},
-                        {"CompressMail", false}};
+  const Case cases[] = {
+      {"DatabaseCheck", true}, {"TwainFlags", true}, {"PrintMode", false}, {"CompressMail", false}};
   for (const Case& c : cases) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        testsupport::makeScratchDir("notice"));
@@ -374,7 +380,9 @@ TEST_F(SettingsDialog, RestartNoticeOnlyForScannerOrDatabaseCheck) {
     click(box);
     QTest::mouseClick(d->cmdOk, Qt::LeftButton);
     EXPECT_EQ(answerer.boxes().size(), c.notice ? 1 : 0) << c.change;
-    EXPECT_EQ(prog(c.change), 1 + (change == "TwainFlags" ? 16 : change == "DatabaseCheck" ? -1 : 0))
+    EXPECT_EQ(prog(c.change), 1 + (change == "TwainFlags"      ? 16
+                                   : change == "DatabaseCheck" ? -1
+                                                               : 0))
         << c.change;
   }
 }
@@ -444,10 +452,10 @@ TEST_F(SettingsDialog, WhichKeysCountAsTypedWords) {
     bool counts;
   };
   const Case cases[] = {
-      {Qt::Key_A, Qt::NoModifier, true},         {Qt::Key_Backspace, Qt::NoModifier, true},
-      {Qt::Key_Return, Qt::NoModifier, true},    {Qt::Key_V, Qt::ControlModifier, true},
-      {Qt::Key_Delete, Qt::NoModifier, false},   {Qt::Key_Left, Qt::NoModifier, false},
-      {Qt::Key_Down, Qt::NoModifier, false},     {Qt::Key_Shift, Qt::ShiftModifier, false},
+      {Qt::Key_A, Qt::NoModifier, true},       {Qt::Key_Backspace, Qt::NoModifier, true},
+      {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_V, Qt::ControlModifier, true},
+      {Qt::Key_Delete, Qt::NoModifier, false}, {Qt::Key_Left, Qt::NoModifier, false},
+      {Qt::Key_Down, Qt::NoModifier, false},   {Qt::Key_Shift, Qt::ShiftModifier, false},
   };
   for (bool locked : {false, true}) {
     readOnly = locked;
@@ -483,7 +491,8 @@ TEST_F(SettingsDialog, WordsReadAndWrittenWithTheRefreshes) {
   e->txtKeywords->insertPlainText(" lead\n\n" + QString(60, QLatin1Char('x')) + "\na");
   QTest::mouseClick(e->cmdOk, Qt::LeftButton);
   EXPECT_FALSE(e->WordsChanged());
-  EXPECT_EQ(settings::readWords(db), (QStringList{" lead", "a", "b", QString(50, QLatin1Char('x'))}));
+  EXPECT_EQ(settings::readWords(db),
+            (QStringList{" lead", "a", "b", QString(50, QLatin1Char('x'))}));
   EXPECT_EQ(searchRefreshes, 3);  // read, read, write
   EXPECT_EQ(newPicRefreshes, 3);
 }
@@ -530,11 +539,13 @@ TEST_F(SettingsDialog, WithoutDatabase) {
 TEST_F(SettingsDialog, ReadOnlyDatabase) {
   settings::replaceWords(db, "kept");
   db.close();
-  db = dao::Database::open(path, false, true, archive::connectString(archive::PasswordRole::Version5));
+  db = dao::Database::open(path, false, true,
+                           archive::connectString(archive::PasswordRole::Version5));
   readOnly = true;
   MessageBoxAnswerer answerer;
   auto d = shown();
-  for (QPushButton* b : {d->cbCompress, d->cbRepair, d->cbSearchWords}) EXPECT_FALSE(b->isEnabled());
+  for (QPushButton* b : {d->cbCompress, d->cbRepair, d->cbSearchWords})
+    EXPECT_FALSE(b->isEnabled());
   EXPECT_TRUE(d->txtKeywords->isReadOnly());
   EXPECT_EQ(d->txtKeywords->toPlainText(), "kept\n");
   EXPECT_EQ(searchRefreshes, 1);
@@ -701,7 +712,7 @@ TEST(LanguageLists, FollowTheOcrFolder) {
 TEST_F(SettingsDialog, ListsOfTheBuildOfferEverySystemLanguage) {
   dlgSettings d(hooks());
   EXPECT_EQ(comboTexts(d.cmbPrimary), (QStringList{"<none>", "Dutch", "English", "German", "French",
-                                                    "Italian", "Spanish", "Alfabetical"}));
+                                                   "Italian", "Spanish", "Alfabetical"}));
   EXPECT_EQ(d.cmbPrimary->currentData().toInt(), 1);
   EXPECT_EQ(d.cmbSecondary->currentData().toInt(), 0);
 }

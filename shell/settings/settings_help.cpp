@@ -8,7 +8,9 @@ QString g_sAppHelpFile;
 
 namespace settings {
 
-QString settingsHelpFile() { return FileOperations::GetAppPath() + QStringLiteral("/Help/trovcfg.hlp"); }
+QString settingsHelpFile() {
+  return FileOperations::GetAppPath() + QStringLiteral("/Help/trovcfg.hlp");
+}
 
 QHash<int, QString> readHelpTexts(const QString& path) {
   constexpr qint64 kMaxBytes = 1 << 20;

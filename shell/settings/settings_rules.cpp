@@ -33,8 +33,7 @@ bool deviceBoxFree(bool alternativeDriver, bool skipInitialisation) {
 }
 
 bool cacheKeyAccepted(QChar c) {
-  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-         c == QChar(8);
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QChar(8);
 }
 
 CacheCount cacheCountFromText(const QString& text) {

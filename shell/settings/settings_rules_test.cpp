@@ -43,10 +43,22 @@ TEST(CacheCount, NumericTextsRoundHalfToEvenAndOthersGiveTwenty) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"5", true, 5},      {"1.5", true, 2},   {"2.5", true, 2},  {"0.5", true, 0},
-      {"1.2", true, 1},    {"3.", true, 3},    {".5", true, 0},   {"999", true, 999},
-      {"0", true, 0},      {"", false, 20},    {".", false, 20},  {"1.2.3", false, 20},
-      {"-5", false, 20},   {"abc", false, 20}, {"1e3", false, 20}, {" 7", false, 20},
+      {"5", true, 5},
+      {"1.5", true, 2},
+      {"2.5", true, 2},
+      {"0.5", true, 0},
+      {"1.2", true, 1},
+      {"3.", true, 3},
+      {".5", true, 0},
+      {"999", true, 999},
+      {"0", true, 0},
+      {"", false, 20},
+      {".", false, 20},
+      {"1.2.3", false, 20},
+      {"-5", false, 20},
+      {"abc", false, 20},
+      {"1e3", false, 20},
+      {" 7", false, 20},
       {"99999999999999", false, 20},
   };
   for (const Case& c : cases) {

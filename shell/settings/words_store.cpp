@@ -8,7 +8,8 @@ namespace settings {
 QStringList readWords(dao::Database& db) {
   QStringList words;
   dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT WORD FROM WORDS ORDER BY WORD ASC"));
-  for (; !rs.eof(); rs.moveNext()) words.append(User::NullToString(rs.value(QStringLiteral("WORD"))));
+  for (; !rs.eof(); rs.moveNext())
+    words.append(User::NullToString(rs.value(QStringLiteral("WORD"))));
   return words;
 }
 

@@ -29,8 +29,8 @@ TEST_F(WordsArchive, ReplacesAndReadsBackInDutchOrder) {
   settings::replaceWords(db, "beta\nAlpha\n\n  \n leading\r\nbeta\n'quoted\"\n*[x]\néclair\nzebra");
   // Blanks sort first; duplicates stay; letter case and accents follow the
   // database's order.
-  EXPECT_EQ(settings::readWords(db),
-            (QStringList{" leading", "'quoted\"", "*[x]", "Alpha", "beta", "beta", "éclair", "zebra"}));
+  EXPECT_EQ(settings::readWords(db), (QStringList{" leading", "'quoted\"", "*[x]", "Alpha", "beta",
+                                                  "beta", "éclair", "zebra"}));
   settings::replaceWords(db, "only");
   EXPECT_EQ(settings::readWords(db), QStringList{"only"});
 }
