@@ -27,6 +27,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/frm_searchwords.h"
 #include "foundations/registry.h"
+#include "foundations/test_colour_log.h"
 #include "platform/ui/twips.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/settings_host.h"
@@ -503,8 +504,12 @@ TEST_F(SettingsDialog, FailedWriteRollsBackAndWarns) {
   auto d = shown();
   d->txtKeywords->setPlainText("new a\nnew b\n" + QString(50, QChar(0x6587)) + "\n");
   db.setMaxValueSize(120);
+  ColourLog log;
   d->WordsWrite();
   db.setMaxValueSize(1000000000);
+  EXPECT_TRUE(log.has("Writing predefined key words", LOG_INFO));
+  EXPECT_TRUE(log.has("Error writing predefined key words: 3163", LOG_ERROR));
+  EXPECT_FALSE(log.has("Update predefined key words", LOG_INFO));
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text, "An error occured while writing the searchstrings.");
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
@@ -738,6 +743,25 @@ TEST_F(SettingsDialog, ShownModallyOnceThenUnloaded) {
   EXPECT_FALSE(settings::SettingsLoaded());
   EXPECT_EQ(prog("LogLevel"), 2);
   settings::SetSettingsHooks({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDialog, FailedReadKeepsTheShownWordsAndWarnsWithTheNumber) {
+  settings::replaceWords(db, "shown");
+  auto d = shown();
+  db.close();
+  MessageBoxAnswerer answerer;
+  ColourLog log;
+  d->WordsRead();
+  EXPECT_EQ(d->txtKeywords->toPlainText(), "shown\n");
+  EXPECT_TRUE(log.has("Error reading key words: 3420", LOG_ERROR));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("3420"));
+  EXPECT_EQ(searchRefreshes, 1);  // only the first, successful read
 }
 
 }  // namespace
