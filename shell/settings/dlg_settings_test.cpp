@@ -765,3 +765,47 @@ TEST_F(SettingsDialog, FailedReadKeepsTheShownWordsAndWarnsWithTheNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDialog, EveryValueSavedIsShownOnReopening) {
+  MessageBoxAnswerer answerer({QMessageBox::Ok});
+  {
+    auto d = shown();
+    click(d->CheckCompressMail);
+    click(d->CheckExportText);
+    d->TabStrip1->setCurrentIndex(1);
+    d->cmbPrimary->setCurrentIndex(d->cmbPrimary->findData(4));
+    d->cmbSecondary->setCurrentIndex(d->cmbSecondary->findData(64));
+    click(d->optionOcrAfterScan[0]);
+    click(d->cbOcrOpenDoc);
+    showAdvanced(*d);
+    click(d->Check[0]);
+    click(d->Check[2]);
+    click(d->CheckPrint[0]);
+    click(d->CheckDBCheck);
+    click(d->CheckOCRTemplate);
+    d->txtCachePages[0]->selectAll();
+    QTest::keyClicks(d->txtCachePages[0], "42");
+    QTest::mouseClick(d->cmdOk, Qt::LeftButton);
+  }
+  EXPECT_EQ(answerer.boxes().size(), 1);  // scanner flags and database check changed
+  dlgSettings d(hooks());
+  EXPECT_TRUE(d.CheckCompressMail->isChecked());
+  EXPECT_TRUE(d.CheckExportText->isChecked());
+  EXPECT_EQ(d.cmbPrimary->currentText(), "German");
+  EXPECT_EQ(d.cmbSecondary->currentText(), "Alfabetical");
+  EXPECT_TRUE(d.optionOcrAfterScan[0]->isChecked());
+  EXPECT_FALSE(d.cbOcrOpenDoc->isChecked());
+  EXPECT_TRUE(d.Check[0]->isChecked());
+  EXPECT_TRUE(d.Check[2]->isChecked());
+  EXPECT_TRUE(d.CheckPrint[0]->isChecked());
+  EXPECT_TRUE(d.CheckDBCheck->isChecked());
+  EXPECT_TRUE(d.CheckOCRTemplate->isChecked());
+  EXPECT_EQ(d.txtCachePages[0]->text(), "42");
+  EXPECT_EQ(prog("TwainFlags"), 1 + 4);
+  EXPECT_EQ(ocr("SecLanguage"), 64);
+  EXPECT_EQ(ocr("OcrAfterScan"), 0);
+}
+
+}  // namespace
