@@ -47,7 +47,10 @@ QTreeWidget* makeView(QWidget* client, const char* name, bool tree) {
   view->setColumnCount(tree ? 1 : 3);
   view->setUniformRowHeights(true);
   view->setSortingEnabled(false);
-  if (!tree) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  if (!tree) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->header()->setSectionsClickable(true);
+  }
   return view;
 }
 
