@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -563,6 +564,29 @@ TEST(ListPanes, OddStoredWidthsGiveUsableColumnsAndMissingOnesAreWritten) {
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, key, "b"), 1000);
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ(w.part.lvFake->columnWidth(c), w.part.lvSearchResults->columnWidth(c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderLoad, AFileThatIsNoDatabaseShutsTheProgramDown) {
+  Window w;
+  const auto f = AddFolder(w.db, "F");
+  int deinitialised = 0;
+  w.part.hooks.formDeinitialise = [&] { ++deinitialised; };
+  {
+    QFile file(w.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(4096, 'x'));
+  }
+  MessageBoxAnswerer answerer;
+  ColourLog log;
+  w.part.FoldersLoad(f, 0, true, false);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("3343"));
+  EXPECT_TRUE(log.has("Database Error 3343", LOG_ERROR));
+  EXPECT_EQ(deinitialised, 1);
 }
 
 }  // namespace
