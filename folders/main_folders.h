@@ -67,6 +67,8 @@ struct MainFoldersHooks {
   std::function<QMenu*()> listPopup;
   // Status bar panel 1 (location) or 2 (item count).
   std::function<void(int, const QString&)> setStatusText;
+  // BuildToolbars: the last step of InitListViews.
+  std::function<void()> buildToolbars;
   // dlgSearch.m_bIsSearching.
   std::function<bool()> isSearching;
 };

@@ -362,6 +362,19 @@ TEST(ListClicks, SearchHitsShowTheirFolderOrSayTheyAreGone) {
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(y));
 
+  // Open location: a vanished hit is reported, a picture hit opens its
+  // folder with the document selected.
+  list->setCurrentItem(list->topLevelItem(1));
+  w.part.piOpenLocation_Click();
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_TRUE(answerer.boxes()[1].text.contains("no longer exist"));
+  list->setCurrentItem(list->topLevelItem(0));
+  w.part.piOpenLocation_Click();
+  EXPECT_EQ(w.part.GetParent(), y);
+  EXPECT_EQ(w.part.lvActiveRef, w.part.lvFolders);
+  EXPECT_EQ(TagOf(w.part.lvFolders->currentItem()).toInt(), doc);
+  w.part.SelectTab(2);
+
   // A failing query ends the click with the lock released and the state
   // recomputed.
   dao::Database closed;

@@ -256,6 +256,7 @@ void MainFolders::InitListViews() {
   tsListView->setTabText(1, Lanuage::GetText(886, QStringLiteral("Search results")));
   txtNoResult->setText(Lanuage::GetText(402, QStringLiteral("No documents were found")));
   txtNoResult->setGeometry(lvSearchResults->geometry().adjusted(8, 24, -8, 0));
+  if (hooks.buildToolbars) hooks.buildToolbars();
 }
 
 // --- Sorting -------------------------------------------------------------------
