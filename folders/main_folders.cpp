@@ -320,6 +320,7 @@ void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {
     QPointer<QTreeWidget> list = lvActiveRef;
     const QString key = KeyOf(item);
     emit ItemOpening(item);
+    if (!list) return;
     lvActiveRef_ItemAction(KeysOf(list).find(key));
     if (list && list == lvSearchResults && !lvMultiSelection())
       if (QTreeWidgetItem* again = KeysOf(list).find(key)) showHitFolder(again);

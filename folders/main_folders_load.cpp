@@ -129,7 +129,6 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
       item->setText(1, row.pages);
       item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
       item->setText(2, row.displayDate);
-      SetCellKey(item, 1, row.key);
       SetCellKey(item, 2, row.dateKey);
       SetTag(item, 0, row.id);
     });
