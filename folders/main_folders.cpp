@@ -214,6 +214,14 @@ bool MainFolders::lvMultiSelection(int* itemCount) const {
   return n > 1;
 }
 
+std::int32_t MainFolders::GetCurrentDocumentId() const {
+  const std::int32_t head = hooks.multiPageHeadId ? hooks.multiPageHeadId() : 0;
+  const std::int32_t shown = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+  QTreeWidgetItem* item = lvActiveRef->currentItem();
+  const QString key = item && item->isSelected() ? KeyOf(item) : QString();
+  return CurrentDocumentId(head > 0, head, shown, item && item->isSelected() ? &key : nullptr);
+}
+
 void MainFolders::SelectOnlyItem(int n) {
   const int count = lvActiveRef->topLevelItemCount();
   for (int i = 1; i <= count; ++i) lvActiveRef->topLevelItem(i - 1)->setSelected(i == n);
@@ -247,7 +255,9 @@ void MainFolders::lvActiveRef_ItemAction(QTreeWidgetItem* item) {
   const QString key = KeyOf(item);
   const std::int32_t tag = TagOf(item).toInt();
   const int page = GetPageNumber(key);
-  if (tag != shownDocumentId_) {
+  const std::int32_t shown = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+  const bool anew = tag != shown || (hooks.viewerShowsImage && !hooks.viewerShowsImage());
+  if (anew) {
     if (hooks.initViewer) {
       if (hooks.deInitViewer) hooks.deInitViewer();
       if (page < 2) {

@@ -57,6 +57,15 @@ struct MainFoldersHooks {
   std::function<void(bool)> showViewer;      // ShowViewer
   std::function<void()> deInitViewer;        // DeInitViewer
   std::function<void(int)> jumpToPage;       // JumpToPage(page)
+  // The document on show: the head row of PageTable in the multipage view,
+  // else m_nShownDocumentId (0 or -1: none). Without it the part keeps
+  // its own record of what it handed to the viewer.
+  std::function<std::int32_t()> shownDocumentId;
+  // The viewer holds an image it shows (lMain has one and is not hidden
+  // outside the multipage view); False makes the next click load anew.
+  std::function<bool()> viewerShowsImage;
+  // m_bMultiPageView: the head row id of the strip on show, 0 when none.
+  std::function<std::int32_t()> multiPageHeadId;
   // OpenDocument(id, file name): writes the stored file out and opens it.
   std::function<bool(std::int32_t, const QString&)> openDocument;
   std::function<void()> setState;            // SetState
@@ -117,6 +126,9 @@ class MainFolders : public QObject {
   void SelectOnlyItem(int n);
   void SelectAllItems();
   bool lvMultiSelection(int* itemCount = nullptr) const;
+  // The current document: the strip's head, the shown document, the
+  // selected item's row, else the shown id (0 or -1: none).
+  std::int32_t GetCurrentDocumentId() const;
   // A click on an item of the list on show; list lock held throughout.
   void lvActiveRef_ItemClick(QTreeWidgetItem* item);
   // A press on the list on show at pos (viewport coordinates).

@@ -603,3 +603,46 @@ TEST(FolderLoad, AFileThatIsNoDatabaseShutsTheProgramDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListSelection, SelectAllStoredFirstAndTheCurrentDocument) {
+  Window w;
+  QList<bool> viewer;
+  w.part.hooks.showViewer = [&](bool show) { viewer << show; };
+  const auto empty = AddFolder(w.db, "E");
+  const auto one = AddFolder(w.db, "O");
+  const auto only = Add(w.db, Row("only", one));
+  const auto stored = AddFolder(w.db, "S");
+  const auto file = Add(w.db, Row("a file", stored, false, "FFSTR_PDF"));
+  const auto pic = Add(w.db, Row("b pic", stored));
+
+  w.part.FoldersLoad(empty, 0, true, false);
+  viewer.clear();
+  QTest::keyClick(w.part.lvFolders, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(viewer, QList<bool>{false});
+
+  w.part.FoldersLoad(one, 0, true, false);
+  w.part.lvFolders->clearSelection();
+  viewer.clear();
+  QTest::keyClick(w.part.lvFolders, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(viewer.isEmpty());  // shown, not hidden
+  EXPECT_EQ(w.part.lvFolders->selectedItems().size(), 1);
+  EXPECT_EQ(w.part.GetCurrentDocumentId(), only);
+
+  // A stored file first: the viewer is emptied and hidden, nothing selected.
+  w.part.FoldersLoad(stored, 0, true, false);
+  w.part.lvFolders->clearSelection();
+  viewer.clear();
+  w.pictures.clear();
+  w.part.SelectListItem(1, false);
+  EXPECT_EQ(w.pictures, QList<std::int32_t>{0});
+  EXPECT_EQ(viewer, QList<bool>{false});
+  EXPECT_TRUE(w.part.lvFolders->selectedItems().isEmpty());
+  w.part.SelectListItem(2, false);
+  EXPECT_EQ(w.part.GetCurrentDocumentId(), pic);
+  w.part.hooks.multiPageHeadId = [file] { return file; };
+  EXPECT_EQ(w.part.GetCurrentDocumentId(), file);
+}
+
+}  // namespace
