@@ -100,3 +100,15 @@ bool IsValidFolder(dao::Database& db, std::int64_t id) {
 }
 
 }  // namespace folders
+
+namespace folders {
+
+int GetPageNumber(const QString& key) {
+  const qsizetype nul = key.lastIndexOf(QChar(0));
+  if (nul < 0) return 1;
+  bool ok = false;
+  const int page = key.mid(nul + 1).toInt(&ok);
+  return ok ? page : 1;
+}
+
+}  // namespace folders

@@ -103,3 +103,11 @@ std::int32_t CurrentDocumentId(bool multiPageView, std::int32_t pageTableHeadId,
 bool IsValidFolder(dao::Database& db, std::int64_t id);
 
 }  // namespace folders
+
+namespace folders {
+
+// The page of a page hit: the number after the key's last NUL; 1 when the
+// key has none or it is no number.
+int GetPageNumber(const QString& key);
+
+}  // namespace folders

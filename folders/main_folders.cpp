@@ -1,8 +1,28 @@
 #include "folders/main_folders.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QTabBar>
 #include <QTreeWidget>
 
+#include "folders/view_keys.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
 #include "foundations/sub_class.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "shell/occupied/occupied.h"
+#include "shell/state/shell_globals.h"
+
+bool g_bSetStateEnabled = true;
 
 namespace folders {
 namespace {
@@ -19,42 +39,456 @@ class InputLockScope {
   int index_;
 };
 
-QTreeWidget* makeList(QWidget* client, const char* name, bool tree) {
+QTreeWidget* makeView(QWidget* client, const char* name, bool tree) {
   auto* view = new QTreeWidget(client);
   view->setObjectName(QString::fromLatin1(name));
   view->setRootIsDecorated(tree);
   view->setHeaderHidden(tree);
   view->setColumnCount(tree ? 1 : 3);
+  view->setUniformRowHeights(true);
+  view->setSortingEnabled(false);
+  if (!tree) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->header()->setSectionsClickable(true);
+  }
   return view;
+}
+
+QAction* findAction(const QMenu* menu, const QString& name) {
+  if (!menu) return nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == name) return a;
+    if (QAction* inner = findAction(a->menu(), name)) return inner;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 MainFolders::MainFolders(QWidget* client) : QObject(client) {
-  tvFolders = makeList(client, "tvFolders", true);
-  lvFolders = makeList(client, "lvFolders", false);
-  lvSearchResults = makeList(client, "lvSearchResults", false);
+  tvFolders = makeView(client, "tvFolders", true);
+  lvFolders = makeView(client, "lvFolders", false);
+  lvSearchResults = makeView(client, "lvSearchResults", false);
+  lvFake = makeView(client, "lvFake", false);
   lvSearchResults->hide();
+  lvFake->hide();
+  tsListView = new QTabBar(client);
+  tsListView->setObjectName(QStringLiteral("tsListView"));
+  tsListView->addTab(QStringLiteral("Documents"));
+  tsListView->addTab(QStringLiteral("Search results"));
+  txtNoResult = new QLabel(client);
+  txtNoResult->setObjectName(QStringLiteral("txtNoResult"));
+  txtNoResult->hide();
   lvActiveRef = lvFolders;
+
   for (QTreeWidget* list : {lvFolders, lvSearchResults}) {
     connect(list, &QTreeWidget::itemClicked, this, [this, list](QTreeWidgetItem* item) {
       if (list == lvActiveRef) lvActiveRef_ItemClick(item);
     });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list](QTreeWidgetItem*) {
+      if (list == lvSearchResults) greyItem(list->currentItem());
+      if (list == lvActiveRef) lvActiveRef_DblClick();
+    });
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
   }
+  connect(lvFolders->header(), &QHeaderView::sectionClicked, this,
+          [this](int section) { lvFolders_ColumnClick(section + 1); });
+  connect(lvSearchResults->header(), &QHeaderView::sectionClicked, this,
+          [this](int section) { lvSearchResults_ColumnClick(section + 1); });
   connect(tvFolders, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* node) { tvFolders_NodeClick(node); });
+  connect(tvFolders, &QTreeWidget::itemExpanded, this,
+          [this](QTreeWidgetItem* node) { tvFolders_Expand(node); });
+  connect(tvFolders, &QTreeWidget::itemCollapsed, this,
+          [this](QTreeWidgetItem* node) { tvFolders_Collapse(node); });
+  tvFolders->viewport()->installEventFilter(this);
+  tvFolders->installEventFilter(this);
+  connect(tsListView, &QTabBar::currentChanged, this, [this](int) { SwitchTab(); });
+  tsListView->installEventFilter(this);
 }
+
+MainFolders::~MainFolders() = default;
+
+dao::Database* MainFolders::db() const {
+  dao::Database* d = hooks.database ? hooks.database() : nullptr;
+  return d && d->isOpen() ? d : nullptr;
+}
+
+void MainFolders::setState() {
+  if (hooks.setState && g_bSetStateEnabled) hooks.setState();
+}
+
+void MainFolders::setStatus(int panel, const QString& text) {
+  if (hooks.setStatusText) hooks.setStatusText(panel, text);
+}
+
+void MainFolders::greyItem(QTreeWidgetItem* item) {
+  if (!item) return;
+  const QBrush grey = lvSearchResults->palette().brush(QPalette::Disabled, QPalette::Text);
+  for (int c = 0; c < 3; ++c) item->setForeground(c, grey);
+}
+
+bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
+  try {
+    if (watched == tvFolders->viewport()) {
+      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        return treePress(static_cast<QMouseEvent*>(event));
+      if (event->type() == QEvent::MouseButtonRelease) {
+        // The view expands on press or on release, as the style says; the
+        // expansion it makes while handling this release still may load.
+        QMetaObject::invokeMethod(this, [this] { m_bMayExpand = false; }, Qt::QueuedConnection);
+      }
+      return false;
+    }
+    if (watched == tvFolders) {
+      if (event->type() == QEvent::FocusIn) {
+        m_bTreeHasFocus = true;
+        QTreeWidgetItem* sel = tvFolders->currentItem();
+        if (!sel || KeyOf(sel) == kRootKey) setState();
+      } else if (event->type() == QEvent::FocusOut) {
+        m_bTreeHasFocus = false;
+      }
+      return false;
+    }
+    if (watched == tsListView) {
+      if (event->type() == QEvent::MouseButtonRelease) focusRequest_ = true;
+      return false;
+    }
+    for (QTreeWidget* list : {lvFolders, lvSearchResults}) {
+      if (list != lvActiveRef) continue;
+      if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        lvActiveRef_MouseDown(me->button(), me->position().toPoint());
+        // The right press is ours: the view must not move the selection.
+        return me->button() == Qt::RightButton;
+      }
+      if (watched != list) continue;
+      if (event->type() == QEvent::FocusIn) {
+        m_bListHasFocus = true;
+        setState();
+      } else if (event->type() == QEvent::FocusOut) {
+        m_bListHasFocus = false;
+      } else if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool keypad = ke->modifiers() & Qt::KeypadModifier;
+        if (keypad && ke->key() == Qt::Key_Plus) {
+          lvChangeAllDocNrs(1);
+          return true;
+        }
+        if (keypad && ke->key() == Qt::Key_Minus) {
+          lvChangeAllDocNrs(-1);
+          return true;
+        }
+        if (ke->key() == Qt::Key_A && (ke->modifiers() & Qt::ControlModifier)) {
+          SelectAllItems();
+          return true;
+        }
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+          lvActiveRef_DblClick();
+          return true;
+        }
+      } else if (event->type() == QEvent::KeyRelease) {
+        // Moving through the list with the keys shows the item reached.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+          case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+          case Qt::Key_Home: case Qt::Key_End:
+            if (!g_bInputLock[0] && !lvMultiSelection()) lvActiveRef_ItemClick(list->currentItem());
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+  }
+  return false;
+}
+
+// --- Selection ---------------------------------------------------------------
+
+bool MainFolders::lvMultiSelection(int* itemCount) const {
+  const int n = int(lvActiveRef->selectedItems().size());
+  if (itemCount) *itemCount = n;
+  return n > 1;
+}
+
+std::int32_t MainFolders::GetCurrentDocumentId() const {
+  const std::int32_t head = hooks.multiPageHeadId ? hooks.multiPageHeadId() : 0;
+  const std::int32_t shown = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+  QTreeWidgetItem* item = lvActiveRef->currentItem();
+  const QString key = item && item->isSelected() ? KeyOf(item) : QString();
+  return CurrentDocumentId(head > 0, head, shown, item && item->isSelected() ? &key : nullptr);
+}
+
+void MainFolders::SelectOnlyItem(int n) {
+  const int count = lvActiveRef->topLevelItemCount();
+  for (int i = 1; i <= count; ++i) lvActiveRef->topLevelItem(i - 1)->setSelected(i == n);
+}
+
+void MainFolders::SelectAllItems() {
+  QTreeWidget* list = lvActiveRef;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (!IsUpKey(KeyOf(item))) item->setSelected(true);
+  }
+  int n = 0;
+  if (lvMultiSelection(&n) || n == 0) {
+    if (hooks.showViewer) hooks.showViewer(false);
+    return;
+  }
+  lvActiveRef_ItemAction(list->selectedItems().value(0));
+}
+
+void MainFolders::lvActiveRef_ItemAction(QTreeWidgetItem* item) {
+  if (g_bOccupied) return;
+  QPointer<QTreeWidget> list = lvActiveRef;
+  if (!item || lvMultiSelection()) {
+    if (hooks.showViewer) hooks.showViewer(false);
+    if (hooks.deInitViewer) hooks.deInitViewer();
+    else if (hooks.loadPicture) hooks.loadPicture(0);
+    shownDocumentId_ = -1;
+    setState();
+    return;
+  }
+  const QString key = KeyOf(item);
+  const std::int32_t tag = TagOf(item).toInt();
+  const int page = GetPageNumber(key);
+  const std::int32_t shown = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+  const bool anew = tag != shown || (hooks.viewerShowsImage && !hooks.viewerShowsImage());
+  if (anew) {
+    if (hooks.initViewer) {
+      if (hooks.deInitViewer) hooks.deInitViewer();
+      if (page < 2) {
+        hooks.initViewer(item, true);
+      } else {
+        if (hooks.showViewer) hooks.showViewer(false);
+        hooks.initViewer(item, false);
+        if (hooks.jumpToPage) hooks.jumpToPage(page);
+        if (hooks.showViewer) hooks.showViewer(true);
+        if (list) list->setFocus();
+      }
+    } else if (hooks.loadPicture) {
+      // One page at a time: a multipage item shows its head page.
+      hooks.loadPicture(tag);
+    }
+    shownDocumentId_ = tag;
+  } else if (list == lvSearchResults && IsMultipageKey(key) && hooks.jumpToPage) {
+    hooks.jumpToPage(page);
+    list->setFocus();
+  }
+  // The viewer may have pumped events: find the item again by its key.
+  if (!list) return;
+  item = KeysOf(list).find(key);
+  if (!item) return;
+  if (list == lvSearchResults && (IsPictureKey(key) || IsMultipageKey(key))) greyItem(item);
+  list->scrollToItem(item);
+  list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+  item->setSelected(true);
+}
+
+void MainFolders::SelectListItem(int n, bool force) {
+  QTreeWidget* list = lvActiveRef;
+  const int count = list->topLevelItemCount();
+  if (n < 1 || n > count) {
+    lvActiveRef_ItemAction(count == 0 ? nullptr : list->topLevelItem(0));
+    return;
+  }
+  QTreeWidgetItem* item = list->topLevelItem(n - 1);
+  if (IsStoredFileKey(KeyOf(item))) {
+    if (hooks.loadPicture) hooks.loadPicture(0);
+    shownDocumentId_ = 0;
+    if (hooks.showViewer) hooks.showViewer(false);
+    return;
+  }
+  if (!force && g_bOccupied) {
+    list->scrollToItem(item);
+    return;
+  }
+  lvActiveRef_ItemAction(item);
+}
+
+// --- Clicks --------------------------------------------------------------------
 
 void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {
   InputLockScope lock(0);
+  // Whatever fails below, the state computation is switched on again and run.
+  struct StateScope {
+    MainFolders* self;
+    StateScope(MainFolders* s) : self(s) { g_bSetStateEnabled = false; }
+    ~StateScope() {
+      g_bSetStateEnabled = true;
+      try {
+        self->setState();
+      } catch (...) {
+      }
+    }
+  } state(this);
   if (!item) return;
-  emit ItemOpening(item);
+  try {
+    QPointer<QTreeWidget> list = lvActiveRef;
+    const QString key = KeyOf(item);
+    emit ItemOpening(item);
+    if (!list) return;
+    lvActiveRef_ItemAction(KeysOf(list).find(key));
+    if (list && list == lvSearchResults && !lvMultiSelection())
+      if (QTreeWidgetItem* again = KeysOf(list).find(key)) showHitFolder(again);
+  } catch (const dao::DaoError& e) {
+    User::WriteLog(e.description() + QStringLiteral(" (") + QString::number(e.number()) +
+                       QLatin1Char(')'),
+                   true, LOG_ERROR);
+  } catch (const std::exception& e) {
+    User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+  }
 }
 
-void MainFolders::tvFolders_NodeClick(QTreeWidgetItem* node) {
-  InputLockScope lock(1);
-  if (!node) return;
-  emit NodeOpening(node);
+void MainFolders::showHitFolder(QTreeWidgetItem* item) {
+  dao::Database* d = db();
+  if (!d) throw dao::DaoError::make(91);
+  const std::int32_t tag = TagOf(item).toInt();
+  dao::Recordset rs =
+      d->openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {tag});
+  if (rs.eof()) {
+    QMessageBox::warning(QApplication::activeWindow(),
+                         Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")),
+                         Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
+                                                               "Het is waarschijnlijk verwijderd.")));
+    return;
+  }
+  const QVariant p = rs.value(QStringLiteral("Parent"));
+  rs.close();
+  const std::int32_t folder = p.isNull() || !p.isValid() ? 0 : p.toInt();
+  QTreeWidgetItem* node = GetNode(tvFolders, folder);
+  if (!node) {
+    AddNode(folder, tvFolders, true, false);
+    node = GetNode(tvFolders, folder);
+    if (!node) return;
+  }
+  if (node->childCount() == 1 && IsPlaceholderKey(KeyOf(node->child(0)))) {
+    AddNode(folder, tvFolders, true, true);
+    node = GetNode(tvFolders, folder);
+    if (!node) return;
+  }
+  if (tvFolders->currentItem() != node) {
+    node->setExpanded(true);
+    tvFolders->setCurrentItem(node);
+    tvFolders->scrollToItem(node);
+  }
+}
+
+void MainFolders::lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& pos) {
+  if (pressing_) return;
+  pressing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{pressing_};
+  QPointer<QTreeWidget> list = lvActiveRef;
+  QTreeWidgetItem* item = list->itemAt(pos);
+  m_itemPressed = KeyOf(item);
+  if (button != Qt::RightButton) return;
+  if (item && !item->isSelected()) {
+    list->clearSelection();
+    lvActiveRef_ItemAction(item);
+    if (!list) return;
+    item = KeysOf(list).find(m_itemPressed);
+  }
+  QMenu* menu = hooks.listPopup ? hooks.listPopup() : nullptr;
+  if (!menu) return;
+  int selected = 0;
+  const bool multi = lvMultiSelection(&selected);
+  const bool single = item && !multi;
+  if (QAction* merge = findAction(menu, QStringLiteral("miMerge"))) {
+    if (!item) {
+      merge->setEnabled(false);
+      merge->setData(QStringLiteral("0"));
+    } else if (multi) {
+      merge->setText(Lanuage::GetText(1160, QStringLiteral("Samenvoegen")));
+      merge->setEnabled(true);
+      merge->setData(QStringLiteral("1"));
+    } else if (IsMultipageKey(KeyOf(item))) {
+      merge->setText(Lanuage::GetText(1161, QStringLiteral("Splitsen")));
+      merge->setEnabled(list == lvFolders);
+      merge->setData(QStringLiteral("2"));
+    } else {
+      merge->setText(Lanuage::GetText(1160, QStringLiteral("Samenvoegen")));
+      merge->setEnabled(false);
+      merge->setData(QStringLiteral("0"));
+    }
+  }
+  const bool locationVisible =
+      list == lvSearchResults && !(g_bEcfMode && m_bHiddenDocList);
+  for (const char* name : {"piOpenLocation", "piSep11"})
+    if (QAction* a = findAction(menu, QString::fromLatin1(name))) a->setVisible(locationVisible);
+  for (const char* name : {"piOpenLocation", "piOpenDoc", "piProperties"})
+    if (QAction* a = findAction(menu, QString::fromLatin1(name))) a->setEnabled(single);
+  for (const char* name : {"piSep1", "piPrint", "piMail", "piExport", "piSep2", "piOcr", "piSep3",
+                           "piMove", "piDelete", "piSep4"})
+    if (QAction* a = findAction(menu, QString::fromLatin1(name))) a->setEnabled(item != nullptr);
+  list->setFocus();
+  m_bListHasFocus = true;
+  m_bTreeHasFocus = false;
+  menu->setDefaultAction(findAction(menu, QStringLiteral("piOpenDoc")));
+  QPointer<QMenu> guard = menu;
+  menu->exec(list->viewport()->mapToGlobal(pos));
+}
+
+void MainFolders::lvActiveRef_DblClick() {
+  if (g_bOccupied) return;
+  try {
+    QTreeWidget* list = lvActiveRef;
+    QTreeWidgetItem* item = list->currentItem();
+    const QString key = KeyOf(item);
+    if (item && IsFolderKey(key)) {
+      if (m_bHiddenDocList) return;
+      User::WriteLog(QStringLiteral("Load folder(%1)").arg(lvSubstractIDFromKey(key)), true,
+                     LOG_INFO);
+      FoldersLoad(TagOf(item).toLongLong(), 0, true, false);
+      SelectListItem(1, false);
+      GetFolderAncestry(currentFolder_, false);
+    } else if (item && IsStoredFileKey(key)) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      const bool opened = hooks.openDocument && hooks.openDocument(TagOf(item).toInt(), QString());
+      QGuiApplication::restoreOverrideCursor();
+      if (!opened)
+        QMessageBox::critical(QApplication::activeWindow(), Lanuage::GetText(667, QStringLiteral("Fout...")),
+                              Lanuage::GetText(1150, QStringLiteral("Het opgevraagde document bestaat niet!")));
+    } else {
+      GetFolderAncestry(currentFolder_, false);
+    }
+  } catch (const std::exception& e) {
+    User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+  }
+}
+
+void MainFolders::piOpenLocation_Click() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  try {
+    QTreeWidgetItem* item = lvActiveRef->currentItem();
+    if (!item) return;
+    dao::Database* d = db();
+    if (!d) return;
+    const std::int32_t tag = TagOf(item).toInt();
+    const bool picture = IsPictureKey(KeyOf(item));
+    dao::Recordset rs =
+        d->openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {tag});
+    if (rs.eof()) {
+      QMessageBox::warning(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                           Lanuage::GetText(433, QStringLiteral(
+                                                     "The requested document or folder was either "
+                                                     "not found or does no longer exist.")));
+      return;
+    }
+    const QVariant p = rs.value(QStringLiteral("Parent"));
+    rs.close();
+    FoldersLoad(p.isNull() || !p.isValid() ? 0 : p.toInt(), picture ? tag : 0, true, false);
+  } catch (const std::exception& e) {
+    User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+  }
 }
 
 }  // namespace folders

@@ -1,50 +1,212 @@
 #pragma once
 // The main window's folder tree and document lists: the tree `tvFolders`, the
 // documents of the current folder `lvFolders`, the search results
-// `lvSearchResults`, and `lvActiveRef`, the list on show. The main window
-// makes one MainFolders on its client area and places the widgets; this part
-// owns their state and the handlers of their clicks.
+// `lvSearchResults` with its stand-in `lvFake` while a search runs, the tab
+// strip `tsListView` and the notice `txtNoResult`, and `lvActiveRef`, the
+// list on show. The main window makes one MainFolders on its client area,
+// places the widgets and fills the hooks; this part owns their state and the
+// handling of their events.
+//
+// Every item and node carries its key and Tag (folders/view_keys.h); each
+// view has a key index through which every add and remove goes.
 //
 // The click handlers hold the input locks (g_bInputLock) for their whole run,
 // so a click that arrives while an earlier one is still being handled (the
 // handler pumps events while it opens a document or a folder) is dropped.
+// Whatever a handler pumps, widgets are held through QPointer and items are
+// found again by key afterwards.
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <functional>
 
+#include "folders/folder_ancestry.h"
+#include "folders/list_sort.h"
+
+class QLabel;
+class QMenu;
+class QMouseEvent;
+class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace dao {
+class Database;
+}
+
+// The command state is recomputed only while this is set; an item click
+// clears it for its run so the steps inside it recompute nothing.
+extern bool g_bSetStateEnabled;
+
 namespace folders {
+
+// What the folder part needs of the rest of the main window. Each hook may
+// be left empty; the part then skips that step.
+struct MainFoldersHooks {
+  // The open main database (g_dbMain), nullptr when none is open.
+  std::function<dao::Database*()> database;
+  // LoadPicture(id): shows the document in the single-page viewer; 0 empties.
+  std::function<void(std::int32_t)> loadPicture;
+  // The viewer's InitViewer(item, show). Without it the single-page road is
+  // taken: loadPicture with the item's Tag (a multipage item shows its head).
+  std::function<void(QTreeWidgetItem*, bool)> initViewer;
+  std::function<void(bool)> showViewer;      // ShowViewer
+  std::function<void()> deInitViewer;        // DeInitViewer
+  std::function<void(int)> jumpToPage;       // JumpToPage(page)
+  // The document on show: the head row of PageTable in the multipage view,
+  // else m_nShownDocumentId (0 or -1: none). Without it the part keeps
+  // its own record of what it handed to the viewer.
+  std::function<std::int32_t()> shownDocumentId;
+  // The viewer holds an image it shows (lMain has one and is not hidden
+  // outside the multipage view); False makes the next click load anew.
+  std::function<bool()> viewerShowsImage;
+  // m_bMultiPageView: the head row id of the strip on show, 0 when none.
+  std::function<std::int32_t()> multiPageHeadId;
+  // OpenDocument(id, file name): writes the stored file out and opens it.
+  std::function<bool(std::int32_t, const QString&)> openDocument;
+  std::function<void()> setState;            // SetState
+  std::function<void(bool)> setOccupied;     // SetOccupied(busy, set focus True)
+  std::function<void()> formDeinitialise;    // Form_Deinitialise
+  // The list pop-up migPopup1, its entries found by object name (miMerge,
+  // piOpenDoc, piOpenLocation, ...).
+  std::function<QMenu*()> listPopup;
+  // Status bar panel 1 (location) or 2 (item count).
+  std::function<void(int, const QString&)> setStatusText;
+  // BuildToolbars: the last step of InitListViews.
+  std::function<void()> buildToolbars;
+  // dlgSearch.m_bIsSearching.
+  std::function<bool()> isSearching;
+};
 
 class MainFolders : public QObject {
   Q_OBJECT
  public:
-  // Makes the tree and the two lists as children of `client`.
+  // Makes the tree, the lists, the tab strip and the notice as children of
+  // `client`.
   explicit MainFolders(QWidget* client);
+  ~MainFolders() override;
+
+  MainFoldersHooks hooks;
 
   QTreeWidget* tvFolders = nullptr;
   QTreeWidget* lvFolders = nullptr;
   QTreeWidget* lvSearchResults = nullptr;
+  QTreeWidget* lvFake = nullptr;
+  QTabBar* tsListView = nullptr;
+  QLabel* txtNoResult = nullptr;
   // The list on show: lvFolders or lvSearchResults.
   QTreeWidget* lvActiveRef = nullptr;
 
   // The list shows documents gathered from several folders.
   bool m_bMixedContent = false;
-  // A tree expansion was asked for by the user.
+  // A left press on the tree is under way: only then does an expansion load.
   bool m_bMayExpand = false;
+  bool m_bListHasFocus = false;
+  bool m_bTreeHasFocus = false;
+  // Command-mode layout: a list switched off.
+  bool m_bHiddenDocList = false;
+  bool m_bHiddenSearchList = false;
+  // Summary of the last search, shown on the search tab.
+  QString m_sSearchResultInfo;
+  // The keys of the list item and the tree node under the last press (empty:
+  // none); items are found again by key, as lists may be refilled meanwhile.
+  QString m_itemPressed;
+  QString m_nodePressed;
 
+  // --- Lists (document list interaction) ---
+  // Shows the item in the viewer and selects it; nullptr or several
+  // selected items empty the viewer.
+  void lvActiveRef_ItemAction(QTreeWidgetItem* item);
+  // Selects and shows item n (1-based) of the list on show.
+  void SelectListItem(int n, bool force);
+  void SelectOnlyItem(int n);
+  void SelectAllItems();
+  bool lvMultiSelection(int* itemCount = nullptr) const;
+  // The current document: the strip's head, the shown document, the
+  // selected item's row, else the shown id (0 or -1: none).
+  std::int32_t GetCurrentDocumentId() const;
   // A click on an item of the list on show; list lock held throughout.
   void lvActiveRef_ItemClick(QTreeWidgetItem* item);
+  // A press on the list on show at pos (viewport coordinates).
+  void lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& pos);
+  void lvActiveRef_DblClick();
+  void piOpenLocation_Click();
+  // Keypad + and -: the running number of the selected names.
+  void lvChangeAllDocNrs(int step);
+
+  // --- Folder loading ---
+  void FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab, bool bReloadParent);
+  void FoldersReload();
+  std::int32_t GetParent() const { return currentFolder_; }
+  const QString& LocationText() const { return location_; }
+  const QList<std::int32_t>& Ancestors() const { return ancestors_; }
+  void GetFolderAncestry(std::int32_t f, bool withText);
+
+  // --- Tree ---
+  // Makes folder id's node and its ancestors exist in tv and loads its
+  // children. Returns id, 0 when no main database is open.
+  std::int32_t AddNode(std::int32_t id, QTreeWidget* tv, bool bExpand, bool bReload);
+  bool ExpandNode(std::int32_t id, QTreeWidget* tv);
   // A click on a tree node; tree lock held throughout, released at every exit.
   void tvFolders_NodeClick(QTreeWidgetItem* node);
+  void tvFolders_Expand(QTreeWidgetItem* node);
+  void tvFolders_Collapse(QTreeWidgetItem* node);
+
+  // --- Panes, tabs and sorting ---
+  // Columns and their widths, tab captions, the notice. Once, while the
+  // window loads.
+  void InitListViews();
+  void SwitchTab();
+  // Selects tab 1 (documents) or 2 (search results) and switches to it.
+  void SelectTab(int tab);
+  void lvFolders_ColumnClick(int column);        // 1-based
+  void lvSearchResults_ColumnClick(int column);  // 1-based
+  // Sorts a list on column c (1-based) by the sort texts of its cells.
+  void SortListView(QTreeWidget* list, int column, SortKind kind, bool ascending);
+  // After a sort until a filler empties the list.
+  bool IsSortedMode(const QTreeWidget* list) const;
 
  signals:
   // Emitted inside the handlers, with the lock held: the opening of the
   // clicked item or node.
   void ItemOpening(QTreeWidgetItem* item);
   void NodeOpening(QTreeWidgetItem* node);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  dao::Database* db() const;
+  void setState();
+  void setStatus(int panel, const QString& text);
+  void greyItem(QTreeWidgetItem* item);
+  void showHitFolder(QTreeWidgetItem* item);
+  void reportLoadError(int number, const QString& description, const QString& key);
+  void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
+                      const QString& name);
+  QTreeWidgetItem* addRoot(QTreeWidget* tv);
+  void loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv, bool bReload,
+                    const QSet<std::int32_t>& guard);
+  void makeVisible(QTreeWidget* tv, QTreeWidgetItem* node);
+  bool treePress(QMouseEvent* event);
+
+  std::int32_t currentFolder_ = 0;
+  QString location_ = QStringLiteral("\\");
+  QList<std::int32_t> ancestors_{0};
+  int lastTab_ = 0;
+  bool focusRequest_ = false;
+  bool ascendingDocs_[3] = {false, false, false};
+  bool ascendingSearch_[3] = {false, false, false};
+  bool sortedDocs_ = false;
+  bool sortedSearch_ = false;
+  bool collapseGuard_ = false;
+  bool pressing_ = false;
+  int programmatic_ = 0;  // the part itself expands nodes: no loading
+  std::int32_t shownDocumentId_ = 0;  // single-page road: the id on show
 };
 
 }  // namespace folders

@@ -1,12 +1,15 @@
 // Opening a folder of 10,000 documents of every kind (rows, kinds, page
 // counts, list texts) and listing a folder of 2,000 child folders with the
 // count that decides each child's placeholder, through the folder modules
-// and through plain SQLite calls on the same archive in the same run.
-// Prints times and ratios.
+// and through plain SQLite calls on the same archive in the same run; then
+// the same through the main window's folder part, offscreen: the document
+// list filled and painted, and the 2,000 folders expanded by the mouse and
+// painted. Prints times and ratios.
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTreeWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,6 +21,8 @@
 #include "database/archive_templates.h"
 #include "folders/folder_rows.h"
 #include "folders/folder_tree_data.h"
+#include "folders/main_folders.h"
+#include "folders/view_keys.h"
 #include "platform/dao/database.h"
 #include "platform/dao/dutch_collation.h"
 
@@ -150,7 +155,8 @@ long long plainChildren(Plain& p, std::int32_t folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
   const QString path = dir.path() + "/main.dat";
@@ -190,6 +196,41 @@ int main(int argc, char** argv) {
     std::printf("list %d child folders with placeholder counts (best of %d): "
                 "folders %.1f ms, plain %.1f ms, ratio %.2f\n",
                 kChildren, kRounds, layerTree, plainTree, layerTree / plainTree);
+
+    // The window's part: filled, selected, located and painted.
+    QWidget client;
+    client.resize(800, 700);
+    folders::MainFolders part(&client);
+    part.hooks.database = [&db] { return &db; };
+    part.tvFolders->setGeometry(0, 0, 400, 300);
+    part.lvFolders->setGeometry(0, 330, 400, 360);
+    client.show();
+    QCoreApplication::processEvents();
+    double widgetList = 1e9, widgetTree = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+      widgetList = std::min(widgetList, millis([&] {
+                              part.FoldersLoad(a.docs, 0, true, false);
+                              part.lvFolders->viewport()->repaint();
+                            }));
+      check(part.lvFolders->topLevelItemCount() == kDocuments, "the list shows every document");
+      folders::ClearKeyed(part.tvFolders);
+      part.FoldersLoad(0, 0, true, false);
+      QTreeWidgetItem* many = folders::GetNode(part.tvFolders, a.many);
+      check(many && many->childCount() == 1, "the folder starts with its placeholder");
+      widgetTree = std::min(widgetTree, millis([&] {
+                              part.m_bMayExpand = true;  // as a press on its button sets it
+                              many->setExpanded(true);
+                              part.tvFolders->viewport()->repaint();
+                            }));
+      many = folders::GetNode(part.tvFolders, a.many);
+      check(many && many->childCount() == kChildren, "the expansion loads every child");
+    }
+    std::printf("document list filled and painted (best of %d): %.1f ms, plain %.1f ms, "
+                "ratio %.2f (aim: under 1000 ms)\n",
+                kRounds, widgetList, plainList, widgetList / plainList);
+    std::printf("%d child folders expanded and painted (best of %d): %.1f ms, plain %.1f ms, "
+                "ratio %.2f\n",
+                kChildren, kRounds, widgetTree, plainTree, widgetTree / plainTree);
   } catch (const dao::DaoError& e) {
     std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
     return 1;

@@ -1,0 +1,323 @@
+// Opening a folder into the document list, the current folder's location,
+// the tabs of the two lists, their columns and their sorting, and the
+// number shift of the selected names.
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include "folders/doc_number_shift.h"
+#include "folders/folder_rows.h"
+#include "folders/main_folders.h"
+#include "folders/view_keys.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "platform/ui/twips.h"
+#include "shell/occupied/occupied.h"
+
+namespace folders {
+namespace {
+
+struct WaitCursor {
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The list as the number shift sees it.
+class ListAdapter : public NumberShiftList {
+ public:
+  explicit ListAdapter(QTreeWidget* list) : list_(list) {}
+  int count() const override { return list_->topLevelItemCount(); }
+  int selectedCount() const override { return int(list_->selectedItems().size()); }
+  bool isSelected(int i) const override { return list_->topLevelItem(i)->isSelected(); }
+  int currentSelected() const override {
+    QTreeWidgetItem* item = list_->currentItem();
+    if (!item || !item->isSelected()) return -1;
+    return list_->indexOfTopLevelItem(item);
+  }
+  QString key(int i) const override { return KeyOf(list_->topLevelItem(i)); }
+  QString text(int i) const override { return list_->topLevelItem(i)->text(0); }
+  void setText(int i, const QString& text) override { list_->topLevelItem(i)->setText(0, text); }
+
+ private:
+  QTreeWidget* list_;
+};
+
+QVariant cellTag(const QTreeWidgetItem* item, int column) { return TagOf(item, column); }
+
+}  // namespace
+
+void MainFolders::reportLoadError(int number, const QString& description, const QString& key) {
+  if (number == 3343) {
+    User::ShowError(Lanuage::GetText(696, QStringLiteral("There is something wrong with the "
+                                                         "database. The program could not launched.")),
+                    QString(), 3343);
+    User::WriteLog(QStringLiteral("Database Error 3343"), true, LOG_ERROR);
+    if (hooks.formDeinitialise) hooks.formDeinitialise();
+    return;
+  }
+  User::WriteLog(FolderLoadErrorLine(description, number, key), true, LOG_ERROR);
+  User::ShowError(Lanuage::GetText(698, QStringLiteral("An error occurred while loading the database.")),
+                  QString(), number);
+}
+
+void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab,
+                              bool bReloadParent) {
+  m_bMixedContent = false;
+  User::WriteLog(QStringLiteral("Load folder [%1]").arg(id), true, LOG_INFO);
+  QPointer<QTreeWidget> list = lvFolders;
+  QString currentKey;
+  // Each step that fails costs one box; 3343 and 91 end the load.
+  auto step = [&](const std::function<void()>& body) -> bool {
+    try {
+      body();
+      return true;
+    } catch (const dao::DaoError& e) {
+      reportLoadError(e.number(), e.description(), currentKey);
+      return e.number() != 3343 && e.number() != 91;
+    } catch (const std::exception& e) {
+      reportLoadError(3000, QString::fromUtf8(e.what()), currentKey);
+      return true;
+    }
+  };
+  ClearKeyed(lvFolders);
+  sortedDocs_ = false;
+  if (bSwitchTab) SelectTab(1);
+  // Dropped on the tree while the search list shows, the document list is
+  // filled out of sight: nothing in it is selected or shown.
+  const bool hidden = lvActiveRef != lvFolders;
+  WaitCursor wait;
+  dao::Database* d = db();
+  const bool top = id <= 0;
+  if (!step([&] {
+        if (!d) throw dao::DaoError::make(91);
+      }))
+    return;
+  currentFolder_ = top ? 0 : std::int32_t(id);
+  const bool lockTree = top && tvFolders->updatesEnabled();
+  if (lockTree) tvFolders->setUpdatesEnabled(false);
+  const bool treeOk = step([&] { AddNode(currentFolder_, tvFolders, true, bReloadParent); });
+  if (lockTree) tvFolders->setUpdatesEnabled(true);
+  if (!treeOk) return;
+  FolderListing listing;
+  bool loaded = false;
+  if (!step([&] {
+        listing = LoadFolderRows(*d, currentFolder_);
+        loaded = true;
+      }))
+    return;
+  if (!loaded) {
+    // The folder's query failed: reading its rows is what ends the load.
+    reportLoadError(91, QStringLiteral("Object variable or With block variable not set"), currentKey);
+    return;
+  }
+  if (!list) return;
+  for (const FolderListRow& row : listing.rows) {
+    currentKey = row.key;
+    step([&] {
+      QTreeWidgetItem* item = AddKeyedItem(list, nullptr, row.key, row.text);
+      if (!item) throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection"));
+      SetImage(item, row.image);
+      item->setText(1, row.pages);
+      item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+      item->setText(2, row.displayDate);
+      SetCellKey(item, 2, row.dateKey);
+      SetTag(item, 0, row.id);
+    });
+  }
+  if (!hidden) {
+    QTreeWidgetItem* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;
+    if (!wanted) {
+      SelectListItem(0, false);
+    } else {
+      list->setCurrentItem(wanted);
+      const bool occupied = g_bOccupied;
+      g_bOccupied = false;
+      lvActiveRef_ItemAction(wanted);
+      if (list) list->setFocus();
+      g_bOccupied = occupied;
+    }
+  }
+  GetFolderAncestry(currentFolder_, true);
+}
+
+void MainFolders::FoldersReload() {
+  QTreeWidgetItem* item = lvActiveRef->currentItem();
+  FoldersLoad(currentFolder_, item && item->isSelected() ? TagOf(item).toInt() : 0, true, false);
+}
+
+void MainFolders::GetFolderAncestry(std::int32_t f, bool withText) {
+  if (dao::Database* d = db()) {
+    const FolderAncestry a = folders::GetFolderAncestry(*d, f, withText);
+    ancestors_ = a.ids;
+    if (withText) location_ = a.location;
+  } else {
+    ancestors_ = {f};
+  }
+  SwitchTab();
+}
+
+// --- Tabs ----------------------------------------------------------------------
+
+void MainFolders::SelectTab(int tab) {
+  if (tsListView->currentIndex() != tab - 1)
+    tsListView->setCurrentIndex(tab - 1);  // its change runs SwitchTab
+  else
+    SwitchTab();
+}
+
+void MainFolders::SwitchTab() {
+  const int tab = tsListView->currentIndex() + 1;
+  const bool searching = hooks.isSearching && hooks.isSearching();
+  if (tab <= 1) {
+    lvActiveRef = lvFolders;
+    lvFake->hide();
+    if (m_bHiddenDocList) {
+      lvFolders->hide();
+      lvSearchResults->setVisible(!m_bHiddenSearchList);
+    } else {
+      lvFolders->show();
+      lvSearchResults->hide();
+    }
+    const QString head = Lanuage::GetText(892, QStringLiteral("Current folder: "));
+    setStatus(1, head + (m_bMixedContent || m_bHiddenDocList ? QString() : location_));
+    txtNoResult->hide();
+  } else {
+    lvActiveRef = lvSearchResults;
+    lvFake->setVisible(searching);
+    if (m_bHiddenSearchList) {
+      lvSearchResults->hide();
+      lvFolders->setVisible(!m_bHiddenDocList);
+    } else {
+      lvSearchResults->show();
+      lvFolders->hide();
+    }
+    setStatus(1, m_sSearchResultInfo);
+    txtNoResult->setVisible(lvSearchResults->topLevelItemCount() == 0);
+    if (txtNoResult->isVisible()) txtNoResult->raise();
+  }
+  lvSearchResults->setSelectionMode(txtNoResult->isHidden() ? QAbstractItemView::ExtendedSelection
+                                                           : QAbstractItemView::SingleSelection);
+  if (tab != lastTab_ || searching) {
+    QTreeWidgetItem* item = lvActiveRef->currentItem();
+    if (!item || !item->isSelected()) {
+      if (hooks.deInitViewer) hooks.deInitViewer();
+      if (hooks.showViewer) hooks.showViewer(false);
+    } else {
+      SelectListItem(lvActiveRef->indexOfTopLevelItem(item) + 1, true);
+    }
+    lastTab_ = tab;
+  }
+  setStatus(2, Lanuage::FormatText(Lanuage::GetText(923, QStringLiteral("%s Document(s)")),
+                                   {lvActiveRef->topLevelItemCount()}));
+  if (focusRequest_) {
+    if (lvActiveRef->isEnabled() && lvActiveRef->isVisible()) lvActiveRef->setFocus();
+    focusRequest_ = false;
+  }
+}
+
+// --- Columns -------------------------------------------------------------------
+
+void MainFolders::InitListViews() {
+  const double tppX = ui::twipsPerPixelX();
+  const double tppY = ui::twipsPerPixelY();
+  const int vScroll = lvFolders->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const ListColumnWidths w =
+      ReadListColumnWidths(lvFolders->width() * tppX, lvSearchResults->width() * tppX, vScroll, tppY);
+  // Stored widths are twips; an odd value (negative, absurdly wide) gets a
+  // usable column instead of a vanished or endless one.
+  auto pixels = [tppX](std::int32_t twips) {
+    const double px = twips / tppX;
+    return px < 16 ? 16 : px > 4000 ? 4000 : int(px);
+  };
+  lvFolders->setHeaderLabels({Lanuage::GetText(608, QStringLiteral("Name")),
+                              Lanuage::GetText(1159, QStringLiteral("Pagina's")),
+                              Lanuage::GetText(609, QStringLiteral("Date"))});
+  lvFolders->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  for (int c = 0; c < 3; ++c) lvFolders->setColumnWidth(c, pixels(w.documents[c]));
+  const QStringList search{Lanuage::GetText(429, QStringLiteral("Name")),
+                           Lanuage::GetText(430, QStringLiteral("Location")),
+                           Lanuage::GetText(431, QStringLiteral("Date"))};
+  lvSearchResults->setHeaderLabels(search);
+  for (int c = 0; c < 3; ++c) lvSearchResults->setColumnWidth(c, pixels(w.search[c]));
+  lvFake->setHeaderLabels(search);
+  for (int c = 0; c < 3; ++c) lvFake->setColumnWidth(c, lvSearchResults->columnWidth(c));
+  lvFake->setGeometry(lvSearchResults->geometry());
+  tsListView->setTabText(0, Lanuage::GetText(885, QStringLiteral("Documents")));
+  tsListView->setTabText(1, Lanuage::GetText(886, QStringLiteral("Search results")));
+  txtNoResult->setText(Lanuage::GetText(402, QStringLiteral("No documents were found")));
+  txtNoResult->setGeometry(lvSearchResults->geometry().adjusted(8, 24, -8, 0));
+  if (hooks.buildToolbars) hooks.buildToolbars();
+}
+
+// --- Sorting -------------------------------------------------------------------
+
+bool MainFolders::IsSortedMode(const QTreeWidget* list) const {
+  return list == lvFolders ? sortedDocs_ : list == lvSearchResults ? sortedSearch_ : false;
+}
+
+void MainFolders::SortListView(QTreeWidget* list, int column, SortKind kind, bool ascending) {
+  if (!list || column < 1 || column > list->columnCount()) return;
+  WaitCursor wait;
+  const int col = column - 1;
+  QList<QTreeWidgetItem*> items = list->invisibleRootItem()->takeChildren();
+  SortRows<QTreeWidgetItem*>(
+      items,
+      [&](QTreeWidgetItem* const& item) {
+        return SortText(kind, column, KeyOf(item, col), item->text(col), ascending);
+      },
+      ascending);
+  // The cells keep their own texts; each Tag of the sorted column holds its
+  // old value as text, as the list has always left it.
+  for (QTreeWidgetItem* item : items) {
+    const QVariant tag = cellTag(item, col);
+    SetTag(item, col, tag.isValid() ? tag.toString() : QString());
+  }
+  list->addTopLevelItems(items);
+  if (list == lvFolders) sortedDocs_ = true;
+  if (list == lvSearchResults) sortedSearch_ = true;
+}
+
+void MainFolders::lvFolders_ColumnClick(int column) {
+  if (g_bOccupied || column < 1 || column > 3) return;
+  if (hooks.setOccupied) hooks.setOccupied(true);
+  const SortKind kinds[3] = {SortKind::Text, SortKind::Number, SortKind::Date};
+  try {
+    SortListView(lvActiveRef, column, kinds[column - 1], ascendingDocs_[column - 1]);
+  } catch (const std::exception& e) {
+    User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+  }
+  for (int c = 0; c < 3; ++c)
+    if (c != column - 1) ascendingDocs_[c] = true;
+  ascendingDocs_[column - 1] = !ascendingDocs_[column - 1];
+  if (hooks.setOccupied) hooks.setOccupied(false);
+}
+
+void MainFolders::lvSearchResults_ColumnClick(int column) {
+  if (column < 1 || column > 3) return;
+  const SortKind kinds[3] = {SortKind::Text, SortKind::Text, SortKind::Date};
+  SortListView(lvSearchResults, column, kinds[column - 1], ascendingSearch_[column - 1]);
+  for (int c = 0; c < 3; ++c)
+    if (c != column - 1) ascendingSearch_[c] = true;
+  ascendingSearch_[column - 1] = !ascendingSearch_[column - 1];
+}
+
+// --- Number shift -----------------------------------------------------------------
+
+void MainFolders::lvChangeAllDocNrs(int step) {
+  dao::Database* d = db();
+  if (!d) return;
+  ListAdapter adapter(lvActiveRef);
+  if (const auto error = ChangeAllDocNumbers(*d, adapter, step))
+    User::ShowWarning(error->description, QString(), error->number);
+}
+
+}  // namespace folders

@@ -1,0 +1,104 @@
+#include "folders/view_keys.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace folders {
+namespace {
+
+// Lives as a child of its view, so the index goes with the view.
+class KeyIndexHolder : public QObject {
+ public:
+  using QObject::QObject;
+  KeyIndex<QTreeWidgetItem> keys;
+  QHash<int, QIcon> icons;  // by image index
+};
+
+void forgetKeys(KeyIndex<QTreeWidgetItem>& keys, QTreeWidgetItem* item) {
+  for (int i = 0; i < item->childCount(); ++i) forgetKeys(keys, item->child(i));
+  const QString key = KeyOf(item);
+  if (!key.isEmpty() && keys.find(key) == item) keys.remove(key);
+}
+
+KeyIndexHolder* holderOf(const QTreeWidget* view) {
+  for (QObject* child : view->children())
+    if (auto* holder = dynamic_cast<KeyIndexHolder*>(child)) return holder;
+  return nullptr;
+}
+
+}  // namespace
+
+KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view) {
+  KeyIndexHolder* holder = holderOf(view);
+  if (!holder) holder = new KeyIndexHolder(view);
+  return holder->keys;
+}
+
+QTreeWidgetItem* AddKeyedItem(QTreeWidget* view, QTreeWidgetItem* parent, const QString& key,
+                              const QString& text, int position) {
+  KeyIndex<QTreeWidgetItem>& keys = KeysOf(view);
+  if (keys.contains(key)) return nullptr;
+  auto* item = new QTreeWidgetItem(QStringList{text});
+  item->setData(0, kKeyRole, key);
+  keys.add(key, item);
+  QTreeWidgetItem* under = parent ? parent : view->invisibleRootItem();
+  if (position < 0 || position > under->childCount())
+    under->addChild(item);
+  else
+    under->insertChild(position, item);
+  return item;
+}
+
+void RemoveKeyedItem(QTreeWidget* view, QTreeWidgetItem* item) {
+  if (!item) return;
+  forgetKeys(KeysOf(view), item);
+  delete item;
+}
+
+void ClearKeyed(QTreeWidget* view) {
+  KeysOf(view).clear();
+  view->clear();
+}
+
+QString KeyOf(const QTreeWidgetItem* item, int column) {
+  return item ? item->data(column, kKeyRole).toString() : QString();
+}
+
+void SetCellKey(QTreeWidgetItem* item, int column, const QString& key) {
+  item->setData(column, kKeyRole, key);
+}
+
+QVariant TagOf(const QTreeWidgetItem* item, int column) {
+  return item ? item->data(column, kTagRole) : QVariant();
+}
+
+void SetTag(QTreeWidgetItem* item, int column, const QVariant& tag) {
+  item->setData(column, kTagRole, tag);
+}
+
+int ImageOf(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : 0; }
+
+void SetImage(QTreeWidgetItem* item, int image) {
+  item->setData(0, kImageRole, image);
+  QTreeWidget* view = item->treeWidget();
+  if (!view) return;
+  KeyIndexHolder* holder = holderOf(view);
+  if (!holder) return;
+  auto it = holder->icons.find(image);
+  if (it == holder->icons.end()) {
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileLinkIcon;  // stored files
+    if (image == 1 || (image == 2 && view->rootIsDecorated())) pixmap = QStyle::SP_DirIcon;
+    else if (image == 2) pixmap = QStyle::SP_FileIcon;
+    else if (image == 9) pixmap = QStyle::SP_FileDialogDetailedView;
+    it = holder->icons.insert(image, view->style()->standardIcon(pixmap));
+  }
+  item->setIcon(0, *it);
+}
+
+QTreeWidgetItem* GetNode(QTreeWidget* view, std::int64_t id, const QString& prefix) {
+  return KeysOf(view).find(ItemKey(prefix, id));
+}
+
+}  // namespace folders

@@ -1,0 +1,47 @@
+#pragma once
+// Keys, Tags and images on the items of the folder tree and the document
+// lists, and one key index per view through which every add and remove goes:
+// a key already present is never added twice, and lookups by key need no
+// walk over the items.
+
+#include <QString>
+#include <QVariant>
+
+#include "folders/item_keys.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace folders {
+
+// Item data roles: the cell's key, its Tag, the item's image index.
+inline constexpr int kKeyRole = Qt::UserRole + 1;
+inline constexpr int kTagRole = Qt::UserRole + 2;
+inline constexpr int kImageRole = Qt::UserRole + 3;
+
+// The key index of a view, made on first use and living as long as the view.
+KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view);
+
+// A new item keyed `key` under `parent` (nullptr: at the top) at `position`
+// (-1: at the end). nullptr, and nothing changes, when the key is present.
+QTreeWidgetItem* AddKeyedItem(QTreeWidget* view, QTreeWidgetItem* parent, const QString& key,
+                              const QString& text, int position = -1);
+// Removes the item and everything below it, keys included.
+void RemoveKeyedItem(QTreeWidget* view, QTreeWidgetItem* item);
+// Empties the view and its index.
+void ClearKeyed(QTreeWidget* view);
+
+// The key of an item's cell (column 0: the item's own key); empty for none.
+QString KeyOf(const QTreeWidgetItem* item, int column = 0);
+void SetCellKey(QTreeWidgetItem* item, int column, const QString& key);
+QVariant TagOf(const QTreeWidgetItem* item, int column = 0);
+void SetTag(QTreeWidgetItem* item, int column, const QVariant& tag);
+int ImageOf(const QTreeWidgetItem* item);
+// Sets the image index and the icon drawn for it.
+void SetImage(QTreeWidgetItem* item, int image);
+
+// The node or item keyed prefix + id (KeyPrefix of GetNode / GetListItem).
+QTreeWidgetItem* GetNode(QTreeWidget* view, std::int64_t id,
+                         const QString& prefix = kFolderPrefix);
+
+}  // namespace folders
