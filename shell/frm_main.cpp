@@ -7,6 +7,7 @@
 #include "folders/main_folders.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "shell/caption.h"
 #include "shell/occupied/occupied.h"
 #include "shell/state/shell_globals.h"
 
@@ -58,6 +59,8 @@ frmMain::~frmMain() {
 }
 
 void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
+
+void frmMain::SetCaption() { shell::SetCaption(this); }
 
 void frmMain::placeDesign() {
   ui::SetOuterSizeTwips(this, 10950, 6810);
