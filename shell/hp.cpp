@@ -42,6 +42,10 @@ QString UpdaterPath() { return FileOperations::GetAppPath() + QStringLiteral("/s
 
 QStringList UpdaterArguments() { return {QStringLiteral("/M=") + varListPath()}; }
 
+bool IsOutdated(const std::int16_t field[4]) {
+  return Resource::CompareVersion(field[0], field[1], field[2], field[3], 12, 1, 0, 56) == 2;
+}
+
 QString InstallationFolder(const QString& registeredPath) {
   QString folder = QFileInfo(registeredPath).path();
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
@@ -75,8 +79,7 @@ bool CheckSystemComponents() {
     if (g_nLogLevel > 1)
       User::WriteLog(QStringLiteral("Detected installation version: ") + info.text, true,
                      LOG_INFO);
-    return Resource::CompareVersion(info.field[0], info.field[1], info.field[2], info.field[3], 12,
-                                    1, 0, 56) == 2;
+    return IsOutdated(info.field);
   } catch (...) {
     User::WriteLog(QStringLiteral("An error occured while verifying installed components!"), true,
                    LOG_ERROR);

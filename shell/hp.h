@@ -39,6 +39,9 @@ bool CheckSystemComponents();
 // answered No, or any failure on the way, returns and the start-up goes on.
 void RunComponentUpdate();
 
+// True when version fields `field` are older than 12.1.0.56.
+bool IsOutdated(const std::int16_t field[4]);
+
 // The installation folder: the folder of the control's file as registered,
 // its letter case kept, without a trailing separator.
 QString InstallationFolder(const QString& registeredPath);

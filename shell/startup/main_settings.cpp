@@ -38,6 +38,11 @@ QString ReadLastExportLocation() {
                                     FileOperations::GetAppPath());
 }
 
+bool MultiExportRequested(const QString& argumentText) {
+  return SysInfo::GetSwitchValue(QStringLiteral("multi_export"), argumentText) ==
+         QStringLiteral("1");
+}
+
 bool MultiExportRequested() {
   return SysInfo::GetSwitchValue(QStringLiteral("multi_export")) == QStringLiteral("1");
 }

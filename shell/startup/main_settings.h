@@ -19,6 +19,7 @@ QString ReadConfiguredDatabase();
 QString ReadLastExportLocation();
 // The switch "multi_export" followed by the argument "1".
 bool MultiExportRequested();
+bool MultiExportRequested(const QString& argumentText);
 // `Path` := the program folder, `Version` := "major.minor.revision".
 void WriteProgramPathAndVersion();
 
