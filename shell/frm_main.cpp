@@ -19,7 +19,6 @@ constexpr int kMinHiddenPixels = 350;
 
 frmMain::frmMain() {
   setObjectName(QStringLiteral("frmMain"));
-  SubClass::SubclassMain(this, this);
 
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
@@ -39,6 +38,8 @@ frmMain::frmMain() {
   imgSplitterH->setObjectName(QStringLiteral("imgSplitterH"));
   imgSplitterH->setCursor(Qt::SplitVCursor);
   placeDesign();
+  // The minimum size reads the splitters, so they exist first.
+  SubClass::SubclassMain(this, this);
 
   CSb = std::make_unique<CScrollbars>();
   CSb->Create(picContainer);

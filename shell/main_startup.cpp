@@ -130,7 +130,9 @@ void MainStartup::loadSteps() {
   }
   call(Hooks().loadGeometry);
   // 3-6
-  g_sLogFile = FileOperations::GetAppPath() + QStringLiteral("/sortavo.log");
+  // The log file the start-up window chose already is this one; a run
+  // without it (a test, a tool) keeps its own.
+  if (g_sLogFile.isEmpty()) g_sLogFile = FileOperations::GetAppPath() + QStringLiteral("/sortavo.log");
   m_bMultiExport = MultiExportRequested();
   main_.SetOccupied(false, true);
   if (m_bMultiExport)
