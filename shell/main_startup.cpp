@@ -205,7 +205,12 @@ void MainStartup::Activate() {
       else
         User::WriteLog(QStringLiteral("Memo support is NOT enabled"), true, LOG_ERROR);
     }
-    if (!g_bEcfMode) call(Hooks().dbInitialise, g_sConfiguredDatabase);
+    if (!g_bEcfMode) {
+      if (ReaderEdition && !FileOperations::FileExists(g_sConfiguredDatabase))
+        call(Hooks().openDatabaseCommand);
+      else
+        call(Hooks().dbInitialise, g_sConfiguredDatabase);
+    }
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
     if (search_.isNull()) search_ = new dlgSearch(&main_);

@@ -56,6 +56,9 @@ struct StartupHooks {
   std::function<bool(const QString& path)> addMemoSupport;
   // Activation step 7: open the configured database and load its tree.
   std::function<bool(const QString& path)> dbInitialise;
+  // The reader's activation step 6 when the configured database is
+  // missing: the Open database command.
+  std::function<void()> openDatabaseCommand;
   // Whether the open database is read-only (activation steps 6 and 11).
   std::function<bool()> readOnlyDatabase;
   // Activation step 9: the user mode applied to toolbars, menus, dialogs.
