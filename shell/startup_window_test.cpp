@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "controls/trov_progress_bar.h"
 #include "database/state/database_globals.h"
@@ -317,6 +320,33 @@ TEST(SecondStart, RaisesTheRunningInstance) {
   EXPECT_TRUE(main.isActiveWindow());
   shell::SetRaiseTarget(nullptr);
   shell::CloseMessageWindow();
+}
+
+// A first instance that no longer answers does not hold up the second
+// start: the request is given up after its time-out.
+TEST(SecondStart, AHungFirstInstanceIsGivenUp) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool created = false, release = false;
+  std::thread hung([&] {
+    std::error_code error;
+    auto window = winmsg::Window::Create(nullptr, "Sortavo hung 5.0", error);
+    std::unique_lock lock(m);
+    created = window != nullptr;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });  // never pumps its messages
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return created; });
+  }
+  EXPECT_FALSE(shell::RaiseRunningInstance("Sortavo hung", 200));
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  hung.join();
 }
 
 }  // namespace
