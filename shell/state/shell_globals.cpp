@@ -10,6 +10,6 @@ QString g_sLastExportLocation;
 bool g_bEcfHidden = false;
 QString g_sConfiguredDatabase;
 std::int16_t g_nJpgQuality = -2;
-bool g_bSetStateEnabled = false;
+bool g_bSetStateEnabled = true;
 bool g_bActivated = false;
 bool g_bEcfDatabaseLoaded = false;
