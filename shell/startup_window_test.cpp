@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "controls/trov_progress_bar.h"
 #include "database/state/database_globals.h"
 #include "foundations/lanuage.h"
+#include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "platform/winmsg/winmsg.h"
 #include "shell/caption.h"
@@ -347,6 +349,71 @@ TEST(SecondStart, AHungFirstInstanceIsGivenUp) {
   }
   cv.notify_all();
   hung.join();
+}
+
+// --- The Load steps, in a program folder of their own ---------------------------
+
+// Child: a start with ProgState 1 left by the last run and LogLevel 1.
+TEST(StartUpChild, DISABLED_Load) {
+  const QString key = QString::fromLatin1(Registry::kSettingsKey);
+  Registry::SetDWORD(HKEY_CURRENT_USER, key, "ProgState", 1);
+  Registry::SetDWORD(HKEY_CURRENT_USER, key, "LogLevel", 1);
+  int created = 0, hidden = -1;
+  ASSERT_TRUE(frmSplash::Load([&](bool h) {
+    ++created;
+    hidden = h;
+  }));
+  // A second Load (pumped events can re-enter) does nothing.
+  ASSERT_TRUE(frmSplash::Load([&](bool) { ++created; }));
+  printf("RESULT created=%d hidden=%d ecf=%d ecfhidden=%d twain=%d progstate=%d help=%s\n",
+         created, hidden, int(g_bEcfMode), int(g_bEcfHidden),
+         Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"),
+         Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), qPrintable(g_sHelpFile));
+  frmSplash::Unload();
+}
+
+TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    bool ecf, hidden;
+  };
+  const Case cases[] = {
+      {"normal", {}, false, false},
+      {"ecf", {"-ecf"}, true, false},
+      {"ecf hidden", {"-ecf", "-hidden"}, true, true},
+      {"hidden alone", {"-hidden"}, false, false},
+  };
+  const QString bin = QCoreApplication::applicationDirPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = testsupport::makeScratchDir("program");
+    const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+        "StartUpChild.DISABLED_Load", folder, {{bin + "/libtrov5wui.so", "libtrov5wui.so"}},
+        30000, c.arguments);
+    ASSERT_TRUE(child.passed()) << child.output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("RESULT created=(\\d) hidden=(-?\\d) ecf=(\\d) ecfhidden=(\\d) "
+                           "twain=(\\d+) progstate=(\\d+) help=(\\S+)")
+            .match(child.output);
+    ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 1);
+    EXPECT_EQ(m.captured(2).toInt(), int(c.hidden));
+    EXPECT_EQ(m.captured(3).toInt(), int(c.ecf));
+    EXPECT_EQ(m.captured(4).toInt(), int(c.hidden));
+    EXPECT_EQ(m.captured(5).toInt(), 18);  // the crash marker's lasting effect
+    EXPECT_EQ(m.captured(6).toInt(), 0);
+    EXPECT_EQ(m.captured(7), folder + "/Help/sortavo5.chm");
+    const QString log = QString::fromUtf8(readAll(folder + "/sortavo.log"));
+    EXPECT_TRUE(log.startsWith("Sortavo Version 5.0.4 Launched ")) << log.toStdString();
+    // The marker is read before the log is emptied: its line is not kept.
+    EXPECT_FALSE(log.contains("last scan session"));
+    const int language = log.indexOf("Setting up language\r\n");
+    const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5.chm\r\n");
+    EXPECT_GT(language, log.indexOf("Patch file was not found!\r\n"));
+    EXPECT_GT(help, language);
+    EXPECT_EQ(log.contains("ECF: Launch hidden\r\n"), c.hidden);
+  }
 }
 
 }  // namespace
