@@ -13,6 +13,12 @@ case "${SCANNER:-}" in
   test) export SANE_CONFIG_DIR="$(cd "$(dirname "$0")/.." && pwd)/platform/scanner/sane-test" ;;
   *) echo "SCANNER=$SCANNER: only SCANNER=test is known" >&2; exit 2 ;;
 esac
+# The installer's part: the conversion component is registered for this user,
+# from the program folder, before the program starts.
+if [ -x "$bin/sortavo_regsvr" ] && [ -f "$bin/libvmdbconvert.so" ]; then
+  "$bin/sortavo_regsvr" "$bin/libvmdbconvert.so" ||
+    echo "warning: libvmdbconvert.so could not be registered" >&2
+fi
 # The installer's part: the default archive, when it is missing.
 if [ -x "$bin/sortavo_install_archive" ]; then
   "$bin/sortavo_install_archive" "$bin"
