@@ -194,7 +194,7 @@ TEST(ComponentCheck, VersionTable) {
       {{13, 0, 0, 0}, false},  {{12, 0, 9, 99}, true},  {{0, 0, 0, 0}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(HP::IsOutdated(c.field), c.outdated) << c.field[3];
-  EXPECT_EQ(HP::InstallationFolder("/opt/Lead/LTOCX12N.OCX"), "/opt/Lead");
+  EXPECT_EQ(HP::InstallationFolder("/opt/imaging/IMGCTL12.OCX"), "/opt/imaging");
   EXPECT_EQ(HP::InstallationFolder("/a/x.so"), "/a");  // any length of name
 }
 
@@ -216,13 +216,13 @@ TEST(ComponentCheck, NoUpdaterLogsAndRemovesAStaleParameterFile) {
 
 TEST(ComponentCheck, ParameterFileIsWrittenExclusively) {
   const QString dir = testsupport::makeScratchDir("varlist");
-  const QStringList lines = HP::VarListLines("/opt/Lead");
+  const QStringList lines = HP::VarListLines("/opt/imaging");
   ASSERT_EQ(lines.size(), 8);
-  EXPECT_EQ(lines[0], "INSTDIR=/opt/Lead");
+  EXPECT_EQ(lines[0], "INSTDIR=/opt/imaging");
   EXPECT_EQ(lines[1], "NVER=5.0");
   EXPECT_EQ(lines[2], "LAUNCH=" + QCoreApplication::applicationFilePath());
   EXPECT_EQ(lines[4], "TITLE=Sortavo");
-  EXPECT_EQ(lines[7], "STR3=The files could not be updated. The folder '/opt/Lead' does not exist!");
+  EXPECT_EQ(lines[7], "STR3=The files could not be updated. The folder '/opt/imaging' does not exist!");
   ASSERT_TRUE(HP::WriteVarList(dir + "/varlist.tmp", {"A=é", "B=2"}));
   EXPECT_EQ(readAll(dir + "/varlist.tmp"), QByteArray("A=\xc3\xa9\r\nB=2\r\n"));
 
@@ -239,7 +239,7 @@ TEST(ComponentCheckChild, DISABLED_UpdateEndsTheProgram) {
   const QString shared = qEnvironmentVariable("SORTAVO_UPDATE_DIR");
   ASSERT_FALSE(shared.isEmpty());
   qputenv("TMPDIR", QFile::encodeName(shared + "/tmp"));
-  HP::SetComponentLookup([&](const QString&) { return shared + "/Lead/LTOCX12N.OCX"; });
+  HP::SetComponentLookup([&](const QString&) { return shared + "/imaging/imgctl12.ocx"; });
   ASSERT_TRUE(HP::CheckSystemComponents());
   testsupport::MessageBoxAnswerer answer({QMessageBox::Yes});
   HP::RunComponentUpdate();
@@ -250,8 +250,8 @@ TEST(ComponentCheck, UpdateWritesTheParameterFileStartsTheUpdaterAndEnds) {
   const QString program = testsupport::makeScratchDir("update-program");
   const QString shared = testsupport::makeScratchDir("update");
   QDir().mkpath(shared + "/tmp");
-  QDir().mkpath(shared + "/Lead");
-  writeFile(shared + "/Lead/LTOCX12N.OCX", "not a library: version unreadable");
+  QDir().mkpath(shared + "/imaging");
+  writeFile(shared + "/imaging/imgctl12.ocx", "not a library: version unreadable");
   writeFile(shared + "/system.pch",
             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SORTAVO_UPDATE_DIR/args.tmp\"\n"
             "mv \"$SORTAVO_UPDATE_DIR/args.tmp\" \"$SORTAVO_UPDATE_DIR/args.txt\"\n");
@@ -265,7 +265,7 @@ TEST(ComponentCheck, UpdateWritesTheParameterFileStartsTheUpdaterAndEnds) {
   EXPECT_EQ(result.exitCode, 0) << qPrintable(result.output);
   EXPECT_FALSE(result.output.contains("the program did not end"));
   const QByteArray varlist = readAll(shared + "/tmp/varlist.tmp");
-  EXPECT_TRUE(varlist.startsWith("INSTDIR=" + QFile::encodeName(shared) + "/Lead\r\nNVER=5.0\r\n"))
+  EXPECT_TRUE(varlist.startsWith("INSTDIR=" + QFile::encodeName(shared) + "/imaging\r\nNVER=5.0\r\n"))
       << varlist.constData();
   EXPECT_TRUE(varlist.contains("\r\nCMDLIST="));
   EXPECT_TRUE(varlist.contains("-ecf -hidden\r\n"));
