@@ -22,7 +22,6 @@
 #include "shell/occupied/occupied.h"
 #include "shell/state/shell_globals.h"
 
-bool g_bSetStateEnabled = true;
 
 namespace folders {
 namespace {

@@ -38,9 +38,9 @@ namespace dao {
 class Database;
 }
 
-// The command state is recomputed only while this is set; an item click
-// clears it for its run so the steps inside it recompute nothing.
-extern bool g_bSetStateEnabled;
+// g_bSetStateEnabled (shell/state): the command state is recomputed only
+// while it is set; an item click clears it for its run.
+#include "shell/state/shell_globals.h"
 
 namespace folders {
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts the main program from the program folder of the build, on its
-# default database. Until the main program exists, says what was built.
+# default database, written first when it is missing. Without a display the
+# program runs on a virtual X server (Xvfb). Until the main program exists,
+# says what was built.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
@@ -23,6 +25,10 @@ if [ -x "$bin/sortavo_install_archive" ]; then
 fi
 if [ -x "$bin/sortavo_main" ]; then
   cd "$bin"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running on a virtual X server (Xvfb); it is not visible on screen."
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" ./sortavo_main "${@:2}"
+  fi
   exec ./sortavo_main "${@:2}"
 fi
 echo "The main program is not built yet. Built so far in $bin:"

@@ -1,10 +1,14 @@
 #include "search/dlg_search.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "database/state/database_globals.h"
 #include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
 
 dlgSearch::dlgSearch(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("dlgSearch"));
@@ -22,6 +26,16 @@ dlgSearch::dlgSearch(QWidget* owner) : QDialog(owner) {
   }
   lblPostal = addRow(QStringLiteral("lblPostal"));
   lblNotes = addRow(QStringLiteral("lblNotes"));
+  for (int i = 0; i < 5; ++i) {
+    cmbWord[i] = new QComboBox(this);
+    cmbWord[i]->setObjectName(QStringLiteral("cmbWord%1").arg(i));
+    cmbWord[i]->setEditable(true);
+    cmbWord[i]->hide();
+  }
+  cmbName = new QComboBox(this);
+  cmbName->setObjectName(QStringLiteral("cmbName"));
+  cmbName->setEditable(true);
+  cmbName->hide();
   bool defaults = false;
   SetSearchDescription(defaults);
   User::AddCaptionHost(this);
@@ -36,4 +50,31 @@ void dlgSearch::SetSearchDescription(bool& bDefaults) {
   lblName->setText(name);
   lblPostal->setText(postalCode);
   lblNotes->setText(notes);
+}
+
+void dlgSearch::SetWords(const WordSource& words) {
+  if (g_sOpenDatabase.isEmpty() || !words) return;
+  std::int32_t number = 0;
+  QString description;
+  const QStringList list = words(number, description);
+  if (number != 0) {
+    User::WriteLog(QStringLiteral("Error setting search strings. ") + description +
+                       QStringLiteral(" Code: ") + QString::number(number),
+                   true, LOG_ERROR);
+    User::ShowWarning(Lanuage::GetText(536, QStringLiteral("An error occured while reading the "
+                                                           "searchstrings.")),
+                      QString(), number);
+    return;
+  }
+  for (QComboBox* box : cmbWord) {
+    box->clear();
+    box->addItems(list);
+  }
+  cmbName->clear();
+  cmbName->addItems(list);
+}
+
+void dlgSearch::DoRefresh() {
+  for (QComboBox* box : cmbWord) box->setEditText(QString());
+  cmbName->setEditText(QString());
 }

@@ -5,9 +5,12 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
+#include <functional>
 
 #include "foundations/field_labels.h"
 
+class QComboBox;
 class QLabel;
 
 class dlgSearch : public QDialog, public User::CaptionHost {
@@ -20,8 +23,22 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   // (bDefaults False, when it has a labels file) or the standard ones.
   void SetSearchDescription(bool& bDefaults) override;
 
+  // The words of the open main database's word list, in order; on failure
+  // errorNumber is set (non-zero) with its description. Empty when no
+  // database is open.
+  using WordSource =
+      std::function<QStringList(std::int32_t& errorNumber, QString& errorDescription)>;
+
+  // Refills the five word lists and the name list from `words` when a main
+  // database is open; a failure is logged in red and shown as text 536.
+  void SetWords(const WordSource& words);
+  // Clears every search field.
+  void DoRefresh();
+
   QLabel* lblName = nullptr;
   std::array<QLabel*, 4> lblWord{};
   QLabel* lblPostal = nullptr;
   QLabel* lblNotes = nullptr;
+  std::array<QComboBox*, 5> cmbWord{};
+  QComboBox* cmbName = nullptr;
 };

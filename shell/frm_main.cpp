@@ -7,6 +7,7 @@
 #include "folders/main_folders.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "shell/caption.h"
 #include "shell/occupied/occupied.h"
 #include "shell/state/shell_globals.h"
 
@@ -18,7 +19,6 @@ constexpr int kMinHiddenPixels = 350;
 
 frmMain::frmMain() {
   setObjectName(QStringLiteral("frmMain"));
-  SubClass::SubclassMain(this, this);
 
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
@@ -38,6 +38,8 @@ frmMain::frmMain() {
   imgSplitterH->setObjectName(QStringLiteral("imgSplitterH"));
   imgSplitterH->setCursor(Qt::SplitVCursor);
   placeDesign();
+  // The minimum size reads the splitters, so they exist first.
+  SubClass::SubclassMain(this, this);
 
   CSb = std::make_unique<CScrollbars>();
   CSb->Create(picContainer);
@@ -58,6 +60,8 @@ frmMain::~frmMain() {
 }
 
 void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
+
+void frmMain::SetCaption() { shell::SetCaption(this); }
 
 void frmMain::placeDesign() {
   ui::SetOuterSizeTwips(this, 10950, 6810);

@@ -43,6 +43,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   // window's contents take no input; windows it owns stay usable.
   void SetOccupied(bool occupied, bool setFocus);
 
+  // Rebuilds the caption and the application title.
+  void SetCaption();
+
   // The unload steps: subclassing removed, scroll bars released. Runs once;
   // closing the window runs it too.
   void Form_Unload();

@@ -20,3 +20,16 @@ extern bool g_bEcfMode;
 extern QString g_sHelpFile;
 // The folder last chosen in the folder picker.
 extern QString g_sLastExportLocation;
+// Command mode without a window: the switches "ecf" and "hidden" together.
+extern bool g_bEcfHidden;
+// The main database the settings name: `Database`, default the program
+// folder's "Scanbases/Scanbase30.dat".
+extern QString g_sConfiguredDatabase;
+// JPEG quality of stored pages, -9 (best) to -1; -2 by default.
+extern std::int16_t g_nJpgQuality;
+// The command state may be recomputed; off while the first activation runs.
+extern bool g_bSetStateEnabled;
+// The main window's first activation has run.
+extern bool g_bActivated;
+// Command mode: a main database is open for the client's commands.
+extern bool g_bEcfDatabaseLoaded;

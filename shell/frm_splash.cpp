@@ -1,0 +1,223 @@
+#include "shell/frm_splash.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <memory>
+
+#include "controls/trov_progress_bar.h"
+#include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/registry.h"
+#include "foundations/resource_pictures.h"
+#include "foundations/sys_info.h"
+#include "foundations/sys_operations.h"
+#include "foundations/version_info.h"
+#include "platform/ui/twips.h"
+#include "reader/reader_edition.h"
+#include "shell/caption.h"
+#include "shell/hp.h"
+#include "shell/message_window.h"
+#include "shell/splash_log.h"
+#include "shell/startup/log_header.h"
+#include "shell/startup/prog_state.h"
+#include "shell/startup/single_instance.h"
+#include "shell/state/shell_globals.h"
+#include "shell/state/splash_progress.h"
+
+namespace frmSplash {
+namespace {
+
+constexpr double kDesignWidthTwips = 4770;
+constexpr double kDesignHeightTwips = 3495;
+
+std::unique_ptr<Form>& form() {
+  static std::unique_ptr<Form> f;
+  return f;
+}
+
+std::unique_ptr<shell::SingleInstanceLock>& instanceLock() {
+  static std::unique_ptr<shell::SingleInstanceLock> lock;
+  return lock;
+}
+
+bool hiddenLayout() { return g_bEcfHidden && g_bEcfMode; }
+
+void centre(QWidget* w, QSize size) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  w->move(area.x() + (area.width() - size.width()) / 2,
+          area.y() + (area.height() - size.height()) / 2);
+}
+
+QSize twipsSize(double width, double height) {
+  return QSize(int(std::lround(ui::twipsToPixelsX(width))),
+               int(std::lround(ui::twipsToPixelsY(height))));
+}
+
+}  // namespace
+
+Form::Form() {
+  setObjectName(QStringLiteral("frmSplash"));
+  setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setAutoFillBackground(true);
+  setFixedSize(twipsSize(kDesignWidthTwips, kDesignHeightTwips));
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setScaledContents(true);
+  Image1->setGeometry(int(std::lround(ui::twipsToPixelsX(15))), 0,
+                      int(std::lround(ui::twipsToPixelsX(4740))),
+                      int(std::lround(ui::twipsToPixelsY(3495))));
+
+  TrovProgressBar = new controls::TrovProgressBar(this);
+  TrovProgressBar->setObjectName(QStringLiteral("TrovProgressBar"));
+  TrovProgressBar->setGeometry(int(std::lround(ui::twipsToPixelsX(960))),
+                               int(std::lround(ui::twipsToPixelsY(3240))),
+                               int(std::lround(ui::twipsToPixelsX(3780))),
+                               int(std::lround(ui::twipsToPixelsY(75))));
+  TrovProgressBar->SetColor(192);
+  TrovProgressBar->SetStepWidth(2);
+  TrovProgressBar->SetStepSpacing(2);
+  TrovProgressBar->raise();
+
+  SetProgressHandler([](int step) {
+    if (!form()) return;
+    const auto* bar = form()->TrovProgressBar;
+    SetProgress(bar->Value() + step, bar->Max());
+  });
+}
+
+Form::~Form() { SetProgressHandler({}); }
+
+void Form::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (hiddenLayout()) SysOperations::SetTopMost(this, true);
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+  SysOperations::SetTopMost(this, false);
+  g_bSplashActive = false;
+  unsetCursor();
+  hide();
+  event->accept();
+}
+
+Form* Instance() {
+  if (!form()) form() = std::make_unique<Form>();
+  return form().get();
+}
+
+void Unload() {
+  if (!form()) return;
+  g_bSplashActive = false;
+  form()->close();
+  form().reset();
+}
+
+bool HoldsInstanceLock() { return instanceLock() && instanceLock()->held(); }
+
+bool Initialize() {
+  if (!instanceLock()) instanceLock() = std::make_unique<shell::SingleInstanceLock>(
+                           QCoreApplication::applicationName());
+  if (!instanceLock()->anotherInstanceRuns()) {
+    g_bSplashActive = false;
+    return false;
+  }
+  QMessageBox::warning(nullptr, QString(),
+                       Lanuage::GetText(1145, QStringLiteral("Sortavo is already running.")));
+  const QString templateText =
+      Lanuage::GetText(662, QStringLiteral("Sortavo %s.%s.%s %sby Velmora"));
+  const QString prefix = templateText.left(templateText.indexOf(QStringLiteral("%s")));
+  shell::SetApplicationTitle(QString());
+  shell::RaiseRunningInstance(prefix);
+  return true;
+}
+
+void SetProgress(int value, int max) {
+  QCoreApplication::processEvents();
+  if (!g_bSplashActive || !form()) return;
+  form()->TrovProgressBar->SetMax(max);
+  form()->TrovProgressBar->SetValue(std::min(value, max));
+}
+
+void ArrangeSplash() {
+  Form* f = Instance();
+  if (hiddenLayout()) {
+    f->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    f->setWindowTitle(Lanuage::FormatText(Lanuage::GetText(174, QStringLiteral("Sortavo 5")),
+                                          {QString()}));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QSize design = twipsSize(kDesignWidthTwips, kDesignHeightTwips);
+    f->move(area.x() + int((area.width() - design.width()) * 0.9),
+            area.y() + int((area.height() - design.height()) * 0.9));
+    f->setFixedSize(twipsSize(5115, 1935));
+    f->TrovProgressBar->setGeometry(8, 88, 321, 9);
+    f->TrovProgressBar->SetColor(0);
+    return;
+  }
+  centre(f, f->size());
+  f->show();
+  if (f->Image1->pixmap().isNull()) {
+    Resource::LoadResBitmap(f->Image1, 25020);
+    QRect bar = f->TrovProgressBar->geometry();
+    bar.setWidth(252);
+    bar.moveTop(216);
+    if constexpr (ReaderEdition) {
+      // The reader's own installation names its database in TvDatabase.
+      const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+      if (!Registry::GetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                               QStringLiteral("TvDatabase"))
+               .isEmpty() ||
+          program.toLower() == QStringLiteral("trovreader")) {
+        bar.setWidth(164);
+        bar.moveTop(209);
+      }
+    }
+    f->TrovProgressBar->setGeometry(bar);
+  }
+  QCoreApplication::processEvents();
+}
+
+bool Load(const std::function<void(bool hidden)>& createMainWindow) {
+  User::CheckProgState();
+  Form* f = Instance();
+  f->setCursor(Qt::BusyCursor);
+  if (g_bSplashActive) return true;
+  g_bSplashActive = true;
+  f->TrovProgressBar->SetValue(0);
+  f->TrovProgressBar->SetMax(180);
+  if (SysInfo::HasSwitch(QStringLiteral("ecf"))) {
+    g_bEcfMode = true;
+    g_bEcfHidden = SysInfo::HasSwitch(QStringLiteral("hidden"));
+  }
+  QCoreApplication::processEvents();
+  ArrangeSplash();
+  SetUpLog();
+  shell::WriteLogHeader();
+  if (HP::CheckSystemComponents()) HP::RunComponentUpdate();
+  User::WriteLog(QStringLiteral("Setting up language"), true, LOG_INFO);
+  if (!Resource::CheckResourceLibraryVersion()) return false;
+  g_sHelpFile = FileOperations::GetAppPath() + QStringLiteral("/Help/sortavo5.chm");
+  User::WriteLog(QStringLiteral("Helpfile: ") + g_sHelpFile, true, LOG_INFO);
+  f->show();
+  if (g_bEcfHidden) {
+    User::WriteLog(QStringLiteral("ECF: Launch hidden"), true, LOG_NOTICE);
+    createMainWindow(true);
+  } else {
+    createMainWindow(false);
+  }
+  return true;
+}
+
+}  // namespace frmSplash

@@ -1,0 +1,241 @@
+#include "shell/main_startup.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <exception>
+
+#include "capture/frm_ocr.h"
+#include "commandserver/ecf_server_start.h"
+#include "database/state/database_globals.h"
+#include "folders/main_folders.h"
+#include "foundations/file_operations.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/program_end.h"
+#include "foundations/registry.h"
+#include "reader/reader_edition.h"
+#include "shell/caption.h"
+#include "shell/frm_main.h"
+#include "shell/frm_splash.h"
+#include "shell/message_window.h"
+#include "shell/occupied/occupied.h"
+#include "shell/startup/install_log.h"
+#include "shell/startup/main_settings.h"
+#include "shell/state/shell_globals.h"
+#include "shell/state/splash_progress.h"
+
+namespace shell {
+namespace {
+
+template <typename F, typename... A>
+void call(const F& hook, A&&... args) {
+  if (hook) hook(std::forward<A>(args)...);
+}
+
+StartupError describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StartupError& e) {
+    return e;
+  } catch (const std::exception& e) {
+    return {5, QString::fromUtf8(e.what())};
+  } catch (...) {
+    return {5, QStringLiteral("Invalid procedure call or argument")};
+  }
+}
+
+// Runs one step of a group that goes on after a failure.
+template <typename F>
+void step(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    ReportInitialisationError(describe(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+StartupHooks& Hooks() {
+  static StartupHooks hooks;
+  return hooks;
+}
+
+void ReportInitialisationError(const StartupError& error) {
+  User::ShowError(error.description, QString(), error.number);
+  User::WriteLog(QStringLiteral("Error code %1 while initializing").arg(error.number), true,
+                 LOG_ERROR);
+  if (error.number == 339) EndProgram(1);
+}
+
+MainStartup::MainStartup(frmMain& main) : main_(main) {
+  main_.installEventFilter(this);
+  SetRaiseTarget(&main_);
+}
+
+MainStartup::~MainStartup() {
+  main_.removeEventFilter(this);
+  SetRaiseTarget(nullptr);
+}
+
+void MainStartup::Create(bool show) {
+  earlyInitialisation();
+  try {
+    loadSteps();
+  } catch (...) {
+    ReportInitialisationError(describe(std::current_exception()));
+  }
+  lateInitialisation();
+  if (g_bEcfMode && g_bEcfHidden) return;
+  if (!show) return;
+  main_.show();
+  // Where no window manager hands out activations (a bare X server, the
+  // offscreen platform) the first activation runs once the window is up.
+  QTimer::singleShot(0, this, &MainStartup::Activate);
+}
+
+bool MainStartup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &main_ && event->type() == QEvent::WindowActivate)
+    QTimer::singleShot(0, this, &MainStartup::Activate);
+  return QObject::eventFilter(watched, event);
+}
+
+void MainStartup::earlyInitialisation() {
+  step([&] {
+    m_bShowErrors = true;
+    m_bAdminMode = true;
+  });
+  step([&] { DeleteStalePicBackup(FileOperations::GetTempDir()); });
+  step([&] { WriteProgramPathAndVersion(); });
+  step([&] { User::WriteLog(QStringLiteral("Setup resolution..."), true, LOG_INFO); });
+  step([&] { main_.Folders().lvActiveRef = main_.Folders().lvFolders; });
+}
+
+void MainStartup::loadSteps() {
+  // 1
+  g_bSetStateEnabled = true;
+  if (g_bEcfMode || ReaderEdition) {
+    main_.Folders().lvFolders->setDragEnabled(false);
+    main_.Folders().lvSearchResults->setDragEnabled(false);
+  }
+  // 2
+  main_.hide();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    main_.move(area.x() + (area.width() - main_.frameGeometry().width()) / 2,
+               area.y() + (area.height() - main_.frameGeometry().height()) / 2);
+  }
+  call(Hooks().loadGeometry);
+  // 3-6
+  // The log file the start-up window chose already is this one; a run
+  // without it (a test, a tool) keeps its own.
+  if (g_sLogFile.isEmpty()) g_sLogFile = FileOperations::GetAppPath() + QStringLiteral("/sortavo.log");
+  m_bMultiExport = MultiExportRequested();
+  main_.SetOccupied(false, true);
+  if (m_bMultiExport)
+    User::WriteLog(QStringLiteral("Multiple document export enabled."), true, LOG_INFO);
+  // 7-10
+  User::FixInstallLog();
+  User::WriteLog(QStringLiteral("Initialising interface..."), true, LOG_INFO);
+  call(Hooks().placeSplitters);
+  QCoreApplication::processEvents();
+  call(Hooks().initListViews);
+  // 11-12
+  g_sConfiguredDatabase = ReadConfiguredDatabase();
+  g_nJpgQuality = ReadJpgQuality();
+  // 13-14
+  ocr_ = new frmOcr(&main_);
+  ocr_->InitialiseOcrEngine(&main_, [this] { SetCaption(&main_); });
+  newPic_ = new dlgNewPic(&main_);
+  // 15-18
+  SetCaption(&main_);
+  call(Hooks().setToolbars, m_bAdminMode);
+  call(Hooks().setMenus, m_bAdminMode);
+  if (g_bSplashActive) frmSplash::PbIncrease(50);
+  if (g_bSplashActive) frmSplash::SetProgress(200, 200);
+  // 19 has no counterpart on the built-in imaging control; 20 and 24 (the
+  // window and its lists subclassed) come with the window itself.
+  // 21-23
+  main_.m_bResizedBefore = false;
+  call(Hooks().initViewer);
+  const std::int32_t cacheSize = ReadCacheSize();
+  g_bSplashActive = false;
+  call(Hooks().applyCacheSize, cacheSize);
+}
+
+void MainStartup::lateInitialisation() {
+  step([&] { call(Hooks().selectFirstItem); });
+  step([&] { g_sLastExportLocation = ReadLastExportLocation(); });
+  step([&] {
+    if (frmSplash::Form* splash = frmSplash::Instance()) splash->hide();
+  });
+  step([&] { call(Hooks().showViewer, false); });
+  step([&] { delete ocr_.data(); });
+  step([&] {
+    if (g_bEcfMode && g_bEcfHidden) Activate();
+  });
+}
+
+void MainStartup::Activate() {
+  if (g_bActivated || activating_) return;
+  activating_ = true;
+  try {
+    g_bSetStateEnabled = false;
+    call(Hooks().enableCommands, false);
+    if (g_bEcfMode) {
+      ECF::StartServer();
+      main_.setVisible(!g_bEcfHidden);
+      User::WriteLog(QStringLiteral("ECF: Initialized: listening..."), true, LOG_NOTICE);
+    }
+    g_bOccupied = true;
+    SetBusyPointer(&main_, true);
+    QCoreApplication::processEvents();
+    const bool readOnly = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();
+    if (!ReaderEdition && !readOnly) {
+      const std::int32_t check = Registry::GetDWORDDefault(
+          HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+          QStringLiteral("DatabaseCheck"), 1);
+      call(Hooks().dbCheckVersion, g_sConfiguredDatabase, check == 1);
+      const bool memo = Hooks().addMemoSupport && Hooks().addMemoSupport(g_sConfiguredDatabase);
+      if (memo)
+        User::WriteLog(QStringLiteral("Memo support enabled"), true, LOG_INFO);
+      else
+        User::WriteLog(QStringLiteral("Memo support is NOT enabled"), true, LOG_ERROR);
+    }
+    if (!g_bEcfMode) {
+      if (ReaderEdition && !FileOperations::FileExists(g_sConfiguredDatabase))
+        call(Hooks().openDatabaseCommand);
+      else
+        call(Hooks().dbInitialise, g_sConfiguredDatabase);
+    }
+    SetCaption(&main_);
+    call(Hooks().setUserMode, m_bAdminMode);
+    if (search_.isNull()) search_ = new dlgSearch(&main_);
+    search_->SetWords(Hooks().words);
+    search_->DoRefresh();
+    const bool readOnlyNow = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();
+    if (!readOnlyNow && !ReaderEdition && newPic_) newPic_->SetSearchWords(Hooks().words);
+    if (!g_sOpenDatabase.isEmpty())
+      User::WriteLog(QStringLiteral("Database loaded"), true, LOG_INFO);
+    else
+      User::WriteLog(QStringLiteral("Database not loaded"), true, LOG_ERROR);
+  } catch (...) {
+    // Reported like the creation's errors; the steps that give the program
+    // back to the user still run.
+    ReportInitialisationError(describe(std::current_exception()));
+  }
+  QCoreApplication::processEvents();
+  g_bActivated = true;
+  g_bOccupied = false;
+  SetBusyPointer(&main_, false);
+  activating_ = false;
+  step([&] { call(Hooks().selectListItem, 1); });
+  step([&] { call(Hooks().enableCommands, true); });
+  g_bSetStateEnabled = true;
+  step([&] { call(Hooks().setState); });
+}
+
+}  // namespace shell

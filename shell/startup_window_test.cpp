@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "controls/trov_progress_bar.h"
+#include "database/state/database_globals.h"
+#include "foundations/lanuage.h"
+#include "foundations/registry.h"
+#include "foundations/test_log.h"
+#include "platform/winmsg/winmsg.h"
+#include "shell/caption.h"
+#include "shell/frm_about.h"
+#include "shell/frm_splash.h"
+#include "shell/hp.h"
+#include "shell/message_window.h"
+#include "shell/state/shell_globals.h"
+#include "shell/state/splash_progress.h"
+#include "testsupport/child_test.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+// --- The progress bar of the start-up window --------------------------------
+
+TEST(StartUpWindow, BarTakesTextsWhileUpAndNeverPassesItsMax) {
+  frmSplash::Form* form = frmSplash::Instance();
+  controls::TrovProgressBar* bar = form->TrovProgressBar;
+  EXPECT_EQ(bar->Color(), 192u);
+  EXPECT_EQ(bar->StepWidth(), 2);
+  EXPECT_EQ(bar->StepSpacing(), 2);
+
+  g_bSplashActive = true;
+  frmSplash::SetProgress(0, 180);
+  EXPECT_EQ(bar->Value(), 0);
+  EXPECT_EQ(bar->Max(), 180);
+  Lanuage::GetText(174, "Sortavo 5");
+  Lanuage::GetText(1145, "x");
+  EXPECT_EQ(bar->Value(), 2);  // one step per fetched text
+  frmSplash::PbIncrease(50);
+  EXPECT_EQ(bar->Value(), 52);
+  frmSplash::SetProgress(500, 180);
+  EXPECT_EQ(bar->Value(), 180);  // more texts leave the bar full
+  frmSplash::PbIncrease(1);
+  EXPECT_EQ(bar->Value(), 180);
+  frmSplash::SetProgress(200, 200);
+  EXPECT_EQ(bar->Value(), 200);
+  EXPECT_EQ(bar->Max(), 200);
+
+  g_bSplashActive = false;  // outside the start-up nothing moves
+  frmSplash::SetProgress(10, 50);
+  Lanuage::GetText(174, "Sortavo 5");
+  EXPECT_EQ(bar->Value(), 200);
+  EXPECT_EQ(bar->Max(), 200);
+  frmSplash::Unload();
+}
+
+TEST(StartUpWindow, LayoutForANormalAndAHiddenStart) {
+  g_bEcfMode = false;
+  g_bEcfHidden = false;
+  frmSplash::ArrangeSplash();
+  frmSplash::Form* form = frmSplash::Instance();
+  EXPECT_FALSE(form->Image1->pixmap().isNull());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->TrovProgressBar->width(), 252);
+  EXPECT_EQ(form->TrovProgressBar->y(), 216);
+  frmSplash::Unload();
+
+  g_bEcfMode = true;
+  g_bEcfHidden = true;
+  frmSplash::ArrangeSplash();
+  form = frmSplash::Instance();
+  EXPECT_TRUE(form->Image1->pixmap().isNull());
+  EXPECT_EQ(form->TrovProgressBar->geometry(), QRect(8, 88, 321, 9));
+  EXPECT_EQ(form->TrovProgressBar->Color(), 0u);
+  EXPECT_EQ(form->windowTitle(), Lanuage::GetText(174, "Sortavo 5"));
+  frmSplash::Unload();
+  g_bEcfMode = false;
+  g_bEcfHidden = false;
+}
+
+// --- Caption and application title ------------------------------------------
+
+TEST(Caption, VersionTagsAndDatabase) {
+  const QString templ = "Sortavo %s.%s.%s %sby Velmora";
+  struct Case {
+    int major, minor, revision;
+    bool ecf, ocr;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {5, 0, 23, false, true, "Sortavo 5.0.23 [OCR] by Velmora"},
+      {5, 0, 0, false, false, "Sortavo 5.0 by Velmora"},
+      {5, 10, 0, true, false, "Sortavo 5.10 [ECF] by Velmora"},
+      {5, 1, 0, true, true, "Sortavo 5.1.0 [ECF] [OCR] by Velmora"},
+      {5, 0, 12, false, false, "Sortavo 5.0.12 by Velmora"},
+      {5, 0, 4, false, false, "Sortavo 5.0.4 by Velmora"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::VersionCaption(templ, c.major, c.minor, c.revision,
+                                    shell::CaptionTags(c.ecf, c.ocr)),
+              c.expected);
+  }
+  EXPECT_EQ(shell::CaptionWithDatabase("T", "/data/Archief.dat"), "T  -  [Archief]");
+  EXPECT_EQ(shell::CaptionWithDatabase("T", ".dat"), "T");
+  EXPECT_EQ(shell::CaptionWithDatabase("T", ""), "T");
+}
+
+// The caption names the open database; the application title leaves it out
+// and is published on the message layer; command mode records the database.
+TEST(Caption, SetCaptionFollowsTheProgramState) {
+  QWidget main;
+  g_sOpenDatabase = "/x/Scanbases/Scanbase30.dat";
+  g_bEcfMode = true;
+  g_bEcfDatabaseLoaded = false;
+  shell::SetCaption(&main);
+  EXPECT_TRUE(main.windowTitle().endsWith("  -  [Scanbase30]"));
+  EXPECT_TRUE(main.windowTitle().contains("[ECF] "));
+  EXPECT_TRUE(g_bEcfDatabaseLoaded);
+  const QString title = shell::ApplicationTitle();
+  EXPECT_EQ(main.windowTitle(), title + "  -  [Scanbase30]");
+  EXPECT_NE(winmsg::FindWindow(title.toStdString()), 0u);
+
+  g_sOpenDatabase.clear();
+  shell::SetCaption(&main);
+  EXPECT_FALSE(g_bEcfDatabaseLoaded);
+  EXPECT_EQ(main.windowTitle(), shell::ApplicationTitle());
+
+  g_bEcfMode = false;
+  g_bEcfDatabaseLoaded = true;  // outside command mode it is left alone
+  shell::SetCaption(&main);
+  EXPECT_TRUE(g_bEcfDatabaseLoaded);
+  EXPECT_FALSE(main.windowTitle().contains("[ECF]"));
+  g_bEcfDatabaseLoaded = false;
+  shell::CloseMessageWindow();
+}
+
+// --- About box ---------------------------------------------------------------
+
+TEST(AboutBox, ClosesOnAnyClickOrKey) {
+  struct Case {
+    const char* name;
+    std::function<void(frmAbout&)> act;
+  };
+  const Case cases[] = {
+      {"click on the picture", [](frmAbout& a) { QTest::mouseClick(a.Image1, Qt::LeftButton); }},
+      {"right click", [](frmAbout& a) { QTest::mouseClick(&a, Qt::RightButton); }},
+      {"a letter", [](frmAbout& a) { QTest::keyClick(&a, Qt::Key_A); }},
+      {"Escape", [](frmAbout& a) { QTest::keyClick(&a, Qt::Key_Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmAbout about;
+    EXPECT_EQ(about.windowTitle(), "Informatie");
+    EXPECT_FALSE(about.Image1->pixmap().isNull());
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    c.act(about);
+    EXPECT_FALSE(about.isVisible());
+  }
+}
+
+// --- Component check and updater ------------------------------------------------
+
+TEST(ComponentCheck, VersionTable) {
+  struct Case {
+    std::int16_t field[4];
+    bool outdated;
+  };
+  const Case cases[] = {
+      {{12, 1, 0, 55}, true},  {{12, 1, 0, 56}, false}, {{12, 1, 1, 0}, false},
+      {{13, 0, 0, 0}, false},  {{12, 0, 9, 99}, true},  {{0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HP::IsOutdated(c.field), c.outdated) << c.field[3];
+  EXPECT_EQ(HP::InstallationFolder("/opt/imaging/IMGCTL12.OCX"), "/opt/imaging");
+  EXPECT_EQ(HP::InstallationFolder("/a/x.so"), "/a");  // any length of name
+}
+
+// Without the updater (the normal case) the two red lines; a stale
+// parameter file goes whatever happens, a planted link without being
+// followed.
+TEST(ComponentCheck, NoUpdaterLogsAndRemovesAStaleParameterFile) {
+  TestLog log;
+  const QString victim = testsupport::makeScratchDir("hp") + "/victim";
+  writeFile(victim, "keep");
+  const QString varlist = testsupport::tempDir() + "/varlist.tmp";
+  ASSERT_TRUE(QFile::link(victim, varlist));
+  EXPECT_FALSE(HP::CheckSystemComponents());
+  EXPECT_FALSE(QFileInfo(varlist).isSymLink());
+  EXPECT_EQ(readAll(victim), "keep");
+  EXPECT_TRUE(log.text().contains("Patch file was not found!\r\n"
+                                  "An error occured while verifying installed components!\r\n"));
+}
+
+TEST(ComponentCheck, ParameterFileIsWrittenExclusively) {
+  const QString dir = testsupport::makeScratchDir("varlist");
+  const QStringList lines = HP::VarListLines("/opt/imaging");
+  ASSERT_EQ(lines.size(), 8);
+  EXPECT_EQ(lines[0], "INSTDIR=/opt/imaging");
+  EXPECT_EQ(lines[1], "NVER=5.0");
+  EXPECT_EQ(lines[2], "LAUNCH=" + QCoreApplication::applicationFilePath());
+  EXPECT_EQ(lines[4], "TITLE=Sortavo");
+  EXPECT_EQ(lines[7], "STR3=The files could not be updated. The folder '/opt/imaging' does not exist!");
+  ASSERT_TRUE(HP::WriteVarList(dir + "/varlist.tmp", {"A=é", "B=2"}));
+  EXPECT_EQ(readAll(dir + "/varlist.tmp"), QByteArray("A=\xc3\xa9\r\nB=2\r\n"));
+
+  writeFile(dir + "/victim", "keep");
+  ASSERT_TRUE(QFile::link(dir + "/victim", dir + "/link.tmp"));
+  EXPECT_FALSE(HP::WriteVarList(dir + "/link.tmp", {"A=1"}));
+  EXPECT_EQ(readAll(dir + "/victim"), "keep");
+}
+
+// Child: the registered control is old, the user says Yes: the parameter
+// file is written, the updater started with "/M=<file>" and the program
+// ends. The folder to use comes from the parent.
+TEST(ComponentCheckChild, DISABLED_UpdateEndsTheProgram) {
+  const QString shared = qEnvironmentVariable("SORTAVO_UPDATE_DIR");
+  ASSERT_FALSE(shared.isEmpty());
+  qputenv("TMPDIR", QFile::encodeName(shared + "/tmp"));
+  HP::SetComponentLookup([&](const QString&) { return shared + "/imaging/imgctl12.ocx"; });
+  ASSERT_TRUE(HP::CheckSystemComponents());
+  testsupport::MessageBoxAnswerer answer({QMessageBox::Yes});
+  HP::RunComponentUpdate();
+  ADD_FAILURE() << "the program did not end";
+}
+
+TEST(ComponentCheck, UpdateWritesTheParameterFileStartsTheUpdaterAndEnds) {
+  const QString program = testsupport::makeScratchDir("update-program");
+  const QString shared = testsupport::makeScratchDir("update");
+  QDir().mkpath(shared + "/tmp");
+  QDir().mkpath(shared + "/imaging");
+  writeFile(shared + "/imaging/imgctl12.ocx", "not a library: version unreadable");
+  writeFile(shared + "/system.pch",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SORTAVO_UPDATE_DIR/args.tmp\"\n"
+            "mv \"$SORTAVO_UPDATE_DIR/args.tmp\" \"$SORTAVO_UPDATE_DIR/args.txt\"\n");
+  QFile::setPermissions(shared + "/system.pch", QFile::ReadOwner | QFile::ExeOwner);
+  writeFile(shared + "/tmp/varlist.tmp", "stale");
+  qputenv("SORTAVO_UPDATE_DIR", QFile::encodeName(shared));
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "ComponentCheckChild.DISABLED_UpdateEndsTheProgram", program,
+      {{shared + "/system.pch", "system.pch"}}, 30000, {"-ecf", "-hidden"});
+  qunsetenv("SORTAVO_UPDATE_DIR");
+  EXPECT_EQ(result.exitCode, 0) << qPrintable(result.output);
+  EXPECT_FALSE(result.output.contains("the program did not end"));
+  const QByteArray varlist = readAll(shared + "/tmp/varlist.tmp");
+  EXPECT_TRUE(varlist.startsWith("INSTDIR=" + QFile::encodeName(shared) + "/imaging\r\nNVER=5.0\r\n"))
+      << varlist.constData();
+  EXPECT_TRUE(varlist.contains("\r\nCMDLIST="));
+  EXPECT_TRUE(varlist.contains("-ecf -hidden\r\n"));
+  // The updater runs on its own; its one line of arguments appears shortly.
+  for (int i = 0; i < 200 && !QFile::exists(shared + "/args.txt"); ++i) QThread::msleep(50);
+  EXPECT_EQ(readAll(shared + "/args.txt"), "/M=" + QFile::encodeName(shared) + "/tmp/varlist.tmp\n");
+}
+
+// --- A second start -------------------------------------------------------------
+
+// Child: a second start of the program: the box 1145, the first instance
+// asked to come to the front, nothing logged or stored.
+TEST(SecondStartChild, DISABLED_EndsAfterTheBox) {
+  qputenv("XDG_RUNTIME_DIR", qgetenv("SORTAVO_FIRST_RUNTIME"));
+  testsupport::MessageBoxAnswerer answer;
+  EXPECT_TRUE(frmSplash::Initialize());
+  ASSERT_EQ(answer.boxes().size(), 1);
+  EXPECT_EQ(answer.boxes()[0].text, Lanuage::GetText(1145, ""));
+  EXPECT_EQ(answer.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(shell::ApplicationTitle().isEmpty());
+  EXPECT_FALSE(QFile::exists(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf"));
+  EXPECT_FALSE(QFile::exists(g_sLogFile));
+}
+
+TEST(SecondStart, RaisesTheRunningInstance) {
+  ASSERT_FALSE(frmSplash::Initialize());  // this process is the first
+  QWidget main;
+  main.setWindowTitle("main");
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QTRY_VERIFY(other.isActiveWindow());
+  shell::SetRaiseTarget(&main);
+  shell::SetCaption(&main);
+
+  // The child asks this process, whose event loop must run meanwhile.
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SORTAVO_FIRST_RUNTIME", testsupport::runtimeDir());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  QEventLoop loop;
+  QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=SecondStartChild.DISABLED_EndsAfterTheBox",
+               "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(child.waitForStarted());
+  loop.exec();
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
+  EXPECT_TRUE(main.isActiveWindow());
+  shell::SetRaiseTarget(nullptr);
+  shell::CloseMessageWindow();
+}
+
+// A first instance that no longer answers does not hold up the second
+// start: the request is given up after its time-out.
+TEST(SecondStart, AHungFirstInstanceIsGivenUp) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool created = false, release = false;
+  std::thread hung([&] {
+    std::error_code error;
+    auto window = winmsg::Window::Create(nullptr, "Sortavo hung 5.0", error);
+    std::unique_lock lock(m);
+    created = window != nullptr;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });  // never pumps its messages
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return created; });
+  }
+  EXPECT_FALSE(shell::RaiseRunningInstance("Sortavo hung", 200));
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  hung.join();
+}
+
+// --- The Load steps, in a program folder of their own ---------------------------
+
+// Child: a start with ProgState 1 left by the last run and LogLevel 1.
+TEST(StartUpChild, DISABLED_Load) {
+  const QString key = QString::fromLatin1(Registry::kSettingsKey);
+  Registry::SetDWORD(HKEY_CURRENT_USER, key, "ProgState", 1);
+  Registry::SetDWORD(HKEY_CURRENT_USER, key, "LogLevel", 1);
+  int created = 0, hidden = -1;
+  ASSERT_TRUE(frmSplash::Load([&](bool h) {
+    ++created;
+    hidden = h;
+  }));
+  // A second Load (pumped events can re-enter) does nothing.
+  ASSERT_TRUE(frmSplash::Load([&](bool) { ++created; }));
+  printf("RESULT created=%d hidden=%d ecf=%d ecfhidden=%d twain=%d progstate=%d help=%s\n",
+         created, hidden, int(g_bEcfMode), int(g_bEcfHidden),
+         Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"),
+         Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), qPrintable(g_sHelpFile));
+  frmSplash::Unload();
+}
+
+TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    bool ecf, hidden;
+  };
+  const Case cases[] = {
+      {"normal", {}, false, false},
+      {"ecf", {"-ecf"}, true, false},
+      {"ecf hidden", {"-ecf", "-hidden"}, true, true},
+      {"hidden alone", {"-hidden"}, false, false},
+  };
+  const QString bin = QCoreApplication::applicationDirPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = testsupport::makeScratchDir("program");
+    const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+        "StartUpChild.DISABLED_Load", folder, {{bin + "/libtrov5wui.so", "libtrov5wui.so"}},
+        30000, c.arguments);
+    ASSERT_TRUE(child.passed()) << child.output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("RESULT created=(\\d) hidden=(-?\\d) ecf=(\\d) ecfhidden=(\\d) "
+                           "twain=(\\d+) progstate=(\\d+) help=(\\S+)")
+            .match(child.output);
+    ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 1);
+    EXPECT_EQ(m.captured(2).toInt(), int(c.hidden));
+    EXPECT_EQ(m.captured(3).toInt(), int(c.ecf));
+    EXPECT_EQ(m.captured(4).toInt(), int(c.hidden));
+    EXPECT_EQ(m.captured(5).toInt(), 18);  // the crash marker's lasting effect
+    EXPECT_EQ(m.captured(6).toInt(), 0);
+    EXPECT_EQ(m.captured(7), folder + "/Help/sortavo5.chm");
+    const QString log = QString::fromUtf8(readAll(folder + "/sortavo.log"));
+    EXPECT_TRUE(log.startsWith("Sortavo Version 5.0.4 Launched ")) << log.toStdString();
+    // The marker is read before the log is emptied: its line is not kept.
+    EXPECT_FALSE(log.contains("last scan session"));
+    const int language = log.indexOf("Setting up language\r\n");
+    const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5.chm\r\n");
+    EXPECT_GT(language, log.indexOf("Patch file was not found!\r\n"));
+    EXPECT_GT(help, language);
+    EXPECT_EQ(log.contains("ECF: Launch hidden\r\n"), c.hidden);
+  }
+}
+
+}  // namespace
