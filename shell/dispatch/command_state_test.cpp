@@ -37,16 +37,16 @@ class SetStateTest : public DispatchFixture {
     s.lvFolders = list;
     s.lvSearchResults = searchResults;
     s.picViewPort = viewer->picViewPort;
-    s.ActiveList = [this] { return list; };
+    s.ActiveList = [this] { return list.data(); };
     s.SetStateEnabled = [this] { return enabled; };
     s.OpenDatabase = [this] { return database; };
     s.OpenSubDatabase = [this] { return QStringLiteral("/sub/PB000001.pdb"); };
     s.ReadOnlyDatabase = [] { return false; };
     s.EcfMode = [] { return g_bEcfMode; };
-    s.MultiSelection = [this] { return list->selectedItems().size() > 1; };
+    s.MultiSelection = [this] { return list && list->selectedItems().size() > 1; };
     s.KeyOf = [](const QTreeWidgetItem* node) { return node->data(0, kKeyRole).toString(); };
-    s.Image = [this] { return ShownImage(*viewer); };
-    s.Region = [this] { return ShownRegion(*viewer); };
+    s.Image = [this] { return viewer && ShownImage(*viewer); };
+    s.Region = [this] { return viewer && ShownRegion(*viewer); };
     state = std::make_unique<CommandState>(s, menus, bars);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -162,6 +162,24 @@ TEST_F(SetStateTest, NoListShownDisablesNavigation) {
   state->SetState();
   EXPECT_FALSE(enabledItem("miFirst"));
   EXPECT_FALSE(enabledButton(20, 5));
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST_F(SetStateTest, SafeDuringShutDown) {
+  menus->Item("miSearch")->setEnabled(false);
+  delete tree;
+  state->SetState();  // the tree is gone: the other rules still apply
+  EXPECT_TRUE(enabledItem("miSearch"));
+  dispatcher.reset();
+  viewer.reset();
+  window.reset();  // menus, toolbars and lists with it
+  state->SetState();
+  EXPECT_FALSE(state->m_bTreeHasFocus);
 }
 
 }  // namespace

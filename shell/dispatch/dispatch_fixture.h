@@ -61,7 +61,7 @@ class DispatchFixture : public testing::Test {
     h.toolbars = bars;
     h.viewer = viewer.get();
     h.DatabaseOpen = [this] { return open; };
-    h.ActiveList = [this] { return list; };
+    h.ActiveList = [this]() -> QWidget* { return list.data(); };
     h.OpenWithAssociatedProgram = [this](const QString& f) { opened << f; };
     h.SetDB = [this](const QString& p) { setDB << p; };
     h.LeaveWaitState = [this](int a) { answers << a; };
@@ -87,7 +87,7 @@ class DispatchFixture : public testing::Test {
   std::unique_ptr<QMainWindow> window;
   MainMenus* menus = nullptr;
   MainToolbars* bars = nullptr;
-  QTreeWidget* list = nullptr;
+  QPointer<QTreeWidget> list;
   std::unique_ptr<viewer::MainViewer> viewer;
   std::unique_ptr<Dispatcher> dispatcher;
   bool open = true;
