@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <stdexcept>
 
+#include "foundations/c_mru.h"
+#include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatch_fixture.h"
 #include "shell/dispatch/occupied_scope.h"
 #include "shell/dispatch/user_mode.h"
+#include "shell/shutdown/shut_down.h"
 
 namespace shell {
 namespace {
@@ -103,6 +106,68 @@ TEST_F(Busy, UserModeOrderAndLog) {
                                                  : QStringLiteral("Switching to user mode"),
                                             LOG_INFO));
   }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST_F(Busy, ClicksWhileBusyReachNothing) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  viewer->cmbZoom->setText("100 %");
+  OccupiedScope busy(window.get(), false);
+  QTest::mouseClick(button(kActionZoomIn), Qt::LeftButton);
+  EXPECT_EQ(viewer->cmbZoom->text(), "100 %");
+  CMRU().AddItem("/archive/Other.dat");
+  dispatcher->MRUClicked(1);
+  EXPECT_TRUE(setDB.isEmpty());
+  busy.Release();
+  QTest::mouseClick(button(kActionZoomIn), Qt::LeftButton);
+  EXPECT_EQ(viewer->cmbZoom->text(), "105 %");
+}
+
+TEST_F(Busy, ASecondCommandWhileOnePumpsMessagesStartsNothing) {
+  int settingsMade = 0;
+  DispatchHooks h;
+  h.owner = window.get();
+  h.MakeSettings = [&](QWidget*) {
+    ++settingsMade;
+    return std::unique_ptr<QDialog>();
+  };
+  Dispatcher d(h);
+  int nested = 0;
+  d.Register(kActionImport, [&] {
+    OccupiedScope busy(window.get());
+    // Work that pumps messages: a command arriving meanwhile finds the busy state.
+    QMetaObject::invokeMethod(
+        &d, [&] { ++nested, d.Action(kActionSettings); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+  });
+  d.Action(kActionImport);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(settingsMade, 0);
+  EXPECT_FALSE(g_bOccupied);
+  d.Action(kActionSettings);
+  EXPECT_EQ(settingsMade, 1);
+}
+
+TEST_F(Busy, UserClosingWhileARequestWaitsAnswersThree) {
+  build(true);
+  const QueryUnloadHooks wait{[this](int a) { answers << a; },
+                              [this](bool b) { dispatcher->SetWaitState(b); }};
+  dispatcher->SetWaitState(true);
+  const CloseState state{true, true, g_bEcfWaitState};
+  EXPECT_TRUE(QueryUnload(vbFormControlMenu, state, wait));
+  EXPECT_EQ(answers, QList<int>{3});
+  EXPECT_FALSE(g_bEcfWaitState);
+  EXPECT_FALSE(bars->CoolBar()->BandVisible(7));
+  EXPECT_FALSE(bars->CoolBar()->BandVisible(8));
+  // The next close goes ahead.
+  EXPECT_FALSE(QueryUnload(vbFormControlMenu, {true, true, g_bEcfWaitState}, wait));
+  EXPECT_EQ(answers, QList<int>{3});
 }
 
 }  // namespace
