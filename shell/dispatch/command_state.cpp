@@ -107,7 +107,7 @@ StateInputs CommandState::Gather() {
 }
 
 void CommandState::SetState() {
-  if (!read(s_.SetStateEnabled)) return;
+  if (!read(s_.SetStateEnabled, true)) return;
   StateInputs in;
   step([&] { in = Gather(); });
   ApplyState(ComputeState(in), menus_, toolbars_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "reader/reader_edition.h"
 #include "shell/dispatch/state_rules.h"
 
 class QTreeWidget;
@@ -47,7 +48,7 @@ struct CommandStateSources {
   // The page control on show holds an image, and has a region.
   std::function<bool()> Image;
   std::function<bool()> Region;
-  bool readerEdition = false;
+  bool readerEdition = ReaderEdition;  // the reader's own rules
 };
 
 // Image and region of the viewer's page control on show: the current page's

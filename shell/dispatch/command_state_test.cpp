@@ -184,3 +184,23 @@ TEST_F(SetStateTest, SafeDuringShutDown) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST_F(SetStateTest, ViewportFocusCountsAsActiveAndKeepsTheFlags) {
+  tree->setFocus();
+  state->SetState();
+  ASSERT_TRUE(state->m_bTreeHasFocus);
+  viewer->picViewPort->setFocusPolicy(Qt::StrongFocus);
+  viewer->picViewPort->setFocus();
+  ASSERT_EQ(window->focusWidget(), viewer->picViewPort);
+  state->SetState();
+  EXPECT_TRUE(state->m_bTreeHasFocus);  // the viewport leaves both flags
+  EXPECT_TRUE(enabledItem("miEdit"));   // items in the list, none selected
+  EXPECT_TRUE(enabledItem("miDelete"));
+  EXPECT_FALSE(enabledItem("miMail"));  // tree focus flag still set
+}
+
+}  // namespace
+}  // namespace shell

@@ -79,7 +79,7 @@ void Dispatcher::Action(std::int16_t ActionId) {
       openWithAssociated(h_.HelpFile ? h_.HelpFile() : g_sHelpFile);
       return;
     case kActionAbout:
-      showModal(h_.MakeAbout);
+      guarded([&] { showModal(h_.MakeAbout); });
       return;
     case kActionZoomIn:
     case kActionZoomOut:
