@@ -1,0 +1,72 @@
+// The answer to a waiting request reaches a real client through the real
+// channel library, loaded by name as the program loads it.
+
+#include "commandserver/wait/ecf_leave_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <functional>
+#include <vector>
+
+#include "commandlib/trovecfc.h"
+#include "foundations/library_loader.h"
+#include "foundations/test_colour_log.h"
+#include "testsupport/test_child.h"
+
+namespace {
+
+std::vector<std::int32_t> g_reasons;
+std::int32_t notification(std::int32_t reason) {
+  g_reasons.push_back(reason);
+  return 0;
+}
+
+bool pumpUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(10000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    // The library's window takes its messages from the Qt event loop.
+    QCoreApplication::processEvents();
+    winmsg::ProcessMessages(5);
+  }
+  return true;
+}
+
+TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {
+  ColourLog log;
+  LoadedLibrary channel(QStringLiteral("trovecfc.dll"));
+  ASSERT_TRUE(channel.isLoaded());
+  auto listen = channel.function<trovecfc::PFN_ECFListen>("ECFListen");
+  auto grant = channel.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
+  auto dequeue = channel.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
+  auto disconnect = channel.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
+  ASSERT_TRUE(listen && grant && dequeue && disconnect);
+  ASSERT_EQ(listen(&notification), 1);
+
+  for (int answer : {1, 2, 3}) {
+    SCOPED_TRACE(answer);
+    g_reasons.clear();
+    testsupport::TestChild client("ecfclient", {"--timeout", "10000", "[60](wait)"});
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(pumpUntil([] { return !g_reasons.empty(); }));
+    ASSERT_EQ(g_reasons.front(), trovecfc::ECF_CB_CONNECT);
+    grant(1);
+    ASSERT_TRUE(pumpUntil([] { return g_reasons.back() == trovecfc::ECF_CB_COMMAND; }));
+    dequeue();
+    ECF::LeaveWaitState(answer);
+    ASSERT_TRUE(client.waitFinished(10000));
+    EXPECT_EQ(client.lines(), QStringList{QStringLiteral("<NUM>%1").arg(answer)});
+  }
+  disconnect();
+  EXPECT_TRUE(log.has(QStringLiteral("ECF: Leaving waitstate"), LOG_NOTICE));
+}
+
+TEST(LeaveWaitState, WithoutAClientOnlyLogs) {
+  ColourLog log;
+  ECF::LeaveWaitState(1);
+  EXPECT_EQ(log.lines().size(), 1);
+  EXPECT_TRUE(log.has(QStringLiteral("ECF: Leaving waitstate"), LOG_NOTICE));
+}
+
+}  // namespace
