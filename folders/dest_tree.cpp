@@ -1,0 +1,121 @@
+#include "folders/dest_tree.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
+#include "folders/folder_tree_data.h"
+#include "folders/item_keys.h"
+#include "platform/dao/database.h"
+
+namespace folders {
+namespace {
+
+QTreeWidgetItem* MakeNode(const QString& key, const QString& text) {
+  auto* node = new QTreeWidgetItem(QStringList{text});
+  node->setData(0, Qt::UserRole, key);
+  return node;
+}
+
+bool HasRealChildren(const QTreeWidgetItem* node) {
+  for (int i = 0; i < node->childCount(); ++i)
+    if (!IsPlaceholderKey(NodeKey(node->child(i)))) return true;
+  return false;
+}
+
+void RemovePlaceholders(QTreeWidgetItem* node) {
+  for (int i = node->childCount() - 1; i >= 0; --i)
+    if (IsPlaceholderKey(NodeKey(node->child(i)))) delete node->takeChild(i);
+}
+
+// Loads the children of the folder whose node is `node`.
+void LoadChildren(QTreeWidget* tree, dao::Database& db, QTreeWidgetItem* node, std::int32_t id,
+                  bool reload) {
+  QSet<std::int32_t> guard;
+  for (const QTreeWidgetItem* a = node; a; a = a->parent())
+    guard.insert(lvSubstractIDFromKey(NodeKey(a)));
+  const ChildLoad load = PlanChildLoad(
+      db, id, reload, [tree](std::int32_t c) { return GetDestNode(tree, c) != nullptr; },
+      [tree](std::int32_t c) {
+        const QTreeWidgetItem* n = GetDestNode(tree, c);
+        return n && n->childCount() > 0;
+      },
+      guard);
+  if (load.add.isEmpty() && load.placeholders.isEmpty()) {
+    if (HasRealChildren(node) || load.listed.isEmpty()) RemovePlaceholders(node);
+    return;
+  }
+  RemovePlaceholders(node);
+  for (const FolderNodeRow& row : load.add) node->addChild(MakeNode(ItemKey(kFolderPrefix, row.id), row.name));
+  if (reload) SortDestChildren(node);
+  for (std::int32_t c : load.placeholders)
+    if (QTreeWidgetItem* child = GetDestNode(tree, c))
+      child->addChild(MakeNode(ItemKey(kPlaceholderPrefix, c), QString()));
+}
+
+}  // namespace
+
+QString NodeKey(const QTreeWidgetItem* node) {
+  return node ? node->data(0, Qt::UserRole).toString() : QString();
+}
+
+QTreeWidgetItem* FindNode(const QTreeWidget* tree, const QString& key) {
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+    if (NodeKey(*it) == key) return *it;
+  return nullptr;
+}
+
+QTreeWidgetItem* GetDestNode(const QTreeWidget* tree, std::int32_t id) {
+  return FindNode(tree, ItemKey(kFolderPrefix, id));
+}
+
+QTreeWidgetItem* AddDestNode(QTreeWidget* tree, dao::Database& db, std::int32_t id,
+                             bool bMakeVisible, bool bReload) {
+  QTreeWidgetItem* root = GetDestNode(tree, 0);
+  bool rootNew = false;
+  if (!root) {
+    root = MakeNode(kRootKey, QFileInfo(db.name()).fileName());
+    tree->addTopLevelItem(root);
+    rootNew = true;
+  }
+  QList<std::int32_t> chain{0};
+  if (id > 0) {
+    const FolderChain c = GetFolderChain(db, id);
+    if (c.status != FolderChain::Ok || c.rows.isEmpty()) return nullptr;
+    for (const FolderNodeRow& row : c.rows) chain.append(row.id);
+  }
+  // Each ancestor's branch holds the next link of the chain.
+  QTreeWidgetItem* node = root;
+  for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
+    QTreeWidgetItem* next = GetDestNode(tree, chain.at(i + 1));
+    if (!next || next->parent() != node) {
+      LoadChildren(tree, db, node, chain.at(i), rootNew && i == 0);
+      next = GetDestNode(tree, chain.at(i + 1));
+    }
+    if (!next) return nullptr;
+    if (bMakeVisible) node->setExpanded(true);
+    node = next;
+  }
+  LoadChildren(tree, db, node, id, bReload || (rootNew && id == 0));
+  if (bMakeVisible) tree->scrollToItem(node);
+  return node;
+}
+
+QString FullPath(const QTreeWidgetItem* node) {
+  QStringList texts;
+  for (; node; node = node->parent()) texts.prepend(node->text(0));
+  return texts.join(QLatin1Char('\\'));
+}
+
+void SortDestChildren(QTreeWidgetItem* node) {
+  if (!node) return;
+  QList<QTreeWidgetItem*> kids = node->takeChildren();
+  std::stable_sort(kids.begin(), kids.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return CompareFolderNames(a->text(0), b->text(0)) < 0;
+  });
+  node->addChildren(kids);
+}
+
+}  // namespace folders
