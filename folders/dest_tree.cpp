@@ -1,6 +1,7 @@
 #include "folders/dest_tree.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -25,6 +26,13 @@ bool HasRealChildren(const QTreeWidgetItem* node) {
   return false;
 }
 
+QTreeWidgetItem* GetDestNodeUnder(QTreeWidgetItem* parent, std::int32_t id) {
+  const QString key = ItemKey(kFolderPrefix, id);
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (NodeKey(parent->child(i)) == key) return parent->child(i);
+  return nullptr;
+}
+
 void RemovePlaceholders(QTreeWidgetItem* node) {
   for (int i = node->childCount() - 1; i >= 0; --i)
     if (IsPlaceholderKey(NodeKey(node->child(i)))) delete node->takeChild(i);
@@ -36,10 +44,14 @@ void LoadChildren(QTreeWidget* tree, dao::Database& db, QTreeWidgetItem* node, s
   QSet<std::int32_t> guard;
   for (const QTreeWidgetItem* a = node; a; a = a->parent())
     guard.insert(lvSubstractIDFromKey(NodeKey(a)));
+  // One pass over the tree, not one per child asked about.
+  QHash<QString, QTreeWidgetItem*> nodes;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.insert(NodeKey(*it), *it);
   const ChildLoad load = PlanChildLoad(
-      db, id, reload, [tree](std::int32_t c) { return GetDestNode(tree, c) != nullptr; },
-      [tree](std::int32_t c) {
-        const QTreeWidgetItem* n = GetDestNode(tree, c);
+      db, id, reload,
+      [&nodes](std::int32_t c) { return nodes.contains(ItemKey(kFolderPrefix, c)); },
+      [&nodes](std::int32_t c) {
+        const QTreeWidgetItem* n = nodes.value(ItemKey(kFolderPrefix, c));
         return n && n->childCount() > 0;
       },
       guard);
@@ -50,8 +62,10 @@ void LoadChildren(QTreeWidget* tree, dao::Database& db, QTreeWidgetItem* node, s
   RemovePlaceholders(node);
   for (const FolderNodeRow& row : load.add) node->addChild(MakeNode(ItemKey(kFolderPrefix, row.id), row.name));
   if (reload) SortDestChildren(node);
+  for (const FolderNodeRow& row : load.add)
+    nodes.insert(ItemKey(kFolderPrefix, row.id), GetDestNodeUnder(node, row.id));
   for (std::int32_t c : load.placeholders)
-    if (QTreeWidgetItem* child = GetDestNode(tree, c))
+    if (QTreeWidgetItem* child = nodes.value(ItemKey(kFolderPrefix, c)))
       child->addChild(MakeNode(ItemKey(kPlaceholderPrefix, c), QString()));
 }
 

@@ -141,6 +141,11 @@ TEST(DestinationDialog, TreeLoadsBranchByBranchAndShowsThePath) {
   EXPECT_EQ(ChildTexts(b), QStringList{QString("DK%1").arg(ar.b)});
   d.tvDest->setCurrentItem(b);
   EXPECT_EQ(d.lblInfo->text(), "\\A\\B");
+  // Expanding by keyboard loads the branch too.
+  d.tvDest->setFocus();
+  QTest::keyClick(d.tvDest, Qt::Key_Right);
+  EXPECT_TRUE(b->isExpanded());
+  EXPECT_EQ(ChildTexts(b), QStringList{QString("FK%1").arg(ar.c)});
   EXPECT_EQ(d.SelectedFolderId(), ar.b);
   d.tvDest->setCurrentItem(root);
   EXPECT_EQ(d.lblInfo->text(), "\\");
