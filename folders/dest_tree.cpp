@@ -14,9 +14,12 @@
 namespace folders {
 namespace {
 
+// The key role of the main tree's nodes, so either tree's helpers read both.
+constexpr int kDestKeyRole = Qt::UserRole + 1;
+
 QTreeWidgetItem* MakeNode(const QString& key, const QString& text) {
   auto* node = new QTreeWidgetItem(QStringList{text});
-  node->setData(0, Qt::UserRole, key);
+  node->setData(0, kDestKeyRole, key);
   return node;
 }
 
@@ -72,7 +75,7 @@ void LoadChildren(QTreeWidget* tree, dao::Database& db, QTreeWidgetItem* node, s
 }  // namespace
 
 QString NodeKey(const QTreeWidgetItem* node) {
-  return node ? node->data(0, Qt::UserRole).toString() : QString();
+  return node ? node->data(0, kDestKeyRole).toString() : QString();
 }
 
 QTreeWidgetItem* FindNode(const QTreeWidget* tree, const QString& key) {

@@ -1,6 +1,6 @@
 #pragma once
 // The destination chooser's folder tree: the same nodes as the main tree
-// (keys "FK" + id in the first column's Qt::UserRole, the root "FK0" with the
+// (keys "FK" + id in the first column's Qt::UserRole + 1, the root "FK0" with the
 // database file name, a placeholder "DK" + id under a folder whose children
 // are not loaded yet), loaded branch by branch.
 
