@@ -1,6 +1,8 @@
 #include "folders/dest_tree.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QStyle>
 #include <QHash>
 #include <QSet>
 #include <QTreeWidget>
@@ -20,6 +22,8 @@ constexpr int kDestKeyRole = Qt::UserRole + 1;
 QTreeWidgetItem* MakeNode(const QString& key, const QString& text) {
   auto* node = new QTreeWidgetItem(QStringList{text});
   node->setData(0, kDestKeyRole, key);
+  if (!IsPlaceholderKey(key))
+    node->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_DirIcon));
   return node;
 }
 
