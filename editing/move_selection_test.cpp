@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
+#include "shell/occupied/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace editing {
@@ -214,6 +216,27 @@ TEST(MoveSelection, CancellingTheChooserMovesNothing) {
   EXPECT_EQ(ParentOf(db, a), 0);
   EXPECT_EQ(m.occupied.last(), qMakePair(false, true));
   EXPECT_TRUE(m.repaired.isEmpty());
+}
+
+TEST(MoveSelection, TheChooserStaysUsableWhileTheProgramIsBusy) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t d = AddFolder(db, "D");
+  Main m(&db);
+  MoveHooks h = m.hooks();
+  h.setOccupied = [&m](bool o, bool f) { shell::SetOccupied(&m.window, o, f); };
+  MoveCommands moves(h);
+  moves.MoveSelection();
+  ASSERT_TRUE(moves.Destination());
+  EXPECT_TRUE(g_bOccupied);
+  EXPECT_FALSE(shell::IsMainWindowEnabled(&m.window));
+  frmDestination* chooser = moves.Destination();
+  EXPECT_TRUE(chooser->isEnabled());
+  EXPECT_TRUE(chooser->tvDest->isEnabled());
+  ASSERT_TRUE(chooser->ShowFolder(d));
+  EXPECT_EQ(chooser->lblInfo->text(), "\\D");
+  chooser->cmdCancel->click();
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_TRUE(shell::IsMainWindowEnabled(&m.window));
 }
 
 }  // namespace

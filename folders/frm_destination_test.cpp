@@ -195,18 +195,6 @@ TEST(DestinationDialog, CancelFreesTheMainWindowAndUnloads) {
   EXPECT_TRUE(d.isNull());
 }
 
-TEST(DestinationDialog, UsableWhileTheMainWindowIsDisabled) {
-  Archive ar;
-  Record r;
-  QWidget main;
-  main.show();
-  frmDestination d(Hooks(&ar.db, r));
-  d.ShowOwnedBy(&main);
-  main.setEnabled(false);
-  EXPECT_TRUE(d.isEnabled());
-  EXPECT_TRUE(d.cmdOk->isEnabled());
-}
-
 TEST(DestinationDialog, CreateFolderListsItUnderTheChosenNode) {
   Archive ar;
   Record r;
