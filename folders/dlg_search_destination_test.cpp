@@ -18,6 +18,9 @@ namespace {
 using folderstest::AddFolder;
 using testsupport::MessageBoxAnswerer;
 
+constexpr std::int32_t kEnd = -2;
+constexpr std::int32_t kNothingSelected = -1;
+
 struct Chooser {
   Chooser() : db(folderstest::OpenArchive(folderstest::MakeArchivePath())) {}
   void open() {
@@ -28,7 +31,7 @@ struct Chooser {
     d->cmdSearchFolder->click();
     search = d->SearchDialog();
   }
-  // Types the text and clicks Next; the selected folder, or -1 after the
+  // Types the text and clicks Next; the selected folder, or kEnd after the
   // box that ends the search.
   std::int32_t next(const QString& text) {
     if (search->txtSearchFor->text() != text) {
@@ -43,7 +46,7 @@ struct Chooser {
     if (!boxes.boxes().isEmpty()) {
       EXPECT_EQ(boxes.boxes()[0].title, "Search...");
       EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Information);
-      return -1;
+      return kEnd;
     }
     return d->SelectedFolderId();
   }
@@ -67,7 +70,7 @@ TEST(DestinationSearch, OneHitPerClickInUnloadedBranchesThenStartsOver) {
   EXPECT_EQ(c.next(), deep);  // its branch was never expanded
   EXPECT_EQ(c.d->lblInfo->text(), "\\Tax\\2004\\old TAX papers");
   EXPECT_TRUE(folders::GetDestNode(c.d->tvDest, y)->isExpanded());
-  EXPECT_EQ(c.next(), -1);
+  EXPECT_EQ(c.next(), kEnd);
   EXPECT_TRUE(c.search->NewSearch());
   EXPECT_EQ(c.next(), tax);  // from the first hit again
   // A new text starts over at its own first hit.
@@ -82,17 +85,32 @@ TEST(DestinationSearch, TextIsMatchedLiterallyAndDeletedHitsAreSkipped) {
   AddFolder(c.db, "");
   c.open();
   EXPECT_EQ(c.next("\"hi\""), quoted);
-  EXPECT_EQ(c.next(), -1);
+  EXPECT_EQ(c.next(), kEnd);
   EXPECT_EQ(c.next("[a]*?"), wild);
-  EXPECT_EQ(c.next(), -1);
+  EXPECT_EQ(c.next(), kEnd);
   EXPECT_EQ(c.next("50%"), wild);
   c.db.execute("DELETE FROM Folders WHERE ID = ?1", {gone});
-  EXPECT_EQ(c.next(), -1);
+  EXPECT_EQ(c.next(), kEnd);
   // Empty text: every folder with a name.
   c.search->txtSearchFor->setText("x");
   EXPECT_EQ(c.next(""), quoted);
   EXPECT_EQ(c.next(), wild);
-  EXPECT_EQ(c.next(), -1);
+  EXPECT_EQ(c.next(), kEnd);
+}
+
+TEST(DestinationSearch, DamagedChainsAndRootLikeNamesAreHandled) {
+  Chooser c;
+  const std::int32_t x = AddFolder(c.db, "loop x");
+  const std::int32_t y = AddFolder(c.db, "loop y", x);
+  folderstest::SetParent(c.db, x, y);  // x and y each other's parent
+  const std::int32_t named = AddFolder(c.db, "main.dat");  // the archive's own name
+  c.open();
+  // The looping folders cannot be shown; they select nothing and end nothing.
+  EXPECT_EQ(c.next("loop"), kNothingSelected);
+  EXPECT_EQ(c.next(), kNothingSelected);
+  EXPECT_EQ(c.next(), kEnd);
+  EXPECT_EQ(c.next("main"), named);
+  EXPECT_EQ(c.d->lblInfo->text(), "\\main.dat");
 }
 
 TEST(DestinationSearch, CancelBringsTheChooserBackAndUnloads) {
