@@ -1,0 +1,181 @@
+#include "editing/move_selection.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <exception>
+
+#include "editing/move_to_folder.h"
+#include "folders/item_keys.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+
+namespace editing {
+namespace {
+
+void WarnSubfolder() {
+  User::ShowWarning(
+      Lanuage::GetText(685, QStringLiteral("It is not possible to move to a subfolder.")),
+      Lanuage::GetText(684, QStringLiteral("Information...")));
+}
+
+// Runs a closing step whose failure does not matter to the move.
+template <typename F>
+void StepOver(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+MoveCommands::MoveCommands(MoveHooks hooks) : hooks_(std::move(hooks)) {}
+
+MoveCommands::~MoveCommands() { delete dest_.data(); }
+
+void MoveCommands::Pointer(bool busy) {
+  if (hooks_.setBusyPointer) hooks_.setBusyPointer(busy);
+}
+
+void MoveCommands::Occupied(bool occupied, bool setFocus) {
+  if (hooks_.setOccupied) hooks_.setOccupied(occupied, setFocus);
+}
+
+void MoveCommands::MoveSelection() {
+  try {
+    bool viewerCounts = false;
+    const MoveFocus focus = hooks_.activeControl ? hooks_.activeControl() : MoveFocus::None;
+    if (focus == MoveFocus::List) {
+      if (hooks_.listHasFocus) *hooks_.listHasFocus = true;
+      if (hooks_.treeHasFocus) *hooks_.treeHasFocus = false;
+    } else if (focus == MoveFocus::Tree) {
+      if (hooks_.treeHasFocus) *hooks_.treeHasFocus = true;
+      if (hooks_.listHasFocus) *hooks_.listHasFocus = false;
+    } else if (focus == MoveFocus::Other) {
+      viewerCounts = hooks_.viewerShowsDocument && hooks_.viewerShowsDocument();
+    }
+    const bool listFocus = hooks_.listHasFocus && *hooks_.listHasFocus;
+    const bool treeFocus = hooks_.treeHasFocus && *hooks_.treeHasFocus;
+    const QString key = hooks_.treeSelectedKey ? hooks_.treeSelectedKey() : QString();
+    const std::int32_t id = key.isEmpty() ? 0 : folders::lvSubstractIDFromKey(key);
+    if (!(listFocus || (treeFocus && id != 0) || viewerCounts)) return;
+
+    if (dest_) UnloadDestination();
+    DestinationHooks h = hooks_.chooser;
+    if (!h.mainDatabase) h.mainDatabase = hooks_.mainDatabase;
+    h.moveToFolder = [this] { DBMoveToFolder(-1); };
+    h.setOccupied = [this](bool o, bool f) { Occupied(o, f); };
+    dest_ = new frmDestination(h);
+    if (hooks_.mainWindow) hooks_.mainWindow->raise();
+    dest_->m_ctrlSource = treeFocus ? hooks_.tvFolders
+                                    : (hooks_.lvActiveRef ? hooks_.lvActiveRef() : nullptr);
+    dest_->lower();
+    Occupied(true, true);
+    dest_->m_nFunctionToCall = 1;
+    dest_->ShowOwnedBy(hooks_.mainWindow);
+  } catch (const std::exception&) {
+    // The command fails silently.
+  }
+}
+
+bool MoveCommands::DBMoveToFolder(std::int32_t nDragDestId) {
+  dao::Database* db = hooks_.mainDatabase ? hooks_.mainDatabase() : nullptr;
+  try {
+    if (nDragDestId == -1) {
+      Occupied(false, true);
+      if (!dest_ || !dest_->m_bOk || dest_->SelectedFolderId() < 0 || !db) {
+        UnloadDestination();
+        return false;
+      }
+      const std::int32_t dest = dest_->SelectedFolderId();
+      QWidget* source = dest_->m_ctrlSource;
+      if (source && source == hooks_.tvFolders)
+        MoveFolder(*db, dest);
+      else if (source && hooks_.lvActiveRef && source == hooks_.lvActiveRef())
+        MoveItems(*db, dest);
+    } else if (db) {
+      MoveItems(*db, nDragDestId);
+    }
+  } catch (const dao::DaoError& e) {
+    // What moved stays moved; the user learns that the rest did not.
+    User::WriteLog(QStringLiteral("%1 (%2)").arg(e.description()).arg(e.number()), true,
+                   LOG_ERROR);
+    Pointer(false);
+    Occupied(false, true);
+    User::ShowError(e.description(), QString(), e.number());
+  }
+  UnloadDestination();
+  return false;
+}
+
+void MoveCommands::MoveFolder(dao::Database& db, std::int32_t dest) {
+  if (dest_) dest_->hide();
+  Pointer(true);
+  QCoreApplication::processEvents();
+  const QString key = hooks_.treeSelectedKey ? hooks_.treeSelectedKey() : QString();
+  if (!key.isEmpty()) {
+    if (hooks_.clearUndo) hooks_.clearUndo();
+    const std::int32_t src = folders::lvSubstractIDFromKey(key);
+    if (MoveFolderRowTo(db, src, dest) == MoveOutcome::Refused) {
+      WarnSubfolder();
+    } else if (hooks_.repairTreeAfterFolderMove) {
+      hooks_.repairTreeAfterFolderMove(src, dest);
+    }
+  }
+  Pointer(false);
+}
+
+void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
+  if (dest_) dest_->hide();
+  Pointer(true);
+  QCoreApplication::processEvents();
+  const bool searchList = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
+  bool pastFirstHit = false;
+  const QList<MoveListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MoveListItem>();
+  for (const MoveListItem& item : items) {
+    ItemMove move;
+    if (pastFirstHit) {
+      try {
+        move = MoveItemRowsTo(db, item.tag, dest);
+      } catch (const dao::DaoError&) {
+        continue;
+      }
+    } else {
+      move = MoveItemRowsTo(db, item.tag, dest);
+    }
+    if (move.outcome == MoveOutcome::Refused) {
+      WarnSubfolder();
+      continue;
+    }
+    if (move.outcome == MoveOutcome::AlreadyThere) continue;
+    for (std::int32_t f : move.movedFolders)
+      if (hooks_.removeTreeNode) StepOver([&] { hooks_.removeTreeNode(f); });
+    if (searchList) {
+      pastFirstHit = true;
+      if (hooks_.syncDocumentList) StepOver([&] { hooks_.syncDocumentList(item, dest); });
+    }
+    User::WriteLog(QStringLiteral("Removing ") + item.text, true, LOG_ERROR);
+    if (hooks_.removeListItem) StepOver([&] { hooks_.removeListItem(item.key); });
+  }
+  StepOver([&] {
+    if (hooks_.reloadTreeBranch) hooks_.reloadTreeBranch(dest);
+  });
+  StepOver([&] { Occupied(false, true); });
+  StepOver([&] {
+    if (hooks_.focusActiveList) hooks_.focusActiveList();
+  });
+  StepOver([&] {
+    const std::int32_t current = hooks_.currentFolder ? hooks_.currentFolder() : -1;
+    if (dest != current && hooks_.showFirstListItem) hooks_.showFirstListItem();
+  });
+  Pointer(false);
+}
+
+void MoveCommands::UnloadDestination() {
+  if (dest_) dest_->Unload();
+}
+
+}  // namespace editing

@@ -1,0 +1,102 @@
+#pragma once
+// The move command (command id 6) and the move itself: the folder selected in
+// the tree, or the items selected in the list on show, go under a folder
+// chosen in the destination chooser or dropped on in the tree. The database
+// side is move_to_folder; the main window's tree and lists are reached
+// through the hooks.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "folders/frm_destination.h"
+
+class QWidget;
+
+namespace dao {
+class Database;
+}
+
+namespace editing {
+
+// Where the main window's focus is when the command starts.
+enum class MoveFocus { None, List, Tree, Other };
+
+// A selected item of the list on show.
+struct MoveListItem {
+  QString key;
+  QString text;
+  std::int32_t tag = 0;  // the row id
+  bool isFolder = false;
+};
+
+// What the move needs of the main window. Hooks left empty are skipped.
+struct MoveHooks {
+  QWidget* mainWindow = nullptr;
+  std::function<dao::Database*()> mainDatabase;  // g_dbMain; null when none is open
+  std::function<void(bool occupied, bool setFocus)> setOccupied;
+  std::function<void(bool busy)> setBusyPointer;  // the hourglass, or the default pointer
+  // The focus flags of the main window (m_bListHasFocus, m_bTreeHasFocus).
+  bool* listHasFocus = nullptr;
+  bool* treeHasFocus = nullptr;
+  std::function<MoveFocus()> activeControl;
+  std::function<bool()> viewerShowsDocument;  // lMain holds an image or the multipage view is on
+  std::function<QString()> treeSelectedKey;   // empty when no node is selected
+  QWidget* tvFolders = nullptr;
+  std::function<QWidget*()> lvActiveRef;
+  std::function<bool()> activeIsSearchResults;  // lvActiveRef is lvSearchResults
+  // The selected items of the list on show, from the last to the first.
+  std::function<QList<MoveListItem>()> selectedItems;
+  std::function<void()> clearUndo;  // frmMain.ClearUndo
+  // The tree after folder src went under dest: without a node for dest the
+  // moved node goes and src opens; otherwise dest's branch is loaded and
+  // src's node becomes its child.
+  std::function<void(std::int32_t src, std::int32_t dest)> repairTreeAfterFolderMove;
+  // A folder row of a moved list item: its node leaves the tree.
+  std::function<void(std::int32_t folderId)> removeTreeNode;
+  // A moved search hit: the document list drops its copy, or gains one when
+  // dest is the folder it shows (folders are never copied).
+  std::function<void(const MoveListItem& item, std::int32_t dest)> syncDocumentList;
+  std::function<void(const QString& key)> removeListItem;  // from the list on show
+  // frmMain.AddNode(dest, tvFolders, its expanded state, True), then sorted.
+  std::function<void(std::int32_t dest)> reloadTreeBranch;
+  std::function<void()> focusActiveList;
+  std::function<std::int32_t()> currentFolder;  // frmMain.GetParent
+  // Selects and shows the list's first item (none when it is empty).
+  std::function<void()> showFirstListItem;
+  // The chooser's own needs (its database, mirror, mode); its OK and Cancel
+  // are wired here.
+  DestinationHooks chooser;
+};
+
+class MoveCommands {
+ public:
+  explicit MoveCommands(MoveHooks hooks);
+  ~MoveCommands();
+  MoveCommands(const MoveCommands&) = delete;
+  MoveCommands& operator=(const MoveCommands&) = delete;
+
+  // frmMain.MoveSelection: opens the chooser modeless when there is
+  // something to move, with the program busy until it closes.
+  void MoveSelection();
+  // frmMain.DBMoveToFolder: -1 takes the destination and the source from the
+  // chooser. A database failure is logged and shown; the pointer and the
+  // busy state return to normal. The result is always false.
+  bool DBMoveToFolder(std::int32_t nDragDestId);
+
+  frmDestination* Destination() const { return dest_; }
+
+ private:
+  void MoveFolder(dao::Database& db, std::int32_t dest);
+  void MoveItems(dao::Database& db, std::int32_t dest);
+  void Pointer(bool busy);
+  void Occupied(bool occupied, bool setFocus);
+  void UnloadDestination();
+
+  MoveHooks hooks_;
+  QPointer<frmDestination> dest_;
+};
+
+}  // namespace editing

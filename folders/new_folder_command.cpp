@@ -1,0 +1,77 @@
+#include "folders/new_folder_command.h"
+
+#include <exception>
+#include <memory>
+
+#include "folders/dlg_new_folder.h"
+#include "folders/folder_paths.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+
+namespace folders {
+namespace {
+
+void ReportFailure(int code) {
+  User::WriteLog(QStringLiteral("Error code %1").arg(code), true, LOG_ERROR);
+  User::ShowError(
+      Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")),
+      QString(), code);
+}
+
+// Runs one step; a failure is reported and the command goes on.
+template <typename F>
+void Step(F&& f) {
+  try {
+    f();
+  } catch (const dao::DaoError& e) {
+    ReportFailure(e.number());
+  } catch (const std::exception&) {
+    ReportFailure(0);
+  }
+}
+
+}  // namespace
+
+std::int32_t NewFolder(const NewFolderHooks& hooks) {
+  dao::Database* db = hooks.mainDatabase ? hooks.mainDatabase() : nullptr;
+  if (!db || !db->isOpen()) return 0;
+
+  auto dlg = std::make_unique<dlgNewFolder>(hooks.owner, hooks.adminMode);
+  dlg->InitForm();
+  dlg->setWindowTitle(Lanuage::GetText(201, QStringLiteral("New Folder")));
+  dlg->m_sHelpTopic = QStringLiteral("folders.htm");
+  dlg->SetWords(db);
+  dlg->PrepareForEditing();
+  if (hooks.showDialog)
+    hooks.showDialog(*dlg);
+  else
+    dlg->exec();
+  if (!dlg->m_bOk) return 0;
+  const QString name = dlg->Name();
+  if (name.isEmpty()) return 0;
+  const QString notes = dlg->Notes();
+  dlg.reset();
+
+  std::int32_t parent = -1;
+  const std::int32_t current = hooks.currentFolder ? hooks.currentFolder() : 0;
+  const std::int32_t newId = DBCreateFolder(*db, parent, current, name, notes);
+  if (newId == 0) {
+    // Nothing was stored: no node to add and no folder to open.
+    User::ShowError(
+        Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));
+    return 0;
+  }
+  Step([&] {
+    if (hooks.treeHasSelection && hooks.treeHasSelection() && hooks.addNode)
+      hooks.addNode(parent, newId, name);
+  });
+  Step([&] {
+    if (hooks.openFolder) hooks.openFolder(newId);
+  });
+  return newId;
+}
+
+}  // namespace folders
