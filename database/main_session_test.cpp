@@ -230,12 +230,16 @@ TEST_F(SessionOpen, DamagedForeignAndWronglyKeyedFilesFailWithTheirNumber) {
     ASSERT_TRUE(f.resize(1000));
   }
   const QString empty = sessiontest::writeFile(folder_ + "/empty.dat", QByteArray());
+  // An SQLite database that is not one of ours (another application id).
+  QByteArray other = archive::templateBytes(archive::Template::Folders);
+  other[68] = 'X';
+  const QString foreign = sessiontest::writeFile(folder_ + "/foreign.dat", other);
   const QString v4 =
       conversion::test::makeVersion4(folder_ + "/old key.dat", conversion::test::v4Password());
   struct Case {
     QString path;
     int number;
-  } cases[] = {{garbage, 3343}, {truncated, 3049}, {empty, 3343}, {v4, 3031}};
+  } cases[] = {{garbage, 3343}, {truncated, 3049}, {empty, 3343}, {foreign, 3343}, {v4, 3031}};
   const QString previous = archiveAt("Previous.dat");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

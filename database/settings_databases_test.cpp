@@ -170,6 +170,7 @@ TEST_F(Switching, NewDatabaseInAMissingFolderShowsTheErrorAndLeavesNothingOpen) 
 TEST_F(Switching, SwitchRefusalsAndFailuresLeaveNoDatabaseOpenAndFilesUnchanged) {
   const QString open = archiveAt("Open.dat");
   const QString txt = archiveAt("Archive.txt");
+  const QString noDot = archiveAt("Archive");
   struct Refusal {
     QString name;
     QString box;
@@ -177,6 +178,7 @@ TEST_F(Switching, SwitchRefusalsAndFailuresLeaveNoDatabaseOpenAndFilesUnchanged)
   } refusals[] = {
       {folder_ + "/Nowhere.dat", format(1122, {folder_ + "/Nowhere.dat"}), text(1123)},
       {txt, text(525), QString()},
+      {noDot, text(525), QString()},
       {"", format(1122, {""}), text(1123)},
   };
   for (const Refusal& r : refusals) {
