@@ -165,7 +165,8 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
   step(h_.clearTreeAndList);
 
   const bool reader = readerEdition();
-  const qint64 length = QFileInfo(sDatabaseName).size();
+  const QFileInfo info(sDatabaseName);
+  const qint64 length = info.isFile() ? info.size() : 0;
   User::WriteLog(QStringLiteral("Loading main database '") + sDatabaseName +
                      QStringLiteral("'  [") + formatKb(length),
                  false, LOG_INFO);

@@ -74,6 +74,7 @@ bool SettingsDatabases::SetNewDB(const QString& sFilename) {
   auto pointer = std::make_unique<PointerGuard>();
   const QString name = FileOperations::GetFileName(sFilename);
   if (FileOperations::FileExists(sFilename)) {
+    pointer.reset();
     // The answer changes nothing: the name is refused either way.
     ui::MsgBox(
         Lanuage::FormatText(
@@ -85,14 +86,17 @@ bool SettingsDatabases::SetNewDB(const QString& sFilename) {
     return false;
   }
   if (name.contains(QLatin1Char('_'))) {
+    pointer.reset();
     warn(551, QStringLiteral("Illegal character: _ in database name is not allowed."));
     return false;
   }
   if (sFilename.isEmpty()) {
+    pointer.reset();
     warn(528, QStringLiteral("The databasename may not be empty."));
     return false;
   }
   if (FileOperations::GetExtension(sFilename) != QStringLiteral(".dat")) {
+    pointer.reset();
     warn(525, QStringLiteral("The database name must end with .dat"));
     return false;
   }
