@@ -277,10 +277,23 @@ void processAll(Run& run) {
   if (h.loadPicture) h.loadPicture(0);
 }
 
+void unexpected(Run& run, int number, const QString& description) {
+  run.overall = false;
+  logRed(description + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')'));
+  if (number > 0) User::ShowWarning(description, QString(), number);
+}
+
 void closing(Run& run) {
   const CompactRepairHooks& h = hooks();
   const bool open = h.mainDatabase && h.mainDatabase().isOpen();
-  if (!run.mainPath.isEmpty() && !open && h.initialise) h.initialise(run.mainPath);
+  if (!run.mainPath.isEmpty() && !open && h.initialise) {
+    try {
+      h.initialise(run.mainPath);
+    } catch (const dao::DaoError& e) {
+      // The session reports its own failures; the remaining steps still run.
+      unexpected(run, e.number(), e.description());
+    }
+  }
   if (run.progress) {
     run.progress->unsetCursor();
     run.progress->hide();
@@ -304,12 +317,6 @@ void closing(Run& run) {
   }
   if (h.setOccupied) h.setOccupied(false, true);
   if (h.showViewer) h.showViewer(true);
-}
-
-void unexpected(Run& run, int number, const QString& description) {
-  run.overall = false;
-  logRed(description + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')'));
-  if (number > 0) User::ShowWarning(description, QString(), number);
 }
 
 }  // namespace

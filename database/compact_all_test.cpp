@@ -4,13 +4,17 @@
 #include "database/compact_all.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include "database/file_replacement.h"
 #include "database/state/database_globals.h"
@@ -20,6 +24,7 @@
 #include "foundations/sys_info.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
+#include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
@@ -390,6 +395,68 @@ TEST_F(CompactAll, TheWorkersLogIsSwitchedOnOnlyAboveLevelOne) {
     run(0);
     EXPECT_EQ(log.text().contains("Compact: Executing thread"), level == 2);
   }
+}
+
+TEST_F(CompactAll, AnArchiveOnAnotherFileSystemThanTheTemporaryFolder) {
+  QTemporaryDir shm("/dev/shm/sortavo-compact-XXXXXX");
+  struct statfs archiveFs {}, tempFs {};
+  if (!shm.isValid() || ::statfs("/dev/shm", &archiveFs) != 0 ||
+      ::statfs(QFile::encodeName(FileOperations::GetTempDir()).constData(), &tempFs) != 0 ||
+      archiveFs.f_type == tempFs.f_type)
+    GTEST_SKIP() << "no second file system";
+  const testarchive::Archive a = testarchive::make(shm.path() + "/archive", 2, 12, 64, 3);
+  openMain(a.mainPath);
+  for (const std::int16_t mode : {0, 1}) {
+    ColourLog log;
+    const auto boxes = run(mode);
+    EXPECT_EQ(successLines(log), 3);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+  }
+  EXPECT_EQ(checked(a), "");
+  EXPECT_TRUE(QDir(a.folder).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+  db.close();
+}
+
+// Run as a user who may read the archive but not write its folder.
+TEST_F(CompactAll, DISABLED_DroppedUserChild) {
+  qputenv("TMPDIR", qgetenv("SORTAVO_SHARED_TEMP"));
+  ASSERT_EQ(::setgid(65534), 0);
+  ASSERT_EQ(::setuid(65534), 0);
+  const QString mainPath = qEnvironmentVariable("SORTAVO_ARCHIVE");
+  g_sOpenDatabase = mainPath;
+  db = dao::Database::open(mainPath, false, true, testarchive::connect());
+  ColourLog log;
+  const auto boxes = run(0);
+  EXPECT_EQ(successLines(log), 0);
+  ASSERT_GE(boxes.size(), 3);
+  // The main file's checked copy cannot be put beside it: kept, named.
+  EXPECT_TRUE(log.has("Compact: Unable to compact " + mainPath, LOG_ERROR));
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+    return box.text.startsWith("Unable to compact the (sub) database 'Archive.dat'.");
+  }));
+  EXPECT_EQ(boxes.last().icon, QMessageBox::Warning);
+  for (const auto& line : log.lines()) std::printf("child log: %s\n", qPrintable(line.first));
+}
+
+TEST_F(CompactAll, AnArchiveFolderTheUserMayNotWriteLosesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+  const testarchive::Archive a = testarchive::make(testsupport::makeScratchDir("readonly"), 2, 8, 64, 5);
+  const QString shared = testsupport::makeScratchDir("shared-temp");
+  for (QString dir = a.folder; dir != "/" && !dir.isEmpty(); dir = QFileInfo(dir).path())
+    ::chmod(QFile::encodeName(dir).constData(), 0755);  // the way in stays open
+  ::chmod(QFile::encodeName(shared).constData(), 01777);
+  QStringList files = a.subPaths;
+  files << a.mainPath;
+  QList<QByteArray> before;
+  for (const QString& f : files) before << bytesOf(f);
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      "CompactAll.DISABLED_DroppedUserChild", 60000,
+      {"SORTAVO_ARCHIVE=" + a.mainPath, "SORTAVO_SHARED_TEMP=" + shared});
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+  EXPECT_TRUE(child.output.contains("child log: Readonly file " + a.subPaths[0])) << child.output.toStdString();
+  for (int i = 0; i < files.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i].toStdString();
+  EXPECT_TRUE(QDir(a.folder).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 }  // namespace
