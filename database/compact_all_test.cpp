@@ -282,7 +282,9 @@ TEST_F(CompactAll, AFailingFileIsKeptAsItWasAndNamedInItsBox) {
     const auto boxes = run(c.mode);
     const QString line = QString(c.line).arg(action, a.subPaths[1]);
     bool found = false;
-    for (const auto& l : log.lines()) found = found || (l.first.startsWith(line) && l.second == LOG_ERROR);
+    for (const auto& l : log.lines())
+      found = found || (l.first.startsWith(line) && l.second == LOG_ERROR &&
+                        (!c.line.contains("opening") || l.first.endsWith(" (3031): restoring...")));
     EXPECT_TRUE(found) << line.toStdString();
     EXPECT_EQ(bytesOf(a.subPaths[1]), spoilt);
     const QString copy = FileOperations::GetTempDir() + "/PICBCK.$$$";
