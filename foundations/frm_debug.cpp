@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "foundations/debug_console.h"
 #include "foundations/debug_geometry.h"
 #include "foundations/file_operations.h"
 #include "foundations/message_boxes.h"
@@ -73,6 +74,12 @@ frmDebug::frmDebug() : QMainWindow(nullptr, Qt::Tool) {
   txtCommand->setFixedHeight(int(std::lround(ui::twipsToPixelsY(495))));
   layout->addWidget(lvDebug);
   layout->addWidget(txtCommand);
+  connect(txtCommand, &QLineEdit::returnPressed, this, [this] {
+    const QString command = txtCommand->text();
+    if (command.isEmpty()) return;
+    txtCommand->clear();
+    DebugConsole::Run(command);
+  });
   setCentralWidget(client);
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));

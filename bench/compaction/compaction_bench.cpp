@@ -1,0 +1,95 @@
+// Compaction of a whole archive of about 200 MB (a main database and three
+// sub databases with noisy PNG pages, a fifth of them deleted) through the
+// whole operation, against the database layer's compaction of the same
+// files in the same run. The ratio is the cost of the operation around the
+// engine: the worker and its polling, the test-open, the checked copy
+// beside each file with its flushes, and the rename.
+//
+//   compaction_bench [pages=260] [side=1000]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+#include "database/compact_all.h"
+#include "database/file_replacement.h"
+#include "database/state/database_globals.h"
+#include "database/compact_test_archive.h"
+#include "platform/dao/maintenance.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  testsupport::setUpProcessEnvironment();
+  int exitCode = 0;
+  {
+    QApplication app(argc, argv);
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 260;
+    const int side = argc > 2 ? std::atoi(argv[2]) : 1000;
+
+    QElapsedTimer t;
+    t.start();
+    const testarchive::Archive a = testarchive::make(testsupport::makeScratchDir("bench"), 3, pages, side, 1);
+    QStringList files = a.subPaths;
+    files << a.mainPath;
+    qint64 bytes = 0;
+    for (const QString& f : files) bytes += QFileInfo(f).size();
+    std::printf("archive: %d pages of %dx%d, %d files, %.1f MB, made in %.1f s\n", pages, side, side,
+                int(files.size()), double(bytes) / 1048576.0, double(t.elapsed()) / 1000.0);
+
+    // The layer alone: each file compacted into a new file beside it.
+    t.restart();
+    for (const QString& f : files) {
+      dao::compactDatabase(f, f + ".bench", QString(), 0, testarchive::connect());
+      QFile::remove(f + ".bench");
+    }
+    const double engine = double(t.elapsed()) / 1000.0;
+
+    // The checked replacement alone: each file replaced by a copy of itself.
+    t.restart();
+    for (const QString& f : files) {
+      QFile::copy(f, f + ".same");
+      if (archive::ReplaceFileWith(f, f + ".same", archive::StampOf(f))) exitCode = 1;
+      QFile::remove(f + ".same");
+    }
+    const double replacement = double(t.elapsed()) / 1000.0;
+
+    // The whole operation, answering its two boxes.
+    dao::Database db = dao::Database::open(a.mainPath, false, false, testarchive::connect());
+    g_sOpenDatabase = a.mainPath;
+    User::CompactRepairHooks h;
+    h.mainDatabase = [&] { return db; };
+    h.deinitialise = [&] { db.close(); db = dao::Database(); };
+    h.initialise = [&](const QString& p) { db = dao::Database::open(p, false, false, testarchive::connect()); };
+    User::SetCompactRepairHooks(h);
+    t.restart();
+    {
+      testsupport::MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::NoButton});
+      User::CompactRepairDatabases(0);
+      if (answerer.boxes().size() != 2 || answerer.boxes().last().icon != QMessageBox::Information) {
+        std::printf("the operation did not succeed\n");
+        exitCode = 1;
+      }
+    }
+    const double whole = double(t.elapsed()) / 1000.0;
+    db.close();
+    User::SetCompactRepairHooks({});
+    const QStringList problems = testarchive::check(a);
+    if (!problems.isEmpty()) {
+      std::printf("archive damaged: %s\n", qPrintable(problems.join("; ")));
+      exitCode = 1;
+    }
+    std::printf("compactDatabase of the %d files: %.2f s\n", int(files.size()), engine);
+    std::printf("whole operation:                 %.2f s (polling once a second: at most %d s of it)\n", whole,
+                int(files.size()));
+    std::printf("copy + checked replacement:      %.2f s\n", replacement);
+    std::printf("ratio whole / compactDatabase:   %.2f\n", whole / engine);
+    std::printf("ratio whole less one second of polling per file / compactDatabase: at most %.2f\n",
+                (whole - double(files.size())) / engine);
+  }
+  testsupport::tearDownProcessEnvironment();
+  return exitCode;
+}

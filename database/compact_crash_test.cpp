@@ -1,0 +1,152 @@
+// Compaction and repair killed with SIGKILL at random moments and the
+// moment a replacement appears beside a database file: afterwards every
+// database opens with its password, passes SQLite's integrity check, holds
+// no lock and keeps every page byte for byte. The seed is printed; set
+// SORTAVO_CRASH_SEED to repeat a run.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "database/compact_all.h"
+#include "database/state/database_globals.h"
+#include "database/compact_test_archive.h"
+#include "foundations/file_operations.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+// The child: one whole operation on the archive named in the environment,
+// with the temporary folder shared by every child, answering Yes and OK.
+TEST(CompactCrash, DISABLED_Child) {
+  const QString temp = qEnvironmentVariable("SORTAVO_CRASH_TEMP");
+  ASSERT_FALSE(temp.isEmpty());
+  qputenv("TMPDIR", QFile::encodeName(temp));
+  ASSERT_EQ(FileOperations::GetTempDir(), temp);
+  const QString mainPath = qEnvironmentVariable("SORTAVO_CRASH_ARCHIVE");
+  dao::Database db = dao::Database::open(mainPath, false, false, testarchive::connect());
+  g_sOpenDatabase = mainPath;
+  User::CompactRepairHooks h;
+  h.mainDatabase = [&] { return db; };
+  h.deinitialise = [&] {
+    db.close();
+    db = dao::Database();
+  };
+  h.initialise = [&](const QString& path) { db = dao::Database::open(path, false, false, testarchive::connect()); };
+  User::SetCompactRepairHooks(h);
+  testsupport::MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::NoButton});
+  User::CompactRepairDatabases(std::int16_t(qEnvironmentVariableIntValue("SORTAVO_CRASH_MODE")));
+  ASSERT_FALSE(answerer.boxes().isEmpty());
+  std::printf("CRASHCHILD result=%s\n",
+              answerer.boxes().last().icon == QMessageBox::Information ? "information" : "warning");
+  std::fflush(stdout);
+  User::SetCompactRepairHooks({});
+  db.close();
+}
+
+class Child {
+ public:
+  Child(const QString& archive, const QString& temp, int mode) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORTAVO_CRASH_ARCHIVE", archive);
+    env.insert("SORTAVO_CRASH_TEMP", temp);
+    env.insert("SORTAVO_CRASH_MODE", QString::number(mode));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QCoreApplication::applicationFilePath(),
+                   {"--gtest_filter=CompactCrash.DISABLED_Child", "--gtest_also_run_disabled_tests"});
+    process_.waitForStarted(10000);
+  }
+  bool running() { return process_.state() == QProcess::Running && !process_.waitForFinished(0); }
+  void kill() {
+    ::kill(pid_t(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+  }
+  QString finish() {
+    process_.waitForFinished(120000);
+    return QString::fromUtf8(process_.readAll());
+  }
+
+ private:
+  QProcess process_;
+};
+
+QStringList leftovers(const QString& folder) {
+  return QDir(folder).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(CompactCrash, KilledAnywhereEveryFileStaysWhole) {
+  const quint32 seed = qEnvironmentVariableIsSet("SORTAVO_CRASH_SEED")
+                           ? quint32(qEnvironmentVariableIntValue("SORTAVO_CRASH_SEED"))
+                           : std::random_device{}();
+  std::printf("crash test seed: %u (SORTAVO_CRASH_SEED)\n", seed);
+  std::fflush(stdout);
+  RecordProperty("seed", std::to_string(seed));
+  QRandomGenerator random(seed);
+
+  const testarchive::Archive a = testarchive::make(testsupport::makeScratchDir("archive"), 3, 300, 64, seed);
+  const QString temp = testsupport::makeScratchDir("shared-temp");
+  ASSERT_EQ(testarchive::check(a).join("\n").toStdString(), "");
+
+  QElapsedTimer clock;
+  clock.start();
+  int kills = 0, atReplacement = 0;
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    const int mode = round % 2;
+    const bool onReplacement = (round / 2) % 2 == 0;
+    // The replacement of the nth file of four, or a moment within a run.
+    const int nth = 1 + int(random.bounded(4));
+    const int delayMs = int(random.bounded(4500));
+    SCOPED_TRACE(QString("round %1 mode %2 %3").arg(round).arg(mode)
+                     .arg(onReplacement ? QString("replacement %1").arg(nth) : QString("after %1 ms").arg(delayMs))
+                     .toStdString());
+    Child child(a.mainPath, temp, mode);
+    QElapsedTimer since;
+    since.start();
+    int seen = 0;
+    bool wasThere = false;
+    bool killed = false;
+    while (child.running()) {
+      if (onReplacement) {
+        const bool there = !leftovers(a.folder).isEmpty();
+        if (there && !wasThere && ++seen == nth) {
+          child.kill();
+          killed = true;
+          ++atReplacement;
+          break;
+        }
+        wasThere = there;
+      } else if (since.elapsed() >= delayMs) {
+        child.kill();
+        killed = true;
+        break;
+      }
+      QThread::usleep(200);
+    }
+    if (killed) ++kills;
+    EXPECT_EQ(testarchive::check(a).join("\n").toStdString(), "");
+  }
+  // Undisturbed runs complete and leave nothing behind.
+  for (const int mode : {0, 1}) {
+    Child child(a.mainPath, temp, mode);
+    const QString output = child.finish();
+    EXPECT_TRUE(output.contains("CRASHCHILD result=information")) << output.toStdString();
+    EXPECT_TRUE(leftovers(a.folder).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp + "/PICBCK.$$$"));
+    EXPECT_EQ(testarchive::check(a).join("\n").toStdString(), "");
+  }
+  std::printf("crash test: seed %u, %d rounds, %d kills (%d as a replacement appeared), %.1f s\n", seed,
+              kRounds, kills, atReplacement, double(clock.elapsed()) / 1000.0);
+  EXPECT_GT(kills, 0);
+}
+
+}  // namespace

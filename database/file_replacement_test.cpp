@@ -1,0 +1,72 @@
+// The checked replacement of a file: written beside, renamed over, never
+// through a link, refused when the file changed.
+
+#include "database/file_replacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "testsupport/test_environment.h"
+
+namespace {
+
+QString write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
+
+QByteArray read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(FileReplacement, ReplacesInOneRenameAndRefusesEveryUnsafeCase) {
+  const QString dir = testsupport::makeScratchDir("replace");
+  const QString target = write(dir + "/A_1.pdb", "old bytes");
+  const QString fresh = write(dir + "/fresh", "new bytes, longer");
+  ::chmod(QFile::encodeName(target).constData(), 0640);
+  const QString temp = archive::ReplacementTempPath(target);
+  EXPECT_EQ(temp, dir + "/A_1.pdb.$$$");
+
+  // Changed since its stamp: kept.
+  std::optional<archive::FileStamp> stamp = archive::StampOf(target);
+  ASSERT_TRUE(stamp);
+  archive::FileStamp older = *stamp;
+  older.modifiedNs -= 1;
+  EXPECT_TRUE(archive::ReplaceFileWith(target, fresh, older).has_value());
+  EXPECT_EQ(read(target), "old bytes");
+  EXPECT_FALSE(QFileInfo::exists(temp));
+
+  // A missing new file or a missing target: kept, nothing left beside.
+  EXPECT_TRUE(archive::ReplaceFileWith(target, dir + "/none", stamp).has_value());
+  EXPECT_TRUE(archive::ReplaceFileWith(dir + "/none.pdb", fresh, std::nullopt).has_value());
+  EXPECT_FALSE(QFileInfo::exists(dir + "/none.pdb"));
+  EXPECT_EQ(read(target), "old bytes");
+
+  // A link at the temporary name is removed, not written through.
+  const QString victim = write(dir + "/victim", "victim");
+  ASSERT_TRUE(QFile::link(victim, temp));
+  EXPECT_EQ(archive::ReplaceFileWith(target, fresh, stamp), std::nullopt);
+  EXPECT_EQ(read(target), "new bytes, longer");
+  EXPECT_EQ(read(victim), "victim");
+  EXPECT_EQ(read(fresh), "new bytes, longer");
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_EQ(QFileInfo(target).permissions() & (QFile::WriteGroup | QFile::ReadOther | QFile::ReadGroup),
+            QFile::ReadGroup);
+
+  // Leftovers: a file or a link goes, a folder stays.
+  write(temp, "half");
+  EXPECT_TRUE(archive::RemoveLeftoverReplacement(target));
+  EXPECT_FALSE(archive::RemoveLeftoverReplacement(target));
+  QDir().mkpath(temp);
+  EXPECT_FALSE(archive::RemoveLeftoverReplacement(target));
+  EXPECT_TRUE(archive::ReplaceFileWith(target, fresh, std::nullopt).has_value());
+  EXPECT_EQ(read(target), "new bytes, longer");
+}
+
+}  // namespace
