@@ -26,18 +26,6 @@
 namespace folders {
 namespace {
 
-// Holds one input lock for a scope, whatever way the scope is left.
-class InputLockScope {
- public:
-  explicit InputLockScope(int index) : index_(index) { g_bInputLock[index_] = true; }
-  ~InputLockScope() { g_bInputLock[index_] = false; }
-  InputLockScope(const InputLockScope&) = delete;
-  InputLockScope& operator=(const InputLockScope&) = delete;
-
- private:
-  int index_;
-};
-
 QTreeWidget* makeView(QWidget* client, const char* name, bool tree) {
   auto* view = new QTreeWidget(client);
   view->setObjectName(QString::fromLatin1(name));

@@ -19,17 +19,6 @@
 namespace folders {
 namespace {
 
-class InputLockScope {
- public:
-  explicit InputLockScope(int index) : index_(index) { g_bInputLock[index_] = true; }
-  ~InputLockScope() { g_bInputLock[index_] = false; }
-  InputLockScope(const InputLockScope&) = delete;
-  InputLockScope& operator=(const InputLockScope&) = delete;
-
- private:
-  int index_;
-};
-
 struct CountScope {
   int& n;
   explicit CountScope(int& c) : n(c) { ++n; }

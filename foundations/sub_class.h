@@ -17,6 +17,19 @@ class QWidget;
 // The main window's click handlers set and clear them.
 extern std::array<bool, 2> g_bInputLock;
 
+// Holds one input lock (0 lists, 1 tree) for a scope, whatever way the
+// scope is left.
+class InputLockScope {
+ public:
+  explicit InputLockScope(int index) : index_(index) { g_bInputLock[index_] = true; }
+  ~InputLockScope() { g_bInputLock[index_] = false; }
+  InputLockScope(const InputLockScope&) = delete;
+  InputLockScope& operator=(const InputLockScope&) = delete;
+
+ private:
+  int index_;
+};
+
 namespace SubClass {
 
 // What a window with a minimum size is asked for; outer size in pixels.
