@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -534,6 +535,15 @@ void frmMain::linkZoomBoxes() {
 
 int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }
+
+void frmMain::LoadGeometry() {
+  // A window not shown yet has not sized its client area: the splitters are
+  // kept inside the client area, so it gets its size first.
+  if (QLayout* frame = layout()) frame->activate();
+  layout_->LoadGeometry();
+  if (QLayout* frame = layout()) frame->activate();
+  layout_->Form_Resize();
+}
 
 void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
 

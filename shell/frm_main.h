@@ -90,6 +90,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void SetStatusText(int panel, const QString& text);
   QLabel* StatusPanel(int panel) const;
 
+  // The saved geometry restored, on the client area's real size.
+  void LoadGeometry();
+
   // The unload steps (subclassing removed, scroll bars released); runs once.
   void Form_Unload();
 

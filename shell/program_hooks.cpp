@@ -78,7 +78,7 @@ void InstallProgramHooks() {
   });
 
   StartupHooks& h = Hooks();
-  h.loadGeometry = [] { onMain([](frmMain& m) { m.Layout().LoadGeometry(); }); };
+  h.loadGeometry = [] { onMain([](frmMain& m) { m.LoadGeometry(); }); };
   h.placeSplitters = [] { onMain([](frmMain& m) { m.Layout().PlaceDragBars(); }); };
   h.initListViews = [] { onMain([](frmMain& m) { m.Folders().InitListViews(); }); };
   h.setToolbars = [](bool admin) { onMain([&](frmMain& m) { m.Toolbars().SetToolbars(admin); }); };
