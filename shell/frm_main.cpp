@@ -493,20 +493,16 @@ void frmMain::linkZoomBoxes() {
   connect(inner, &QLineEdit::textChanged, links_.get(), [shown](const QString& text) {
     if (shown->text() != text) shown->setText(text);
   });
-  connect(shown, &QLineEdit::returnPressed, links_.get(), [this, shown, inner] {
-    guarded([&] {
-      inner->setText(shown->text());
-      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QCoreApplication::sendEvent(inner, &enter);
-    });
-  });
-  connect(shown, &QLineEdit::editingFinished, links_.get(), [this, shown, inner] {
+  // Enter or leaving the box applies the zoom typed into it.
+  const auto apply = [this, shown, inner] {
     guarded([&] {
       if (inner->text() == shown->text()) return;
       inner->setText(shown->text());
       viewer_->UpdateViewerLayout();
     });
-  });
+  };
+  connect(shown, &QLineEdit::returnPressed, links_.get(), apply);
+  connect(shown, &QLineEdit::editingFinished, links_.get(), apply);
   connect(shown, &QLineEdit::textEdited, links_.get(), [this] {
     // Typing a zoom ends the fit modes, as typing in the viewer's box does.
     for (std::int16_t tag : {shell::kActionFitPage, shell::kActionFitWidth})

@@ -31,6 +31,7 @@
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "viewer/main_viewer.h"
+#include "viewer/testing/viewer_archive.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     const QString sub = makeSub(1);
     january = addRow(QStringLiteral("January"), folder, false, QVariant(), 1);
     february = addRow(QStringLiteral("February"), folder, false, QVariant(), 1);
-    putPicture(sub, january, storetest::encodedImage(1, 120, 80));
-    putPicture(sub, february, storetest::encodedImage(1, 200, 90));
+    putPicture(sub, january, viewertest::encodePage(120, 80, 24));
+    putPicture(sub, february, viewertest::encodePage(200, 90, 24));
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
@@ -139,6 +140,8 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   QTest::keyClicks(bars.cmbZoom(), QStringLiteral("50"));
   QTest::keyClick(bars.cmbZoom(), Qt::Key_Return);
   EXPECT_EQ(v.GetZoomPercent(), 50);
+  EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("50 %"));
+  EXPECT_DOUBLE_EQ(v.g_sngZoom, 50);
 
   // Closing saves the geometry (a column width of the document list
   // included) and closes the archive.
