@@ -432,6 +432,15 @@ void frmMain::makeLayoutAndKeys() {
   k.ChangeAllDocNrs = [this](int step) { folders_->lvChangeAllDocNrs(step); };
   k.SelectAllItems = [this] { folders_->SelectAllItems(); };
   k.ShowHelp = [this] { dispatcher_->Action(shell::kActionHelpFile); };
+  // Keys of commands reach the command itself, which logs while it has no
+  // operation yet.
+  const auto command = [this](std::int16_t id) { return [this, id] { dispatcher_->Action(id); }; };
+  k.OcrDocuments = command(shell::kActionOcr);
+  k.StartScanSession = command(shell::kActionScan);
+  k.DeleteSelection = command(shell::kActionDelete);
+  k.EditProperties = command(shell::kActionProperties);
+  k.SearchDocuments = command(shell::kActionSearch);
+  k.PrintDocuments = command(shell::kActionPrint);
   k.OpenListItem = [this] { folders_->lvActiveRef_DblClick(); };
   k.Action = [this](std::int16_t id) { dispatcher_->Action(id); };
   k.Scroll = [this](int bar, bool page, bool forward) {

@@ -125,8 +125,20 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
     EXPECT_EQ(v.lMain->ImgWidth(), d.width);
   }
 
-  // The zoom-in button of the band bar: the box the user sees follows.
+  // Next and previous step through the list on show.
   shell::MainToolbars& bars = window->Toolbars();
+  const auto press = [&](std::int16_t tag) {
+    shell::ToolbarButton* b = bars.GetToolbarButton(tag, -1);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(b->Widget()), Qt::LeftButton);
+  };
+  const int shownRow = f.lvFolders->indexOfTopLevelItem(f.lvFolders->currentItem());
+  press(shownRow == 0 ? shell::kActionNext : shell::kActionPrevious);
+  EXPECT_EQ(v.m_nShownDocumentId, january);
+  EXPECT_EQ(v.lMain->ImgWidth(), 120);
+  EXPECT_EQ(f.lvFolders->currentItem()->text(0), QStringLiteral("January"));
+
+  // The zoom-in button of the band bar: the box the user sees follows.
   auto* zoomIn = qobject_cast<QAbstractButton*>(
       bars.GetToolbarButton(shell::kActionZoomIn, 4)->Widget());
   ASSERT_NE(zoomIn, nullptr);
@@ -142,6 +154,9 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   EXPECT_EQ(v.GetZoomPercent(), 50);
   EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("50 %"));
   EXPECT_DOUBLE_EQ(v.g_sngZoom, 50);
+  // Ctrl and "+" on the document list zoom in too.
+  QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("55 %"));
 
   // Closing saves the geometry (a column width of the document list
   // included) and closes the archive.
