@@ -39,6 +39,7 @@
 #include "shell/frm_about.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/main_layout.h"
+#include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
 #include "shell/occupied/occupied.h"
 #include "shell/program_hooks.h"
@@ -251,6 +252,7 @@ void frmMain::makeViewer() {
 void frmMain::makeStore() {
   database::MainStoreNeighbours n;
   n.lMain = viewer_->lMain;
+  n.showErrors = [this] { return !startup_ || startup_->m_bShowErrors; };
   n.resizedBefore = [this] { return m_bResizedBefore; };
   n.setState = [this] { SetState(); };
   n.clearUndo = [this] { viewer_->ClearUndo(); };
@@ -377,6 +379,13 @@ void frmMain::makeCommands() {
   sh.mainDatabase = openMain;
   sh.readOnlyDatabase = [] { return g_bReadOnlyDatabase; };
   sh.mainWindow = [this]() -> QWidget* { return this; };
+  // The other dialogs read the word list again after it changed.
+  sh.searchSetWords = [this] {
+    if (startup_ && startup_->Search()) startup_->Search()->SetWords(shell::Hooks().words);
+  };
+  sh.newPicSetSearchWords = [this] {
+    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords(shell::Hooks().words);
+  };
   sh.cacheSize = &g_nCacheSize;
   sh.cacheEnabled = &g_bCacheEnabled;
   settings::SetSettingsHooks(sh);
@@ -537,6 +546,8 @@ void frmMain::linkZoomBoxes() {
     });
   });
 }
+
+void frmMain::AttachStartup(shell::MainStartup* startup) { startup_ = startup; }
 
 int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }

@@ -48,6 +48,7 @@ class MainShutDown;
 class Dispatcher;
 class CommandState;
 class ViewerPaneEvents;
+class MainStartup;
 }  // namespace shell
 
 class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
@@ -68,6 +69,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   shell::Dispatcher& Dispatch() const { return *dispatcher_; }
   shell::CommandState& State() const { return *state_; }
   shell::MainShutDown& ShutDown() const { return *shutdown_; }
+  // The start-up's part (its flags and dialogs) while it exists.
+  void AttachStartup(shell::MainStartup* startup);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
 
@@ -146,6 +149,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;
+  QPointer<shell::MainStartup> startup_;
   // The system operations reach this window and the wait window through
   // these while the window exists.
   std::unique_ptr<shell::MainWindowBinding> binding_;

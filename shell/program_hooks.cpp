@@ -13,6 +13,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
 #include "platform/dao/dao_error.h"
+#include "reader/reader_edition.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/frm_main.h"
 #include "shell/hp.h"
@@ -51,8 +52,9 @@ bool InterimDBCheckVersion(const QString& path, bool /*checkSubDatabases*/) {
 }
 
 bool InterimDBInitialise(const QString& path) {
-  const int error = DAOImpl::DBOpen(
-      path, false, false, archive::connectString(archive::PasswordRole::Version5));
+  // The reader never writes to an archive.
+  const int error = DAOImpl::DBOpen(path, false, ReaderEdition,
+                                    archive::connectString(archive::PasswordRole::Version5));
   if (error != 0) {
     User::WriteLog(QStringLiteral("Unable to open database %1 (%2)").arg(path).arg(error), true,
                    LOG_ERROR);
