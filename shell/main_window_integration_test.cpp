@@ -11,11 +11,13 @@
 #include <cmath>
 #include <memory>
 
+#include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/c_mru.h"
 #include "foundations/registry.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
@@ -169,6 +171,25 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("f"), -1),
             std::lround(splitter));
   EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+}
+
+TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  ASSERT_NE(window->Viewer().lMain->ImgHandle(), 0);
+
+  const QString second = folder_ + QStringLiteral("/Second.dat");
+  archive::writeTemplate(archive::Template::Folders, second);
+  CMRU().AddItem(second);
+  window->Dispatch().MRUClicked(1);
+  EXPECT_EQ(g_sOpenDatabase, second);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Second]")));
+  EXPECT_EQ(folders::GetNode(f.tvFolders, folder), nullptr);
+  EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);  // the new archive's root
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 0);
+  EXPECT_EQ(window->Viewer().lMain->ImgHandle(), 0);
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {

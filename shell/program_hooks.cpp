@@ -6,6 +6,7 @@
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
 #include "folders/main_folders.h"
+#include "folders/view_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -52,6 +53,15 @@ bool InterimDBCheckVersion(const QString& path, bool /*checkSubDatabases*/) {
 }
 
 bool InterimDBInitialise(const QString& path) {
+  // Nothing of an archive shown before stays on show under another one.
+  onMain([](frmMain& main) {
+    main.Viewer().DeInitViewer();
+    main.Viewer().ShowViewer(false);
+    folders::MainFolders& f = main.Folders();
+    for (QTreeWidget* view : {f.tvFolders, f.lvFolders, f.lvSearchResults})
+      folders::ClearKeyed(view);
+  });
+  DAOImpl::DBClosePicbase();
   // The reader never writes to an archive.
   const int error = DAOImpl::DBOpen(path, false, ReaderEdition,
                                     archive::connectString(archive::PasswordRole::Version5));
