@@ -1,49 +1,140 @@
 #include "shell/frm_main.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <cmath>
+#include <exception>
 
+#include "commandserver/ecf_server_start.h"
+#include "commandserver/wait/ecf_leave_wait.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/picture_load.h"
+#include "database/state/database_globals.h"
 #include "folders/main_folders.h"
+#include "folders/view_keys.h"
+#include "foundations/c_mru.h"
+#include "foundations/log_writer.h"
 #include "foundations/window_placement.h"
+#include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
+#include "shell/bars/main_toolbars.h"
 #include "shell/caption.h"
+#include "shell/dispatch/action_ids.h"
+#include "shell/dispatch/command_state.h"
+#include "shell/dispatch/dispatcher.h"
+#include "shell/dispatch/user_mode.h"
+#include "shell/dispatch/viewer_pane_events.h"
+#include "shell/dispatch/wait_state.h"
+#include "shell/frm_about.h"
+#include "shell/keys/key_handler.h"
+#include "shell/layout/main_layout.h"
+#include "shell/main_startup.h"
+#include "shell/menus/main_menus.h"
 #include "shell/occupied/occupied.h"
+#include "shell/program_hooks.h"
+#include "shell/settings/settings_help.h"
+#include "shell/settings/settings_host.h"
+#include "shell/shutdown/shut_down.h"
 #include "shell/state/shell_globals.h"
+#include "viewer/active_list.h"
+#include "viewer/item_kind.h"
+#include "viewer/main_viewer.h"
+#include "viewer/picture_source.h"
+#include "viewer/scroll_bars_over.h"
+#include "viewer/viewer_globals.h"
 
 namespace {
-// The least room beside a splitter: the splitter's position plus this.
-constexpr double kMinPaneTwips = 2625;
-constexpr int kMinHiddenPixels = 350;
+
+frmMain* g_current = nullptr;
+
+dao::Database* openMain() { return g_dbMain.isOpen() ? &g_dbMain : nullptr; }
+
+// Nothing may leave a Qt handler: a failing step is logged and passed over.
+template <typename F>
+void guarded(F&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    User::WriteLog(QStringLiteral("Main window: ") + QString::fromLocal8Bit(e.what()), true,
+                   LOG_ERROR);
+  } catch (...) {
+    User::WriteLog(QStringLiteral("Main window: unexpected failure"), true, LOG_ERROR);
+  }
+}
+
+// The viewer's pictures come from the page's own sub database, read by the
+// session's loader into whichever control the viewer names.
+class SubDatabasePictures : public viewer::PictureSource {
+ public:
+  bool LoadPicture(qint32 id, imaging::ImagingControl& target) override {
+    return DAOImpl::DBLoadPicture(id, target);
+  }
+};
+
+// The list on show as the viewer's navigation reads it.
+class FolderListOnShow : public viewer::ActiveList {
+ public:
+  explicit FolderListOnShow(folders::MainFolders& f) : f_(f) {}
+  int ItemCount() const override { return list() ? list()->topLevelItemCount() : 0; }
+  int SelectedIndex() const override {
+    QTreeWidget* l = list();
+    if (!l) return 0;
+    int first = 0;
+    for (QTreeWidgetItem* item : l->selectedItems()) {
+      const int n = l->indexOfTopLevelItem(item) + 1;
+      if (n > 0 && (first == 0 || n < first)) first = n;
+    }
+    return first;
+  }
+  void SelectOnlyItem(int n) override { f_.SelectOnlyItem(n); }
+  void EnsureVisible(int n) override {
+    if (QTreeWidget* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
+      l->scrollToItem(l->topLevelItem(n - 1));
+  }
+  void ItemClick(int n) override {
+    if (QTreeWidget* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
+      f_.lvActiveRef_ItemClick(l->topLevelItem(n - 1));
+  }
+
+ private:
+  QTreeWidget* list() const { return f_.lvActiveRef; }
+  folders::MainFolders& f_;
+};
+
+QAbstractButton* buttonWidget(shell::MainToolbars& bars, std::int16_t tag) {
+  shell::ToolbarButton* b = bars.GetToolbarButton(tag, 4);
+  return b ? qobject_cast<QAbstractButton*>(b->Widget()) : nullptr;
+}
+
 }  // namespace
+
+frmMain* frmMain::Current() { return g_current; }
 
 frmMain::frmMain() {
   setObjectName(QStringLiteral("frmMain"));
+  links_ = std::make_unique<QObject>();
+  makeWidgets();
+  makeViewer();
+  makeStore();
+  wireFolders();
+  makeCommands();
+  makeLayoutAndKeys();
+  makeShutDown();
+  linkZoomBoxes();
 
-  client_ = new QWidget(this);
-  client_->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client_);
-
-  folders_ = new folders::MainFolders(client_);
-  picContainer = new QWidget(client_);
-  picContainer->setObjectName(QStringLiteral("picContainer"));
-  picContainer->setAutoFillBackground(true);
-  QPalette white = picContainer->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  picContainer->setPalette(white);
-  imgSplitterV = new QWidget(client_);
-  imgSplitterV->setObjectName(QStringLiteral("imgSplitterV"));
-  imgSplitterV->setCursor(Qt::SplitHCursor);
-  imgSplitterH = new QWidget(client_);
-  imgSplitterH->setObjectName(QStringLiteral("imgSplitterH"));
-  imgSplitterH->setCursor(Qt::SplitVCursor);
-  placeDesign();
   // The minimum size reads the splitters, so they exist first.
   SubClass::SubclassMain(this, this);
-
-  CSb = std::make_unique<CScrollbars>();
-  CSb->Create(picContainer);
-
   SubClass::SubclassList(folders_->lvFolders);
   SubClass::SubclassList(folders_->lvSearchResults);
   SubClass::SubclassTree(folders_->tvFolders);
@@ -52,47 +143,471 @@ frmMain::frmMain() {
     QWidget* list = folders_->lvActiveRef;
     if (list && !list->isHidden() && list->isEnabled()) list->setFocus();
   });
+  if (g_current == nullptr) g_current = this;
 }
 
 frmMain::~frmMain() {
+  if (g_current == this) g_current = nullptr;
+  client_->removeEventFilter(this);
   binding_.reset();
-  Form_Unload();
+  links_.reset();
+  // The parts go before the widgets they watch, so no late event reaches a
+  // part that is gone.
+  folders_->hooks = {};
+  paneEvents_.reset();
+  keys_.reset();
+  dispatcher_.reset();
+  state_.reset();
+  layout_.reset();
+  shutdown_.reset();
+  release();
+  store_.reset();
+  viewer_.reset();
+  activeList_.reset();
+  pictures_.reset();
+}
+
+void frmMain::makeWidgets() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client_);
+
+  menus_ = new shell::MainMenus(this);
+  toolbars_ = new shell::MainToolbars(client_);
+  // The fit buttons exist before the viewer, which is handed them.
+  toolbars_->BuildToolbars(*menus_);
+
+  folders_ = new folders::MainFolders(client_);
+  picContainer = new QWidget(client_);
+  picContainer->setObjectName(QStringLiteral("picContainer"));
+  picContainer->setAutoFillBackground(true);
+  QPalette white = picContainer->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  picContainer->setPalette(white);
+  const auto grip = [this](const char* name) {
+    auto* w = new QWidget(client_);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+  };
+  imgSplitterV = grip("imgSplitterV");
+  imgSplitterH = grip("imgSplitterH");
+  picSplitterV = grip("picSplitterV");
+  picSplitterH = grip("picSplitterH");
+  picSplitterV->hide();
+  picSplitterH->hide();
+
+  StatusBar = new QWidget(client_);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  auto* row = new QHBoxLayout(StatusBar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(StatusBar);
+    panel->setObjectName(QStringLiteral("StatusBar.Panels(%1)").arg(i + 1));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setTextFormat(Qt::PlainText);
+    row->addWidget(panel);
+    panels_[i] = panel;
+  }
+  row->addStretch(1);
+
+  client_->installEventFilter(this);
+  ui::SetOuterSizeTwips(this, 10950, 6810);
+  CSb = std::make_unique<CScrollbars>();
+  CSb->Create(picContainer);
+}
+
+void frmMain::makeViewer() {
+  pictures_ = std::make_unique<SubDatabasePictures>();
+  activeList_ = std::make_unique<FolderListOnShow>(*folders_);
+  viewer::MainViewerNeighbours n;
+  n.picContainer = picContainer;
+  n.pictures = pictures_.get();
+  n.mainDatabase = openMain;
+  n.readOnlyDatabase = [] { return g_bReadOnlyDatabase; };
+  n.resizedBefore = [this] { return m_bResizedBefore; };
+  n.busy = [] { return g_bOccupied; };
+  n.setState = [this] { SetState(); };
+  n.multiSelection = [this] { return folders_->lvMultiSelection(); };
+  n.setPageStatus = [this](const QString& text) { SetStatusText(3, text); };
+  n.makeScrollBars = [this](QWidget*) -> std::unique_ptr<viewer::ViewerScrollBars> {
+    if (!CSb) return nullptr;
+    return std::make_unique<viewer::ScrollBarsOver<CScrollbars>>(*CSb);
+  };
+  n.fitPageButton = buttonWidget(*toolbars_, shell::kActionFitPage);
+  n.fitWidthButton = buttonWidget(*toolbars_, shell::kActionFitWidth);
+  n.miUndo = menus_->Item(QStringLiteral("miUndo"));
+  n.activeList = activeList_.get();
+  viewer_ = std::make_unique<viewer::MainViewer>(n);
+  menus_->DropUndoImage = [this] { viewer_->ClearUndo(); };
+  menus_->RecentDatabases = [] {
+    CMRU mru;
+    if (!g_sOpenDatabase.isEmpty()) mru.AddItem(g_sOpenDatabase);
+    QStringList shown;
+    for (int i = 1; i <= mru.ItemCount(); ++i) shown << mru.GetItem(i, true).toString();
+    return shown;
+  };
+}
+
+void frmMain::makeStore() {
+  database::MainStoreNeighbours n;
+  n.lMain = viewer_->lMain;
+  n.showErrors = [this] { return !startup_ || startup_->m_bShowErrors; };
+  n.resizedBefore = [this] { return m_bResizedBefore; };
+  n.setState = [this] { SetState(); };
+  n.clearUndo = [this] { viewer_->ClearUndo(); };
+  n.resetZoomIfEmpty = [this] { viewer_->ResetZoomIfEmpty(); };
+  n.shownDocumentId = &viewer_->m_nShownDocumentId;
+  n.viewerDocumentId = &viewer_->g_nViewerDocumentId;
+  n.getParent = [this] { return folders_->GetParent(); };
+  n.activeListVisible = [this] {
+    return folders_->lvActiveRef != nullptr && !folders_->lvActiveRef->isHidden();
+  };
+  n.activeListIsFolders = [this] { return folders_->lvActiveRef == folders_->lvFolders; };
+  n.mixedContent = [this] { return folders_->m_bMixedContent; };
+  n.mayExpand = [this] { return folders_->m_bMayExpand; };
+  n.selectFolderNode = [this](qint32 folderId, bool expand) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (folders_->AddNode(folderId, tv, expand, false) == 0 && folderId != 0) return;
+    if (QTreeWidgetItem* node = folders::GetNode(tv, folderId)) {
+      tv->setCurrentItem(node);
+      if (expand) node->setExpanded(true);
+    }
+  };
+  n.unselectTreeNode = [this] {
+    if (QTreeWidgetItem* node = folders_->tvFolders->currentItem()) node->setSelected(false);
+  };
+  store_ = std::make_unique<database::MainStore>(n);
+}
+
+void frmMain::wireFolders() {
+  folders::MainFoldersHooks& h = folders_->hooks;
+  h.database = openMain;
+  h.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
+  h.initViewer = [this](QTreeWidgetItem* item, bool show) {
+    if (item == nullptr) {
+      viewer_->InitViewer(nullptr, show);
+      return;
+    }
+    const viewer::ViewerItem shown{folders::KeyOf(item), folders::TagOf(item).toInt()};
+    viewer_->InitViewer(&shown, show);
+  };
+  h.showViewer = [this](bool show) { viewer_->ShowViewer(show); };
+  h.deInitViewer = [this] { viewer_->DeInitViewer(); };
+  h.jumpToPage = [this](int page) { viewer_->JumpToPage(page); };
+  h.shownDocumentId = [this]() -> std::int32_t {
+    if (viewer_->m_bMultiPageView && viewer_->PageTable.size() > 1)
+      return viewer_->PageTable[1].nId;
+    return viewer_->m_nShownDocumentId;
+  };
+  h.viewerShowsImage = [this] {
+    return viewer_->lMain->ImgHandle() != 0 &&
+           (viewer_->m_bMultiPageView || !viewer_->lMain->isHidden());
+  };
+  h.multiPageHeadId = [this]() -> std::int32_t {
+    return viewer_->m_bMultiPageView && viewer_->PageTable.size() > 1 ? viewer_->PageTable[1].nId
+                                                                       : 0;
+  };
+  h.openDocument = [this](std::int32_t id, const QString& file) {
+    QString name = file;
+    return store_->OpenDocument(id, name);
+  };
+  h.setState = [this] { SetState(); };
+  h.setOccupied = [this](bool busy) { SetOccupied(busy, true); };
+  h.formDeinitialise = [this] { shutdown_->Form_Deinitialise(); };
+  h.listPopup = [this] { return menus_->Menu(QStringLiteral("migPopup1")); };
+  h.setStatusText = [this](int panel, const QString& text) { SetStatusText(panel, text); };
+  // The toolbars are built with the window (the viewer holds their fit
+  // buttons), so the list set-up has no last step here.
+}
+
+void frmMain::makeCommands() {
+  shell::CommandStateSources s;
+  s.window = this;
+  s.tvFolders = folders_->tvFolders;
+  s.lvFolders = folders_->lvFolders;
+  s.lvSearchResults = folders_->lvSearchResults;
+  s.picViewPort = viewer_->picViewPort;
+  s.ActiveList = [this] { return folders_->lvActiveRef; };
+  s.SetStateEnabled = [] { return g_bSetStateEnabled; };
+  s.OpenDatabase = [] { return g_sOpenDatabase; };
+  s.OpenSubDatabase = [] { return g_sOpenSubDatabase; };
+  s.ReadOnlyDatabase = [] { return g_bReadOnlyDatabase; };
+  s.EcfMode = [] { return g_bEcfMode; };
+  s.MultiSelection = [this] { return folders_->lvMultiSelection(); };
+  s.KeyOf = [](const QTreeWidgetItem* item) { return folders::KeyOf(item); };
+  s.Image = [this] { return shell::ShownImage(*viewer_); };
+  s.Region = [this] { return shell::ShownRegion(*viewer_); };
+  state_ = std::make_unique<shell::CommandState>(s, menus_, toolbars_);
+
+  shell::DispatchHooks d;
+  d.owner = this;
+  d.toolbars = toolbars_;
+  d.viewer = viewer_.get();
+  d.ActiveList = [this]() -> QWidget* { return folders_->lvActiveRef; };
+  d.HelpFile = [] { return g_sAppHelpFile.isEmpty() ? g_sHelpFile : g_sAppHelpFile; };
+  d.SetDB = [this](const QString& path) {
+    if (g_bOccupied) return;
+    shell::InterimDBInitialise(path);
+    menus_->SetupMRU();
+    SetCaption();
+    SetState();
+  };
+  d.MakeSettings = [](QWidget* owner) -> std::unique_ptr<QDialog> {
+    // The settings host keeps the one dialog; it is shown and unloaded there.
+    settings::ShowSettings(owner);
+    return nullptr;
+  };
+  d.MakeAbout = [](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<frmAbout>(owner);
+  };
+  dispatcher_ = std::make_unique<shell::Dispatcher>(d);
+  dispatcher_->Connect(*menus_, *toolbars_);
+
+  using namespace shell;
+  dispatcher_->Register(kActionFirst, [this] { viewer_->GoFirstItem(); });
+  dispatcher_->Register(kActionPrevious, [this] { viewer_->GoPreviousItem(); });
+  dispatcher_->Register(kActionNext, [this] { viewer_->GoNextItem(); });
+  dispatcher_->Register(kActionLast, [this] { viewer_->GoLastItem(); });
+  dispatcher_->RegisterItem(QStringLiteral("piOpenDoc"), [this] {
+    if (!g_bOccupied) folders_->lvActiveRef_DblClick();
+  });
+  dispatcher_->RegisterItem(QStringLiteral("piOpenLocation"),
+                            [this] { folders_->piOpenLocation_Click(); });
+
+  settings::SettingsHooks sh;
+  sh.mainDatabase = openMain;
+  sh.readOnlyDatabase = [] { return g_bReadOnlyDatabase; };
+  sh.mainWindow = [this]() -> QWidget* { return this; };
+  // The other dialogs read the word list again after it changed.
+  sh.searchSetWords = [this] {
+    if (startup_ && startup_->Search()) startup_->Search()->SetWords(shell::Hooks().words);
+  };
+  sh.newPicSetSearchWords = [this] {
+    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords(shell::Hooks().words);
+  };
+  sh.cacheSize = &g_nCacheSize;
+  sh.cacheEnabled = &g_bCacheEnabled;
+  settings::SetSettingsHooks(sh);
+}
+
+void frmMain::makeLayoutAndKeys() {
+  shell::PaneWidgets w;
+  w.window = this;
+  w.client = client_;
+  w.CoolBar = toolbars_->CoolBar();
+  w.tvFolders = folders_->tvFolders;
+  w.imgSplitterH = imgSplitterH;
+  w.lvFolders = folders_->lvFolders;
+  w.lvSearchResults = folders_->lvSearchResults;
+  w.lvFake = folders_->lvFake;
+  w.txtNoResult = folders_->txtNoResult;
+  w.tsListView = folders_->tsListView;
+  w.imgSplitterV = imgSplitterV;
+  w.picContainer = picContainer;
+  w.picSplitterV = picSplitterV;
+  w.picSplitterH = picSplitterH;
+  w.StatusBar = StatusBar;
+  w.StatusPanels = {panels_[0], panels_[1], panels_[2]};
+  w.picViewPort = viewer_->picViewPort;
+  shell::LayoutHooks lh;
+  lh.ShowViewer = [this](bool show) { viewer_->ShowViewer(show); };
+  lh.UpdateViewerLayout = [this] { viewer_->UpdateViewerLayout(); };
+  lh.ResetZoomIfEmpty = [this] { viewer_->ResetZoomIfEmpty(); };
+  lh.SwitchTab = [this] { folders_->SwitchTab(); };
+  lh.SetState = [this] { SetState(); };
+  lh.SetMenusVisible = [this](bool visible) {
+    for (const char* name : {"miOptions", "miSelection", "miImage", "miHelp"})
+      if (QMenu* menu = menus_->Menu(QString::fromLatin1(name)))
+        menu->menuAction()->setVisible(visible);
+  };
+  layout_ = std::make_unique<shell::MainLayout>(w, lh);
+  connect(toolbars_->CoolBar(), &shell::CoolBar::HeightChanged, links_.get(),
+          [this](double twips) { guarded([&] { layout_->CoolBarHeightChanged(twips); }); });
+
+  shell::KeyHooks k;
+  k.ActiveList = [this]() -> QWidget* { return folders_->lvActiveRef; };
+  k.picContainer = picContainer;
+  k.picViewPort = viewer_->picViewPort;
+  k.tvFolders = folders_->tvFolders;
+  k.ReadOnlyDatabase = [] { return g_bReadOnlyDatabase; };
+  k.MultiSelection = [this] { return folders_->lvMultiSelection(); };
+  k.SelectedIsPicture = [this] {
+    QTreeWidget* list = folders_->lvActiveRef;
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    return item && viewer::itemKindOfKey(folders::KeyOf(item)) == viewer::ItemKind::Picture;
+  };
+  k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };
+  k.ChangeAllDocNrs = [this](int step) { folders_->lvChangeAllDocNrs(step); };
+  k.SelectAllItems = [this] { folders_->SelectAllItems(); };
+  k.ShowHelp = [this] { dispatcher_->Action(shell::kActionHelpFile); };
+  // Keys of commands reach the command itself, which logs while it has no
+  // operation yet.
+  const auto command = [this](std::int16_t id) { return [this, id] { dispatcher_->Action(id); }; };
+  k.OcrDocuments = command(shell::kActionOcr);
+  k.StartScanSession = command(shell::kActionScan);
+  k.DeleteSelection = command(shell::kActionDelete);
+  k.EditProperties = command(shell::kActionProperties);
+  k.SearchDocuments = command(shell::kActionSearch);
+  k.PrintDocuments = command(shell::kActionPrint);
+  k.OpenListItem = [this] { folders_->lvActiveRef_DblClick(); };
+  k.Action = [this](std::int16_t id) { dispatcher_->Action(id); };
+  k.Scroll = [this](int bar, bool page, bool forward) {
+    if (CSb) CSb->Scroll(bar, page ? 0 : 1, forward ? 1 : 0, 0);
+  };
+  keys_ = std::make_unique<shell::KeyHandler>(k);
+  for (QWidget* watched : {static_cast<QWidget*>(this),
+                           static_cast<QWidget*>(folders_->lvFolders),
+                           static_cast<QWidget*>(folders_->lvSearchResults),
+                           static_cast<QWidget*>(folders_->tvFolders), picContainer,
+                           viewer_->picViewPort})
+    keys_->Watch(watched);
+
+  paneEvents_ = std::make_unique<shell::ViewerPaneEvents>(
+      picContainer, viewer_->picViewPort, [this] { viewer_->UpdateViewerLayout(); },
+      [this] { SetState(); });
+}
+
+void frmMain::makeShutDown() {
+  shell::ShutDownHooks h;
+  h.Unsubclass = [this] {
+    SubClass::UnsubclassMain(this);
+    SubClass::UnsubclassList(folders_->lvFolders);
+    SubClass::UnsubclassList(folders_->lvSearchResults);
+    SubClass::UnsubclassTree(folders_->tvFolders);
+  };
+  h.ReleaseScrollbars = [this] {
+    viewer_->CSb.reset();
+    CSb.reset();
+  };
+  h.SaveGeometry = [this] {
+    std::array<double, 6> columns{};
+    const double px = ui::twipsPerPixelX();
+    for (int i = 0; i < 3; ++i) {
+      columns[size_t(i)] = folders_->lvFolders->columnWidth(i) * px;
+      columns[size_t(i) + 3] = folders_->lvSearchResults->columnWidth(i) * px;
+    }
+    const QAction* edit = menus_->Item(QStringLiteral("miEdit"));
+    layout_->SaveGeometry(columns, edit != nullptr && edit->isVisible());
+  };
+  h.DeInitViewer = [this] { viewer_->DeInitViewer(); };
+  h.DBClose = [] { DAOImpl::DBClose(); };
+  h.DBClosePicbase = [] { DAOImpl::DBClosePicbase(); };
+  h.ClearTree = [this] { folders::ClearKeyed(folders_->tvFolders); };
+  h.ClearUndo = [this] { viewer_->ClearUndo(); };
+  h.AllowUserClose = [] { return g_bEcfAllowUserClose; };
+  h.WaitState = [] { return g_bEcfWaitState; };
+  h.Wait.LeaveWaitState = [](int answer) { ECF::LeaveWaitState(answer); };
+  h.Wait.SetWaitState = [this](bool on) { dispatcher_->SetWaitState(on); };
+  shutdown_ = std::make_unique<shell::MainShutDown>(h);
+}
+
+void frmMain::linkZoomBoxes() {
+  // The viewer keeps its zoom text in a box of its own; the band bar shows
+  // the one the user sees and types into. The two hold the same text.
+  QLineEdit* shown = toolbars_->cmbZoom();
+  QLineEdit* inner = viewer_->cmbZoom;
+  shown->setText(inner->text());
+  connect(inner, &QLineEdit::textChanged, links_.get(), [shown](const QString& text) {
+    if (shown->text() != text) shown->setText(text);
+  });
+  // Enter or leaving the box applies the zoom typed into it.
+  const auto apply = [this, shown, inner] {
+    guarded([&] {
+      if (inner->text() == shown->text()) return;
+      inner->setText(shown->text());
+      viewer_->UpdateViewerLayout();
+    });
+  };
+  connect(shown, &QLineEdit::returnPressed, links_.get(), apply);
+  connect(shown, &QLineEdit::editingFinished, links_.get(), apply);
+  connect(shown, &QLineEdit::textEdited, links_.get(), [this] {
+    // Typing a zoom ends the fit modes, as typing in the viewer's box does.
+    for (std::int16_t tag : {shell::kActionFitPage, shell::kActionFitWidth})
+      if (shell::ToolbarButton* b = toolbars_->GetToolbarButton(tag, 4)) b->SetValue(false);
+  });
+  connect(toolbars_->ToolbarDropDown(), &shell::Toolbar::ButtonClick, links_.get(), [this, shown] {
+    guarded([&] {
+      QMenu* zoom = menus_->Menu(QStringLiteral("miZoomMain"));
+      if (zoom == nullptr) return;
+      const int setting = viewer_->GetZoomPercent();
+      const bool fitPage = buttonWidget(*toolbars_, shell::kActionFitPage) &&
+                           buttonWidget(*toolbars_, shell::kActionFitPage)->isChecked();
+      const bool fitWidth = buttonWidget(*toolbars_, shell::kActionFitWidth) &&
+                            buttonWidget(*toolbars_, shell::kActionFitWidth)->isChecked();
+      for (int i = 1; i <= 11; ++i) {
+        QAction* entry = menus_->Zoom(i);
+        if (entry == nullptr || entry->isSeparator()) continue;
+        const int tag = entry->data().toString().toInt();
+        entry->setCheckable(true);
+        entry->setChecked(fitPage ? tag == -1 : fitWidth ? tag == -2 : tag == setting);
+      }
+      zoom->popup(shown->mapToGlobal(QPoint(1, shown->height() + 3)));
+    });
+  });
+}
+
+void frmMain::AttachStartup(shell::MainStartup* startup) { startup_ = startup; }
+
+int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
+int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }
+
+void frmMain::LoadGeometry() {
+  // A window not shown yet has not sized its client area: the splitters are
+  // kept inside the client area, so it gets its size first.
+  if (QLayout* frame = layout()) frame->activate();
+  layout_->LoadGeometry();
+  if (QLayout* frame = layout()) frame->activate();
+  layout_->Form_Resize();
 }
 
 void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
 
 void frmMain::SetCaption() { shell::SetCaption(this); }
 
-void frmMain::placeDesign() {
-  ui::SetOuterSizeTwips(this, 10950, 6810);
-  ui::PlaceTwips(folders_->tvFolders, 0, 480, 3135, 3255);
-  ui::PlaceTwips(imgSplitterH, 0, 3720, 3135, 135);
-  ui::PlaceTwips(folders_->lvFolders, 0, 3840, 3135, 2115);
-  ui::PlaceTwips(folders_->lvSearchResults, 0, 3840, 2775, 2055);
-  ui::PlaceTwips(imgSplitterV, 3120, 480, 135, 5775);
-  ui::PlaceTwips(picContainer, 3360, 480, 7215, 5775);
-  imgSplitterV->raise();
-  imgSplitterH->raise();
+void frmMain::SetState() {
+  if (state_) guarded([&] { state_->SetState(); });
 }
 
-int frmMain::GetMinWidth() const {
-  if (g_bEcfMode && imgSplitterV->isHidden()) return kMinHiddenPixels;
-  return int(std::lround(ui::twipsToPixelsX(ui::LeftTwips(imgSplitterV) + kMinPaneTwips)));
+void frmMain::SetUserMode(bool bAdminMode) {
+  shell::UserModeHooks h;
+  h.window = this;
+  shell::UseParts(h, toolbars_, menus_);
+  h.SetCaption = [this] { SetCaption(); };
+  shell::SetUserMode(m_bAdminMode, bAdminMode, h);
 }
 
-int frmMain::GetMinHeight() const {
-  if (g_bEcfMode && imgSplitterH->isHidden()) return kMinHiddenPixels;
-  return int(std::lround(ui::twipsToPixelsY(ui::TopTwips(imgSplitterH) + kMinPaneTwips)));
+void frmMain::EnableCommands(bool enabled) {
+  menus_->SetTopMenusEnabled(enabled);
+  toolbars_->SetAllEnabled(enabled);
+  if (!enabled && !g_bActivated && !g_bCoolBarShown) {
+    // The first activation reserves the band bar's room from now on.
+    g_bCoolBarShown = true;
+    layout_->CoolBarHeightChanged(toolbars_->CoolBar()->HeightTwips());
+  }
+}
+
+void frmMain::SetStatusText(int panel, const QString& text) {
+  if (QLabel* label = StatusPanel(panel)) label->setText(text);
+}
+
+QLabel* frmMain::StatusPanel(int panel) const {
+  return panel >= 1 && panel <= 3 ? panels_[size_t(panel - 1)] : nullptr;
+}
+
+void frmMain::release() {
+  SubClass::UnsubclassMain(this);
+  SubClass::UnsubclassList(folders_->lvFolders);
+  SubClass::UnsubclassList(folders_->lvSearchResults);
+  SubClass::UnsubclassTree(folders_->tvFolders);
+  if (viewer_) viewer_->CSb.reset();
+  CSb.reset();
 }
 
 void frmMain::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  SubClass::UnsubclassMain(this);
-  SubClass::UnsubclassList(folders_->lvFolders);
-  SubClass::UnsubclassList(folders_->lvSearchResults);
-  SubClass::UnsubclassTree(folders_->tvFolders);
-  CSb.reset();
+  release();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -100,7 +615,19 @@ void frmMain::resizeEvent(QResizeEvent* event) {
   m_bResizedBefore = true;
 }
 
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize && layout_)
+    guarded([&] { layout_->Form_Resize(); });
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
-  Form_Unload();
+  bool close = true;
+  guarded([&] { close = unloaded_ || shutdown_->HandleCloseEvent(*event); });
+  if (!close) {
+    event->ignore();
+    return;
+  }
+  unloaded_ = true;
   event->accept();
 }

@@ -1,18 +1,24 @@
 #pragma once
-// The main window. It is made of one part per subsystem (the folder tree and
-// lists: folders::MainFolders; later the viewer, the menus and toolbars, the
-// command dispatcher), each holding its subsystem's controls and state; this
-// class makes the parts, places their widgets and hands the parts out.
+// The main window. It is made of one part per subsystem, each holding its
+// subsystem's controls and state: the menus (shell::MainMenus), the band bar
+// and toolbars (shell::MainToolbars), the folder tree and lists
+// (folders::MainFolders), the page viewer (viewer::MainViewer), the picture
+// store (database::MainStore), the layout (shell::MainLayout), the keys
+// (shell::KeyHandler), the command dispatcher with the command state, and
+// the shut-down (shell::MainShutDown). This class makes the parts, hands each
+// the operations of its neighbours and hands the parts out.
 //
-// Every region lies on one client widget and is placed in twips, as the
-// window was designed (10950 x 6810 twips): band bar, tree, lists, viewer
-// pane, splitters and status bar alike. The menu bar lies outside it.
+// Every region lies on one client widget and is placed in twips by the
+// layout part: band bar, tree, lists, viewer pane, splitters and status bar
+// alike. The menu bar lies outside it.
 //
 // Loading subclasses the window and, at the end, lvFolders, lvSearchResults
 // and tvFolders; unloading removes the four in the same order and then
 // releases the viewer's scroll bars.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
 #include <memory>
 
 #include "foundations/c_scrollbars.h"
@@ -20,9 +26,30 @@
 #include "foundations/sub_class.h"
 #include "shell/occupied/main_window_binding.h"
 
+class QLabel;
+
 namespace folders {
 class MainFolders;
 }
+namespace viewer {
+class MainViewer;
+class ActiveList;
+class PictureSource;
+}  // namespace viewer
+namespace database {
+class MainStore;
+}
+namespace shell {
+class MainMenus;
+class MainToolbars;
+class MainLayout;
+class KeyHandler;
+class MainShutDown;
+class Dispatcher;
+class CommandState;
+class ViewerPaneEvents;
+class MainStartup;
+}  // namespace shell
 
 class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   Q_OBJECT
@@ -30,46 +57,99 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   frmMain();
   ~frmMain() override;
 
+  // The main window while it exists (one per process), else nullptr.
+  static frmMain* Current();
+
   folders::MainFolders& Folders() const { return *folders_; }
+  viewer::MainViewer& Viewer() const { return *viewer_; }
+  database::MainStore& Store() const { return *store_; }
+  shell::MainMenus& Menus() const { return *menus_; }
+  shell::MainToolbars& Toolbars() const { return *toolbars_; }
+  shell::MainLayout& Layout() const { return *layout_; }
+  shell::Dispatcher& Dispatch() const { return *dispatcher_; }
+  shell::CommandState& State() const { return *state_; }
+  shell::MainShutDown& ShutDown() const { return *shutdown_; }
+  // The start-up's part (its flags and dialogs) while it exists.
+  void AttachStartup(shell::MainStartup* startup);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
 
-  // Minimum outer size in pixels: the splitter's position plus 2625 twips;
-  // 350 when that splitter is hidden in command mode.
+  // Minimum outer size in pixels, as the layout part computes it.
   int GetMinWidth() const override;
   int GetMinHeight() const override;
 
   // The busy state: commands return at once while it is set, and the
   // window's contents take no input; windows it owns stay usable.
   void SetOccupied(bool occupied, bool setFocus);
-
   // Rebuilds the caption and the application title.
   void SetCaption();
+  // Every command's state computed again.
+  void SetState();
+  // Admin mode (every command) or user mode, applied to every part.
+  void SetUserMode(bool bAdminMode);
+  // The six top menus, the band bar and every toolbar together.
+  void EnableCommands(bool enabled);
+  // Status bar panel 1 (location), 2 (item count) or 3 (page).
+  void SetStatusText(int panel, const QString& text);
+  QLabel* StatusPanel(int panel) const;
 
-  // The unload steps: subclassing removed, scroll bars released. Runs once;
-  // closing the window runs it too.
+  // The saved geometry restored, on the client area's real size.
+  void LoadGeometry();
+
+  // The unload steps (subclassing removed, scroll bars released); runs once.
   void Form_Unload();
 
   // The viewer pane, holding the page viewer.
   QWidget* picContainer = nullptr;
   // Splitter grips: vertical between the left column and the viewer,
-  // horizontal between the tree and the list.
+  // horizontal between the tree and the list; the drag bars shown while
+  // one of them is dragged.
   QWidget* imgSplitterV = nullptr;
   QWidget* imgSplitterH = nullptr;
+  QWidget* picSplitterV = nullptr;
+  QWidget* picSplitterH = nullptr;
+  QWidget* StatusBar = nullptr;
   // The viewer's scroll bars, attached to picContainer; released on unload.
   std::unique_ptr<CScrollbars> CSb;
   // The window has been laid out by a resize at least once.
   bool m_bResizedBefore = false;
+  bool m_bAdminMode = true;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The client area's size changes lay the panes out again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void placeDesign();
+  void makeWidgets();
+  void makeViewer();
+  void makeStore();
+  void wireFolders();
+  void makeCommands();
+  void makeLayoutAndKeys();
+  void makeShutDown();
+  void linkZoomBoxes();
+  void release();
 
   QWidget* client_ = nullptr;
+  std::array<QLabel*, 3> panels_{};
+  shell::MainMenus* menus_ = nullptr;        // owned by this window
+  shell::MainToolbars* toolbars_ = nullptr;  // owned by client_
   folders::MainFolders* folders_ = nullptr;  // owned by client_
+  std::unique_ptr<viewer::PictureSource> pictures_;
+  std::unique_ptr<viewer::ActiveList> activeList_;
+  std::unique_ptr<viewer::MainViewer> viewer_;
+  std::unique_ptr<database::MainStore> store_;
+  std::unique_ptr<shell::CommandState> state_;
+  std::unique_ptr<shell::Dispatcher> dispatcher_;
+  std::unique_ptr<shell::MainLayout> layout_;
+  std::unique_ptr<shell::KeyHandler> keys_;
+  std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
+  std::unique_ptr<shell::MainShutDown> shutdown_;
+  // Context of the connections between parts; dropped first on the way out.
+  std::unique_ptr<QObject> links_;
+  QPointer<shell::MainStartup> startup_;
   // The system operations reach this window and the wait window through
   // these while the window exists.
   std::unique_ptr<shell::MainWindowBinding> binding_;

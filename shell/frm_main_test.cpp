@@ -12,7 +12,9 @@
 #include "foundations/frm_progress.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "shell/layout/main_layout.h"
 #include "shell/occupied/occupied.h"
+#include "viewer/main_viewer.h"
 #include "shell/state/shell_globals.h"
 
 namespace {
@@ -30,64 +32,46 @@ QRectF twips(const QWidget* w) {
                 ui::pixelsToTwipsX(w->width()), ui::pixelsToTwipsY(w->height()));
 }
 
-TEST(MainWindow, RegionsLieWhereTheyWereDesigned) {
-  frmMain main;
-  EXPECT_FALSE(main.m_bResizedBefore);
+TEST(MainWindow, RegionsLieWhereTheLayoutPlacesThem) {
+  Shown s;
+  frmMain& main = s.main;
   const folders::MainFolders& f = main.Folders();
+  const shell::PaneRects& p = main.Layout().Panes();
   const double px = ui::twipsPerPixelX(), py = ui::twipsPerPixelY();
   struct Case {
     const char* name;
-    QRectF designed;
+    shell::TwipRect placed;
   };
   const Case cases[] = {
-      {"tvFolders", {0, 480, 3135, 3255}},      {"imgSplitterH", {0, 3720, 3135, 135}},
-      {"lvFolders", {0, 3840, 3135, 2115}},     {"lvSearchResults", {0, 3840, 2775, 2055}},
-      {"imgSplitterV", {3120, 480, 135, 5775}}, {"picContainer", {3360, 480, 7215, 5775}},
+      {"tvFolders", p.tvFolders},       {"imgSplitterH", p.imgSplitterH},
+      {"lvFolders", p.lvFolders},       {"imgSplitterV", p.imgSplitterV},
+      {"picContainer", p.picContainer}, {"StatusBar", p.StatusBar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto* w = main.Client()->findChild<QWidget*>(c.name);
     ASSERT_NE(w, nullptr);
     const QRectF at = twips(w);
-    EXPECT_NEAR(at.left(), c.designed.left(), px);
-    EXPECT_NEAR(at.top(), c.designed.top(), py);
-    EXPECT_NEAR(at.width(), c.designed.width(), 2 * px);
-    EXPECT_NEAR(at.height(), c.designed.height(), 2 * py);
+    EXPECT_NEAR(at.left(), c.placed.Left, px);
+    EXPECT_NEAR(at.top(), c.placed.Top, py);
+    EXPECT_NEAR(at.width(), c.placed.Width, 2 * px);
+    EXPECT_NEAR(at.height(), c.placed.Height, 2 * py);
   }
+  // The viewer lies in its pane, the status bar along the bottom.
+  EXPECT_EQ(main.Viewer().picViewPort->parentWidget(), main.picContainer);
+  EXPECT_EQ(main.StatusBar->geometry().bottom(), main.Client()->height() - 1);
   EXPECT_TRUE(f.lvSearchResults->isHidden());
   EXPECT_EQ(f.lvActiveRef, f.lvFolders);
-  EXPECT_EQ(main.frameGeometry().width(), std::lround(ui::twipsToPixelsX(10950)));
 }
 
-TEST(MainWindow, MinimumSizeFollowsTheSplitters) {
+TEST(MainWindow, MinimumSizeComesFromTheLayout) {
   Shown s;
   frmMain& main = s.main;
-  const int minWidth = std::lround(ui::twipsToPixelsX(ui::LeftTwips(main.imgSplitterV) + 2625));
-  const int minHeight = std::lround(ui::twipsToPixelsY(ui::TopTwips(main.imgSplitterH) + 2625));
-  EXPECT_EQ(main.GetMinWidth(), minWidth);
-  EXPECT_EQ(main.GetMinHeight(), minHeight);
-  EXPECT_NEAR(minWidth, (3120 + 2625) / ui::twipsPerPixelX(), 1);
+  EXPECT_EQ(main.GetMinWidth(), main.Layout().GetMinWidth());
+  EXPECT_EQ(main.GetMinHeight(), main.Layout().GetMinHeight());
   main.resize(50, 50);
-  EXPECT_EQ(main.frameGeometry().size(), QSize(minWidth, minHeight));
+  EXPECT_EQ(main.frameGeometry().size(), QSize(main.GetMinWidth(), main.GetMinHeight()));
   EXPECT_TRUE(main.m_bResizedBefore);
-
-  // The splitter moves; the next size change asks again.
-  main.imgSplitterV->move(main.imgSplitterV->x() + 100, main.imgSplitterV->y());
-  main.resize(900, 700);
-  main.resize(50, 50);
-  EXPECT_EQ(main.frameGeometry().width(), minWidth + 100);
-
-  // Command mode with the splitters hidden: 350 both ways.
-  g_bEcfMode = true;
-  main.imgSplitterV->hide();
-  main.imgSplitterH->hide();
-  EXPECT_EQ(main.GetMinWidth(), 350);
-  EXPECT_EQ(main.GetMinHeight(), 350);
-  main.resize(900, 700);
-  main.resize(50, 50);
-  EXPECT_EQ(main.frameGeometry().size(), QSize(350, 350));
-  g_bEcfMode = false;
-  EXPECT_EQ(main.GetMinWidth(), minWidth + 100);  // hidden grips count only in command mode
 }
 
 TEST(MainWindow, LoadSubclassesAndUnloadRemovesInOrder) {

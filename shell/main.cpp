@@ -9,9 +9,14 @@
 #include "shell/main_startup.h"
 #include "shell/message_window.h"
 #include "shell/program_hooks.h"
+#include "shell/shutdown/shut_down.h"
+#include "shell/shutdown/signal_notifier.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // A termination signal closes the main window as the task manager would;
+  // before the window exists the start-up ends cleanly.
+  shell::SignalNotifier terminations;
   if (frmSplash::Initialize()) {
     frmSplash::Unload();
     return 0;
@@ -19,12 +24,22 @@ int main(int argc, char** argv) {
   shell::InstallProgramHooks();
   std::unique_ptr<frmMain> main;
   std::unique_ptr<shell::MainStartup> startup;
+  QObject::connect(&terminations, &shell::SignalNotifier::Received, &app, [&main] {
+    if (main) {
+      shell::ExpectCloseMode(shell::vbAppTaskManager);
+      main->close();
+    } else {
+      QCoreApplication::quit();
+    }
+  });
   const bool started = frmSplash::Load([&](bool hidden) {
+    if (shell::SignalNotifier::Requested()) return;
     main = std::make_unique<frmMain>();
     startup = std::make_unique<shell::MainStartup>(*main);
     startup->Create(!hidden);
   });
-  int result = started ? app.exec() : 1;
+  int result = 1;
+  if (started) result = main && !shell::SignalNotifier::Requested() ? app.exec() : 0;
   startup.reset();
   main.reset();
   frmSplash::Unload();

@@ -72,11 +72,13 @@ void ReportInitialisationError(const StartupError& error) {
 }
 
 MainStartup::MainStartup(frmMain& main) : main_(main) {
+  main_.AttachStartup(this);
   main_.installEventFilter(this);
   SetRaiseTarget(&main_);
 }
 
 MainStartup::~MainStartup() {
+  main_.AttachStartup(nullptr);
   main_.removeEventFilter(this);
   SetRaiseTarget(nullptr);
 }

@@ -1,0 +1,212 @@
+// The whole main window as the program builds it, on a real archive: opened
+// by the start-up, browsed with the mouse, zoomed from the band bar and
+// closed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <cmath>
+#include <memory>
+
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/state/database_globals.h"
+#include "database/test_archive.h"
+#include "folders/main_folders.h"
+#include "folders/view_keys.h"
+#include "foundations/c_mru.h"
+#include "foundations/registry.h"
+#include "platform/imaging/imaging_control.h"
+#include "platform/ui/twips.h"
+#include "shell/bars/main_toolbars.h"
+#include "shell/dispatch/action_ids.h"
+#include "shell/dispatch/dispatcher.h"
+#include "shell/frm_main.h"
+#include "shell/layout/geometry_store.h"
+#include "shell/layout/main_layout.h"
+#include "shell/occupied/occupied.h"
+#include "shell/main_startup.h"
+#include "shell/program_hooks.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "viewer/main_viewer.h"
+#include "viewer/testing/viewer_archive.h"
+
+namespace {
+
+// An archive "Letters" with a folder "Invoices" holding two one-page
+// documents of different widths.
+class MainWindowOnArchive : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override {
+    storetest::ArchiveTest::SetUp();
+    g_bActivated = false;
+    g_bOccupied = false;
+    g_bEcfMode = false;
+    g_bEcfHidden = false;
+    shell::Hooks() = {};
+    shell::InstallProgramHooks();
+
+    openArchive(QStringLiteral("Letters.dat"));
+    folder = addRow(QStringLiteral("Invoices"), 0, true);
+    const QString sub = makeSub(1);
+    january = addRow(QStringLiteral("January"), folder, false, QVariant(), 1);
+    february = addRow(QStringLiteral("February"), folder, false, QVariant(), 1);
+    putPicture(sub, january, viewertest::encodePage(120, 80, 24));
+    putPicture(sub, february, viewertest::encodePage(200, 90, 24));
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                        QStringLiteral("Database"), main_);
+  }
+  void TearDown() override {
+    startup.reset();
+    window.reset();
+    shell::Hooks() = {};
+    g_bActivated = false;
+    storetest::ArchiveTest::TearDown();
+  }
+
+  void start() {
+    window = std::make_unique<frmMain>();
+    startup = std::make_unique<shell::MainStartup>(*window);
+    startup->Create(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    startup->Activate();
+  }
+
+  static void click(QTreeWidget* view, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+  }
+  static QTreeWidgetItem* itemNamed(QTreeWidget* list, const QString& name) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == name) return list->topLevelItem(i);
+    return nullptr;
+  }
+
+  qint32 folder = 0;
+  qint32 january = 0;
+  qint32 february = 0;
+  std::unique_ptr<frmMain> window;
+  std::unique_ptr<shell::MainStartup> startup;
+};
+
+TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
+  start();
+  ASSERT_TRUE(g_bActivated);
+  EXPECT_EQ(g_sOpenDatabase, main_);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Letters]")))
+      << window->windowTitle().toStdString();
+
+  folders::MainFolders& f = window->Folders();
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, folder);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->text(0), QStringLiteral("Invoices"));
+
+  click(f.tvFolders, node);
+  EXPECT_EQ(f.GetParent(), folder);
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2);
+
+  viewer::MainViewer& v = window->Viewer();
+  const struct {
+    const char* name;
+    qint32 id;
+    int width;
+  } documents[] = {{"January", january, 120}, {"February", february, 200}};
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.name);
+    click(f.lvFolders, itemNamed(f.lvFolders, QString::fromLatin1(d.name)));
+    EXPECT_EQ(v.m_nShownDocumentId, d.id);
+    EXPECT_EQ(v.lMain->ImgWidth(), d.width);
+  }
+
+  // Next and previous step through the list on show.
+  shell::MainToolbars& bars = window->Toolbars();
+  const auto press = [&](std::int16_t tag) {
+    shell::ToolbarButton* b = bars.GetToolbarButton(tag, -1);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(b->Widget()), Qt::LeftButton);
+  };
+  const int shownRow = f.lvFolders->indexOfTopLevelItem(f.lvFolders->currentItem());
+  press(shownRow == 0 ? shell::kActionNext : shell::kActionPrevious);
+  EXPECT_EQ(v.m_nShownDocumentId, january);
+  EXPECT_EQ(v.lMain->ImgWidth(), 120);
+  EXPECT_EQ(f.lvFolders->currentItem()->text(0), QStringLiteral("January"));
+
+  // The zoom-in button of the band bar: the box the user sees follows.
+  auto* zoomIn = qobject_cast<QAbstractButton*>(
+      bars.GetToolbarButton(shell::kActionZoomIn, 4)->Widget());
+  ASSERT_NE(zoomIn, nullptr);
+  const QString before = bars.cmbZoom()->text();
+  QTest::mouseClick(zoomIn, Qt::LeftButton);
+  EXPECT_NE(bars.cmbZoom()->text(), before);
+  EXPECT_EQ(bars.cmbZoom()->text(), v.cmbZoom->text());
+  // Typed into the band bar's box, a zoom reaches the viewer.
+  bars.cmbZoom()->setFocus();
+  bars.cmbZoom()->selectAll();
+  QTest::keyClicks(bars.cmbZoom(), QStringLiteral("50"));
+  QTest::keyClick(bars.cmbZoom(), Qt::Key_Return);
+  EXPECT_EQ(v.GetZoomPercent(), 50);
+  EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("50 %"));
+  EXPECT_DOUBLE_EQ(v.g_sngZoom, 50);
+  // Ctrl and "+" on the document list zoom in too.
+  QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("55 %"));
+
+  // Closing saves the geometry (a column width of the document list
+  // included) and closes the archive.
+  f.lvFolders->setColumnWidth(0, 123);
+  const double splitter = window->Layout().Panes().imgSplitterV.Left;
+  EXPECT_TRUE(window->close());
+  const QString key = shell::GeometryKey();
+  EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("a"), -1),
+            std::lround(123 * ui::twipsPerPixelX()));
+  EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("f"), -1),
+            std::lround(splitter));
+  EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+}
+
+TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  ASSERT_NE(window->Viewer().lMain->ImgHandle(), 0);
+
+  const QString second = folder_ + QStringLiteral("/Second.dat");
+  archive::writeTemplate(archive::Template::Folders, second);
+  CMRU().AddItem(second);
+  window->Dispatch().MRUClicked(1);
+  EXPECT_EQ(g_sOpenDatabase, second);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Second]")));
+  EXPECT_EQ(folders::GetNode(f.tvFolders, folder), nullptr);
+  EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);  // the new archive's root
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 0);
+  EXPECT_EQ(window->Viewer().lMain->ImgHandle(), 0);
+}
+
+TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {
+  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                      QStringLiteral("Database"), folder_ + QStringLiteral("/Gone.dat"));
+  testsupport::MessageBoxAnswerer answer;
+  start();
+  EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+  EXPECT_EQ(window->Folders().lvFolders->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("[Gone]")))
+      << window->windowTitle().toStdString();
+  ASSERT_EQ(answer.boxes().size(), 1);
+  EXPECT_TRUE(answer.boxes()[0].text.contains(QStringLiteral("Gone.dat")));
+  // Commands still answer: the zoom box keeps its value without a database.
+  const QString before = window->Toolbars().cmbZoom()->text();
+  window->Dispatch().Action(shell::kActionZoomIn);
+  EXPECT_EQ(window->Toolbars().cmbZoom()->text(), before);
+}
+
+}  // namespace
