@@ -22,6 +22,11 @@ dlgSearch::dlgSearch(QWidget* owner) : QDialog(owner) {
   }
   lblPostal = addRow(QStringLiteral("lblPostal"));
   lblNotes = addRow(QStringLiteral("lblNotes"));
+  lblBarcode = new QLabel(QStringLiteral("Barcode:"), this);
+  lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+  txtBarcode = new QLineEdit(this);
+  txtBarcode->setObjectName(QStringLiteral("txtBarcode"));
+  layout->addRow(lblBarcode, txtBarcode);
   bool defaults = false;
   SetSearchDescription(defaults);
   User::AddCaptionHost(this);

@@ -9,6 +9,7 @@
 #include "foundations/field_labels.h"
 
 class QLabel;
+class QLineEdit;
 
 class dlgSearch : public QDialog, public User::CaptionHost {
   Q_OBJECT
@@ -24,4 +25,7 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   std::array<QLabel*, 4> lblWord{};
   QLabel* lblPostal = nullptr;
   QLabel* lblNotes = nullptr;
+  // The barcode field; usable while the recognition engine is ready.
+  QLineEdit* txtBarcode = nullptr;
+  QLabel* lblBarcode = nullptr;
 };
