@@ -11,7 +11,6 @@
 #include <QPushButton>
 
 #include "capture/ocr_engine_start.h"
-#include "capture/text_editor.h"
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -77,7 +76,6 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
                QMessageBox::Warning, QMessageBox::Ok, T(1040, "OCR Add-on"), QMessageBox::NoButton,
                parentWidget());
   };
-  driver.hooks.openTextFile = [](const QString& path) { capture::OpenInTextEditor(path); };
 
   if constexpr (!ReaderEdition) {
     User::WriteLog(QStringLiteral("OCR: Loading engine"), true, LOG_ERROR);

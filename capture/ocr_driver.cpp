@@ -5,6 +5,7 @@
 #include "capture/ocr_languages.h"
 #include "capture/ocr_page_preparation.h"
 #include "capture/ocr_text_output.h"
+#include "capture/text_editor.h"
 #include "commandserver/state/ecf_acquire_text.h"
 #include "database/document_kind.h"
 #include "database/picture_load.h"
@@ -209,16 +210,18 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
   // A region adds to the text and leaves the state as it was.
   if (storeOcrText(d, id, text, !bSelection) && !bSelection) markRecognised(d, id, readOnly());
   const int exportMode = ocrExportMode();
+  const std::function<void(const QString&)> open =
+      hooks.openTextFile ? hooks.openTextFile : std::function<void(const QString&)>(OpenInTextEditor);
   QString path;
   if (exportMode == 1) {
     path = ocrTextFilePath(
         d, id, ocrOutputFolder(exportMode, QString(), options.exportFolder, hooks.cannotMakeFolder));
-    writeOcrTextFile(path, text, bShowResult, hooks.openTextFile);
+    writeOcrTextFile(path, text, bShowResult, open);
   } else if (bShowResult) {
     path = ocrTextFilePath(d, id,
                            ocrOutputFolder(exportMode, FileOperations::GetTempDir(),
                                            options.exportFolder, hooks.cannotMakeFolder));
-    writeOcrTextFile(path, text, true, hooks.openTextFile);
+    writeOcrTextFile(path, text, true, open);
   }
 }
 

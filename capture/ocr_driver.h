@@ -37,7 +37,7 @@ struct OcrDriverHooks {
   std::function<bool(qint32)> loadPicture;              // LoadPicture into lMain
   std::function<void(bool)> setShowErrors;              // m_bShowErrors
   std::function<imaging::ImageHolder*()> lEcf;          // the command server's image
-  std::function<void(const QString&)> openTextFile;     // the associated program
+  std::function<void(const QString&)> openTextFile;     // absent: the user's text editor
   std::function<void()> templateErrorBox;               // box 1047
   std::function<void(const QString&, const QString&)> cannotMakeFolder;  // box 1044
   std::function<void()> nothingToDoBox;                 // box 1048
