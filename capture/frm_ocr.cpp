@@ -80,6 +80,7 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
   if constexpr (!ReaderEdition) {
     User::WriteLog(QStringLiteral("OCR: Loading engine"), true, LOG_ERROR);
     capture::loadOcrOptions(options_);
+    showOptions();
     SetState(true, false, false, 0, false);
     setFixedWidth(px(5250));
     SetTemplateMode();
