@@ -53,15 +53,17 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
   setModal(true);
   makeControls();
   driver.hooks.templateErrorBox = [this] {
-    ui::MsgBox(T(1047, "There was an error loading the specified template. OCR will be applied to "
-                       "the document instead of the region."),
+    ui::MsgBox(T(1047,
+                 "There was an error loading the specified template. OCR will be applied to "
+                 "the document instead of the region."),
                QMessageBox::Warning, QMessageBox::Ok, T(667, "Error..."), QMessageBox::NoButton,
                parentWidget());
   };
   driver.hooks.cannotMakeFolder = [this](const QString& folder, const QString& temp) {
-    ui::MsgBox(Lanuage::FormatText(T(1044, "The directory selected for OCR export '%s' could not "
-                                           "be created.%nThe document(s) will be exported to '%s' "
-                                           "instead."),
+    ui::MsgBox(Lanuage::FormatText(T(1044,
+                                     "The directory selected for OCR export '%s' could not "
+                                     "be created.%nThe document(s) will be exported to '%s' "
+                                     "instead."),
                                    {folder, temp}),
                QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton,
                parentWidget());
@@ -72,9 +74,10 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
                QMessageBox::NoButton, parentWidget());
   };
   driver.hooks.runErrorBox = [this](const QString&) {
-    ui::MsgBox(T(1039, "OCR could not be initialised. Please verify that it is installed correctly."),
-               QMessageBox::Warning, QMessageBox::Ok, T(1040, "OCR Add-on"), QMessageBox::NoButton,
-               parentWidget());
+    ui::MsgBox(
+        T(1039, "OCR could not be initialised. Please verify that it is installed correctly."),
+        QMessageBox::Warning, QMessageBox::Ok, T(1040, "OCR Add-on"), QMessageBox::NoButton,
+        parentWidget());
   };
 
   if constexpr (!ReaderEdition) {
@@ -89,7 +92,8 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
 }
 
 frmOcr::~frmOcr() {
-  if constexpr (!ReaderEdition) User::WriteLog(QStringLiteral("OCR: Unloading engine"), true, LOG_ERROR);
+  if constexpr (!ReaderEdition)
+    User::WriteLog(QStringLiteral("OCR: Unloading engine"), true, LOG_ERROR);
 }
 
 void frmOcr::makeControls() {
@@ -101,22 +105,25 @@ void frmOcr::makeControls() {
 
   lblOcrInfo0 = make<QLabel>(Frame[0], QStringLiteral("lblOcrInfo0"), design(240, 360, 4575, 615));
   lblOcrInfo0->setWordWrap(true);
-  lblOcrInfo0->setText(T(1203, "The use of text recognition (OCR) creates the possibility to find "
-                               "documents by their contents. It is also possible to apply rext "
-                               "recognition at a later time."));
+  lblOcrInfo0->setText(T(1203,
+                         "The use of text recognition (OCR) creates the possibility to find "
+                         "documents by their contents. It is also possible to apply rext "
+                         "recognition at a later time."));
   chkCreateSearchIndex = make<QCheckBox>(Frame[0], QStringLiteral("chkCreateSearchIndex"),
                                          design(240, 1200, 4215, 375));
   chkCreateSearchIndex->setText(
       T(1204, "Apply text recognition (OCR) immediately after this scan session."));
-  lblTemplate[0] = make<QLabel>(Frame[0], QStringLiteral("lblTemplate0"), design(240, 1800, 855, 255));
-  chkDontAsk = make<QCheckBox>(Frame[0], QStringLiteral("chkDontAsk"), design(240, 2280, 4455, 375));
-  chkDontAsk->setText(
-      T(1205, "Make this the default setting and don't ask this question again."));
+  lblTemplate[0] =
+      make<QLabel>(Frame[0], QStringLiteral("lblTemplate0"), design(240, 1800, 855, 255));
+  chkDontAsk =
+      make<QCheckBox>(Frame[0], QStringLiteral("chkDontAsk"), design(240, 2280, 4455, 375));
+  chkDontAsk->setText(T(1205, "Make this the default setting and don't ask this question again."));
 
   Label1_0 = make<QLabel>(Frame[1], QStringLiteral("Label1_0"), design(120, 360, 4695, 615));
   Label1_0->setWordWrap(true);
-  Label1_0->setText(T(1200, "When textrecognition(OCR) has been applied to documents they can be "
-                            "found at a later time by searching for their contents."));
+  Label1_0->setText(T(1200,
+                      "When textrecognition(OCR) has been applied to documents they can be "
+                      "found at a later time by searching for their contents."));
   FrameSub[0] = boldFrame(Frame[1], QStringLiteral("FrameSub0"));
   FrameSub[0]->setGeometry(design(120, 960, 4695, 855));
   FrameSub[0]->setTitle(T(1198, "Templates"));
@@ -129,12 +136,13 @@ void frmOcr::makeControls() {
                                        design(240, 360, 4335, 375));
   chkUnprocessedOnly->setText(
       T(1201, "Only documents where textrecognition has not yet been applied"));
-  chkExport = make<QCheckBox>(FrameSub[1], QStringLiteral("chkExport"), design(240, 840, 4215, 375));
-  chkExport->setText(
-      T(1202, "Also store recognized text in a text file in the following folder:"));
+  chkExport =
+      make<QCheckBox>(FrameSub[1], QStringLiteral("chkExport"), design(240, 840, 4215, 375));
+  chkExport->setText(T(1202, "Also store recognized text in a text file in the following folder:"));
   txtExpFolder =
       make<QLineEdit>(FrameSub[1], QStringLiteral("txtExpFolder"), design(600, 1320, 3375, 300));
-  cmdBrowse = make<QPushButton>(FrameSub[1], QStringLiteral("cmdBrowse"), design(4080, 1320, 375, 345));
+  cmdBrowse =
+      make<QPushButton>(FrameSub[1], QStringLiteral("cmdBrowse"), design(4080, 1320, 375, 345));
   cmdBrowse->setText(QStringLiteral("..."));
   QFont bold = cmdBrowse->font();
   bold.setBold(true);
@@ -142,7 +150,8 @@ void frmOcr::makeControls() {
   cmdBrowse->setAutoDefault(false);
   for (QLabel* l : lblTemplate) l->setText(T(921, "Template:"));
 
-  cmbTemplates = make<QComboBox>(this, QStringLiteral("cmbTemplates"), design(1320, 1440, 3375, 315));
+  cmbTemplates =
+      make<QComboBox>(this, QStringLiteral("cmbTemplates"), design(1320, 1440, 3375, 315));
   cmbTemplates->setEditable(false);
   cbOk = make<QPushButton>(this, QStringLiteral("cbOk"), design(480, 4200, 1215, 375));
   cbOk->setText(T(1053, "OK"));
@@ -188,8 +197,8 @@ bool frmOcr::ApplyOcr(bool bSelection, bool bShowResult) {
   return true;
 }
 
-void frmOcr::SetState(bool bScanSession, bool bMultiSelection, bool bSelection,
-                      std::uint8_t nState, bool bAllowPredefined) {
+void frmOcr::SetState(bool bScanSession, bool bMultiSelection, bool bSelection, std::uint8_t nState,
+                      bool bAllowPredefined) {
   options_ = readOptions();
   capture::setOcrState(options_, bScanSession, bMultiSelection, bSelection, nState);
   showOptions();

@@ -36,7 +36,8 @@ class frmOcr : public QDialog {
   // Starts the engine once (the reader has none: both flags False, True).
   // barcodeEnabled receives the search dialog's barcode state; setCaption
   // refreshes the main window's title.
-  bool InitialiseOcrEngine(std::intptr_t mainWindow, const std::function<void(bool)>& barcodeEnabled,
+  bool InitialiseOcrEngine(std::intptr_t mainWindow,
+                           const std::function<void(bool)>& barcodeEnabled,
                            const std::function<void()>& setCaption);
   void CancelDocsToProcess() { driver.queue.cancelDocsToProcess(); }
   void ProcessAfterScan(qint32 Id) { driver.queue.processAfterScan(Id); }

@@ -48,7 +48,9 @@ TEST(FrmOcr, AfterScanQuestionWritesOcrAfterScan) {
     bool dontAsk, create;
     int written;
     bool ok;
-  } cases[] = {{true, false, 1, false}, {true, true, 0, true}, {false, false, 2, false},
+  } cases[] = {{true, false, 1, false},
+               {true, true, 0, true},
+               {false, false, 2, false},
                {false, true, 2, true}};
   for (const auto& c : cases) {
     form.SetState(true, false, false, 0, false);
@@ -56,7 +58,8 @@ TEST(FrmOcr, AfterScanQuestionWritesOcrAfterScan) {
     EXPECT_FALSE(form.Frame[0]->isHidden());
     EXPECT_TRUE(form.Frame[1]->isHidden());
     showAnd(form, [&] {
-      if (form.chkDontAsk->isChecked() != c.dontAsk) QTest::mouseClick(form.chkDontAsk, Qt::LeftButton);
+      if (form.chkDontAsk->isChecked() != c.dontAsk)
+        QTest::mouseClick(form.chkDontAsk, Qt::LeftButton);
       if (form.chkCreateSearchIndex->isChecked() != c.create)
         QTest::mouseClick(form.chkCreateSearchIndex, Qt::LeftButton);
       QTest::mouseClick(form.cbOk, Qt::LeftButton);
@@ -70,8 +73,7 @@ TEST(FrmOcr, CancelEscAndClosingWriteNothingAndOnlyHide) {
   frmOcr form;
   const std::function<void()> ways[] = {
       [&] { QTest::mouseClick(form.cbCancel, Qt::LeftButton); },
-      [&] { QTest::keyClick(&form, Qt::Key_Escape); },
-      [&] { form.close(); },  // Alt+F4
+      [&] { QTest::keyClick(&form, Qt::Key_Escape); }, [&] { form.close(); },  // Alt+F4
   };
   for (const auto& way : ways) {
     form.SetState(false, true, false, 0, true);

@@ -92,8 +92,7 @@ void OcrCommands::OcrSelectionCommand() { OcrDocuments(true, currentPageAfterBit
 void OcrCommands::piApplyOcr_Click() { OcrDocuments(false, currentPageAfterBitmap()); }
 
 void OcrCommands::AltDragRecognise() {
-  const int page =
-      multiPage() && hooks.currentPageNumber ? hooks.currentPageNumber() : -1;
+  const int page = multiPage() && hooks.currentPageNumber ? hooks.currentPageNumber() : -1;
   OcrDocuments(true, page);
 }
 
@@ -133,7 +132,8 @@ void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collecti
   }
   if (hooks.setOccupied) hooks.setOccupied(true, false);
 
-  collection = isOcrCollection(hooks.multiSelection && hooks.multiSelection(), fromTree, item, page);
+  collection =
+      isOcrCollection(hooks.multiSelection && hooks.multiSelection(), fromTree, item, page);
   imaging::ImageHolder* lMain = hooks.lMain ? hooks.lMain() : nullptr;
   const bool image = lMain != nullptr && lMain->ImgHandle() != 0;
   bool region = false;
@@ -230,8 +230,8 @@ void OcrCommands::DisplayContent() {
         const QString template2 = rs.value(QStringLiteral("TEMPLATE2")).toString();
         rs.close();
         if (!content.isNull() || ReaderEdition) {
-          const QString path = FileOperations::GetTempFile(FileOperations::GetTempDir(),
-                                                           QStringLiteral("ocr"));
+          const QString path =
+              FileOperations::GetTempFile(FileOperations::GetTempDir(), QStringLiteral("ocr"));
           QFile file(path);
           if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw std::runtime_error(file.errorString().toStdString());

@@ -29,28 +29,28 @@ class ImageHolder;
 namespace capture {
 
 struct OcrCommandHooks {
-  QPointer<frmOcr> ocr;            // the loaded frmOcr
-  QPointer<QWidget> mainWindow;    // owns the dialog; brought to the front after it
-  std::function<dao::Database*()> database;   // g_dbMain; absent: the global
-  std::function<QTreeWidget*()> activeList;   // lvActiveRef
+  QPointer<frmOcr> ocr;                      // the loaded frmOcr
+  QPointer<QWidget> mainWindow;              // owns the dialog; brought to the front after it
+  std::function<dao::Database*()> database;  // g_dbMain; absent: the global
+  std::function<QTreeWidget*()> activeList;  // lvActiveRef
   QPointer<QTreeWidget> tvFolders;
-  std::function<QWidget*()> activeControl;    // the main window's active control
-  std::function<bool()> multiSelection;       // lvMultiSelection
+  std::function<QWidget*()> activeControl;                  // the main window's active control
+  std::function<bool()> multiSelection;                     // lvMultiSelection
   std::function<void(bool list, bool tree)> setFocusFlags;  // m_bListHasFocus, m_bTreeHasFocus
   std::function<imaging::ImageHolder*()> lMain;
-  std::function<bool()> multiPageView;        // m_bMultiPageView
+  std::function<bool()> multiPageView;  // m_bMultiPageView
   std::function<bool()> setAppropriateBitmap;
-  std::function<int()> currentPageNumber;     // nPage of the current PageRecord
-  std::function<qint32()> currentPageId;      // nId of the current PageRecord
-  std::function<void(bool)> showViewer;       // ShowViewer
-  std::function<bool(qint32)> loadPicture;    // LoadPicture (0 empties lMain)
+  std::function<int()> currentPageNumber;                  // nPage of the current PageRecord
+  std::function<qint32()> currentPageId;                   // nId of the current PageRecord
+  std::function<void(bool)> showViewer;                    // ShowViewer
+  std::function<bool(qint32)> loadPicture;                 // LoadPicture (0 empties lMain)
   std::function<void(bool busy, bool focus)> setOccupied;  // SetOccupied
-  std::function<bool()> busy;                 // g_bOccupied; absent: the global
-  std::function<void()> setBusyPointer;       // the hourglass; absent: none
+  std::function<bool()> busy;                              // g_bOccupied; absent: the global
+  std::function<void()> setBusyPointer;                    // the hourglass; absent: none
   std::function<void()> restorePointer;
-  std::function<void()> setState;             // SetState
+  std::function<void()> setState;                    // SetState
   std::function<void(QTreeWidgetItem*)> itemAction;  // lvActiveRef_ItemAction
-  std::function<void()> focusViewPort;        // picViewPort takes the focus
+  std::function<void()> focusViewPort;               // picViewPort takes the focus
   std::function<void(const QString&)> openInEditor;  // absent: the user's text editor
 };
 
@@ -72,7 +72,7 @@ class OcrCommands {
   void OcrSelectionCommand();  // id 25 and piOcrSel: the marked region
   void piApplyOcr_Click();     // the current page of the strip, or the document
   void piDisplayContents_Click() { DisplayContent(); }
-  void AltDragRecognise();     // mouse-up of a selection drawn with Alt
+  void AltDragRecognise();  // mouse-up of a selection drawn with Alt
 
  private:
   dao::Database& db() const;

@@ -68,9 +68,12 @@ TEST_F(OcrCollectionTest, WhatASelectionStandsFor) {
     std::optional<OcrListItem> li;
     int page;
     bool collection;
-  } cases[] = {{true, false, std::nullopt, -1, true},   {false, true, std::nullopt, -1, true},
-               {false, false, std::nullopt, -1, false}, {false, false, OcrListItem{"FK3", 3}, 2, true},
-               {false, false, multipage, -1, true},     {false, false, multipage, 2, false},
+  } cases[] = {{true, false, std::nullopt, -1, true},
+               {false, true, std::nullopt, -1, true},
+               {false, false, std::nullopt, -1, false},
+               {false, false, OcrListItem{"FK3", 3}, 2, true},
+               {false, false, multipage, -1, true},
+               {false, false, multipage, 2, false},
                {false, false, OcrListItem{"PK3", 3}, -1, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(capture::isOcrCollection(c.multi, c.tree, c.li, c.page), c.collection)
@@ -224,7 +227,8 @@ TEST_F(OcrCommandsTest, AnErrorNeverLeavesTheProgramBusy) {
 TEST_F(OcrCommandsTest, DisplayContentShowsTheTextOrSaysWhyNot) {
   ocrtest::TestEditor editor;
   const qint32 empty = addRow("Empty", 0, false, QVariant(), 1);
-  g_dbMain.execute("UPDATE FOLDERS SET CONTENT = '', TEMPLATE2 = '1,<None>' WHERE ID = ?1", {empty});
+  g_dbMain.execute("UPDATE FOLDERS SET CONTENT = '', TEMPLATE2 = '1,<None>' WHERE ID = ?1",
+                   {empty});
   item("PK", empty);
   commands.DisplayContent();
   const QStringList args = editor.arguments();

@@ -78,9 +78,8 @@ dao::Database& OcrDriver::db() const {
 bool OcrDriver::readOnly() const { return hooks.readOnly ? hooks.readOnly() : g_bReadOnlyDatabase; }
 
 bool OcrDriver::FilterUnprocessed() {
-  return queue.filterUnprocessed(db(), [](int pos, int max, int mode) {
-    return trovocr3::OcrSetProgress(pos, max, mode);
-  });
+  return queue.filterUnprocessed(
+      db(), [](int pos, int max, int mode) { return trovocr3::OcrSetProgress(pos, max, mode); });
 }
 
 bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions& options,
@@ -177,8 +176,9 @@ bool OcrDriver::bringPage(qint32 id, int count, bool bSelection, TemplateList& t
     dao::Recordset rs = db().openRecordset(
         QStringLiteral("SELECT TEMPLATE1 FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
     const bool picture =
-        !rs.eof() && archive::documentKind(rs.value(QStringLiteral("TEMPLATE1")).toString().trimmed()) !=
-                         archive::DocumentKind::StoredFile;
+        !rs.eof() &&
+        archive::documentKind(rs.value(QStringLiteral("TEMPLATE1")).toString().trimmed()) !=
+            archive::DocumentKind::StoredFile;
     rs.close();
     if (!picture) {
       // No row, or a stored file: whatever lMain holds is not its page.
@@ -211,11 +211,13 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
   if (storeOcrText(d, id, text, !bSelection) && !bSelection) markRecognised(d, id, readOnly());
   const int exportMode = ocrExportMode();
   const std::function<void(const QString&)> open =
-      hooks.openTextFile ? hooks.openTextFile : std::function<void(const QString&)>(OpenInTextEditor);
+      hooks.openTextFile ? hooks.openTextFile
+                         : std::function<void(const QString&)>(OpenInTextEditor);
   QString path;
   if (exportMode == 1) {
     path = ocrTextFilePath(
-        d, id, ocrOutputFolder(exportMode, QString(), options.exportFolder, hooks.cannotMakeFolder));
+        d, id,
+        ocrOutputFolder(exportMode, QString(), options.exportFolder, hooks.cannotMakeFolder));
     writeOcrTextFile(path, text, bShowResult, open);
   } else if (bShowResult) {
     path = ocrTextFilePath(d, id,

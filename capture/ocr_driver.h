@@ -29,20 +29,20 @@ namespace capture {
 // What the driver needs of the main window. A hook left empty counts as
 // absent: no database, no shown image, not multipage, no box.
 struct OcrDriverHooks {
-  std::function<dao::Database*()> database;            // g_dbMain; absent: the global
-  std::function<imaging::ImageHolder*()> lMain;         // the working image
-  std::function<bool()> multiPageView;                  // m_bMultiPageView
-  std::function<bool()> setAppropriateBitmap;           // SetAppropriateBitmap
-  std::function<qint32()> viewerDocumentId;             // g_nViewerDocumentId
-  std::function<bool(qint32)> loadPicture;              // LoadPicture into lMain
-  std::function<void(bool)> setShowErrors;              // m_bShowErrors
-  std::function<imaging::ImageHolder*()> lEcf;          // the command server's image
-  std::function<void(const QString&)> openTextFile;     // absent: the user's text editor
-  std::function<void()> templateErrorBox;               // box 1047
+  std::function<dao::Database*()> database;          // g_dbMain; absent: the global
+  std::function<imaging::ImageHolder*()> lMain;      // the working image
+  std::function<bool()> multiPageView;               // m_bMultiPageView
+  std::function<bool()> setAppropriateBitmap;        // SetAppropriateBitmap
+  std::function<qint32()> viewerDocumentId;          // g_nViewerDocumentId
+  std::function<bool(qint32)> loadPicture;           // LoadPicture into lMain
+  std::function<void(bool)> setShowErrors;           // m_bShowErrors
+  std::function<imaging::ImageHolder*()> lEcf;       // the command server's image
+  std::function<void(const QString&)> openTextFile;  // absent: the user's text editor
+  std::function<void()> templateErrorBox;            // box 1047
   std::function<void(const QString&, const QString&)> cannotMakeFolder;  // box 1044
-  std::function<void()> nothingToDoBox;                 // box 1048
-  std::function<void(const QString&)> runErrorBox;      // box 1039 (error text given)
-  std::function<bool()> readOnly;  // the reader build or a read-only database
+  std::function<void()> nothingToDoBox;                                  // box 1048
+  std::function<void(const QString&)> runErrorBox;  // box 1039 (error text given)
+  std::function<bool()> readOnly;                   // the reader build or a read-only database
 };
 
 // The options of a run, as the dialog's controls hold them.

@@ -169,7 +169,8 @@ TEST_F(OcrDriverTest, NothingToDo) {
   g_bEcfMode = false;
   EXPECT_EQ(boxes, 1);  // not in command mode
   EXPECT_EQ(log.text().count("No documents to process in this session\r\n"), 2);
-  EXPECT_TRUE(log.text().contains(QString("      Exclude [%1] : Applied template = '<None>'").arg(done)));
+  EXPECT_TRUE(
+      log.text().contains(QString("      Exclude [%1] : Applied template = '<None>'").arg(done)));
   // The loaders' boxes were never switched off.
   EXPECT_EQ(std::count(showErrors.begin(), showErrors.end(), false), 0);
 }

@@ -26,7 +26,8 @@ TEST(ReaderOcr, NoEngineIsEverLoaded) {
   frmOcr form;
   bool barcode = false;
   int captions = 0;
-  EXPECT_TRUE(form.InitialiseOcrEngine(0, [&](bool on) { barcode = on; }, [&] { ++captions; }));
+  EXPECT_TRUE(form.InitialiseOcrEngine(
+      0, [&](bool on) { barcode = on; }, [&] { ++captions; }));
   EXPECT_FALSE(g_bOcrInitialised);
   EXPECT_FALSE(g_bOcrAvailable);
   EXPECT_EQ(captions, 0);

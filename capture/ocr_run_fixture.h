@@ -53,9 +53,9 @@ class TestEditor {
     QDir().mkpath(apps);
     write(apps + "/sortavo-test-editor.desktop",
           "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + program.toUtf8() + " %f\n");
-    write(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-              "/mimeapps.list",
-          "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
+    write(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list",
+        "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
   }
   // The arguments the editor was started with (waits a little for it).
   QStringList arguments(int timeoutMs = 5000) const {
@@ -132,8 +132,9 @@ class OcrRunTest : public storetest::ArchiveTest {
     g_dbMain.execute("UPDATE FOLDERS SET PAGE = ?1, TEMPLATE2 = '0,<None>' WHERE ID = ?2",
                      {page, id});
     imaging::ImageHolder holder;
-    const QImage image = textpages::render(text, 300, 210, 60).convertToFormat(
-        bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+    const QImage image =
+        textpages::render(text, 300, 210, 60)
+            .convertToFormat(bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
     holder.setImage(imaging::ImageBuffer::fromQImage(image));
     QByteArray bytes;
     holder.ImgSaveMemory(bytes, bits == 1 ? imaging::kFormatTiffG4Store : imaging::kFormatPngStore,

@@ -28,10 +28,10 @@
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "platform/dao/recordset.h"
-#include "platform/imaging/imaging_control.h"
 #include "platform/imaging/dib_packed.h"
 #include "platform/imaging/global_memory.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
 
