@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "capture/ocr_run_fixture.h"
+#include "capture/ocr_template_file.h"
 #include "capture/ocr_template_state.h"
 #include "commandserver/state/ecf_acquire_text.h"
 #include "shell/state/shell_globals.h"
@@ -214,6 +215,49 @@ TEST_F(OcrDriverTest, AnErrorEndsTheRunCleanly) {
   EXPECT_EQ(errors.size(), 1);
   EXPECT_TRUE(log.text().contains("OCR: Object invalid or no longer set. (3420)"));
   EXPECT_FALSE(driver.queue.hasDocsToProcess());
+}
+
+// A damaged template is reported once per run; its documents are read whole.
+TEST_F(OcrDriverTest, DamagedTemplateBoxOncePerRun) {
+  QDir().mkpath(capture::templatesFolder());
+  QFile broken(capture::templatesFolder() + "/Broken.osl");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(capture::encodeTemplateFile({{0, 0, 10000, 5000}}).left(12));
+  broken.close();
+  const qint32 a = addPage("A", kLetter);
+  const qint32 b = addPage("B", kInvoice);
+  int boxes = 0;
+  driver.hooks.templateErrorBox = [&] { ++boxes; };
+  templates = capture::TemplateList{{"<None>", "<Predefined>", "Broken"}, 2, 0};
+  queue({a, b});
+  run();
+  QFile::remove(broken.fileName());
+  EXPECT_EQ(boxes, 1);
+  EXPECT_GT(share(kLetter, field(a, "CONTENT")), 0.9);
+  EXPECT_GT(share(kInvoice, field(b, "CONTENT")), 0.9);
+  for (qint32 id : {a, b}) EXPECT_EQ(field(id, "TEMPLATE2").toString(), "1,<None>");
+}
+
+// An export folder that cannot be made: the user is told and the file goes
+// to the temporary folder.
+TEST_F(OcrDriverTest, ExportFolderThatCannotBeMade) {
+  const QString blocker = testsupport::makeScratchDir("export") + "/file";
+  QFile f(blocker);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  exportFolder = blocker + "/texts";
+  setOcr("ExportMode", 1);
+  QStringList told;
+  driver.hooks.cannotMakeFolder = [&](const QString& folder, const QString& temp) {
+    told << folder << temp;
+  };
+  const qint32 id = addPage("Fence", kLetter);
+  queue({id});
+  run();
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_EQ(told[0], exportFolder);
+  EXPECT_TRUE(QFile::exists(told[1] + "/Fence.txt"));
+  EXPECT_FALSE(QFile::exists(exportFolder));
 }
 
 }  // namespace
