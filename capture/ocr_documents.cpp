@@ -167,9 +167,12 @@ void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collecti
     trovocr3::OcrSetCaption(3, Lanuage::GetText(1009, QStringLiteral("Preparing OCR session:")));
     trovocr3::OcrSetCaption(2, Lanuage::GetText(1008, QStringLiteral("Recognition process:")));
     trovocr3::OcrSetProgress(0, 0, 4);
-    const QString treeKey = fromTree && hooks.tvFolders && hooks.tvFolders->currentItem()
-                                ? folders::KeyOf(hooks.tvFolders->currentItem())
-                                : QString();
+    QString treeKey;
+    if (fromTree && hooks.tvFolders) {
+      const QList<QTreeWidgetItem*> nodes = hooks.tvFolders->selectedItems();
+      QTreeWidgetItem* node = nodes.isEmpty() ? hooks.tvFolders->currentItem() : nodes.first();
+      if (node != nullptr) treeKey = folders::KeyOf(node);
+    }
     // The list may have been refilled while events ran: read it again.
     ids = collectOcrIds(db(), fromTree, treeKey,
                         selectedInListOrder(hooks.activeList ? hooks.activeList() : nullptr));

@@ -73,11 +73,16 @@ TEST_F(OcrWiring, StripPageIsRecognisedFromTheViewer) {
   form.driver.hooks.database = [this] { return &archive->main(); };
   commands.hooks.database = [this] { return &archive->main(); };
 
+  bool busyWhileAsked = false;
+  bool enabledWhileAsked = false;
   QTimer press;
   press.setInterval(10);
   QObject::connect(&press, &QTimer::timeout, [&] {
     if (!form.isVisible()) return;
     press.stop();
+    // Usable while the main window is busy.
+    busyWhileAsked = g_bOccupied;
+    enabledWhileAsked = form.isEnabled() && form.cbOk->isEnabled();
     QTest::mouseClick(form.cbOk, Qt::LeftButton);
   });
   press.start();
@@ -92,6 +97,8 @@ TEST_F(OcrWiring, StripPageIsRecognisedFromTheViewer) {
   EXPECT_EQ(score.matched, score.total);
   EXPECT_TRUE(content(ids[0]).isNull());
   EXPECT_TRUE(content(ids[1]).isNull());
+  EXPECT_TRUE(busyWhileAsked);
+  EXPECT_TRUE(enabledWhileAsked);
   EXPECT_FALSE(g_bOccupied);
   g_bOcrAvailable = false;
 }
