@@ -73,11 +73,12 @@ class TestEditor {
   QString dir_;
 };
 
-// Clicks the progress window's cancel button as soon as it is shown.
+// Clicks the progress window's cancel button at the first turn of the event
+// loop that finds it shown.
 class CancelClicker {
  public:
   CancelClicker() {
-    timer_.setInterval(5);
+    timer_.setInterval(0);  // at every turn of the event loop
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() != QLatin1String("trovocr3Progress") || !w->isVisible()) continue;
