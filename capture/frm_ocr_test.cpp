@@ -15,10 +15,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "capture/ocr_engine_start.h"
 #include "capture/ocr_template_file.h"
 #include "foundations/file_operations.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
+#include "testsupport/child_test.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -156,6 +159,34 @@ TEST(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
   EXPECT_TRUE(form.TPGSetTemplate("Invoices"));
   EXPECT_FALSE(form.TPGSetTemplate("invoices"));
   EXPECT_EQ(form.cmbTemplates->currentIndex(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Run in a program folder of its own whose Ocr folder holds no language.
+TEST(FrmOcr, DISABLED_EngineWithAnEmptyOcrFolder) {
+  TestLog log;
+  QDir().mkpath(FileOperations::GetAppPath() + "/Ocr");
+  frmOcr form;
+  bool barcode = true;
+  int captions = 0;
+  EXPECT_FALSE(form.InitialiseOcrEngine(
+      0, [&](bool on) { barcode = on; }, [&] { ++captions; }));
+  EXPECT_FALSE(g_bOcrInitialised);
+  EXPECT_FALSE(g_bOcrAvailable);
+  EXPECT_FALSE(barcode);
+  EXPECT_EQ(captions, 1);
+  EXPECT_TRUE(log.text().contains("OCR: Engine could not be initialised [1]\r\n"));
+}
+
+TEST(FrmOcr, EngineWithAnEmptyOcrFolder) {
+  const QString folder = testsupport::makeScratchDir("program");
+  const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+      "FrmOcr.DISABLED_EngineWithAnEmptyOcrFolder", folder,
+      {{FileOperations::GetAppPath() + "/libtrovocr3.so", "libtrovocr3.so"}});
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 }  // namespace
