@@ -36,6 +36,11 @@ dlgSearch::dlgSearch(QWidget* owner) : QDialog(owner) {
   cmbName->setObjectName(QStringLiteral("cmbName"));
   cmbName->setEditable(true);
   cmbName->hide();
+  lblBarcode = new QLabel(QStringLiteral("Barcode:"), this);
+  lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+  txtBarcode = new QLineEdit(this);
+  txtBarcode->setObjectName(QStringLiteral("txtBarcode"));
+  layout->addRow(lblBarcode, txtBarcode);
   bool defaults = false;
   SetSearchDescription(defaults);
   User::AddCaptionHost(this);

@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 class dlgSearch : public QDialog, public User::CaptionHost {
   Q_OBJECT
@@ -41,4 +42,7 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   QLabel* lblNotes = nullptr;
   std::array<QComboBox*, 5> cmbWord{};
   QComboBox* cmbName = nullptr;
+  // The barcode field; usable while the recognition engine is ready.
+  QLineEdit* txtBarcode = nullptr;
+  QLabel* lblBarcode = nullptr;
 };

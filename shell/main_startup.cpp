@@ -150,7 +150,8 @@ void MainStartup::loadSteps() {
   g_nJpgQuality = ReadJpgQuality();
   // 13-14
   ocr_ = new frmOcr(&main_);
-  ocr_->InitialiseOcrEngine(&main_, [this] { SetCaption(&main_); });
+  ocr_->InitialiseOcrEngine(static_cast<std::intptr_t>(main_.winId()), {},
+                            [this] { SetCaption(&main_); });
   newPic_ = new dlgNewPic(&main_);
   // 15-18
   SetCaption(&main_);

@@ -1,12 +1,13 @@
 // ocr_bench [--text FILE] [--runs N]
 // Renders a known text on 300-dpi A4 pages (1 and 8 bits, English and
-// Dutch; --text FILE replaces the English text), saves each page as an image
-// file, then reads it back both ways in one run: our path (load into the
-// imaging control, ImgGetDib(2), ProcessPageMem2) and the tesseract command
-// on the same file, both on one thread. Prints the words read correctly
-// (longest common subsequence of lower-cased words) and the time ratio.
-// Not yet in the path: loading the page from the picture store and storing
-// the text with the document.
+// Dutch; --text FILE replaces the English text) and stores each page as a
+// document of a real archive through the picture store. Then, in one run,
+// the whole path of a recognition (DBLoadPicture from the sub database, the
+// recognition image, ImgGetDib(2), ProcessPageMem2, the text stored with
+// the document and its state) against the tesseract command on the stored
+// image itself, written out as a file; both on one thread. Prints the words
+// read correctly (longest common subsequence of lower-cased words) and the
+// time ratio.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,10 +18,20 @@
 #include <cstdio>
 #include <vector>
 
+#include "capture/ocr_page_preparation.h"
+#include "capture/ocr_text_output.h"
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/picture_load.h"
+#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
+#include "platform/dao/recordset.h"
 #include "platform/imaging/dib_packed.h"
 #include "platform/imaging/global_memory.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
 
@@ -62,19 +73,46 @@ struct Result {
   double seconds = 0;
 };
 
-Result ourPath(const QString& file, int runs) {
+// A new document holding the page, stored through the picture store; the
+// stored image is also written to `file`.
+qint32 storePage(database::MainStore& store, const QImage& image, const QString& file) {
+  dao::Recordset rs = g_dbMain.openRecordset("SELECT * FROM FOLDERS WHERE ID = NULL");
+  rs.addNew();
+  rs.setValue("NAME", "Page");
+  qint32 id = rs.value("ID").toInt();
+  rs.update();
+  qint32 databaseId = 0;
+  if (!store.AssignSubDatabase(id, databaseId)) return 0;
+  g_dbMain.execute("UPDATE FOLDERS SET DATABASEID = ?1 WHERE ID = ?2", {databaseId, id});
+  imaging::ImageHolder page;
+  page.setImage(imaging::ImageBuffer::fromQImage(image));
+  if (!store.DBPicSave2(id, true, &page)) return 0;
+  dao::Recordset pic = g_dbSub.openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?1", {id});
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return 0;
+  out.write(pic.value("PICTURE").toByteArray());
+  return id;
+}
+
+// From the archive to the stored text, as a recognition run does it.
+Result ourPath(qint32 id, int runs) {
   Result r;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer clock;
     clock.start();
-    imaging::ImageHolder holder;
-    holder.setImgRaiseErrors(false);
-    if (holder.ImgLoadFile(file) != 0) return r;
-    const std::intptr_t dib = holder.ImgGetDib(imaging::kDibPackedGlobal);
+    imaging::ImageHolder lMain;
+    imaging::ImageHolder lOcr;
+    if (!DAOImpl::DBLoadPicture(id, lMain)) return r;
+    lOcr.setImgHandle(lMain.ImgHandle());
+    const std::intptr_t dib = lOcr.ImgGetDib(imaging::kDibPackedGlobal);
     int status = 1;
     r.text = trovocr3::ProcessPageMem2(dib, status);
     imaging::GlobalFree(dib);
+    lOcr.setImgHandle(0);
+    if (status == 0 && capture::storeOcrText(g_dbMain, id, r.text, true)) {
+      capture::markRecognised(g_dbMain, id, false);
+    }
     times.push_back(clock.nsecsElapsed() / 1e9);
     if (status != 0) std::printf("  our path: status %d\n", status);
   }
@@ -129,8 +167,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
+  const QString archivePath = dir.filePath("Bench.dat");
+  archive::writeTemplate(archive::Template::Folders, archivePath);
+  if (DAOImpl::DBOpen(archivePath, false, false,
+                      archive::connectString(archive::PasswordRole::Version5)) != 0) {
+    std::fprintf(stderr, "cannot open the archive\n");
+    return 1;
+  }
+  imaging::ImagingControl shown;
+  database::MainStoreNeighbours neighbours;
+  neighbours.lMain = &shown;
+  neighbours.showErrors = [] { return false; };
+  database::MainStore store(neighbours);
   std::printf("300-dpi A4 pages, median of %d runs; both sides on one thread\n", runs);
-  std::printf("(the picture store's load and the text's storing are not in the path yet)\n");
+  std::printf("ours: DBLoadPicture -> lOcr -> ImgGetDib(2) -> ProcessPageMem2 -> StoreOcrText\n");
+  std::printf("tesseract: the command on the image file the archive stored\n");
   struct Case {
     const char* lang;
     int code;
@@ -149,10 +200,14 @@ int main(int argc, char** argv) {
     const QImage page =
         textpages::render(c.text, 300)
             .convertToFormat(c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
-    const QString file = dir.filePath(QStringLiteral("%1_%2.png").arg(c.lang).arg(c.bits));
-    if (!page.save(file)) return 1;
+    const QString file = dir.filePath(QStringLiteral("%1_%2.img").arg(c.lang).arg(c.bits));
+    const qint32 id = storePage(store, page, file);
+    if (id == 0) {
+      std::fprintf(stderr, "cannot store the page\n");
+      return 1;
+    }
     trovocr3::SetLanguages(c.code, 0);
-    const Result ours = ourPath(file, runs);
+    const Result ours = ourPath(id, runs);
     const Result theirs = tesseractCommand(file, QString::fromLatin1(c.lang), runs);
     const textpages::WordScore ourScore = textpages::wordsCorrect(c.text, ours.text);
     const textpages::WordScore theirScore = textpages::wordsCorrect(c.text, theirs.text);
@@ -166,6 +221,8 @@ int main(int argc, char** argv) {
     matched += ourScore.matched;
     total += ourScore.total;
   }
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
   std::printf("words correct: %d/%d\n", matched, total);
   std::printf("ratio: %.2f\n", theirsTotal > 0 ? oursTotal / theirsTotal : 0.0);
   return 0;

@@ -1,0 +1,4 @@
+#include "commandserver/state/ecf_acquire_text.h"
+
+bool g_bEcfAcquireText = false;
+QString g_sEcfAcquiredText;
