@@ -88,10 +88,11 @@ TEST_F(Edits, EditTableInTheSingleView) {
     ASSERT_FALSE(stored.isNull());
     ASSERT_EQ(stored.size(), shown().size());
     EXPECT_LT(meanDifference(stored, shown()), 4.0);
-    if (c.undoCaption)
+    if (c.undoCaption) {
       EXPECT_GT(meanDifference(before, shown()), 0.0);
-    else  // a quarter turn clockwise
+    } else {  // a quarter turn clockwise
       EXPECT_EQ(meanDifference(before.transformed(QTransform().rotate(90)), shown()), 0.0);
+    }
 
     if (c.undoCaption) {
       EXPECT_EQ(miUndo->text(), c.undoCaption);
