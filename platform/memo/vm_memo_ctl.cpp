@@ -12,7 +12,7 @@ namespace {
 constexpr int kTitle = 10;   // height of the title strip the memo is moved by
 constexpr int kCorner = 10;  // the lower-right square it is sized by
 constexpr int kMinSide = 40;
-constexpr int kMaxSide = 20000;  // a stored size beyond any page
+constexpr qsizetype kLongLine = 4096;
 }  // namespace
 
 VmMemoCtl::VmMemoCtl(QWidget* parent) : QWidget(parent) {
@@ -67,6 +67,17 @@ void VmMemoCtl::MemoSetExpanded(bool expanded) {
 QString VmMemoCtl::MemoGetText() const { return editor_->toPlainText(); }
 
 void VmMemoCtl::MemoPutText(const QString& text) {
+  // Breaking a very long line at words takes time growing with its square:
+  // such a text is wrapped at any character instead.
+  qsizetype longest = 0;
+  for (qsizetype start = 0; start <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  editor_->setWordWrapMode(longest > kLongLine ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
   putting_ = true;
   editor_->setPlainText(text);
   putting_ = false;
