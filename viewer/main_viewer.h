@@ -90,6 +90,8 @@ struct MainViewerNeighbours {
   std::function<bool()> ocrInitialised;  // g_bOcrInitialised; absent: false
   // frmMain.OcrDocuments (selected region, page or -1).
   std::function<void(bool bSelection, long long nPage)> ocrDocuments;
+  // frmMain.HandleKeyDown: keys pressed on lMain and the page controls.
+  std::function<void(int keyCode, int shift)> handleKeyDown;
   // Gives the active list the focus when it is enabled and visible.
   std::function<void()> focusActiveList;
   // The selected item of the active list; absent: the shown picture.

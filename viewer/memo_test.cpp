@@ -180,6 +180,26 @@ TEST_F(Memos, CommandInTheStripActsOnTheCurrentPage) {
   EXPECT_TRUE(row(ids[1])->expanded);
 }
 
+TEST_F(Memos, PagesLeavingTheStripKeepTheirMemo) {
+  viewer::SetCacheSetting(0);  // pages out of view lose their controls
+  std::vector<QByteArray> pages(8, encodePage(300, 200, 8));
+  const std::vector<qint32> ids = archive->addMultipage(pages, false);
+  show("MK", ids[0]);
+  viewer->AddMemo();
+  memo::VmMemoCtl* c = viewer->PageTable[1].Memo->Control();
+  ASSERT_NE(c, nullptr);
+  type(c, "still here");
+  viewer->JumpToPage(8);
+  ASSERT_FALSE(viewer->PageTable[1].bLoaded);
+  EXPECT_EQ(viewer->PageTable[1].Memo->Control(), nullptr);
+  ASSERT_TRUE(row(ids[0]));  // saved as it left
+  viewer->JumpToPage(1);
+  c = viewer->PageTable[1].Memo->Control();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->MemoGetText(), "still here");
+  EXPECT_EQ(c->parentWidget(), controlOfPage(1));
+}
+
 TEST_F(Memos, HostileRowsStayOnThePage) {
   const QString big(1 << 20, QChar('m'));  // one line
   const struct {

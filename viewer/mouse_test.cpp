@@ -129,6 +129,17 @@ TEST_F(Mouse, ZoomWithoutARegionChangesNothing) {
   EXPECT_EQ(viewer->CSb->Value(1), v);
 }
 
+TEST_F(Mouse, ZoomCappedBelowTheViewportLeavesTheBarsAlone) {
+  showPicture(50, 40);
+  viewer->lMain->ImgSetRegionRect(10, 10, 10, 10);
+  const int h = viewer->CSb->Value(0), v = viewer->CSb->Value(1);
+  viewer->ZoomToSelection();
+  EXPECT_EQ(viewer->cmbZoom->text(), "500 %");  // 6000 % asked, the layout's cap
+  EXPECT_EQ(viewer->lMain->width(), 250);
+  EXPECT_EQ(viewer->CSb->Value(0), h);
+  EXPECT_EQ(viewer->CSb->Value(1), v);
+}
+
 TEST_F(Mouse, CollapsedMemoIconHitTestInWholePixels) {
   const qint32 id = archive->addPicture(encodePage(400, 300, 24));
   addMemoRow(id, false);
