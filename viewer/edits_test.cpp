@@ -137,6 +137,8 @@ TEST_F(Edits, MultipageViewCopiesOrRepeatsTheEditAndResetsTheSizeCacheOnRotate) 
     EXPECT_EQ(rowSize(ids[1]), qMakePair(400, 300));
     if (rotated) {
       EXPECT_EQ(mine.size(), QSize(300, 400));
+      EXPECT_EQ(viewer->g_nDocWidth, 300);
+      EXPECT_EQ(viewer->g_nDocHeight, 400);
     }
   }
 }
@@ -253,7 +255,9 @@ TEST_F(Crop, RegionsTable) {
     viewer->lMain->ImgSetRegionRect(c.region.x(), c.region.y(), c.region.width(),
                                     c.region.height());
     MessageBoxAnswerer answerer({QMessageBox::Yes});
+    const int loads = pictures->loads();
     viewer->CropToSelection();
+    EXPECT_EQ(pictures->loads(), loads);  // laid out again, not loaded again
     EXPECT_FALSE(busy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
