@@ -59,6 +59,8 @@ void MainViewer::setState() {
 
 MainViewer::MainViewer(MainViewerNeighbours neighbours)
     : n_(std::move(neighbours)), container_(n_.picContainer), guard_(std::make_unique<QObject>()) {
+  memoContext_ = std::make_shared<MemoContext>(
+      MemoContext{[this] { return database(); }, [this] { return readOnly(); }});
   auto* viewPort = new QFrame(container_);
   viewPort->setObjectName(QStringLiteral("picViewPort"));
   viewPort->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -70,6 +72,7 @@ MainViewer::MainViewer(MainViewerNeighbours neighbours)
   lMain->setObjectName(QStringLiteral("lMain"));
   lMain->setImgRaiseErrors(false);
   lMain->hide();
+  connectControl(*lMain, -1);
 
   lUndo = new imaging::ImagingControl(container_);
   lUndo->setObjectName(QStringLiteral("lUndo"));
@@ -119,6 +122,12 @@ MainViewer::MainViewer(MainViewerNeighbours neighbours)
 }
 
 MainViewer::~MainViewer() {
+  // Ending the memos saves them through the neighbours, which go next.
+  try {
+    PageTable.clear();
+    m_oMemo.reset();
+  } catch (...) {
+  }
   delete zoomBoxFilter_.data();
   guard_.reset();
 }
@@ -170,8 +179,12 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
   } else {
     User::WriteLog(QStringLiteral("Load image [%1]").arg(tag), true, LOG_INFO);
     LoadPicture(tag);
-    m_oMemo.InitMemo(tag);
-    m_oMemo.ShowMemo(lMain);
+    // The memo on show is saved before its row is read again (a crop lays
+    // the same page out anew).
+    CMemo& memo = *ShownMemo();
+    memo.HideMemo();
+    memo.InitMemo(tag);
+    memo.ShowMemo(lMain);
     if (lMain->ImgHandle() != 0) {
       g_nDocWidth = lMain->ImgWidth();
       g_nDocHeight = lMain->ImgHeight();
@@ -264,7 +277,7 @@ bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer) {
     g_nDocHeight = std::max<long long>(r.nHeight, g_nDocHeight);
     r.bLoaded = false;
     r.nPage = i;
-    r.Memo = std::make_shared<CMemo>();
+    r.Memo = std::make_shared<CMemo>(memoContext_);
     r.Memo->InitMemo(r.nId);
     PageTable.push_back(std::move(r));
   }
@@ -276,8 +289,10 @@ bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer) {
 }
 
 void MainViewer::DeInitViewer() {
-  m_oMemo.HideMemo();
-  m_oMemo.DeInitMemo();
+  if (m_oMemo) {
+    m_oMemo->HideMemo();
+    m_oMemo->DeInitMemo();
+  }
   LoadPicture(0);
   if (n_.setPageStatus) n_.setPageStatus(QString());
   for (PageRecord& r : PageTable)
@@ -422,8 +437,8 @@ bool MainViewer::SetAppropriateBitmap() {
 
 void MainViewer::ClearUndo() {
   lUndo->setImgHandle(0);
-  if (!m_bUndoPending) return;
-  m_bUndoPending = false;
+  if (!m_bUndoAvailable) return;
+  m_bUndoAvailable = false;
   if (n_.miUndo) {
     n_.miUndo->setText(Lanuage::GetText(1072, QStringLiteral("Ongedaan maken")));
     n_.miUndo->setEnabled(false);

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "viewer/c_memo.h"
@@ -28,6 +29,7 @@ class QAbstractButton;
 class QAction;
 class QLineEdit;
 class QMenu;
+class QPoint;
 class QToolButton;
 class QWidget;
 class CMeasureTime;
@@ -42,6 +44,7 @@ class ImagingControl;
 namespace viewer {
 
 class ActiveList;
+class PictureSink;
 class PictureSource;
 
 // A list item as the viewer reads it.
@@ -77,6 +80,22 @@ struct MainViewerNeighbours {
   QAbstractButton* fitWidthButton = nullptr;          // toolbar 4, tag 33
   QAction* miUndo = nullptr;
   ActiveList* activeList = nullptr;  // lvActiveRef
+  // --- Edits, mouse and memos ---
+  PictureSink* pictureSink = nullptr;                          // frmMain.DBPicSave2
+  std::function<void(bool occupied, bool setFocus)> setOccupied;  // frmMain.SetOccupied
+  QWidget* mainWindow = nullptr;  // frmMain; absent: the pane's window
+  QMenu* migPopup4 = nullptr;     // the viewer's pop-up (piSelection, piPage, ...)
+  // Opens the pop-up at a global point; absent: QMenu::exec there.
+  std::function<void(QMenu* menu, const QPoint& global)> popUp;
+  std::function<bool()> ocrInitialised;  // g_bOcrInitialised; absent: false
+  // frmMain.OcrDocuments (selected region, page or -1).
+  std::function<void(bool bSelection, long long nPage)> ocrDocuments;
+  // frmMain.HandleKeyDown: keys pressed on lMain and the page controls.
+  std::function<void(int keyCode, int shift)> handleKeyDown;
+  // Gives the active list the focus when it is enabled and visible.
+  std::function<void()> focusActiveList;
+  // The selected item of the active list; absent: the shown picture.
+  std::function<std::optional<ViewerItem>()> selectedItem;
 };
 
 class MainViewer {
@@ -104,6 +123,31 @@ class MainViewer {
   bool SetAppropriateBitmap();
   // Frees the undo copy; with an undo step pending, resets miUndo.
   void ClearUndo();
+  // Copies lMain's image as the undo copy (not when read-only).
+  void StoreUndo();
+
+  // --- Image edits (commands 15, 12, 13, 14, 17) ---
+  void RotateImage();
+  void InvertImage();
+  void DespeckleImage();
+  void SharpenImage();
+  void CropToSelection();
+
+  // --- Mouse, selection and zoom to selection (command 18) ---
+  void lMain_MouseDown(int Button, int Shift, double X, double Y);
+  void lPage_MouseDown(int Index, int Button, int Shift, double X, double Y);
+  void MouseUp(int Button, int Shift, double X, double Y);
+  void FocusViewPort();
+  void RegionChanged(imaging::ImagingControl& control);
+  void MyRectZoom(imaging::ImagingControl* lRef);
+  void ZoomToSelection();
+  // The control the mouse commands act on: lMain, or the current page's.
+  imaging::ImagingControl* ActivePageControl() const;
+
+  // --- Memos (command 34) ---
+  void AddMemo();
+  // The memo of the shown page (the single view's is made on first use).
+  CMemo* ShownMemo();
 
   // --- Strip, cache and scrolling ---
   void InitViewPort();
@@ -162,8 +206,12 @@ class MainViewer {
   long long g_nHalfView = 0;
   int m_nZoomMode = 3;
   // An undo copy exists; ClearUndo resets miUndo while it is set.
-  bool m_bUndoPending = true;
-  CMemo m_oMemo;
+  bool m_bUndoAvailable = true;
+  bool m_bZoomPending = false;
+  bool m_bOcrPending = false;
+  // The single view's memo, made on first use.
+  std::unique_ptr<CMemo> m_oMemo;
+  std::shared_ptr<const MemoContext> memoContext() const { return memoContext_; }
 
   // Page controls loaded now (element 0 counts when it holds an image).
   int LoadedPageControls() const;
@@ -191,6 +239,16 @@ class MainViewer {
   void cmbZoomLostFocus();
   void cmbZoomEnter();
   void cmbZoomEdited();
+  enum class Edit { Rotate, Invert, Despeckle, Sharpen };
+  void wholePageEdit(Edit edit);
+  bool writeBack();
+  void resetSizeCache(qint32 id);
+  bool hasSelectedItem() const;
+  QWidget* mainWindow() const;
+  void occupy(bool occupied, bool setFocus);
+  void connectControl(imaging::ImagingControl& control, int index);
+  void mouseDown(int Button, int Shift, double X, double Y);
+  void preparePopup(imaging::ImagingControl& control, double X, double Y);
 
   MainViewerNeighbours n_;
   QPointer<QWidget> container_;
@@ -200,6 +258,7 @@ class MainViewer {
   QPointer<QObject> zoomBoxFilter_;
   int previousVValue_ = 0;
   bool inLayout_ = false;
+  std::shared_ptr<const MemoContext> memoContext_;
 };
 
 }  // namespace viewer

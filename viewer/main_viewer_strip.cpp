@@ -34,6 +34,7 @@ imaging::ImagingControl* MainViewer::loadPageControl(int index) {
   control->hide();
   QObject::connect(control, &imaging::ImagingControl::Click, guard_.get(),
                    [this, index] { MakePageCurrent(index); });
+  connectControl(*control, index);
   lPage[index] = control;
   return control;
 }
@@ -189,7 +190,7 @@ void MainViewer::showSingle(int vpW, int vpH) {
       singleLeft(hVisible, CSb ? CSb->Value(0) : 0, CSb ? CSb->Max(0) : 0, vpW, width, lMain->x());
   lMain->setGeometry(clampTo(left, -1000000, 1000000), clampTo(top, -1000000, 1000000),
                      clampTo(width, 0, 1000000), clampTo(g_nViewHeight, 0, 1000000));
-  m_oMemo.RepositionMemo();
+  if (m_oMemo) m_oMemo->RepositionMemo();
 }
 
 void MainViewer::CSb_Change(int eBar) {

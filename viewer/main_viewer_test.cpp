@@ -271,7 +271,7 @@ TEST_F(ShownDocument, PageIndexOfControl) {
 
 TEST_F(ShownDocument, ClearUndoFreesTheCopyAndResetsTheMenuOnce) {
   viewer->lUndo->ImgCreate(10, 10, 24);
-  viewer->m_bUndoPending = true;
+  viewer->m_bUndoAvailable = true;
   miUndo->setEnabled(true);
   miUndo->setText("Undo rotate");
   viewer->ClearUndo();

@@ -12,6 +12,7 @@ namespace {
 constexpr int kTitle = 10;   // height of the title strip the memo is moved by
 constexpr int kCorner = 10;  // the lower-right square it is sized by
 constexpr int kMinSide = 40;
+constexpr qsizetype kLongLine = 4096;
 }  // namespace
 
 VmMemoCtl::VmMemoCtl(QWidget* parent) : QWidget(parent) {
@@ -66,6 +67,17 @@ void VmMemoCtl::MemoSetExpanded(bool expanded) {
 QString VmMemoCtl::MemoGetText() const { return editor_->toPlainText(); }
 
 void VmMemoCtl::MemoPutText(const QString& text) {
+  // Breaking a very long line at words takes time growing with its square:
+  // such a text is wrapped at any character instead.
+  qsizetype longest = 0;
+  for (qsizetype start = 0; start <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  editor_->setWordWrapMode(longest > kLongLine ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
   putting_ = true;
   editor_->setPlainText(text);
   putting_ = false;
@@ -93,8 +105,8 @@ void VmMemoCtl::MemoReset() {
 }
 
 void VmMemoCtl::MemoSetSize(int width, int height) {
-  width_ = width > 0 ? std::max(width, kMinSide) : kDefaultWidth;
-  height_ = height > 0 ? std::max(height, kMinSide) : kDefaultHeight;
+  width_ = width > 0 ? std::clamp(width, kMinSide, kMaxSide) : kDefaultWidth;
+  height_ = height > 0 ? std::clamp(height, kMinSide, kMaxSide) : kDefaultHeight;
   apply();
 }
 
@@ -121,9 +133,15 @@ void VmMemoCtl::apply() {
   const QWidget* parent = parentWidget();
   const double pw = parent ? parent->width() : 0;
   const double ph = parent ? parent->height() : 0;
-  setGeometry(int(std::lround(leftPercent_ * pw / 100)), int(std::lround(topPercent_ * ph / 100)),
-              width_, height_);
-  editor_->setGeometry(2, kTitle, std::max(0, width_ - 4), std::max(0, height_ - kTitle - kCorner));
+  // Whatever a stored row says, the memo stays on its page: no larger than
+  // the page (down to its smallest size) and not beyond its edges.
+  const int w = pw > 0 ? std::min(width_, std::max(kMinSide, int(pw))) : width_;
+  const int h = ph > 0 ? std::min(height_, std::max(kMinSide, int(ph))) : height_;
+  const double left = std::clamp(leftPercent_, 0.0, 100.0) * pw / 100;
+  const double top = std::clamp(topPercent_, 0.0, 100.0) * ph / 100;
+  setGeometry(int(std::lround(std::clamp(left, 0.0, std::max(0.0, pw - w)))),
+              int(std::lround(std::clamp(top, 0.0, std::max(0.0, ph - h)))), w, h);
+  editor_->setGeometry(2, kTitle, std::max(0, w - 4), std::max(0, h - kTitle - kCorner));
 }
 
 void VmMemoCtl::paintEvent(QPaintEvent*) {

@@ -24,6 +24,8 @@ class VmMemoCtl : public QWidget {
   // Size of a memo placed with a width or height of 0.
   static constexpr int kDefaultWidth = 180;
   static constexpr int kDefaultHeight = 120;
+  // Larger sizes are taken as this.
+  static constexpr int kMaxSide = 20000;
   // The collapsed icon.
   static constexpr int kIconWidth = 13;
   static constexpr int kIconHeight = 31;

@@ -119,11 +119,34 @@ TEST_F(Memo, SizeZeroGivesTheDefaultAndVisibilityFollows) {
   EXPECT_EQ(ctl->size(), QSize(VmMemoCtl::kDefaultWidth, VmMemoCtl::kDefaultHeight));
   ctl->MemoSetSize(-5, 100000);
   EXPECT_EQ(ctl->MemoWidth(), VmMemoCtl::kDefaultWidth);
-  EXPECT_EQ(ctl->MemoHeight(), 100000);
+  EXPECT_EQ(ctl->MemoHeight(), VmMemoCtl::kMaxSide);
   ctl->MemoSetVisible(false);
   EXPECT_TRUE(ctl->isHidden());
   ctl->MemoSetVisible(true);
   EXPECT_FALSE(ctl->isHidden());
+}
+
+TEST_F(Memo, OutOfRangePlacesAndSizesStayOnThePage) {
+  const struct {
+    double x, y;
+    int w, h;
+  } cases[] = {{-50, -1, 200, 150}, {150, 1e9, 200, 150}, {99, 99, 200, 150},
+               {0, 0, 2000000000, 2000000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    ctl->MemoPlace(true, c.x, c.y);
+    ctl->MemoSetSize(c.w, c.h);
+    EXPECT_TRUE(page->rect().contains(ctl->geometry()));
+  }
+}
+
+TEST_F(Memo, AMegabyteOnOneLineIsShownAndTypedIn) {
+  ctl->MemoPutText(QString(1 << 20, QChar('m')));
+  ctl->editor()->setFocus();
+  QTest::keyClick(ctl->editor(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(ctl->editor(), "!");
+  EXPECT_EQ(ctl->MemoGetText().size(), (1 << 20) + 1);
+  EXPECT_TRUE(ctl->MemoChanged());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "database/archive_passwords.h"
+#include "conversion/db_conversion.h"
 #include "database/archive_templates.h"
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/image_codec.h"
@@ -57,12 +58,16 @@ QByteArray encodePage(int width, int height, int bits, int dpi) {
   return out;
 }
 
-ViewerArchive::ViewerArchive(const QString& folder) : mainPath_(folder + "/Scan.dat") {
+ViewerArchive::ViewerArchive(const QString& folder, bool memos)
+    : mainPath_(folder + "/Scan.dat"), subPath_(folder + "/Scan_1.pdb") {
   archive::writeTemplate(archive::Template::Folders, mainPath_);
-  archive::writeTemplate(archive::Template::Pictures, folder + "/Scan_1.pdb");
+  archive::writeTemplate(archive::Template::Pictures, subPath_);
   const QString connect = archive::connectString(archive::PasswordRole::Version5);
+  if (memos)
+    conversion::DBConversion().AddMemoSupport(
+        mainPath_, archive::password(archive::PasswordRole::Version5));
   main_ = dao::Database::open(mainPath_, false, false, connect);
-  sub_ = dao::Database::open(folder + "/Scan_1.pdb", false, false, connect);
+  sub_ = dao::Database::open(subPath_, false, false, connect);
   main_.execute("INSERT INTO Databases(ID, Database) VALUES (1, ?1)", {folder + "/Scan_1.pdb"});
 }
 
@@ -120,6 +125,31 @@ bool SubDatabasePictures::LoadPicture(qint32 id, imaging::ImagingControl& target
   } catch (const dao::DaoError&) {
     return false;
   }
+}
+
+QImage ViewerArchive::storedImage(qint32 id) {
+  dao::Recordset rs = sub_.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {id});
+  if (rs.eof() || rs.field("Picture").isNull()) return QImage();
+  imaging::ImagingControl decoded;
+  decoded.setImgRaiseErrors(false);
+  if (decoded.ImgLoadMemory(rs.value("Picture").toByteArray()) != 0) return QImage();
+  return decoded.image().toQImage();
+}
+
+bool SubDatabasePictureSink::DBPicSave2(qint32 id, bool Force, imaging::ImagingControl& control) {
+  ++saves_;
+  if (onSave) onSave();
+  if (!control.ImgChanged() && !Force) return true;
+  if (control.ImgHandle() == 0) return false;
+  const int format = control.ImgBits() == 1 ? imaging::kFormatTiffG4Store : imaging::kFormatJpegStore;
+  QByteArray bytes;
+  const bool raise = control.ImgRaiseErrors();
+  control.setImgRaiseErrors(false);
+  const int bits = control.ImgBits() == 1 ? 1 : control.ImgIsGreyscale() ? 8 : 24;
+  const int rc = control.ImgSaveMemory(bytes, format, bits, -2);
+  control.setImgRaiseErrors(raise);
+  if (rc != 0) return false;
+  return sub_->execute("UPDATE Pictures SET Picture = ?1 WHERE ID = ?2", {bytes, id}) == 1;
 }
 
 }  // namespace viewertest

@@ -5,10 +5,13 @@
 // picture source that reads them back into an imaging control.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/dao/database.h"
+#include "viewer/picture_sink.h"
 #include "viewer/picture_source.h"
 
 namespace viewertest {
@@ -20,12 +23,16 @@ QByteArray encodePage(int width, int height, int bits, int dpi = 100);
 
 class ViewerArchive {
  public:
-  // Creates Scan.dat and Scan_1.pdb in folder.
-  explicit ViewerArchive(const QString& folder);
+  // Creates Scan.dat and Scan_1.pdb in folder; the main database gets its
+  // Memos table as the conversion component adds it, unless memos is false.
+  explicit ViewerArchive(const QString& folder, bool memos = true);
 
   dao::Database& main() { return main_; }
   dao::Database& sub() { return sub_; }
   QString mainPath() const { return mainPath_; }
+  QString subPath() const { return subPath_; }
+  // The stored picture of a row, decoded; null when there is none.
+  QImage storedImage(qint32 id);
 
   // A Folders row; its picture row holds bytes unless bytes is empty (a
   // missing picture). Returns the new ID.
@@ -41,6 +48,7 @@ class ViewerArchive {
 
  private:
   QString mainPath_;
+  QString subPath_;
   dao::Database main_;
   dao::Database sub_;
 };
@@ -58,6 +66,23 @@ class SubDatabasePictures : public viewer::PictureSource {
  private:
   dao::Database& sub_;
   std::vector<qint32> loaded_;
+};
+
+// Writes a control's image back to Pictures.Picture of a row as the picture
+// store does: only when the control reports a change (or Force), encoded by
+// its depth. False when no row took it. `sub` may be a read-only opening.
+class SubDatabasePictureSink : public viewer::PictureSink {
+ public:
+  explicit SubDatabasePictureSink(dao::Database& sub) : sub_(&sub) {}
+  bool DBPicSave2(qint32 id, bool Force, imaging::ImagingControl& control) override;
+  void setDatabase(dao::Database& sub) { sub_ = &sub; }
+  int saves() const { return saves_; }
+  // Runs inside every call, before anything is stored.
+  std::function<void()> onSave;
+
+ private:
+  dao::Database* sub_;
+  int saves_ = 0;
 };
 
 }  // namespace viewertest

@@ -26,7 +26,7 @@ class ViewerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     viewer::SetCacheSetting(20);
-    archive = std::make_unique<ViewerArchive>(testsupport::makeScratchDir("viewer"));
+    archive = std::make_unique<ViewerArchive>(testsupport::makeScratchDir("viewer"), withMemos());
     pictures = std::make_unique<SubDatabasePictures>(archive->sub());
     window = std::make_unique<QWidget>();
     window->resize(700, 500);
@@ -70,6 +70,8 @@ class ViewerFixture : public ::testing::Test {
     window.reset();
     viewer::SetCacheSetting(20);
   }
+  // Whether the main database has its Memos table.
+  virtual bool withMemos() const { return true; }
   // Lets a test hand in neighbours of its own.
   virtual void configure(viewer::MainViewerNeighbours&) {}
 
