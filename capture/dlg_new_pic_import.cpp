@@ -130,7 +130,10 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
   const QString notes = DocumentNotes();
 
-  // The session name numbered after the highest number in the folder.
+  // The session name numbered after the highest number in the folder, or
+  // after the last number this run gave: a long name is cut in front of its
+  // number, and the folder's lookup no longer sees it.
+  int lastNumber = 0;
   auto numbered = [&](QString& name) {
     int highest = 0;
     try {
@@ -139,11 +142,13 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       logError(QString::fromUtf8(e.what()), e.number());
       return;
     }
+    highest = std::max(highest, lastNumber);
     if (highest >= capture::kCounterMax) {
       logError(QStringLiteral("Overflow"), 6);
       return;
     }
     name = capture::importNumberedName(sessionName, highest);
+    lastNumber = highest + 1;
   };
   // One DBSavePicture; the id, or -1.
   auto save = [&](const QString& path, const QString& name, int page) -> qint32 {
