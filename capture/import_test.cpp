@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -489,6 +490,38 @@ TEST_F(ImportTest, ImportCommandReloadsTheFolderWithTheFirstDocument) {
   EXPECT_EQ(loads[0].select, docs().first().id);
   EXPECT_EQ(occupiedCalls.first(), true);
   EXPECT_EQ(occupiedCalls.last(), false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(frmImport, CloseBoxKeysAndWordLists) {
+  frmImport form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(form.windowTitle(), "Import files...");
+  EXPECT_EQ(form.cmdOk->text(), "Import");
+  EXPECT_EQ(form.txtDate->selectedDate(), QDate::currentDate());
+
+  form.cmbName->setFocus();
+  QWidget* from = form.cmbName;
+  for (QWidget* next : {static_cast<QWidget*>(form.txtWord[0]), static_cast<QWidget*>(form.txtWord[1]),
+                        static_cast<QWidget*>(form.txtWord[2]), static_cast<QWidget*>(form.txtWord[3]),
+                        static_cast<QWidget*>(form.txtWord[4]), static_cast<QWidget*>(form.txtPostal),
+                        static_cast<QWidget*>(form.txtNotes)}) {
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString();
+    from = next;
+  }
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_TRUE(form.isVisible()) << "no Esc handling";
+
+  form.m_bOk = true;
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.m_bOk);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <QFile>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 
 #include "capture/capture_test_fixture.h"
+#include "capture/dlg_scan_msg.h"
 #include "capture/scan_names.h"
 #include "commandserver/state/ecf_scan_state.h"
 #include "database/dao_session.h"
@@ -295,6 +298,56 @@ TEST_F(ScanSessionTest, DISABLED_Jammed) {
   EXPECT_TRUE(recognised.isEmpty());
   ASSERT_FALSE(loads.isEmpty());
   EXPECT_EQ(loads.last().select, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The scan command end to end: scan dialog, multipage question, acquisition.
+TEST_F(ScanSessionTest, ScanCommandThroughBothDialogs) {
+  Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "TwainFlags", 8);
+  Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ScannerRes", 0);
+  Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ScannerSize", 1);
+  Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "SaveMultiPage", 1);
+  dialog->Form_Initialize();
+  struct Case {
+    bool cancelQuestion;
+    int docsAfter;
+  } cases[] = {{true, 0}, {false, 1}};
+  for (const Case& c : cases) {
+    occupiedCalls.clear();
+    bool preset = false;
+    WhenShown scan("dlgNewPic", [&](QWidget* w) {
+      auto* d = static_cast<dlgNewPic*>(w);
+      d->cmbName[1]->setEditText("Memo");
+      d->OkButton->click();
+    });
+    WhenShown question("dlgScanMsg", [&](QWidget* w) {
+      auto* q = static_cast<dlgScanMsg*>(w);
+      preset = q->optionSavePages[0]->isChecked();
+      q->optionSavePages[1]->setChecked(true);
+      (c.cancelQuestion ? q->cmdCancel : q->cmdOk)->click();
+    });
+    capture->StartScanSession();
+    EXPECT_TRUE(scan.seen());
+    EXPECT_TRUE(question.seen());
+    EXPECT_TRUE(preset);
+    ASSERT_EQ(docs().size(), c.docsAfter);
+    EXPECT_EQ(occupiedCalls.contains(true), !c.cancelQuestion);
+    EXPECT_FALSE(occupiedCalls.last());
+  }
+  EXPECT_EQ(docs()[0].name, "Memo");
+  EXPECT_TRUE(docs()[0].template1.isEmpty());
+  EXPECT_EQ(capture->m_nPageNumber, -1);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "SaveMultiPage"), 0);
+
+  // While busy the command does nothing.
+  capture::CaptureHooks hooks;
+  hooks.occupied = [] { return true; };
+  capture::MainCapture busy(*dialog, hooks);
+  busy.StartScanSession();
+  EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace
