@@ -525,3 +525,37 @@ TEST(frmImport, CloseBoxKeysAndWordLists) {
 }
 
 }  // namespace
+
+namespace {
+
+class WordListsTest : public capturetest::CaptureTest {};
+
+TEST_F(WordListsTest, PredefinedWordsFillEveryBoxInOrder) {
+  for (const char* w : {"Tax", "Bank", "Insurance"}) {
+    g_dbMain.execute("INSERT INTO WORDS (WORD) VALUES (?1)", {QString(w)});
+  }
+  dialog->SetSearchWords();
+  const QStringList expected{"Bank", "Insurance", "Tax"};
+  for (QComboBox* box : {dialog->cmbName[0], dialog->cmbName[1], dialog->txtWord[0], dialog->txtWord[4]}) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    EXPECT_EQ(items, expected) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(dialog->cmbName[0]->currentIndex(), 0);
+  frmImport form;
+  EXPECT_EQ(form.cmbName->count(), 3);
+  EXPECT_EQ(form.cmbName->currentText(), "");
+
+  // Without an open database the lists stay as they are.
+  const QString open = g_sOpenDatabase;
+  g_sOpenDatabase.clear();
+  g_dbMain.execute("DELETE FROM WORDS");
+  dialog->SetSearchWords();
+  EXPECT_EQ(dialog->txtWord[2]->count(), 3);
+  g_sOpenDatabase = open;
+  dialog->SetSearchWords();
+  EXPECT_EQ(dialog->txtWord[2]->count(), 0);
+  EXPECT_EQ(dialog->cmbName[0]->currentIndex(), -1);
+}
+
+}  // namespace
