@@ -21,6 +21,7 @@
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "platform/dao/recordset.h"
+#include "platform/imaging/test_pages.h"
 #include "platform/scanner/sane_test_config.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -348,6 +349,34 @@ TEST_F(ScanSessionTest, ScanCommandThroughBothDialogs) {
   capture::MainCapture busy(*dialog, hooks);
   busy.StartScanSession();
   EXPECT_FALSE(dialog->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// With "Invert image" every scanned page is stored inverted.
+TEST_F(ScanSessionTest, InvertedPagesAreStoredInverted) {
+  dialog->SetDocumentInfo("Doc", {}, "", "", "");
+  capture->m_nPageNumber = -1;
+  dialog->SetScannerOptions(false, false, false, false, false, 0, 1, 1);
+  capture->AcquireScans(false);
+  dialog->SetScannerOptions(false, false, false, true, false, 0, 1, 1);
+  capture->AcquireScans(false);
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 2);
+  ASSERT_TRUE(store->LoadPicture(rows[0].id));
+  const imaging::ImageBuffer plain = lMain.image();
+  ASSERT_TRUE(store->LoadPicture(rows[1].id));
+  const imaging::ImageBuffer inverted = lMain.image();
+  ASSERT_EQ(plain.width(), inverted.width());
+  int checked = 0;
+  for (int x = 0; x < plain.width(); x += plain.width() / 7 + 1) {
+    const int y = plain.height() / 2;
+    EXPECT_NEAR(testpages::greyAt(inverted, x, y), 255 - testpages::greyAt(plain, x, y), 2) << x;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
 }
 
 }  // namespace
