@@ -64,7 +64,12 @@ dlgNewPic::dlgNewPic(imaging::ImagingControl* lMain, QWidget* owner, capture::Ca
   User::AddCaptionHost(this);
 }
 
-dlgNewPic::~dlgNewPic() { User::RemoveCaptionHost(this); }
+// The last unload, at program end: the import folder is kept for next time.
+dlgNewPic::~dlgNewPic() {
+  Registry::SetString(HKEY_CURRENT_USER, Registry::kSettingsKey,
+                      QStringLiteral("LastImportLocation"), importFolder_);
+  User::RemoveCaptionHost(this);
+}
 
 void dlgNewPic::buildWindow() {
   auto* outer = new QGridLayout(this);
