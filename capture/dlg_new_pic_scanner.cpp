@@ -140,8 +140,10 @@ void dlgNewPic::SetCaption() {
     if (g_bScannerPresent && !source.isEmpty()) caption += QStringLiteral(" - ") + source;
   } else if (g_bScannerPresent) {
     User::SetProgState(3);
-    caption += QStringLiteral(" - ") + capture::trovtwnSelectedSourceName();
+    const QString source = capture::trovtwnSelectedSourceName();
     User::SetProgState(0);
+    // No default source yet: no dangling " - ".
+    if (!source.isEmpty()) caption += QStringLiteral(" - ") + source;
   }
   setWindowTitle(caption);
 }

@@ -292,6 +292,27 @@ TEST_F(ScanDialogTest, ScanButtonStoresThePropertiesAndHides) {
   EXPECT_EQ(d.DocumentDate(), "20230405");
 }
 
+TEST_F(ScanDialogTest, ChoosingFromTheSourceListSetsTheDefault) {
+  setDword("TwainFlags", 0);
+  dlgNewPic d(&lMain);
+  d.Form_Initialize();
+  ASSERT_EQ(d.cmbSources->count(), 2);
+  EXPECT_EQ(d.windowTitle(), "Start new session") << "no default source yet";
+  // Hidden (as at set-up) a choice changes nothing.
+  emit d.cmbSources->activated(1);
+  EXPECT_EQ(capture::trovtwnSelectedSourceName(), "");
+  d.show();
+  TestLog log;
+  emit d.cmbSources->activated(1);
+  const QString name = d.cmbSources->itemText(1);
+  EXPECT_EQ(capture::trovtwnSelectedSourceName(), name);
+  EXPECT_EQ(d.windowTitle(), "Start new session - " + name);
+  EXPECT_EQ(d.cmbSources->toolTip(), name);
+  EXPECT_TRUE(log.text().contains("Default scanner will be set to " + name));
+  EXPECT_EQ(dword("ProgState"), 0);
+  d.hide();
+}
+
 TEST(NoScanner, EveryScanIsRefusedAndTheDialogStays) {
   const auto child = sanetest::runWithConfig("ScanDialogTest.DISABLED_NoScanner", {}, true);
   EXPECT_TRUE(child.passed()) << child.output.toStdString();
