@@ -375,6 +375,43 @@ TEST_F(ImportTest, CancelDuringPageTwoKeepsHeadAndPageTwo) {
   EXPECT_EQ(rows[1].page, 2);
 }
 
+// Page 2 of three points its data past the end of the file: that page is
+// refused, the others form the document.
+TEST_F(ImportTest, BrokenMiddlePageOfAMultipageTiff) {
+  const QString path = tiff("broken.tif", 3);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.startsWith("II*"));
+  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  quint32 ifd = u32(4);
+  ifd = u32(ifd + 2 + 12 * u16(ifd));  // the second page's directory
+  bool patched = false;
+  for (int i = 0; i < u16(ifd); ++i) {
+    const qsizetype entry = ifd + 2 + 12 * i;
+    if (u16(entry) == 273 && u32(entry + 4) == 1) {  // StripOffsets, one strip
+      qToLittleEndian<quint32>(quint32(bytes.size() + 4096), bytes.data() + entry + 8);
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+
+  MessageBoxAnswerer answerer;
+  const qint32 id = import({path}, "Broken");
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(id, rows[0].id);
+  EXPECT_EQ(rows[0].template1, "MP[Broken - 001]");
+  EXPECT_EQ(rows[1].name, "Broken - 003");
+  EXPECT_EQ(rows[1].template1, "MC" + QString::number(rows[0].id));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith("Error importing file 'broken.tif'"));
+}
+
 // A multipage file whose first page is not stored leaves none of its pages.
 TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
   const qint32 first = import({jpeg("first.jpg")});
