@@ -31,7 +31,9 @@ bool g_bScannerPresent = false;
 
 namespace {
 
-QString text(int id, const char* fallback) { return Lanuage::GetText(id, QString::fromUtf8(fallback)); }
+QString text(int id, const char* fallback) {
+  return Lanuage::GetText(id, QString::fromUtf8(fallback));
+}
 
 QComboBox* editableCombo(QWidget* parent, const QString& name) {
   auto* box = new QComboBox(parent);
@@ -142,13 +144,13 @@ void dlgNewPic::buildWindow() {
     sg->addWidget(box, row, column);
     return box;
   };
-  chkScannerShowUI = check(316, "Display scanner software", 303,
-                           "Display the software installed with the scanner",
-                           QStringLiteral("chkScannerShowUI"), 0, 2);
+  chkScannerShowUI =
+      check(316, "Display scanner software", 303, "Display the software installed with the scanner",
+            QStringLiteral("chkScannerShowUI"), 0, 2);
   chkScannerInvert = check(317, "Invert image", 304, "Invert every new document automatically.",
                            QStringLiteral("chkScannerInvert"), 1, 2);
-  chkScannerADF = check(318, "ADF", 305, "Automatic document feeding",
-                        QStringLiteral("chkScannerADF"), 2, 2);
+  chkScannerADF =
+      check(318, "ADF", 305, "Automatic document feeding", QStringLiteral("chkScannerADF"), 2, 2);
   chkNumberAdd = check(320, "Number", 306, "Automatically number the scanned documents",
                        QStringLiteral("chkNumberAdd"), 3, 2);
   chkDuplex = check(315, "Scan duplex", 0, "", QStringLiteral("chkDuplex"), 4, 2);
@@ -187,8 +189,8 @@ QWidget* dlgNewPic::owner() const {
   return main ? main : parentWidget();
 }
 
-void dlgNewPic::SetDocumentInfo(const QString& name, const QStringList& words,
-                                const QString& notes, const QString& zip, const QString& date) {
+void dlgNewPic::SetDocumentInfo(const QString& name, const QStringList& words, const QString& notes,
+                                const QString& zip, const QString& date) {
   name_ = name.left(50);
   for (int i = 0; i < words.size() && i < 8; ++i) words_[i] = words[i].left(50);
   notes_ = notes;
@@ -225,9 +227,9 @@ void dlgNewPic::SetSearchWords() {
       cmbName[1]->addItem(word);
     }
   } catch (const dao::DaoError& e) {
-    User::WriteLog(QStringLiteral("Error updating predefined key words: ") +
-                       QString::number(e.number()),
-                   true, LOG_ERROR);
+    User::WriteLog(
+        QStringLiteral("Error updating predefined key words: ") + QString::number(e.number()), true,
+        LOG_ERROR);
     User::ShowWarning(text(536, "An error occurred while reading the search strings."), QString(),
                       e.number());
   }
@@ -246,11 +248,10 @@ void dlgNewPic::SetUserMode(bool bAdminMode) {
 
 void dlgNewPic::SetInputsBusy(bool bBusy) {
   m_bIsLoadIng = bBusy;
-  QWidget* order[] = {cmbName[1],        cmbName[0],       txtWord[0],    txtWord[1],
-                      txtWord[2],        txtWord[3],       txtWord[4],    txtPostal,
-                      txtDate,           txtNotes,         chkScannerShowUI, chkScannerInvert,
-                      chkScannerADF,     chkNumberAdd,     chkDuplex,     ScannerButton,
-                      ClearButton,       OkButton};
+  QWidget* order[] = {cmbName[1],       cmbName[0],       txtWord[0],    txtWord[1],   txtWord[2],
+                      txtWord[3],       txtWord[4],       txtPostal,     txtDate,      txtNotes,
+                      chkScannerShowUI, chkScannerInvert, chkScannerADF, chkNumberAdd, chkDuplex,
+                      ScannerButton,    ClearButton,      OkButton};
   for (QWidget* w : order) w->setEnabled(!bBusy);
   if (!chkScannerShowUI->isChecked()) {
     for (QComboBox* box : {cmbScannerRes, cmbScannerBits, cmbScannerSize}) box->setEnabled(!bBusy);

@@ -42,9 +42,9 @@ constexpr char kImportFilter[] =
     "All files (*.*)|*.*||";
 
 void logError(const QString& description, int number) {
-  User::WriteLog(QStringLiteral("Error: ") + description + QStringLiteral(" Code: ") +
-                     QString::number(number),
-                 true, LOG_ERROR);
+  User::WriteLog(
+      QStringLiteral("Error: ") + description + QStringLiteral(" Code: ") + QString::number(number),
+      true, LOG_ERROR);
 }
 
 // Only a regular file, named literally, is read: a folder, FIFO or device
@@ -76,8 +76,8 @@ qint32 dlgNewPic::ImportDocuments() {
   dialog.SetDialogStartupPostition(1);
   dialog.SetParentForm(isVisible() ? static_cast<QWidget*>(this) : main);
   dialog.SetFilterIndex(filterIndex_);
-  dialog.SetFilter(Lanuage::FormatText(
-      Lanuage::GetText(1140, QString::fromLatin1(kImportFilter)), {User::GetUserFormatFilter()}));
+  dialog.SetFilter(Lanuage::FormatText(Lanuage::GetText(1140, QString::fromLatin1(kImportFilter)),
+                                       {User::GetUserFormatFilter()}));
   if (dialog.ShowOpen()) {
     importFolder_ = dialog.FilePath();
     auto form = std::make_unique<frmImport>(main);
@@ -89,7 +89,8 @@ qint32 dlgNewPic::ImportDocuments() {
       for (QComboBox* box : form->txtWord) words << box->currentText();
       words << QString() << QString() << QString();
       SetDocumentInfo(form->cmbName->currentText(), words, form->txtNotes->toPlainText(),
-                      form->txtPostal->text(), CustomDate::DateToYMD(form->txtDate->selectedDate()));
+                      form->txtPostal->text(),
+                      CustomDate::DateToYMD(form->txtDate->selectedDate()));
       ApplyScannerOptions();
       QStringList files;
       for (int i = 1; i <= dialog.FileCount(); ++i) files << dialog.FullName(i);
@@ -111,9 +112,9 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   frmProgress progress;
   progress.setObjectName(QStringLiteral("frmProgress"));
   progress.SetState(true, true);
-  progress.SetCaption(0, Lanuage::GetText(976, QStringLiteral(
-                                                   "Sortavo is loading the selected document(s). "
-                                                   "Please wait...")));
+  progress.SetCaption(
+      0, Lanuage::GetText(976, QStringLiteral("Sortavo is loading the selected document(s). "
+                                              "Please wait...")));
   std::int32_t counter = 0;
   progress.SetProgress(0, counter, 100);
   if (main) progress.SetGeometry(main);
@@ -181,11 +182,11 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       name = fileName.left(fileName.size() - FileOperations::GetExtension(path).size());
     }
     if (!importable(path)) {
-      User::WriteLog(QStringLiteral("The file '") + path + QStringLiteral("' does not exist!"), true,
-                     LOG_ERROR);
-      ui::MsgBox(QStringLiteral("Error opening '") + path +
-                     QStringLiteral("', the file does not exist!"),
-                 QMessageBox::Warning, QMessageBox::Ok);
+      User::WriteLog(QStringLiteral("The file '") + path + QStringLiteral("' does not exist!"),
+                     true, LOG_ERROR);
+      ui::MsgBox(
+          QStringLiteral("Error opening '") + path + QStringLiteral("', the file does not exist!"),
+          QMessageBox::Warning, QMessageBox::Ok);
     } else {
       progress.SetProgress(0, counter, maximum);
       QApplication::processEvents();

@@ -11,13 +11,13 @@
 #include "capture/dlg_new_pic.h"
 #include "capture/scanner_options.h"
 #include "capture/trovtwn_binding.h"
+#include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
 #include "foundations/registry.h"
 #include "foundations/resource_texts.h"
-#include "foundations/file_operations.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
@@ -98,7 +98,8 @@ bool dlgNewPic::DetectScanners() {
       User::WriteLog(kSixBlanks + QStringLiteral("Twain is available: check twain source(s)..."));
     } else {
       User::WriteLog(
-          kSixBlanks + QStringLiteral("Twain interface is NOT available (check for sources anyway)..."),
+          kSixBlanks +
+              QStringLiteral("Twain interface is NOT available (check for sources anyway)..."),
           true, LOG_ERROR);
     }
     const int rc = std::int16_t(control.ImgTwainEnumSources(this));
@@ -108,8 +109,8 @@ bool dlgNewPic::DetectScanners() {
       result = control.ImgTwainSourceCount() > 0;
     }
     if (rc > 0 && present) {
-      User::ShowWarning(User::ResString(rc), Lanuage::GetText(664, QStringLiteral("Twain error...")),
-                        rc);
+      User::ShowWarning(User::ResString(rc),
+                        Lanuage::GetText(664, QStringLiteral("Twain error...")), rc);
     } else if (rc > 0) {
       User::WriteLog(kSixBlanks + QStringLiteral("Twain error: ") + User::ResString(rc), true,
                      LOG_ERROR);
@@ -203,11 +204,11 @@ bool dlgNewPic::CheckScanner() {
       dlgAdvMsg advice;
       advice.setObjectName(QStringLiteral("dlgAdvMsg"));
       advice.SetMessage(
-          Lanuage::GetText(807, QStringLiteral(
-                                    "It is advised not to select high quality (300 dpi) when "
-                                    "scanning color / greyscale, images become several mega "
-                                    "bytes in size and take longer to load. Continue scan "
-                                    "session?")),
+          Lanuage::GetText(807,
+                           QStringLiteral("It is advised not to select high quality (300 dpi) when "
+                                          "scanning color / greyscale, images become several mega "
+                                          "bytes in size and take longer to load. Continue scan "
+                                          "session?")),
           0, Lanuage::GetText(808, QStringLiteral("Continue scan session?")));
       advice.ShowModal(this);
       if (advice.CancelClicked) return false;

@@ -36,7 +36,8 @@ TEST(dlgNewPic, CaptionsOfTheOpenDatabaseAndTheirRefresh) {
   EXPECT_EQ(dialog.lblWord[0]->text(), "Word 1:");
   EXPECT_EQ(dialog.lblPostal->text(), "Zip code:");
 
-  ASSERT_TRUE(User::SaveSearchDescriptions({"Klant", "1", "2", "3", "4", "5", "Postcode", "Notities"}));
+  ASSERT_TRUE(
+      User::SaveSearchDescriptions({"Klant", "1", "2", "3", "4", "5", "Postcode", "Notities"}));
   EXPECT_EQ(dialog.lblName->text(), "Klant");
   EXPECT_EQ(dialog.lblWord[4]->text(), "5");
   EXPECT_EQ(dialog.lblNotes->text(), "Notities");
@@ -56,6 +57,7 @@ TEST(dlgNewPic, CaptionsOfTheOpenDatabaseAndTheirRefresh) {
 #include <QPushButton>
 #include <QTest>
 
+#include "capture/capture_test_fixture.h"
 #include "capture/trovtwn_binding.h"
 #include "foundations/custom_date.h"
 #include "foundations/message_dialogs.h"
@@ -64,7 +66,6 @@ TEST(dlgNewPic, CaptionsOfTheOpenDatabaseAndTheirRefresh) {
 #include "platform/imaging/imaging_control.h"
 #include "platform/scanner/default_source.h"
 #include "platform/scanner/sane_test_config.h"
-#include "capture/capture_test_fixture.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {
@@ -82,8 +83,8 @@ class ScanDialogTest : public testing::Test {
   void SetUp() override {
     sanetest::adoptParentConfig();
     QFile::remove(scanner::defaultSourceFile());
-    for (const char* v : {"TwainFlags", "ScannerRes", "ScannerBits", "ScannerSize",
-                          "ScannerShowUI", "ShowHints", "ProgState"}) {
+    for (const char* v : {"TwainFlags", "ScannerRes", "ScannerBits", "ScannerSize", "ScannerShowUI",
+                          "ShowHints", "ProgState"}) {
       Registry::SetDWORD(HKEY_CURRENT_USER, kKey, v, Registry::kMissingNumber);
     }
     g_bScannerPresent = false;
@@ -120,9 +121,8 @@ TEST_F(ScanDialogTest, ModesCaptionAndProbingByTwainFlags) {
     bool buttonMode;
     bool probed;
     int initStep;
-  } cases[] = {{-1, true, true, 1}, {0, false, true, 1}, {2, true, true, 1},
-               {8, true, false, 1}, {26, true, false, 1}, {12, true, false, 0},
-               {4, false, true, 0}};
+  } cases[] = {{-1, true, true, 1},  {0, false, true, 1},  {2, true, true, 1}, {8, true, false, 1},
+               {26, true, false, 1}, {12, true, false, 0}, {4, false, true, 0}};
   const QString source = "Noname frontend-tester [test:1]";
   ASSERT_TRUE(capture::trovtwnSelectSourceByName(source));
   for (const Case& c : cases) {
@@ -194,10 +194,10 @@ TEST_F(ScanDialogTest, QualityAdviceOnlyForGreyOrColourAboveAverage) {
     bool result;
     int hintsAfter;
   } cases[] = {
-      {0, 2, 255, "", false, true, 255},     {1, 2, 255, "Yes", false, true, 255},
-      {2, 2, 255, "No", false, false, 255},  {2, 2, 255, "Cancel", false, false, 255},
-      {1, 1, 255, "", false, true, 255},     {2, 2, 254, "", false, true, 254},
-      {1, 2, 255, "Yes", true, true, 254},   {1, 2, 300, "Yes", false, true, 255},
+      {0, 2, 255, "", false, true, 255},    {1, 2, 255, "Yes", false, true, 255},
+      {2, 2, 255, "No", false, false, 255}, {2, 2, 255, "Cancel", false, false, 255},
+      {1, 1, 255, "", false, true, 255},    {2, 2, 254, "", false, true, 254},
+      {1, 2, 255, "Yes", true, true, 254},  {1, 2, 300, "Yes", false, true, 255},
   };
   for (const Case& c : cases) {
     setDword("ShowHints", c.hints);
@@ -243,7 +243,7 @@ TEST_F(ScanDialogTest, PropertyHalfLockClearKeysAndUnload) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   d.cmbName[1]->setFocus();
   QWidget* expected[] = {d.txtWord[0], d.txtWord[1], d.txtWord[2], d.txtWord[3],
-                         d.txtWord[4], d.txtPostal, d.txtNotes};
+                         d.txtWord[4], d.txtPostal,  d.txtNotes};
   QWidget* from = d.cmbName[1];
   for (QWidget* next : expected) {
     QTest::keyClick(from, Qt::Key_Return);

@@ -11,7 +11,9 @@
 #include "foundations/registry.h"
 
 namespace {
-QString text(int id, const char* fallback) { return Lanuage::GetText(id, QString::fromUtf8(fallback)); }
+QString text(int id, const char* fallback) {
+  return Lanuage::GetText(id, QString::fromUtf8(fallback));
+}
 }  // namespace
 
 dlgScanMsg::dlgScanMsg(QWidget* owner) : QDialog(owner) {

@@ -20,7 +20,9 @@
 #include "platform/dao/recordset.h"
 
 namespace {
-QString text(int id, const char* fallback) { return Lanuage::GetText(id, QString::fromUtf8(fallback)); }
+QString text(int id, const char* fallback) {
+  return Lanuage::GetText(id, QString::fromUtf8(fallback));
+}
 
 QComboBox* editableCombo(QWidget* parent, const QString& name) {
   auto* box = new QComboBox(parent);
@@ -108,9 +110,9 @@ void frmImport::FillWordCombos() {
       cmbName->addItem(word);
     }
   } catch (const dao::DaoError& e) {
-    User::WriteLog(QStringLiteral("Error updating predefined key words: ") +
-                       QString::number(e.number()),
-                   true, LOG_ERROR);
+    User::WriteLog(
+        QStringLiteral("Error updating predefined key words: ") + QString::number(e.number()), true,
+        LOG_ERROR);
   }
   // The lists must not choose a name or word by themselves.
   cmbName->setEditText(QString());

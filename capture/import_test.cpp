@@ -42,7 +42,10 @@ constexpr int W = 64;
 constexpr int H = 48;
 
 void be16(QByteArray& b, int v) { b.append(char(v >> 8)).append(char(v)); }
-void be32(QByteArray& b, quint32 v) { be16(b, int(v >> 16)); be16(b, int(v & 0xFFFF)); }
+void be32(QByteArray& b, quint32 v) {
+  be16(b, int(v >> 16));
+  be16(b, int(v & 0xFFFF));
+}
 void le16(QByteArray& b, int v) { b.append(char(v)).append(char(v >> 8)); }
 int greyAt(int x, int y) { return (x * 4 + y * 2) & 0xFF; }
 
@@ -99,7 +102,8 @@ QByteArray ilbm(quint32 viewMode = 0, int planes = 1) {
   be16(bmhd, W);
   be16(bmhd, H);
   QByteArray cmap;
-  for (int i = 0; i < (1 << planes); ++i) cmap.append(char(i * 255)).append(char(i * 255)).append(char(i * 255));
+  for (int i = 0; i < (1 << planes); ++i)
+    cmap.append(char(i * 255)).append(char(i * 255)).append(char(i * 255));
   QByteArray body;
   for (int y = 0; y < H; ++y)
     for (int p = 0; p < planes; ++p)
@@ -178,7 +182,8 @@ class ImportTest : public capturetest::CaptureTest {
     return path;
   }
   // A TIFF of `pages` one-bit pages at 200 x yDpi dpi.
-  QString tiff(const QString& name, int pages, int yDpi = 200, int format = imaging::kFormatTiffFile) {
+  QString tiff(const QString& name, int pages, int yDpi = 200,
+               int format = imaging::kFormatTiffFile) {
     const QString path = files + "/" + name;
     for (int i = 0; i < pages; ++i) {
       imaging::ImageHolder holder;
@@ -265,9 +270,8 @@ TEST_F(ImportTest, BrokenFilesOfEveryFormatLeaveNothing) {
   EXPECT_EQ(import(list), 0);
   ASSERT_EQ(answerer.boxes().size(), list.size());
   for (int i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(answerer.boxes()[i].text,
-              "Error importing file '" + QFileInfo(list[i]).fileName() +
-                  "':\r\n\r\nunsupported file format.")
+    EXPECT_EQ(answerer.boxes()[i].text, "Error importing file '" + QFileInfo(list[i]).fileName() +
+                                            "':\r\n\r\nunsupported file format.")
         << list[i].toStdString();
   }
   EXPECT_TRUE(docs().isEmpty());
@@ -325,8 +329,9 @@ TEST_F(ImportTest, MissingFoldersAndFifosAreRefusedUnopened) {
   QDir(files).mkdir("folder.jpg");
   const QString fifo = files + "/pipe.jpg";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QStringList list{files + "/missing.jpg", good, files + "/folder.jpg", fifo,
-                         files + "/*.jpg", files + "/../import/\"quoted\".jpg"};
+  const QStringList list{files + "/missing.jpg", good,
+                         files + "/folder.jpg",  fifo,
+                         files + "/*.jpg",       files + "/../import/\"quoted\".jpg"};
   QList<int> values;
   int maximum = 0;
   WhenShown progress("frmProgress", [&](QWidget* w) {
@@ -544,10 +549,11 @@ TEST(frmImport, CloseBoxKeysAndWordLists) {
 
   form.cmbName->setFocus();
   QWidget* from = form.cmbName;
-  for (QWidget* next : {static_cast<QWidget*>(form.txtWord[0]), static_cast<QWidget*>(form.txtWord[1]),
-                        static_cast<QWidget*>(form.txtWord[2]), static_cast<QWidget*>(form.txtWord[3]),
-                        static_cast<QWidget*>(form.txtWord[4]), static_cast<QWidget*>(form.txtPostal),
-                        static_cast<QWidget*>(form.txtNotes)}) {
+  for (QWidget* next :
+       {static_cast<QWidget*>(form.txtWord[0]), static_cast<QWidget*>(form.txtWord[1]),
+        static_cast<QWidget*>(form.txtWord[2]), static_cast<QWidget*>(form.txtWord[3]),
+        static_cast<QWidget*>(form.txtWord[4]), static_cast<QWidget*>(form.txtPostal),
+        static_cast<QWidget*>(form.txtNotes)}) {
     QTest::keyClick(from, Qt::Key_Return);
     EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString();
     from = next;
@@ -573,7 +579,8 @@ TEST_F(WordListsTest, PredefinedWordsFillEveryBoxInOrder) {
   }
   dialog->SetSearchWords();
   const QStringList expected{"Bank", "Insurance", "Tax"};
-  for (QComboBox* box : {dialog->cmbName[0], dialog->cmbName[1], dialog->txtWord[0], dialog->txtWord[4]}) {
+  for (QComboBox* box :
+       {dialog->cmbName[0], dialog->cmbName[1], dialog->txtWord[0], dialog->txtWord[4]}) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     EXPECT_EQ(items, expected) << box->objectName().toStdString();

@@ -93,8 +93,8 @@ void MainCapture::StartScanSession() {
       QApplication::processEvents();
       bool bOcr = false;
       if (ocrAvailable()) {
-        const int after = Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey + QStringLiteral("\\Ocr"),
-                                                    QStringLiteral("OcrAfterScan"), 2);
+        const int after = Registry::GetDWORDDefault(
+            HKEY_CURRENT_USER, kKey + QStringLiteral("\\Ocr"), QStringLiteral("OcrAfterScan"), 2);
         if (after == 2) {
           bOcr = hooks_.askOcrAfterScan ? hooks_.askOcrAfterScan() : false;
         } else if (after != 1) {
@@ -133,8 +133,8 @@ void MainCapture::AcquireScans(bool bOcr) {
       User::WriteLog(QStringLiteral("Enable duplex scan"));
       if (lMain.ImgTwainDuplexCapability() == imaging::kTwainDuplexNone) {
         User::WriteLog(QStringLiteral("Scanner does not support duplex scans."), true, LOG_ERROR);
-        const int hints = Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey,
-                                                    QStringLiteral("ShowHints"), 255);
+        const int hints =
+            Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, QStringLiteral("ShowHints"), 255);
         if (hints & 2) {
           dlgAdvMsg hint;
           hint.setObjectName(QStringLiteral("dlgAdvMsg"));
@@ -256,8 +256,8 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
 
   // A row that cannot be written is taken out again with its picture row.
   try {
-    dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"),
-                                               {QVariant(id)});
+    dao::Recordset rs = g_dbMain.openRecordset(
+        QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
     rs.edit();
     rs.setValue(QStringLiteral("ISFOLDER"), false);
     rs.setValue(QStringLiteral("NAME"), name.right(50));

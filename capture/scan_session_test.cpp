@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "capture/capture_test_fixture.h"
 #include "capture/dlg_scan_msg.h"
@@ -54,7 +54,8 @@ TEST(ScanNames, NamesAndKindMarkers) {
       {fifty, 12, true, 7, QString(41, 'x') + " 007 - 12", "MC77"},
   };
   for (const Case& c : cases) {
-    const capture::ScanPageName n = capture::scanPageName(c.name, c.page, c.numbering, c.number, 77);
+    const capture::ScanPageName n =
+        capture::scanPageName(c.name, c.page, c.numbering, c.number, 77);
     EXPECT_EQ(n.name, c.expectName) << c.page << " " << c.name.toStdString();
     EXPECT_EQ(n.kind, c.expectKind) << c.page;
     EXPECT_LE(n.kind.size(), 50);
@@ -72,8 +73,8 @@ class ScanSessionTest : public CaptureTest {
     CaptureTest::SetUp();
     QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [this] {
       ++pages;
-      progStateDuringPage = Registry::GetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey,
-                                               "ProgState");
+      progStateDuringPage =
+          Registry::GetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ProgState");
       if (onPage) onPage(pages);
     });
   }
@@ -92,8 +93,8 @@ class ScanSessionTest : public CaptureTest {
     };
   }
   void setOcrAfterScan(int value) {
-    Registry::SetDWORD(HKEY_CURRENT_USER, QString(Registry::kSettingsKey) + "\\Ocr",
-                       "OcrAfterScan", value);
+    Registry::SetDWORD(HKEY_CURRENT_USER, QString(Registry::kSettingsKey) + "\\Ocr", "OcrAfterScan",
+                       value);
   }
   int pages = 0;
   int progStateDuringPage = -1;
@@ -196,7 +197,9 @@ TEST_F(ScanSessionTest, RecognitionQueueAndCommandModeIds) {
     int after;
     bool ecf;
     bool recognisedExpected;
-  } cases[] = {{true, 0, false, true}, {true, 1, false, false}, {false, 0, false, false},
+  } cases[] = {{true, 0, false, true},
+               {true, 1, false, false},
+               {false, 0, false, false},
                {true, 0, true, false}};
   for (const Case& c : cases) {
     ocr = c.ocr;

@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
   for (const Kind& k : kinds) {
     std::vector<double> viaSession, viaControl, viaSane;
     int sessionPages = 0, controlPages = 0, sanePages = 0;
-    const QString folder = (keep.isEmpty() ? archives.path() : keep) + "/" +
-                           (k.colourIndex == 0 ? "bw" : "grey");
+    const QString folder =
+        (keep.isEmpty() ? archives.path() : keep) + "/" + (k.colourIndex == 0 ? "bw" : "grey");
     for (int run = 0; run < 5; ++run) {
       viaSession.push_back(session(k.colourIndex, folder, sessionPages));
       viaControl.push_back(control(k.colourIndex, controlPages));
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     const double a = median(viaSession) / std::max(sessionPages, 1);
     const double c = median(viaControl) / std::max(controlPages, 1);
     const double s = median(viaSane) / std::max(sanePages, 1);
-    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx   (%d / %d / %d pages)\n",
-                k.name, a, c, s, a / s, c / s, sessionPages, controlPages, sanePages);
+    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx   (%d / %d / %d pages)\n", k.name,
+                a, c, s, a / s, c / s, sessionPages, controlPages, sanePages);
   }
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
