@@ -384,7 +384,7 @@ void frmMain::makeCommands() {
     if (startup_ && startup_->Search()) startup_->Search()->SetWords(shell::Hooks().words);
   };
   sh.newPicSetSearchWords = [this] {
-    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords(shell::Hooks().words);
+    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords();
   };
   sh.cacheSize = &g_nCacheSize;
   sh.cacheEnabled = &g_bCacheEnabled;

@@ -152,7 +152,7 @@ void MainStartup::loadSteps() {
   ocr_ = new frmOcr(&main_);
   ocr_->InitialiseOcrEngine(static_cast<std::intptr_t>(main_.winId()), {},
                             [this] { SetCaption(&main_); });
-  newPic_ = new dlgNewPic(&main_);
+  newPic_ = new dlgNewPic(nullptr, &main_);
   // 15-18
   SetCaption(&main_);
   call(Hooks().setToolbars, m_bAdminMode);
@@ -220,7 +220,7 @@ void MainStartup::Activate() {
     search_->SetWords(Hooks().words);
     search_->DoRefresh();
     const bool readOnlyNow = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();
-    if (!readOnlyNow && !ReaderEdition && newPic_) newPic_->SetSearchWords(Hooks().words);
+    if (!readOnlyNow && !ReaderEdition && newPic_) newPic_->SetSearchWords();
     if (!g_sOpenDatabase.isEmpty())
       User::WriteLog(QStringLiteral("Database loaded"), true, LOG_INFO);
     else

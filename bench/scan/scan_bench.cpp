@@ -1,14 +1,18 @@
 // Prints milliseconds per page for the ten feeder pages of SANE's test
 // backend, A4 at 300 dpi, black and white and then grey: read through the
 // imaging control's acquisition (worker thread, progress window, page into
-// the control, PageDelivered) and by bare SANE calls, with the ratio.
-// SANE is pointed at the project's own configuration; the user's chosen
-// scanner is not touched (settings go to a temporary folder).
+// the control, PageDelivered), filed by a numbered multipage scan session
+// named "Scan" into a fresh archive (AcquireScans), and by bare SANE calls,
+// with the ratios. SANE is pointed at the project's own configuration; the
+// user's chosen scanner is not touched (settings go to a temporary folder).
+//
+//   scan_bench [--keep DIR]   DIR keeps the archives (DIR/bw, DIR/grey)
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -16,8 +20,14 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/dlg_new_pic.h"
+#include "capture/main_capture.h"
 #include "capture/paper_format.h"
 #include "capture/scanner_options.h"
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
 #include "platform/imaging/imaging_control.h"
 
 namespace {
@@ -94,6 +104,40 @@ double control(int colourIndex, int& pages) {
   return took;
 }
 
+// A numbered multipage session "Scan" of the feeder's pages into a fresh
+// archive in `folder`, through the scan session as the scan command runs it.
+double session(int colourIndex, const QString& folder, int& pages) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString main = folder + "/Scan.dat";
+  archive::writeTemplate(archive::Template::Folders, main);
+  if (DAOImpl::DBOpen(main, false, false,
+                      archive::connectString(archive::PasswordRole::Version5)) != 0) {
+    std::printf("  cannot open %s\n", qPrintable(main));
+    return 0;
+  }
+  imaging::ImagingControl lMain;
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  database::MainStore store(n);
+  capture::CaptureHooks hooks;
+  hooks.store = [&store] { return &store; };
+  dlgNewPic dialog(&lMain, nullptr, hooks);
+  capture::MainCapture capture(dialog, hooks);
+  dialog.SetDocumentInfo("Scan", {}, "", "", "");
+  dialog.SetScannerOptions(false, true, true, false, false, 2, colourIndex, 0);
+  pages = 0;
+  QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
+  capture.m_nPageNumber = 0;
+  const auto start = Clock::now();
+  capture.AcquireScans(false);
+  const double took = ms(start);
+  if (capture.LastResult() != 0) std::printf("  session answered %d\n", capture.LastResult());
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  return took;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -107,26 +151,36 @@ int main(int argc, char** argv) {
   QTemporaryDir settings;
   qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
+  QString keep;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep") == 0) keep = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  QTemporaryDir archives;
 
   std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 5 runs)\n");
-  std::printf("%-16s %12s %12s %8s\n", "", "control/page", "SANE/page", "ratio");
+  std::printf("%-16s %12s %12s %12s %8s %8s\n", "", "session/page", "control/page", "SANE/page",
+              "session", "control");
   struct Kind {
     const char* name;
     int colourIndex;
     int depth;
   } kinds[] = {{"black and white", 0, 1}, {"grey", 1, 8}};
   for (const Kind& k : kinds) {
-    std::vector<double> viaControl, viaSane;
-    int controlPages = 0, sanePages = 0;
+    std::vector<double> viaSession, viaControl, viaSane;
+    int sessionPages = 0, controlPages = 0, sanePages = 0;
+    const QString folder =
+        (keep.isEmpty() ? archives.path() : keep) + "/" + (k.colourIndex == 0 ? "bw" : "grey");
     for (int run = 0; run < 5; ++run) {
+      viaSession.push_back(session(k.colourIndex, folder, sessionPages));
       viaControl.push_back(control(k.colourIndex, controlPages));
       viaSane.push_back(bareSane(k.depth, sanePages));
     }
+    const double a = median(viaSession) / std::max(sessionPages, 1);
     const double c = median(viaControl) / std::max(controlPages, 1);
     const double s = median(viaSane) / std::max(sanePages, 1);
-    std::printf("%-16s %9.1f ms %9.1f ms %7.2fx   (%d / %d pages)\n", k.name, c, s, c / s,
-                controlPages, sanePages);
+    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx   (%d / %d / %d pages)\n", k.name,
+                a, c, s, a / s, c / s, sessionPages, controlPages, sanePages);
   }
-  std::printf("(Filing the pages into a fresh archive comes with the scan session.)\n");
+  if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
 }

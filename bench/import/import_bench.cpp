@@ -1,0 +1,192 @@
+// Prints milliseconds per file for importing single-page files into a fresh
+// archive through the scan dialog's import (name "Bench", so every file is
+// numbered), against writing the same bytes as one Folders row and one
+// Pictures row per file through the database layer, with the ratio, and the
+// resident memory after the import against before it.
+//
+//   import_bench [--count N] [--keep DIR] [FILE ...]
+// Without files: N (default 1000) black-and-white G4 TIFF pages, A4 at
+// 300 dpi, then N 8-bit JPEG pages. Files named on the command line are
+// imported once, in that order, instead. --keep DIR leaves the archives.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "capture/dlg_new_pic.h"
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_control.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double residentMb() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+  return 0;
+}
+
+QString connect() { return archive::connectString(archive::PasswordRole::Version5); }
+
+// An A4 page at 300 dpi with lines of text, written once and copied.
+QStringList makeFiles(const QString& folder, bool jpeg, int count) {
+  QImage page(2480, 3508, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  QFont font("Sans");
+  font.setPixelSize(40);
+  p.setFont(font);
+  for (int y = 300; y < 3200; y += 60) {
+    p.drawText(200, y, "The quick brown fox jumps over the lazy dog, line " + QString::number(y));
+  }
+  p.end();
+  imaging::ImageHolder holder;
+  holder.setImage(imaging::ImageBuffer::fromQImage(
+      page.convertToFormat(jpeg ? QImage::Format_Grayscale8 : QImage::Format_Mono)));
+  QDir().mkpath(folder);
+  const QString first = folder + (jpeg ? "/page0.jpg" : "/page0.tif");
+  const int rc = jpeg ? holder.ImgSave(first, imaging::kFormatJpegFile, 8, 75, 0)
+                      : holder.ImgSave(first, imaging::kFormatTiffG4File, 1, 0, 0);
+  if (rc != 0) std::printf("cannot write %s (%d)\n", qPrintable(first), rc);
+  QStringList files{first};
+  for (int i = 1; i < count; ++i) {
+    const QString name = folder + QString(jpeg ? "/page%1.jpg" : "/page%1.tif").arg(i);
+    QFile::copy(first, name);
+    files << name;
+  }
+  return files;
+}
+
+QString freshArchive(const QString& folder) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString main = folder + "/Scan.dat";
+  archive::writeTemplate(archive::Template::Folders, main);
+  return main;
+}
+
+// The import as the import command runs it, after its dialogs.
+double viaImport(const QStringList& files, const QString& folder, double& before, double& after,
+                 int& stored) {
+  const QString main = freshArchive(folder);
+  if (DAOImpl::DBOpen(main, false, false, connect()) != 0) return 0;
+  imaging::ImagingControl lMain;
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  database::MainStore store(n);
+  capture::CaptureHooks hooks;
+  hooks.store = [&store] { return &store; };
+  dlgNewPic dialog(&lMain, nullptr, hooks);
+  dialog.SetDocumentInfo("Bench", {}, "", "", "");
+  before = residentMb();
+  const auto start = Clock::now();
+  dialog.ImportFiles(files);
+  const double took = ms(start);
+  after = residentMb();
+  dao::Recordset rs = g_dbMain.openRecordset("SELECT COUNT(*) AS N FROM FOLDERS");
+  stored = rs.value("N").toInt();
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  return took;
+}
+
+// The same bytes as rows, by hand.
+double viaRows(const QStringList& files, const QString& folder) {
+  const QString main = freshArchive(folder);
+  const QString sub = folder + "/Scan0001.dat";
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  const auto start = Clock::now();
+  dao::Database m = dao::Database::open(main, false, false, connect());
+  dao::Database s = dao::Database::open(sub, false, false, connect());
+  int i = 0;
+  for (const QString& path : files) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = f.readAll();
+    dao::Recordset rs = m.openRecordset("SELECT * FROM FOLDERS WHERE ID = NULL");
+    rs.addNew();
+    const qint32 id = rs.value("ID").toInt();
+    rs.setValue("NAME", QString("Bench %1").arg(++i, 3, 10, QChar('0')));
+    rs.setValue("ISFOLDER", false);
+    rs.setValue("PAGE", 1);
+    rs.setValue("DATABASEID", 1);
+    rs.setValue("NOTES", path + "\r\n\r\n");
+    rs.update();
+    dao::Recordset pr = s.openRecordset("SELECT * FROM PICTURES WHERE ID = NULL");
+    pr.addNew();
+    pr.setValue("ID", id);
+    pr.setValue("PICTURE", bytes);
+    pr.update();
+  }
+  return ms(start);
+}
+
+void run(const char* label, const QStringList& files, const QString& base) {
+  double before = 0, after = 0;
+  int stored = 0;
+  const double imported = viaImport(files, base + "/import", before, after, stored);
+  const double rows = viaRows(files, base + "/rows");
+  const double n = std::max<qsizetype>(files.size(), 1);
+  std::printf("%-22s %10.2f ms %10.2f ms %8.2fx %8.1f MB %8.1f MB  (%d rows)\n", label,
+              imported / n, rows / n, (imported / n) / (rows / n), before, after, stored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  int count = 1000;
+  QString keep;
+  QStringList named;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+      count = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+      keep = QString::fromLocal8Bit(argv[++i]);
+    } else {
+      named << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    }
+  }
+  QTemporaryDir work;
+  const QString base = keep.isEmpty() ? work.path() : keep;
+  std::printf("import: single-page files into a fresh archive, name \"Bench\"\n");
+  std::printf("%-22s %13s %13s %9s %11s %11s\n", "", "import/file", "rows/file", "ratio",
+              "RSS before", "RSS after");
+  if (!named.isEmpty()) {
+    run("named files", named, base + "/named");
+  } else {
+    const QString tiffs = work.path() + "/files/tiff";
+    const QString jpegs = work.path() + "/files/jpeg";
+    run(qPrintable(QString("%1 G4 TIFF A4 300dpi").arg(count)), makeFiles(tiffs, false, count),
+        base + "/tiff");
+    run(qPrintable(QString("%1 JPEG 8-bit A4").arg(count)), makeFiles(jpegs, true, count),
+        base + "/jpeg");
+  }
+  if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
+  return 0;
+}

@@ -1,0 +1,241 @@
+// The import of files: the open dialog and the properties form, then each
+// file stored as a document of the current folder, page by page for image
+// files, whole for the rest.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "capture/dlg_new_pic.h"
+#include "capture/frm_import.h"
+#include "capture/scan_names.h"
+#include "database/dao_session.h"
+#include "database/main_store.h"
+#include "foundations/c_file_dlg.h"
+#include "foundations/custom_date.h"
+#include "foundations/file_operations.h"
+#include "foundations/format_ids.h"
+#include "foundations/frm_progress.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "platform/dao/dao_error.h"
+#include "platform/imaging/imaging_control.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/ui/message_box.h"
+#include "shell/state/shell_globals.h"
+
+namespace {
+
+constexpr char kImportFilter[] =
+    "All supported files|%s*.doc;*.rtf;*.pdf;*.html;*.htm;*.txt;*.jpg;*.bmp;*.tif;*.pcx;*.iff;"
+    "*.pbm;*.ppm;*.psd;*.png;*.tga|Word document (*.doc)|*.doc|Rich Text Format (*.rtf)|*.rtf|"
+    "Portable Document Format (*.pdf)|*.pdf|HyperText Markup Language (*.html;*.htm)|*.html;*.htm|"
+    "Text File (*.txt)|*.txt|Jpeg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|TIFF (*.tif)|*.tif|"
+    "PCX (*.pcx)|*.pcx|IFF-ILBM (*.iff)|*.iff|Portable Greymap (*.pbm, *.ppm)|*.pbm;*.ppm|"
+    "Photoshop (*.psd)|*.psd|Protable network graphics (*.png)|*.png|Targa (*.tga)|*.tga|"
+    "All files (*.*)|*.*||";
+
+void logError(const QString& description, int number) {
+  User::WriteLog(
+      QStringLiteral("Error: ") + description + QStringLiteral(" Code: ") + QString::number(number),
+      true, LOG_ERROR);
+}
+
+// Only a regular file, named literally, is read: a folder, FIFO or device
+// would block or mislead the readers, and a wildcard must not stand for
+// another file.
+bool importable(const QString& path) {
+  if (!FileOperations::FileExists(path)) return false;
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The first file's name up to its last ".".
+QString nameWithoutExtension(const QString& fileName) {
+  const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? fileName : fileName.left(dot);
+}
+
+}  // namespace
+
+qint32 dlgNewPic::ImportDocuments() {
+  if (m_bIsLoadIng) return 0;
+  QWidget* main = owner();
+  qint32 result = 0;
+  CFileDlg dialog;
+  dialog.SetCaption(Lanuage::GetText(333, QStringLiteral("Choose file(s) to import")));
+  dialog.SetMultiSelect(true);
+  dialog.SetDefaultExt(QString());
+  dialog.SetInitialDir(importFolder_);
+  dialog.SetDialogStartupPostition(1);
+  dialog.SetParentForm(isVisible() ? static_cast<QWidget*>(this) : main);
+  dialog.SetFilterIndex(filterIndex_);
+  dialog.SetFilter(Lanuage::FormatText(Lanuage::GetText(1140, QString::fromLatin1(kImportFilter)),
+                                       {User::GetUserFormatFilter()}));
+  if (dialog.ShowOpen()) {
+    importFolder_ = dialog.FilePath();
+    auto form = std::make_unique<frmImport>(main);
+    form->cmbName->setEditText(nameWithoutExtension(dialog.FileName(1)));
+    form->exec();
+    if (form->m_bOk) {
+      QApplication::processEvents();
+      QStringList words;
+      for (QComboBox* box : form->txtWord) words << box->currentText();
+      words << QString() << QString() << QString();
+      SetDocumentInfo(form->cmbName->currentText(), words, form->txtNotes->toPlainText(),
+                      form->txtPostal->text(),
+                      CustomDate::DateToYMD(form->txtDate->selectedDate()));
+      ApplyScannerOptions();
+      QStringList files;
+      for (int i = 1; i <= dialog.FileCount(); ++i) files << dialog.FullName(i);
+      result = ImportFiles(files);
+    }
+  }
+  filterIndex_ = dialog.FilterIndex();
+  return result;
+}
+
+qint32 dlgNewPic::ImportFiles(const QStringList& files) {
+  User::WriteLog(QStringLiteral("File import"), true, LOG_INFO);
+  QWidget* main = owner();
+  database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
+  imaging::ImagingControl& control = *lMain_;
+  if (hooks_.setOccupied) hooks_.setOccupied(true, true);
+  SetInputsBusy(true);
+  hide();
+  frmProgress progress;
+  progress.setObjectName(QStringLiteral("frmProgress"));
+  progress.SetState(true, true);
+  progress.SetCaption(
+      0, Lanuage::GetText(976, QStringLiteral("Sortavo is loading the selected document(s). "
+                                              "Please wait...")));
+  std::int32_t counter = 0;
+  progress.SetProgress(0, counter, 100);
+  if (main) progress.SetGeometry(main);
+  progress.show();
+  if (hooks_.showViewer) hooks_.showViewer(false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+
+  const std::int32_t maximum = std::int32_t(2 * files.size());
+  DAOImpl::DBClosePicbase();
+  const qint32 parent = hooks_.getParent ? hooks_.getParent() : 0;
+  const bool raiseBefore = control.ImgRaiseErrors();
+  qint32 firstId = 0;
+  const QString sessionName = DocumentName();
+  const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
+  const QString notes = DocumentNotes();
+
+  // The session name numbered after the highest number in the folder, or
+  // after the last number this run gave: a long name is cut in front of its
+  // number, and the folder's lookup no longer sees it.
+  int lastNumber = 0;
+  auto numbered = [&](QString& name) {
+    int highest = 0;
+    try {
+      highest = store ? store->DBGetHighestScanIndex(parent, sessionName) : 0;
+    } catch (const dao::DaoError& e) {
+      logError(QString::fromUtf8(e.what()), e.number());
+      return;
+    }
+    highest = std::max(highest, lastNumber);
+    if (highest >= capture::kCounterMax) {
+      logError(QStringLiteral("Overflow"), 6);
+      return;
+    }
+    name = capture::importNumberedName(sessionName, highest);
+    lastNumber = highest + 1;
+  };
+  // One DBSavePicture; the id, or -1.
+  auto save = [&](const QString& path, const QString& name, int page) -> qint32 {
+    qint32 id = -1;
+    try {
+      if (!store) throw std::runtime_error("no picture store");
+      id = store->DBSavePicture(path, name, DocumentWords(0), DocumentWords(1), DocumentWords(2),
+                                DocumentWords(3), DocumentWords(4), DocumentZip(), DocumentDate(),
+                                path + QStringLiteral("\r\n\r\n") + notes, false, page, -1);
+    } catch (const dao::DaoError& e) {
+      logError(QString::fromUtf8(e.what()), e.number());
+      return -1;
+    } catch (const std::exception& e) {
+      logError(QString::fromUtf8(e.what()), 0);
+      return -1;
+    }
+    if (id == -1) {
+      User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+    } else if (firstId == 0) {
+      firstId = id;
+    }
+    return id;
+  };
+
+  for (const QString& path : files) {
+    ++counter;
+    QString name = sessionName;
+    if (sessionName.isEmpty()) {
+      const QString fileName = FileOperations::GetFileName(path);
+      name = fileName.left(fileName.size() - FileOperations::GetExtension(path).size());
+    }
+    if (!importable(path)) {
+      User::WriteLog(QStringLiteral("The file '") + path + QStringLiteral("' does not exist!"),
+                     true, LOG_ERROR);
+      ui::MsgBox(
+          QStringLiteral("Error opening '") + path + QStringLiteral("', the file does not exist!"),
+          QMessageBox::Warning, QMessageBox::Ok);
+    } else {
+      progress.SetProgress(0, counter, maximum);
+      QApplication::processEvents();
+      User::WriteLog(QStringLiteral("Get file information from ") + path, true, LOG_INFO);
+      control.setImgRaiseErrors(false);
+      int info = imaging::kImgErrFailure;
+      try {
+        info = control.ImgGetFileInfo(path, 0, 1);
+      } catch (const imaging::ImagingError& e) {
+        logError(QString::fromUtf8(e.what()), e.number());
+      }
+      const bool imageRoad =
+          info == 0 && FileOperations::GetExtension(path).toLower() != QStringLiteral(".pdf");
+      if (imageRoad) {
+        control.setImgRaiseErrors(true);
+        const int pages = control.ImgFilePageCount();
+        User::WriteLog(QStringLiteral("Current file contains ") + QString::number(pages) +
+                           QStringLiteral(" pages"),
+                       true, LOG_INFO);
+        if (mayNumber && files.size() > 1) numbered(name);
+        if (pages > 1) {
+          for (int p = 1; p <= pages; ++p) {
+            const qint32 id = save(path, name, p);
+            QApplication::processEvents();
+            // Without its head the later pages would have no document.
+            if (p == 1 && id == -1) break;
+            if (progress.Cancelled) break;
+          }
+        } else {
+          save(path, name, 0);
+        }
+        control.setImgRaiseErrors(false);
+      } else {
+        User::WriteLog(QStringLiteral("Unable to obtain file information"), true, LOG_ERROR);
+        if (mayNumber) numbered(name);
+        save(path, name, 0);
+      }
+    }
+    ++counter;
+    progress.SetProgress(0, counter, maximum);
+    if (progress.Cancelled) break;
+  }
+
+  control.setImgRaiseErrors(raiseBefore);
+  progress.hide();
+  if (hooks_.setOccupied) hooks_.setOccupied(false, true);
+  SetInputsBusy(false);
+  QApplication::restoreOverrideCursor();
+  if (hooks_.showViewer) hooks_.showViewer(true);
+  m_bOk = false;
+  return firstId;
+}

@@ -1,0 +1,605 @@
+// File import into a real archive: every format the import names takes its
+// road (image or stored), the numbering, missing and hostile files, Cancel
+// in the real progress window, a multipage file whose first page fails,
+// and the open dialog with the properties form.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QtEndian>
+
+#include "capture/capture_test_fixture.h"
+#include "capture/frm_import.h"
+#include "database/dao_session.h"
+#include "foundations/frm_progress.h"
+#include "foundations/registry.h"
+#include "foundations/test_log.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_holder.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using capturetest::WhenShown;
+using testsupport::MessageBoxAnswerer;
+
+constexpr int W = 64;
+constexpr int H = 48;
+
+void be16(QByteArray& b, int v) { b.append(char(v >> 8)).append(char(v)); }
+void be32(QByteArray& b, quint32 v) {
+  be16(b, int(v >> 16));
+  be16(b, int(v & 0xFFFF));
+}
+void le16(QByteArray& b, int v) { b.append(char(v)).append(char(v >> 8)); }
+int greyAt(int x, int y) { return (x * 4 + y * 2) & 0xFF; }
+
+// Targa type 3: 8-bit grey, uncompressed, bottom-up.
+QByteArray tga() {
+  QByteArray b;
+  b.append(char(0)).append(char(0)).append(char(3));
+  b += QByteArray(5, '\0');
+  le16(b, 0);
+  le16(b, 0);
+  le16(b, W);
+  le16(b, H);
+  b.append(char(8)).append(char(0));
+  for (int y = H - 1; y >= 0; --y)
+    for (int x = 0; x < W; ++x) b.append(char(greyAt(x, y)));
+  return b;
+}
+
+// PCX: one 8-bit plane, every byte as a run of one, a grey palette.
+QByteArray pcx() {
+  QByteArray b(128, '\0');
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = 8;
+  qToLittleEndian<quint16>(W - 1, b.data() + 8);
+  qToLittleEndian<quint16>(H - 1, b.data() + 10);
+  b[65] = 1;
+  qToLittleEndian<quint16>(W, b.data() + 66);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) b.append(char(0xC1)).append(char(greyAt(x, y)));
+  b.append(char(12));
+  for (int i = 0; i < 256; ++i) b.append(char(i)).append(char(i)).append(char(i));
+  return b;
+}
+
+QByteArray chunk(const char* id, const QByteArray& data) {
+  QByteArray c(id, 4);
+  be32(c, quint32(data.size()));
+  c += data;
+  if (data.size() % 2) c.append('\0');
+  return c;
+}
+
+// ILBM: one plane, uncompressed; `viewMode` 0x800 makes it HAM.
+QByteArray ilbm(quint32 viewMode = 0, int planes = 1) {
+  QByteArray bmhd;
+  be16(bmhd, W);
+  be16(bmhd, H);
+  be32(bmhd, 0);
+  bmhd.append(char(planes)).append(char(0)).append(char(0)).append(char(0));
+  be16(bmhd, 0);
+  bmhd.append(char(1)).append(char(1));
+  be16(bmhd, W);
+  be16(bmhd, H);
+  QByteArray cmap;
+  for (int i = 0; i < (1 << planes); ++i)
+    cmap.append(char(i * 255)).append(char(i * 255)).append(char(i * 255));
+  QByteArray body;
+  for (int y = 0; y < H; ++y)
+    for (int p = 0; p < planes; ++p)
+      for (int x = 0; x < W / 8; ++x) body.append(char((x + y) % 2 ? 0xF0 : 0x0F));
+  QByteArray form("ILBM");
+  form += chunk("BMHD", bmhd);
+  form += chunk("CMAP", cmap);
+  if (viewMode) {
+    QByteArray camg;
+    be32(camg, viewMode);
+    form += chunk("CAMG", camg);
+  }
+  form += chunk("BODY", body);
+  return chunk("FORM", form);
+}
+
+// Photoshop: grey (mode 1) or CMYK (mode 4), 8 bits, raw.
+QByteArray psd(int mode = 1) {
+  const int channels = mode == 4 ? 4 : 1;
+  QByteArray b("8BPS");
+  be16(b, 1);
+  b += QByteArray(6, '\0');
+  be16(b, channels);
+  be32(b, H);
+  be32(b, W);
+  be16(b, 8);
+  be16(b, mode);
+  be32(b, 0);
+  be32(b, 0);
+  be32(b, 0);
+  be16(b, 0);
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) b.append(char(greyAt(x, y)));
+  return b;
+}
+
+// The smallest GIF: one white pixel.
+QByteArray gif() {
+  return QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=");
+}
+
+QImage picture(QImage::Format format) {
+  QImage image(W * 3, H * 3, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.fillRect(10, 10, 60, 30, Qt::black);
+  p.fillRect(80, 50, 40, 40, QColor(200, 40, 40));
+  p.end();
+  return image.convertToFormat(format);
+}
+
+// Types the full path into the open dialog and presses its Open button.
+void choose(QFileDialog* fd, const QString& path) {
+  auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(path);
+  QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
+}
+
+class ImportTest : public capturetest::CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    files = testsupport::makeScratchDir("import");
+  }
+  QString write(const QString& name, const QByteArray& bytes) {
+    QFile f(files + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+  QString qtImage(const QString& name, const char* format, QImage::Format depth) {
+    const QString path = files + "/" + name;
+    EXPECT_TRUE(picture(depth).save(path, format)) << name.toStdString();
+    return path;
+  }
+  // A TIFF of `pages` one-bit pages at 200 x yDpi dpi.
+  QString tiff(const QString& name, int pages, int yDpi = 200,
+               int format = imaging::kFormatTiffFile) {
+    const QString path = files + "/" + name;
+    for (int i = 0; i < pages; ++i) {
+      imaging::ImageHolder holder;
+      holder.ImgCreate(W * 2 + i * 8, H, 1);
+      imaging::ImageBuffer image = holder.image();
+      image.setResolution(200, yDpi);
+      holder.setImage(image);
+      EXPECT_EQ(holder.ImgSave(path, format, 1, 0, 1), 0);
+    }
+    return path;
+  }
+  QString jpeg(const QString& name) {
+    const QString path = files + "/" + name;
+    imaging::ImageHolder holder;
+    holder.ImgCreate(W, H, 24);
+    EXPECT_EQ(holder.ImgSave(path, imaging::kFormatJpegFile, 24, 75, 0), 0);
+    return path;
+  }
+  qint32 import(const QStringList& list, const QString& name = "", const QString& notes = "n") {
+    dialog->SetDocumentInfo(name, {"w1", "", "", "", ""}, notes, "1234", "20240102");
+    return dialog->ImportFiles(list);
+  }
+  QString files;
+};
+
+TEST_F(ImportTest, EveryFormatTakesItsRoad) {
+  TestLog log;
+  struct Case {
+    QString path;
+    QString template1;  // empty: the image road
+  } cases[] = {
+      {tiff("scan.tif", 1), ""},
+      {tiff("fax.tif", 1, 98, imaging::kFormatTiffG4File), ""},
+      {jpeg("photo.jpg"), ""},
+      {qtImage("page.png", "png", QImage::Format_Grayscale8), ""},
+      {qtImage("page.bmp", "bmp", QImage::Format_RGB888), ""},
+      {write("dot.gif", gif()), ""},
+      {qtImage("page.pbm", "pbm", QImage::Format_Mono), ""},
+      {qtImage("page.pgm", "pgm", QImage::Format_Grayscale8), ""},
+      {qtImage("page.ppm", "ppm", QImage::Format_RGB888), ""},
+      {qtImage("page.webp", "webp", QImage::Format_RGB32), ""},
+      {write("grey.tga", tga()), ""},
+      {write("grey.pcx", pcx()), ""},
+      {write("plane.iff", ilbm()), ""},
+      {write("grey.psd", psd()), ""},
+      {write("contract.pdf", "%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n"), "FFSTR_PDF"},
+      {write("readme.txt", "plain words\n"), "FFSTR_TXT"},
+  };
+  qint64 pictures = 0;
+  for (const Case& c : cases) {
+    const qint32 id = import({c.path});
+    ASSERT_GT(id, 0) << c.path.toStdString();
+    const QString base = QFileInfo(c.path).completeBaseName();
+    EXPECT_EQ(field(id, "NAME").toString(), base);
+    EXPECT_EQ(field(id, "TEMPLATE1").toString(), c.template1) << base.toStdString();
+    EXPECT_EQ(field(id, "NOTES").toString(), c.path + "\r\n\r\nn");
+    EXPECT_EQ(field(id, "PARENT").toInt(), folder);
+    if (c.template1.isEmpty()) ++pictures;
+  }
+  EXPECT_EQ(docs().size(), int(std::size(cases)));
+  EXPECT_TRUE(log.text().contains("Reformating low quality fax"));
+  EXPECT_GE(storedPictures(), pictures);
+}
+
+TEST_F(ImportTest, BrokenFilesOfEveryFormatLeaveNothing) {
+  TestLog log;
+  QStringList list;
+  auto cut = [&](const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.resize(f.size() / 3);
+    return path;
+  };
+  list << cut(tiff("cut.tif", 1)) << cut(jpeg("cut.jpg"))
+       << cut(qtImage("cut.png", "png", QImage::Format_RGB32))
+       << cut(qtImage("cut.bmp", "bmp", QImage::Format_RGB888)) << cut(write("cut.gif", gif()))
+       << cut(qtImage("cut.pgm", "pgm", QImage::Format_Grayscale8))
+       << cut(qtImage("cut.webp", "webp", QImage::Format_RGB32)) << cut(write("cut.tga", tga()))
+       << cut(write("cut.pcx", pcx())) << cut(write("cut.iff", ilbm()))
+       << cut(write("cut.psd", psd())) << write("cmyk.psd", psd(4))
+       << write("ham.iff", ilbm(0x800, 6)) << write("empty.jpg", "")
+       << write("noextension", QByteArray(300, '\x01'));
+  MessageBoxAnswerer answerer;
+  EXPECT_EQ(import(list), 0);
+  ASSERT_EQ(answerer.boxes().size(), list.size());
+  for (int i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(answerer.boxes()[i].text, "Error importing file '" + QFileInfo(list[i]).fileName() +
+                                            "':\r\n\r\nunsupported file format.")
+        << list[i].toStdString();
+  }
+  EXPECT_TRUE(docs().isEmpty());
+  EXPECT_EQ(log.text().count("Document not saved"), list.size());
+}
+
+TEST_F(ImportTest, NumberingByRoadAndMode) {
+  const QString three = tiff("three.tif", 3);
+  const QString photo = jpeg("photo.jpg");
+  const QString pdf = write("c.pdf", "%PDF-1.4\n%%EOF\n");
+  const QString fifty(50, 'L');
+
+  import({three, photo}, "Invoice");
+  QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].name, "Invoice 001");
+  EXPECT_EQ(rows[0].template1, "MP[Invoice 001 - 001]");
+  EXPECT_EQ(rows[1].name, "Invoice 001 - 002");
+  EXPECT_EQ(rows[1].template1, "MC" + QString::number(rows[0].id));
+  EXPECT_EQ(rows[2].name, "Invoice 001 - 003");
+  EXPECT_EQ(rows[2].page, 3);
+  EXPECT_EQ(rows[3].name, "Invoice 002");
+
+  struct Case {
+    QStringList list;
+    QString name;
+    bool ecf;
+    QStringList expected;
+  } cases[] = {
+      {{three}, "Alone", false, {"Alone", "Alone - 002", "Alone - 003"}},
+      {{pdf}, "Contract", false, {"Contract 001"}},
+      {{pdf}, "Contract", false, {"Contract 002"}},
+      {{pdf}, "Contract", true, {"Contract"}},
+      {{photo, photo}, "Ecf", true, {"Ecf", "Ecf"}},
+      {{photo, photo}, fifty, false, {QString(46, 'L') + " 001", QString(46, 'L') + " 002"}},
+      {{photo}, "", false, {"photo"}},
+  };
+  for (const Case& c : cases) {
+    g_bEcfMode = c.ecf;
+    const qint64 before = docs().size();
+    const qint32 first = import(c.list, c.name);
+    rows = docs();
+    ASSERT_EQ(rows.size(), before + c.expected.size()) << c.name.toStdString();
+    EXPECT_EQ(first, rows[before].id);
+    for (int i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(rows[before + i].name, c.expected[i]) << c.name.toStdString();
+    }
+  }
+  g_bEcfMode = false;
+  EXPECT_EQ(field(docs()[7].id, "TEMPLATE1").toString(), "FFSTR_PDF");
+}
+
+TEST_F(ImportTest, MissingFoldersAndFifosAreRefusedUnopened) {
+  const QString good = jpeg("good.jpg");
+  QDir(files).mkdir("folder.jpg");
+  const QString fifo = files + "/pipe.jpg";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QStringList list{files + "/missing.jpg", good,
+                         files + "/folder.jpg",  fifo,
+                         files + "/*.jpg",       files + "/../import/\"quoted\".jpg"};
+  QList<int> values;
+  int maximum = 0;
+  WhenShown progress("frmProgress", [&](QWidget* w) {
+    QProgressBar* bar = static_cast<frmProgress*>(w)->pBar[0];
+    QObject::connect(bar, &QProgressBar::valueChanged, [&, bar](int v) {
+      values << v;
+      maximum = bar->maximum();
+    });
+  });
+  MessageBoxAnswerer answerer;
+  const qint32 id = import(list);
+  EXPECT_GT(id, 0);
+  ASSERT_EQ(answerer.boxes().size(), 5);
+  EXPECT_EQ(answerer.boxes()[0].text,
+            "Error opening '" + files + "/missing.jpg', the file does not exist!");
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(docs().size(), 1);
+  EXPECT_EQ(maximum, 12);
+  ASSERT_FALSE(values.isEmpty());
+  EXPECT_EQ(values.last(), 12);
+}
+
+TEST_F(ImportTest, CancelDuringPageTwoKeepsHeadAndPageTwo) {
+  const QString five = tiff("five.tif", 5);
+  const QString other = jpeg("other.jpg");
+  int saves = 0;
+  // The store reports every page it writes; page 2 is when the user cancels.
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  n.getParent = [this] { return folder; };
+  n.resetDtFields = [&] {
+    if (++saves != 2) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "frmProgress" && w->isVisible()) {
+        QTest::mouseClick(static_cast<frmProgress*>(w)->cbCancel, Qt::LeftButton);
+      }
+    }
+  };
+  store = std::make_unique<database::MainStore>(n);
+  const qint32 id = import({five, other}, "Five");
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(id, rows[0].id);
+  EXPECT_EQ(rows[0].name, "Five 001");
+  EXPECT_EQ(rows[1].name, "Five 001 - 002");
+  EXPECT_EQ(rows[1].page, 2);
+}
+
+// Page 2 of three points its data past the end of the file: that page is
+// refused, the others form the document.
+TEST_F(ImportTest, BrokenMiddlePageOfAMultipageTiff) {
+  const QString path = tiff("broken.tif", 3);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.startsWith("II*"));
+  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  quint32 ifd = u32(4);
+  ifd = u32(ifd + 2 + 12 * u16(ifd));  // the second page's directory
+  bool patched = false;
+  for (int i = 0; i < u16(ifd); ++i) {
+    const qsizetype entry = ifd + 2 + 12 * i;
+    if (u16(entry) == 273 && u32(entry + 4) == 1) {  // StripOffsets, one strip
+      qToLittleEndian<quint32>(quint32(bytes.size() + 4096), bytes.data() + entry + 8);
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+
+  MessageBoxAnswerer answerer;
+  const qint32 id = import({path}, "Broken");
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(id, rows[0].id);
+  EXPECT_EQ(rows[0].template1, "MP[Broken - 001]");
+  EXPECT_EQ(rows[1].name, "Broken - 003");
+  EXPECT_EQ(rows[1].template1, "MC" + QString::number(rows[0].id));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith("Error importing file 'broken.tif'"));
+}
+
+// A multipage file whose first page is not stored leaves none of its pages.
+TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
+  const qint32 first = import({jpeg("first.jpg")});
+  ASSERT_GT(first, 0);
+  DAOImpl::DBClosePicbase();
+  QString sub;
+  {
+    dao::Recordset rs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
+    sub = rs.value("DATABASE").toString();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(sub).constData(), &db), SQLITE_OK);
+  const QByteArray trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON PICTURES WHEN NEW.ID = " +
+                             QByteArray::number(first + 1) +
+                             " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+  ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  TestLog log;
+  MessageBoxAnswerer answerer;
+  const qint32 id = import({tiff("three.tif", 3), jpeg("after.jpg")});
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[1].name, "after");
+  EXPECT_EQ(id, rows[1].id);
+  EXPECT_EQ(log.text().count("Document not saved"), 1);
+}
+
+TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
+  const QString photo = jpeg("Letter.to.bank.jpg");
+  Registry::SetString(HKEY_CURRENT_USER, Registry::kSettingsKey, "LastImportLocation", "");
+  QStringList filters;
+  // Cancelled open dialog: nothing stored, no folder remembered.
+  {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+          filters = fd->nameFilters();
+          fd->reject();
+        }
+      }
+    });
+    poll.start(20);
+    EXPECT_EQ(dialog->ImportDocuments(), 0);
+  }
+  ASSERT_FALSE(filters.isEmpty());
+  EXPECT_TRUE(filters[0].startsWith("All supported files (*.doc *.rtf *.pdf"));
+  EXPECT_EQ(dialog->ImportFolder(), "");
+
+  // Chosen file, the Jpeg filter, properties form: the name up to the last ".".
+  QString shownName;
+  bool formSeen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+        fd->selectNameFilter(fd->nameFilters()[6]);
+        choose(fd, files + "/" + QFileInfo(photo).fileName());
+      } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible() && !formSeen) {
+        formSeen = true;
+        shownName = form->cmbName->currentText();
+        EXPECT_EQ(form->txtDate->toolTip(), "De datum voor het document");
+        QTest::mouseClick(form->cmdOk, Qt::RightButton);
+        EXPECT_TRUE(form->isVisible()) << "only the left button acts";
+        form->cmbName->setEditText("Bank");
+        QTest::mousePress(form->cmdOk, Qt::LeftButton);
+      }
+    }
+  });
+  poll.start(20);
+  const qint32 id = dialog->ImportDocuments();
+  poll.stop();
+  EXPECT_EQ(shownName, "Letter.to.bank");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(field(id, "NAME").toString(), "Bank");
+  EXPECT_EQ(dialog->ImportFolder(), files);
+  EXPECT_EQ(dialog->ImportFilterIndex(), 7);
+  EXPECT_FALSE(dialog->m_bOk);
+  EXPECT_FALSE(dialog->m_bIsLoadIng);
+
+  // While an import runs, no second one starts.
+  dialog->SetInputsBusy(true);
+  EXPECT_EQ(dialog->ImportDocuments(), 0);
+  dialog->SetInputsBusy(false);
+}
+
+TEST_F(ImportTest, ImportCommandReloadsTheFolderWithTheFirstDocument) {
+  // While busy the command does nothing at all.
+  capture::CaptureHooks hooks;
+  hooks.occupied = [] { return true; };
+  hooks.foldersLoad = [this](qint32 f, qint32 s, bool, bool) { loads.append({f, s}); };
+  capture::MainCapture busy(*dialog, hooks);
+  busy.DoImport();
+  EXPECT_TRUE(loads.isEmpty());
+
+  const QString photo = jpeg("x.jpg");
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+        choose(fd, files + "/x.jpg");
+      } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible()) {
+        QTest::mousePress(form->cmdOk, Qt::LeftButton);
+      }
+    }
+  });
+  poll.start(20);
+  capture->DoImport();
+  poll.stop();
+  ASSERT_EQ(loads.size(), 1);
+  EXPECT_EQ(loads[0].folder, folder);
+  EXPECT_EQ(loads[0].select, docs().first().id);
+  EXPECT_EQ(occupiedCalls.first(), true);
+  EXPECT_EQ(occupiedCalls.last(), false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(frmImport, CloseBoxKeysAndWordLists) {
+  frmImport form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(form.windowTitle(), "Import files...");
+  EXPECT_EQ(form.cmdOk->text(), "Import");
+  EXPECT_EQ(form.txtDate->selectedDate(), QDate::currentDate());
+
+  form.cmbName->setFocus();
+  QWidget* from = form.cmbName;
+  for (QWidget* next :
+       {static_cast<QWidget*>(form.txtWord[0]), static_cast<QWidget*>(form.txtWord[1]),
+        static_cast<QWidget*>(form.txtWord[2]), static_cast<QWidget*>(form.txtWord[3]),
+        static_cast<QWidget*>(form.txtWord[4]), static_cast<QWidget*>(form.txtPostal),
+        static_cast<QWidget*>(form.txtNotes)}) {
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString();
+    from = next;
+  }
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_TRUE(form.isVisible()) << "no Esc handling";
+
+  form.m_bOk = true;
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.m_bOk);
+}
+
+}  // namespace
+
+namespace {
+
+class WordListsTest : public capturetest::CaptureTest {};
+
+TEST_F(WordListsTest, PredefinedWordsFillEveryBoxInOrder) {
+  for (const char* w : {"Tax", "Bank", "Insurance"}) {
+    g_dbMain.execute("INSERT INTO WORDS (WORD) VALUES (?1)", {QString(w)});
+  }
+  dialog->SetSearchWords();
+  const QStringList expected{"Bank", "Insurance", "Tax"};
+  for (QComboBox* box :
+       {dialog->cmbName[0], dialog->cmbName[1], dialog->txtWord[0], dialog->txtWord[4]}) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    EXPECT_EQ(items, expected) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(dialog->cmbName[0]->currentIndex(), 0);
+  frmImport form;
+  EXPECT_EQ(form.cmbName->count(), 3);
+  EXPECT_EQ(form.cmbName->currentText(), "");
+
+  // Without an open database the lists stay as they are.
+  const QString open = g_sOpenDatabase;
+  g_sOpenDatabase.clear();
+  g_dbMain.execute("DELETE FROM WORDS");
+  dialog->SetSearchWords();
+  EXPECT_EQ(dialog->txtWord[2]->count(), 3);
+  g_sOpenDatabase = open;
+  dialog->SetSearchWords();
+  EXPECT_EQ(dialog->txtWord[2]->count(), 0);
+  EXPECT_EQ(dialog->cmbName[0]->currentIndex(), -1);
+}
+
+}  // namespace
