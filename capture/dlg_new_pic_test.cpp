@@ -47,36 +47,6 @@ TEST(dlgNewPic, CaptionsOfTheOpenDatabaseAndTheirRefresh) {
   g_sOpenDatabase.clear();
 }
 
-// Both name boxes and the five word lists are refilled; the list-only name
-// box shows the first name; without a database nothing is read.
-TEST(dlgNewPic, SetSearchWordsFillsTheListsAndSelectsTheFirstName) {
-  dlgNewPic dialog;
-  int reads = 0;
-  dlgNewPic::WordSource words = [&](std::int32_t&, QString&) {
-    ++reads;
-    return QStringList{"Factuur", "Offerte"};
-  };
-  g_sOpenDatabase.clear();
-  dialog.SetSearchWords(words);
-  EXPECT_EQ(reads, 0);
-
-  g_sOpenDatabase = "/data/archive.dat";
-  dialog.SetSearchWords(words);
-  for (QComboBox* box : dialog.cmbWord) EXPECT_EQ(box->count(), 2);
-  EXPECT_EQ(dialog.cmbName[1]->count(), 2);
-  EXPECT_EQ(dialog.cmbName[0]->currentText(), "Factuur");
-
-  TestLog log;
-  testsupport::MessageBoxAnswerer answer;
-  dialog.SetSearchWords([](std::int32_t& number, QString&) {
-    number = 3011;
-    return QStringList();
-  });
-  EXPECT_TRUE(log.text().contains("Error updating predefined key words: 3011"));
-  EXPECT_EQ(answer.boxes().size(), 1);
-  g_sOpenDatabase.clear();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -369,6 +339,37 @@ TEST_F(ScanDialogTest, DISABLED_NoScanner) {
   EXPECT_TRUE(d.isVisible());
   EXPECT_FALSE(d.m_bOk);
   EXPECT_TRUE(log.text().contains("No scanner installed or found."));
+}
+
+}  // namespace
+
+namespace {
+
+// The five word lists and both name boxes are refilled from the open
+// archive's word list in its order; the list-only name box shows the first
+// name; without a database nothing is read.
+class WordListTest : public capturetest::CaptureTest {};
+
+TEST_F(WordListTest, SetSearchWordsFillsTheListsAndSelectsTheFirstName) {
+  for (const char* word : {"Offerte", "factuur", "Brief"}) {
+    g_dbMain.execute("INSERT INTO Words(Word) VALUES (?1)", {QString::fromLatin1(word)});
+  }
+  dlgNewPic dialog(&lMain);
+  dialog.SetSearchWords();
+  for (QComboBox* box : dialog.txtWord) {
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "Brief");
+    EXPECT_EQ(box->itemText(1), "factuur");  // case-blind order
+  }
+  EXPECT_EQ(dialog.cmbName[1]->count(), 3);
+  EXPECT_EQ(dialog.cmbName[0]->currentText(), "Brief");
+
+  const QString open = g_sOpenDatabase;
+  g_sOpenDatabase.clear();
+  g_dbMain.execute("DELETE FROM Words");
+  dialog.SetSearchWords();
+  EXPECT_EQ(dialog.txtWord[0]->count(), 3);  // nothing read without a database
+  g_sOpenDatabase = open;
 }
 
 }  // namespace
