@@ -1,5 +1,6 @@
 #include "shell/main_startup.h"
 
+
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include "foundations/registry.h"
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
+#include "shell/capture_wiring.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
@@ -26,6 +28,7 @@
 #include "shell/startup/main_settings.h"
 #include "shell/state/shell_globals.h"
 #include "shell/state/splash_progress.h"
+#include "viewer/main_viewer.h"
 
 namespace shell {
 namespace {
@@ -152,7 +155,10 @@ void MainStartup::loadSteps() {
   ocr_ = new frmOcr(&main_);
   ocr_->InitialiseOcrEngine(static_cast<std::intptr_t>(main_.winId()), {},
                             [this] { SetCaption(&main_); });
-  newPic_ = new dlgNewPic(nullptr, &main_);
+  // The scan dialog scans into the viewer's working image.
+  newPic_ = new dlgNewPic(main_.Viewer().lMain, &main_);
+  step([&] { newPic_->Form_Initialize(); });
+  step([&] { capture_ = WireCapture(main_, *newPic_, [this] { return ocr_.data(); }); });
   // 15-18
   SetCaption(&main_);
   call(Hooks().setToolbars, m_bAdminMode);

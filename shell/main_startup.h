@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "capture/dlg_new_pic.h"
+#include "capture/main_capture.h"
 #include "capture/frm_ocr.h"
 #include "search/dlg_search.h"
 
@@ -106,6 +107,8 @@ class MainStartup : public QObject {
 
   frmMain& main_;
   QPointer<dlgNewPic> newPic_;
+  // Scanning and import over the scan dialog, made with it.
+  std::unique_ptr<capture::MainCapture> capture_;
   QPointer<dlgSearch> search_;
   QPointer<frmOcr> ocr_;
   bool activating_ = false;

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <memory>
 
+#include "capture/frm_import.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
@@ -32,6 +38,7 @@
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
 
@@ -207,6 +214,49 @@ TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase
   const QString before = window->Toolbars().cmbZoom()->text();
   window->Dispatch().Action(shell::kActionZoomIn);
   EXPECT_EQ(window->Toolbars().cmbZoom()->text(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The import command of the toolbar: a file chosen in the open dialog and
+// the properties form confirmed lands in the current folder, which is
+// reloaded with the new document selected and shown.
+TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  ASSERT_EQ(f.GetParent(), folder);
+
+  const QString dir = testsupport::makeScratchDir("import");
+  QImage page(300, 150, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(dir + "/Receipt.png"));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+        fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(dir + "/Receipt.png");
+        QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
+      } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible()) {
+        QTest::mousePress(form->cmdOk, Qt::LeftButton);
+      }
+    }
+  });
+  poll.start(20);
+  shell::ToolbarButton* import = window->Toolbars().GetToolbarButton(shell::kActionImport, -1);
+  ASSERT_NE(import, nullptr);
+  QTest::mouseClick(qobject_cast<QAbstractButton*>(import->Widget()), Qt::LeftButton);
+  poll.stop();
+
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
+  QTreeWidgetItem* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(f.lvFolders->currentItem(), added);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
+                     {folder}),
+            1);
 }
 
 }  // namespace
