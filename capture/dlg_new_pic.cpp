@@ -2,6 +2,7 @@
 // properties, word lists, name box mode, input lock, Clear, keys and the
 // unload.
 
+#include "capture/dialog_parts.h"
 #include "capture/dlg_new_pic.h"
 
 #include <QApplication>
@@ -30,18 +31,8 @@
 bool g_bScannerPresent = false;
 
 namespace {
-
-QString text(int id, const char* fallback) {
-  return Lanuage::GetText(id, QString::fromUtf8(fallback));
-}
-
-QComboBox* editableCombo(QWidget* parent, const QString& name) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  return box;
-}
+using capture::editableCombo;
+using capture::text;
 
 }  // namespace
 

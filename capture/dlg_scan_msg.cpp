@@ -1,5 +1,7 @@
 #include "capture/dlg_scan_msg.h"
 
+#include "capture/dialog_parts.h"
+
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,11 +12,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/registry.h"
 
-namespace {
-QString text(int id, const char* fallback) {
-  return Lanuage::GetText(id, QString::fromUtf8(fallback));
-}
-}  // namespace
+using capture::text;
 
 dlgScanMsg::dlgScanMsg(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("dlgScanMsg"));

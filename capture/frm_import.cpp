@@ -1,5 +1,7 @@
 #include "capture/frm_import.h"
 
+#include "capture/dialog_parts.h"
+
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,19 +21,8 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/recordset.h"
 
-namespace {
-QString text(int id, const char* fallback) {
-  return Lanuage::GetText(id, QString::fromUtf8(fallback));
-}
-
-QComboBox* editableCombo(QWidget* parent, const QString& name) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  return box;
-}
-}  // namespace
+using capture::editableCombo;
+using capture::text;
 
 frmImport::frmImport(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmImport"));

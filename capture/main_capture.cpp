@@ -46,19 +46,6 @@ void couldNotSave() {
   User::ShowError(Lanuage::GetText(666, QStringLiteral("The document could not be saved.")));
 }
 
-// Both rows of a page that cannot be kept.
-void removeRows(qint32 id) {
-  try {
-    g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-  } catch (...) {
-  }
-  try {
-    if (g_dbSub.isOpen()) {
-      g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
-    }
-  } catch (...) {
-  }
-}
 
 }  // namespace
 
@@ -231,7 +218,7 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
   if (!assigned) {
     User::WriteLog(QStringLiteral("Unable to assign sub database; image cannot be saved."), true,
                    LOG_ERROR);
-    removeRows(id);
+    database::RemoveDocumentRows(id);
     couldNotSave();
     return false;
   }
@@ -276,7 +263,7 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
     rs.update();
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    removeRows(id);
+    database::RemoveDocumentRows(id);
     couldNotSave();
     return false;
   }
@@ -290,7 +277,7 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
 }
 
 void MainCapture::dropPage(qint32 id) {
-  removeRows(id);
+  database::RemoveDocumentRows(id);
   const QList<qint32> ids = queue_.ids();
   queue_.cancelDocsToProcess();
   for (const qint32 queued : ids) {

@@ -130,4 +130,9 @@ class MainStore {
   qint32 m_lMultipageHeadId = 0;
 };
 
+// Deletes a document's or page's Folders row and its Pictures row in the
+// open sub database; each step that fails is passed over. For stores that
+// could not be completed, so no empty document is left.
+void RemoveDocumentRows(qint32 id);
+
 }  // namespace database

@@ -29,7 +29,7 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 
 // Takes a failed import back out: both rows go, and a failed page 1 leaves
 // no head row for the pages after it.
-void MainStore::removeImport(qint32 id) {
+void RemoveDocumentRows(qint32 id) {
   try {
     g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
   } catch (...) {
@@ -40,6 +40,10 @@ void MainStore::removeImport(qint32 id) {
     }
   } catch (...) {
   }
+}
+
+void MainStore::removeImport(qint32 id) {
+  RemoveDocumentRows(id);
   if (m_lMultipageHeadId == id) m_lMultipageHeadId = 0;
 }
 
