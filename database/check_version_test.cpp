@@ -32,7 +32,7 @@ using conversion::test::v4Password;
 using conversion::test::v5Password;
 using testsupport::MessageBoxAnswerer;
 
-QString text(int number) { return Lanuage::GetText(number, QString()); }
+using sessiontest::text;
 const QString kCrLf = "\r\n";
 
 class CheckVersion : public ::testing::Test {

@@ -32,11 +32,9 @@ namespace {
 using sessiontest::Calls;
 using testsupport::MessageBoxAnswerer;
 
-QString text(int number) { return Lanuage::GetText(number, QString()); }
-QString format(int number, const QVariantList& args = {}) {
-  return Lanuage::FormatText(text(number), args);
-}
-QString v5() { return archive::connectString(archive::PasswordRole::Version5); }
+using sessiontest::format;
+using sessiontest::text;
+using sessiontest::v5;
 
 class SessionOpen : public ::testing::Test {
  protected:

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <cstdio>
 
+#include "database/archive_passwords.h"
+#include "foundations/lanuage.h"
 #include "platform/dao/database.h"
 
 namespace sessiontest {
@@ -116,4 +118,14 @@ std::string dump(const ColourLog& log) {
   for (const auto& l : log.lines()) out += l.first.toStdString() + "\n";
   return out;
 }
+}  // namespace sessiontest
+
+namespace sessiontest {
+
+QString text(int number) { return Lanuage::GetText(number, QString()); }
+QString format(int number, const QVariantList& args) {
+  return Lanuage::FormatText(text(number), args);
+}
+QString v5() { return archive::connectString(archive::PasswordRole::Version5); }
+
 }  // namespace sessiontest

@@ -4,6 +4,7 @@
 // and another process holding a database file open.
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +45,12 @@ class Holder {
 QByteArray bytesOf(const QString& path);
 // A file of `bytes` bytes of `fill`.
 QString writeFile(const QString& path, const QByteArray& bytes);
+
+// A user-interface text by number, as the resource library gives it, and
+// formatted; the version-5 connect string.
+QString text(int number);
+QString format(int number, const QVariantList& args = {});
+QString v5();
 
 }  // namespace sessiontest
 
