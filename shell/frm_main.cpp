@@ -18,8 +18,10 @@
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "database/dao_session.h"
+#include "database/main_session.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
+#include "database/settings_databases.h"
 #include "database/state/database_globals.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
@@ -127,6 +129,7 @@ frmMain::frmMain() {
   makeWidgets();
   makeViewer();
   makeStore();
+  makeSession();
   wireFolders();
   makeCommands();
   makeLayoutAndKeys();
@@ -161,6 +164,8 @@ frmMain::~frmMain() {
   layout_.reset();
   shutdown_.reset();
   release();
+  databases_.reset();
+  session_.reset();
   store_.reset();
   viewer_.reset();
   activeList_.reset();
@@ -280,6 +285,58 @@ void frmMain::makeStore() {
   store_ = std::make_unique<database::MainStore>(n);
 }
 
+void frmMain::makeSession() {
+  database::MainSessionHooks h;
+  h.foldersLoad = [this](qint32 id, qint32 nId, bool bSwitchTab, bool bReloadParent) {
+    folders_->FoldersLoad(id, nId, bSwitchTab, bReloadParent);
+  };
+  h.clearTreeAndList = [this] {
+    QTreeWidget* tv = folders_->tvFolders;
+    tv->setUpdatesEnabled(false);
+    folders::ClearKeyed(tv);
+    tv->setUpdatesEnabled(true);
+    folders::ClearKeyed(folders_->lvFolders);
+  };
+  h.clearSearchResults = [this] { folders::ClearKeyed(folders_->lvSearchResults); };
+  h.searchSetSearchDescription = [this](bool bDefaults) {
+    if (startup_ && startup_->Search()) startup_->Search()->SetSearchDescription(bDefaults);
+  };
+  h.searchDoRefresh = [this] {
+    if (startup_ && startup_->Search()) startup_->Search()->DoRefresh();
+  };
+  h.newPicSetSearchDescription = [this](bool bDefaults) {
+    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchDescription(bDefaults);
+  };
+  h.setSearchResultInfo = [this](const QString& info) { folders_->m_sSearchResultInfo = info; };
+  h.clearUndo = [this] { viewer_->ClearUndo(); };
+  h.clearMainImage = [this] { viewer_->LoadPicture(0); };
+  h.deInitViewer = [this] { viewer_->DeInitViewer(); };
+  h.showViewer = [this](bool show) { viewer_->ShowViewer(show); };
+  h.setCaption = [this] { SetCaption(); };
+  h.setUserMode = [this](bool admin) { SetUserMode(admin); };
+  h.adminMode = [this] { return m_bAdminMode; };
+  h.setupMRU = [this] { menus_->SetupMRU(); };
+  h.mainWindow = [this]() -> QWidget* { return this; };
+  session_ = std::make_unique<database::MainSession>(std::move(h));
+
+  // The settings dialog takes part only while it is loaded: its word list
+  // goes to the archive left and is read from the one opened.
+  database::SettingsDatabasesHooks s;
+  s.wordsWrite = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().WordsWrite();
+  };
+  s.wordsRead = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().WordsRead();
+  };
+  s.updateSettingsLayout = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().UpdateSettingsLayout();
+  };
+  s.hideSettings = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().hide();
+  };
+  databases_ = std::make_unique<database::SettingsDatabases>(*session_, std::move(s), this);
+}
+
 void frmMain::wireFolders() {
   folders::MainFoldersHooks& h = folders_->hooks;
   h.database = openMain;
@@ -348,9 +405,7 @@ void frmMain::makeCommands() {
   d.HelpFile = [] { return g_sAppHelpFile.isEmpty() ? g_sHelpFile : g_sAppHelpFile; };
   d.SetDB = [this](const QString& path) {
     if (g_bOccupied) return;
-    shell::InterimDBInitialise(path);
-    menus_->SetupMRU();
-    SetCaption();
+    databases_->SetDB(path);
     SetState();
   };
   d.MakeSettings = [](QWidget* owner) -> std::unique_ptr<QDialog> {
@@ -371,6 +426,16 @@ void frmMain::makeCommands() {
   dispatcher_->Register(kActionLast, [this] { viewer_->GoLastItem(); });
   dispatcher_->RegisterItem(QStringLiteral("piOpenDoc"), [this] {
     if (!g_bOccupied) folders_->lvActiveRef_DblClick();
+  });
+  dispatcher_->RegisterItem(QStringLiteral("miOpenDB"), [this] {
+    if (g_bOccupied) return;
+    databases_->cbDBPath_Click();
+    SetState();
+  });
+  dispatcher_->RegisterItem(QStringLiteral("miNewDB"), [this] {
+    if (g_bOccupied) return;
+    databases_->cbNew_Click();
+    SetState();
   });
   dispatcher_->RegisterItem(QStringLiteral("piOpenLocation"),
                             [this] { folders_->piOpenLocation_Click(); });

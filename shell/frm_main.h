@@ -38,7 +38,9 @@ class PictureSource;
 }  // namespace viewer
 namespace database {
 class MainStore;
-}
+class MainSession;
+class SettingsDatabases;
+}  // namespace database
 namespace shell {
 class MainMenus;
 class MainToolbars;
@@ -63,6 +65,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   folders::MainFolders& Folders() const { return *folders_; }
   viewer::MainViewer& Viewer() const { return *viewer_; }
   database::MainStore& Store() const { return *store_; }
+  // The main database session and the open/new database operations.
+  database::MainSession& Session() const { return *session_; }
+  database::SettingsDatabases& Databases() const { return *databases_; }
   shell::MainMenus& Menus() const { return *menus_; }
   shell::MainToolbars& Toolbars() const { return *toolbars_; }
   shell::MainLayout& Layout() const { return *layout_; }
@@ -125,6 +130,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeWidgets();
   void makeViewer();
   void makeStore();
+  void makeSession();
   void wireFolders();
   void makeCommands();
   void makeLayoutAndKeys();
@@ -141,6 +147,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<viewer::ActiveList> activeList_;
   std::unique_ptr<viewer::MainViewer> viewer_;
   std::unique_ptr<database::MainStore> store_;
+  std::unique_ptr<database::MainSession> session_;
+  std::unique_ptr<database::SettingsDatabases> databases_;
   std::unique_ptr<shell::CommandState> state_;
   std::unique_ptr<shell::Dispatcher> dispatcher_;
   std::unique_ptr<shell::MainLayout> layout_;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -14,11 +18,13 @@
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
+#include "database/session_test_support.h"
 #include "database/test_archive.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
 #include "foundations/registry.h"
+#include "platform/dao/database.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "shell/bars/main_toolbars.h"
@@ -29,6 +35,7 @@
 #include "shell/layout/main_layout.h"
 #include "shell/occupied/occupied.h"
 #include "shell/main_startup.h"
+#include "shell/menus/main_menus.h"
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -37,12 +44,36 @@
 
 namespace {
 
+// Answers the next file dialog with `choice`.
+class FileDialogAnswer : public QObject {
+ public:
+  explicit FileDialogAnswer(QString choice) : choice_(std::move(choice)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer_.stop();
+      answered = true;
+      dialog->selectFile(choice_);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer_.start(5);
+  }
+  bool answered = false;
+
+ private:
+  QString choice_;
+  QTimer timer_;
+};
+
+bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLiteral("Memos")); }
+
 // An archive "Letters" with a folder "Invoices" holding two one-page
 // documents of different widths.
 class MainWindowOnArchive : public storetest::ArchiveTest {
  protected:
   void SetUp() override {
     storetest::ArchiveTest::SetUp();
+    sessiontest::registerComponent();
     g_bActivated = false;
     g_bOccupied = false;
     g_bEcfMode = false;
@@ -190,6 +221,42 @@ TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
   EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);  // the new archive's root
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 0);
   EXPECT_EQ(window->Viewer().lMain->ImgHandle(), 0);
+}
+
+TEST_F(MainWindowOnArchive, FileMenuMakesANewArchiveAndOpensTheOldOneAgain) {
+  testsupport::MessageBoxAnswerer boxes;
+  start();
+  for (const auto& b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+  // The first activation gave the configured archive its memo table.
+  ASSERT_TRUE(g_dbMain.isOpen());
+  EXPECT_TRUE(hasMemos(g_dbMain));
+  folders::MainFolders& f = window->Folders();
+
+  const QString fresh = folder_ + QStringLiteral("/Fresh.dat");
+  {
+    FileDialogAnswer answer(fresh);
+    window->Menus().Item(QStringLiteral("miNewDB"))->trigger();
+    EXPECT_TRUE(answer.answered);
+  }
+  EXPECT_EQ(g_sOpenDatabase, fresh);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Fresh]")))
+      << window->windowTitle().toStdString();
+  EXPECT_TRUE(hasMemos(g_dbMain));
+  EXPECT_EQ(folders::GetNode(f.tvFolders, folder), nullptr);
+  EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);
+
+  {
+    FileDialogAnswer answer(main_);
+    window->Menus().Item(QStringLiteral("miOpenDB"))->trigger();
+    EXPECT_TRUE(answer.answered);
+  }
+  EXPECT_EQ(g_sOpenDatabase, main_);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Letters]")));
+  ASSERT_NE(folders::GetNode(f.tvFolders, folder), nullptr);
+  // The recent list names both, the one open first.
+  EXPECT_EQ(CMRU().GetItem(1, false).toString(), main_);
+  EXPECT_EQ(CMRU().GetItem(2, false).toString(), fresh);
+  for (const auto& b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {
