@@ -15,6 +15,10 @@
 #include <cmath>
 #include <exception>
 
+#include "capture/frm_ocr.h"
+#include "capture/ocr_documents.h"
+#include "capture/ocr_engine_start.h"
+#include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "database/dao_session.h"
@@ -52,6 +56,7 @@
 #include "viewer/active_list.h"
 #include "viewer/item_kind.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_sink.h"
 #include "viewer/picture_source.h"
 #include "viewer/scroll_bars_over.h"
 #include "viewer/viewer_globals.h"
@@ -82,6 +87,18 @@ class SubDatabasePictures : public viewer::PictureSource {
   bool LoadPicture(qint32 id, imaging::ImagingControl& target) override {
     return DAOImpl::DBLoadPicture(id, target);
   }
+};
+
+// Edited pictures go back to their row through the picture store.
+class StorePictures : public viewer::PictureSink {
+ public:
+  explicit StorePictures(const frmMain& main) : main_(main) {}
+  bool DBPicSave2(qint32 id, bool Force, imaging::ImagingControl& control) override {
+    return main_.Store().DBPicSave2(id, Force, &control);
+  }
+
+ private:
+  const frmMain& main_;
 };
 
 // The list on show as the viewer's navigation reads it.
@@ -243,6 +260,29 @@ void frmMain::makeViewer() {
   n.fitWidthButton = buttonWidget(*toolbars_, shell::kActionFitWidth);
   n.miUndo = menus_->Item(QStringLiteral("miUndo"));
   n.activeList = activeList_.get();
+  pictureSink_ = std::make_unique<StorePictures>(*this);
+  n.pictureSink = pictureSink_.get();
+  n.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  n.mainWindow = this;
+  n.migPopup4 = menus_->Menu(QStringLiteral("migPopup4"));
+  n.ocrInitialised = [] { return g_bOcrInitialised; };
+  ocrCommands_ = std::make_unique<capture::OcrCommands>();
+  n.ocrDocuments = [this](bool bSelection, long long nPage) {
+    ocrCommands_->OcrDocuments(bSelection, static_cast<int>(nPage));
+  };
+  n.handleKeyDown = [this](int keyCode, int shift) {
+    if (keys_) keys_->HandleKeyDown(keyCode, shift);
+  };
+  n.focusActiveList = [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && list->isVisible() && list->isEnabled()) list->setFocus();
+  };
+  n.selectedItem = [this]() -> std::optional<viewer::ViewerItem> {
+    QTreeWidget* list = folders_->lvActiveRef;
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    if (item == nullptr || !item->isSelected()) return std::nullopt;
+    return viewer::ViewerItem{folders::KeyOf(item), folders::TagOf(item).toInt()};
+  };
   viewer_ = std::make_unique<viewer::MainViewer>(n);
   menus_->DropUndoImage = [this] { viewer_->ClearUndo(); };
   menus_->RecentDatabases = [] {
@@ -424,6 +464,19 @@ void frmMain::makeCommands() {
   dispatcher_->Register(kActionPrevious, [this] { viewer_->GoPreviousItem(); });
   dispatcher_->Register(kActionNext, [this] { viewer_->GoNextItem(); });
   dispatcher_->Register(kActionLast, [this] { viewer_->GoLastItem(); });
+  dispatcher_->Register(kActionInvert, [this] { viewer_->InvertImage(); });
+  dispatcher_->Register(kActionDespeckle, [this] { viewer_->DespeckleImage(); });
+  dispatcher_->Register(kActionSharpen, [this] { viewer_->SharpenImage(); });
+  dispatcher_->Register(kActionRotate, [this] { viewer_->RotateImage(); });
+  dispatcher_->Register(kActionCrop, [this] { viewer_->CropToSelection(); });
+  dispatcher_->Register(kActionZoomSelection, [this] { viewer_->ZoomToSelection(); });
+  dispatcher_->Register(kActionMemo, [this] { viewer_->AddMemo(); });
+  dispatcher_->Register(kActionOcr, [this] { ocrCommands_->OcrCommand(); });
+  dispatcher_->Register(kActionOcrSelection, [this] { ocrCommands_->OcrSelectionCommand(); });
+  dispatcher_->RegisterItem(QStringLiteral("piApplyOcr"),
+                            [this] { ocrCommands_->piApplyOcr_Click(); });
+  dispatcher_->RegisterItem(QStringLiteral("piDisplayContents"),
+                            [this] { ocrCommands_->piDisplayContents_Click(); });
   dispatcher_->RegisterItem(QStringLiteral("piOpenDoc"), [this] {
     if (!g_bOccupied) folders_->lvActiveRef_DblClick();
   });
@@ -516,6 +569,7 @@ void frmMain::makeLayoutAndKeys() {
   k.SearchDocuments = command(shell::kActionSearch);
   k.PrintDocuments = command(shell::kActionPrint);
   k.OpenListItem = [this] { folders_->lvActiveRef_DblClick(); };
+  k.DisplayContent = [this] { ocrCommands_->DisplayContent(); };
   k.Action = [this](std::int16_t id) { dispatcher_->Action(id); };
   k.Scroll = [this](int bar, bool page, bool forward) {
     if (CSb) CSb->Scroll(bar, page ? 0 : 1, forward ? 1 : 0, 0);
@@ -613,6 +667,18 @@ void frmMain::linkZoomBoxes() {
 }
 
 void frmMain::AttachStartup(shell::MainStartup* startup) { startup_ = startup; }
+
+void frmMain::UseOcrForm(frmOcr& form) {
+  capture::OcrMainParts parts;
+  parts.mainWindow = this;
+  parts.viewer = viewer_.get();
+  parts.folders = folders_;
+  parts.setShowErrors = [this](bool show) {
+    if (startup_) startup_->m_bShowErrors = show;
+  };
+  parts.setState = [this] { SetState(); };
+  capture::WireOcr(form, *ocrCommands_, parts);
+}
 
 int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }

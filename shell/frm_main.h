@@ -35,12 +35,17 @@ namespace viewer {
 class MainViewer;
 class ActiveList;
 class PictureSource;
+class PictureSink;
 }  // namespace viewer
 namespace database {
 class MainStore;
 class MainSession;
 class SettingsDatabases;
 }  // namespace database
+namespace capture {
+class OcrCommands;
+}
+class frmOcr;
 namespace shell {
 class MainMenus;
 class MainToolbars;
@@ -76,6 +81,10 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   shell::MainShutDown& ShutDown() const { return *shutdown_; }
   // The start-up's part (its flags and dialogs) while it exists.
   void AttachStartup(shell::MainStartup* startup);
+  // The recognition commands, working through the start-up's frmOcr once
+  // it is handed over here.
+  capture::OcrCommands& Ocr() const { return *ocrCommands_; }
+  void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
 
@@ -144,6 +153,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   shell::MainToolbars* toolbars_ = nullptr;  // owned by client_
   folders::MainFolders* folders_ = nullptr;  // owned by client_
   std::unique_ptr<viewer::PictureSource> pictures_;
+  std::unique_ptr<viewer::PictureSink> pictureSink_;
+  std::unique_ptr<capture::OcrCommands> ocrCommands_;
   std::unique_ptr<viewer::ActiveList> activeList_;
   std::unique_ptr<viewer::MainViewer> viewer_;
   std::unique_ptr<database::MainStore> store_;

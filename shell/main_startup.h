@@ -109,6 +109,8 @@ class MainStartup : public QObject {
   QPointer<dlgSearch> search_;
   QPointer<frmOcr> ocr_;
   bool activating_ = false;
+  // The engine reads barcodes: the search dialog's barcode field works.
+  bool barcode_ = false;
 };
 
 // An error of a start-up step: its number and description.

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
+#include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <memory>
 
+#include "capture/frm_ocr.h"
+#include "capture/ocr_engine_start.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
@@ -25,7 +29,10 @@
 #include "foundations/c_mru.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/ocr/text_pages.h"
 #include "platform/ui/twips.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
@@ -65,6 +72,15 @@ class FileDialogAnswer : public QObject {
   QTimer timer_;
 };
 
+QByteArray textPage(const QString& text) {
+  imaging::ImageHolder holder;
+  holder.setImage(imaging::ImageBuffer::fromQImage(
+      textpages::render(text, 300, 210, 60).convertToFormat(QImage::Format_Grayscale8)));
+  QByteArray bytes;
+  holder.ImgSaveMemory(bytes, imaging::kFormatPngStore, 8, -2);
+  return bytes;
+}
+
 bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLiteral("Memos")); }
 
 // An archive "Letters" with a folder "Invoices" holding two one-page
@@ -83,11 +99,14 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
 
     openArchive(QStringLiteral("Letters.dat"));
     folder = addRow(QStringLiteral("Invoices"), 0, true);
-    const QString sub = makeSub(1);
+    sub = makeSub(1);
     january = addRow(QStringLiteral("January"), folder, false, QVariant(), 1);
     february = addRow(QStringLiteral("February"), folder, false, QVariant(), 1);
     putPicture(sub, january, viewertest::encodePage(120, 80, 24));
     putPicture(sub, february, viewertest::encodePage(200, 90, 24));
+    contracts = addRow(QStringLiteral("Contracts"), 0, true);
+    terms = addRow(QStringLiteral("Terms"), contracts, false, QVariant(), 1);
+    putPicture(sub, terms, textPage(kTerms));
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
@@ -122,7 +141,22 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     return nullptr;
   }
 
+  void pressButton(std::int16_t tag) {
+    shell::ToolbarButton* b = window->Toolbars().GetToolbarButton(tag, -1);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(b->Widget()), Qt::LeftButton);
+  }
+  void showDocument(qint32 parent, const QString& name) {
+    folders::MainFolders& f = window->Folders();
+    click(f.tvFolders, folders::GetNode(f.tvFolders, parent));
+    click(f.lvFolders, itemNamed(f.lvFolders, name));
+  }
+
+  static constexpr const char* kTerms = "Payment is due within thirty days of this invoice.";
+  QString sub;
   qint32 folder = 0;
+  qint32 contracts = 0;
+  qint32 terms = 0;
   qint32 january = 0;
   qint32 february = 0;
   std::unique_ptr<frmMain> window;
@@ -257,6 +291,49 @@ TEST_F(MainWindowOnArchive, FileMenuMakesANewArchiveAndOpensTheOldOneAgain) {
   EXPECT_EQ(CMRU().GetItem(1, false).toString(), main_);
   EXPECT_EQ(CMRU().GetItem(2, false).toString(), fresh);
   for (const auto& b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+TEST_F(MainWindowOnArchive, RotateButtonTurnsTheShownPageAndStoresIt) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  ASSERT_EQ(v.lMain->ImgWidth(), 120);
+  pressButton(shell::kActionRotate);
+  EXPECT_EQ(v.lMain->ImgWidth(), 80);
+  EXPECT_EQ(v.lMain->ImgHeight(), 120);
+  const QImage stored = QImage::fromData(readPicture(sub, january).toByteArray());
+  EXPECT_EQ(stored.size(), QSize(80, 120));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
+  const QString ocrKey = QString::fromLatin1(Registry::kSettingsKey) + QStringLiteral("\\Ocr");
+  Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("PrimLanguage"), 2);
+  Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
+  start();
+  ASSERT_TRUE(g_bOcrAvailable);
+  showDocument(contracts, QStringLiteral("Terms"));
+  ASSERT_EQ(window->Viewer().m_nShownDocumentId, terms);
+
+  frmOcr* form = startup->Ocr();
+  ASSERT_NE(form, nullptr);
+  QTimer ok;
+  QObject::connect(&ok, &QTimer::timeout, [&] {
+    if (!form->isVisible()) return;
+    ok.stop();
+    QTest::mouseClick(form->cbOk, Qt::LeftButton);
+  });
+  ok.start(10);
+  QTest::keyClick(window->Folders().lvFolders, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_FALSE(ok.isActive());
+  const QString content = g_dbMain.openRecordset("SELECT Content FROM Folders WHERE ID = ?1", {terms})
+                              .value("Content")
+                              .toString();
+  ASSERT_FALSE(content.isEmpty());
+  const textpages::WordScore score = textpages::wordsCorrect(QString::fromLatin1(kTerms), content);
+  EXPECT_EQ(score.matched, score.total) << content.toStdString();
+  EXPECT_FALSE(g_bOccupied);
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {
