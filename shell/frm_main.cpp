@@ -27,7 +27,9 @@
 #include "database/picture_load.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
+#include "folders/dlg_new_folder.h"
 #include "folders/main_folders.h"
+#include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
 #include "foundations/log_writer.h"
@@ -42,6 +44,7 @@
 #include "shell/dispatch/user_mode.h"
 #include "shell/dispatch/viewer_pane_events.h"
 #include "shell/dispatch/wait_state.h"
+#include "shell/folder_popup.h"
 #include "shell/frm_about.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/main_layout.h"
@@ -149,6 +152,7 @@ frmMain::frmMain() {
   makeSession();
   wireFolders();
   makeCommands();
+  makeFolderCommands();
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
@@ -175,6 +179,7 @@ frmMain::~frmMain() {
   // part that is gone.
   folders_->hooks = {};
   paneEvents_.reset();
+  folderPopup_.reset();
   keys_.reset();
   dispatcher_.reset();
   state_.reset();
@@ -507,6 +512,38 @@ void frmMain::makeCommands() {
   sh.cacheSize = &g_nCacheSize;
   sh.cacheEnabled = &g_bCacheEnabled;
   settings::SetSettingsHooks(sh);
+}
+
+void frmMain::makeFolderCommands() {
+  dispatcher_->Register(shell::kActionNewFolder, [this] {
+    if (g_bOccupied) return;
+    folders::NewFolderHooks h;
+    h.owner = this;
+    h.adminMode = m_bAdminMode;
+    h.mainDatabase = openMain;
+    h.currentFolder = [this] { return folders_->GetParent(); };
+    h.treeHasSelection = [this] { return folders_->tvFolders->currentItem() != nullptr; };
+    h.addNode = [this](std::int32_t parentId, std::int32_t newId, const QString&) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* selected = tv->currentItem()) selected->setExpanded(true);
+      folders_->AddNode(parentId, tv, true, false);
+      QTreeWidgetItem* node = folders::GetNode(tv, newId);
+      if (node == nullptr && folders_->AddNode(newId, tv, false, false) != 0)
+        node = folders::GetNode(tv, newId);
+      if (node != nullptr) tv->scrollToItem(node);
+    };
+    h.openFolder = [this](std::int32_t id) { folders_->FoldersLoad(id, 0, true, false); };
+    folders::NewFolder(h);
+    SetState();
+  });
+
+  shell::FolderPopupHooks p;
+  p.tvFolders = folders_->tvFolders;
+  p.menu = [this] { return menus_->Menu(QStringLiteral("migPopup2")); };
+  p.item = [this](const QString& name) { return menus_->Item(name); };
+  p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
+  folderPopup_ = std::make_unique<shell::FolderPopup>(p);
+  dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
 }
 
 void frmMain::makeLayoutAndKeys() {

@@ -55,6 +55,7 @@ class MainShutDown;
 class Dispatcher;
 class CommandState;
 class ViewerPaneEvents;
+class FolderPopup;
 class MainStartup;
 }  // namespace shell
 
@@ -142,6 +143,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeSession();
   void wireFolders();
   void makeCommands();
+  void makeFolderCommands();
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();
@@ -165,6 +167,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::MainLayout> layout_;
   std::unique_ptr<shell::KeyHandler> keys_;
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
+  std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;

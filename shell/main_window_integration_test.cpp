@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -24,6 +26,7 @@
 #include "database/state/database_globals.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "folders/dlg_new_folder.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
@@ -333,6 +336,58 @@ TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
   ASSERT_FALSE(content.isEmpty());
   const textpages::WordScore score = textpages::wordsCorrect(QString::fromLatin1(kTerms), content);
   EXPECT_EQ(score.matched, score.total) << content.toStdString();
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  QTreeWidgetItem* invoices = folders::GetNode(f.tvFolders, folder);
+  ASSERT_NE(invoices, nullptr);
+  ASSERT_NE(f.GetParent(), folder);
+
+  // The menu is answered with its "New folder" item, then the dialog with a
+  // name (a timer is not run again while its own handler waits).
+  bool menuShown = false;
+  bool named = false;
+  QTimer choose;
+  QObject::connect(&choose, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    choose.stop();
+    menuShown = true;
+    menu->setActiveAction(window->Menus().Item(QStringLiteral("piNewFolder")));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<dlgNewFolder*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    answer.stop();
+    named = true;
+    dialog->ActiveCombo()->setEditText(QStringLiteral("March"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  choose.start(10);
+  answer.start(10);
+  f.tvFolders->scrollToItem(invoices);
+  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                    f.tvFolders->visualItemRect(invoices).center());
+  EXPECT_TRUE(menuShown);
+  EXPECT_TRUE(named);
+
+  const QVariant made =
+      g_dbMain
+          .openRecordset("SELECT ID FROM Folders WHERE Name = ?1 AND Parent = ?2 AND IsFolder <> 0",
+                         {QStringLiteral("March"), folder})
+          .value("ID");
+  ASSERT_TRUE(made.isValid() && !made.isNull());
+  // The pressed folder was opened first, then the new one under it.
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, made.toInt());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->parent(), invoices);
+  EXPECT_EQ(node->text(0), QStringLiteral("March"));
+  EXPECT_EQ(f.GetParent(), made.toInt());
   EXPECT_FALSE(g_bOccupied);
 }
 
