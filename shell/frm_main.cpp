@@ -21,6 +21,7 @@
 #include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/wait/ecf_leave_wait.h"
+#include "database/compact_all.h"
 #include "database/dao_session.h"
 #include "database/main_session.h"
 #include "database/main_store.h"
@@ -32,8 +33,10 @@
 #include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
+#include "foundations/debug_console.h"
 #include "foundations/log_writer.h"
 #include "foundations/window_placement.h"
+#include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "shell/bars/main_toolbars.h"
@@ -156,6 +159,7 @@ frmMain::frmMain() {
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
+  makeMaintenance();
 
   // The minimum size reads the splitters, so they exist first.
   SubClass::SubclassMain(this, this);
@@ -172,6 +176,9 @@ frmMain::frmMain() {
 
 frmMain::~frmMain() {
   if (g_current == this) g_current = nullptr;
+  // Compaction, settings and the debug console reach this window no more.
+  User::SetCompactRepairHooks({});
+  DebugConsole::SetEffects({});
   client_->removeEventFilter(this);
   binding_.reset();
   links_.reset();
@@ -509,6 +516,9 @@ void frmMain::makeCommands() {
   sh.newPicSetSearchWords = [this] {
     if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords(shell::Hooks().words);
   };
+  sh.compactRepairDatabases = [](int mode) {
+    User::CompactRepairDatabases(static_cast<std::int16_t>(mode));
+  };
   sh.cacheSize = &g_nCacheSize;
   sh.cacheEnabled = &g_bCacheEnabled;
   settings::SetSettingsHooks(sh);
@@ -544,6 +554,40 @@ void frmMain::makeFolderCommands() {
   p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
   folderPopup_ = std::make_unique<shell::FolderPopup>(p);
   dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
+}
+
+void frmMain::makeMaintenance() {
+  User::CompactRepairHooks c;
+  c.mainWindow = this;
+  c.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
+  c.showViewer = [this](bool visible) { viewer_->ShowViewer(visible); };
+  c.closePicbase = [] { DAOImpl::DBClosePicbase(); };
+  c.mainDatabase = [] { return g_dbMain; };
+  c.deinitialise = [this] { session_->DBDeinitialise(); };
+  c.initialise = [this](const QString& path) { session_->DBInitialise(path); };
+  c.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  User::SetCompactRepairHooks(std::move(c));
+
+  DebugConsole::Effects e;
+  e.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
+  e.imageProperties = [this]() -> std::optional<DebugConsole::ImageProperties> {
+    const imaging::ImagingControl* l = viewer_->lMain;
+    if (l == nullptr || l->ImgHandle() == 0) return std::nullopt;
+    return DebugConsole::ImageProperties{l->ImgWidth(),       l->ImgHeight(),
+                                         l->ImgBits(),        l->ImgRepaint(),
+                                         l->ImgXResolution(), l->ImgYResolution()};
+  };
+  e.documentContent = [](std::int32_t id) -> std::optional<QString> {
+    if (!g_dbMain.isOpen()) return std::nullopt;
+    dao::Recordset rs = g_dbMain.openRecordset(
+        QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
+    if (rs.eof()) return std::nullopt;
+    const QVariant content = rs.value(QStringLiteral("Content"));
+    if (content.isNull()) return std::nullopt;
+    return content.toString();
+  };
+  e.closeMainWindow = [this] { close(); };
+  DebugConsole::SetEffects(std::move(e));
 }
 
 void frmMain::makeLayoutAndKeys() {

@@ -144,6 +144,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void wireFolders();
   void makeCommands();
   void makeFolderCommands();
+  void makeMaintenance();
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();

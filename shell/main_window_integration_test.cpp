@@ -30,6 +30,7 @@
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
+#include "foundations/frm_debug.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -389,6 +390,23 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
   EXPECT_EQ(node->text(0), QStringLiteral("March"));
   EXPECT_EQ(f.GetParent(), made.toInt());
   EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
+  start();
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.lMain->ImgHandle(), 0);
+  frmDebug* console = frmDebug::Load();
+  ASSERT_NE(console, nullptr);
+  const auto run = [&](const QString& command) {
+    console->txtCommand->setText(command);
+    QTest::keyClick(console->txtCommand, Qt::Key_Return);
+  };
+  run(QStringLiteral("load %1").arg(february));
+  EXPECT_EQ(v.lMain->ImgWidth(), 200);
+  EXPECT_EQ(v.lMain->ImgHeight(), 90);
+  EXPECT_TRUE(console->txtCommand->text().isEmpty());
+  frmDebug::Unload();
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {
