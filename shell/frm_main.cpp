@@ -542,7 +542,12 @@ void frmMain::makeFolderCommands() {
         node = folders::GetNode(tv, newId);
       if (node != nullptr) tv->scrollToItem(node);
     };
-    h.openFolder = [this](std::int32_t id) { folders_->FoldersLoad(id, 0, true, false); };
+    // The folder opened is the one the tree shows selected.
+    h.openFolder = [this](std::int32_t id) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::GetNode(tv, id)) tv->setCurrentItem(node);
+      folders_->FoldersLoad(id, 0, true, false);
+    };
     folders::NewFolder(h);
     SetState();
   });

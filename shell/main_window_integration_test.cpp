@@ -389,6 +389,7 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
   EXPECT_EQ(node->parent(), invoices);
   EXPECT_EQ(node->text(0), QStringLiteral("March"));
   EXPECT_EQ(f.GetParent(), made.toInt());
+  EXPECT_EQ(f.tvFolders->currentItem(), node);
   EXPECT_FALSE(g_bOccupied);
 }
 
