@@ -35,6 +35,9 @@ bool FolderPopup::RightPress(const QPoint& pos) {
   QMenu* menu = h_.menu ? h_.menu() : nullptr;
   if (!node || !menu) return false;
   marked_ = folders::KeyOf(node);
+  // The press gives the tree the focus, as a left press does: commands of
+  // the menu act on the tree.
+  h_.tvFolders->setFocus(Qt::MouseFocusReason);
   const auto item = [this](const char* name) {
     return h_.item ? h_.item(QString::fromLatin1(name)) : nullptr;
   };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -28,7 +29,9 @@
 #include "database/picture_load.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
+#include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
+#include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
@@ -156,6 +159,7 @@ frmMain::frmMain() {
   wireFolders();
   makeCommands();
   makeFolderCommands();
+  makeMoves();
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
@@ -187,6 +191,7 @@ frmMain::~frmMain() {
   folders_->hooks = {};
   paneEvents_.reset();
   folderPopup_.reset();
+  moves_.reset();
   keys_.reset();
   dispatcher_.reset();
   state_.reset();
@@ -559,6 +564,102 @@ void frmMain::makeFolderCommands() {
   p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
   folderPopup_ = std::make_unique<shell::FolderPopup>(p);
   dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
+}
+
+void frmMain::makeMoves() {
+  editing::MoveHooks m;
+  m.mainWindow = this;
+  m.mainDatabase = openMain;
+  m.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  m.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
+  m.listHasFocus = &folders_->m_bListHasFocus;
+  m.treeHasFocus = &folders_->m_bTreeHasFocus;
+  m.activeControl = [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus)) return editing::MoveFocus::None;
+    QWidget* list = folders_->lvActiveRef;
+    if (list && (focus == list || list->isAncestorOf(focus))) return editing::MoveFocus::List;
+    QWidget* tree = folders_->tvFolders;
+    if (focus == tree || tree->isAncestorOf(focus)) return editing::MoveFocus::Tree;
+    return editing::MoveFocus::Other;
+  };
+  m.viewerShowsDocument = [this] {
+    return viewer_->lMain->ImgHandle() != 0 || viewer_->m_bMultiPageView;
+  };
+  m.treeSelectedKey = [this] {
+    QTreeWidgetItem* node = folders_->tvFolders->currentItem();
+    return node && node->isSelected() ? folders::KeyOf(node) : QString();
+  };
+  m.tvFolders = folders_->tvFolders;
+  m.lvActiveRef = [this]() -> QWidget* { return folders_->lvActiveRef; };
+  m.activeIsSearchResults = [this] { return folders_->lvActiveRef == folders_->lvSearchResults; };
+  m.selectedItems = [this] {
+    QList<editing::MoveListItem> items;
+    QTreeWidget* list = folders_->lvActiveRef;
+    if (list == nullptr) return items;
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      if (!item->isSelected()) continue;
+      const QString key = folders::KeyOf(item);
+      items.append({key, item->text(0), folders::TagOf(item).toInt(), folders::IsFolderKey(key)});
+    }
+    return items;
+  };
+  m.clearUndo = [this] { viewer_->ClearUndo(); };
+  m.repairTreeAfterFolderMove = [this](std::int32_t src, std::int32_t dest) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
+    if (folders::GetNode(tv, dest) == nullptr) {
+      folders_->FoldersLoad(src, 0, true, false);
+      return;
+    }
+    folders_->AddNode(dest, tv, true, true);
+    if (QTreeWidgetItem* node = folders::GetNode(tv, src)) {
+      tv->setCurrentItem(node);
+      tv->scrollToItem(node);
+    }
+  };
+  m.removeTreeNode = [this](std::int32_t folderId) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (QTreeWidgetItem* node = folders::GetNode(tv, folderId)) folders::RemoveKeyedItem(tv, node);
+  };
+  m.syncDocumentList = [this](const editing::MoveListItem& item, std::int32_t dest) {
+    QTreeWidget* documents = folders_->lvFolders;
+    if (QTreeWidgetItem* copy = folders::KeysOf(documents).find(item.key))
+      folders::RemoveKeyedItem(documents, copy);
+    else if (!item.isFolder && dest == folders_->GetParent())
+      folders_->FoldersReload();
+  };
+  m.removeListItem = [this](const QString& key) {
+    QTreeWidget* list = folders_->lvActiveRef;
+    if (QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr)
+      folders::RemoveKeyedItem(list, item);
+  };
+  m.reloadTreeBranch = [this](std::int32_t dest) {
+    QTreeWidget* tv = folders_->tvFolders;
+    QTreeWidgetItem* node = folders::GetNode(tv, dest);
+    folders_->AddNode(dest, tv, node != nullptr && node->isExpanded(), true);
+  };
+  m.focusActiveList = [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && list->isVisible() && list->isEnabled()) list->setFocus();
+  };
+  m.currentFolder = [this] { return folders_->GetParent(); };
+  m.showFirstListItem = [this] {
+    if (folders_->lvActiveRef && folders_->lvActiveRef->topLevelItemCount() > 0)
+      folders_->SelectListItem(1, true);
+  };
+  m.chooser.mainDatabase = openMain;
+  m.chooser.adminMode = m_bAdminMode;
+  m.chooser.mirrorNewFolder = [this](std::int32_t parentId, std::int32_t, const QString&, bool) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (QTreeWidgetItem* parent = folders::GetNode(tv, parentId))
+      folders_->AddNode(parentId, tv, parent->isExpanded(), true);
+  };
+  moves_ = std::make_unique<editing::MoveCommands>(std::move(m));
+  dispatcher_->Register(shell::kActionMove, [this] {
+    if (!g_bOccupied) moves_->MoveSelection();
+  });
 }
 
 void frmMain::makeMaintenance() {

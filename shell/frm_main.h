@@ -45,6 +45,9 @@ class SettingsDatabases;
 namespace capture {
 class OcrCommands;
 }
+namespace editing {
+class MoveCommands;
+}
 class frmOcr;
 namespace shell {
 class MainMenus;
@@ -85,6 +88,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   // The recognition commands, working through the start-up's frmOcr once
   // it is handed over here.
   capture::OcrCommands& Ocr() const { return *ocrCommands_; }
+  // The move command and the move a drop on the tree makes.
+  editing::MoveCommands& Moves() const { return *moves_; }
   void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
@@ -145,6 +150,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeCommands();
   void makeFolderCommands();
   void makeMaintenance();
+  void makeMoves();
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();
@@ -169,6 +175,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::KeyHandler> keys_;
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
   std::unique_ptr<shell::FolderPopup> folderPopup_;
+  std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;

@@ -26,7 +26,9 @@
 #include "database/state/database_globals.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
+#include "folders/frm_destination.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
@@ -408,6 +410,54 @@ TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
   EXPECT_EQ(v.lMain->ImgHeight(), 90);
   EXPECT_TRUE(console->txtCommand->text().isEmpty());
   frmDebug::Unload();
+}
+
+TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto parentOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id})
+        .value("Parent")
+        .toInt();
+  };
+  const auto choose = [&](qint32 destination) {
+    frmDestination* chooser = window->Moves().Destination();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(chooser->ShowFolder(destination));
+    QTest::mouseClick(chooser->cmdOk, Qt::LeftButton);
+  };
+
+  // A document selected in the list, moved by the toolbar button.
+  showDocument(folder, QStringLiteral("February"));
+  pressButton(shell::kActionMove);
+  EXPECT_TRUE(g_bOccupied);
+  choose(contracts);
+  EXPECT_EQ(parentOf(february), contracts);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+
+  // A folder, moved from the tree's pop-up menu.
+  QTimer pick;
+  QObject::connect(&pick, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    pick.stop();
+    menu->setActiveAction(window->Menus().Item(QStringLiteral("piMoveFolder")));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  pick.start(10);
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(node, nullptr);
+  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                    f.tvFolders->visualItemRect(node).center());
+  choose(folder);
+  EXPECT_EQ(parentOf(contracts), folder);
+  QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {
