@@ -670,7 +670,11 @@ void frmMain::makeMaintenance() {
   c.closePicbase = [] { DAOImpl::DBClosePicbase(); };
   c.mainDatabase = [] { return g_dbMain; };
   c.deinitialise = [this] { session_->DBDeinitialise(); };
-  c.initialise = [this](const QString& path) { session_->DBInitialise(path); };
+  // The caption names the archive open again (or none).
+  c.initialise = [this](const QString& path) {
+    session_->DBInitialise(path);
+    SetCaption();
+  };
   c.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
   User::SetCompactRepairHooks(std::move(c));
 

@@ -49,6 +49,7 @@
 #include "shell/occupied/occupied.h"
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
+#include "shell/settings/settings_host.h"
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -457,6 +458,23 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, SettingsCompactButtonCompactsAndReopensTheArchive) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  testsupport::MessageBoxAnswerer answer({QMessageBox::Yes, QMessageBox::Ok});
+  dlgSettings& settingsDialog = settings::LoadedSettings();
+  QTest::mouseClick(settingsDialog.cbCompress, Qt::LeftButton);
+  settings::UnloadSettings();
+  ASSERT_EQ(answer.boxes().size(), 2);
+  EXPECT_EQ(answer.boxes()[1].text,
+            QStringLiteral("Done compacting 'Letters.dat' and sub databases."));
+  EXPECT_EQ(g_sOpenDatabase, main_);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Letters]")));
+  EXPECT_NE(folders::GetNode(window->Folders().tvFolders, folder), nullptr);
+  EXPECT_EQ(readPicture(sub, january).toByteArray().isEmpty(), false);
   EXPECT_FALSE(g_bOccupied);
 }
 
