@@ -31,6 +31,7 @@
 #include "database/state/database_globals.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
+#include "folders/ecf_move_folder.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
@@ -42,6 +43,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
+#include "reader/reader_edition.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
@@ -52,6 +54,7 @@
 #include "shell/dispatch/wait_state.h"
 #include "shell/folder_popup.h"
 #include "shell/frm_about.h"
+#include "shell/tree_drag.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_startup.h"
@@ -160,6 +163,7 @@ frmMain::frmMain() {
   makeCommands();
   makeFolderCommands();
   makeMoves();
+  makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
@@ -191,6 +195,7 @@ frmMain::~frmMain() {
   folders_->hooks = {};
   paneEvents_.reset();
   folderPopup_.reset();
+  treeDrag_.reset();
   moves_.reset();
   keys_.reset();
   dispatcher_.reset();
@@ -607,17 +612,7 @@ void frmMain::makeMoves() {
   };
   m.clearUndo = [this] { viewer_->ClearUndo(); };
   m.repairTreeAfterFolderMove = [this](std::int32_t src, std::int32_t dest) {
-    QTreeWidget* tv = folders_->tvFolders;
-    if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
-    if (folders::GetNode(tv, dest) == nullptr) {
-      folders_->FoldersLoad(src, 0, true, false);
-      return;
-    }
-    folders_->AddNode(dest, tv, true, true);
-    if (QTreeWidgetItem* node = folders::GetNode(tv, src)) {
-      tv->setCurrentItem(node);
-      tv->scrollToItem(node);
-    }
+    repairTreeAfterFolderMove(src, dest);
   };
   m.removeTreeNode = [this](std::int32_t folderId) {
     QTreeWidget* tv = folders_->tvFolders;
@@ -660,6 +655,70 @@ void frmMain::makeMoves() {
   dispatcher_->Register(shell::kActionMove, [this] {
     if (!g_bOccupied) moves_->MoveSelection();
   });
+}
+
+void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
+  QTreeWidget* tv = folders_->tvFolders;
+  if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
+  if (folders::GetNode(tv, dest) == nullptr) {
+    folders_->FoldersLoad(src, 0, true, false);
+    return;
+  }
+  folders_->AddNode(dest, tv, true, true);
+  if (QTreeWidgetItem* node = folders::GetNode(tv, src)) {
+    tv->setCurrentItem(node);
+    tv->scrollToItem(node);
+  }
+}
+
+void frmMain::makeTreeDrag() {
+  shell::TreeDragHooks t;
+  t.tvFolders = folders_->tvFolders;
+  t.lists = {folders_->lvFolders, folders_->lvSearchResults};
+  t.activeList = [this] { return folders_->lvActiveRef; };
+  const auto gate = [] { return g_bEcfMode || ReaderEdition || g_bReadOnlyDatabase; };
+  t.gateClosed = gate;
+  t.nodePressed = [this] { return folders_->m_nodePressed; };
+  t.dropHooks = [this, gate] {
+    folders::DropHooks d;
+    d.gateClosed = gate();
+    d.multiSelection = [this] { return folders_->lvMultiSelection(); };
+    d.selectedIsFolder = [this] {
+      QTreeWidget* list = folders_->lvActiveRef;
+      QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+      return item != nullptr && folders::IsFolderKey(folders::KeyOf(item));
+    };
+    d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
+    d.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+    d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
+    d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
+    d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
+      if (!g_dbMain.isOpen()) return ECF::kMoveFolderRefused;
+      const int result = ECF::MoveFolderRow(g_dbMain, src, dest);
+      if (result == ECF::kMoveFolderDone) repairTreeAfterFolderMove(src, dest);
+      return result;
+    };
+    d.deselectPressed = [this] {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(folders_->m_nodePressed))
+        node->setSelected(false);
+    };
+    d.nodeClick = [this](const QString& key) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(key)) {
+        tv->setCurrentItem(node);
+        folders_->tvFolders_NodeClick(node);
+      }
+    };
+    d.openFolder = [this](std::int32_t id) {
+      folders_->FoldersLoad(id, 0, false, false);
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::GetNode(tv, folders_->GetParent()))
+        tv->setCurrentItem(node);
+    };
+    return d;
+  };
+  treeDrag_ = std::make_unique<shell::TreeDrag>(std::move(t));
 }
 
 void frmMain::makeMaintenance() {

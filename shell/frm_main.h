@@ -59,6 +59,7 @@ class Dispatcher;
 class CommandState;
 class ViewerPaneEvents;
 class FolderPopup;
+class TreeDrag;
 class MainStartup;
 }  // namespace shell
 
@@ -151,6 +152,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeFolderCommands();
   void makeMaintenance();
   void makeMoves();
+  void makeTreeDrag();
+  // The tree after folder src went under dest.
+  void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();
@@ -176,6 +180,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
+  std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;
