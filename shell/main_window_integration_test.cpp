@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -50,6 +52,7 @@
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
 #include "shell/settings/settings_host.h"
+#include "shell/tree_drag.h"
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -458,6 +461,47 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// The drag itself needs a window system (offscreen has none): the tree gets
+// the events a drag from the document list brings.
+TEST_F(MainWindowOnArchive, ADocumentDroppedOnAFolderMovesThereAfterAsking) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("February"));
+  QTreeWidgetItem* target = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(target, nullptr);
+  QWidget* tree = f.tvFolders->viewport();
+  const QPoint at = f.tvFolders->visualItemRect(target).center();
+  const auto dropText = [&](const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &move);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+  };
+  const auto parentOfFebruary = [&] {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {february})
+        .value("Parent")
+        .toInt();
+  };
+
+  testsupport::MessageBoxAnswerer answer({QMessageBox::Yes});
+  // A text that is no drag of this window is refused.
+  EXPECT_FALSE(dropText(QStringLiteral("Hx1")));
+  EXPECT_TRUE(answer.boxes().isEmpty());
+  EXPECT_EQ(parentOfFebruary(), folder);
+
+  EXPECT_TRUE(dropText(folders::MakeDragText(shell::TreeDrag::kListId)));
+  ASSERT_EQ(answer.boxes().size(), 1);
+  EXPECT_EQ(parentOfFebruary(), contracts);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_FALSE(g_bOccupied);
 }
 

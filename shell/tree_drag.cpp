@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <exception>
 
@@ -71,24 +72,29 @@ bool TreeDrag::dragFrom(QTreeWidget* view, bool fromTree) {
     return false;
   }
   dragging_ = true;
+  dropped_ = false;
   auto* data = new QMimeData;
   data->setText(folders::MakeDragText(fromTree ? kTreeId : kListId));
   QDrag drag(view);
   drag.setMimeData(data);
-  const Qt::DropAction done = drag.exec(Qt::MoveAction);
+  drag.exec(Qt::MoveAction);
   dragging_ = false;
+  // A drop on the tree ends the drag itself, once the drag's loop is over.
+  if (dropped_) return true;
   // A drag given up (Escape, or a drop elsewhere) moves nothing.
-  if (done != Qt::MoveAction) {
-    state_.dropHighlight.clear();
-    state_.m_bDropAllowed = false;
-  }
+  state_.dropHighlight.clear();
+  state_.m_bDropAllowed = false;
+  complete(fromTree);
+  return true;
+}
+
+void TreeDrag::complete(bool fromTree) {
   const folders::DropHooks drop = h_.dropHooks ? h_.dropHooks() : folders::DropHooks{};
   if (fromTree)
     folders::TreeDragComplete(state_, drop);
   else
     folders::ListDragComplete(state_, drop);
   state_.m_bTreeDragging = false;
-  return true;
 }
 
 bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
@@ -127,10 +133,21 @@ bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
           const Qt::DropAction action = over(event, folders::kDragOver);
           if (action == Qt::IgnoreAction) {
             drop->ignore();
-          } else {
-            drop->setDropAction(Qt::MoveAction);
-            drop->accept();
+            return true;
           }
+          drop->setDropAction(Qt::MoveAction);
+          drop->accept();
+          dropped_ = true;
+          // The question and the move come after the drag's loop has ended.
+          const bool fromTree = state_.m_bTreeDragging;
+          QTimer::singleShot(0, this, [this, fromTree] {
+            try {
+              complete(fromTree);
+            } catch (const std::exception& e) {
+              User::WriteLog(QStringLiteral("Drop: ") + QString::fromLocal8Bit(e.what()), true,
+                             LOG_ERROR);
+            }
+          });
           return true;
         }
         break;

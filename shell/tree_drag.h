@@ -42,6 +42,9 @@ class TreeDrag : public QObject {
 
  private:
   bool dragFrom(QTreeWidget* view, bool fromTree);
+  // The end of a drag: the question and the move, or the pressed folder
+  // opened.
+  void complete(bool fromTree);
   Qt::DropAction over(QEvent* event, int state);
   bool gateClosed() const;
 
@@ -50,6 +53,7 @@ class TreeDrag : public QObject {
   QPoint pressedAt_;
   QPointer<QTreeWidget> pressedIn_;
   bool dragging_ = false;
+  bool dropped_ = false;
 };
 
 }  // namespace shell
