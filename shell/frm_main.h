@@ -3,10 +3,14 @@
 // subsystem's controls and state: the menus (shell::MainMenus), the band bar
 // and toolbars (shell::MainToolbars), the folder tree and lists
 // (folders::MainFolders), the page viewer (viewer::MainViewer), the picture
-// store (database::MainStore), the layout (shell::MainLayout), the keys
-// (shell::KeyHandler), the command dispatcher with the command state, and
-// the shut-down (shell::MainShutDown). This class makes the parts, hands each
-// the operations of its neighbours and hands the parts out.
+// store (database::MainStore), the database session and its open/new
+// operations (database::MainSession, database::SettingsDatabases), the
+// layout (shell::MainLayout), the keys (shell::KeyHandler), the command
+// dispatcher with the command state, the recognition commands
+// (capture::OcrCommands), the move command (editing::MoveCommands), the
+// tree's pop-up and drag and drop, and the shut-down (shell::MainShutDown).
+// This class makes the parts, hands each the operations of its neighbours
+// and hands the parts out.
 //
 // Every region lies on one client widget and is placed in twips by the
 // layout part: band bar, tree, lists, viewer pane, splitters and status bar

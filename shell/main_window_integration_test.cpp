@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -323,6 +324,10 @@ TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
   Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
   start();
   ASSERT_TRUE(g_bOcrAvailable);
+  // The engine reads barcodes: the search dialog's barcode field works.
+  ASSERT_NE(startup->Search(), nullptr);
+  EXPECT_TRUE(startup->Search()->txtBarcode->isEnabled());
+  EXPECT_TRUE(startup->Search()->lblBarcode->isEnabled());
   showDocument(contracts, QStringLiteral("Terms"));
   ASSERT_EQ(window->Viewer().m_nShownDocumentId, terms);
 
