@@ -18,7 +18,7 @@ namespace shell {
 
 struct FolderPopupHooks {
   QTreeWidget* tvFolders = nullptr;
-  std::function<QMenu*()> menu;  // migPopup2
+  std::function<QMenu*()> menu;                       // migPopup2
   std::function<QAction*(const QString& name)> item;  // an item of the menus by name
   // Shows the menu at a global point until it closes; absent: QMenu::exec.
   std::function<void(QMenu*, const QPoint&)> popUp;

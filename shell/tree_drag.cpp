@@ -106,9 +106,8 @@ bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragMove:
         if (onTree) {
           auto* move = static_cast<QDragMoveEvent*>(event);
-          const Qt::DropAction action =
-              over(event, event->type() == QEvent::DragEnter ? folders::kDragEnter
-                                                              : folders::kDragOver);
+          const Qt::DropAction action = over(
+              event, event->type() == QEvent::DragEnter ? folders::kDragEnter : folders::kDragOver);
           if (event->type() == QEvent::DragEnter && !gateClosed()) {
             // Enter is accepted so that the moves that follow arrive.
             move->acceptProposedAction();

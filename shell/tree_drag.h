@@ -17,7 +17,7 @@ namespace shell {
 
 struct TreeDragHooks {
   QTreeWidget* tvFolders = nullptr;
-  QList<QTreeWidget*> lists;                // lvFolders, lvSearchResults
+  QList<QTreeWidget*> lists;                 // lvFolders, lvSearchResults
   std::function<QTreeWidget*()> activeList;  // lvActiveRef
   // Command mode, the reader, or a read-only database: no drag.
   std::function<bool()> gateClosed;
