@@ -956,6 +956,9 @@ void frmMain::SetUserMode(bool bAdminMode) {
   shell::UseParts(h, toolbars_, menus_);
   h.SetCaption = [this] { SetCaption(); };
   shell::SetUserMode(m_bAdminMode, bAdminMode, h);
+  // The chooser's new-folder dialog follows the mode; an open chooser keeps
+  // the one it was opened in.
+  if (moves_ && !moves_->Destination()) makeMoves();
 }
 
 void frmMain::EnableCommands(bool enabled) {
