@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -15,19 +16,34 @@
 #include <cmath>
 #include <exception>
 
+#include "capture/frm_ocr.h"
+#include "capture/ocr_documents.h"
+#include "capture/ocr_engine_start.h"
+#include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/wait/ecf_leave_wait.h"
+#include "database/compact_all.h"
 #include "database/dao_session.h"
+#include "database/main_session.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
+#include "database/settings_databases.h"
 #include "database/state/database_globals.h"
+#include "editing/move_selection.h"
+#include "folders/dlg_new_folder.h"
+#include "folders/ecf_move_folder.h"
+#include "folders/item_keys.h"
 #include "folders/main_folders.h"
+#include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
+#include "foundations/debug_console.h"
 #include "foundations/log_writer.h"
 #include "foundations/window_placement.h"
+#include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
+#include "reader/reader_edition.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
@@ -36,7 +52,9 @@
 #include "shell/dispatch/user_mode.h"
 #include "shell/dispatch/viewer_pane_events.h"
 #include "shell/dispatch/wait_state.h"
+#include "shell/folder_popup.h"
 #include "shell/frm_about.h"
+#include "shell/tree_drag.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_startup.h"
@@ -50,6 +68,7 @@
 #include "viewer/active_list.h"
 #include "viewer/item_kind.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_sink.h"
 #include "viewer/picture_source.h"
 #include "viewer/scroll_bars_over.h"
 #include "viewer/viewer_globals.h"
@@ -80,6 +99,18 @@ class SubDatabasePictures : public viewer::PictureSource {
   bool LoadPicture(qint32 id, imaging::ImagingControl& target) override {
     return DAOImpl::DBLoadPicture(id, target);
   }
+};
+
+// Edited pictures go back to their row through the picture store.
+class StorePictures : public viewer::PictureSink {
+ public:
+  explicit StorePictures(const frmMain& main) : main_(main) {}
+  bool DBPicSave2(qint32 id, bool Force, imaging::ImagingControl& control) override {
+    return main_.Store().DBPicSave2(id, Force, &control);
+  }
+
+ private:
+  const frmMain& main_;
 };
 
 // The list on show as the viewer's navigation reads it.
@@ -127,11 +158,16 @@ frmMain::frmMain() {
   makeWidgets();
   makeViewer();
   makeStore();
+  makeSession();
   wireFolders();
   makeCommands();
+  makeFolderCommands();
+  makeMoves();
+  makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
+  makeMaintenance();
 
   // The minimum size reads the splitters, so they exist first.
   SubClass::SubclassMain(this, this);
@@ -148,6 +184,9 @@ frmMain::frmMain() {
 
 frmMain::~frmMain() {
   if (g_current == this) g_current = nullptr;
+  // Compaction, settings and the debug console reach this window no more.
+  User::SetCompactRepairHooks({});
+  DebugConsole::SetEffects({});
   client_->removeEventFilter(this);
   binding_.reset();
   links_.reset();
@@ -155,12 +194,17 @@ frmMain::~frmMain() {
   // part that is gone.
   folders_->hooks = {};
   paneEvents_.reset();
+  folderPopup_.reset();
+  treeDrag_.reset();
+  moves_.reset();
   keys_.reset();
   dispatcher_.reset();
   state_.reset();
   layout_.reset();
   shutdown_.reset();
   release();
+  databases_.reset();
+  session_.reset();
   store_.reset();
   viewer_.reset();
   activeList_.reset();
@@ -238,6 +282,29 @@ void frmMain::makeViewer() {
   n.fitWidthButton = buttonWidget(*toolbars_, shell::kActionFitWidth);
   n.miUndo = menus_->Item(QStringLiteral("miUndo"));
   n.activeList = activeList_.get();
+  pictureSink_ = std::make_unique<StorePictures>(*this);
+  n.pictureSink = pictureSink_.get();
+  n.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  n.mainWindow = this;
+  n.migPopup4 = menus_->Menu(QStringLiteral("migPopup4"));
+  n.ocrInitialised = [] { return g_bOcrInitialised; };
+  ocrCommands_ = std::make_unique<capture::OcrCommands>();
+  n.ocrDocuments = [this](bool bSelection, long long nPage) {
+    ocrCommands_->OcrDocuments(bSelection, static_cast<int>(nPage));
+  };
+  n.handleKeyDown = [this](int keyCode, int shift) {
+    if (keys_) keys_->HandleKeyDown(keyCode, shift);
+  };
+  n.focusActiveList = [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && list->isVisible() && list->isEnabled()) list->setFocus();
+  };
+  n.selectedItem = [this]() -> std::optional<viewer::ViewerItem> {
+    QTreeWidget* list = folders_->lvActiveRef;
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    if (item == nullptr || !item->isSelected()) return std::nullopt;
+    return viewer::ViewerItem{folders::KeyOf(item), folders::TagOf(item).toInt()};
+  };
   viewer_ = std::make_unique<viewer::MainViewer>(n);
   menus_->DropUndoImage = [this] { viewer_->ClearUndo(); };
   menus_->RecentDatabases = [] {
@@ -278,6 +345,58 @@ void frmMain::makeStore() {
     if (QTreeWidgetItem* node = folders_->tvFolders->currentItem()) node->setSelected(false);
   };
   store_ = std::make_unique<database::MainStore>(n);
+}
+
+void frmMain::makeSession() {
+  database::MainSessionHooks h;
+  h.foldersLoad = [this](qint32 id, qint32 nId, bool bSwitchTab, bool bReloadParent) {
+    folders_->FoldersLoad(id, nId, bSwitchTab, bReloadParent);
+  };
+  h.clearTreeAndList = [this] {
+    QTreeWidget* tv = folders_->tvFolders;
+    tv->setUpdatesEnabled(false);
+    folders::ClearKeyed(tv);
+    tv->setUpdatesEnabled(true);
+    folders::ClearKeyed(folders_->lvFolders);
+  };
+  h.clearSearchResults = [this] { folders::ClearKeyed(folders_->lvSearchResults); };
+  h.searchSetSearchDescription = [this](bool bDefaults) {
+    if (startup_ && startup_->Search()) startup_->Search()->SetSearchDescription(bDefaults);
+  };
+  h.searchDoRefresh = [this] {
+    if (startup_ && startup_->Search()) startup_->Search()->DoRefresh();
+  };
+  h.newPicSetSearchDescription = [this](bool bDefaults) {
+    if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchDescription(bDefaults);
+  };
+  h.setSearchResultInfo = [this](const QString& info) { folders_->m_sSearchResultInfo = info; };
+  h.clearUndo = [this] { viewer_->ClearUndo(); };
+  h.clearMainImage = [this] { viewer_->LoadPicture(0); };
+  h.deInitViewer = [this] { viewer_->DeInitViewer(); };
+  h.showViewer = [this](bool show) { viewer_->ShowViewer(show); };
+  h.setCaption = [this] { SetCaption(); };
+  h.setUserMode = [this](bool admin) { SetUserMode(admin); };
+  h.adminMode = [this] { return m_bAdminMode; };
+  h.setupMRU = [this] { menus_->SetupMRU(); };
+  h.mainWindow = [this]() -> QWidget* { return this; };
+  session_ = std::make_unique<database::MainSession>(std::move(h));
+
+  // The settings dialog takes part only while it is loaded: its word list
+  // goes to the archive left and is read from the one opened.
+  database::SettingsDatabasesHooks s;
+  s.wordsWrite = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().WordsWrite();
+  };
+  s.wordsRead = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().WordsRead();
+  };
+  s.updateSettingsLayout = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().UpdateSettingsLayout();
+  };
+  s.hideSettings = [] {
+    if (settings::SettingsLoaded()) settings::LoadedSettings().hide();
+  };
+  databases_ = std::make_unique<database::SettingsDatabases>(*session_, std::move(s), this);
 }
 
 void frmMain::wireFolders() {
@@ -348,9 +467,7 @@ void frmMain::makeCommands() {
   d.HelpFile = [] { return g_sAppHelpFile.isEmpty() ? g_sHelpFile : g_sAppHelpFile; };
   d.SetDB = [this](const QString& path) {
     if (g_bOccupied) return;
-    shell::InterimDBInitialise(path);
-    menus_->SetupMRU();
-    SetCaption();
+    databases_->SetDB(path);
     SetState();
   };
   d.MakeSettings = [](QWidget* owner) -> std::unique_ptr<QDialog> {
@@ -369,8 +486,31 @@ void frmMain::makeCommands() {
   dispatcher_->Register(kActionPrevious, [this] { viewer_->GoPreviousItem(); });
   dispatcher_->Register(kActionNext, [this] { viewer_->GoNextItem(); });
   dispatcher_->Register(kActionLast, [this] { viewer_->GoLastItem(); });
+  dispatcher_->Register(kActionInvert, [this] { viewer_->InvertImage(); });
+  dispatcher_->Register(kActionDespeckle, [this] { viewer_->DespeckleImage(); });
+  dispatcher_->Register(kActionSharpen, [this] { viewer_->SharpenImage(); });
+  dispatcher_->Register(kActionRotate, [this] { viewer_->RotateImage(); });
+  dispatcher_->Register(kActionCrop, [this] { viewer_->CropToSelection(); });
+  dispatcher_->Register(kActionZoomSelection, [this] { viewer_->ZoomToSelection(); });
+  dispatcher_->Register(kActionMemo, [this] { viewer_->AddMemo(); });
+  dispatcher_->Register(kActionOcr, [this] { ocrCommands_->OcrCommand(); });
+  dispatcher_->Register(kActionOcrSelection, [this] { ocrCommands_->OcrSelectionCommand(); });
+  dispatcher_->RegisterItem(QStringLiteral("piApplyOcr"),
+                            [this] { ocrCommands_->piApplyOcr_Click(); });
+  dispatcher_->RegisterItem(QStringLiteral("piDisplayContents"),
+                            [this] { ocrCommands_->piDisplayContents_Click(); });
   dispatcher_->RegisterItem(QStringLiteral("piOpenDoc"), [this] {
     if (!g_bOccupied) folders_->lvActiveRef_DblClick();
+  });
+  dispatcher_->RegisterItem(QStringLiteral("miOpenDB"), [this] {
+    if (g_bOccupied) return;
+    databases_->cbDBPath_Click();
+    SetState();
+  });
+  dispatcher_->RegisterItem(QStringLiteral("miNewDB"), [this] {
+    if (g_bOccupied) return;
+    databases_->cbNew_Click();
+    SetState();
   });
   dispatcher_->RegisterItem(QStringLiteral("piOpenLocation"),
                             [this] { folders_->piOpenLocation_Click(); });
@@ -386,9 +526,237 @@ void frmMain::makeCommands() {
   sh.newPicSetSearchWords = [this] {
     if (startup_ && startup_->NewPic()) startup_->NewPic()->SetSearchWords();
   };
+  sh.compactRepairDatabases = [](int mode) {
+    User::CompactRepairDatabases(static_cast<std::int16_t>(mode));
+  };
   sh.cacheSize = &g_nCacheSize;
   sh.cacheEnabled = &g_bCacheEnabled;
   settings::SetSettingsHooks(sh);
+}
+
+void frmMain::makeFolderCommands() {
+  dispatcher_->Register(shell::kActionNewFolder, [this] {
+    if (g_bOccupied) return;
+    folders::NewFolderHooks h;
+    h.owner = this;
+    h.adminMode = m_bAdminMode;
+    h.mainDatabase = openMain;
+    h.currentFolder = [this] { return folders_->GetParent(); };
+    h.treeHasSelection = [this] { return folders_->tvFolders->currentItem() != nullptr; };
+    h.addNode = [this](std::int32_t parentId, std::int32_t newId, const QString&) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* selected = tv->currentItem()) selected->setExpanded(true);
+      folders_->AddNode(parentId, tv, true, false);
+      QTreeWidgetItem* node = folders::GetNode(tv, newId);
+      if (node == nullptr && folders_->AddNode(newId, tv, false, false) != 0)
+        node = folders::GetNode(tv, newId);
+      if (node != nullptr) tv->scrollToItem(node);
+    };
+    // The folder opened is the one the tree shows selected.
+    h.openFolder = [this](std::int32_t id) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::GetNode(tv, id)) tv->setCurrentItem(node);
+      folders_->FoldersLoad(id, 0, true, false);
+    };
+    folders::NewFolder(h);
+    SetState();
+  });
+
+  shell::FolderPopupHooks p;
+  p.tvFolders = folders_->tvFolders;
+  p.menu = [this] { return menus_->Menu(QStringLiteral("migPopup2")); };
+  p.item = [this](const QString& name) { return menus_->Item(name); };
+  p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
+  folderPopup_ = std::make_unique<shell::FolderPopup>(p);
+  dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
+}
+
+void frmMain::makeMoves() {
+  editing::MoveHooks m;
+  m.mainWindow = this;
+  m.mainDatabase = openMain;
+  m.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  m.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
+  m.listHasFocus = &folders_->m_bListHasFocus;
+  m.treeHasFocus = &folders_->m_bTreeHasFocus;
+  m.activeControl = [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus)) return editing::MoveFocus::None;
+    QWidget* list = folders_->lvActiveRef;
+    if (list && (focus == list || list->isAncestorOf(focus))) return editing::MoveFocus::List;
+    QWidget* tree = folders_->tvFolders;
+    if (focus == tree || tree->isAncestorOf(focus)) return editing::MoveFocus::Tree;
+    return editing::MoveFocus::Other;
+  };
+  m.viewerShowsDocument = [this] {
+    return viewer_->lMain->ImgHandle() != 0 || viewer_->m_bMultiPageView;
+  };
+  m.treeSelectedKey = [this] {
+    QTreeWidgetItem* node = folders_->tvFolders->currentItem();
+    return node && node->isSelected() ? folders::KeyOf(node) : QString();
+  };
+  m.tvFolders = folders_->tvFolders;
+  m.lvActiveRef = [this]() -> QWidget* { return folders_->lvActiveRef; };
+  m.activeIsSearchResults = [this] { return folders_->lvActiveRef == folders_->lvSearchResults; };
+  m.selectedItems = [this] {
+    QList<editing::MoveListItem> items;
+    QTreeWidget* list = folders_->lvActiveRef;
+    if (list == nullptr) return items;
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      if (!item->isSelected()) continue;
+      const QString key = folders::KeyOf(item);
+      items.append({key, item->text(0), folders::TagOf(item).toInt(), folders::IsFolderKey(key)});
+    }
+    return items;
+  };
+  m.clearUndo = [this] { viewer_->ClearUndo(); };
+  m.repairTreeAfterFolderMove = [this](std::int32_t src, std::int32_t dest) {
+    repairTreeAfterFolderMove(src, dest);
+  };
+  m.removeTreeNode = [this](std::int32_t folderId) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (QTreeWidgetItem* node = folders::GetNode(tv, folderId)) folders::RemoveKeyedItem(tv, node);
+  };
+  m.syncDocumentList = [this](const editing::MoveListItem& item, std::int32_t dest) {
+    QTreeWidget* documents = folders_->lvFolders;
+    if (QTreeWidgetItem* copy = folders::KeysOf(documents).find(item.key))
+      folders::RemoveKeyedItem(documents, copy);
+    else if (!item.isFolder && dest == folders_->GetParent())
+      folders_->FoldersReload();
+  };
+  m.removeListItem = [this](const QString& key) {
+    QTreeWidget* list = folders_->lvActiveRef;
+    if (QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr)
+      folders::RemoveKeyedItem(list, item);
+  };
+  m.reloadTreeBranch = [this](std::int32_t dest) {
+    QTreeWidget* tv = folders_->tvFolders;
+    QTreeWidgetItem* node = folders::GetNode(tv, dest);
+    folders_->AddNode(dest, tv, node != nullptr && node->isExpanded(), true);
+  };
+  m.focusActiveList = [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && list->isVisible() && list->isEnabled()) list->setFocus();
+  };
+  m.currentFolder = [this] { return folders_->GetParent(); };
+  m.showFirstListItem = [this] {
+    if (folders_->lvActiveRef && folders_->lvActiveRef->topLevelItemCount() > 0)
+      folders_->SelectListItem(1, true);
+  };
+  m.chooser.mainDatabase = openMain;
+  m.chooser.adminMode = m_bAdminMode;
+  m.chooser.mirrorNewFolder = [this](std::int32_t parentId, std::int32_t, const QString&, bool) {
+    QTreeWidget* tv = folders_->tvFolders;
+    if (QTreeWidgetItem* parent = folders::GetNode(tv, parentId))
+      folders_->AddNode(parentId, tv, parent->isExpanded(), true);
+  };
+  moves_ = std::make_unique<editing::MoveCommands>(std::move(m));
+  dispatcher_->Register(shell::kActionMove, [this] {
+    if (!g_bOccupied) moves_->MoveSelection();
+  });
+}
+
+void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
+  QTreeWidget* tv = folders_->tvFolders;
+  if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
+  if (folders::GetNode(tv, dest) == nullptr) {
+    folders_->FoldersLoad(src, 0, true, false);
+    return;
+  }
+  folders_->AddNode(dest, tv, true, true);
+  if (QTreeWidgetItem* node = folders::GetNode(tv, src)) {
+    tv->setCurrentItem(node);
+    tv->scrollToItem(node);
+  }
+}
+
+void frmMain::makeTreeDrag() {
+  shell::TreeDragHooks t;
+  t.tvFolders = folders_->tvFolders;
+  t.lists = {folders_->lvFolders, folders_->lvSearchResults};
+  t.activeList = [this] { return folders_->lvActiveRef; };
+  const auto gate = [] { return g_bEcfMode || ReaderEdition || g_bReadOnlyDatabase; };
+  t.gateClosed = gate;
+  t.nodePressed = [this] { return folders_->m_nodePressed; };
+  t.dropHooks = [this, gate] {
+    folders::DropHooks d;
+    d.gateClosed = gate();
+    d.multiSelection = [this] { return folders_->lvMultiSelection(); };
+    d.selectedIsFolder = [this] {
+      QTreeWidget* list = folders_->lvActiveRef;
+      QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+      return item != nullptr && folders::IsFolderKey(folders::KeyOf(item));
+    };
+    d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
+    d.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+    d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
+    d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
+    d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
+      if (!g_dbMain.isOpen()) return ECF::kMoveFolderRefused;
+      const int result = ECF::MoveFolderRow(g_dbMain, src, dest);
+      if (result == ECF::kMoveFolderDone) repairTreeAfterFolderMove(src, dest);
+      return result;
+    };
+    d.deselectPressed = [this] {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(folders_->m_nodePressed))
+        node->setSelected(false);
+    };
+    d.nodeClick = [this](const QString& key) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(key)) {
+        tv->setCurrentItem(node);
+        folders_->tvFolders_NodeClick(node);
+      }
+    };
+    d.openFolder = [this](std::int32_t id) {
+      folders_->FoldersLoad(id, 0, false, false);
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::GetNode(tv, folders_->GetParent()))
+        tv->setCurrentItem(node);
+    };
+    return d;
+  };
+  treeDrag_ = std::make_unique<shell::TreeDrag>(std::move(t));
+}
+
+void frmMain::makeMaintenance() {
+  User::CompactRepairHooks c;
+  c.mainWindow = this;
+  c.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
+  c.showViewer = [this](bool visible) { viewer_->ShowViewer(visible); };
+  c.closePicbase = [] { DAOImpl::DBClosePicbase(); };
+  c.mainDatabase = [] { return g_dbMain; };
+  c.deinitialise = [this] { session_->DBDeinitialise(); };
+  // The caption names the archive open again (or none).
+  c.initialise = [this](const QString& path) {
+    session_->DBInitialise(path);
+    SetCaption();
+  };
+  c.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+  User::SetCompactRepairHooks(std::move(c));
+
+  DebugConsole::Effects e;
+  e.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
+  e.imageProperties = [this]() -> std::optional<DebugConsole::ImageProperties> {
+    const imaging::ImagingControl* l = viewer_->lMain;
+    if (l == nullptr || l->ImgHandle() == 0) return std::nullopt;
+    return DebugConsole::ImageProperties{l->ImgWidth(),       l->ImgHeight(),
+                                         l->ImgBits(),        l->ImgRepaint(),
+                                         l->ImgXResolution(), l->ImgYResolution()};
+  };
+  e.documentContent = [](std::int32_t id) -> std::optional<QString> {
+    if (!g_dbMain.isOpen()) return std::nullopt;
+    dao::Recordset rs = g_dbMain.openRecordset(
+        QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
+    if (rs.eof()) return std::nullopt;
+    const QVariant content = rs.value(QStringLiteral("Content"));
+    if (content.isNull()) return std::nullopt;
+    return content.toString();
+  };
+  e.closeMainWindow = [this] { close(); };
+  DebugConsole::SetEffects(std::move(e));
 }
 
 void frmMain::makeLayoutAndKeys() {
@@ -451,6 +819,7 @@ void frmMain::makeLayoutAndKeys() {
   k.SearchDocuments = command(shell::kActionSearch);
   k.PrintDocuments = command(shell::kActionPrint);
   k.OpenListItem = [this] { folders_->lvActiveRef_DblClick(); };
+  k.DisplayContent = [this] { ocrCommands_->DisplayContent(); };
   k.Action = [this](std::int16_t id) { dispatcher_->Action(id); };
   k.Scroll = [this](int bar, bool page, bool forward) {
     if (CSb) CSb->Scroll(bar, page ? 0 : 1, forward ? 1 : 0, 0);
@@ -549,6 +918,18 @@ void frmMain::linkZoomBoxes() {
 
 void frmMain::AttachStartup(shell::MainStartup* startup) { startup_ = startup; }
 
+void frmMain::UseOcrForm(frmOcr& form) {
+  capture::OcrMainParts parts;
+  parts.mainWindow = this;
+  parts.viewer = viewer_.get();
+  parts.folders = folders_;
+  parts.setShowErrors = [this](bool show) {
+    if (startup_) startup_->m_bShowErrors = show;
+  };
+  parts.setState = [this] { SetState(); };
+  capture::WireOcr(form, *ocrCommands_, parts);
+}
+
 int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }
 
@@ -575,6 +956,9 @@ void frmMain::SetUserMode(bool bAdminMode) {
   shell::UseParts(h, toolbars_, menus_);
   h.SetCaption = [this] { SetCaption(); };
   shell::SetUserMode(m_bAdminMode, bAdminMode, h);
+  // The chooser's new-folder dialog follows the mode; an open chooser keeps
+  // the one it was opened in.
+  if (moves_ && !moves_->Destination()) makeMoves();
 }
 
 void frmMain::EnableCommands(bool enabled) {

@@ -3,10 +3,14 @@
 // subsystem's controls and state: the menus (shell::MainMenus), the band bar
 // and toolbars (shell::MainToolbars), the folder tree and lists
 // (folders::MainFolders), the page viewer (viewer::MainViewer), the picture
-// store (database::MainStore), the layout (shell::MainLayout), the keys
-// (shell::KeyHandler), the command dispatcher with the command state, and
-// the shut-down (shell::MainShutDown). This class makes the parts, hands each
-// the operations of its neighbours and hands the parts out.
+// store (database::MainStore), the database session and its open/new
+// operations (database::MainSession, database::SettingsDatabases), the
+// layout (shell::MainLayout), the keys (shell::KeyHandler), the command
+// dispatcher with the command state, the recognition commands
+// (capture::OcrCommands), the move command (editing::MoveCommands), the
+// tree's pop-up and drag and drop, and the shut-down (shell::MainShutDown).
+// This class makes the parts, hands each the operations of its neighbours
+// and hands the parts out.
 //
 // Every region lies on one client widget and is placed in twips by the
 // layout part: band bar, tree, lists, viewer pane, splitters and status bar
@@ -35,10 +39,20 @@ namespace viewer {
 class MainViewer;
 class ActiveList;
 class PictureSource;
+class PictureSink;
 }  // namespace viewer
 namespace database {
 class MainStore;
+class MainSession;
+class SettingsDatabases;
+}  // namespace database
+namespace capture {
+class OcrCommands;
 }
+namespace editing {
+class MoveCommands;
+}
+class frmOcr;
 namespace shell {
 class MainMenus;
 class MainToolbars;
@@ -48,6 +62,8 @@ class MainShutDown;
 class Dispatcher;
 class CommandState;
 class ViewerPaneEvents;
+class FolderPopup;
+class TreeDrag;
 class MainStartup;
 }  // namespace shell
 
@@ -63,6 +79,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   folders::MainFolders& Folders() const { return *folders_; }
   viewer::MainViewer& Viewer() const { return *viewer_; }
   database::MainStore& Store() const { return *store_; }
+  // The main database session and the open/new database operations.
+  database::MainSession& Session() const { return *session_; }
+  database::SettingsDatabases& Databases() const { return *databases_; }
   shell::MainMenus& Menus() const { return *menus_; }
   shell::MainToolbars& Toolbars() const { return *toolbars_; }
   shell::MainLayout& Layout() const { return *layout_; }
@@ -71,6 +90,12 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   shell::MainShutDown& ShutDown() const { return *shutdown_; }
   // The start-up's part (its flags and dialogs) while it exists.
   void AttachStartup(shell::MainStartup* startup);
+  // The recognition commands, working through the start-up's frmOcr once
+  // it is handed over here.
+  capture::OcrCommands& Ocr() const { return *ocrCommands_; }
+  // The move command and the move a drop on the tree makes.
+  editing::MoveCommands& Moves() const { return *moves_; }
+  void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
 
@@ -125,8 +150,15 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeWidgets();
   void makeViewer();
   void makeStore();
+  void makeSession();
   void wireFolders();
   void makeCommands();
+  void makeFolderCommands();
+  void makeMaintenance();
+  void makeMoves();
+  void makeTreeDrag();
+  // The tree after folder src went under dest.
+  void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();
@@ -138,14 +170,21 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   shell::MainToolbars* toolbars_ = nullptr;  // owned by client_
   folders::MainFolders* folders_ = nullptr;  // owned by client_
   std::unique_ptr<viewer::PictureSource> pictures_;
+  std::unique_ptr<viewer::PictureSink> pictureSink_;
+  std::unique_ptr<capture::OcrCommands> ocrCommands_;
   std::unique_ptr<viewer::ActiveList> activeList_;
   std::unique_ptr<viewer::MainViewer> viewer_;
   std::unique_ptr<database::MainStore> store_;
+  std::unique_ptr<database::MainSession> session_;
+  std::unique_ptr<database::SettingsDatabases> databases_;
   std::unique_ptr<shell::CommandState> state_;
   std::unique_ptr<shell::Dispatcher> dispatcher_;
   std::unique_ptr<shell::MainLayout> layout_;
   std::unique_ptr<shell::KeyHandler> keys_;
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
+  std::unique_ptr<shell::FolderPopup> folderPopup_;
+  std::unique_ptr<editing::MoveCommands> moves_;
+  std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;

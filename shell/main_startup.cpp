@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -153,8 +155,12 @@ void MainStartup::loadSteps() {
   g_nJpgQuality = ReadJpgQuality();
   // 13-14
   ocr_ = new frmOcr(&main_);
-  ocr_->InitialiseOcrEngine(static_cast<std::intptr_t>(main_.winId()), {},
-                            [this] { SetCaption(&main_); });
+  main_.UseOcrForm(*ocr_);
+  // The search dialog is made at the first activation; it takes the
+  // barcode state then.
+  ocr_->InitialiseOcrEngine(
+      static_cast<std::intptr_t>(main_.winId()), [this](bool enabled) { barcode_ = enabled; },
+      [this] { SetCaption(&main_); });
   // The scan dialog scans into the viewer's working image.
   newPic_ = new dlgNewPic(main_.Viewer().lMain, &main_);
   step([&] { newPic_->Form_Initialize(); });
@@ -182,7 +188,8 @@ void MainStartup::lateInitialisation() {
     if (frmSplash::Form* splash = frmSplash::Instance()) splash->hide();
   });
   step([&] { call(Hooks().showViewer, false); });
-  step([&] { delete ocr_.data(); });
+  // The recognition form stays loaded, hidden: the recognition commands
+  // work through it.
   step([&] {
     if (g_bEcfMode && g_bEcfHidden) Activate();
   });
@@ -223,6 +230,10 @@ void MainStartup::Activate() {
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
     if (search_.isNull()) search_ = new dlgSearch(&main_);
+    if (!ReaderEdition) {
+      search_->txtBarcode->setEnabled(barcode_);
+      search_->lblBarcode->setEnabled(barcode_);
+    }
     search_->SetWords(Hooks().words);
     search_->DoRefresh();
     const bool readOnlyNow = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();

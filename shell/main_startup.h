@@ -4,8 +4,9 @@
 // the program's path and version written), the load steps (switches, the
 // installer log, the configured database, JPEG quality, the recognition
 // engine, the scan dialog, the caption, the cache), and the late
-// initialisation (last export folder, the splash hidden, the recognition
-// window unloaded). The first activation then checks the configured
+// initialisation (last export folder, the splash hidden; the recognition
+// window stays loaded, hidden, for the main window's recognition commands).
+// The first activation then checks the configured
 // database, opens it outside command mode, starts the command server in
 // command mode and enables the commands.
 //
@@ -112,6 +113,8 @@ class MainStartup : public QObject {
   QPointer<dlgSearch> search_;
   QPointer<frmOcr> ocr_;
   bool activating_ = false;
+  // The engine reads barcodes: the search dialog's barcode field works.
+  bool barcode_ = false;
 };
 
 // An error of a start-up step: its number and description.

@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -17,15 +23,26 @@
 #include <memory>
 
 #include "capture/frm_import.h"
+#include "capture/frm_ocr.h"
+#include "capture/ocr_engine_start.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"
+#include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "editing/move_selection.h"
+#include "folders/dlg_new_folder.h"
+#include "folders/frm_destination.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
+#include "foundations/frm_debug.h"
 #include "foundations/registry.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/ocr/text_pages.h"
 #include "platform/ui/twips.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
@@ -35,6 +52,9 @@
 #include "shell/layout/main_layout.h"
 #include "shell/occupied/occupied.h"
 #include "shell/main_startup.h"
+#include "shell/menus/main_menus.h"
+#include "shell/settings/settings_host.h"
+#include "shell/tree_drag.h"
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -44,12 +64,45 @@
 
 namespace {
 
+// Answers the next file dialog with `choice`.
+class FileDialogAnswer : public QObject {
+ public:
+  explicit FileDialogAnswer(QString choice) : choice_(std::move(choice)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer_.stop();
+      answered = true;
+      dialog->selectFile(choice_);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer_.start(5);
+  }
+  bool answered = false;
+
+ private:
+  QString choice_;
+  QTimer timer_;
+};
+
+QByteArray textPage(const QString& text) {
+  imaging::ImageHolder holder;
+  holder.setImage(imaging::ImageBuffer::fromQImage(
+      textpages::render(text, 300, 210, 60).convertToFormat(QImage::Format_Grayscale8)));
+  QByteArray bytes;
+  holder.ImgSaveMemory(bytes, imaging::kFormatPngStore, 8, -2);
+  return bytes;
+}
+
+bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLiteral("Memos")); }
+
 // An archive "Letters" with a folder "Invoices" holding two one-page
 // documents of different widths.
 class MainWindowOnArchive : public storetest::ArchiveTest {
  protected:
   void SetUp() override {
     storetest::ArchiveTest::SetUp();
+    sessiontest::registerComponent();
     g_bActivated = false;
     g_bOccupied = false;
     g_bEcfMode = false;
@@ -59,11 +112,14 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
 
     openArchive(QStringLiteral("Letters.dat"));
     folder = addRow(QStringLiteral("Invoices"), 0, true);
-    const QString sub = makeSub(1);
+    sub = makeSub(1);
     january = addRow(QStringLiteral("January"), folder, false, QVariant(), 1);
     february = addRow(QStringLiteral("February"), folder, false, QVariant(), 1);
     putPicture(sub, january, viewertest::encodePage(120, 80, 24));
     putPicture(sub, february, viewertest::encodePage(200, 90, 24));
+    contracts = addRow(QStringLiteral("Contracts"), 0, true);
+    terms = addRow(QStringLiteral("Terms"), contracts, false, QVariant(), 1);
+    putPicture(sub, terms, textPage(kTerms));
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
@@ -98,7 +154,22 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     return nullptr;
   }
 
+  void pressButton(std::int16_t tag) {
+    shell::ToolbarButton* b = window->Toolbars().GetToolbarButton(tag, -1);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(b->Widget()), Qt::LeftButton);
+  }
+  void showDocument(qint32 parent, const QString& name) {
+    folders::MainFolders& f = window->Folders();
+    click(f.tvFolders, folders::GetNode(f.tvFolders, parent));
+    click(f.lvFolders, itemNamed(f.lvFolders, name));
+  }
+
+  static constexpr const char* kTerms = "Payment is due within thirty days of this invoice.";
+  QString sub;
   qint32 folder = 0;
+  qint32 contracts = 0;
+  qint32 terms = 0;
   qint32 january = 0;
   qint32 february = 0;
   std::unique_ptr<frmMain> window;
@@ -197,6 +268,265 @@ TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
   EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);  // the new archive's root
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 0);
   EXPECT_EQ(window->Viewer().lMain->ImgHandle(), 0);
+}
+
+TEST_F(MainWindowOnArchive, FileMenuMakesANewArchiveAndOpensTheOldOneAgain) {
+  testsupport::MessageBoxAnswerer boxes;
+  start();
+  for (const auto& b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+  // The first activation gave the configured archive its memo table.
+  ASSERT_TRUE(g_dbMain.isOpen());
+  EXPECT_TRUE(hasMemos(g_dbMain));
+  folders::MainFolders& f = window->Folders();
+
+  const QString fresh = folder_ + QStringLiteral("/Fresh.dat");
+  {
+    FileDialogAnswer answer(fresh);
+    window->Menus().Item(QStringLiteral("miNewDB"))->trigger();
+    EXPECT_TRUE(answer.answered);
+  }
+  EXPECT_EQ(g_sOpenDatabase, fresh);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Fresh]")))
+      << window->windowTitle().toStdString();
+  EXPECT_TRUE(hasMemos(g_dbMain));
+  EXPECT_EQ(folders::GetNode(f.tvFolders, folder), nullptr);
+  EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);
+
+  {
+    FileDialogAnswer answer(main_);
+    window->Menus().Item(QStringLiteral("miOpenDB"))->trigger();
+    EXPECT_TRUE(answer.answered);
+  }
+  EXPECT_EQ(g_sOpenDatabase, main_);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Letters]")));
+  ASSERT_NE(folders::GetNode(f.tvFolders, folder), nullptr);
+  // The recent list names both, the one open first.
+  EXPECT_EQ(CMRU().GetItem(1, false).toString(), main_);
+  EXPECT_EQ(CMRU().GetItem(2, false).toString(), fresh);
+  for (const auto& b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+TEST_F(MainWindowOnArchive, RotateButtonTurnsTheShownPageAndStoresIt) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  ASSERT_EQ(v.lMain->ImgWidth(), 120);
+  pressButton(shell::kActionRotate);
+  EXPECT_EQ(v.lMain->ImgWidth(), 80);
+  EXPECT_EQ(v.lMain->ImgHeight(), 120);
+  const QImage stored = QImage::fromData(readPicture(sub, january).toByteArray());
+  EXPECT_EQ(stored.size(), QSize(80, 120));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
+  const QString ocrKey = QString::fromLatin1(Registry::kSettingsKey) + QStringLiteral("\\Ocr");
+  Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("PrimLanguage"), 2);
+  Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
+  start();
+  ASSERT_TRUE(g_bOcrAvailable);
+  // The engine reads barcodes: the search dialog's barcode field works.
+  ASSERT_NE(startup->Search(), nullptr);
+  EXPECT_TRUE(startup->Search()->txtBarcode->isEnabled());
+  EXPECT_TRUE(startup->Search()->lblBarcode->isEnabled());
+  showDocument(contracts, QStringLiteral("Terms"));
+  ASSERT_EQ(window->Viewer().m_nShownDocumentId, terms);
+
+  frmOcr* form = startup->Ocr();
+  ASSERT_NE(form, nullptr);
+  QTimer ok;
+  QObject::connect(&ok, &QTimer::timeout, [&] {
+    if (!form->isVisible()) return;
+    ok.stop();
+    QTest::mouseClick(form->cbOk, Qt::LeftButton);
+  });
+  ok.start(10);
+  QTest::keyClick(window->Folders().lvFolders, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_FALSE(ok.isActive());
+  const QString content = g_dbMain.openRecordset("SELECT Content FROM Folders WHERE ID = ?1", {terms})
+                              .value("Content")
+                              .toString();
+  ASSERT_FALSE(content.isEmpty());
+  const textpages::WordScore score = textpages::wordsCorrect(QString::fromLatin1(kTerms), content);
+  EXPECT_EQ(score.matched, score.total) << content.toStdString();
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  QTreeWidgetItem* invoices = folders::GetNode(f.tvFolders, folder);
+  ASSERT_NE(invoices, nullptr);
+  ASSERT_NE(f.GetParent(), folder);
+
+  // The menu is answered with its "New folder" item, then the dialog with a
+  // name (a timer is not run again while its own handler waits).
+  bool menuShown = false;
+  bool named = false;
+  QTimer choose;
+  QObject::connect(&choose, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    choose.stop();
+    menuShown = true;
+    menu->setActiveAction(window->Menus().Item(QStringLiteral("piNewFolder")));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<dlgNewFolder*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    answer.stop();
+    named = true;
+    dialog->ActiveCombo()->setEditText(QStringLiteral("March"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  choose.start(10);
+  answer.start(10);
+  f.tvFolders->scrollToItem(invoices);
+  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                    f.tvFolders->visualItemRect(invoices).center());
+  EXPECT_TRUE(menuShown);
+  EXPECT_TRUE(named);
+
+  const QVariant made =
+      g_dbMain
+          .openRecordset("SELECT ID FROM Folders WHERE Name = ?1 AND Parent = ?2 AND IsFolder <> 0",
+                         {QStringLiteral("March"), folder})
+          .value("ID");
+  ASSERT_TRUE(made.isValid() && !made.isNull());
+  // The pressed folder was opened first, then the new one under it.
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, made.toInt());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->parent(), invoices);
+  EXPECT_EQ(node->text(0), QStringLiteral("March"));
+  EXPECT_EQ(f.GetParent(), made.toInt());
+  EXPECT_EQ(f.tvFolders->currentItem(), node);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
+  start();
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.lMain->ImgHandle(), 0);
+  frmDebug* console = frmDebug::Load();
+  ASSERT_NE(console, nullptr);
+  const auto run = [&](const QString& command) {
+    console->txtCommand->setText(command);
+    QTest::keyClick(console->txtCommand, Qt::Key_Return);
+  };
+  run(QStringLiteral("load %1").arg(february));
+  EXPECT_EQ(v.lMain->ImgWidth(), 200);
+  EXPECT_EQ(v.lMain->ImgHeight(), 90);
+  EXPECT_TRUE(console->txtCommand->text().isEmpty());
+  frmDebug::Unload();
+}
+
+TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto parentOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id})
+        .value("Parent")
+        .toInt();
+  };
+  const auto choose = [&](qint32 destination) {
+    frmDestination* chooser = window->Moves().Destination();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(chooser->ShowFolder(destination));
+    QTest::mouseClick(chooser->cmdOk, Qt::LeftButton);
+  };
+
+  // A document selected in the list, moved by the toolbar button.
+  showDocument(folder, QStringLiteral("February"));
+  pressButton(shell::kActionMove);
+  EXPECT_TRUE(g_bOccupied);
+  choose(contracts);
+  EXPECT_EQ(parentOf(february), contracts);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+
+  // A folder, moved from the tree's pop-up menu.
+  QTimer pick;
+  QObject::connect(&pick, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    pick.stop();
+    menu->setActiveAction(window->Menus().Item(QStringLiteral("piMoveFolder")));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  pick.start(10);
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(node, nullptr);
+  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                    f.tvFolders->visualItemRect(node).center());
+  choose(folder);
+  EXPECT_EQ(parentOf(contracts), folder);
+  QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// The drag itself needs a window system (offscreen has none): the tree gets
+// the events a drag from the document list brings.
+TEST_F(MainWindowOnArchive, ADocumentDroppedOnAFolderMovesThereAfterAsking) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("February"));
+  QTreeWidgetItem* target = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(target, nullptr);
+  QWidget* tree = f.tvFolders->viewport();
+  const QPoint at = f.tvFolders->visualItemRect(target).center();
+  const auto dropText = [&](const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &move);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+  };
+  const auto parentOfFebruary = [&] {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {february})
+        .value("Parent")
+        .toInt();
+  };
+
+  testsupport::MessageBoxAnswerer answer({QMessageBox::Yes});
+  // A text that is no drag of this window is refused.
+  EXPECT_FALSE(dropText(QStringLiteral("Hx1")));
+  EXPECT_TRUE(answer.boxes().isEmpty());
+  EXPECT_EQ(parentOfFebruary(), folder);
+
+  EXPECT_TRUE(dropText(folders::MakeDragText(shell::TreeDrag::kListId)));
+  ASSERT_EQ(answer.boxes().size(), 1);
+  EXPECT_EQ(parentOfFebruary(), contracts);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+TEST_F(MainWindowOnArchive, SettingsCompactButtonCompactsAndReopensTheArchive) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  testsupport::MessageBoxAnswerer answer({QMessageBox::Yes, QMessageBox::Ok});
+  dlgSettings& settingsDialog = settings::LoadedSettings();
+  QTest::mouseClick(settingsDialog.cbCompress, Qt::LeftButton);
+  settings::UnloadSettings();
+  ASSERT_EQ(answer.boxes().size(), 2);
+  EXPECT_EQ(answer.boxes()[1].text,
+            QStringLiteral("Done compacting 'Letters.dat' and sub databases."));
+  EXPECT_EQ(g_sOpenDatabase, main_);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Letters]")));
+  EXPECT_NE(folders::GetNode(window->Folders().tvFolders, folder), nullptr);
+  EXPECT_EQ(readPicture(sub, january).toByteArray().isEmpty(), false);
+  EXPECT_FALSE(g_bOccupied);
 }
 
 TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase) {

@@ -3,19 +3,15 @@
 #include <QTreeWidget>
 
 #include "database/archive_passwords.h"
-#include "database/dao_session.h"
+#include "database/db_conversion_object.h"
+#include "database/main_session.h"
 #include "database/state/database_globals.h"
 #include "folders/main_folders.h"
-#include "folders/view_keys.h"
-#include "foundations/file_operations.h"
-#include "foundations/log_writer.h"
-#include "foundations/message_boxes.h"
-#include "foundations/registry.h"
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
 #include "platform/dao/dao_error.h"
-#include "reader/reader_edition.h"
 #include "shell/bars/main_toolbars.h"
+#include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/hp.h"
 #include "shell/layout/main_layout.h"
@@ -48,41 +44,6 @@ QStringList openWords(std::int32_t& errorNumber, QString& errorDescription) {
 
 }  // namespace
 
-bool InterimDBCheckVersion(const QString& path, bool /*checkSubDatabases*/) {
-  return FileOperations::FileExists(path);
-}
-
-bool InterimDBInitialise(const QString& path) {
-  // Nothing of an archive shown before stays on show under another one.
-  onMain([](frmMain& main) {
-    main.Viewer().DeInitViewer();
-    main.Viewer().ShowViewer(false);
-    folders::MainFolders& f = main.Folders();
-    for (QTreeWidget* view : {f.tvFolders, f.lvFolders, f.lvSearchResults})
-      folders::ClearKeyed(view);
-  });
-  DAOImpl::DBClosePicbase();
-  // The reader never writes to an archive.
-  const int error = DAOImpl::DBOpen(path, false, ReaderEdition,
-                                    archive::connectString(archive::PasswordRole::Version5));
-  if (error != 0) {
-    User::WriteLog(QStringLiteral("Unable to open database %1 (%2)").arg(path).arg(error), true,
-                   LOG_ERROR);
-    User::ShowError(QStringLiteral("Unable to open database %1").arg(path), QString(), error);
-    onMain([](frmMain& main) { main.SetCaption(); });
-    return false;
-  }
-  User::WriteLog(QStringLiteral("Open database ") + path, true, LOG_INFO);
-  onMain([](frmMain& main) {
-    main.Folders().FoldersLoad(0, 0, true, false);
-    main.SetCaption();
-  });
-  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
-                      QStringLiteral("Database"), path);
-  onMain([](frmMain& main) { main.Menus().SetupMRU(); });
-  return true;
-}
-
 void InstallProgramHooks() {
   HP::SetComponentLookup([](const QString& classId) {
     const std::optional<com::GUID> clsid = com::GuidFromString(classId);
@@ -109,9 +70,29 @@ void InstallProgramHooks() {
   };
   h.showViewer = [](bool show) { onMain([&](frmMain& m) { m.Viewer().ShowViewer(show); }); };
   h.enableCommands = [](bool enabled) { onMain([&](frmMain& m) { m.EnableCommands(enabled); }); };
-  // Replaced by the database session's check and initialisation.
-  h.dbCheckVersion = InterimDBCheckVersion;
-  h.dbInitialise = InterimDBInitialise;
+  h.dbCheckVersion = [](const QString& path, bool checkSubDatabases) {
+    bool done = false;
+    onMain([&](frmMain& m) { done = m.Session().DBCheckVersion(path, checkSubDatabases); });
+    return done;
+  };
+  // The start-up logs the outcome itself.
+  h.addMemoSupport = [](const QString& path) {
+    try {
+      database::DBConversionObject conversion;
+      return conversion.AddMemoSupport(path,
+                                       archive::password(archive::PasswordRole::Version5));
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  h.dbInitialise = [](const QString& path) {
+    bool open = false;
+    onMain([&](frmMain& m) { open = m.Session().DBInitialise(path); });
+    return open;
+  };
+  h.openDatabaseCommand = [] {
+    onMain([](frmMain& m) { m.Dispatch().MenuClicked(QStringLiteral("miOpenDB")); });
+  };
   h.readOnlyDatabase = [] { return g_bReadOnlyDatabase; };
   h.setUserMode = [](bool admin) { onMain([&](frmMain& m) { m.SetUserMode(admin); }); };
   h.words = openWords;

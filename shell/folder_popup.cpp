@@ -1,0 +1,83 @@
+#include "shell/folder_popup.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <exception>
+
+#include "folders/item_keys.h"
+#include "folders/view_keys.h"
+#include "foundations/log_writer.h"
+
+namespace shell {
+
+FolderPopup::FolderPopup(FolderPopupHooks hooks, QObject* parent)
+    : QObject(parent), h_(std::move(hooks)) {
+  if (h_.tvFolders) h_.tvFolders->viewport()->installEventFilter(this);
+}
+
+FolderPopup::~FolderPopup() = default;
+
+QTreeWidgetItem* FolderPopup::NodeForPress(const QPoint& pos) const {
+  QTreeWidget* tv = h_.tvFolders;
+  if (!tv) return nullptr;
+  if (QTreeWidgetItem* node = tv->itemAt(pos)) return node;
+  // Left of a deep node the row is empty: probe along it by indentation.
+  const int step = qMax(1, tv->indentation());
+  for (int x = 16; x < tv->viewport()->width(); x += step)
+    if (QTreeWidgetItem* node = tv->itemAt(QPoint(x, pos.y()))) return node;
+  return nullptr;
+}
+
+bool FolderPopup::RightPress(const QPoint& pos) {
+  QTreeWidgetItem* node = NodeForPress(pos);
+  QMenu* menu = h_.menu ? h_.menu() : nullptr;
+  if (!node || !menu) return false;
+  marked_ = folders::KeyOf(node);
+  // The press gives the tree the focus, as a left press does: commands of
+  // the menu act on the tree.
+  h_.tvFolders->setFocus(Qt::MouseFocusReason);
+  const auto item = [this](const char* name) {
+    return h_.item ? h_.item(QString::fromLatin1(name)) : nullptr;
+  };
+  if (QAction* del = item("piDeleteFolder")) del->setEnabled(marked_ != folders::kRootKey);
+  QAction* open = item("piOpenFolder");
+  menu->setDefaultAction(open && open->isVisible() ? open : nullptr);
+  const QPoint global = h_.tvFolders->viewport()->mapToGlobal(pos);
+  if (h_.popUp)
+    h_.popUp(menu, global);
+  else
+    menu->exec(global);
+  marked_.clear();
+  return true;
+}
+
+bool FolderPopup::Opening() {
+  if (marked_.isEmpty() || !h_.tvFolders) return false;
+  QTreeWidgetItem* node = folders::KeysOf(h_.tvFolders).find(marked_);
+  marked_.clear();
+  if (!node) return false;
+  h_.tvFolders->setCurrentItem(node);
+  if (h_.nodeClick) h_.nodeClick(node);
+  return true;
+}
+
+bool FolderPopup::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && h_.tvFolders &&
+      watched == h_.tvFolders->viewport()) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::RightButton) {
+      try {
+        return RightPress(press->position().toPoint());
+      } catch (const std::exception& e) {
+        User::WriteLog(QStringLiteral("Folder pop-up: ") + QString::fromLocal8Bit(e.what()), true,
+                       LOG_ERROR);
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace shell

@@ -1,0 +1,183 @@
+#include "shell/tree_drag.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+#include <exception>
+
+#include "folders/view_keys.h"
+#include "foundations/log_writer.h"
+
+namespace shell {
+
+namespace {
+
+bool isDescendant(QTreeWidget* tv, const QString& node, const QString& of) {
+  QTreeWidgetItem* item = folders::KeysOf(tv).find(node);
+  for (; item != nullptr; item = item->parent())
+    if (folders::KeyOf(item) == of) return true;
+  return false;
+}
+
+}  // namespace
+
+TreeDrag::TreeDrag(TreeDragHooks hooks, QObject* parent) : QObject(parent), h_(std::move(hooks)) {
+  if (h_.tvFolders) {
+    h_.tvFolders->viewport()->setAcceptDrops(true);
+    h_.tvFolders->viewport()->installEventFilter(this);
+  }
+  for (QTreeWidget* list : h_.lists) list->viewport()->installEventFilter(this);
+}
+
+TreeDrag::~TreeDrag() = default;
+
+bool TreeDrag::gateClosed() const { return h_.gateClosed && h_.gateClosed(); }
+
+Qt::DropAction TreeDrag::over(QEvent* event, int state) {
+  QTreeWidget* tv = h_.tvFolders;
+  folders::DragOverInput in;
+  in.gateClosed = gateClosed();
+  in.listId = kListId;
+  in.treeId = kTreeId;
+  in.state = state;
+  Qt::DropAction proposed = Qt::IgnoreAction;
+  if (state != folders::kDragLeave) {
+    auto* move = static_cast<QDropEvent*>(event);
+    in.dragText = move->mimeData() ? move->mimeData()->text() : QString();
+    in.nodeAtPointer = folders::KeyOf(tv->itemAt(move->position().toPoint()));
+    proposed = move->proposedAction();
+  } else {
+    in.dragText = folders::MakeDragText(state_.m_bTreeDragging ? kTreeId : kListId);
+  }
+  in.isDescendant = [tv](const QString& node, const QString& of) {
+    return isDescendant(tv, node, of);
+  };
+  in.parentOf = [tv](const QString& node) {
+    QTreeWidgetItem* item = folders::KeysOf(tv).find(node);
+    return item && item->parent() ? folders::KeyOf(item->parent()) : QString();
+  };
+  return folders::TreeDragOver(state_, in, proposed);
+}
+
+bool TreeDrag::dragFrom(QTreeWidget* view, bool fromTree) {
+  if (fromTree) {
+    state_.nodePressed = h_.nodePressed ? h_.nodePressed() : QString();
+    if (state_.nodePressed.isEmpty()) return false;
+    state_.m_bTreeDragging = true;
+  } else if (view->selectedItems().isEmpty()) {
+    return false;
+  }
+  dragging_ = true;
+  dropped_ = false;
+  auto* data = new QMimeData;
+  data->setText(folders::MakeDragText(fromTree ? kTreeId : kListId));
+  QDrag drag(view);
+  drag.setMimeData(data);
+  drag.exec(Qt::MoveAction);
+  dragging_ = false;
+  // A drop on the tree ends the drag itself, once the drag's loop is over.
+  if (dropped_) return true;
+  // A drag given up (Escape, or a drop elsewhere) moves nothing.
+  state_.dropHighlight.clear();
+  state_.m_bDropAllowed = false;
+  complete(fromTree);
+  return true;
+}
+
+void TreeDrag::complete(bool fromTree) {
+  const folders::DropHooks drop = h_.dropHooks ? h_.dropHooks() : folders::DropHooks{};
+  if (fromTree)
+    folders::TreeDragComplete(state_, drop);
+  else
+    folders::ListDragComplete(state_, drop);
+  state_.m_bTreeDragging = false;
+}
+
+bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
+  try {
+    QTreeWidget* tv = h_.tvFolders;
+    const bool onTree = tv && watched == tv->viewport();
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+        if (onTree) {
+          auto* move = static_cast<QDragMoveEvent*>(event);
+          const Qt::DropAction action = over(
+              event, event->type() == QEvent::DragEnter ? folders::kDragEnter : folders::kDragOver);
+          if (event->type() == QEvent::DragEnter && !gateClosed()) {
+            // Enter is accepted so that the moves that follow arrive.
+            move->acceptProposedAction();
+          } else if (action == Qt::IgnoreAction) {
+            move->ignore();
+          } else {
+            move->setDropAction(action);
+            move->accept();
+          }
+          return true;
+        }
+        break;
+      case QEvent::DragLeave:
+        if (onTree) {
+          over(event, folders::kDragLeave);
+          return true;
+        }
+        break;
+      case QEvent::Drop:
+        if (onTree) {
+          auto* drop = static_cast<QDropEvent*>(event);
+          const Qt::DropAction action = over(event, folders::kDragOver);
+          if (action == Qt::IgnoreAction) {
+            drop->ignore();
+            return true;
+          }
+          drop->setDropAction(Qt::MoveAction);
+          drop->accept();
+          dropped_ = true;
+          // The question and the move come after the drag's loop has ended.
+          const bool fromTree = state_.m_bTreeDragging;
+          QTimer::singleShot(0, this, [this, fromTree] {
+            try {
+              complete(fromTree);
+            } catch (const std::exception& e) {
+              User::WriteLog(QStringLiteral("Drop: ") + QString::fromLocal8Bit(e.what()), true,
+                             LOG_ERROR);
+            }
+          });
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+          pressedAt_ = press->position().toPoint();
+          pressedIn_ = onTree ? tv : qobject_cast<QTreeWidget*>(watched->parent());
+        }
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (dragging_ || !(move->buttons() & Qt::LeftButton) || pressedIn_.isNull()) break;
+        if ((move->position().toPoint() - pressedAt_).manhattanLength() <
+            QApplication::startDragDistance())
+          break;
+        QTreeWidget* view = pressedIn_;
+        pressedIn_ = nullptr;
+        if (gateClosed()) break;
+        if (!onTree && (!h_.activeList || view != h_.activeList())) break;
+        if (dragFrom(view, onTree)) return true;
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    User::WriteLog(QStringLiteral("Drag: ") + QString::fromLocal8Bit(e.what()), true, LOG_ERROR);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace shell
