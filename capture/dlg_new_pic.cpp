@@ -194,35 +194,17 @@ QString dlgNewPic::DocumentWords(int index) const {
 }
 
 void dlgNewPic::SetSearchDescription(bool& bDefaults) {
-  QString name, postalCode, notes;
-  std::array<QString, 6> words;
-  User::GetSearchDescriptionLabels(this, name, words, postalCode, notes, bDefaults);
-  lblName->setText(name);
-  for (int i = 0; i < 5; ++i) lblWord[i]->setText(words[i]);
-  lblPostal->setText(postalCode);
-  lblNotes->setText(notes);
+  capture::SetFieldCaptions(this, lblName, lblWord, lblPostal, lblNotes, bDefaults);
 }
 
 void dlgNewPic::SetSearchWords() {
   if (g_sOpenDatabase.isEmpty() || !g_dbMain.isOpen()) return;
-  for (QComboBox* box : txtWord) box->clear();
-  cmbName[0]->clear();
-  cmbName[1]->clear();
-  try {
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT WORD FROM WORDS ORDER BY WORD ASC"));
-    for (; !rs.eof(); rs.moveNext()) {
-      const QString word = rs.value(QStringLiteral("WORD")).toString();
-      for (QComboBox* box : txtWord) box->addItem(word);
-      cmbName[0]->addItem(word);
-      cmbName[1]->addItem(word);
-    }
-  } catch (const dao::DaoError& e) {
-    User::WriteLog(
-        QStringLiteral("Error updating predefined key words: ") + QString::number(e.number()), true,
-        LOG_ERROR);
+  std::vector<QComboBox*> boxes(txtWord.begin(), txtWord.end());
+  boxes.push_back(cmbName[0]);
+  boxes.push_back(cmbName[1]);
+  if (const int number = capture::FillWordBoxes(boxes)) {
     User::ShowWarning(text(536, "An error occurred while reading the search strings."), QString(),
-                      e.number());
+                      number);
   }
   if (cmbName[0]->count() > 0) cmbName[0]->setCurrentIndex(0);
 }

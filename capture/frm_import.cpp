@@ -79,32 +79,14 @@ frmImport::frmImport(QWidget* owner) : QDialog(owner) {
 }
 
 void frmImport::SetFieldCaptions(bool bDefaults) {
-  QString name, postalCode, notes;
-  std::array<QString, 6> words;
-  User::GetSearchDescriptionLabels(this, name, words, postalCode, notes, bDefaults);
-  lblName->setText(name);
-  for (int i = 0; i < 5; ++i) lblWord[i]->setText(words[i]);
-  lblPostal->setText(postalCode);
-  lblNotes->setText(notes);
+  capture::SetFieldCaptions(this, lblName, lblWord, lblPostal, lblNotes, bDefaults);
 }
 
 void frmImport::FillWordCombos() {
   if (g_sOpenDatabase.isEmpty() || !g_dbMain.isOpen()) return;
-  for (QComboBox* box : txtWord) box->clear();
-  cmbName->clear();
-  try {
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT WORD FROM WORDS ORDER BY WORD ASC"));
-    for (; !rs.eof(); rs.moveNext()) {
-      const QString word = rs.value(QStringLiteral("WORD")).toString();
-      for (QComboBox* box : txtWord) box->addItem(word);
-      cmbName->addItem(word);
-    }
-  } catch (const dao::DaoError& e) {
-    User::WriteLog(
-        QStringLiteral("Error updating predefined key words: ") + QString::number(e.number()), true,
-        LOG_ERROR);
-  }
+  std::vector<QComboBox*> boxes(txtWord.begin(), txtWord.end());
+  boxes.push_back(cmbName);
+  capture::FillWordBoxes(boxes);
   // The lists must not choose a name or word by themselves.
   cmbName->setEditText(QString());
   for (QComboBox* box : txtWord) box->setEditText(QString());
