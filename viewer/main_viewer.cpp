@@ -136,7 +136,7 @@ MainViewer::~MainViewer() {
 
 void MainViewer::ensureScrollBars() {
   if (!CSb) {
-    CSb = n_.makeScrollBars ? n_.makeScrollBars(container_) : makeSimpleScrollBars(container_);
+    CSb = n_.makeScrollBars ? n_.makeScrollBars(container_) : makeOwnScrollBars(container_);
     if (!CSb) return;
     CSb->SetChangeHandler([this](int bar) {
       try {

@@ -75,7 +75,7 @@ struct MainViewerNeighbours {
   std::function<void()> setState;                     // frmMain.SetState
   std::function<bool()> multiSelection;               // lvMultiSelection
   std::function<void(const QString&)> setPageStatus;  // status bar panel 3
-  ScrollBarsFactory makeScrollBars;                   // absent: makeSimpleScrollBars
+  ScrollBarsFactory makeScrollBars;                   // absent: makeOwnScrollBars
   QAbstractButton* fitPageButton = nullptr;           // toolbar 4, tag 32
   QAbstractButton* fitWidthButton = nullptr;          // toolbar 4, tag 33
   QAction* miUndo = nullptr;

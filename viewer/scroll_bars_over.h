@@ -2,7 +2,7 @@
 // ViewerScrollBars over a scroll bar object with the main window's members
 // and signals (Visible, Max, Value, LargeChange, SmallChange and their
 // setters by bar, VScrollWidth, HScrollHeight; signals Change(int) and
-// Scroll(int)): the main window's CSb, or SimpleScrollBars. Values set are
+// Scroll(int)): the main window's CSb, or one the viewer owns. Values set are
 // clamped to 0..Max; both signals reach the handler.
 
 #include <QObject>

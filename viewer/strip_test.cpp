@@ -182,7 +182,7 @@ TEST_F(Strip, WheelAndBarsScrollTheStrip) {
   EXPECT_GT(viewer->CSb->Value(1), before);
   EXPECT_GT(viewer->CurrentPageIndex, 1);
 
-  auto* bar = container->findChild<QScrollBar*>("CSbVertical");
+  auto* bar = container->findChild<QScrollBar*>("vScroll");
   ASSERT_NE(bar, nullptr);
   const int page = viewer->CurrentPageIndex;
   for (int i = 0; i < 5; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -3,7 +3,7 @@
 // bar 1 vertical, each running from 0 to Max. Setting a different Value
 // reports the change at once through the handler, as a user's move does.
 // The main window hands in its own bars behind this interface
-// (ScrollBarsOver<CScrollbars>); SimpleScrollBars is the viewer's own.
+// (ScrollBarsOver<CScrollbars>), or a CScrollbars of the viewer's own.
 
 #include <QWidget>
 #include <functional>
@@ -32,10 +32,11 @@ class ViewerScrollBars {
   virtual void SetChangeHandler(std::function<void(int bar)> handler) = 0;
 };
 
-// Makes the bars over a container (the main window's CSb, or SimpleScrollBars).
+// Makes the bars over a container (the main window's CSb, or bars of the
+// viewer's own).
 using ScrollBarsFactory = std::function<std::unique_ptr<ViewerScrollBars>(QWidget* container)>;
 
-// SimpleScrollBars created over the container.
-std::unique_ptr<ViewerScrollBars> makeSimpleScrollBars(QWidget* container);
+// Scroll bars of the viewer's own (a CScrollbars it owns) over the container.
+std::unique_ptr<ViewerScrollBars> makeOwnScrollBars(QWidget* container);
 
 }  // namespace viewer
