@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <cmath>
@@ -39,11 +40,13 @@
 #include "foundations/c_mru.h"
 #include "foundations/debug_console.h"
 #include "foundations/log_writer.h"
+#include "foundations/registry.h"
 #include "foundations/window_placement.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "reader/reader_edition.h"
+#include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
@@ -56,6 +59,7 @@
 #include "shell/frm_about.h"
 #include "shell/tree_drag.h"
 #include "shell/keys/key_handler.h"
+#include "shell/layout/geometry_store.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
@@ -933,9 +937,39 @@ void frmMain::UseOcrForm(frmOcr& form) {
 int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }
 
+void frmMain::fitFirstStartToBands() {
+  if (Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("j")) !=
+      Registry::kMissingNumber) {
+    return;
+  }
+  // Nothing stored yet: the designed size is narrower than the band bar's
+  // buttons, so a first start widens the window (as far as the screen
+  // allows) to show every one of them.
+  shell::CoolBar* bar = toolbars_->CoolBar();
+  double bandsTwips = 0;
+  for (int band = 1; band <= bar->BandCount(); ++band) {
+    if (bar->BandVisible(band)) bandsTwips += bar->BandWidth(band);
+  }
+  const int frame = frameGeometry().width() - width();
+  const int wanted = int(std::lround(ui::twipsToPixelsX(bandsTwips))) + 24;
+  if (wanted <= width()) return;
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+  const int newWidth = screen.isEmpty() ? wanted : std::min(wanted, screen.width() - frame);
+  const int newHeight = screen.isEmpty()
+                            ? height() * newWidth / std::max(1, width())
+                            : std::min(height() * newWidth / std::max(1, width()),
+                                       screen.height() - (frameGeometry().height() - height()));
+  resize(newWidth, newHeight);
+  if (!screen.isEmpty()) {
+    move(screen.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+}
+
 void frmMain::LoadGeometry() {
   // A window not shown yet has not sized its client area: the splitters are
   // kept inside the client area, so it gets its size first.
+  if (QLayout* frame = layout()) frame->activate();
+  fitFirstStartToBands();
   if (QLayout* frame = layout()) frame->activate();
   layout_->LoadGeometry();
   if (QLayout* frame = layout()) frame->activate();

@@ -162,6 +162,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();
+  void fitFirstStartToBands();
   void release();
 
   QWidget* client_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QComboBox>
 #include <QDropEvent>
@@ -44,6 +45,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/ui/twips.h"
+#include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
@@ -587,6 +589,29 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
   EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
                      {folder}),
             1);
+}
+
+}  // namespace
+
+namespace {
+
+// A first start, with no place or size stored, shows every toolbar button:
+// the window is widened past its designed size until the band bar fits, or
+// as far as the screen allows.
+TEST_F(MainWindowOnArchive, FirstStartShowsEveryToolbarButton) {
+  start();
+  shell::CoolBar* bar = window->Toolbars().CoolBar();
+  bool allFit = true;
+  for (int band = 1; band <= bar->BandCount(); ++band) {
+    if (!bar->BandVisible(band) || !bar->Child(band)) continue;
+    QWidget* child = bar->Child(band);
+    const int right = child->mapTo(window->Client(), QPoint(child->width(), 0)).x();
+    allFit = allFit && right <= window->Client()->width();
+  }
+  const int screenWidth = window->screen()->availableGeometry().width();
+  EXPECT_TRUE(allFit || window->frameGeometry().width() >= screenWidth - 1)
+      << "window " << window->width() << " px, screen " << screenWidth << " px";
+  EXPECT_GT(window->width(), std::lround(ui::twipsToPixelsX(10950)) - 20);
 }
 
 }  // namespace
