@@ -40,6 +40,7 @@
 #include "foundations/c_mru.h"
 #include "foundations/debug_console.h"
 #include "foundations/log_writer.h"
+#include "foundations/step_over.h"
 #include "foundations/registry.h"
 #include "foundations/window_placement.h"
 #include "platform/dao/recordset.h"
@@ -83,17 +84,9 @@ frmMain* g_current = nullptr;
 
 dao::Database* openMain() { return g_dbMain.isOpen() ? &g_dbMain : nullptr; }
 
-// Nothing may leave a Qt handler: a failing step is logged and passed over.
 template <typename F>
 void guarded(F&& step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    User::WriteLog(QStringLiteral("Main window: ") + QString::fromLocal8Bit(e.what()), true,
-                   LOG_ERROR);
-  } catch (...) {
-    User::WriteLog(QStringLiteral("Main window: unexpected failure"), true, LOG_ERROR);
-  }
+  User::StepOver(QStringLiteral("Main window"), std::forward<F>(step));
 }
 
 // The viewer's pictures come from the page's own sub database, read by the

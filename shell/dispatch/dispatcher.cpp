@@ -12,6 +12,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/step_over.h"
 #include "foundations/sys_operations.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
@@ -27,17 +28,9 @@ bool g_bEcfWaitState = false;
 namespace shell {
 namespace {
 
-// A step that fails is passed over; nothing may leave a Qt handler.
 template <typename F>
 void guarded(F&& step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    User::WriteLog(QStringLiteral("Command failed: ") + QString::fromLocal8Bit(e.what()), true,
-                   LOG_ERROR);
-  } catch (...) {
-    User::WriteLog(QStringLiteral("Command failed"), true, LOG_ERROR);
-  }
+  User::StepOver(QStringLiteral("Command failed"), std::forward<F>(step));
 }
 
 }  // namespace

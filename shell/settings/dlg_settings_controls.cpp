@@ -11,6 +11,7 @@
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/step_over.h"
 #include "platform/ui/twips.h"
 #include "reader/reader_edition.h"
 #include "shell/settings/dlg_settings.h"
@@ -35,17 +36,9 @@ QString text(int id, const char* defaultText) {
   return Lanuage::GetText(id, QString::fromUtf8(defaultText));
 }
 
-// No exception may leave an event handler: it is logged and dropped.
 template <typename F>
-void guarded(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    User::WriteLog(QStringLiteral("Error in the settings dialog: ") + QString::fromUtf8(e.what()),
-                   true, LOG_ERROR);
-  } catch (...) {
-    User::WriteLog(QStringLiteral("Error in the settings dialog"), true, LOG_ERROR);
-  }
+void guarded(F&& step) {
+  User::StepOver(QStringLiteral("Error in the settings dialog"), std::forward<F>(step));
 }
 
 }  // namespace
