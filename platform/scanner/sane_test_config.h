@@ -50,7 +50,14 @@ inline testsupport::ChildResult runWithConfig(const QString& test,
                                               bool noBackend = false,
                                               QStringList environment = {}) {
   environment << QString("%1=%2").arg(kChildConfigVariable, writeConfig(options, noBackend));
-  return testsupport::runChildTest(test, 60000, environment);
+  // SANE's test backend stops its reader thread by asynchronous
+  // cancellation; on a loaded machine that can catch the thread inside the
+  // C library and leave the child stuck for good (seen about once in a
+  // hundred runs, in the backend, never in our code). A child that does not
+  // finish is given one more run; a real failure fails both.
+  testsupport::ChildResult result = testsupport::runChildTest(test, 30000, environment);
+  if (result.exitCode == -1) result = testsupport::runChildTest(test, 30000, environment);
+  return result;
 }
 
 // In a child test, before anything opens SANE.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <vector>
 
 #include "platform/scanner/sane_lock.h"
@@ -53,6 +54,10 @@ bool isDuplexName(const QString& s) { return s.contains("duplex", Qt::CaseInsens
 struct ScanDevice::Impl {
   SANE_Handle handle = nullptr;
   bool scanning = false;
+  // A page we stopped reading ourselves (too large): its rest is read and
+  // dropped before the scan is cancelled, so the backend's reader ends on
+  // its own instead of being cancelled wherever it happens to be.
+  bool unread = false;
   bool feeder = false;
   bool threshold = false;  // black and white made from grey here
   int dpi = 0;
@@ -252,6 +257,7 @@ struct ScanDevice::Impl {
       return own(ScanStatus::Failed, "Invalid scan parameters");
     }
     if (p.lines > 0 && (long long)p.pixels_per_line * p.lines > maxPixels) {
+      unread = true;
       return own(ScanStatus::TooLarge, "The page is too large");
     }
     frame.data.clear();
@@ -266,6 +272,7 @@ struct ScanDevice::Impl {
       st = sane_read(handle, chunk.data(), SANE_Int(chunk.size()), &got);
       if (got > 0) {
         if ((long long)frame.data.size() + got > maxBytes) {
+          unread = st == SANE_STATUS_GOOD;
           return own(ScanStatus::TooLarge, "The page is too large");
         }
         frame.data.insert(frame.data.end(), chunk.begin(), chunk.begin() + got);
@@ -328,6 +335,7 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
   if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
   SANE_Status st = sane_start(d->handle);
   d->scanning = true;
+  d->unread = false;
   if (st != SANE_STATUS_GOOD) return fromSane(st);
   RawFrame planes[3];
   bool havePlane[3] = {false, false, false};
@@ -361,6 +369,17 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
 
 void ScanDevice::endScan() {
   std::lock_guard lock(saneLock());
+  if (d->handle && d->scanning && d->unread) {
+    // Bounded, so a hand scanner that never ends cannot hold us.
+    std::vector<SANE_Byte> chunk(64 * 1024);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (long long dropped = 0; dropped < (1LL << 28) && std::chrono::steady_clock::now() < deadline;) {
+      SANE_Int got = 0;
+      if (sane_read(d->handle, chunk.data(), SANE_Int(chunk.size()), &got) != SANE_STATUS_GOOD) break;
+      dropped += got;
+    }
+  }
+  d->unread = false;
   if (d->handle && d->scanning) sane_cancel(d->handle);
   d->scanning = false;
 }
