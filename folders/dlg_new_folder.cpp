@@ -17,6 +17,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/twips.h"
+#include "database/word_list.h"
 
 namespace {
 
@@ -114,13 +115,9 @@ void dlgNewFolder::SetWords(dao::Database* db) {
   cmbName_[0]->clear();
   cmbName_[1]->clear();
   try {
-    dao::Recordset rs =
-        db->openRecordset(QStringLiteral("SELECT Word FROM Words ORDER BY Word ASC"));
-    for (; !rs.eof(); rs.moveNext()) {
-      const QString word = User::NullToString(rs.value(QStringLiteral("Word")));
-      cmbName_[0]->addItem(word);
-      cmbName_[1]->addItem(word);
-    }
+    const QStringList words = archive::ReadWords(*db);
+    cmbName_[0]->addItems(words);
+    cmbName_[1]->addItems(words);
   } catch (const dao::DaoError& e) {
     User::ShowWarning(
         Lanuage::GetText(536, QStringLiteral("An error occured while reading the searchstrings.")),

@@ -20,6 +20,7 @@
 #include "shell/settings/words_store.h"
 #include "viewer/main_viewer.h"
 #include "viewer/viewer_globals.h"
+#include "database/word_list.h"
 
 namespace shell {
 
@@ -34,7 +35,7 @@ void onMain(F&& step) {
 QStringList openWords(std::int32_t& errorNumber, QString& errorDescription) {
   if (!g_dbMain.isOpen()) return {};
   try {
-    return settings::readWords(g_dbMain);
+    return archive::ReadWords(g_dbMain);
   } catch (const dao::DaoError& e) {
     errorNumber = e.number();
     errorDescription = e.description();

@@ -32,6 +32,7 @@
 #include "reader/reader_edition.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/words_store.h"
+#include "database/word_list.h"
 
 using settings::ocrKey;
 using settings::programKey;
@@ -449,7 +450,7 @@ void dlgSettings::WordsRead() {
   try {
     dao::Database* db = hooks_.mainDatabase ? hooks_.mainDatabase() : nullptr;
     if (!db || !db->isOpen()) throw dao::DaoError::make(dao::err::ObjectInvalid);
-    const QStringList words = settings::readWords(*db);
+    const QStringList words = archive::ReadWords(*db);
     txtKeywords->setPlainText(settings::textFromWords(words));
     if (hooks_.searchSetWords) hooks_.searchSetWords();
     if (!DatabaseReadOnly() && !ReaderEdition && hooks_.newPicSetSearchWords) {

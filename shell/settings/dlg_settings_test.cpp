@@ -32,6 +32,7 @@
 #include "shell/settings/settings_help.h"
 #include "shell/settings/settings_host.h"
 #include "shell/settings/words_store.h"
+#include "database/word_list.h"
 #include "shell/state/shell_globals.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
@@ -431,7 +432,7 @@ TEST_F(SettingsDialog, CloseBoxAsksOnlyWhenSomethingDiffers) {
     QTest::keyClick(d->txtKeywords, Qt::Key_Backspace);
     EXPECT_TRUE(d->close());
     EXPECT_EQ(answerer.boxes().size(), 1);
-    EXPECT_EQ(settings::readWords(db), (QStringList{"a", "b"}));
+    EXPECT_EQ(archive::ReadWords(db), (QStringList{"a", "b"}));
   }
   // Unloading a hidden dialog saves nothing.
   {
@@ -482,7 +483,7 @@ TEST_F(SettingsDialog, WordsReadAndWrittenWithTheRefreshes) {
   QTest::keyClick(d->txtKeywords, Qt::Key_Delete);
   EXPECT_EQ(d->txtKeywords->toPlainText(), "lpha\nBeta\nZeta\n");
   QTest::mouseClick(d->cmdOk, Qt::LeftButton);
-  EXPECT_EQ(settings::readWords(db), (QStringList{"alpha", "Beta", "Zeta"}));
+  EXPECT_EQ(archive::ReadWords(db), (QStringList{"alpha", "Beta", "Zeta"}));
   // Typed words, no final line break, a leading blank, a 60-character line.
   auto e = shown();
   e->txtKeywords->setFocus();
@@ -492,7 +493,7 @@ TEST_F(SettingsDialog, WordsReadAndWrittenWithTheRefreshes) {
   e->txtKeywords->insertPlainText(" lead\n\n" + QString(60, QLatin1Char('x')) + "\na");
   QTest::mouseClick(e->cmdOk, Qt::LeftButton);
   EXPECT_FALSE(e->WordsChanged());
-  EXPECT_EQ(settings::readWords(db),
+  EXPECT_EQ(archive::ReadWords(db),
             (QStringList{" lead", "a", "b", QString(50, QLatin1Char('x'))}));
   EXPECT_EQ(searchRefreshes, 3);  // read, read, write
   EXPECT_EQ(newPicRefreshes, 3);
@@ -513,7 +514,7 @@ TEST_F(SettingsDialog, FailedWriteRollsBackAndWarns) {
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text, "An error occured while writing the searchstrings.");
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
-  EXPECT_EQ(settings::readWords(db), (QStringList{"old one", "old two"}));
+  EXPECT_EQ(archive::ReadWords(db), (QStringList{"old one", "old two"}));
 }
 
 TEST_F(SettingsDialog, WithoutDatabase) {
@@ -558,7 +559,7 @@ TEST_F(SettingsDialog, ReadOnlyDatabase) {
   d->txtKeywords->setPlainText("other\n");
   d->WordsWrite();
   EXPECT_TRUE(answerer.boxes().isEmpty());
-  EXPECT_EQ(settings::readWords(db), QStringList{"kept"});
+  EXPECT_EQ(archive::ReadWords(db), QStringList{"kept"});
 }
 
 TEST_F(SettingsDialog, RecognitionTabWithAndWithoutTheEngine) {

@@ -5,14 +5,6 @@
 
 namespace settings {
 
-QStringList readWords(dao::Database& db) {
-  QStringList words;
-  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT WORD FROM WORDS ORDER BY WORD ASC"));
-  for (; !rs.eof(); rs.moveNext())
-    words.append(User::NullToString(rs.value(QStringLiteral("WORD"))));
-  return words;
-}
-
 void replaceWords(dao::Database& db, const QString& text) {
   const QStringList words = wordsFromText(text);
   db.beginTrans();

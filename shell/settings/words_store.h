@@ -1,6 +1,6 @@
 #pragma once
-// The predefined search words of a main database, table Words: read in the
-// database's order, and replaced as a whole.
+// The predefined search words of a main database, table Words, replaced as
+// a whole (they are read by archive::ReadWords).
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +8,6 @@
 #include "platform/dao/database.h"
 
 namespace settings {
-
-// "SELECT WORD FROM WORDS ORDER BY WORD ASC"; a Null word reads as "".
-// Throws dao::DaoError.
-QStringList readWords(dao::Database& db);
 
 // Replaces every row by the words of `text` (see wordsFromText) in one
 // transaction: on any error nothing is changed and the error is thrown on.

@@ -8,6 +8,7 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "testsupport/test_environment.h"
+#include "database/word_list.h"
 
 namespace {
 
@@ -29,16 +30,16 @@ TEST_F(WordsArchive, ReplacesAndReadsBackInDutchOrder) {
   settings::replaceWords(db, "beta\nAlpha\n\n  \n leading\r\nbeta\n'quoted\"\n*[x]\néclair\nzebra");
   // Blanks sort first; duplicates stay; letter case and accents follow the
   // database's order.
-  EXPECT_EQ(settings::readWords(db), (QStringList{" leading", "'quoted\"", "*[x]", "Alpha", "beta",
+  EXPECT_EQ(archive::ReadWords(db), (QStringList{" leading", "'quoted\"", "*[x]", "Alpha", "beta",
                                                   "beta", "éclair", "zebra"}));
   settings::replaceWords(db, "only");
-  EXPECT_EQ(settings::readWords(db), QStringList{"only"});
+  EXPECT_EQ(archive::ReadWords(db), QStringList{"only"});
 }
 
 TEST_F(WordsArchive, NullWordReadsAsEmptyLine) {
   db.execute("INSERT INTO WORDS (WORD) VALUES (NULL)");
   db.execute("INSERT INTO WORDS (WORD) VALUES ('a')");
-  EXPECT_EQ(settings::readWords(db), (QStringList{"", "a"}));
+  EXPECT_EQ(archive::ReadWords(db), (QStringList{"", "a"}));
 }
 
 TEST_F(WordsArchive, FailureMidwayLeavesTheOldListIntact) {
@@ -54,10 +55,10 @@ TEST_F(WordsArchive, FailureMidwayLeavesTheOldListIntact) {
     EXPECT_EQ(e.number(), dao::err::FieldTooSmall);
   }
   db.setMaxValueSize(1000000000);
-  EXPECT_EQ(settings::readWords(db), (QStringList{"old one", "old two"}));
+  EXPECT_EQ(archive::ReadWords(db), (QStringList{"old one", "old two"}));
   // The same connection goes on working.
   settings::replaceWords(db, "fine");
-  EXPECT_EQ(settings::readWords(db), QStringList{"fine"});
+  EXPECT_EQ(archive::ReadWords(db), QStringList{"fine"});
 }
 
 TEST_F(WordsArchive, ReadOnlyDatabaseRefusesAndKeepsTheList) {
@@ -70,7 +71,7 @@ TEST_F(WordsArchive, ReadOnlyDatabaseRefusesAndKeepsTheList) {
   } catch (const dao::DaoError& e) {
     EXPECT_EQ(e.number(), dao::err::ReadOnly);
   }
-  EXPECT_EQ(settings::readWords(readOnly), QStringList{"kept"});
+  EXPECT_EQ(archive::ReadWords(readOnly), QStringList{"kept"});
 }
 
 TEST_F(WordsArchive, TenThousandLinesAndLongLines) {
@@ -78,7 +79,7 @@ TEST_F(WordsArchive, TenThousandLinesAndLongLines) {
   for (int i = 0; i < 10000; ++i) text += QString::number(100000 + i) + "\n";
   text += QString(10000, QLatin1Char('w'));
   settings::replaceWords(db, text);
-  const QStringList words = settings::readWords(db);
+  const QStringList words = archive::ReadWords(db);
   ASSERT_EQ(words.size(), 10001);
   EXPECT_EQ(words.first(), "100000");
   EXPECT_EQ(words.last(), QString(50, QLatin1Char('w')));
