@@ -1,7 +1,9 @@
 // The layout conversions of DBConversion: version 4 to 5 and back, and the
 // Tenvaro edition's first layout to its second.
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "conversion/conversion_steps.h"
 #include "conversion/db_conversion.h"
@@ -47,6 +49,10 @@ void DBConversion::raiseProgress(short& highest) {
 // row is either merged whole or left as it was; the word fields are dropped
 // only when no row holds a word any more.
 DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
+  // The new fields and their values in one transaction: each filling update
+  // rewrites every row, and one journal for all of them is a third of the
+  // writes of one each.
+  const bool fieldsInTrans = attempt([&] { db.beginTrans(); }) == 0;
   AddField(db, "Folders", "Page", 3, 1);
   steps::doEvents();
   AddField(db, "Folders", "Width", 4, 0);
@@ -61,58 +67,52 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
     folders = db.tableDef("Folders");
     folders.field("Content").setAllowZeroLength(true);
   });
+  if (fieldsInTrans && attempt([&] { db.commitTrans(); }) > 0) attempt([&] { db.rollback(); });
 
-  long total = 0;
-  attempt([&] {
-    total = db.openRecordset("SELECT COUNT(*) AS CNT FROM Folders WHERE " + kMergeCondition)
-                .value("CNT")
-                .toInt();
-  });
-
-  dao::Recordset rs;
+  // The ids of the rows to merge, taken once: a merged row may still match
+  // the condition (its notes are not empty), so batches name their rows.
+  std::vector<qint64> ids;
   if (attempt([&] {
-        rs = db.openRecordset(
-            "SELECT Content, Notes, Word6, Word7, Word8, Template2 FROM Folders WHERE " +
-            kMergeCondition);
+        dao::Recordset rs = db.openRecordset(
+            "SELECT ID FROM Folders WHERE " + kMergeCondition + " ORDER BY ID");
+        while (!rs.eof()) {
+          ids.push_back(rs.value("ID").toLongLong());
+          rs.moveNext();
+        }
+        rs.close();
       }) == 0) {
-    // Rows are committed in batches: a commit per row costs a journal sync
-    // each. A failing row's update is undone alone (the layer writes each
-    // update under a savepoint), so the others of its batch are kept; a
-    // batch that cannot be committed keeps its words, which the check below
-    // finds.
-    constexpr long kRowsPerCommit = 1000;
-    bool inBatch = attempt([&] { db.beginTrans(); }) == 0;
-    const auto commitBatch = [&] {
-      if (inBatch && attempt([&] { db.commitTrans(); }) > 0) attempt([&] { db.rollback(); });
-      inBatch = false;
-    };
+    // One statement merges a batch of rows and one commit ends it: a commit
+    // per row costs a journal sync each. When the batch's statement fails
+    // (a row that cannot be written), its rows are written one by one, so
+    // each row is merged whole or keeps its notes and words, and the others
+    // of the batch are kept; a batch that cannot be committed keeps its
+    // words, which the check below finds.
+    const QString merged = QStringLiteral(
+        "UPDATE Folders SET Notes = ifnull(Notes, '')"
+        " || CASE WHEN length(Word6) > 0 THEN char(13, 10) || Word6 ELSE '' END"
+        " || CASE WHEN length(Word7) > 0 THEN char(13, 10) || Word7 ELSE '' END"
+        " || CASE WHEN length(Word8) > 0 THEN char(13, 10) || Word8 ELSE '' END,"
+        " Word6 = NULL, Word7 = NULL, Word8 = NULL WHERE ");
+    const QString batchRows =
+        merged + QStringLiteral("ID BETWEEN ?1 AND ?2 AND (") + kMergeCondition + ')';
+    const QString oneRow = merged + QStringLiteral("ID = ?1");
+    constexpr std::size_t kRowsPerCommit = 1000;
+    const long total = static_cast<long>(ids.size());
     long done = 0;
     short highest = 0;
-    for (;;) {
-      bool atEnd = true;
-      attempt([&] { atEnd = rs.eof(); });
-      if (atEnd) break;
-      attempt([&] {
-        QString notes = FieldText(rs.value("Notes"));
-        for (const QString& name : kWordFields) {
-          const QString word = FieldText(rs.value(name));
-          if (!word.isEmpty()) notes += QStringLiteral("\r\n") + word;
-        }
-        rs.edit();
-        rs.setValue("Notes", notes);
-        for (const QString& name : kWordFields) rs.setValue(name, QVariant());
-        if (rs.updatable()) rs.update();
-      });
-      // A row that could not be written keeps its notes and words.
-      attempt([&] {
-        if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();
-      });
-      ++done;
-      if (done % kRowsPerCommit == 0) {
-        commitBatch();
-        inBatch = attempt([&] { db.beginTrans(); }) == 0;
+    for (std::size_t first = 0; first < ids.size(); first += kRowsPerCommit) {
+      const std::size_t last = std::min(ids.size(), first + kRowsPerCommit) - 1;
+      const bool inBatch = attempt([&] { db.beginTrans(); }) == 0;
+      const bool whole = inBatch && attempt([&] {
+                           db.execute(batchRows, {ids[first], ids[last]});
+                         }) == 0;
+      if (!whole) {
+        for (std::size_t k = first; k <= last; ++k) attempt([&] { db.execute(oneRow, {ids[k]}); });
       }
-      if (total > 0) {
+      if (inBatch && attempt([&] { db.commitTrans(); }) > 0) attempt([&] { db.rollback(); });
+      // Progress as a row-by-row merge reports it: each percent reached.
+      for (std::size_t k = first; k <= last; ++k) {
+        ++done;
         const float share = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
         // Rounded half to even, as the default rounding mode does.
         const short rounded = static_cast<short>(std::nearbyint(share));
@@ -122,19 +122,19 @@ DBConversion::MergeResult DBConversion::addVersion5Fields(dao::Database& db) {
           raiseProgress(highest);
         }
       }
-      if (attempt([&] { rs.moveNext(); }) > 0) break;  // it would not advance
     }
-    commitBatch();
-    attempt([&] { rs.close(); });
   }
 
   const bool left = wordsLeft(db, folders);
   if (!left) {
+    // Each dropped field rewrites the table: one transaction for the three.
+    const bool dropInTrans = attempt([&] { db.beginTrans(); }) == 0;
     for (const QString& name : kWordFields) {
       attempt([&] {
         if (folders.hasField(name)) folders.deleteField(name);
       });
     }
+    if (dropInTrans && attempt([&] { db.commitTrans(); }) > 0) attempt([&] { db.rollback(); });
   }
   return left ? MergeResult::WordsLeft : MergeResult::Complete;
 }
