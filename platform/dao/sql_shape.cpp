@@ -1,6 +1,7 @@
 #include "platform/dao/sql_shape.h"
 
 #include <QSet>
+#include <unordered_map>
 #include <vector>
 
 namespace dao::detail {
@@ -136,7 +137,7 @@ bool plainSelectList(const std::vector<Token>& t, std::size_t from, std::size_t 
 
 }  // namespace
 
-StatementKind statementKind(const QString& sql) {
+static StatementKind kindOf(const QString& sql) {
   const auto tokens = tokenize(sql);
   if (tokens.empty() || tokens.front().kind == Token::Semicolon) return StatementKind::Empty;
   // After WITH and its tables (all in parentheses) comes the statement itself.
@@ -152,7 +153,7 @@ StatementKind statementKind(const QString& sql) {
   return StatementKind::Other;
 }
 
-SelectShape analyseSelect(const QString& sql) {
+static SelectShape shapeOf(const QString& sql) {
   SelectShape shape;
   const auto t = tokenize(sql);
   if (t.empty() || !isWord(t[0], "SELECT")) return shape;
@@ -215,6 +216,32 @@ SelectShape analyseSelect(const QString& sql) {
   shape.plainColumns = plainSelectList(t, listStart, from);
   return shape;
 }
+
+namespace {
+
+// Every recordset asks both questions of its text, and lists and searches
+// open the same few texts again and again: the answers are kept per thread
+// for the texts seen last, so the tokenizer runs once per text.
+struct Analysis {
+  StatementKind kind;
+  SelectShape shape;
+};
+
+const Analysis& analysed(const QString& sql) {
+  constexpr std::size_t kKept = 256;
+  thread_local std::unordered_map<QString, Analysis> kept;
+  if (const auto found = kept.find(sql); found != kept.end()) return found->second;
+  if (kept.size() >= kKept) kept.clear();
+  const StatementKind kind = kindOf(sql);
+  SelectShape shape = kind == StatementKind::Select ? shapeOf(sql) : SelectShape{};
+  return kept.emplace(sql, Analysis{kind, std::move(shape)}).first->second;
+}
+
+}  // namespace
+
+StatementKind statementKind(const QString& sql) { return analysed(sql).kind; }
+
+SelectShape analyseSelect(const QString& sql) { return analysed(sql).shape; }
 
 bool isBlankSql(const QString& text) {
   for (const Token& t : tokenize(text)) {
