@@ -92,6 +92,26 @@ TEST(TextServiceChild, MissingLibraryGivesDefaults) {
   EXPECT_TRUE(result.passed()) << result.output.toStdString();
 }
 
+// Runs in a program folder whose resource library goes away after the first
+// text: that text comes back as before, others fall back to their defaults.
+TEST(TextServiceChild, DISABLED_KeepsTextsFound) {
+  TestLog log;
+  EXPECT_EQ(Lanuage::GetText(174, "x"), "Sortavo 5");
+  ASSERT_TRUE(QFile::remove(QCoreApplication::applicationDirPath() + "/libtrov5wui.so"));
+  EXPECT_EQ(Lanuage::GetText(174, "x"), "Sortavo 5");
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(Lanuage::GetText(726, "Voortgang"), "Voortgang");
+  EXPECT_EQ(log.text(), "Failed to load library trov5wui.dll\r\n");
+}
+
+TEST(TextServiceChild, TextsFoundAreKeptForTheRun) {
+  const QString lib = QCoreApplication::applicationDirPath() + "/libtrov5wui.so";
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "TextServiceChild.DISABLED_KeepsTextsFound", testsupport::makeScratchDir("textcache"),
+      {{lib, "libtrov5wui.so"}});
+  EXPECT_TRUE(result.passed()) << result.output.toStdString();
+}
+
 // Runs beside a test build of the library that holds one text of 1100
 // characters under number 1216.
 TEST(TextServiceChild, DISABLED_LongText) {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace Registry {
@@ -91,13 +92,28 @@ QString existingSpelling(const QStringList& names, const QString& wanted) {
   return {};
 }
 
+// The settings object of an open write batch; none outside one.
+std::unique_ptr<QSettings> g_batchSettings;
+int g_batchDepth = 0;
+
+std::unique_ptr<QSettings> openSettings() {
+  auto settings = std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
+  settings->setFallbacksEnabled(false);
+  return settings;
+}
+
 // The settings key opened for one call: the program's own file only, never
-// the organisation-wide or system-wide fallbacks.
+// the organisation-wide or system-wide fallbacks. Inside a write batch the
+// batch's settings object is used, so its writes wait for the batch's end.
 class OpenKey {
  public:
-  OpenKey() : settings_(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5")) {
-    settings_.setFallbacksEnabled(false);
+  OpenKey() : own_(g_batchSettings ? nullptr : openSettings()),
+              settings_(g_batchSettings ? *g_batchSettings : *own_) {}
+  ~OpenKey() {
+    for (; groups_ > 0; --groups_) settings_.endGroup();
   }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
 
   // Walks into the subkeys, matching existing names without case. With
   // `create` a missing subkey is entered under the caller's spelling;
@@ -107,6 +123,7 @@ class OpenKey {
       const QString existing = existingSpelling(settings_.childGroups(), name);
       if (existing.isEmpty() && !create) return false;
       settings_.beginGroup(existing.isEmpty() ? name : existing);
+      ++groups_;
     }
     return true;
   }
@@ -123,12 +140,14 @@ class OpenKey {
     if (!settings_.isWritable()) return false;
     const QString existing = existingSpelling(settings_.childKeys(), valueName);
     settings_.setValue(existing.isEmpty() ? valueName : existing, stored);
-    settings_.sync();
+    if (own_) settings_.sync();
     return settings_.status() == QSettings::NoError;
   }
 
  private:
-  QSettings settings_;
+  std::unique_ptr<QSettings> own_;
+  QSettings& settings_;
+  int groups_ = 0;
 };
 
 StoredValue readValue(RootKey root, const QString& keyPath, const QString& valueName) {
@@ -194,6 +213,28 @@ QString GetStringDefault(RootKey root, const QString& keyPath, const QString& va
 bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
                const QString& value) {
   return writeValue(root, keyPath, valueName, encodeText(value));
+}
+
+bool Flush() {
+  if (!g_batchSettings) return true;
+  g_batchSettings->sync();
+  return g_batchSettings->status() == QSettings::NoError;
+}
+
+WriteBatch::WriteBatch() {
+  if (g_batchDepth++ == 0) g_batchSettings = openSettings();
+}
+
+WriteBatch::~WriteBatch() { end(); }
+
+bool WriteBatch::end() {
+  if (ended_) return ok_;
+  ended_ = true;
+  if (--g_batchDepth > 0) return ok_;
+  g_batchSettings->sync();
+  ok_ = g_batchSettings->status() == QSettings::NoError;
+  g_batchSettings.reset();
+  return ok_;
 }
 
 }  // namespace Registry

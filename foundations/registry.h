@@ -64,4 +64,29 @@ QString GetStringDefault(RootKey root, const QString& keyPath, const QString& va
 bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
                const QString& value);
 
+// Gathers the settings writes made while it lives into one write of the
+// settings file at its end (start-up and shut-down write a few dozen
+// values; each would rewrite the whole file). Reads inside see the writes.
+// A write the file cannot take still answers false at once; end() answers
+// whether the gathered writes reached the file. Batches nest: the outermost
+// writes. User-interface thread only.
+class WriteBatch {
+ public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  bool end();
+
+ private:
+  bool ended_ = false;
+  bool ok_ = true;
+};
+
+// Writes what an open batch has gathered so far, now: for a value that must
+// be on disk before a risky step (the crash marker) or before the process
+// ends. True when there was nothing to write or the file took it.
+bool Flush();
+
+
 }  // namespace Registry

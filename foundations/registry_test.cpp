@@ -184,6 +184,43 @@ TEST_F(Settings, ASettingsFileThatCannotBeWrittenFailsTheWrites) {
   }
 }
 
+TEST_F(Settings, ABatchWritesTheFileOnceAtItsEndAndReadsItsOwnWrites) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  {
+    Registry::WriteBatch batch;
+    {
+      Registry::WriteBatch inner;  // nested: only the outermost writes
+      EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey + "\\Geometry", "Width", 640));
+      EXPECT_TRUE(inner.end());
+    }
+    EXPECT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Name", "batch"));
+    EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, "Height", 480), 480);
+    // Read back through the layer inside the batch...
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\Geometry", "Width"), 640);
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Name"), "batch");
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Before"), 1);
+    // ...while the file on disk still holds only what was there before (read
+    // as bytes: another settings object would share the pending writes).
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("Before"));
+    EXPECT_FALSE(bytes.contains("Width") || bytes.contains("Name") || bytes.contains("Height"));
+    EXPECT_TRUE(batch.end());
+  }
+  QStringList keys = storedKeys();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"Before", "Geometry/Width", "Height", "Name"}));
+}
+
+TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
+  ASSERT_TRUE(QDir().mkpath(settingsFile()));
+  Registry::WriteBatch batch;
+  EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 1));
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
+  EXPECT_FALSE(batch.end());
+}
+
 TEST_F(Settings, KindsSurviveIntoANewProcess) {
   Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Count", 7);
   Registry::SetString(HKEY_CURRENT_USER, kKey + "\\Mru", "Label", "7");

@@ -89,6 +89,7 @@ MainStartup::~MainStartup() {
 }
 
 void MainStartup::Create(bool show) {
+  if (!settingsWrites_) settingsWrites_ = std::make_unique<Registry::WriteBatch>();
   earlyInitialisation();
   try {
     loadSteps();
@@ -256,6 +257,7 @@ void MainStartup::Activate() {
   step([&] { call(Hooks().enableCommands, true); });
   g_bSetStateEnabled = true;
   step([&] { call(Hooks().setState); });
+  settingsWrites_.reset();
 }
 
 }  // namespace shell

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "capture/dlg_new_pic.h"
+#include "foundations/registry.h"
 #include "capture/main_capture.h"
 #include "capture/frm_ocr.h"
 #include "search/dlg_search.h"
@@ -107,6 +108,9 @@ class MainStartup : public QObject {
   void lateInitialisation();
 
   frmMain& main_;
+  // The settings writes from creation to the end of the first activation,
+  // gathered into one write of the file.
+  std::unique_ptr<Registry::WriteBatch> settingsWrites_;
   QPointer<dlgNewPic> newPic_;
   // Scanning and import over the scan dialog, made with it.
   std::unique_ptr<capture::MainCapture> capture_;

@@ -59,6 +59,9 @@ bool MainShutDown::HandleCloseEvent(const QCloseEvent& event) {
 
 bool MainShutDown::Form_Unload() {
   if (g_bOccupied) return true;
+  // The geometry, the last export folder and the like: one write of the
+  // settings file.
+  Registry::WriteBatch settingsWrites;
   step(hooks_.Unsubclass);
   step(hooks_.ReleaseScrollbars);
   step(hooks_.SaveGeometry);
@@ -68,6 +71,7 @@ bool MainShutDown::Form_Unload() {
 }
 
 void MainShutDown::Form_Deinitialise() {
+  Registry::WriteBatch settingsWrites;
   step(hooks_.ReleaseMemo);
   if (g_bOccupied) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -88,6 +92,7 @@ void MainShutDown::Form_Deinitialise() {
     if (!window->isHidden()) window->hide();
   }
   QApplication::restoreOverrideCursor();
+  Registry::Flush();  // the program may end in the next step
   if (hooks_.EndProgram) {
     step(hooks_.EndProgram);
   } else {

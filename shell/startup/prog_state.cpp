@@ -7,6 +7,9 @@ namespace User {
 
 void SetProgState(std::int32_t n) {
   Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ProgState", n);
+  // The marker must be on disk before the step it guards: a crash there
+  // would lose a gathered write.
+  Registry::Flush();
 }
 
 ProgStateOutcome EvaluateProgState(std::int64_t progState, std::int32_t twainFlags) {
