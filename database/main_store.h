@@ -128,6 +128,9 @@ class MainStore {
 
   MainStoreNeighbours n_;
   qint32 m_lMultipageHeadId = 0;
+  // The document whose unreadable picture was last reported: loading it
+  // again (a new layout, a refresh) shows no second box.
+  qint32 unreadableReported_ = 0;
 };
 
 // Deletes a document's or page's Folders row and its Pictures row in the

@@ -108,6 +108,7 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
       return true;
     }
     if (shownId() == id && lMain.ImgHandle() != 0) return true;
+    if (id != unreadableReported_) unreadableReported_ = 0;
     clearUndo();
     shownId() = id;
     viewerId() = id;
@@ -150,6 +151,15 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
     } else {
       User::WriteLog(QStringLiteral("Picture was not loaded: its data cannot be read."), true,
                      LOG_ERROR);
+      const DAOImpl::PictureLoadFailure& failure = DAOImpl::LastPictureLoadFailure();
+      if (failure.number != 0) {
+        User::WriteLog(QStringLiteral("Error loading: ") + QString::number(failure.number), true,
+                       LOG_ERROR);
+        if (showErrors() && unreadableReported_ != id) {
+          unreadableReported_ = id;
+          User::ShowWarning(loadErrorText(failure.description), QString(), failure.number);
+        }
+      }
     }
     clearImage();
     return false;
