@@ -121,6 +121,7 @@ class MainStore {
   qint32& viewerId();
   void clearImage();
   void syncTree();
+  void reportUnreadable(qint32 id);
   bool assignExisting(qint32& nDatabaseId);
   void createSubDatabase(qint32& nDatabaseId);
   void removeImport(qint32 id);

@@ -8,6 +8,7 @@
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
 #include "foundations/private_temp.h"
 #include "foundations/sys_operations.h"
 #include "platform/imaging/image_holder.h"
@@ -93,6 +94,10 @@ bool DBLoadPicture(qint32 id, imaging::ImageHolder& control) {
   } catch (...) {
     lastFailure() = {51, QStringLiteral("Internal error")};
   }
+  User::WriteLog(QStringLiteral("Picture [") + QString::number(id) + QStringLiteral("] could not be loaded: ") +
+                     lastFailure().description + QStringLiteral(" (") + QString::number(lastFailure().number) +
+                     QLatin1Char(')'),
+                 true, LOG_ERROR);
   keepRawBytes(bytes);
   return false;
 }

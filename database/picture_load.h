@@ -20,8 +20,8 @@ bool DBOpenPicbaseForId(qint32 id);
 // sub database first and then in the document's own. True only when this
 // call loaded an image; a missing row or an empty field gives False, also
 // when the control still holds an earlier image. Bytes the control cannot
-// read are left in "raw.cmp" in the process's private temporary folder, and
-// the reason is kept for LastPictureLoadFailure.
+// read are left in "raw.cmp" in the process's private temporary folder; the
+// reason is logged in red with its number and kept for LastPictureLoadFailure.
 bool DBLoadPicture(qint32 id, imaging::ImageHolder& control);
 
 // Why the last DBLoadPicture failed with an error: the layer's or the

@@ -239,7 +239,10 @@ TEST_F(PictureStoreTest, UnreadablePicturesClearTheImageAndKeepTheBytes) {
       EXPECT_TRUE(answerer.boxes().isEmpty());
       continue;
     }
-    EXPECT_TRUE(log.has("Error loading: " + QString::number(number), LOG_ERROR));
+    EXPECT_TRUE(log.has("Picture [" + QString::number(id) + "] could not be loaded: " +
+                            DAOImpl::LastPictureLoadFailure().description + " (" + QString::number(number) + ")",
+                        LOG_ERROR));
+    EXPECT_FALSE(DAOImpl::LastPictureLoadFailure().description.isEmpty());
     ASSERT_EQ(answerer.boxes().size(), 1);
     EXPECT_TRUE(answerer.boxes()[0].text.startsWith("An error occured while loading the document."));
     EXPECT_TRUE(answerer.boxes()[0].text.endsWith("Code: " + QString::number(number)))
