@@ -65,7 +65,15 @@ void removeTree(const QString& folder) {
   ::nftw(native.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
-void removeAtExit() { Remove(); }
+// The process that made the folder; a forked child that ends leaves it.
+pid_t& owner() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+void removeAtExit() {
+  if (owner() == ::getpid()) Remove();
+}
 
 // Frees `name` in the folder: what this process left there goes (a file or
 // a link, not followed; a folder with its contents).
@@ -105,6 +113,7 @@ QString Folder() {
     return {};
   }
   path = QFile::decodeName(pattern);
+  owner() = ::getpid();
   return path;
 }
 
