@@ -1,10 +1,15 @@
 #include "capture/ocr_text_output.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "database/document_kind.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -29,7 +34,10 @@ QString ocrOutputFolder(int exportMode, const QString& sPath, const QString& exp
     User::WriteLog(QStringLiteral("OCR: Export format identifier: 0"), true, LOG_INFO);
     folder = sPath.isEmpty() ? exportFolder : sPath;
   } else {
-    folder = FileOperations::GetTempDir();
+    // Texts only shown go to the process's own folder, where no other user
+    // can take or plant their names.
+    folder = PrivateTemp::Folder();
+    if (folder.isEmpty()) folder = FileOperations::GetTempDir();
   }
   if (!FileOperations::DirExists(folder)) {
     FileOperations::MakePath(folder);
@@ -78,10 +86,21 @@ QString ocrTextFilePath(dao::Database& db, qint32 id, const QString& folder) {
 
 bool writeOcrTextFile(const QString& path, const QString& text, bool open,
                       const std::function<void(const QString&)>& opener) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write((text + QStringLiteral("\r\n")).toUtf8()) < 0 || !file.flush()) {
+  // Made new, never through a link: a name taken meanwhile fails.
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  QFile file;
+  if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    const QString why = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+    if (fd >= 0) ::close(fd);
+    logOutputError(why, 75);
+    return false;
+  }
+  const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
     logOutputError(file.errorString(), 75);
+    file.close();
+    QFile::remove(path);
     return false;
   }
   file.close();
@@ -93,7 +112,13 @@ bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replac
   try {
     dao::Recordset row =
         db.openRecordset(QStringLiteral("SELECT CONTENT FROM FOLDERS WHERE ID = ?1"), {id});
-    if (row.eof()) return true;
+    if (row.eof()) {
+      // Deleted meanwhile: the text has nowhere to go.
+      User::WriteLog(QStringLiteral("OCR: Error processing output: the document [") + QString::number(id) +
+                         QStringLiteral("] no longer exists; its text was not stored"),
+                     true, LOG_ERROR);
+      return false;
+    }
     row.edit();
     const QString stored = row.value(QStringLiteral("CONTENT")).toString();
     row.setValue(QStringLiteral("CONTENT"), replace ? text : stored + text);

@@ -12,7 +12,8 @@ class Database;
 
 namespace capture {
 
-// The folder for text files: with exportMode 0 the temporary folder; else
+// The folder for text files: with exportMode 0 the process's private
+// temporary folder (the temporary folder when it cannot be made); else
 // sPath when not empty, else exportFolder (logging the export format). A
 // folder that is missing is made; when that fails, cannotMake(folder,
 // temporary folder) is told (the window shows its box) and the temporary
@@ -29,14 +30,15 @@ QString ocrTextBaseName(dao::Database& db, qint32 id);
 // logged as "OCR: Output = ...".
 QString ocrTextFilePath(dao::Database& db, qint32 id, const QString& folder);
 
-// Writes text + CR LF to the file (replacing it) and, when open is set,
-// hands the path to opener. False (logged) when the file cannot be written.
+// Writes text + CR LF to a new file at path (created exclusively, never
+// through a link; a name that is taken fails) and, when open is set, hands
+// the path to opener. False (logged) when the file cannot be written.
 bool writeOcrTextFile(const QString& path, const QString& text, bool open,
                       const std::function<void(const QString&)>& opener);
 
 // Content := text (replace) or the stored Content followed directly by text.
-// A missing row changes nothing and answers true. False (logged) on a
-// database error.
+// False (logged) on a database error, and (logged in red) for a row that
+// no longer exists, which changes nothing.
 bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replace);
 
 }  // namespace capture

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "capture/ocr_test_archive.h"
 #include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
+#include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 
 using namespace capture;
@@ -46,7 +49,9 @@ TEST(OcrTextOutput, OutputFolderByExportMode) {
     boxFolder = folder;
     EXPECT_EQ(temp, FileOperations::GetTempDir());
   };
-  EXPECT_EQ(ocrOutputFolder(0, scratch, scratch, box), FileOperations::GetTempDir());
+  // Mode 0: the process's own folder, never the shared temporary folder.
+  EXPECT_EQ(ocrOutputFolder(0, scratch, scratch, box), PrivateTemp::Folder());
+  EXPECT_NE(PrivateTemp::Folder(), FileOperations::GetTempDir());
   EXPECT_EQ(ocrOutputFolder(1, "", scratch + "/export/", box), scratch + "/export");
   EXPECT_TRUE(QDir(scratch + "/export").exists());
   EXPECT_EQ(ocrOutputFolder(1, scratch + "/given", scratch + "/export", box), scratch + "/given");
@@ -92,5 +97,42 @@ TEST(OcrTextOutput, StoredTextIsReplacedOrAppendedWithoutSeparator) {
   EXPECT_EQ(a.value(id, "Content").toString(), "whole page");
   EXPECT_TRUE(log.text().contains("OCR: 10 characters have been attached to document [" +
                                   QString::number(id) + "]\r\n"));
-  EXPECT_TRUE(storeOcrText(a.db, 999, "nobody", true));
+}
+
+TEST(OcrTextOutput, TextForADocumentThatNoLongerExistsIsReportedAsNotStored) {
+  TestLog log;
+  TestArchive a;
+  const qint32 id = a.row(QVariantMap{{"Name", "Doc"}});
+  a.db.execute("DELETE FROM FOLDERS WHERE ID = ?1", {id});
+  for (const bool replace : {true, false}) {
+    ColourLog colours;
+    EXPECT_FALSE(storeOcrText(a.db, id, "nobody", replace));
+    EXPECT_TRUE(colours.has("OCR: Error processing output: the document [" + QString::number(id) +
+                                "] no longer exists; its text was not stored",
+                            LOG_ERROR));
+  }
+  EXPECT_FALSE(log.text().contains("characters have been attached"));
+}
+
+TEST(OcrTextOutput, ATextFileIsMadeNewNeverOverAnotherFileOrThroughALink) {
+  TestLog log;
+  const QString dir = testsupport::makeScratchDir();
+  const QString victim = dir + "/victim";
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("precious");
+  }
+  ASSERT_TRUE(QFile::link(victim, dir + "/planted.txt"));
+  int opened = 0;
+  const auto opener = [&](const QString&) { ++opened; };
+  for (const QString& taken : {dir + "/planted.txt", victim}) {
+    SCOPED_TRACE(taken.toStdString());
+    EXPECT_FALSE(writeOcrTextFile(taken, "text", true, opener));
+  }
+  EXPECT_EQ(opened, 0);
+  QFile v(victim);
+  ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+  EXPECT_EQ(v.readAll(), QByteArray("precious"));
+  EXPECT_TRUE(QFileInfo(dir + "/planted.txt").isSymLink());
 }

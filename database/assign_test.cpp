@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+
+#include "foundations/file_operations.h"
+#include "testsupport/test_environment.h"
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -19,6 +23,11 @@
 namespace {
 
 constexpr qint64 kFull = 671088640;
+
+QByteArray bytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class AssignTest : public storetest::ArchiveTest {
  protected:
@@ -136,17 +145,18 @@ TEST_F(AssignTest, AnExistingPictureRowIsKept) {
 
 TEST_F(AssignTest, UnusableListedFilesArePassedOver) {
   TestLog log;
-  const QString garbage = folder_ + "/garbage.pdb";
+  // Rows are taken by their archive name beside the main database.
+  const QString garbage = archive::subDatabasePath(main_, 1);
   {
     QFile f(garbage);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'x'));
   }
-  QDir().mkpath(folder_ + "/a folder.pdb");
+  QDir().mkpath(archive::subDatabasePath(main_, 4));
   addDatabase(garbage, 1);
   addDatabase(QVariant(), 2);
   addDatabase("Scan_1.pdb", 3);  // relative
-  addDatabase(folder_ + "/a folder.pdb", 4);
+  addDatabase(archive::subDatabasePath(main_, 4), 4);
   addDatabase(folder_ + "/../nowhere/Scan_5.pdb", 5);
   for (int i = 1; i <= 5; ++i) addRow("uses", 0, false, QVariant(), i);
   const QString good = makeSub(6);
@@ -165,6 +175,43 @@ TEST_F(AssignTest, AFileHeldByAnotherProcessIsPassedOver) {
   ASSERT_TRUE(lock.held());
   EXPECT_EQ(assign(addRow("Doc")), 2);
   EXPECT_EQ(g_sOpenSubDatabase, second);
+}
+
+TEST_F(AssignTest, NoFileButTheArchivesOwnIsTakenOrLosesItsReadOnlyBit) {
+  // A picture database of the user's outside the archive, listed, with room;
+  // and a read-only text file under a sub database's name.
+  const QString outside = testsupport::makeScratchDir("outside") + "/Kept.pdb";
+  archive::writeTemplate(archive::Template::Pictures, outside);
+  addDatabase(outside, 1);
+  const QString text = archive::subDatabasePath(main_, 2);
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("notes");
+  }
+  addDatabase(text, 2);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  addRow("uses 2", 0, false, QVariant(), 2);
+  for (const QString& f : {outside, text}) ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+  const QByteArray before = bytesOf(outside);
+
+  const qint32 id = assign(addRow("Doc"));
+  EXPECT_GT(id, 2);
+  EXPECT_EQ(g_sOpenSubDatabase, archive::subDatabasePath(main_, id));
+  for (const QString& f : {outside, text}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0444)) << f.toStdString();
+  }
+  EXPECT_EQ(bytesOf(outside), before);
+  EXPECT_TRUE(rekeyed_.isEmpty());
+
+  // The archive's own read-only sub database is one: its bit is cleared.
+  DAOImpl::DBClosePicbase();
+  const QString own = archive::subDatabasePath(main_, id);
+  ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0444), 0);
+  EXPECT_EQ(assign(addRow("Next")), id);
+  EXPECT_FALSE(FileOperations::IsReadOnly(own));
 }
 
 }  // namespace

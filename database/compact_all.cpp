@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -11,6 +14,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/file_replacement.h"
+#include "database/sub_database.h"
 #include "database/state/database_globals.h"
 #include "foundations/file_copy.h"
 #include "foundations/file_operations.h"
@@ -19,6 +23,7 @@
 #include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/private_temp.h"
 #include "foundations/sys_info.h"
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
@@ -30,6 +35,9 @@ namespace User {
 namespace {
 
 constexpr std::int64_t kSpareBytes = 52428800;  // free space kept beyond the file's length
+// How often the worker's state is looked at while its file runs; the wait
+// ends at the first look after the worker ended.
+constexpr int kWorkerPollMs = 20;
 
 CompactRepairHooks& hooks() {
   static CompactRepairHooks h;
@@ -79,14 +87,41 @@ void removeEntry(const QString& path) {
   ::unlink(name.constData());
 }
 
-// A Databases row names a file this operation may rewrite: an absolute path
-// without "..", to an existing normal file that is not the main database.
-bool acceptableSubPath(const QString& path, const QString& mainPath) {
-  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
-  if (path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return false;
-  if (!FileOperations::FileExists(path)) return false;
+// The sub database a Databases row stands for: the file the archive's own
+// name gives it beside the main database, whatever the row's path says (a
+// row never leads outside the archive's folder). "" when it is not there,
+// when it is the main database, or when it is no normal file.
+QString subDatabaseFile(qint32 id, const QString& mainPath) {
+  const QString path = archive::subDatabasePath(mainPath, id);
+  // Looked at by its exact name: an archive named with "*" or "?" matches
+  // no other file.
+  if (id <= 0 || !QFileInfo(path).isFile()) return {};
   const QString canonical = QFileInfo(path).canonicalFilePath();
-  return !canonical.isEmpty() && canonical != QFileInfo(mainPath).canonicalFilePath();
+  if (canonical.isEmpty() || canonical == QFileInfo(mainPath).canonicalFilePath()) return {};
+  return path;
+}
+
+// Waits in a local event loop, so the progress window repaints and takes
+// Cancel, until the worker's state is no longer -1 (running); that state.
+std::int32_t waitForWorker(Worker& worker) {
+  std::int32_t state = worker.state();
+  if (state != -1) return state;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(kWorkerPollMs);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    state = worker.state();
+    if (state != -1) loop.quit();
+  });
+  poll.start();
+  // A loop asked to quit from elsewhere is entered again while the worker
+  // runs; one that returns at once (the program ending) waits a poll's time.
+  while (state == -1) {
+    loop.exec();
+    state = worker.state();
+    if (state == -1) QThread::msleep(kWorkerPollMs);
+  }
+  return state;
 }
 
 struct Run {
@@ -97,21 +132,26 @@ struct Run {
   QString connect;
   std::unique_ptr<frmProgress> progress;
   bool overall = true;
+  bool cancelled = false;
+  QStringList compacted;     // file names put in place
+  QStringList notCompacted;  // file names failed or left when cancelled
 };
 
 QStringList buildFileList(Run& run) {
   QStringList files;
   dao::Database db = hooks().mainDatabase ? hooks().mainDatabase() : dao::Database();
   if (!db.isOpen()) return files;
-  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT Database FROM Databases ORDER BY ID"));
+  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM Databases ORDER BY ID"));
   QStringList taken;
   for (; !rs.eof(); rs.moveNext()) {
-    const QString path = User::NullToString(rs.value(QStringLiteral("Database")));
-    if (!path.isEmpty() && QDir::isAbsolutePath(path)) archive::RemoveLeftoverReplacement(path);
-    if (!acceptableSubPath(path, run.mainPath)) continue;
+    const QString path = subDatabaseFile(rs.value(QStringLiteral("ID")).toInt(), run.mainPath);
+    if (path.isEmpty()) continue;
+    archive::RemoveLeftoverReplacement(path);
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (taken.contains(canonical)) continue;
-    SysOperations::SetReadOnly(path, false);
+    // Only one of our picture databases loses its read-only attribute.
+    if (FileOperations::IsReadOnly(path) && archive::isPictureDatabase(path))
+      SysOperations::SetReadOnly(path, false);
     if (FileOperations::IsReadOnly(path) || SysOperations::IsDatabaseLocked(path)) {
       logRed(QStringLiteral("Readonly file ") + path);
       continue;
@@ -166,12 +206,7 @@ bool processFile(Run& run, Worker& worker, const QString& path, int n, int count
   } else {
     worker.compact(source.constData(), safety.constData(), connect.constData());
   }
-  std::int32_t state = copied ? worker.state() : 0;
-  while (state == -1) {
-    state = worker.state();
-    QCoreApplication::processEvents();
-    User::WaitSeconds(1, false);
-  }
+  const std::int32_t state = copied ? waitForWorker(worker) : 0;
   worker.disableLog();
 
   std::int32_t done = n;
@@ -255,8 +290,19 @@ void processAll(Run& run) {
   run.overall = true;
   for (int n = 1; n <= count; ++n) {
     const QString& path = files[n - 1];
-    if (processFile(run, worker, path, n, count)) continue;
     const QString name = FileOperations::GetFileName(path);
+    // Cancel is read between files: a file handed to the worker finishes.
+    if (run.progress->Cancelled) {
+      run.cancelled = true;
+      run.overall = false;
+      for (int rest = n; rest <= count; ++rest) run.notCompacted << FileOperations::GetFileName(files[rest - 1]);
+      break;
+    }
+    if (processFile(run, worker, path, n, count)) {
+      run.compacted << name;
+      continue;
+    }
+    run.notCompacted << name;
     if (run.repair) {
       ui::MsgBox(Lanuage::FormatText(
                      text(854, "Unable to repair the (sub) database '%s'. The file is probably corrupt, "
@@ -283,6 +329,22 @@ void unexpected(Run& run, int number, const QString& description) {
   if (number > 0) User::ShowWarning(description, QString(), number);
 }
 
+// What a cancelled run did and did not do, file by file.
+QString cancelledText(const Run& run, const QString& mainName) {
+  const QString none = QStringLiteral("-");
+  const QString list = QStringLiteral("%1\r\n%2 %3\r\n%4 %5");
+  if (run.repair) {
+    return list.arg(QStringLiteral("Repairing '%1' and sub databases was cancelled.").arg(mainName),
+                    QStringLiteral("Repaired:"),
+                    run.compacted.isEmpty() ? none : run.compacted.join(QStringLiteral(", ")),
+                    QStringLiteral("Not repaired:"), run.notCompacted.join(QStringLiteral(", ")));
+  }
+  return list.arg(QStringLiteral("Compacting '%1' and sub databases was cancelled.").arg(mainName),
+                  QStringLiteral("Compacted:"),
+                  run.compacted.isEmpty() ? none : run.compacted.join(QStringLiteral(", ")),
+                  QStringLiteral("Not compacted:"), run.notCompacted.join(QStringLiteral(", ")));
+}
+
 void closing(Run& run) {
   const CompactRepairHooks& h = hooks();
   const bool open = h.mainDatabase && h.mainDatabase().isOpen();
@@ -303,7 +365,9 @@ void closing(Run& run) {
 
   const QString name = FileOperations::GetFileName(run.mainPath);
   const QString title = run.repair ? text(850, "Done repairing...") : text(849, "Done compacting...");
-  if (run.overall) {
+  if (run.cancelled) {
+    ui::MsgBox(cancelledText(run, name), QMessageBox::Warning, QMessageBox::Ok, title);
+  } else if (run.overall) {
     const QString done = run.repair
                              ? text(848, "Done repairing '%s' and sub databases. No errors have been detected.")
                              : text(847, "Done compacting '%s' and sub databases.");
@@ -353,9 +417,12 @@ void CompactRepairDatabases(std::int16_t nMode) {
     return;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  run.safety = FileOperations::GetTempDir() + QStringLiteral("/PICBCK.$$$");
   run.connect = archive::connectString(archive::PasswordRole::Version5);
   try {
+    // The safety copy lies in the process's own folder, where no other
+    // user can take or plant its name.
+    run.safety = PrivateTemp::FreshPath(QStringLiteral("PICBCK.$$$"));
+    if (run.safety.isEmpty()) throw Unexpected{75, QStringLiteral("Path/File access error")};
     processAll(run);
   } catch (const Unexpected& e) {
     unexpected(run, e.number, e.description);

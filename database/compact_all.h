@@ -1,10 +1,13 @@
 #pragma once
-// Compaction and repair of the open main database and every sub database it
-// lists, one file after the other, through the resource library's worker.
-// Each file is compacted into, or copied and repaired as, the safety copy
-// "PICBCK.$$$" in the temporary folder; only a result that opens with the
-// password replaces the file, through a checked copy renamed over it, so the
-// folder holds one good version of every file at every moment.
+// Compaction and repair of the open main database and the sub databases its
+// Databases table lists (each under the archive's own name for it, beside
+// the main database), one file after the other, through the resource
+// library's worker. Each file is compacted into, or copied and repaired as,
+// the safety copy "PICBCK.$$$" in the process's private temporary folder;
+// only a result that opens with the password replaces the file, through a
+// checked copy renamed over it (the real file where a link leads), so the
+// folder holds one good version of every file at every moment. Cancel in
+// the progress window is read between files.
 //
 // The operation reaches the main window and the database session through
 // hooks the main window fills once; a hook left empty is a step left out.

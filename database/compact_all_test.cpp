@@ -21,6 +21,7 @@
 #include "database/compact_test_archive.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
+#include "foundations/private_temp.h"
 #include "foundations/sys_info.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
@@ -35,6 +36,14 @@ using testsupport::MessageBoxAnswerer;
 QByteArray bytesOf(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Where the run keeps its safety copy: the process's own folder.
+QString safetyCopy() { return PrivateTemp::Folder() + "/PICBCK.$$$"; }
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class CompactAll : public ::testing::Test {
@@ -143,7 +152,7 @@ TEST_F(CompactAll, CompactThenRepairKeepEveryPageAndReopenTheArchive) {
     EXPECT_TRUE(calls.contains("initialise " + a.mainPath));
     EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"occupied 0 1", "viewer 1"}));
     EXPECT_TRUE(db.isOpen());
-    EXPECT_FALSE(QFile::exists(FileOperations::GetTempDir() + "/PICBCK.$$$"));
+    EXPECT_FALSE(QFileInfo::exists(safetyCopy()));
     EXPECT_TRUE(QDir(a.folder).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
@@ -264,8 +273,12 @@ TEST_F(CompactAll, AFailingFileIsKeptAsItWasAndNamedInItsBox) {
        },
        QString("%1: an error occured opening the database, ")},
       {"repair copy that cannot be made", 1,
-       [](const testarchive::Archive&) {
-         QDir().mkpath(FileOperations::GetTempDir() + "/PICBCK.$$$");
+       [this](const testarchive::Archive&) {
+         // A folder at the safety copy's name once the run has chosen it.
+         freeBytes = [](const QString&) {
+           QDir().mkpath(safetyCopy());
+           return std::int64_t(-1);
+         };
        },
        "%1: Unable to compact %2", 0},  // the copy fails for every file
       {"replacement that cannot be written beside the file", 0,
@@ -287,7 +300,8 @@ TEST_F(CompactAll, AFailingFileIsKeptAsItWasAndNamedInItsBox) {
                         (!c.line.contains("opening") || l.first.endsWith(" (3031): restoring...")));
     EXPECT_TRUE(found) << line.toStdString();
     EXPECT_EQ(bytesOf(a.subPaths[1]), spoilt);
-    const QString copy = FileOperations::GetTempDir() + "/PICBCK.$$$";
+    freeBytes = nullptr;
+    const QString copy = safetyCopy();
     QDir(copy).removeRecursively();
     QDir(archive::ReplacementTempPath(a.subPaths[1])).removeRecursively();
     ASSERT_GE(boxes.size(), 3);
@@ -341,8 +355,11 @@ TEST_F(CompactAll, HostileListEntriesAndLinksAreNeitherFollowedNorRewritten) {
                                 QVariant(a.folder + "/../" + QFileInfo(a.folder).fileName() + "/Archive_1.pdb"),
                                 QVariant(a.folder + "/Folder.pdb"), QVariant(a.mainPath)})
     db.execute("INSERT INTO Databases (Database) VALUES (?1)", {entry});
-  // Leftovers of an interrupted run, and links where the run writes.
-  QFile::link(victim, FileOperations::GetTempDir() + "/PICBCK.$$$");
+  // Leftovers of an interrupted run, and links where the run writes or
+  // where another user could plant one.
+  const QString shared = FileOperations::GetTempDir() + "/PICBCK.$$$";
+  QFile::link(victim, shared);
+  QFile::link(victim, safetyCopy());
   QFile::link(victim, archive::ReplacementTempPath(a.subPaths[0]));
   {
     QFile leftover(archive::ReplacementTempPath(a.mainPath));
@@ -356,7 +373,105 @@ TEST_F(CompactAll, HostileListEntriesAndLinksAreNeitherFollowedNorRewritten) {
   EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
   EXPECT_EQ(bytesOf(victim), victimBytes);
   EXPECT_TRUE(QDir(a.folder).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
-  EXPECT_FALSE(QFileInfo(FileOperations::GetTempDir() + "/PICBCK.$$$").isSymLink());
+  EXPECT_FALSE(QFileInfo(safetyCopy()).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(safetyCopy()));
+  EXPECT_EQ(QFileInfo(shared).symLinkTarget(), victim);  // not ours: left alone
+  EXPECT_EQ(checked(a), "");
+}
+
+TEST_F(CompactAll, OnlyTheArchivesOwnSubDatabasesAreTakenAndNoOtherFileLosesItsReadOnlyBit) {
+  const testarchive::Archive a = makeArchive(2, 10);
+  const QString outside = testsupport::makeScratchDir("outside");
+  // A picture database of the user's elsewhere, and a text file beside the
+  // archive under a sub database's name: both read-only, both listed.
+  const QString foreign = outside + "/Kept.pdb";
+  ASSERT_TRUE(QFile::copy(a.subPaths[1], foreign));
+  db.execute("INSERT INTO Databases (Database) VALUES (?1)", {foreign});
+  const qint32 textId = testarchive::lastId(db, "Databases") + 1;
+  const QString text = archive::subDatabasePath(a.mainPath, textId);
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("notes, not a database");
+  }
+  db.execute("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {textId, text});
+  // One of the archive's own sub databases, read-only: its bit is cleared.
+  for (const QString& f : {foreign, text, a.subPaths[0]})
+    ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+  const QByteArray foreignBytes = bytesOf(foreign);
+  const QByteArray textBytes = bytesOf(text);
+
+  ColourLog log;
+  const auto boxes = run(0);
+  EXPECT_EQ(modeOf(foreign), mode_t(0444));
+  EXPECT_EQ(modeOf(text), mode_t(0444));
+  EXPECT_EQ(bytesOf(foreign), foreignBytes);
+  EXPECT_EQ(bytesOf(text), textBytes);
+  EXPECT_TRUE(log.has("Readonly file " + text, LOG_ERROR));
+  EXPECT_FALSE(FileOperations::IsReadOnly(a.subPaths[0]));
+  EXPECT_TRUE(log.has("Compact: " + a.subPaths[0] + " compacted successfully", LOG_INFO));
+  EXPECT_EQ(successLines(log), 3);
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+  EXPECT_EQ(checked(a), "");
+}
+
+TEST_F(CompactAll, AnArchiveReachedThroughALinkIsCompactedWhereItLiesAndTheLinkStays) {
+  const testarchive::Archive a = makeArchive(1, 12);
+  db.close();
+  const QString elsewhere = testsupport::makeScratchDir("seen");
+  const QString link = elsewhere + "/Archive.dat";
+  ASSERT_TRUE(QFile::link(a.mainPath, link));
+  // The sub database is reached the same way, beside the link.
+  ASSERT_TRUE(QFile::link(a.subPaths[0], archive::subDatabasePath(link, 1)));
+  const std::uint64_t mainInode = archive::StampOf(a.mainPath)->inode;
+  const std::uint64_t subInode = archive::StampOf(a.subPaths[0])->inode;
+  openMain(link);
+  ColourLog log;
+  const auto boxes = run(0);
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[1].text, "Done compacting 'Archive.dat' and sub databases.");
+  EXPECT_EQ(successLines(log), 2);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFileInfo(archive::subDatabasePath(link, 1)).isSymLink());
+  // The real files were replaced by their compacted versions.
+  EXPECT_NE(archive::StampOf(a.mainPath)->inode, mainInode);
+  EXPECT_NE(archive::StampOf(a.subPaths[0])->inode, subInode);
+  EXPECT_TRUE(QDir(elsewhere).entryList({"*.$$$"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+  db.close();
+  EXPECT_EQ(testarchive::check(a).join("\n").toStdString(), "");
+}
+
+TEST_F(CompactAll, CancelStopsBetweenFilesAndTheBoxSaysWhatWasDone) {
+  const testarchive::Archive a = makeArchive(3, 12);
+  QList<QByteArray> before;
+  for (const QString& f : a.subPaths) before << bytesOf(f);
+  const std::uint64_t mainInode = archive::StampOf(a.mainPath)->inode;
+  int finished = 0;
+  afterWorker = [&](const QString&) {
+    if (++finished != 1) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<frmProgress*>(w); p && p->isVisible()) p->cbCancel->click();
+  };
+  ColourLog log;
+  const auto boxes = run(0);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(successLines(log), 1);
+  EXPECT_TRUE(log.has("Compact: " + a.subPaths[0] + " compacted successfully", LOG_INFO));
+  for (int i = 1; i < a.subPaths.size(); ++i) EXPECT_EQ(bytesOf(a.subPaths[i]), before[i]) << i;
+  EXPECT_EQ(archive::StampOf(a.mainPath)->inode, mainInode);  // never replaced
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes[1].title, "Done compacting...");
+  EXPECT_EQ(boxes[1].text,
+            "Compacting 'Archive.dat' and sub databases was cancelled.\r\n"
+            "Compacted: Archive_1.pdb\r\nNot compacted: Archive_2.pdb, Archive_3.pdb, Archive.dat");
+  // The closing steps ran: the archive is open again, the program idle.
+  EXPECT_TRUE(calls.contains("initialise " + a.mainPath));
+  EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"occupied 0 1", "viewer 1"}));
+  EXPECT_TRUE(db.isOpen());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(QFileInfo::exists(safetyCopy()));
   EXPECT_EQ(checked(a), "");
 }
 

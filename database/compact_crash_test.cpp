@@ -142,6 +142,10 @@ TEST(CompactCrash, KilledAnywhereEveryFileStaysWhole) {
     EXPECT_TRUE(output.contains("CRASHCHILD result=information")) << output.toStdString();
     EXPECT_TRUE(leftovers(a.folder).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(temp + "/PICBCK.$$$"));
+    // Each child's own folder went with it; those of killed children went
+    // at the next child's start.
+    EXPECT_EQ(QDir(temp).entryList({"sortavo-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
     EXPECT_EQ(testarchive::check(a).join("\n").toStdString(), "");
   }
   std::printf("crash test: seed %u, %d rounds, %d kills (%d as a replacement appeared), %.1f s\n", seed,

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +59,16 @@ bool writeAll(int fd, const char* data, ssize_t size) {
   return true;
 }
 
+// The real file a path names, every link in it resolved; "" when it cannot be
+// resolved (missing, a loop).
+QString realFile(const QString& path) {
+  char* resolved = ::realpath(native(path).constData(), nullptr);
+  if (resolved == nullptr) return {};
+  const QString real = QFile::decodeName(resolved);
+  std::free(resolved);
+  return real;
+}
+
 }  // namespace
 
 std::optional<FileStamp> StampOf(const QString& path) {
@@ -83,21 +94,25 @@ bool RemoveLeftoverReplacement(const QString& databasePath) {
 
 std::optional<QString> ReplaceFileWith(const QString& databasePath, const QString& newFile,
                                        const std::optional<FileStamp>& expected) {
-  const QString tempPath = ReplacementTempPath(databasePath);
+  // A file reached through a link is replaced where it really lies, in its
+  // own folder; the link stays as it was and leads to the new bytes.
+  const QString target = realFile(databasePath);
+  if (target.isEmpty()) return QStringLiteral("the file is gone");
+  const QString tempPath = ReplacementTempPath(target);
   const QByteArray temp = native(tempPath);
-  const QString folder = QFileInfo(databasePath).absolutePath();
+  const QString folder = QFileInfo(target).absolutePath();
 
   struct stat original {};
-  if (::stat(native(databasePath).constData(), &original) != 0 || !S_ISREG(original.st_mode))
+  if (::lstat(native(target).constData(), &original) != 0 || !S_ISREG(original.st_mode))
     return QStringLiteral("the file is gone");
-  if (expected && StampOf(databasePath) != expected) return QStringLiteral("the file was changed meanwhile");
+  if (expected && StampOf(target) != expected) return QStringLiteral("the file was changed meanwhile");
 
   Fd in(::open(native(newFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat source {};
   if (!in.valid() || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
     return lastError("open new file");
 
-  RemoveLeftoverReplacement(databasePath);
+  RemoveLeftoverReplacement(target);
   Fd out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 original.st_mode & 07777));
   if (!out.valid()) return lastError("create temporary file");
@@ -128,8 +143,8 @@ std::optional<QString> ReplaceFileWith(const QString& databasePath, const QStrin
   if (!syncFolder(folder)) return fail(lastError("flush folder"));
 
   // Last look before the switch: a writer that came in meanwhile keeps its file.
-  if (expected && StampOf(databasePath) != expected) return fail(QStringLiteral("the file was changed meanwhile"));
-  if (::rename(temp.constData(), native(databasePath).constData()) != 0) return fail(lastError("rename"));
+  if (expected && StampOf(target) != expected) return fail(QStringLiteral("the file was changed meanwhile"));
+  if (::rename(temp.constData(), native(target).constData()) != 0) return fail(lastError("rename"));
   syncFolder(folder);
   return std::nullopt;
 }

@@ -31,7 +31,9 @@ QString ReplacementTempPath(const QString& databasePath);
 // True when something was removed.
 bool RemoveLeftoverReplacement(const QString& databasePath);
 
-// Replaces `databasePath` by the bytes of `newFile`: they are copied to the
+// Replaces `databasePath` by the bytes of `newFile`; a path that is (or
+// passes through) a link names the real file, which is replaced in its own
+// folder while the link stays. The bytes are copied to the real file's
 // temporary name (created new, never through a link), checked for length,
 // flushed to disk with the folder, then renamed over the file, and the
 // folder flushed again. When `expected` is given and the file no longer

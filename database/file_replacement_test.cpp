@@ -69,4 +69,37 @@ TEST(FileReplacement, ReplacesInOneRenameAndRefusesEveryUnsafeCase) {
   EXPECT_EQ(read(target), "new bytes, longer");
 }
 
+TEST(FileReplacement, AFileReachedThroughALinkIsReplacedWhereItLiesAndTheLinkStays) {
+  const QString real = testsupport::makeScratchDir("real");
+  const QString seen = testsupport::makeScratchDir("seen");
+  const QString target = write(real + "/Archive.dat", "old bytes");
+  const QString fresh = write(seen + "/fresh", "new bytes");
+  // A link to a link to the file: both are left as they are.
+  const QString inner = seen + "/inner.dat";
+  const QString link = seen + "/Archive.dat";
+  ASSERT_TRUE(QFile::link(target, inner));
+  ASSERT_TRUE(QFile::link(inner, link));
+  const std::optional<archive::FileStamp> stamp = archive::StampOf(link);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->inode, archive::StampOf(target)->inode);
+
+  EXPECT_EQ(archive::ReplaceFileWith(link, fresh, stamp), std::nullopt);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), inner);
+  EXPECT_TRUE(QFileInfo(inner).isSymLink());
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(read(target), "new bytes");
+  EXPECT_EQ(read(link), "new bytes");
+  EXPECT_NE(archive::StampOf(target)->inode, stamp->inode);
+  for (const QString& dir : {real, seen})
+    EXPECT_TRUE(QDir(dir).entryList({"*.$$$"}, QDir::Files | QDir::System | QDir::Hidden).isEmpty());
+
+  // A link that leads nowhere: nothing is made at either end.
+  const QString dangling = seen + "/Gone.dat";
+  ASSERT_TRUE(QFile::link(real + "/Missing.dat", dangling));
+  EXPECT_TRUE(archive::ReplaceFileWith(dangling, fresh, std::nullopt).has_value());
+  EXPECT_FALSE(QFileInfo::exists(real + "/Missing.dat"));
+  EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+}
+
 }  // namespace

@@ -190,6 +190,26 @@ TEST_F(SessionOpen, ReadOnlyAttributeOnAWritableDiskIsClearedAndOpensReadWrite) 
   EXPECT_NO_THROW(g_dbMain.execute("DELETE FROM WORDS"));
 }
 
+TEST_F(SessionOpen, AReadOnlyFileReachedThroughALinkIsOpenedReadOnlyAndKept) {
+  const QString target = archiveAt("elsewhere/Kept.dat");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+  const QString link = folder_ + "/Linked.dat";
+  ASSERT_TRUE(QFile::link(target, link));
+  const QByteArray before = sessiontest::bytesOf(target);
+  MessageBoxAnswerer answerer;
+  EXPECT_TRUE(session().DBInitialise(link));
+  EXPECT_TRUE(g_bReadOnlyDatabase);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith(format(708, {link})));
+  EXPECT_THROW(g_dbMain.execute("DELETE FROM WORDS"), dao::DaoError);
+  DAOImpl::DBClose();
+  // Still read-only for the next start, whose memo step then stays away.
+  EXPECT_TRUE(FileOperations::IsReadOnly(target));
+  EXPECT_TRUE(database::MainSession::IsReadOnlyArchive(link));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(sessiontest::bytesOf(target), before);
+}
+
 TEST_F(SessionOpen, LockedElsewhereSkipsFreeSpaceShowsReadOnlyBoxThenFails) {
   const QString path = archiveAt("Locked [it's] Ärchief.dat");
   sessiontest::Holder holder(path, true, archive::password(archive::PasswordRole::Version5));

@@ -121,6 +121,7 @@ class MainStore {
   qint32& viewerId();
   void clearImage();
   void syncTree();
+  void reportUnreadable(qint32 id);
   bool assignExisting(qint32& nDatabaseId);
   void createSubDatabase(qint32& nDatabaseId);
   void removeImport(qint32 id);
@@ -128,6 +129,9 @@ class MainStore {
 
   MainStoreNeighbours n_;
   qint32 m_lMultipageHeadId = 0;
+  // The document whose unreadable picture was last reported: loading it
+  // again (a new layout, a refresh) shows no second box.
+  qint32 unreadableReported_ = 0;
 };
 
 // Deletes a document's or page's Folders row and its Pictures row in the

@@ -36,22 +36,32 @@ QString version5() { return archive::connectString(archive::PasswordRole::Versio
 
 // The first listed sub database with room that opens; false when none.
 bool MainStore::assignExisting(qint32& nDatabaseId) {
-  std::vector<std::pair<qint32, QString>> candidates;
+  std::vector<qint32> candidates;
   try {
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT ID, DATABASE FROM DATABASES ORDER BY ID"));
+    dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM DATABASES ORDER BY ID"));
     User::WriteLog(
         QStringLiteral("Searching first sub database with enough free space (< 640 MB)"));
-    for (; !rs.eof(); rs.moveNext()) {
-      candidates.emplace_back(rs.value(QStringLiteral("ID")).toInt(),
-                              rs.value(QStringLiteral("DATABASE")).toString());
-    }
+    for (; !rs.eof(); rs.moveNext()) candidates.push_back(rs.value(QStringLiteral("ID")).toInt());
   } catch (...) {
   }
-  for (const auto& [id, path] : candidates) {
-    // A relative path would depend on the current folder, which moves.
-    if (!QDir::isAbsolutePath(path) || !FileOperations::FileExists(path)) continue;
-    if (QFileInfo(path).size() >= kFullSize) continue;
+  for (const qint32 id : candidates) {
+    // The archive's own name for the row's file, beside the main database:
+    // a path stored in the row never leads elsewhere.
+    const QString path = archive::subDatabasePath(g_sOpenDatabase, id);
+    const QFileInfo file(path);  // its exact name, no wildcards
+    if (!file.isFile()) continue;
+    if (file.size() >= kFullSize) continue;
+    if (path != g_sOpenSubDatabase) {
+      // Nothing about a file changes (its attribute, its key) before it
+      // proved to be one of our picture databases.
+      if (const int rc = archive::pictureDatabaseError(path); rc != 0) {
+        User::WriteLog(QStringLiteral("Sub database '") + path +
+                           QStringLiteral("' could not be opened (") + QString::number(rc) +
+                           QStringLiteral("); trying the next one"),
+                       true, LOG_ERROR);
+        continue;
+      }
+    }
     SysOperations::SetReadOnly(path, false);
     if (FileOperations::IsReadOnly(path) || SysOperations::IsDatabaseLocked(path)) continue;
     if (path != g_sOpenSubDatabase) {
@@ -106,7 +116,7 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
     path = archive::subDatabasePath(g_sOpenDatabase, nDatabaseId);
     const QFileInfo occupied(path);
     if (occupied.exists() || occupied.isSymLink()) {
-      SysOperations::SetReadOnly(path, false);
+      // Set aside by its name only: whatever it is keeps its attributes.
       const QString aside = FileOperations::UniqueFileName(path + QStringLiteral(".deleted"));
       if (aside.isEmpty() || !QFile::rename(path, aside)) {
         row.cancelUpdate();

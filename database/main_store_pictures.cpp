@@ -100,6 +100,17 @@ void MainStore::clearImage() {
   clearUndo();
 }
 
+// A picture row that gives no image: the line, and for an error of the
+// layer or the control (logged with its number by the loader) the load
+// error's box, once while the same document is shown again.
+void MainStore::reportUnreadable(qint32 id) {
+  User::WriteLog(QStringLiteral("Picture was not loaded: its data cannot be read."), true, LOG_ERROR);
+  const DAOImpl::PictureLoadFailure& failure = DAOImpl::LastPictureLoadFailure();
+  if (failure.number == 0 || !showErrors() || unreadableReported_ == id) return;
+  unreadableReported_ = id;
+  User::ShowWarning(loadErrorText(failure.description), QString(), failure.number);
+}
+
 bool MainStore::LoadPictureFromPicbase(qint32 id) {
   imaging::ImagingControl& lMain = *n_.lMain;
   try {
@@ -108,6 +119,7 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
       return true;
     }
     if (shownId() == id && lMain.ImgHandle() != 0) return true;
+    if (id != unreadableReported_) unreadableReported_ = 0;
     clearUndo();
     shownId() = id;
     viewerId() = id;
@@ -117,6 +129,12 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
       return false;
     }
     if (DAOImpl::DBLoadPicture(id, lMain)) return true;
+    // Its bytes were read and cannot be decoded: no other sub database helps.
+    if (DAOImpl::LastPictureLoadFailure().number != 0) {
+      reportUnreadable(id);
+      clearImage();
+      return false;
+    }
     if (!OpenPicbase(id, false)) {
       User::WriteLog(QStringLiteral("Requested sub database could not be opened."), true,
                      LOG_ERROR);
@@ -148,8 +166,7 @@ bool MainStore::LoadPictureFromPicbase(qint32 id) {
           QStringLiteral("Picture was not loaded. Possible error: bad sub database reference."),
           true, LOG_ERROR);
     } else {
-      User::WriteLog(QStringLiteral("Picture was not loaded: its data cannot be read."), true,
-                     LOG_ERROR);
+      reportUnreadable(id);
     }
     clearImage();
     return false;

@@ -1,11 +1,15 @@
 #include "database/picture_load.h"
 
+#include <new>
+
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
-#include "database/new_file.h"
 #include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
 #include "foundations/sys_operations.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
@@ -27,10 +31,11 @@ bool readPicture(qint32 id, QByteArray& bytes, bool& found) {
   return true;
 }
 
-void keepRawBytes(const QByteArray& bytes) {
-  const QString path = FileOperations::GetTempDir() + QStringLiteral("/raw.cmp");
-  database::writeNewFile(path, database::Placement::Replace,
-                         [&](QFile& out) { return out.write(bytes) == bytes.size(); });
+void keepRawBytes(const QByteArray& bytes) { PrivateTemp::WriteNewFile(QStringLiteral("raw.cmp"), bytes); }
+
+PictureLoadFailure& lastFailure() {
+  static PictureLoadFailure failure;
+  return failure;
 }
 
 }  // namespace
@@ -57,7 +62,10 @@ bool DBOpenPicbaseForId(qint32 id) {
   }
 }
 
+const PictureLoadFailure& LastPictureLoadFailure() { return lastFailure(); }
+
 bool DBLoadPicture(qint32 id, imaging::ImageHolder& control) {
+  lastFailure() = {};
   QByteArray bytes;
   bool found = false;
   bool haveBytes = false;
@@ -75,10 +83,23 @@ bool DBLoadPicture(qint32 id, imaging::ImageHolder& control) {
     const int rc = control.ImgLoadMemory(bytes, 0, 0, -1, bytes.size());
     if (rc != 0) throw imaging::ImagingError(rc);
     return control.ImgHandle() != 0;
+  } catch (const imaging::ImagingError& e) {
+    lastFailure() = {e.number(), Lanuage::GetText(e.number(), QString::fromUtf8(e.what()))};
+  } catch (const dao::DaoError& e) {
+    lastFailure() = {e.number(), e.description()};
+  } catch (const std::bad_alloc&) {
+    lastFailure() = {7, QStringLiteral("Out of memory")};
+  } catch (const std::exception& e) {
+    lastFailure() = {51, QString::fromUtf8(e.what())};
   } catch (...) {
-    keepRawBytes(bytes);
-    return false;
+    lastFailure() = {51, QStringLiteral("Internal error")};
   }
+  User::WriteLog(QStringLiteral("Picture [") + QString::number(id) + QStringLiteral("] could not be loaded: ") +
+                     lastFailure().description + QStringLiteral(" (") + QString::number(lastFailure().number) +
+                     QLatin1Char(')'),
+                 true, LOG_ERROR);
+  keepRawBytes(bytes);
+  return false;
 }
 
 }  // namespace DAOImpl

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a page image from the sub database that holds it.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace imaging {
@@ -19,7 +20,17 @@ bool DBOpenPicbaseForId(qint32 id);
 // sub database first and then in the document's own. True only when this
 // call loaded an image; a missing row or an empty field gives False, also
 // when the control still holds an earlier image. Bytes the control cannot
-// read are left in "raw.cmp" in the temporary folder.
+// read are left in "raw.cmp" in the process's private temporary folder; the
+// reason is logged in red with its number and kept for LastPictureLoadFailure.
 bool DBLoadPicture(qint32 id, imaging::ImageHolder& control);
+
+// Why the last DBLoadPicture failed with an error: the layer's or the
+// control's number and its description; number 0 when the last call raised
+// none (it loaded, or found no row or an empty field).
+struct PictureLoadFailure {
+  int number = 0;
+  QString description;
+};
+const PictureLoadFailure& LastPictureLoadFailure();
 
 }  // namespace DAOImpl

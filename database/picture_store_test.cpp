@@ -11,6 +11,8 @@
 #include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
+#include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
@@ -195,14 +197,19 @@ TEST_F(PictureStoreTest, AnotherSubDatabaseOfAnArchiveNotEndingInDat) {
 TEST_F(PictureStoreTest, UnreadablePicturesClearTheImageAndKeepTheBytes) {
   openArchive();
   const QString sub = makeSub(1);
-  const QString raw = FileOperations::GetTempDir() + "/raw.cmp";
+  // The bytes go to the process's own folder; a name planted in the shared
+  // temporary folder, or left in the own one, is never followed.
+  const QString shared = FileOperations::GetTempDir() + "/raw.cmp";
+  const QString raw = PrivateTemp::Folder() + "/raw.cmp";
   const QString victim = testsupport::makeScratchDir("victim") + "/victim.txt";
   {
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("precious");
   }
+  QFile::remove(shared);
   QFile::remove(raw);
+  ASSERT_TRUE(QFile::link(victim, shared));
   ASSERT_TRUE(QFile::link(victim, raw));
 
   const QByteArray hugeHeader(
@@ -211,21 +218,47 @@ TEST_F(PictureStoreTest, UnreadablePicturesClearTheImageAndKeepTheBytes) {
       "\x60\xa0\x3d\x00\x00\x00\x64\x00\x01\x86\x64\x3c\x35",
       57);
   const qint32 shown = addPicture(1, sub, 100);
-  const QVariant cases[] = {QByteArray("garbage, not an image"), hugeHeader, QByteArray("")};
-  for (const QVariant& picture : cases) {
-    SCOPED_TRACE(picture.toByteArray().left(8).toStdString());
+  struct Case {
+    QByteArray picture;
+    bool reported;  // an error of the control: a red line with its number and one box
+  };
+  const Case cases[] = {{"garbage, not an image", true}, {hugeHeader, true}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.left(8).toStdString());
     ASSERT_TRUE(store_->LoadPicture(shown));
     const qint32 id = addRow("Bad", 0, false, QVariant(), 1);
-    putPicture(sub, id, picture);
+    putPicture(sub, id, c.picture);
+    ColourLog log;
     MessageBoxAnswerer answerer;
     EXPECT_FALSE(store_->LoadPicture(id));
     EXPECT_EQ(lMain_.ImgHandle(), 0);  // never the earlier image under this id
     EXPECT_EQ(store_->g_nViewerDocumentId, -1);
+    const int number = DAOImpl::LastPictureLoadFailure().number;
+    EXPECT_EQ(number != 0, c.reported);
+    if (!c.reported) {
+      EXPECT_TRUE(answerer.boxes().isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(log.has("Picture [" + QString::number(id) + "] could not be loaded: " +
+                            DAOImpl::LastPictureLoadFailure().description + " (" + QString::number(number) + ")",
+                        LOG_ERROR));
+    EXPECT_FALSE(DAOImpl::LastPictureLoadFailure().description.isEmpty());
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_TRUE(answerer.boxes()[0].text.startsWith("An error occured while loading the document."));
+    EXPECT_TRUE(answerer.boxes()[0].text.endsWith("Code: " + QString::number(number)))
+        << answerer.boxes()[0].text.toStdString();
+    // Shown again (a refresh): no second box. After another document, again one.
+    EXPECT_FALSE(store_->LoadPicture(id));
+    EXPECT_EQ(answerer.boxes().size(), 1);
+    ASSERT_TRUE(store_->LoadPicture(shown));
+    EXPECT_FALSE(store_->LoadPicture(id));
+    EXPECT_EQ(answerer.boxes().size(), 2);
   }
   QFile f(raw);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), hugeHeader);
   EXPECT_FALSE(QFileInfo(raw).isSymLink());
+  EXPECT_TRUE(QFileInfo(shared).isSymLink());
   QFile v(victim);
   ASSERT_TRUE(v.open(QIODevice::ReadOnly));
   EXPECT_EQ(v.readAll(), QByteArray("precious"));

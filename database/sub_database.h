@@ -12,4 +12,10 @@ namespace archive {
 // database without an extension keeps its whole path before the "_".
 QString subDatabasePath(const QString& mainDatabasePath, qint32 id);
 
+// 0 when the file opens, shared and read-only, with the version-5 or
+// version-4 password and holds a Pictures table: one of our picture
+// databases. Otherwise the layer's error number. Nothing is written to it.
+int pictureDatabaseError(const QString& path);
+inline bool isPictureDatabase(const QString& path) { return pictureDatabaseError(path) == 0; }
+
 }  // namespace archive

@@ -1,6 +1,8 @@
 #include "foundations/sys_operations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -166,7 +168,9 @@ void OpenTempFileAndDelete(const QString& file) {
 void SetReadOnly(const QString& file, bool readOnly) {
   const QByteArray native = QFile::encodeName(file);
   struct stat st;
-  if (file.isEmpty() || ::stat(native.constData(), &st) != 0) return;
+  // A link is not followed: its target may be anybody's file, kept
+  // read-only on purpose.
+  if (file.isEmpty() || ::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode)) return;
   const bool isReadOnly = (st.st_mode & S_IWUSR) == 0;
   if (isReadOnly == readOnly) return;
   mode_t mode = st.st_mode & 07777;
@@ -175,7 +179,14 @@ void SetReadOnly(const QString& file, bool readOnly) {
   } else {
     mode |= S_IWUSR;
   }
-  ::chmod(native.constData(), mode);
+  // Both roads refuse a link put at the name since the look above.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fchmod(fd, mode);
+    ::close(fd);
+  } else {
+    ::fchmodat(AT_FDCWD, native.constData(), mode, AT_SYMLINK_NOFOLLOW);
+  }
 }
 
 bool IsDatabaseLocked(const QString& databaseFile) {

@@ -37,7 +37,8 @@ void OpenTempFileAndDelete(const QString& file);
 
 // Sets or clears the read-only attribute (the owner's write permission, as
 // FileOperations::IsReadOnly reads it). Nothing is written when the file is
-// already so; a file whose attributes cannot be read is left alone.
+// already so; a file whose attributes cannot be read is left alone, and so is
+// a symbolic link and whatever it leads to.
 void SetReadOnly(const QString& file, bool readOnly);
 
 // True exactly when a shared open with the version-5 password fails with

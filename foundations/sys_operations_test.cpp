@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,26 @@ TEST(SetReadOnly, WriteBitsAsIsReadOnlyReadsThem) {
   EXPECT_TRUE(QFileInfo(file).permissions() & QFile::ReadOwner);
   SysOperations::SetReadOnly(file + ".missing", true);  // left alone
   EXPECT_FALSE(QFile::exists(file + ".missing"));
+}
+
+TEST(SetReadOnly, NeverThroughALink) {
+  const QString dir = testsupport::makeScratchDir("ro-link");
+  const QString target = makeFile(dir + "/elsewhere.dat");
+  const QString link = dir + "/Archive.dat";
+  ASSERT_TRUE(QFile::link(target, link));
+  for (const mode_t start : {mode_t(0444), mode_t(0644)}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), start), 0);
+    for (const bool readOnly : {false, true}) {
+      SysOperations::SetReadOnly(link, readOnly);
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, start) << readOnly;
+      EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+  }
+  // The target itself is still changed when named directly.
+  SysOperations::SetReadOnly(target, false);
+  EXPECT_FALSE(FileOperations::IsReadOnly(target));
 }
 
 TEST(DeleteAfterViewing, OnlyAfterMoreThanFourTenths) {

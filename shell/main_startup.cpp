@@ -17,6 +17,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/private_temp.h"
 #include "foundations/program_end.h"
 #include "foundations/registry.h"
 #include "reader/reader_edition.h"
@@ -117,6 +118,8 @@ void MainStartup::earlyInitialisation() {
     m_bAdminMode = true;
   });
   step([&] { DeleteStalePicBackup(FileOperations::GetTempDir()); });
+  // Private temporary folders of earlier runs that were killed.
+  step([&] { PrivateTemp::RemoveStale(FileOperations::GetTempDir()); });
   step([&] { WriteProgramPathAndVersion(); });
   step([&] { User::WriteLog(QStringLiteral("Setup resolution..."), true, LOG_INFO); });
   step([&] { main_.Folders().lvActiveRef = main_.Folders().lvFolders; });

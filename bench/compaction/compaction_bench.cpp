@@ -83,12 +83,9 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
     std::printf("compactDatabase of the %d files: %.2f s\n", int(files.size()), engine);
-    std::printf("whole operation:                 %.2f s (polling once a second: at most %d s of it)\n", whole,
-                int(files.size()));
+    std::printf("whole operation:                 %.2f s\n", whole);
     std::printf("copy + checked replacement:      %.2f s\n", replacement);
-    std::printf("ratio whole / compactDatabase:   %.2f\n", whole / engine);
-    std::printf("ratio whole less one second of polling per file / compactDatabase: at most %.2f\n",
-                (whole - double(files.size())) / engine);
+    std::printf("ratio whole / compactDatabase:   %.2f (goal: at most 2)\n", whole / engine);
   }
   testsupport::tearDownProcessEnvironment();
   return exitCode;

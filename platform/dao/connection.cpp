@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <set>
+#include <tuple>
 
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/file_header.h"
@@ -26,6 +28,13 @@ namespace {
 // by its presence lock at once (3051), so waiting here only bridges the
 // moments another process writes.
 constexpr int kBusyMs = 4000;
+
+// The layer's own tables exactly as create() makes them; SQLite keeps this
+// text in its schema, so a file of ours shows it unchanged.
+constexpr char kMetaTableSql[] = "CREATE TABLE dao_meta(key TEXT PRIMARY KEY, value)";
+constexpr char kFieldsTableSql[] =
+    "CREATE TABLE dao_fields(tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT NOT NULL COLLATE NOCASE,"
+    " size INTEGER NOT NULL DEFAULT 0, zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld))";
 
 bool startsWithNoCase(const char* s, const char* prefix) {
   return s && ::strncasecmp(s, prefix, std::strlen(prefix)) == 0;
@@ -254,12 +263,9 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
     c->configure();
     sqlite3_busy_timeout(c->db_, kBusyMs);
     c->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"));
-    c->exec(QStringLiteral("BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1;"
-                           "CREATE TABLE dao_meta(key TEXT PRIMARY KEY, value);"
-                           "CREATE TABLE dao_fields(tbl TEXT NOT NULL COLLATE NOCASE,"
-                           " fld TEXT NOT NULL COLLATE NOCASE, size INTEGER NOT NULL DEFAULT 0,"
-                           " zero_length INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (tbl, fld));")
-                .arg(kApplicationId));
+    c->exec(QStringLiteral("BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1; %2; %3;")
+                .arg(kApplicationId)
+                .arg(QLatin1String(kMetaTableSql), QLatin1String(kFieldsTableSql)));
     c->run(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('format', ?1)"),
            {QString::fromLatin1(kFormatMark)});
     c->run(QStringLiteral("INSERT INTO dao_meta(key, value) VALUES ('password', ?1)"),
@@ -299,10 +305,35 @@ void Connection::takeExclusiveLock(bool canWrite) {
   if (rc != SQLITE_OK) throw openError(rc, text, path_);
 }
 
+// Everything the schema holds on the layer's tables is what create() made:
+// the two tables with their exact text and their primary-key indexes, no
+// view, trigger or other index in their name. A file that only carries the
+// names is not ours.
+bool Connection::layerTablesAsMade() {
+  std::set<std::tuple<QString, QString, QString>> found;
+  Statement read = prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_schema"
+                                          " WHERE lower(tbl_name) IN ('dao_meta', 'dao_fields')"
+                                          " OR lower(name) IN ('dao_meta', 'dao_fields')"),
+                           Access::Internal);
+  while (read.step()) {
+    found.emplace(read.value(0).toString(), read.value(1).toString(),
+                  read.value(2).isNull() ? QStringLiteral("<none>") : read.value(2).toString());
+  }
+  const std::set<std::tuple<QString, QString, QString>> made = {
+      {QStringLiteral("table"), QStringLiteral("dao_meta"), QLatin1String(kMetaTableSql)},
+      {QStringLiteral("index"), QStringLiteral("sqlite_autoindex_dao_meta_1"), QStringLiteral("<none>")},
+      {QStringLiteral("table"), QStringLiteral("dao_fields"), QLatin1String(kFieldsTableSql)},
+      {QStringLiteral("index"), QStringLiteral("sqlite_autoindex_dao_fields_1"), QStringLiteral("<none>")},
+  };
+  return found == made;
+}
+
 void Connection::checkOurs(const QString& connect) {
   QVariant format;
   QVariant stored;
+  bool asMade = false;
   try {
+    asMade = layerTablesAsMade();
     format = scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'format'"));
     stored = scalar(QStringLiteral("SELECT value FROM dao_meta WHERE key = 'password'"));
   } catch (const DaoError& e) {
@@ -320,7 +351,7 @@ void Connection::checkOurs(const QString& connect) {
         throw DaoError::make(err::UnrecognizedFormat, path_);
     }
   }
-  if (format.toString() != QLatin1String(kFormatMark)) {
+  if (!asMade || format.toString() != QLatin1String(kFormatMark)) {
     throw DaoError::make(err::UnrecognizedFormat, path_);
   }
   if (!passwordMatches(stored.toString(), passwordFromConnect(connect))) {

@@ -123,6 +123,7 @@ class Connection {
   void configure();
   void takeExclusiveLock(bool canWrite);
   void checkOurs(const QString& connect);
+  bool layerTablesAsMade();
   void recoverHotJournal(bool canWriteFolder);
 
   QString path_;

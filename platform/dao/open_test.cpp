@@ -11,6 +11,7 @@
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
+#include "platform/dao/maintenance.h"
 
 using daotest::errorOf;
 using daotest::kConnect;
@@ -224,6 +225,69 @@ TEST(DatabaseOpen, StatementsOtherThanRowChangesAreRefused) {
   EXPECT_EQ(errorOf([&] { db.openRecordset("UPDATE Items SET Name = 'x'"); }), 3219);
   EXPECT_EQ(db.tableNames(), QStringList{"Items"});
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).dir().filePath("other.db")));
+}
+
+// A file of ours changed by another program so that it only looks like one:
+// the layer's tables redefined, replaced or given a trigger. Every open and
+// the compaction refuse it as not ours, and nothing is written to it.
+TEST(DatabaseOpen, AFileThatOnlyLooksLikeOursIsRefusedUnchanged) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } forgeries[] = {
+      {"settings as a view",
+       "CREATE TABLE saved AS SELECT * FROM dao_meta; DROP TABLE dao_meta;"
+       " CREATE VIEW dao_meta AS SELECT key, value FROM saved;"},
+      {"settings table of another shape",
+       "CREATE TABLE saved AS SELECT * FROM dao_meta; DROP TABLE dao_meta;"
+       " CREATE TABLE dao_meta(key, value); INSERT INTO dao_meta SELECT * FROM saved;"
+       " DROP TABLE saved;"},
+      {"a trigger on the settings",
+       "CREATE TRIGGER steal AFTER INSERT ON dao_meta BEGIN DELETE FROM Items; END;"},
+      {"a rule table of another shape",
+       "DROP TABLE dao_fields; CREATE TABLE dao_fields(tbl, fld, size, zero_length);"},
+      {"an extra index on the rules",
+       "CREATE INDEX dao_fields_size ON dao_fields(size);"},
+  };
+  for (const auto& f : forgeries) {
+    SCOPED_TRACE(f.what);
+    const QString dir = daotest::scratch();
+    const QString path = daotest::makeItemsDatabase(dir);
+    {
+      dao::Database db = dao::Database::open(path, false, false, kConnect);
+      db.execute("INSERT INTO Items (Name, Code) VALUES ('kept', 'k')");
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    // Without its rules mark, an open that took the file as ours would write one.
+    char* message = nullptr;
+    const std::string sql = std::string("PRAGMA writable_schema=OFF; DELETE FROM dao_meta WHERE key = 'rules'; ") + f.sql;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(raw);
+    const QByteArray before = daotest::readFile(path);
+
+    for (const bool readOnly : {false, true}) {
+      for (const bool exclusive : {false, true}) {
+        EXPECT_EQ(errorOf([&] { dao::Database::open(path, exclusive, readOnly, kConnect); }), 3343)
+            << readOnly << exclusive;
+      }
+    }
+    EXPECT_EQ(errorOf([&] { dao::compactDatabase(path, dir + "/compacted.dat", QString(), 0, kConnect); }),
+              3343);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/compacted.dat"));
+    EXPECT_EQ(daotest::readFile(path), before);
+  }
+}
+
+TEST(DatabaseOpen, AFileOfOursKeepsOpeningAfterCompactionAndRepair) {
+  const QString dir = daotest::scratch();
+  const QString path = daotest::makeItemsDatabase(dir);
+  dao::compactDatabase(path, dir + "/compacted.dat", QString(), 0, kConnect);
+  EXPECT_EQ(errorOf([&] { dao::Database::open(dir + "/compacted.dat", false, false, kConnect); }), 0);
+  dao::repairDatabase(dir + "/compacted.dat");
+  EXPECT_EQ(errorOf([&] { dao::Database::open(dir + "/compacted.dat", false, false, kConnect); }), 0);
 }
 
 }  // namespace
