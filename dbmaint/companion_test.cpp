@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -145,6 +146,29 @@ TEST(Companion, CompactsWithTheBarePasswordAndStaysLoaded) {
   void* still = ::dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_NE(still, nullptr);
   if (still) ::dlclose(still);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Companion, WorksInAHostWithoutAnApplicationObject) {
+  const QString folder = testsupport::makeScratchDir("host");
+  const QString source = folder + "/Archive_1.pdb";
+  archive::writeTemplate(archive::Template::Pictures, source);
+  const QString bin = QCoreApplication::applicationDirPath();
+  QProcess host;
+  host.start(bin + "/dbmaint_companion_host",
+             {bin + "/libdbmaint.so", source, folder + "/Archive_1.compacted", dbmainttest::version5(),
+              folder + "/Archive.log"});
+  ASSERT_TRUE(host.waitForFinished(30000));
+  const QString out = QString::fromUtf8(host.readAllStandardOutput());
+  EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("TEXT=28\n")) << out.toStdString();
+  EXPECT_TRUE(out.contains("FRESH=0\n")) << out.toStdString();
+  EXPECT_TRUE(out.contains("STATE=0\n")) << out.toStdString();
+  EXPECT_TRUE(QFile::exists(folder + "/Archive_1.compacted"));
+  EXPECT_TRUE(dbmainttest::readText(folder + "/Archive.log").contains("Compact: Executing thread "));
 }
 
 }  // namespace

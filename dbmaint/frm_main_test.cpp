@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 #include "database/archive_passwords.h"
 #include "dbmaint/dbmaint_test_support.h"
@@ -95,12 +98,27 @@ TEST_F(FrmMainTest, TenvaroFirstLayoutIsVersionOne) {
   EXPECT_EQ(dbmaint::g_sDatabasePassword, archive::password(archive::PasswordRole::Tenvaro));
 }
 
+// A plain SQLite file of another program, in WAL mode when asked.
+QString foreignDatabase(const QString& path, bool wal) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QFile::encodeName(path).constData(), &db);
+  if (wal) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return path;
+}
+
 TEST_F(FrmMainTest, BadFilesLeaveNoDatabaseAndAreNotChanged) {
   const QByteArray garbage(10000, 'z');
-  const QString paths[] = {folder_ + "/garbage.dat", folder_ + "/empty.dat", folder_ + "/odd;'name\".dat"};
+  QStringList paths = {folder_ + "/garbage.dat", folder_ + "/empty.dat", folder_ + "/odd;'name\".dat"};
   dbmainttest::writeBytes(paths[0], garbage);
   dbmainttest::writeBytes(paths[1], QByteArray());
   dbmainttest::writeBytes(paths[2], garbage);
+  paths << foreignDatabase(folder_ + "/foreign.dat", false) << foreignDatabase(folder_ + "/wal.dat", true);
+  makeMain("good.dat");
+  dbmainttest::writeBytes(folder_ + "/truncated.dat", dbmainttest::bytesOf(main_).left(3000));
+  paths << folder_ + "/truncated.dat";
+  paths << makeMain("otherpassword.dat", "not one of ours");
   for (const QString& path : paths) {
     frmMain w;
     MessageBoxAnswerer answerer;
@@ -118,6 +136,27 @@ TEST_F(FrmMainTest, BadFilesLeaveNoDatabaseAndAreNotChanged) {
   frmMain w;
   w.OpenChosen(main_);
   EXPECT_EQ(w.m_sDatabaseName, main_);
+}
+
+TEST_F(FrmMainTest, LogFileLiesBesideTheDatabaseWhateverTheFolderName) {
+  folder_ += "/a.b";
+  QDir().mkpath(folder_);
+  makeMain("Archive");
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(dbmaint::g_sLogFileName, folder_ + "/Archive.log");
+  EXPECT_TRUE(QFile::exists(folder_ + "/Archive.log"));
+}
+
+TEST_F(FrmMainTest, VersionTestThroughTheLayer) {
+  frmMain w;
+  const QString v4 = archive::password(archive::PasswordRole::Version4);
+  const QString v5 = dbmainttest::version5();
+  EXPECT_EQ(w.GetDatabaseVersion(makeMain("five.dat"), v4, v5), 5);
+  EXPECT_EQ(w.GetDatabaseVersion(makeMain("four.dat", v4), v4, v5), 4);
+  EXPECT_EQ(w.GetDatabaseVersion(makeMain("tv.dat", archive::password(archive::PasswordRole::Tenvaro)), v4, v5), 0);
+  EXPECT_EQ(w.GetDatabaseVersion(folder_ + "/missing.dat", v4, v5), 0);
+  EXPECT_FALSE(QFile::exists(folder_ + "/missing.dat"));
 }
 
 TEST_F(FrmMainTest, CancelAfterAnOpenLeavesTheNoDatabaseState) {

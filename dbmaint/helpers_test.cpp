@@ -6,7 +6,10 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
 #include "dbmaint/custom_date.h"
+#include "platform/dao/ado.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/globals.h"
@@ -61,6 +64,23 @@ TEST(Tools, ListViewMultiSelected) {
   b->setSelected(true);
   EXPECT_TRUE(dbmaint::Tools::ListViewMultiSelected(&list));
   EXPECT_FALSE(dbmaint::Tools::ListViewMultiSelected(nullptr));
+}
+
+TEST(Tools, CloseRecordsetClosesOpenOnesOnly) {
+  const QString path = testsupport::makeScratchDir("rs") + "/Archive.dat";
+  archive::writeTemplate(archive::Template::Folders, path);
+  auto cn = std::make_shared<ado::Connection>();
+  cn->ConnectionString = "Data Source=" + path + ";Jet OLEDB:Database Password=" +
+                         archive::password(archive::PasswordRole::Version5);
+  cn->open();
+  ado::Recordset rs;
+  dbmaint::Tools::CloseRecordset(rs);  // never opened
+  rs.open("SELECT * FROM Folders", cn, ado::CursorType::Static, ado::LockType::ReadOnly);
+  ASSERT_EQ(rs.state(), ado::ObjectState::Open);
+  dbmaint::Tools::CloseRecordset(rs);
+  EXPECT_EQ(rs.state(), ado::ObjectState::Closed);
+  dbmaint::Tools::CloseRecordset(rs);
+  EXPECT_EQ(rs.state(), ado::ObjectState::Closed);
 }
 
 TEST(FileOperations, PathPieces) {

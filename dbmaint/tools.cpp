@@ -6,6 +6,7 @@
 #include "dbmaint/companion.h"
 #include "dbmaint/globals.h"
 #include "foundations/library_loader.h"
+#include "platform/dao/ado.h"
 
 namespace dbmaint::Tools {
 
@@ -34,6 +35,10 @@ QString FormatSeconds(std::int32_t seconds) {
   const std::int32_t rest = seconds % 60;
   const QString mmss = QStringLiteral("%1:%2").arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
   return hours == 0 ? mmss : QString::number(hours) + ':' + mmss;
+}
+
+void CloseRecordset(ado::Recordset& rs) {
+  if (rs.state() == ado::ObjectState::Open) rs.close();
 }
 
 bool ListViewMultiSelected(const QTreeWidget* list) {

@@ -6,6 +6,10 @@
 
 class QTreeWidget;
 
+namespace ado {
+class Recordset;
+}
+
 namespace dbmaint::Tools {
 
 // Appends text and CR LF to g_sLogFileName, opening and closing the file for
@@ -22,6 +26,9 @@ QString LoadResString(int id, const QString& defaultText = kNoResource);
 
 // "mm:ss", or "h:mm:ss" from an hour on; "???" for a negative count.
 QString FormatSeconds(std::int32_t seconds);
+
+// Closes the recordset when it is open; a closed one is left alone.
+void CloseRecordset(ado::Recordset& rs);
 
 // True when more than one row of the list is selected.
 bool ListViewMultiSelected(const QTreeWidget* list);
