@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dbmaint"));
-  QApplication::setApplicationDisplayName(QStringLiteral("dbmaint"));
   dbmaint::frmMain window;
   window.show();
   return QApplication::exec();
