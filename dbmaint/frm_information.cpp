@@ -41,6 +41,8 @@ frmInformation::frmInformation(CDatabase& database, QWidget* owner)
       database_(database) {
   setObjectName(QStringLiteral("frmInformation"));
   setModal(false);
+  // Closing the window unloads it; the next request makes it anew.
+  setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(pxX(5385), pxY(5085));
 
   Frame1 = named<QGroupBox>(this, "Frame(1)");

@@ -276,6 +276,7 @@ TEST_F(FrmMainRemoval, ARowWhoseDocumentStaysIsKeptAndTheUserTold) {
 TEST_F(FrmMainRemoval, MenuStatesFollowTheSelection) {
   QTreeWidget* list = window_->lvDocuments;
   dbmaint::ListRows::Add(list, QString(), "No key");
+  MessageBoxAnswerer notice;  // the main window's first activation
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
@@ -293,6 +294,7 @@ TEST_F(FrmMainRemoval, MenuStatesFollowTheSelection) {
 TEST_F(FrmMainRemoval, InformationWindowIsOneAndRefilled) {
   QTreeWidget* list = window_->lvDocuments;
   run("UPDATE Folders SET Word1 = 'w', Postal = 'P1' WHERE ID = ?1", {ids_[0]});
+  MessageBoxAnswerer notice;  // the main window's first activation
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   list->setCurrentItem(list->topLevelItem(0));
@@ -321,6 +323,15 @@ TEST_F(FrmMainRemoval, InformationWindowIsOneAndRefilled) {
   window_->miDocumentInfo->trigger();
   EXPECT_EQ(info->txtName->text(), "");
   EXPECT_EQ(info->txtErrorDescription->toPlainText(), "Unknown problem (code 4096).");
+
+  // Closed with its frame, it is unloaded; the next request loads it again.
+  info->close();
+  QTest::qWait(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(info);
+  window_->miDocumentInfo->trigger();
+  ASSERT_TRUE(window_->Information());
+  EXPECT_TRUE(window_->Information()->isVisible());
 }
 
 TEST_F(FrmMainTest, SplitterDragStopsInsideTheBand) {

@@ -162,3 +162,36 @@ TEST(CustomDate, DisplayDatesFollowTheLocalePattern) {
 }
 
 }  // namespace
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "foundations/test_viewer.h"
+#include "testsupport/message_box_answerer.h"
+
+namespace {
+
+TEST(SysOperations, ShellOpenFileWaitsForTheProgramWithEventsRunning) {
+  TestViewer viewer;
+  viewer.holdUntilReleased();
+  const QString file = testsupport::makeScratchDir("open") + "/it's a \"report\"; x.pdf";
+  dbmainttest::writeBytes(file, "%PDF-1.4\n");
+  bool ticked = false;
+  QTimer::singleShot(150, [&] { ticked = true; });
+  QTimer::singleShot(400, [&] { viewer.release(); });
+  QElapsedTimer timer;
+  timer.start();
+  dbmaint::SysOperations::ShellOpenFile(file, true);
+  EXPECT_GE(timer.elapsed(), 350);
+  EXPECT_TRUE(ticked);  // events ran during the wait
+  EXPECT_EQ(viewer.recordedArguments(), QStringList{file});
+
+  // No program for the file: a warning titled "Error...".
+  testsupport::MessageBoxAnswerer answerer;
+  dbmaint::SysOperations::ShellOpenFile(file + ".sortavo-unknown", true);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].title, "Error...");
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+}
+
+}  // namespace
