@@ -35,10 +35,10 @@ QLabel* label(QWidget* parent, const char* name, double top, double height = 255
 
 }  // namespace
 
-frmInformation::frmInformation(CDatabase& database, QWidget* owner)
+frmInformation::frmInformation(std::shared_ptr<CDatabase> database, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      database_(database) {
+      database_(std::move(database)) {
   setObjectName(QStringLiteral("frmInformation"));
   setModal(false);
   // Closing the window unloads it; the next request makes it anew.
@@ -82,7 +82,7 @@ void frmInformation::Initialise(std::int32_t nId, std::int32_t nErr, const QStri
                                 const QString& sSubDatase) {
   QString name, words, notes, date, zip;
   try {
-    database_.DocumentInfo(nId, name, words, notes, date, zip);
+    database_->DocumentInfo(nId, name, words, notes, date, zip);
   } catch (const std::exception&) {
     // A document that cannot be read shows empty fields.
   }

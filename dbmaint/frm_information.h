@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -17,8 +18,8 @@ class CDatabase;
 class frmInformation : public QDialog {
   Q_OBJECT
  public:
-  // The database gives the document's fields; it outlives the window.
-  frmInformation(CDatabase& database, QWidget* owner);
+  // The database gives the document's fields; the window keeps it alive.
+  frmInformation(std::shared_ptr<CDatabase> database, QWidget* owner);
 
   // Fills the window for document nId and problem code nErr; sSubDatase is
   // the file name of the document's sub database as the list shows it.
@@ -41,7 +42,7 @@ class frmInformation : public QDialog {
  private:
   QString ProblemDescription(std::int32_t nErr, const QString& sMainDatabase,
                              const QString& sSubDatase) const;
-  CDatabase& database_;
+  std::shared_ptr<CDatabase> database_;
 };
 
 }  // namespace dbmaint

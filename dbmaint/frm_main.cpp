@@ -82,13 +82,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
 frmMain::~frmMain() = default;
 
-CDatabase& frmMain::Database() {
+std::shared_ptr<CDatabase> frmMain::DatabasePtr() {
   if (!m_Database) {
-    m_Database = std::make_unique<CDatabase>();
+    m_Database = std::make_shared<CDatabase>();
     m_Database->SetProblemList(lvDocuments);
     m_Database->SetOwner(this);
   }
-  return *m_Database;
+  return m_Database;
 }
 
 double frmMain::frameTwips() const { return twipsY(kFramePixels); }
@@ -358,7 +358,10 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
     QCoreApplication::processEvents();
     if (!self) return;
     try {
-      const OpenOutcome outcome = OpenMainDatabase(Database(), *path);
+      const std::shared_ptr<CDatabase> database = DatabasePtr();
+      const OpenOutcome outcome = OpenMainDatabase(*database, *path);
+      // Its boxes ran event loops.
+      if (!self) return;
       m_nVersion = outcome.version;
       if (outcome.opened) {
         g_sDatabasePassword = outcome.password;
@@ -404,7 +407,7 @@ void frmMain::ShowInformation() {
   const std::int32_t id = key.size() < 3 ? 0 : key.mid(2).toInt();
   const std::int32_t code = ListRows::Tag(row).toInt();
   const QString subDatabase = row->text(2);
-  if (!information_) information_ = new frmInformation(Database(), this);
+  if (!information_) information_ = new frmInformation(DatabasePtr(), this);
   information_->Initialise(id, code, Database().MainDatabaseName(), subDatabase);
   information_->show();
   information_->raise();

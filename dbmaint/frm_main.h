@@ -28,10 +28,13 @@ class frmMain : public QMainWindow {
   explicit frmMain(QWidget* parent = nullptr);
   ~frmMain() override;
 
-  // The database object, made on first use.
-  CDatabase& Database();
+  // The database object, made on first use. Operations that run event loops
+  // hold their own reference, so closing the window meanwhile cannot take it
+  // from under them.
+  CDatabase& Database() { return *DatabasePtr(); }
+  std::shared_ptr<CDatabase> DatabasePtr();
 
-  std::unique_ptr<CDatabase> m_Database;
+  std::shared_ptr<CDatabase> m_Database;
   QString m_sDatabaseName;
   std::int16_t m_nVersion = 0;
   bool m_bMissingPdbs = true;

@@ -148,6 +148,16 @@ TEST_F(FrmMainTest, LogFileLiesBesideTheDatabaseWhateverTheFolderName) {
   EXPECT_TRUE(QFile::exists(folder_ + "/Archive.log"));
 }
 
+TEST_F(FrmMainTest, ReadOnlyAttributeIsClearedBeforeTheConnection) {
+  makeMain();
+  QFile::setPermissions(main_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_TRUE(QFile::permissions(main_) & QFile::WriteOwner);
+  EXPECT_TRUE(w.Database().m_AdoCnMain->canWrite());
+}
+
 TEST_F(FrmMainTest, VersionTestThroughTheLayer) {
   frmMain w;
   const QString v4 = archive::password(archive::PasswordRole::Version4);
