@@ -74,8 +74,8 @@ ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString) {
       if (!connection->errors().empty() && connection->errors().front().number != 0) {
         ShowAdoErrors(connection->errors());
       } else {
-        ui::MsgBox(QString::number(e.number()) + " (" + e.description() + ")",
-                   QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton, owner_);
+        ui::MsgBox(QString::number(e.number()) + " (" + e.description() + ")", QMessageBox::Warning,
+                   QMessageBox::Ok, QString(), QMessageBox::NoButton, owner_);
       }
     }
   }
@@ -121,18 +121,18 @@ bool CDatabase::OpenDatabase(const QString& sConnectString, bool bAllowReadOnly)
 bool CDatabase::IsMainDatabaseFile(const QString& path) const {
   const QFileInfo main(MainDatabaseName());
   const QFileInfo other(path);
-  return main.exists() && other.exists() &&
-         main.canonicalFilePath() == other.canonicalFilePath();
+  return main.exists() && other.exists() && main.canonicalFilePath() == other.canonicalFilePath();
 }
 
 ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
                                    std::int32_t& nDatabaseId) {
   if (!Connected(m_AdoCnMain)) return PDB_OPEN_ERROR;
   ado::Recordset lookup;
-  lookup.open(QStringLiteral("SELECT DATABASES.ID AS DATABASEID, DATABASES.DATABASE AS DATABASENAME "
-                             "FROM DATABASES, FOLDERS WHERE (DATABASES.ID = FOLDERS.DATABASEID) "
-                             "AND (FOLDERS.ID = ?1)"),
-              m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic, {nPicId});
+  lookup.open(
+      QStringLiteral("SELECT DATABASES.ID AS DATABASEID, DATABASES.DATABASE AS DATABASENAME "
+                     "FROM DATABASES, FOLDERS WHERE (DATABASES.ID = FOLDERS.DATABASEID) "
+                     "AND (FOLDERS.ID = ?1)"),
+      m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic, {nPicId});
   ProblemCode code = 0;
   QString path;
   const auto finish = [&] {

@@ -9,10 +9,10 @@
 // RemoveDoc step over theirs.
 
 #include <QPointer>
-#include <QTreeWidget>
-#include <QWidget>
 #include <QString>
+#include <QTreeWidget>
 #include <QVector>
+#include <QWidget>
 #include <cstdint>
 #include <vector>
 

@@ -98,7 +98,8 @@ void CDatabase::DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWord
   for (int i = 1; i <= 5; ++i) {
     try {
       sWords += User::NullToString(rs.value("WORD" + QString::number(i)));
-      if (!sWords.isEmpty() && !sWords.endsWith(QStringLiteral("; "))) sWords += QStringLiteral("; ");
+      if (!sWords.isEmpty() && !sWords.endsWith(QStringLiteral("; ")))
+        sWords += QStringLiteral("; ");
     } catch (const dao::DaoError&) {
     }
   }
@@ -115,8 +116,8 @@ bool CDatabase::RemoveDoc(std::int32_t nPicId) {
     try {
       step();
     } catch (const dao::DaoError& e) {
-      Tools::WriteLog(QString::number(nPicId) + " - Error removing (" + QString::number(e.number()) +
-                      ")!");
+      Tools::WriteLog(QString::number(nPicId) + " - Error removing (" +
+                      QString::number(e.number()) + ")!");
     }
   };
   logged([&] {

@@ -1,15 +1,15 @@
-#include <unistd.h>
-#include <grp.h>
-#include <sys/stat.h>
+#include "dbmaint/c_database.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "dbmaint/c_database.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
 #include "testsupport/child_test.h"
@@ -37,7 +37,8 @@ TEST(CDatabaseConnectString, TemplateAsWrittenAndQuotedWhereNeeded) {
             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/Archive.dat;"
             "Jet OLEDB:Database Password=pw");
   EXPECT_TRUE(db.ConnectString("/data/Archive.dat", "").endsWith("Jet OLEDB:Database Password="));
-  for (const QString& path : {QString("/a;b/x.dat"), QString("/it's/\"x\".dat"), QString("/%PWD%/x.dat")}) {
+  for (const QString& path :
+       {QString("/a;b/x.dat"), QString("/it's/\"x\".dat"), QString("/%PWD%/x.dat")}) {
     const auto pairs = ado::parseConnectionString(db.ConnectString(path, "p;w"));
     EXPECT_EQ(pairs.at("data source"), path);
     EXPECT_EQ(pairs.at("jet oledb:database password"), "p;w");
@@ -106,8 +107,8 @@ TEST(CDatabaseChild, DISABLED_OpenReadOnly) {
   MessageBoxAnswerer answerer;
   const QString path = qEnvironmentVariable("DBMAINT_RO_PATH");
   const bool opened = db.OpenDatabase(db.ConnectString(path, version5()), false);
-  std::printf("RESULT=%d CONNECTED=%d BOXES=%d\n", int(opened), int(CDatabase::Connected(db.m_AdoCnMain)),
-              int(answerer.boxes().size()));
+  std::printf("RESULT=%d CONNECTED=%d BOXES=%d\n", int(opened),
+              int(CDatabase::Connected(db.m_AdoCnMain)), int(answerer.boxes().size()));
 }
 
 TEST_F(CDatabaseTest, ReadOnlyFileFailsTheWriteTestEvenWithEmptyTables) {
@@ -125,8 +126,9 @@ TEST_F(CDatabaseTest, ReadOnlyFileFailsTheWriteTestEvenWithEmptyTables) {
   ::chmod(QFile::encodeName(path).constData(), 0644);
   const QString log = dir + "/Archive.log";
   const QByteArray before = dbmainttest::bytesOf(path);
-  const auto child = testsupport::runChildTest("CDatabaseChild.DISABLED_OpenReadOnly", 30000,
-                                               {"DBMAINT_RO_PATH=" + path, "DBMAINT_RO_LOG=" + log});
+  const auto child =
+      testsupport::runChildTest("CDatabaseChild.DISABLED_OpenReadOnly", 30000,
+                                {"DBMAINT_RO_PATH=" + path, "DBMAINT_RO_LOG=" + log});
   if (child.output.contains("CANNOT_DROP")) GTEST_SKIP() << "cannot drop the user id";
   ASSERT_TRUE(child.passed()) << child.output.toStdString();
   EXPECT_TRUE(child.output.contains("RESULT=0 CONNECTED=1 BOXES=0")) << child.output.toStdString();
@@ -156,7 +158,8 @@ TEST_F(CDatabaseTest, OpenPicbaseCases) {
   const QString wrongPwd = folder_ + "/Wrong_11.pdb";
   archive::writeTemplate(archive::Template::Pictures, wrongPwd);
   {
-    dao::Database w = dao::Database::open(wrongPwd, true, false, archive::connectString(version5()));
+    dao::Database w =
+        dao::Database::open(wrongPwd, true, false, archive::connectString(version5()));
     w.newPassword(version5(), "other");
   }
   const qint32 dbWrong = addDatabase(wrongPwd);
@@ -202,7 +205,8 @@ TEST_F(CDatabaseTest, OpenPicbaseCases) {
   }
   EXPECT_EQ(scalar(main_, "SELECT Database FROM Databases WHERE ID = ?1", {dbMoved}).toString(),
             folder_ + "/Archive_2.pdb");
-  EXPECT_EQ(scalar(main_, "SELECT Database FROM Databases WHERE ID = ?1", {dbOutside}).toString(), outside);
+  EXPECT_EQ(scalar(main_, "SELECT Database FROM Databases WHERE ID = ?1", {dbOutside}).toString(),
+            outside);
   EXPECT_EQ(dbmainttest::bytesOf(folder_ + "/Garbage_10.pdb"), garbageBefore);
   // Ids 0 and negative name no document.
   QString name;

@@ -48,7 +48,8 @@ DBMAINT_EXPORT std::int32_t EnableLog(const char* path) {
 
 DBMAINT_EXPORT std::int32_t Compact(const char* source, const char* destination,
                                     const char* password) {
-  guarded([&] { trov5wui::StartCompact(text(source), text(destination), ";PWD=" + text(password)); });
+  guarded(
+      [&] { trov5wui::StartCompact(text(source), text(destination), ";PWD=" + text(password)); });
   return 0;
 }
 

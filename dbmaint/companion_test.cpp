@@ -1,20 +1,21 @@
 // The companion library as the tool loads it: by name, from the program
 // folder.
 
+#include "dbmaint/companion.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "dbmaint/companion.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/tools.h"
@@ -31,11 +32,35 @@ using dbmaint::Tools::LoadResString;
 // pass to each.
 int argumentsOf(int id) {
   switch (id) {
-    case 40: case 63: case 77: case 82: case 97: case 99: return 2;
-    case 53: case 75: case 80: return 3;
-    case 24: case 39: case 44: case 60: case 62: case 64: case 65: case 71: case 73: case 74:
-    case 76: case 78: case 79: case 96: case 98: return 1;
-    default: return 0;
+    case 40:
+    case 63:
+    case 77:
+    case 82:
+    case 97:
+    case 99:
+      return 2;
+    case 53:
+    case 75:
+    case 80:
+      return 3;
+    case 24:
+    case 39:
+    case 44:
+    case 60:
+    case 62:
+    case 64:
+    case 65:
+    case 71:
+    case 73:
+    case 74:
+    case 76:
+    case 78:
+    case 79:
+    case 96:
+    case 98:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -58,7 +83,8 @@ TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {
     }
     ASSERT_GT(count, 0) << id;
     const QString text = QString::fromUtf16(buffer, count);
-    EXPECT_EQ(text.count(QRegularExpression("%[sS]")), argumentsOf(id)) << id << " " << text.toStdString();
+    EXPECT_EQ(text.count(QRegularExpression("%[sS]")), argumentsOf(id))
+        << id << " " << text.toStdString();
     EXPECT_EQ(text.count(QRegularExpression("%[iI]")), 0) << id;
   }
   // The reader's buffer bounds the copy and is always terminated.
@@ -86,7 +112,8 @@ TEST(CompanionChild, DISABLED_PrintTexts) {
 TEST(Companion, MissingLibraryGivesDefaultsAndLongTextsAreCut) {
   const QString bin = QCoreApplication::applicationDirPath();
   const QString bare = testsupport::makeScratchDir("nolib");
-  const auto none = testsupport::runChildTestInProgramFolder("CompanionChild.DISABLED_PrintTexts", bare);
+  const auto none =
+      testsupport::runChildTestInProgramFolder("CompanionChild.DISABLED_PrintTexts", bare);
   ASSERT_TRUE(none.passed()) << none.output.toStdString();
   EXPECT_TRUE(none.output.contains("TEXT1=19:Resources not found")) << none.output.toStdString();
   EXPECT_TRUE(none.output.contains("TEXT2=fallback")) << none.output.toStdString();
@@ -159,8 +186,8 @@ TEST(Companion, WorksInAHostWithoutAnApplicationObject) {
   const QString bin = QCoreApplication::applicationDirPath();
   QProcess host;
   host.start(bin + "/dbmaint_companion_host",
-             {bin + "/libdbmaint.so", source, folder + "/Archive_1.compacted", dbmainttest::version5(),
-              folder + "/Archive.log"});
+             {bin + "/libdbmaint.so", source, folder + "/Archive_1.compacted",
+              dbmainttest::version5(), folder + "/Archive.log"});
   ASSERT_TRUE(host.waitForFinished(30000));
   const QString out = QString::fromUtf8(host.readAllStandardOutput());
   EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
@@ -168,7 +195,8 @@ TEST(Companion, WorksInAHostWithoutAnApplicationObject) {
   EXPECT_TRUE(out.contains("FRESH=0\n")) << out.toStdString();
   EXPECT_TRUE(out.contains("STATE=0\n")) << out.toStdString();
   EXPECT_TRUE(QFile::exists(folder + "/Archive_1.compacted"));
-  EXPECT_TRUE(dbmainttest::readText(folder + "/Archive.log").contains("Compact: Executing thread "));
+  EXPECT_TRUE(
+      dbmainttest::readText(folder + "/Archive.log").contains("Compact: Executing thread "));
 }
 
 }  // namespace

@@ -33,13 +33,15 @@ constexpr Entry kTexts[] = {
     {16, "Folder"},
     {17, "Sub database"},
     {18, "Status"},
-    {19, "This tool checks, repairs and reorganises a Sortavo archive.%n%n"
-          "Make a backup copy of the archive and close Sortavo before you go on."},
+    {19,
+     "This tool checks, repairs and reorganises a Sortavo archive.%n%n"
+     "Make a backup copy of the archive and close Sortavo before you go on."},
     {20, "Open main database"},
     {24, "Remove the document '%s' from the database?"},
     {25, "Remove?"},
-    {26, "Reorganising moves every picture into as few sub databases as possible "
-         "and may take a long time.%n%nMake a backup copy of the archive first. Go on?"},
+    {26,
+     "Reorganising moves every picture into as few sub databases as possible "
+     "and may take a long time.%n%nMake a backup copy of the archive first. Go on?"},
     {27, "Reorganise"},
     {29, "&Quick..."},
     {30, "&Normal..."},
@@ -51,20 +53,25 @@ constexpr Entry kTexts[] = {
     {36, "Date:"},
     {37, "Search words:"},
     {38, "Postal code:"},
-    {39, "The sub database %s of this document is damaged, or the document names no "
-         "sub database."},
-    {40, "The sub database %s of this document was not found. Place the file in the "
-         "folder %s and check the database again."},
+    {39,
+     "The sub database %s of this document is damaged, or the document names no "
+     "sub database."},
+    {40,
+     "The sub database %s of this document was not found. Place the file in the "
+     "folder %s and check the database again."},
     {41, "The main database file could not be found while the sub database was linked."},
     {42, "A database error occurred for this document."},
-    {43, "The folder of this document could not be found. The document has been moved "
-         "to the top level."},
+    {43,
+     "The folder of this document could not be found. The document has been moved "
+     "to the top level."},
     {44, "The sub database %s of this document could not be opened."},
-    {45, "The picture of this document was damaged. An intact copy was found in another "
-         "sub database and linked."},
+    {45,
+     "The picture of this document was damaged. An intact copy was found in another "
+     "sub database and linked."},
     {46, "The picture of this document is damaged and cannot be shown."},
-    {47, "The picture of this document was empty. A copy was found in another sub "
-         "database and linked."},
+    {47,
+     "The picture of this document was empty. A copy was found in another sub "
+     "database and linked."},
     {48, "The picture of this document is empty."},
     {49, "A picture without a document was found. A document has been made for it."},
     {50, "The document pointed at the wrong sub database. Its link has been repaired."},
@@ -85,8 +92,9 @@ constexpr Entry kTexts[] = {
     {66, "Cancel"},
     {67, "Database reorganisation"},
     {68, "Reorganising"},
-    {69, "Depending on the size of your database and the speed of your computer this "
-         "can take from a few minutes to a few hours."},
+    {69,
+     "Depending on the size of your database and the speed of your computer this "
+     "can take from a few minutes to a few hours."},
     {71, "Compacting sub database %s"},
     {72, "Final phase"},
     {73, "Renumbering the sub databases failed at %s. Aborting!"},
@@ -120,8 +128,9 @@ constexpr Entry kTexts[] = {
     {102, "Are you sure you want to remove all selected documents?"},
     {103, "Not found"},
     {104, "Split"},
-    {105, "This was an unreachable page of a multipage document. The page has been made "
-          "a single document."},
+    {105,
+     "This was an unreachable page of a multipage document. The page has been made "
+     "a single document."},
 };
 
 }  // namespace

@@ -47,13 +47,15 @@ QString ArchiveFixture::makeMain(const QString& name, const QString& password) {
 }
 
 void ArchiveFixture::run(const QString& sql, const QVariantList& params) {
-  dao::Database db = dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
+  dao::Database db =
+      dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
   db.execute(sql, params);
 }
 
 qint32 ArchiveFixture::addRow(const QString& name, qint32 parent, bool isFolder, qint32 databaseId,
                               const QVariantList& words) {
-  dao::Database db = dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
+  dao::Database db =
+      dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
   dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Folders WHERE ID = NULL"));
   rs.addNew();
   rs.setValue(QStringLiteral("Name"), name);
@@ -67,7 +69,8 @@ qint32 ArchiveFixture::addRow(const QString& name, qint32 parent, bool isFolder,
 }
 
 qint32 ArchiveFixture::addDatabase(const QVariant& path) {
-  dao::Database db = dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
+  dao::Database db =
+      dao::Database::open(main_, false, false, archive::connectString(mainPassword_));
   dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Databases WHERE ID = NULL"));
   rs.addNew();
   rs.setValue(QStringLiteral("Database"), path);
@@ -90,7 +93,8 @@ void ArchiveFixture::putPicture(const QString& subPath, qint32 id, const QByteAr
   rs.update();
 }
 
-QVariant ArchiveFixture::scalar(const QString& path, const QString& sql, const QVariantList& params) {
+QVariant ArchiveFixture::scalar(const QString& path, const QString& sql,
+                                const QVariantList& params) {
   const QString password = path == main_ ? mainPassword_ : version5();
   dao::Database db = dao::Database::open(path, false, true, archive::connectString(password));
   dao::Recordset rs = db.openRecordset(sql, params);

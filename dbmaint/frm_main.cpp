@@ -149,7 +149,8 @@ void frmMain::buildMenus() {
   miOpen = namedAction(miDatabase, "miOpen", QStringLiteral("&Openen..."));
   miAnalyse = miDatabase->addMenu(QStringLiteral("&Controleren"));
   miAnalyse->setObjectName(QStringLiteral("miAnalyse"));
-  const char* checkCaptions[] = {"&Snel..", "&Normaal...", "&Intensief...", "-", "&Op lege mappen..."};
+  const char* checkCaptions[] = {"&Snel..", "&Normaal...", "&Intensief...", "-",
+                                 "&Op lege mappen..."};
   for (int i = 0; i < 5; ++i) {
     miCheckSub[i] = i == 3 ? miAnalyse->addSeparator()
                            : miAnalyse->addAction(QString::fromUtf8(checkCaptions[i]));
@@ -157,7 +158,8 @@ void frmMain::buildMenus() {
   }
   miReorganize = namedAction(miDatabase, "miReorganize", QStringLiteral("&Reorganiseren..."));
   miDocuments = namedMenu(bar, "miDocuments", QStringLiteral("Do&cumenten"));
-  miDocumentInfo = namedAction(miDocuments, "miDocumentInfo", QStringLiteral("&Informatie over..."));
+  miDocumentInfo =
+      namedAction(miDocuments, "miDocumentInfo", QStringLiteral("&Informatie over..."));
   miDocumentInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   miRemoveDocs = namedAction(miDocuments, "miRemoveDocs", QStringLiteral("&Verwijderen"));
   miRemoveDocs->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -177,7 +179,8 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::loadTexts() {
-  const double scrollTwips = twipsX(kFramePixels + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  const double scrollTwips =
+      twipsX(kFramePixels + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   const double budget = std::round(twipsX(lvPicbases->width()) - scrollTwips);
   SetCaption(Tools::LoadResString(1));
   miOptions->setTitle(Tools::LoadResString(2));
@@ -237,8 +240,9 @@ void frmMain::DocumentsFocused() {
   const auto selected = lvDocuments->selectedItems();
   miDocumentInfo->setEnabled(!selected.isEmpty());
   QTreeWidgetItem* current = lvDocuments->currentItem();
-  QTreeWidgetItem* row = current && current->isSelected() ? current
-                                                          : (selected.isEmpty() ? nullptr : selected.first());
+  QTreeWidgetItem* row = current && current->isSelected()
+                             ? current
+                             : (selected.isEmpty() ? nullptr : selected.first());
   miRemoveDocs->setEnabled(miDocumentInfo->isEnabled() && !ListRows::Key(row).isEmpty());
 }
 
@@ -248,8 +252,8 @@ double frmMain::SplitterTopTwips() const { return twipsY(imgSplitter->y()) + fra
 
 void frmMain::LayoutControls(double nSplitterTop) {
   splitterTop_ = nSplitterTop;
-  const SplitterLayout layout =
-      LayoutFor(nSplitterTop, InnerWidthTwips(), InnerHeightTwips(), frameTwips(), twipsY(lvPicbases->y()));
+  const SplitterLayout layout = LayoutFor(nSplitterTop, InnerWidthTwips(), InnerHeightTwips(),
+                                          frameTwips(), twipsY(lvPicbases->y()));
   const auto apply = [](QWidget* w, const std::optional<TwipsRect>& r) {
     if (r) placeTwips(w, r->left, r->top, r->width, r->height);
   };
@@ -378,18 +382,18 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
   }
   m_bAnalysed = false;
   m_bMissingPdbs = true;
-  SetCaption(m_sDatabaseName.isEmpty()
-                 ? Tools::LoadResString(1)
-                 : Tools::LoadResString(1) + " - [" + m_sDatabaseName + "]");
+  SetCaption(m_sDatabaseName.isEmpty() ? Tools::LoadResString(1)
+                                       : Tools::LoadResString(1) + " - [" + m_sDatabaseName + "]");
   UpdateMenus();
 }
 
 short frmMain::GetDatabaseVersion(const QString& sDatabaseName, const QString& sV4Pwd,
                                   const QString& sV5Pwd) {
-  for (const auto& [password, version] : {std::pair{sV5Pwd, short(5)}, std::pair{sV4Pwd, short(4)}}) {
+  for (const auto& [password, version] :
+       {std::pair{sV5Pwd, short(5)}, std::pair{sV4Pwd, short(4)}}) {
     try {
-      dao::Database db = dao::Database::open(sDatabaseName, false, false,
-                                             archive::connectString(password));
+      dao::Database db =
+          dao::Database::open(sDatabaseName, false, false, archive::connectString(password));
       db.close();
       return version;
     } catch (const dao::DaoError&) {
@@ -453,12 +457,11 @@ void frmMain::RemoveDocuments() {
     if (!again) return;
     if (!RemoveRow(lvDocuments->indexOfTopLevelItem(again))) kept << again->text(0);
   } else {
-    const auto answer =
-        ui::MsgBox(Tools::LoadResString(102, QStringLiteral("Weet u zeker dat u alle geselecteerde "
-                                                            "documenten wilt verwijderen?")),
-                   QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
-                   Tools::LoadResString(25, QStringLiteral("Verwijderen?")), QMessageBox::NoButton,
-                   this);
+    const auto answer = ui::MsgBox(
+        Tools::LoadResString(102, QStringLiteral("Weet u zeker dat u alle geselecteerde "
+                                                 "documenten wilt verwijderen?")),
+        QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+        Tools::LoadResString(25, QStringLiteral("Verwijderen?")), QMessageBox::NoButton, this);
     if (!self || answer != QMessageBox::Yes) return;
     // Exactly the rows selected when the user answered, by key.
     QStringList keys;

@@ -1,7 +1,10 @@
 // The main window, the information and About windows offscreen, with real
 // widgets, events and archives.
 
+#include "dbmaint/frm_main.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,13 +19,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <sqlite3.h>
 
 #include "database/archive_passwords.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/frm_about.h"
 #include "dbmaint/frm_information.h"
-#include "dbmaint/frm_main.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/splitter_layout.h"
@@ -71,7 +72,8 @@ TEST_F(FrmMainTest, OpensEachKindOfArchiveWithItsPassword) {
     w.OpenChosen(main_);
     EXPECT_EQ(w.m_sDatabaseName, main_) << c.name;
     EXPECT_EQ(w.m_nVersion, c.version) << c.name;
-    EXPECT_EQ(dbmaint::g_sDatabasePassword, c.password.isEmpty() ? dbmainttest::version5() : c.password)
+    EXPECT_EQ(dbmaint::g_sDatabasePassword,
+              c.password.isEmpty() ? dbmainttest::version5() : c.password)
         << c.name;
     EXPECT_EQ(w.windowTitle(), kCaption + " - [" + main_ + "]") << c.name;
     EXPECT_TRUE(databaseMenusEnabled(w)) << c.name;
@@ -103,18 +105,21 @@ QString foreignDatabase(const QString& path, bool wal) {
   sqlite3* db = nullptr;
   sqlite3_open(QFile::encodeName(path).constData(), &db);
   if (wal) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT)", nullptr, nullptr,
+               nullptr);
   sqlite3_close(db);
   return path;
 }
 
 TEST_F(FrmMainTest, BadFilesLeaveNoDatabaseAndAreNotChanged) {
   const QByteArray garbage(10000, 'z');
-  QStringList paths = {folder_ + "/garbage.dat", folder_ + "/empty.dat", folder_ + "/odd;'name\".dat"};
+  QStringList paths = {folder_ + "/garbage.dat", folder_ + "/empty.dat",
+                       folder_ + "/odd;'name\".dat"};
   dbmainttest::writeBytes(paths[0], garbage);
   dbmainttest::writeBytes(paths[1], QByteArray());
   dbmainttest::writeBytes(paths[2], garbage);
-  paths << foreignDatabase(folder_ + "/foreign.dat", false) << foreignDatabase(folder_ + "/wal.dat", true);
+  paths << foreignDatabase(folder_ + "/foreign.dat", false)
+        << foreignDatabase(folder_ + "/wal.dat", true);
   makeMain("good.dat");
   dbmainttest::writeBytes(folder_ + "/truncated.dat", dbmainttest::bytesOf(main_).left(3000));
   paths << folder_ + "/truncated.dat";
@@ -164,7 +169,9 @@ TEST_F(FrmMainTest, VersionTestThroughTheLayer) {
   const QString v5 = dbmainttest::version5();
   EXPECT_EQ(w.GetDatabaseVersion(makeMain("five.dat"), v4, v5), 5);
   EXPECT_EQ(w.GetDatabaseVersion(makeMain("four.dat", v4), v4, v5), 4);
-  EXPECT_EQ(w.GetDatabaseVersion(makeMain("tv.dat", archive::password(archive::PasswordRole::Tenvaro)), v4, v5), 0);
+  EXPECT_EQ(w.GetDatabaseVersion(
+                makeMain("tv.dat", archive::password(archive::PasswordRole::Tenvaro)), v4, v5),
+            0);
   EXPECT_EQ(w.GetDatabaseVersion(folder_ + "/missing.dat", v4, v5), 0);
   EXPECT_FALSE(QFile::exists(folder_ + "/missing.dat"));
 }
@@ -179,7 +186,8 @@ TEST_F(FrmMainTest, CancelAfterAnOpenLeavesTheNoDatabaseState) {
   // The real dialog, cancelled.
   QTimer::singleShot(50, [] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+      if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+        dialog->reject();
     }
   });
   w.miOpen->trigger();
@@ -238,7 +246,8 @@ TEST_F(FrmMainRemoval, RemovesExactlyTheSelectedRows) {
   EXPECT_EQ(answerer.boxes()[0].title, "Remove?");
   EXPECT_EQ(rowTexts(), QStringList({"Doc 1", "Doc 3", "Doc 5"}));
   window_->m_Database.reset();
-  EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders WHERE ID IN (?1, ?2)", {ids_[1], ids_[3]}), 0);
+  EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders WHERE ID IN (?1, ?2)", {ids_[1], ids_[3]}),
+            0);
   EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders"), 3);
   EXPECT_EQ(count(sub_, "SELECT count(*) FROM Pictures"), 3);
   const QString log = dbmainttest::readText(folder_ + "/Archive.log");
@@ -289,10 +298,12 @@ TEST_F(FrmMainRemoval, MenuStatesFollowTheSelection) {
   MessageBoxAnswerer notice;  // the main window's first activation
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
   EXPECT_TRUE(window_->miDocumentInfo->isEnabled());
   EXPECT_TRUE(window_->miRemoveDocs->isEnabled());
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(5)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(5)).center());
   EXPECT_TRUE(window_->miDocumentInfo->isEnabled());
   EXPECT_FALSE(window_->miRemoveDocs->isEnabled());
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -354,11 +365,13 @@ TEST_F(FrmMainTest, SplitterDragStopsInsideTheBand) {
     const QPoint start(10, 1);
     QTest::mousePress(grip, Qt::LeftButton, {}, start);
     EXPECT_TRUE(w.picSplitter->isVisible());
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, direction * 5000), grip->mapToGlobal(QPointF(10, direction * 5000)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, direction * 5000),
+                     grip->mapToGlobal(QPointF(10, direction * 5000)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grip, &move);
     const double barTop = ui::pixelsToTwipsY(w.picSplitter->y());
-    const double expected = direction < 0 ? dbmaint::kSplitterBandTwips : inner - dbmaint::kSplitterBandTwips;
+    const double expected =
+        direction < 0 ? dbmaint::kSplitterBandTwips : inner - dbmaint::kSplitterBandTwips;
     EXPECT_NEAR(barTop, expected, ui::twipsPerPixelY());
     QTest::mouseRelease(grip, Qt::LeftButton, {}, start);
     EXPECT_FALSE(w.picSplitter->isVisible());
@@ -384,7 +397,8 @@ TEST(SplitterLayout, ArithmeticAndCheckerboard) {
   EXPECT_EQ(dbmaint::ClampSplitterTop(4900, 5000), 4825);
   EXPECT_EQ(dbmaint::ClampSplitterTop(2000, 5000), 2000);
   const auto points = dbmaint::CheckerboardPixels(6, 2);
-  const std::vector<QPoint> expected = {{1, 0}, {3, 0}, {5, 0}, {2, 1}, {4, 1}, {1, 2}, {3, 2}, {5, 2}};
+  const std::vector<QPoint> expected = {{1, 0}, {3, 0}, {5, 0}, {2, 1},
+                                        {4, 1}, {1, 2}, {3, 2}, {5, 2}};
   EXPECT_EQ(points, expected);
 }
 
@@ -424,7 +438,8 @@ TEST(FrmAbout, LinkUnderlinesOnHoverAndOpensOnRelease) {
   // A stand-in opener on PATH records what it was handed.
   const QString bin = testsupport::makeScratchDir("opener");
   const QString record = bin + "/opened.txt";
-  dbmainttest::writeBytes(bin + "/xdg-open", ("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n").toUtf8());
+  dbmainttest::writeBytes(bin + "/xdg-open",
+                          ("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n").toUtf8());
   QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);

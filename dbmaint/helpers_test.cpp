@@ -9,7 +9,6 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "dbmaint/custom_date.h"
-#include "platform/dao/ado.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/globals.h"
@@ -17,6 +16,7 @@
 #include "dbmaint/sys_operations.h"
 #include "dbmaint/tools.h"
 #include "foundations/custom_date.h"
+#include "platform/dao/ado.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -45,9 +45,9 @@ TEST(Tools, WriteLogAppendsLinesOnlyWithALogFile) {
 }
 
 TEST(Tools, FormatSeconds) {
-  const std::pair<int, const char*> cases[] = {{-1, "???"},     {0, "00:00"},       {59, "00:59"},
-                                               {3599, "59:59"}, {3600, "1:00:00"},  {3725, "1:02:05"},
-                                               {36000, "10:00:00"}, {INT32_MIN, "???"}};
+  const std::pair<int, const char*> cases[] = {
+      {-1, "???"},       {0, "00:00"},      {59, "00:59"},       {3599, "59:59"},
+      {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {INT32_MIN, "???"}};
   for (const auto& [seconds, text] : cases) {
     EXPECT_EQ(dbmaint::Tools::FormatSeconds(seconds), text) << seconds;
   }
@@ -149,7 +149,8 @@ TEST(SysOperations, MaxAndMinTakeTheSecondOnATie) {
 
 TEST(CustomDate, DisplayDatesFollowTheLocalePattern) {
   const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-  const QString expected = ::CustomDate::DisplayPatternFor(format, ::CustomDate::DateSeparatorOf(format));
+  const QString expected =
+      ::CustomDate::DisplayPatternFor(format, ::CustomDate::DateSeparatorOf(format));
   const QString pattern = dbmaint::CustomDate::DisplayPattern();
   EXPECT_EQ(pattern, expected.isEmpty() ? QString("mm/dd/yy") : expected);
   QString shown = pattern;

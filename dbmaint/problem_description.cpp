@@ -13,27 +13,42 @@ QString ProblemDescriptionFor(int nErr, const QString& sMainDatabase, const QStr
     return Lanuage::FormatText(Tools::LoadResString(id, fallback), args);
   };
   switch (nErr) {
-    case PDB_CORRUPT: return text(39, {sSubDatase});
+    case PDB_CORRUPT:
+      return text(39, {sSubDatase});
     case PDB_NOT_FOUND:
       return text(40, {sSubDatase, FileOperations::GetParentDir(sMainDatabase)});
-    case BAD_LINK: return text(51);
-    case PDB_LINK_ERROR: return text(41);
-    case DATABASE_ERROR: return text(42);
-    case EMPTY_DOCUMENT: return text(48);
-    case VIRTUAL_PATH_FIXED: return text(43);
-    case PDB_OPEN_ERROR: return text(44, {sSubDatase});
-    case CORRUPT_DOCUMENT: return text(46);
-    case DUPLICATE_FIXED: return text(52);
-    case BAD_LINK_FIXED: return text(50);
-    case NO_LINK_FIXED: return text(49);
-    case EMPTY_DOCUMENT_FIXED: return text(47);
+    case BAD_LINK:
+      return text(51);
+    case PDB_LINK_ERROR:
+      return text(41);
+    case DATABASE_ERROR:
+      return text(42);
+    case EMPTY_DOCUMENT:
+      return text(48);
+    case VIRTUAL_PATH_FIXED:
+      return text(43);
+    case PDB_OPEN_ERROR:
+      return text(44, {sSubDatase});
+    case CORRUPT_DOCUMENT:
+      return text(46);
+    case DUPLICATE_FIXED:
+      return text(52);
+    case BAD_LINK_FIXED:
+      return text(50);
+    case NO_LINK_FIXED:
+      return text(49);
+    case EMPTY_DOCUMENT_FIXED:
+      return text(47);
     case MULTIPAGE_ORPHAN_FIXED:
       return text(105, {},
                   QStringLiteral("Dit was een onbereikbare pagina van een multipage document. "
                                  "De pagina is omgezet naar een enkelvoudig document."));
-    case CORRUPT_DOCUMENT_FIXED: return text(45);
-    case EMPTY_FOLDER: return text(59);
-    default: return text(60, {nErr});
+    case CORRUPT_DOCUMENT_FIXED:
+      return text(45);
+    case EMPTY_FOLDER:
+      return text(59);
+    default:
+      return text(60, {nErr});
   }
 }
 

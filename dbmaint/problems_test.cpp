@@ -85,7 +85,8 @@ TEST_F(ProblemsTest, ReportsLogAndListEachCode) {
   EXPECT_TRUE(dbmainttest::readText(log_).endsWith("0 [\\Empty] - This is an empty folder\r\n"));
 
   CDatabaseTestAccess::ReportProblem(db, 1234, 128, "", "Letter", "\\Invoices\\2004\\");
-  EXPECT_TRUE(dbmainttest::readText(log_).endsWith("1234 [\\Invoices\\2004\\Letter] - Empty document\r\n"));
+  EXPECT_TRUE(
+      dbmainttest::readText(log_).endsWith("1234 [\\Invoices\\2004\\Letter] - Empty document\r\n"));
 }
 
 TEST_F(ProblemsTest, VirtualPathsAndParents) {
@@ -120,9 +121,15 @@ TEST_F(ProblemsTest, VirtualPathsAndParents) {
     QString path;
   };
   const Case cases[] = {
-      {letter, 0, "\\Invoices\\2004\\"}, {top, 0, "\\"},         {lost, 256, "\\"},
-      {inSelf, 0, "\\Self\\"},           {cycled, 256, QString()}, {nullParent, 0, "\\"},
-      {at128, 0, QString()},             {at129, 256, QString()},  {424242, 256, "\\"},
+      {letter, 0, "\\Invoices\\2004\\"},
+      {top, 0, "\\"},
+      {lost, 256, "\\"},
+      {inSelf, 0, "\\Self\\"},
+      {cycled, 256, QString()},
+      {nullParent, 0, "\\"},
+      {at128, 0, QString()},
+      {at129, 256, QString()},
+      {424242, 256, "\\"},
   };
   for (const Case& c : cases) {
     QString path = "old";

@@ -28,7 +28,8 @@ std::int64_t GetDiskFreeBytes(const QString& path) {
 double GetDiskFreeBytesLegacy(const QString& path) {
   const QString root = FileOperations::GetRootPath(path);
   struct statfs st {};
-  if (root.isEmpty() || ::statfs(QFile::encodeName(root).constData(), &st) != 0 || st.f_bsize <= 0) {
+  if (root.isEmpty() || ::statfs(QFile::encodeName(root).constData(), &st) != 0 ||
+      st.f_bsize <= 0) {
     return -1;
   }
   return static_cast<double>(st.f_bfree) * static_cast<double>(st.f_bsize);

@@ -33,7 +33,8 @@ QString FormatSeconds(std::int32_t seconds) {
   const std::int32_t hours = seconds / 3600;
   const std::int32_t minutes = (seconds % 3600) / 60;
   const std::int32_t rest = seconds % 60;
-  const QString mmss = QStringLiteral("%1:%2").arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
+  const QString mmss =
+      QStringLiteral("%1:%2").arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
   return hours == 0 ? mmss : QString::number(hours) + ':' + mmss;
 }
 

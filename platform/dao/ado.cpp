@@ -49,7 +49,9 @@ std::map<QString, QString> parseConnectionString(const QString& text) {
   return pairs;
 }
 
-void Connection::noteError(const dao::DaoError& e) { errors_.push_back({e.number(), e.description()}); }
+void Connection::noteError(const dao::DaoError& e) {
+  errors_.push_back({e.number(), e.description()});
+}
 
 void Connection::open() {
   errors_.clear();
@@ -127,8 +129,8 @@ void Recordset::ensureWritable() const {
   if (lock_ == LockType::ReadOnly) throw dao::DaoError::make(dao::err::ReadOnly);
 }
 
-void Recordset::open(const QString& sql, const ConnectionPtr& connection, CursorType,
-                     LockType lock, const QVariantList& params) {
+void Recordset::open(const QString& sql, const ConnectionPtr& connection, CursorType, LockType lock,
+                     const QVariantList& params) {
   close();
   connection_ = connection;
   sql_ = sql;

@@ -81,8 +81,8 @@ enum class LockType { ReadOnly, Optimistic };
 class Recordset {
  public:
   // Errors go to the connection's list and are thrown.
-  void open(const QString& sql, const ConnectionPtr& connection, CursorType cursor,
-            LockType lock, const QVariantList& params = {});
+  void open(const QString& sql, const ConnectionPtr& connection, CursorType cursor, LockType lock,
+            const QVariantList& params = {});
   ObjectState state() const;
   void close();
 

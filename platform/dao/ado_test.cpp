@@ -22,12 +22,12 @@ ado::ConnectionPtr openItems(const QString& path) {
 }
 
 TEST(AdoConnectionString, ValuesRoundTripThroughQuoting) {
-  const QStringList values = {"/a/b.dat",       "/a;b/c.dat", "/it's/x.dat",   "/say \"hi\"/x.dat",
-                              "/both ' and \"", " lead",      "trail ",        "",
-                              "a=b",            "©Wexlambiq", "/x;'\";/y.dat"};
+  const QStringList values = {
+      "/a/b.dat", "/a;b/c.dat", "/it's/x.dat", "/say \"hi\"/x.dat", "/both ' and \"", " lead",
+      "trail ",   "",           "a=b",         "©Wexlambiq",        "/x;'\";/y.dat"};
   for (const QString& v : values) {
-    const QString text = "Provider=P;Data Source=" + ado::quoteValue(v) + ";Jet OLEDB:Database Password=" +
-                         ado::quoteValue(v) + ";Extra=1";
+    const QString text = "Provider=P;Data Source=" + ado::quoteValue(v) +
+                         ";Jet OLEDB:Database Password=" + ado::quoteValue(v) + ";Extra=1";
     const auto pairs = ado::parseConnectionString(text);
     EXPECT_EQ(pairs.at("data source"), v) << text.toStdString();
     EXPECT_EQ(pairs.at("jet oledb:database password"), v) << text.toStdString();
@@ -67,9 +67,10 @@ TEST(AdoConnection, BadFilesFailWithTheirNumbers) {
   struct Case {
     const char* name;
     QByteArray bytes;
-  } cases[] = {{"garbage.dat", QByteArray(4096, 'x')},
-               {"empty.dat", QByteArray()},
-               {"truncated.dat", daotest::readFile(daotest::makeItemsDatabase(dir, "t.dat")).left(1000)}};
+  } cases[] = {
+      {"garbage.dat", QByteArray(4096, 'x')},
+      {"empty.dat", QByteArray()},
+      {"truncated.dat", daotest::readFile(daotest::makeItemsDatabase(dir, "t.dat")).left(1000)}};
   for (const auto& c : cases) {
     const QString path = dir + "/" + c.name;
     daotest::writeFile(path, c.bytes);
@@ -115,7 +116,8 @@ TEST(AdoRecordset, StaticReadsDynamicWrites) {
   EXPECT_EQ(check.actualSize("Data"), 5);
 
   ado::Recordset del;
-  del.open("SELECT * FROM Items ORDER BY ID", cn, ado::CursorType::Dynamic, ado::LockType::Optimistic);
+  del.open("SELECT * FROM Items ORDER BY ID", cn, ado::CursorType::Dynamic,
+           ado::LockType::Optimistic);
   del.deleteRecord();
   del.requery();
   EXPECT_EQ(del.value("Name").toString(), "b");  // the first remaining row
@@ -124,7 +126,8 @@ TEST(AdoRecordset, StaticReadsDynamicWrites) {
   // An error of a recordset lands in its connection's list.
   ado::Recordset bad;
   EXPECT_EQ(daotest::errorOf([&] {
-              bad.open("SELECT * FROM Nowhere", cn, ado::CursorType::Static, ado::LockType::ReadOnly);
+              bad.open("SELECT * FROM Nowhere", cn, ado::CursorType::Static,
+                       ado::LockType::ReadOnly);
             }),
             dao::err::TableNotFound);
   ASSERT_FALSE(cn->errors().empty());
