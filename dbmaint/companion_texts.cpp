@@ -35,7 +35,7 @@ constexpr Entry kTexts[] = {
     {18, "Status"},
     {19,
      "This tool checks, repairs and reorganises a Sortavo archive.%n%n"
-     "Make a backup copy of the archive and close Sortavo before you go on."},
+     "Make a backup copy of the archive before you go on."},
     {20, "Open main database"},
     {24, "Remove the document '%s' from the database?"},
     {25, "Remove?"},

@@ -48,8 +48,9 @@ class Connection {
   void open();
   void close();
   ObjectState state() const;
-  // "Data Source" (the path as given) or "Password"-free names of the string;
-  // empty for a key the string lacks.
+  // A value of the connection string by its key, any case ("Data Source"
+  // gives the path as given); empty for a key the string lacks and for any
+  // key naming a password, which is never handed out.
   QString property(const QString& name) const;
   const std::vector<Error>& errors() const { return errors_; }
   void clearErrors() { errors_.clear(); }
