@@ -111,7 +111,9 @@ void CDatabase::DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWord
 }
 
 bool CDatabase::RemoveDoc(std::int32_t nPicId) {
-  if (!Connected(m_AdoCnMain)) return false;
+  // Ids 0 and below name no document; a sub database's row under such an id
+  // is not this call's to delete.
+  if (!Connected(m_AdoCnMain) || nPicId <= 0) return false;
   const auto logged = [&](auto&& step) {
     try {
       step();

@@ -181,11 +181,15 @@ TEST_F(ProblemsTest, RemoveDocDeletesRowsAndAnswersByTheFoldersDelete) {
   EXPECT_TRUE(db.RemoveDoc(withPicture));
   EXPECT_TRUE(db.RemoveDoc(missingSub));
   EXPECT_FALSE(db.RemoveDoc(withPicture));  // gone already
+  // Rows under ids 0 and below are never removed.
+  putPicture(sub, 0, "zero");
+  putPicture(sub, -4, "negative");
   EXPECT_FALSE(db.RemoveDoc(0));
   EXPECT_FALSE(db.RemoveDoc(-4));
   db.m_AdoCnPdb.reset();
+  EXPECT_EQ(count(sub, "SELECT count(*) FROM Pictures WHERE ID <= 0"), 2);
   db.m_AdoCnMain.reset();
-  EXPECT_EQ(count(sub, "SELECT count(*) FROM Pictures"), 0);
+  EXPECT_EQ(count(sub, "SELECT count(*) FROM Pictures WHERE ID > 0"), 0);
   EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders"), 0);
   CDatabase closed;
   EXPECT_FALSE(closed.RemoveDoc(1));
