@@ -1,0 +1,238 @@
+#include "dbmaint/c_database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include "dbmaint/file_operations.h"
+#include "dbmaint/globals.h"
+#include "dbmaint/sys_info.h"
+#include "dbmaint/sys_operations.h"
+#include "dbmaint/tools.h"
+#include "foundations/user_utilities.h"
+#include "platform/ui/message_box.h"
+
+namespace dbmaint {
+namespace {
+
+const QString kTemplate = QStringLiteral(
+    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%DBNAME%;Jet OLEDB:Database Password=%PWD%");
+
+// Sub databases that take new pictures stay below this many kilobytes.
+constexpr std::int64_t kRoomKb = 655360;
+
+// A stored sub-database path the tool may follow: absolute, and never
+// climbing with "..".
+bool followablePath(const QString& path) {
+  if (!path.startsWith('/')) return false;
+  return !path.split('/').contains(QStringLiteral(".."));
+}
+
+}  // namespace
+
+CDatabase::~CDatabase() {
+  Disconnect(m_AdoCnMain);
+  Disconnect(m_AdoCnPdb);
+}
+
+QString CDatabase::ConnectString(const QString& sFileName, const QString& sPwd) const {
+  QString text = kTemplate;
+  text.replace(QStringLiteral("%DBNAME%"), ado::quoteValue(sFileName));
+  // The password goes in after the name, so a name holding "%PWD%" stays a name.
+  const qsizetype at = text.lastIndexOf(QStringLiteral("%PWD%"));
+  text.replace(at, 5, ado::quoteValue(sPwd));
+  return text;
+}
+
+bool CDatabase::Connected(const ado::ConnectionPtr& AdoCn) {
+  return AdoCn && AdoCn->state() != ado::ObjectState::Closed;
+}
+
+void CDatabase::Disconnect(ado::ConnectionPtr& AdoCn) {
+  if (Connected(AdoCn)) AdoCn->close();
+  AdoCn.reset();
+}
+
+void CDatabase::SetPicbase(ado::ConnectionPtr AdoCn) {
+  Disconnect(m_AdoCnPdb);
+  m_AdoCnPdb = std::move(AdoCn);
+}
+
+void CDatabase::SetDatabase(ado::ConnectionPtr AdoCn) {
+  Disconnect(m_AdoCnMain);
+  m_AdoCnMain = std::move(AdoCn);
+}
+
+ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString) {
+  auto connection = std::make_shared<ado::Connection>();
+  connection->ConnectionString = sConnectString;
+  try {
+    connection->open();
+    return connection;
+  } catch (const dao::DaoError& e) {
+    if (m_bShowErrors) {
+      if (!connection->errors().empty() && connection->errors().front().number != 0) {
+        ShowAdoErrors(connection->errors());
+      } else {
+        ui::MsgBox(QString::number(e.number()) + " (" + e.description() + ")", QMessageBox::Warning,
+                   QMessageBox::Ok, QString(), QMessageBox::NoButton, owner_);
+      }
+    }
+  }
+  return nullptr;
+}
+
+void CDatabase::ShowAdoErrors(const std::vector<ado::Error>& errors) {
+  QString text;
+  for (const ado::Error& e : errors) {
+    text += "\r\n" + e.description + " (" + QString::number(e.number) + ")";
+  }
+  if (m_bShowErrors) {
+    ui::MsgBox(Tools::LoadResString(87) + text, QMessageBox::Warning, QMessageBox::Ok,
+               Tools::LoadResString(86), QMessageBox::NoButton, owner_);
+  }
+}
+
+QString CDatabase::MainDatabaseName() const {
+  return Connected(m_AdoCnMain) ? m_AdoCnMain->property(QStringLiteral("Data Source")) : QString();
+}
+
+bool CDatabase::OpenDatabase(const QString& sConnectString, bool bAllowReadOnly) {
+  Disconnect(m_AdoCnMain);
+  m_AdoCnMain = OpenConnection(sConnectString);
+  const QString name = MainDatabaseName();
+  if (!FileOperations::FileExists(name)) {
+    if (m_bShowErrors) {
+      ui::MsgBox(Tools::LoadResString(85), QMessageBox::Warning, QMessageBox::Ok,
+                 Tools::LoadResString(86), QMessageBox::NoButton, owner_);
+    }
+    return false;
+  }
+  if (bAllowReadOnly) return true;
+  // The layer knows whether it may write the file; a trial edit of a row
+  // would pass on a database whose tables happen to be empty.
+  if (!m_AdoCnMain->canWrite()) {
+    Tools::WriteLog("Database '" + name + "' is readonly!");
+    return false;
+  }
+  return true;
+}
+
+bool CDatabase::IsMainDatabaseFile(const QString& path) const {
+  const QFileInfo main(MainDatabaseName());
+  const QFileInfo other(path);
+  return main.exists() && other.exists() && main.canonicalFilePath() == other.canonicalFilePath();
+}
+
+ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
+                                   std::int32_t& nDatabaseId) {
+  if (!Connected(m_AdoCnMain)) return PDB_OPEN_ERROR;
+  ado::Recordset lookup;
+  lookup.open(
+      QStringLiteral("SELECT DATABASES.ID AS DATABASEID, DATABASES.DATABASE AS DATABASENAME "
+                     "FROM DATABASES, FOLDERS WHERE (DATABASES.ID = FOLDERS.DATABASEID) "
+                     "AND (FOLDERS.ID = ?1)"),
+      m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic, {nPicId});
+  ProblemCode code = 0;
+  QString path;
+  const auto finish = [&] {
+    lookup.close();
+    sDatabaseName = code == PDB_CORRUPT ? QString() : FileOperations::GetFileName(path);
+    return code;
+  };
+  if (lookup.eof()) {
+    code = PDB_CORRUPT;
+    return finish();
+  }
+  const QString stored = User::NullToString(lookup.value(QStringLiteral("DATABASENAME")));
+  nDatabaseId = lookup.value(QStringLiteral("DATABASEID")).toInt();
+  const QString file = FileOperations::GetFileName(stored);
+  const QString main = MainDatabaseName();
+  if (!FileOperations::FileExists(main)) {
+    path = stored;
+    code = PDB_LINK_ERROR;
+    return finish();
+  }
+  const QString candidate = FileOperations::GetParentDir(main) + '/' + file;
+  if (!file.isEmpty() && file != QStringLiteral("..") && FileOperations::FileExists(candidate)) {
+    path = candidate;
+    if (stored != candidate) {
+      ado::Recordset row;
+      row.open(QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = ?1"), m_AdoCnMain,
+               ado::CursorType::Dynamic, ado::LockType::Optimistic, {nDatabaseId});
+      if (!row.eof()) {
+        row.setValue(QStringLiteral("DATABASE"), candidate);
+        row.update();
+      }
+      row.close();
+    }
+  } else {
+    path = stored;
+    if (!followablePath(stored) || !FileOperations::FileExists(stored)) {
+      code = PDB_NOT_FOUND;
+      return finish();
+    }
+  }
+  // The main database is never a sub database, whatever a row says.
+  if (IsMainDatabaseFile(path)) {
+    code = PDB_OPEN_ERROR;
+    return finish();
+  }
+  if (Connected(m_AdoCnPdb) && m_AdoCnPdb->property(QStringLiteral("Data Source")) == path) {
+    code = 0;
+    return finish();
+  }
+  Disconnect(m_AdoCnPdb);
+  SysOperations::SetReadOnly(path, false);
+  m_AdoCnPdb = OpenConnection(ConnectString(path, g_sDatabasePassword));
+  if (!Connected(m_AdoCnPdb)) {
+    code = PDB_OPEN_ERROR;
+    return finish();
+  }
+  // Any error of the probe, whatever the sign of its number, means the file
+  // is no usable sub database.
+  try {
+    ado::Recordset probe;
+    probe.open(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = NULL"), m_AdoCnPdb,
+               ado::CursorType::Static, ado::LockType::ReadOnly);
+    probe.close();
+    code = m_AdoCnPdb->errors().empty() ? ProblemCode(0) : PDB_OPEN_ERROR;
+  } catch (const dao::DaoError&) {
+    code = PDB_OPEN_ERROR;
+  }
+  return finish();
+}
+
+void CDatabase::AssignPicbase(std::int32_t nPicId, std::int32_t& nPdbId) {
+  Disconnect(m_AdoCnPdb);
+  if (!Connected(m_AdoCnMain)) return;
+  ado::Recordset list;
+  list.open(QStringLiteral("SELECT ID, DATABASE FROM DATABASES ORDER BY ID"), m_AdoCnMain,
+            ado::CursorType::Dynamic, ado::LockType::Optimistic);
+  for (; !list.eof(); list.moveNext()) {
+    const QString file = User::NullToString(list.value(QStringLiteral("DATABASE")));
+    if (!followablePath(file) || !FileOperations::FileExists(file) || IsMainDatabaseFile(file)) {
+      continue;
+    }
+    SysOperations::SetReadOnly(file, false);
+    if (FileOperations::IsReadOnly(file) || SysInfo::SafeFileLen(file) / 1024 >= kRoomKb) continue;
+    m_AdoCnPdb = OpenConnection(ConnectString(file, g_sDatabasePassword));
+    if (Connected(m_AdoCnPdb)) {
+      nPdbId = list.value(QStringLiteral("ID")).toInt();
+      break;
+    }
+  }
+  list.close();
+  if (!Connected(m_AdoCnPdb)) return;
+  ado::Recordset picture;
+  picture.open(QStringLiteral("SELECT ID, PICTURE FROM PICTURES WHERE ID = ?1"), m_AdoCnPdb,
+               ado::CursorType::Dynamic, ado::LockType::Optimistic, {nPicId});
+  if (picture.eof()) {
+    picture.addNew();
+    picture.setValue(QStringLiteral("ID"), nPicId);
+    picture.update();
+  }
+  picture.close();
+}
+
+}  // namespace dbmaint

@@ -1,0 +1,83 @@
+#pragma once
+// The tool's one database class: the connection to the open main database,
+// the one to the sub database being worked on, and the maintenance
+// operations. User-interface thread only.
+//
+// Errors raised by the lookup queries of OpenPicbase (and by the rewrite of
+// a Databases row) are dao::DaoError and go to the caller, as do failures of
+// VirtualDocumentPath's and GetParentId's queries; DocumentInfo and
+// RemoveDoc step over theirs.
+
+#include <QPointer>
+#include <QString>
+#include <QTreeWidget>
+#include <QVector>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "dbmaint/problem_code.h"
+#include "platform/dao/ado.h"
+
+namespace dbmaint {
+
+class CDatabase {
+ public:
+  CDatabase() = default;
+  ~CDatabase();
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  ado::ConnectionPtr m_AdoCnMain;
+  ado::ConnectionPtr m_AdoCnPdb;
+  // Message boxes of the connection and open operations on or off.
+  bool m_bShowErrors = true;
+
+  // Where reported problems are listed (the main window's lvDocuments) and
+  // the owner of the boxes; either may be absent.
+  void SetProblemList(QTreeWidget* list) { problemList_ = list; }
+  QTreeWidget* ProblemList() const { return problemList_; }
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  // The template with the file name and password put in; a value that holds
+  // ";", a quote or outer blanks is quoted so the string reads back as given.
+  QString ConnectString(const QString& sFileName, const QString& sPwd) const;
+  // Replaces the main connection; True when the database is open and can be
+  // written. A failed write test leaves the connection open.
+  bool OpenDatabase(const QString& sConnectString, bool bAllowReadOnly);
+  // "Data Source" of the main connection; "" without one.
+  QString MainDatabaseName() const;
+  // Makes the document's sub database the current sub-database connection:
+  // 0, PDB_CORRUPT (no Databases row for it), PDB_NOT_FOUND, PDB_LINK_ERROR
+  // (main file gone) or PDB_OPEN_ERROR. sDatabaseName gets the file name
+  // reached ("" for PDB_CORRUPT).
+  ProblemCode OpenPicbase(std::int32_t nPicId, QString& sDatabaseName, std::int32_t& nDatabaseId);
+  // Picks a listed sub database with room and makes sure it has a Pictures
+  // row for nPicId; nPdbId is left alone when none qualifies.
+  void AssignPicbase(std::int32_t nPicId, std::int32_t& nPdbId);
+  void SetPicbase(ado::ConnectionPtr AdoCn);
+  void SetDatabase(ado::ConnectionPtr AdoCn);
+  static bool Connected(const ado::ConnectionPtr& AdoCn);
+  static void Disconnect(ado::ConnectionPtr& AdoCn);
+
+  // Documents (problem reporting, paths, details, removal).
+  ProblemCode VirtualDocumentPath(std::int32_t nPicId, QString& sVirtPath);
+  void DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWords, QString& sNotes,
+                    QString& sDate, QString& sZip);
+  bool RemoveDoc(std::int32_t nPicId);
+
+ private:
+  friend class CDatabaseTestAccess;
+
+  ado::ConnectionPtr OpenConnection(const QString& sConnectString);
+  void ShowAdoErrors(const std::vector<ado::Error>& errors);
+  void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
+                     const QString& sName, const QString& sVirtPath);
+  std::int32_t GetParentId(std::int32_t nId);
+  bool IsMainDatabaseFile(const QString& path) const;
+
+  QPointer<QTreeWidget> problemList_;
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace dbmaint

@@ -1,0 +1,141 @@
+// CDatabase: problem reports, virtual paths, document details and removal.
+
+#include <QTreeWidget>
+
+#include "dbmaint/c_database.h"
+#include "dbmaint/custom_date.h"
+#include "dbmaint/file_operations.h"
+#include "dbmaint/list_rows.h"
+#include "dbmaint/tools.h"
+#include "foundations/user_utilities.h"
+
+namespace dbmaint {
+namespace {
+
+// Folders above a document that a path collects; a longer chain, or a
+// cycle, counts as broken.
+constexpr int kMaxFolderSteps = 128;
+
+}  // namespace
+
+void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
+                              const QString& sName, const QString& sVirtPath) {
+  const ProblemReportText report = ReportTextFor(nCode);
+  QString line = QString::number(nId) + " [" + sVirtPath + sName + report.logText;
+  if (report.withPath) line += sPdbPath + ")";
+  Tools::WriteLog(line);
+  const QString status = Tools::LoadResString(report.statusId, report.statusDefault);
+  if (!problemList_) return;
+  const QString key = nId != 0 ? "ID" + QString::number(nId) : QString();
+  QTreeWidgetItem* row = ListRows::Add(problemList_, key, sName);
+  // A document reported before keeps its first report's row.
+  if (!row) return;
+  ListRows::SetTag(row, int(nCode));
+  row->setText(1, sVirtPath);
+  row->setText(2, FileOperations::GetFileName(sPdbPath));
+  row->setText(3, status);
+  problemList_->scrollToItem(row);
+}
+
+std::int32_t CDatabase::GetParentId(std::int32_t nId) {
+  if (!Connected(m_AdoCnMain) || nId <= 0) return 0;
+  ado::Recordset rs;
+  rs.open(QStringLiteral("SELECT PARENT FROM FOLDERS WHERE (ID = ?1)"), m_AdoCnMain,
+          ado::CursorType::Static, ado::LockType::ReadOnly, {nId});
+  std::int32_t parent = -1;
+  if (!rs.eof()) {
+    const QVariant value = rs.value(QStringLiteral("PARENT"));
+    parent = value.isNull() || !value.isValid() ? 0 : value.toInt();
+    if (parent == nId) parent = 0;
+  }
+  rs.close();
+  return parent;
+}
+
+ProblemCode CDatabase::VirtualDocumentPath(std::int32_t nPicId, QString& sVirtPath) {
+  if (!Connected(m_AdoCnMain)) return 0;
+  sVirtPath.clear();
+  std::int32_t parent = GetParentId(nPicId);
+  bool intact = true;
+  int steps = 0;
+  while (intact && parent > 0) {
+    ado::Recordset rs;
+    rs.open(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?1"), m_AdoCnMain,
+            ado::CursorType::Static, ado::LockType::ReadOnly, {parent});
+    if (rs.eof()) {
+      intact = false;
+    } else {
+      sVirtPath = User::NullToString(rs.value(QStringLiteral("NAME"))) + "\\" + sVirtPath;
+    }
+    rs.close();
+    parent = GetParentId(parent);
+    if (++steps > kMaxFolderSteps) intact = false;
+  }
+  sVirtPath = "\\" + sVirtPath;
+  return intact && parent == 0 ? ProblemCode(0) : VIRTUAL_PATH_FIXED;
+}
+
+void CDatabase::DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWords, QString& sNotes,
+                             QString& sDate, QString& sZip) {
+  if (!Connected(m_AdoCnMain)) return;
+  ado::Recordset rs;
+  try {
+    rs.open(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), m_AdoCnMain,
+            ado::CursorType::Static, ado::LockType::ReadOnly, {nPicId});
+    if (rs.eof()) return;
+  } catch (const dao::DaoError&) {
+    return;
+  }
+  // Each field on its own: one that fails to read leaves its value as it was.
+  const auto read = [&](const char* field, QString& out, auto&& shape) {
+    try {
+      out = shape(User::NullToString(rs.value(QString::fromLatin1(field))));
+    } catch (const dao::DaoError&) {
+    }
+  };
+  const auto same = [](const QString& s) { return s; };
+  read("NAME", sName, same);
+  for (int i = 1; i <= 5; ++i) {
+    try {
+      sWords += User::NullToString(rs.value("WORD" + QString::number(i)));
+      if (!sWords.isEmpty() && !sWords.endsWith(QStringLiteral("; ")))
+        sWords += QStringLiteral("; ");
+    } catch (const dao::DaoError&) {
+    }
+  }
+  if (sWords.endsWith(QStringLiteral("; "))) sWords.chop(2);
+  read("NOTES", sNotes, same);
+  read("DATE", sDate, [](const QString& s) { return CustomDate::FormatDisplayDate(s); });
+  read("POSTAL", sZip, same);
+  rs.close();
+}
+
+bool CDatabase::RemoveDoc(std::int32_t nPicId) {
+  // Ids 0 and below name no document; a sub database's row under such an id
+  // is not this call's to delete.
+  if (!Connected(m_AdoCnMain) || nPicId <= 0) return false;
+  const auto logged = [&](auto&& step) {
+    try {
+      step();
+    } catch (const dao::DaoError& e) {
+      Tools::WriteLog(QString::number(nPicId) + " - Error removing (" +
+                      QString::number(e.number()) + ")!");
+    }
+  };
+  logged([&] {
+    QString name;
+    std::int32_t databaseId = 0;
+    OpenPicbase(nPicId, name, databaseId);
+  });
+  logged([&] {
+    if (!Connected(m_AdoCnPdb)) throw dao::DaoError::make(dao::err::ObjectInvalid);
+    m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {nPicId});
+  });
+  long long removed = 0;
+  logged([&] {
+    removed = m_AdoCnMain->execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {nPicId});
+  });
+  return removed == 1;
+}
+
+}  // namespace dbmaint

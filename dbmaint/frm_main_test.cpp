@@ -1,0 +1,492 @@
+// The main window, the information and About windows offscreen, with real
+// widgets, events and archives.
+
+#include "dbmaint/frm_main.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "database/archive_passwords.h"
+#include "dbmaint/dbmaint_test_support.h"
+#include "dbmaint/frm_about.h"
+#include "dbmaint/frm_information.h"
+#include "dbmaint/globals.h"
+#include "dbmaint/list_rows.h"
+#include "dbmaint/splitter_layout.h"
+#include "platform/ui/twips.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using dbmaint::frmMain;
+using testsupport::MessageBoxAnswerer;
+
+const QString kCaption = QStringLiteral("Sortavo Database Maintenance");
+
+class FrmMainTest : public dbmainttest::ArchiveFixture {
+ protected:
+  void SetUp() override {
+    ArchiveFixture::SetUp();
+    dbmaint::g_sDatabasePassword.clear();
+  }
+  bool databaseMenusEnabled(frmMain& w) {
+    return w.miDocuments->menuAction()->isEnabled() && w.miAnalyse->menuAction()->isEnabled();
+  }
+};
+
+TEST_F(FrmMainTest, OpensEachKindOfArchiveWithItsPassword) {
+  struct Case {
+    const char* name;
+    QString password;
+    bool tvLayout;  // Folders has Page and Content (always so in our template)
+    short version;
+  };
+  const QString v4 = archive::password(archive::PasswordRole::Version4);
+  const QString tv = archive::password(archive::PasswordRole::Tenvaro);
+  const Case cases[] = {
+      {"v5.dat", dbmainttest::version5(), true, 5},
+      {"v4.dat", v4, true, 4},
+      {"tv.dat", tv, true, 2},
+      // Without a password a file opens with any: the version-5 test takes it.
+      {"nopassword.dat", QString(), true, 5},
+  };
+  for (const Case& c : cases) {
+    makeMain(c.name, c.password);
+    frmMain w;
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(main_);
+    EXPECT_EQ(w.m_sDatabaseName, main_) << c.name;
+    EXPECT_EQ(w.m_nVersion, c.version) << c.name;
+    EXPECT_EQ(dbmaint::g_sDatabasePassword,
+              c.password.isEmpty() ? dbmainttest::version5() : c.password)
+        << c.name;
+    EXPECT_EQ(w.windowTitle(), kCaption + " - [" + main_ + "]") << c.name;
+    EXPECT_TRUE(databaseMenusEnabled(w)) << c.name;
+    EXPECT_FALSE(w.miReorganize->isEnabled()) << c.name;  // sub databases not listed yet
+    const QString log = main_.left(main_.size() - 4) + ".log";
+    EXPECT_EQ(dbmaint::g_sLogFileName, log);
+    EXPECT_EQ(dbmainttest::readText(log), "Connected to " + main_ + "\r\n") << c.name;
+    // Version 0 shows the Tenvaro attempt's boxes before the empty password opens it.
+    EXPECT_EQ(answerer.boxes().isEmpty(), c.version != 0) << c.name;
+  }
+}
+
+TEST_F(FrmMainTest, TenvaroFirstLayoutIsVersionOne) {
+  makeMain("tv1.dat", archive::password(archive::PasswordRole::Tenvaro));
+  {
+    dao::Database db = dao::Database::open(main_, true, false,
+                                           archive::connectString(archive::PasswordRole::Tenvaro));
+    dao::TableDef folders = db.tableDef("Folders");
+    folders.deleteField("Content");
+  }
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(w.m_nVersion, 1);
+  EXPECT_EQ(dbmaint::g_sDatabasePassword, archive::password(archive::PasswordRole::Tenvaro));
+}
+
+// A plain SQLite file of another program, in WAL mode when asked.
+QString foreignDatabase(const QString& path, bool wal) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QFile::encodeName(path).constData(), &db);
+  if (wal) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE Folders(ID INTEGER PRIMARY KEY, Name TEXT)", nullptr, nullptr,
+               nullptr);
+  sqlite3_close(db);
+  return path;
+}
+
+TEST_F(FrmMainTest, BadFilesLeaveNoDatabaseAndAreNotChanged) {
+  const QByteArray garbage(10000, 'z');
+  QStringList paths = {folder_ + "/garbage.dat", folder_ + "/empty.dat",
+                       folder_ + "/odd;'name\".dat"};
+  dbmainttest::writeBytes(paths[0], garbage);
+  dbmainttest::writeBytes(paths[1], QByteArray());
+  dbmainttest::writeBytes(paths[2], garbage);
+  paths << foreignDatabase(folder_ + "/foreign.dat", false)
+        << foreignDatabase(folder_ + "/wal.dat", true);
+  makeMain("good.dat");
+  dbmainttest::writeBytes(folder_ + "/truncated.dat", dbmainttest::bytesOf(main_).left(3000));
+  paths << folder_ + "/truncated.dat";
+  paths << makeMain("otherpassword.dat", "not one of ours");
+  for (const QString& path : paths) {
+    frmMain w;
+    MessageBoxAnswerer answerer;
+    const QByteArray before = dbmainttest::bytesOf(path);
+    w.OpenChosen(path);
+    EXPECT_TRUE(w.m_sDatabaseName.isEmpty()) << path.toStdString();
+    EXPECT_EQ(w.windowTitle(), kCaption);
+    EXPECT_FALSE(databaseMenusEnabled(w));
+    EXPECT_TRUE(dbmaint::g_sLogFileName.isEmpty());
+    EXPECT_FALSE(answerer.boxes().isEmpty());
+    EXPECT_EQ(dbmainttest::bytesOf(path), before) << path.toStdString();
+  }
+  // A good archive at a path with ";" and quotes opens.
+  makeMain("odd;'name\" 2.dat");
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(w.m_sDatabaseName, main_);
+}
+
+TEST_F(FrmMainTest, LogFileLiesBesideTheDatabaseWhateverTheFolderName) {
+  folder_ += "/a.b";
+  QDir().mkpath(folder_);
+  makeMain("Archive");
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(dbmaint::g_sLogFileName, folder_ + "/Archive.log");
+  EXPECT_TRUE(QFile::exists(folder_ + "/Archive.log"));
+}
+
+TEST_F(FrmMainTest, ReadOnlyAttributeIsClearedBeforeTheConnection) {
+  makeMain();
+  QFile::setPermissions(main_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  frmMain w;
+  w.OpenChosen(main_);
+  EXPECT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_TRUE(QFile::permissions(main_) & QFile::WriteOwner);
+  EXPECT_TRUE(w.Database().m_AdoCnMain->canWrite());
+}
+
+TEST_F(FrmMainTest, VersionTestThroughTheLayer) {
+  frmMain w;
+  const QString v4 = archive::password(archive::PasswordRole::Version4);
+  const QString v5 = dbmainttest::version5();
+  EXPECT_EQ(w.GetDatabaseVersion(makeMain("five.dat"), v4, v5), 5);
+  EXPECT_EQ(w.GetDatabaseVersion(makeMain("four.dat", v4), v4, v5), 4);
+  EXPECT_EQ(w.GetDatabaseVersion(
+                makeMain("tv.dat", archive::password(archive::PasswordRole::Tenvaro)), v4, v5),
+            0);
+  EXPECT_EQ(w.GetDatabaseVersion(folder_ + "/missing.dat", v4, v5), 0);
+  EXPECT_FALSE(QFile::exists(folder_ + "/missing.dat"));
+}
+
+TEST_F(FrmMainTest, CancelAfterAnOpenLeavesTheNoDatabaseState) {
+  makeMain();
+  frmMain w;
+  w.OpenChosen(main_);
+  ASSERT_EQ(w.m_sDatabaseName, main_);
+  new QTreeWidgetItem(w.lvPicbases, {"kept"});
+  new QTreeWidgetItem(w.lvDocuments, {"problem"});
+  // The real dialog, cancelled.
+  QTimer::singleShot(50, [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+        dialog->reject();
+    }
+  });
+  w.miOpen->trigger();
+  EXPECT_TRUE(w.m_sDatabaseName.isEmpty());
+  EXPECT_EQ(w.windowTitle(), kCaption);
+  EXPECT_TRUE(dbmaint::g_sLogFileName.isEmpty());
+  EXPECT_FALSE(databaseMenusEnabled(w));
+  EXPECT_FALSE(w.miReorganize->isEnabled());
+  EXPECT_EQ(w.lvDocuments->topLevelItemCount(), 0);
+  EXPECT_EQ(w.lvPicbases->topLevelItemCount(), 1);
+  EXPECT_TRUE(w.m_bMissingPdbs);
+  EXPECT_FALSE(w.m_bAnalysed);
+}
+
+class FrmMainRemoval : public FrmMainTest {
+ protected:
+  void SetUp() override {
+    FrmMainTest::SetUp();
+    makeMain();
+    sub_ = folder_ + "/Archive_1.pdb";
+    const qint32 subId = makeSub(sub_);
+    for (int i = 1; i <= 5; ++i) {
+      ids_.push_back(addRow("Doc " + QString::number(i), 0, false, subId));
+      putPicture(sub_, ids_.back(), "page");
+    }
+    window_ = std::make_unique<frmMain>();
+    window_->OpenChosen(main_);
+    ASSERT_EQ(window_->m_sDatabaseName, main_);
+    for (int i = 0; i < 5; ++i) {
+      auto* row = dbmaint::ListRows::Add(window_->lvDocuments, "ID" + QString::number(ids_[i]),
+                                         "Doc " + QString::number(i + 1));
+      dbmaint::ListRows::SetTag(row, 128);
+    }
+  }
+  QStringList rowTexts() {
+    QStringList texts;
+    for (int i = 0; i < window_->lvDocuments->topLevelItemCount(); ++i) {
+      texts << window_->lvDocuments->topLevelItem(i)->text(0);
+    }
+    return texts;
+  }
+  QString sub_;
+  std::vector<qint32> ids_;
+  std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(FrmMainRemoval, RemovesExactlyTheSelectedRows) {
+  QTreeWidget* list = window_->lvDocuments;
+  list->topLevelItem(1)->setSelected(true);
+  list->topLevelItem(3)->setSelected(true);
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  window_->miRemoveDocs->setEnabled(true);
+  window_->miRemoveDocs->trigger();
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, "Are you sure you want to remove all selected documents?");
+  EXPECT_EQ(answerer.boxes()[0].title, "Remove?");
+  EXPECT_EQ(rowTexts(), QStringList({"Doc 1", "Doc 3", "Doc 5"}));
+  window_->m_Database.reset();
+  EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders WHERE ID IN (?1, ?2)", {ids_[1], ids_[3]}),
+            0);
+  EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders"), 3);
+  EXPECT_EQ(count(sub_, "SELECT count(*) FROM Pictures"), 3);
+  const QString log = dbmainttest::readText(folder_ + "/Archive.log");
+  EXPECT_TRUE(log.contains(QString::number(ids_[1]) + " - Removing from database\r\n"));
+  EXPECT_TRUE(log.contains(QString::number(ids_[3]) + " - Removing from database\r\n"));
+}
+
+TEST_F(FrmMainRemoval, OneRowAfterTheQuestionAndTheNextSelected) {
+  QTreeWidget* list = window_->lvDocuments;
+  list->setCurrentItem(list->topLevelItem(4));
+  {
+    MessageBoxAnswerer no({QMessageBox::No});
+    window_->miRemoveDocs->trigger();
+    ASSERT_EQ(no.boxes().size(), 1);
+    EXPECT_EQ(no.boxes()[0].text, "Remove the document 'Doc 5' from the database?");
+    EXPECT_EQ(rowTexts().size(), 5);
+  }
+  MessageBoxAnswerer yes({QMessageBox::Yes});
+  window_->miRemoveDocs->trigger();
+  EXPECT_EQ(rowTexts().size(), 4);
+  EXPECT_TRUE(list->selectedItems().isEmpty());  // the last row went
+
+  list->setCurrentItem(list->topLevelItem(1));
+  window_->miRemoveDocs->trigger();
+  EXPECT_EQ(rowTexts(), QStringList({"Doc 1", "Doc 3", "Doc 4"}));
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->selectedItems()[0]->text(0), "Doc 3");
+}
+
+TEST_F(FrmMainRemoval, ARowWhoseDocumentStaysIsKeptAndTheUserTold) {
+  // Document 2 is gone from the database already; row 3 has no key.
+  run("DELETE FROM Folders WHERE ID = ?1", {ids_[1]});
+  QTreeWidget* list = window_->lvDocuments;
+  dbmaint::ListRows::Add(list, QString(), "No key");
+  list->topLevelItem(1)->setSelected(true);
+  list->topLevelItem(2)->setSelected(true);
+  list->topLevelItem(5)->setSelected(true);
+  MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+  window_->miRemoveDocs->trigger();
+  EXPECT_EQ(rowTexts(), QStringList({"Doc 1", "Doc 2", "Doc 4", "Doc 5", "No key"}));
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_TRUE(answerer.boxes()[1].text.contains("Doc 2"));
+}
+
+TEST_F(FrmMainRemoval, MenuStatesFollowTheSelection) {
+  QTreeWidget* list = window_->lvDocuments;
+  dbmaint::ListRows::Add(list, QString(), "No key");
+  MessageBoxAnswerer notice;  // the main window's first activation
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_TRUE(window_->miDocumentInfo->isEnabled());
+  EXPECT_TRUE(window_->miRemoveDocs->isEnabled());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(5)).center());
+  EXPECT_TRUE(window_->miDocumentInfo->isEnabled());
+  EXPECT_FALSE(window_->miRemoveDocs->isEnabled());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list->visualItemRect(list->topLevelItem(2)).center());
+  emit window_->miDocuments->aboutToShow();
+  EXPECT_FALSE(window_->miDocumentInfo->isEnabled());  // several rows
+}
+
+TEST_F(FrmMainRemoval, InformationWindowIsOneAndRefilled) {
+  QTreeWidget* list = window_->lvDocuments;
+  run("UPDATE Folders SET Word1 = 'w', Postal = 'P1' WHERE ID = ?1", {ids_[0]});
+  MessageBoxAnswerer notice;  // the main window's first activation
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  list->setCurrentItem(list->topLevelItem(0));
+  window_->miDocumentInfo->setEnabled(true);
+  window_->miDocumentInfo->trigger();
+  QPointer<dbmaint::frmInformation> info = window_->Information();
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_FALSE(info->isModal());
+  EXPECT_EQ(info->txtName->text(), "Doc 1");
+  EXPECT_EQ(info->txtWords->text(), "w");
+  EXPECT_EQ(info->txtZip->text(), "P1");
+  EXPECT_EQ(info->txtErrorDescription->toPlainText(), "The picture of this document is empty.");
+  EXPECT_EQ(info->windowTitle(), "Information");
+
+  const QPoint third = list->visualItemRect(list->topLevelItem(2)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third);
+  EXPECT_EQ(window_->Information(), info);
+  EXPECT_EQ(info->txtName->text(), "Doc 3");
+
+  // A row without a key shows document 0.
+  auto* keyless = dbmaint::ListRows::Add(list, QString(), "No key");
+  dbmaint::ListRows::SetTag(keyless, 4096);
+  list->setCurrentItem(keyless);
+  window_->miDocumentInfo->trigger();
+  EXPECT_EQ(info->txtName->text(), "");
+  EXPECT_EQ(info->txtErrorDescription->toPlainText(), "Unknown problem (code 4096).");
+
+  // Closed with its frame, it is unloaded; the next request loads it again.
+  info->close();
+  QTest::qWait(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(info);
+  window_->miDocumentInfo->trigger();
+  ASSERT_TRUE(window_->Information());
+  EXPECT_TRUE(window_->Information()->isVisible());
+}
+
+TEST_F(FrmMainTest, SplitterDragStopsInsideTheBand) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const double inner = w.InnerHeightTwips();
+  QWidget* grip = w.imgSplitter;
+  for (int direction : {-1, 1}) {
+    const QPoint start(10, 1);
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    EXPECT_TRUE(w.picSplitter->isVisible());
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, direction * 5000),
+                     grip->mapToGlobal(QPointF(10, direction * 5000)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    const double barTop = ui::pixelsToTwipsY(w.picSplitter->y());
+    const double expected =
+        direction < 0 ? dbmaint::kSplitterBandTwips : inner - dbmaint::kSplitterBandTwips;
+    EXPECT_NEAR(barTop, expected, ui::twipsPerPixelY());
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(w.picSplitter->isVisible());
+    EXPECT_NEAR(w.SplitterTopTwips(), expected, 2 * ui::twipsPerPixelY());
+    // The lists meet at the splitter.
+    EXPECT_EQ(w.lvPicbases->geometry().bottom() + 1, w.lvPicbases->y() + w.lvPicbases->height());
+    EXPECT_LE(w.lvPicbases->y() + w.lvPicbases->height(), w.lvDocuments->y());
+  }
+}
+
+TEST(SplitterLayout, ArithmeticAndCheckerboard) {
+  const auto layout = dbmaint::LayoutFor(2000, 7845, 5000, 60);
+  ASSERT_TRUE(layout.picbases && layout.grip && layout.documents);
+  EXPECT_EQ(layout.picbases->height, 2000);
+  EXPECT_EQ(layout.picbases->width, 7845 - dbmaint::kFramePixels);
+  EXPECT_EQ(layout.grip->top, 1940);
+  EXPECT_EQ(layout.grip->height, 180);
+  EXPECT_EQ(layout.documents->top, 2060);
+  EXPECT_EQ(layout.documents->height, 2940);
+  // A window too small for the lower list leaves it where it was.
+  EXPECT_FALSE(dbmaint::LayoutFor(2000, 7845, 1000, 60).documents);
+  EXPECT_EQ(dbmaint::ClampSplitterTop(-50, 5000), 175);
+  EXPECT_EQ(dbmaint::ClampSplitterTop(4900, 5000), 4825);
+  EXPECT_EQ(dbmaint::ClampSplitterTop(2000, 5000), 2000);
+  const auto points = dbmaint::CheckerboardPixels(6, 2);
+  const std::vector<QPoint> expected = {{1, 0}, {3, 0}, {5, 0}, {2, 1},
+                                        {4, 1}, {1, 2}, {3, 2}, {5, 2}};
+  EXPECT_EQ(points, expected);
+}
+
+TEST_F(FrmMainTest, NoticeAtTheFirstActivationOnly) {
+  MessageBoxAnswerer answerer;
+  frmMain w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(answerer.waitForBoxes(1));
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith("This tool checks"));
+  EXPECT_FALSE(answerer.boxes()[0].text.contains("%n"));
+  EXPECT_EQ(answerer.boxes()[0].title, kCaption);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QTest::qWait(50);
+  w.activateWindow();
+  QTest::qWait(100);
+  EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+TEST_F(FrmMainTest, MenusTakeTheirTextsAndShortcuts) {
+  frmMain w;
+  EXPECT_EQ(w.windowTitle(), kCaption);
+  EXPECT_EQ(w.miOpen->text(), "&Open...");
+  EXPECT_EQ(w.miCheckSub[4]->text(), "&Empty folders...");
+  EXPECT_TRUE(w.miCheckSub[3]->isSeparator());
+  EXPECT_EQ(w.miDocumentInfo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  EXPECT_EQ(w.miRemoveDocs->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(w.lvDocuments->headerItem()->text(3), "Status");
+  EXPECT_FALSE(databaseMenusEnabled(w));
+  EXPECT_FALSE(w.miReorganize->isEnabled());
+}
+
+TEST(FrmAbout, LinkUnderlinesOnHoverAndOpensOnRelease) {
+  // A stand-in opener on PATH records what it was handed.
+  const QString bin = testsupport::makeScratchDir("opener");
+  const QString record = bin + "/opened.txt";
+  dbmainttest::writeBytes(bin + "/xdg-open",
+                          ("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n").toUtf8());
+  QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
+
+  dbmaint::frmAbout about(nullptr);
+  EXPECT_EQ(about.windowTitle(), "About");
+  EXPECT_EQ(about.lblTitle->text(), "Sortavo Database Maintenance 5.0.4");
+  EXPECT_EQ(about.lblProductInfo->text(),
+            "Checks, repairs and reorganises Sortavo archives.\n\nVelmora");
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  QLabel* link = about.lblHyperlink;
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_TRUE(link->font().underline());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_FALSE(link->font().underline());
+  EXPECT_FALSE(QFile::exists(record));
+
+  // Released outside the label: nothing opens.
+  QTest::mousePress(link, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(-30, -30));
+  QTest::qWait(300);
+  EXPECT_FALSE(QFile::exists(record));
+  QTest::mousePress(link, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(2, 2));
+  for (int i = 0; i < 50 && !QFile::exists(record); ++i) QTest::qWait(50);
+  EXPECT_EQ(dbmainttest::readText(record), "https://www.sortavo.example.com");
+  qputenv("PATH", oldPath);
+
+  QTest::mouseClick(about.cmdOk, Qt::LeftButton);
+  EXPECT_FALSE(about.isVisible());
+}
+
+TEST(DbmaintProgram, StartsFromTheProgramFolder) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationDirPath() + "/dbmaint", {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  // It runs its window (and its notice box) until it is ended.
+  EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.kill();
+  program.waitForFinished(3000);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The problems the tool finds or repairs. A repaired problem's code is its
+// base value plus 2048.
+
+#include <QString>
+#include <cstdint>
+
+namespace dbmaint {
+
+using ProblemCode = std::int16_t;
+
+inline constexpr ProblemCode PDB_CORRUPT = 1;
+inline constexpr ProblemCode PDB_NOT_FOUND = 2;
+inline constexpr ProblemCode BAD_LINK = 8;
+inline constexpr ProblemCode PDB_LINK_ERROR = 32;
+inline constexpr ProblemCode DATABASE_ERROR = 64;
+inline constexpr ProblemCode EMPTY_DOCUMENT = 128;
+inline constexpr ProblemCode VIRTUAL_PATH_FIXED = 256;
+inline constexpr ProblemCode PDB_OPEN_ERROR = 512;
+inline constexpr ProblemCode CORRUPT_DOCUMENT = 1024;
+inline constexpr ProblemCode DUPLICATE_FIXED = 2052;
+inline constexpr ProblemCode BAD_LINK_FIXED = 2056;
+inline constexpr ProblemCode NO_LINK_FIXED = 2064;
+inline constexpr ProblemCode EMPTY_DOCUMENT_FIXED = 2176;
+inline constexpr ProblemCode MULTIPAGE_ORPHAN_FIXED = 2304;
+inline constexpr ProblemCode CORRUPT_DOCUMENT_FIXED = 3072;
+inline constexpr ProblemCode EMPTY_FOLDER = 5632;
+
+// How a problem is logged and listed.
+struct ProblemReportText {
+  QString logText;        // follows the document's name in the log line
+  bool withPath = false;  // the sub database's path and ")" follow
+  int statusId = 88;      // companion text of the list's status column
+  QString statusDefault;  // its default
+};
+
+ProblemReportText ReportTextFor(ProblemCode code);
+
+}  // namespace dbmaint
