@@ -62,7 +62,7 @@ int bytesFor(int bps, int spp) { return std::max(1, (bps * spp + 7) / 8); }
 // Colour pages pass through libtiff's RGBA reader: one decoded strip, a
 // 32-bit copy of the whole page and the 32-bit result. Other pages are read
 // row by row into a raster of their own depth, which the conversion (16 or 2
-// bits to 8, a colour map to up to 32) or a quarter turn copies once more.
+// bits to 8, a colour map removed) or a quarter turn copies once more.
 long long tiffPeakBytes(const TiffPage& page) {
   const long long w = page.width, h = page.height;
   const long long pixels = w * h;
@@ -77,7 +77,9 @@ long long tiffPeakBytes(const TiffPage& page) {
   const long long raster = (w * bps + 31) / 32 * 4 * h;
   long long second = 0;
   if (page.palette) {
-    second = 4 * pixels;
+    // One or two bits a pixel lose their map inside the decoder (to colour,
+    // at worst); four and eight keep it, or become grey.
+    second = bps <= 2 ? 4 * pixels : pixels;
   } else if (bps == 16 || bps == 2) {
     second = pixels;
   }
