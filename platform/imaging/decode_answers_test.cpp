@@ -202,6 +202,41 @@ TEST(SixteenBitGrey, PagesWithAlphaOrWhiteIsZeroReadAsGrey) {
   EXPECT_EQ(loadMemory(cut.left(cut.size() * 2 / 3), 3, loaded), kImgErrPrematureEof);
 }
 
+// The pages read through libtiff, cut at every length and changed byte by
+// byte: an image or an error number, never a crash (run under the
+// sanitizers too).
+TEST(SixteenBitGrey, DamagedPagesAnswerAnImageOrAnError) {
+  const QString path = testsupport::makeScratchDir() + "/damaged.tif";
+  const Sample grey = [](int x, int y) { return quint16(x * 4000 + y * 300); };
+  const Sample alpha = [](int x, int) { return quint16(x < 3 ? 0x4000 : 0xffff); };
+  ASSERT_TRUE(writeGrey16Tiff(path, 9, 5,
+                              {{2, PLANARCONFIG_CONTIG, PHOTOMETRIC_MINISBLACK, grey, alpha},
+                               {2, PLANARCONFIG_SEPARATE, PHOTOMETRIC_MINISBLACK, grey, alpha}}));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  int images = 0, errors = 0;
+  auto tally = [&](const QByteArray& changed) {
+    for (int page : {1, 2}) {
+      ImageBuffer loaded;
+      const int rc = loadMemory(changed, page, loaded);
+      EXPECT_TRUE(rc == kImgOk || rc >= kImgErrFailure);
+      EXPECT_EQ(rc == kImgOk, !loaded.isNull());
+      (rc == kImgOk ? images : errors) += 1;
+    }
+  };
+  for (qsizetype n = 0; n < bytes.size(); n += 3) tally(bytes.left(n));
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    for (const char value : {'\x00', '\x01', '\x80', '\xff'}) {
+      QByteArray changed = bytes;
+      changed[i] = value;
+      tally(changed);
+    }
+  }
+  EXPECT_GT(images, 0);
+  EXPECT_GT(errors, 0);
+}
+
 void putU16(QByteArray& b, int at, quint16 v) { qToLittleEndian<quint16>(v, b.data() + at); }
 
 // A one-page little-endian TIFF of 16-bit grey whose single uncompressed
