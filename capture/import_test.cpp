@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
@@ -248,34 +249,105 @@ TEST_F(ImportTest, EveryFormatTakesItsRoad) {
   EXPECT_GE(storedPictures(), pictures);
 }
 
+// The box names what the imaging control found: a file cut short, damaged
+// or too large says so; only a file it cannot read at all is "unsupported".
+const QString kUnsupported = "unsupported file format.";
+const QString kCutShort = "ERROR_PREMATURE_EOF - Premature end-of-file code.";
+const QString kTooLarge = "ERROR_NO_MEMORY - Not enough memory available.";
+
 TEST_F(ImportTest, BrokenFilesOfEveryFormatLeaveNothing) {
   TestLog log;
-  QStringList list;
   auto cut = [&](const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadWrite);
     f.resize(f.size() / 3);
     return path;
   };
-  list << cut(tiff("cut.tif", 1)) << cut(jpeg("cut.jpg"))
-       << cut(qtImage("cut.png", "png", QImage::Format_RGB32))
-       << cut(qtImage("cut.bmp", "bmp", QImage::Format_RGB888)) << cut(write("cut.gif", gif()))
-       << cut(qtImage("cut.pgm", "pgm", QImage::Format_Grayscale8))
-       << cut(qtImage("cut.webp", "webp", QImage::Format_RGB32)) << cut(write("cut.tga", tga()))
-       << cut(write("cut.pcx", pcx())) << cut(write("cut.iff", ilbm()))
-       << cut(write("cut.psd", psd())) << write("cmyk.psd", psd(4))
-       << write("ham.iff", ilbm(0x800, 6)) << write("empty.jpg", "")
-       << write("noextension", QByteArray(300, '\x01'));
+  const struct {
+    QString path;
+    QString reason;
+  } cases[] = {
+      {cut(tiff("cut.tif", 1)), kCutShort},
+      {cut(jpeg("cut.jpg")), kCutShort},
+      {cut(qtImage("cut.png", "png", QImage::Format_RGB32)), kCutShort},
+      {cut(qtImage("cut.bmp", "bmp", QImage::Format_RGB888)), kCutShort},
+      {cut(write("cut.gif", gif())), kCutShort},
+      {cut(qtImage("cut.pgm", "pgm", QImage::Format_Grayscale8)), kCutShort},
+      {cut(qtImage("cut.webp", "webp", QImage::Format_RGB32)), kCutShort},
+      {cut(write("cut.tga", tga())), kCutShort},
+      {cut(write("cut.pcx", pcx())), kCutShort},
+      {cut(write("cut.iff", ilbm())), kCutShort},
+      {cut(write("cut.psd", psd())), kCutShort},
+      {write("cmyk.psd", psd(4)), kUnsupported},
+      {write("ham.iff", ilbm(0x800, 6)), kUnsupported},
+      {write("empty.jpg", ""), kUnsupported},
+      {write("noextension", QByteArray(300, '\x01')), kUnsupported},
+  };
+  QStringList list;
+  for (const auto& c : cases) list << c.path;
   MessageBoxAnswerer answerer;
   EXPECT_EQ(import(list), 0);
   ASSERT_EQ(answerer.boxes().size(), list.size());
   for (int i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(answerer.boxes()[i].text, "Error importing file '" + QFileInfo(list[i]).fileName() +
-                                            "':\r\n\r\nunsupported file format.")
-        << list[i].toStdString();
+    EXPECT_EQ(
+        answerer.boxes()[i].text.toStdString(),
+        ("Error importing file '" + QFileInfo(list[i]).fileName() + "':\r\n\r\n" + cases[i].reason)
+            .toStdString());
   }
   EXPECT_TRUE(docs().isEmpty());
   EXPECT_EQ(log.text().count("Document not saved"), list.size());
+}
+
+TEST_F(ImportTest, CutAndOversizedFilesNameWhatHappened) {
+  // A photo and a grey scan of noise, too large to survive the cut.
+  QImage noise(600, 400, QImage::Format_Grayscale8);
+  quint32 seed = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    uchar* line = noise.scanLine(y);
+    for (int x = 0; x < noise.width(); ++x)
+      line[x] = uchar((seed = seed * 1103515245 + 12345) >> 24);
+  }
+  const QString photo = files + "/photo.jpg";
+  ASSERT_TRUE(noise.convertToFormat(QImage::Format_RGB32).save(photo, "jpg", 90));
+  const QString scan = files + "/scan.tif";
+  {
+    imaging::ImageHolder holder;
+    holder.setImage(imaging::ImageBuffer::fromQImage(noise));
+    ASSERT_EQ(holder.ImgSave(scan, imaging::kFormatTiffFile, 8, 0, 0), 0);
+  }
+  auto cutTo = [](const QString& path, qint64 size) {
+    QFile f(path);
+    EXPECT_GT(f.size(), size);
+    f.open(QIODevice::ReadWrite);
+    f.resize(size);
+    return path;
+  };
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture(QImage::Format_Grayscale8).save(&buffer, "png"));
+  }
+  qToBigEndian<quint32>(100'000, png.data() + 16);
+  qToBigEndian<quint32>(100'000, png.data() + 20);
+  const struct {
+    QString path;
+    QString reason;
+  } cases[] = {
+      {cutTo(photo, 5000), kCutShort},
+      {cutTo(scan, 60000), kCutShort},
+      {write("huge.png", png), kTooLarge},
+      {write("huge.pbm", QByteArray("P4\n30000 30000\n") + QByteArray(4096, '\0')), kTooLarge},
+  };
+  for (const auto& c : cases) {
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(import({c.path}), 0);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text.toStdString(),
+              ("Error importing file '" + QFileInfo(c.path).fileName() + "':\r\n\r\n" + c.reason)
+                  .toStdString());
+  }
+  EXPECT_TRUE(docs().isEmpty());
 }
 
 TEST_F(ImportTest, NumberingByRoadAndMode) {

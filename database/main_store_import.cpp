@@ -2,6 +2,7 @@
 
 #include "commandserver/state/ecf_import_state.h"
 #include "database/document_kind.h"
+#include "database/import_error_text.h"
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
 #include "database/state/database_globals.h"
@@ -62,10 +63,7 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
     }
   }
   if (rc != 0) {
-    User::ShowWarning(Lanuage::FormatText(
-        Lanuage::GetText(348,
-                         QStringLiteral("Error importing file '%s':%n%nunsupported file format.")),
-        {FileOperations::GetFileName(sFilename)}));
+    User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
     lMain.setImgHandle(0);
     removeImport(id);
     return -2;  // unreadable: not recorded for the command server either

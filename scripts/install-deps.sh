@@ -11,7 +11,7 @@ packages=(
   # storage
   libsqlite3-dev sqlite3
   # imaging and OCR
-  libleptonica-dev libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-nld
+  libleptonica-dev libtiff-dev libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-nld
   tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-ita tesseract-ocr-spa
   # scanning
   libsane-dev sane-utils

@@ -6,6 +6,8 @@ namespace imaging {
 
 bool ByteSource::read(std::int64_t offset, void* out, std::int64_t n) const {
   if (offset < 0 || n < 0 || offset > size_ || n > size_ - offset) return false;
+  // Nothing to copy: an empty vector's data() may be null, which memcpy must not see.
+  if (n == 0) return true;
   if (data_ != nullptr) {
     std::memcpy(out, data_ + offset, size_t(n));
     return true;

@@ -118,9 +118,8 @@ TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
   // Two frames each within the limit, together past it: refused before
   // anything is decoded.
   const QByteArray huge = twoFrameGif(9000, 9000);
-  EXPECT_EQ(loadMemory(huge, 0, loaded), kImgErrInvalidImageDims);
-  EXPECT_EQ(readFileInfo(testpages::writeFile(dir + "/huge.gif", huge), 0, info),
-            kImgErrInvalidImageDims);
+  EXPECT_EQ(loadMemory(huge, 0, loaded), kImgErrNoMemory);
+  EXPECT_EQ(readFileInfo(testpages::writeFile(dir + "/huge.gif", huge), 0, info), kImgErrNoMemory);
   EXPECT_EQ(loaded.size(), QSize(300, 200));  // untouched
 }
 
@@ -145,21 +144,21 @@ TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
   } cases[] = {
       {"raw pnm, 100 bytes for 5000 x 5000",
        QByteArray("P5\n# comment\n5000 5000\n255\n") + QByteArray(100, '\x7f'),
-       kImgErrCompressedData},
+       kImgErrPrematureEof},
       {"raw pnm, one byte short", QByteArray("P6 10 10 255\n") + QByteArray(299, '\x7f'),
-       kImgErrCompressedData},
-      {"plain pnm, too few samples", QByteArray("P2 100 100 255\n1 2 3\n"), kImgErrCompressedData},
+       kImgErrPrematureEof},
+      {"plain pnm, too few samples", QByteArray("P2 100 100 255\n1 2 3\n"), kImgErrPrematureEof},
       {"uncompressed tiff strip of 4 bytes for 8000 x 8000", uncompressedTiff(8000, 8000, 4),
-       kImgErrCompressedData},
+       kImgErrPrematureEof},
       {"jpeg data of 200 x 200 announcing 20000 x 7000", withJpegSize(jpeg, 20000, 7000),
-       kImgErrCompressedData},
+       kImgErrPrematureEof},
       {"png data of 200 x 200 announcing 12000 x 12000", withPngHeader(png, 12000, 12000, 8, 0),
-       kImgErrCompressedData},
-      {"webp shorter than its container says", webp.left(webp.size() - 8), kImgErrCompressedData},
+       kImgErrPrematureEof},
+      {"webp shorter than its container says", webp.left(webp.size() - 8), kImgErrPrematureEof},
       {"16-bit png with alpha of 81 Mpixel: 8 bytes a pixel while decoding",
-       withPngHeader(png, 9000, 9000, 16, 6), kImgErrInvalidImageDims},
+       withPngHeader(png, 9000, 9000, 16, 6), kImgErrNoMemory},
       {"16-bit tiff with alpha of 81 Mpixel", uncompressedTiff(9000, 9000, 4, 16, 4),
-       kImgErrInvalidImageDims},
+       kImgErrNoMemory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

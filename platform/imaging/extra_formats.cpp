@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/imaging/image_buffer.h"
 #include "platform/imaging/imaging_errors.h"
 
 namespace imaging {
@@ -59,9 +60,11 @@ bool tgaHeader(const ByteSource& src, TgaHeader& t) {
     return false;
   }
   if (base == 1 && t.mapType != 1) return false;
-  const unsigned okBits[] = {8, 15, 16, 24, 32};
-  return std::find(std::begin(okBits), std::end(okBits), t.bits) != std::end(okBits) &&
-         (t.descriptor & 0xC0) == 0;
+  // The depths each image type has: the readers take a pixel's bytes by them.
+  const bool depthOfType = base == 2
+                               ? (t.bits == 15 || t.bits == 16 || t.bits == 24 || t.bits == 32)
+                               : (t.bits == 8 || t.bits == 16);
+  return depthOfType && (t.descriptor & 0xC0) == 0;
 }
 
 l_uint32 tgaColour(const unsigned char* p, unsigned bits) {
@@ -81,6 +84,7 @@ int tgaProbe(const ByteSource& src, ExtraHeader& h) {
   h.width = int(t.width);
   h.height = int(t.height);
   h.bitsPerPixel = base == 2 ? 24 : 8;
+  h.decodeBytes = src.size() + std::int64_t(t.width) * t.height * (base == 2 ? 4 : 1);
   const std::int64_t pixelBytes = (t.bits + 7) / 8;
   const std::int64_t start =
       18 + t.idLength + (t.mapType ? std::int64_t(t.mapLength) * ((t.mapBits + 7) / 8) : 0);
@@ -101,7 +105,7 @@ int tgaDecode(const Bytes& d, PixPtr& out) {
   std::vector<l_uint32> palette;
   if (t.mapType == 1) {
     const size_t entry = (t.mapBits + 7) / 8;
-    if (at + t.mapLength * entry > d.size()) return kImgErrCompressedData;
+    if (at + t.mapLength * entry > d.size()) return kImgErrPrematureEof;
     palette.assign(256, 0);
     for (unsigned i = 0; i < t.mapLength; ++i) {
       const unsigned index = t.mapFirst + i;
@@ -137,20 +141,20 @@ int tgaDecode(const Bytes& d, PixPtr& out) {
   size_t n = 0;
   if (t.type & 8) {
     while (n < pixels) {
-      if (at >= d.size()) return kImgErrCompressedData;
+      if (at >= d.size()) return kImgErrPrematureEof;
       const unsigned packet = d[at++];
       const size_t count = std::min<size_t>((packet & 0x7f) + 1, pixels - n);
       if (packet & 0x80) {
-        if (at + pixelBytes > d.size()) return kImgErrCompressedData;
+        if (at + pixelBytes > d.size()) return kImgErrPrematureEof;
         for (size_t i = 0; i < count; ++i) put(n++, &d[at]);
         at += pixelBytes;
       } else {
-        if (at + count * pixelBytes > d.size()) return kImgErrCompressedData;
+        if (at + count * pixelBytes > d.size()) return kImgErrPrematureEof;
         for (size_t i = 0; i < count; ++i, at += pixelBytes) put(n++, &d[at]);
       }
     }
   } else {
-    if (at + pixels * pixelBytes > d.size()) return kImgErrCompressedData;
+    if (at + pixels * pixelBytes > d.size()) return kImgErrPrematureEof;
     for (; n < pixels; ++n, at += pixelBytes) put(n, &d[at]);
   }
   out = std::move(pix);
@@ -158,6 +162,8 @@ int tgaDecode(const Bytes& d, PixPtr& out) {
 }
 
 // --- PCX ---
+
+constexpr std::int64_t kPcxLinePadding = 8;
 
 struct PcxHeader {
   unsigned bits, planes, bytesPerLine, encoding;
@@ -179,12 +185,19 @@ int pcxProbe(const ByteSource& src, ExtraHeader& h) {
   const bool known = (p.bits == 1 && (p.planes == 1 || p.planes == 4)) ||
                      (p.bits == 8 && (p.planes == 1 || p.planes == 3));
   if (!known) return kImgErrNotSupported;
-  if (p.bytesPerLine * 8 < unsigned(p.width) * p.bits) return kImgErrCompressedData;
+  // A line holds the width's bytes, padded to an even count (a few writers
+  // pad further); more than that is a header that lies.
+  const std::int64_t lineBytes = (std::int64_t(p.width) * p.bits + 7) / 8;
+  if (p.bytesPerLine < lineBytes || p.bytesPerLine > lineBytes + kPcxLinePadding) {
+    return kImgErrCompressedData;
+  }
   h.width = p.width;
   h.height = p.height;
   h.bitsPerPixel = p.planes == 3 ? 24 : p.planes == 4 ? 8 : p.bits;
   h.xResolution = p.dpi;
   const std::int64_t raw = std::int64_t(p.bytesPerLine) * p.planes * p.height;
+  // The file, every decoded line and the image are held at once.
+  h.decodeBytes = src.size() + raw + std::int64_t(p.width) * p.height * (p.planes == 3 ? 4 : 1);
   // A run costs two bytes for at most 63.
   h.dataShort = src.size() - 128 < (p.encoding ? (raw + 62) / 63 * 2 : raw);
   return kImgOk;
@@ -197,12 +210,12 @@ int pcxDecode(const Bytes& d, PixPtr& out) {
   Bytes rows(line * size_t(p.height));
   size_t at = 128, n = 0;
   while (n < rows.size()) {
-    if (at >= d.size()) return kImgErrCompressedData;
+    if (at >= d.size()) return kImgErrPrematureEof;
     unsigned char b = d[at++];
     size_t count = 1;
     if (p.encoding && (b & 0xC0) == 0xC0) {
       count = b & 0x3F;
-      if (at >= d.size()) return kImgErrCompressedData;
+      if (at >= d.size()) return kImgErrPrematureEof;
       b = d[at++];
     }
     for (size_t i = 0; i < count && n < rows.size(); ++i) rows[n++] = b;
@@ -310,6 +323,7 @@ int ilbmProbe(const ByteSource& src, ExtraHeader& h) {
   h.width = int(m.width);
   h.height = int(m.height);
   h.bitsPerPixel = m.planes == 24 ? 24 : 8;
+  h.decodeBytes = src.size() + std::int64_t(m.width) * m.height * (m.planes == 24 ? 4 : 1);
   const std::int64_t planes = m.planes + (m.masking == 1 ? 1 : 0);
   const std::int64_t raw = std::int64_t((m.width + 15) / 16 * 2) * planes * m.height;
   // ByteRun1 repeats at most 128 bytes for two.
@@ -345,7 +359,7 @@ int ilbmDecode(const Bytes& d, PixPtr& out) {
   for (int y = 0; y < h; ++y) {
     size_t n = 0;
     while (n < row.size()) {
-      if (in >= end) return kImgErrCompressedData;
+      if (in >= end) return kImgErrPrematureEof;
       if (!m.compression) {
         row[n++] = *in++;
         continue;
@@ -353,12 +367,12 @@ int ilbmDecode(const Bytes& d, PixPtr& out) {
       const int code = static_cast<signed char>(*in++);
       if (code >= 0) {
         for (int i = 0; i <= code; ++i) {
-          if (in >= end) return kImgErrCompressedData;
+          if (in >= end) return kImgErrPrematureEof;
           if (n < row.size()) row[n++] = *in;
           ++in;
         }
       } else if (code != -128) {
-        if (in >= end) return kImgErrCompressedData;
+        if (in >= end) return kImgErrPrematureEof;
         for (int i = 0; i <= -code && n < row.size(); ++i) row[n++] = *in;
         ++in;
       }
@@ -416,6 +430,15 @@ int psdProbe(const ByteSource& src, ExtraHeader& h) {
   unsigned compression = 0;
   src.u16(p.image, true, compression);
   if (compression > 1) return kImgErrNotSupported;
+  // Sizes past the limit are answered by the size check; the sums below
+  // hold only for sizes within it.
+  if (!dimensionsAllowed(p.width, p.height)) return kImgOk;
+  const std::int64_t pixels = std::int64_t(p.width) * p.height;
+  // The file, the image and, for PackBits, the table of row lengths.
+  h.decodeBytes =
+      src.size() + pixels * (p.mode == 3 ? 4 : 1) +
+      (compression == 1 ? std::int64_t(p.height) * p.channels * std::int64_t(sizeof(std::uint32_t))
+                        : 0);
   const unsigned used = p.mode == 3 ? 3 : 1;
   const std::int64_t rowBytes = (std::int64_t(p.width) * p.depth + 7) / 8;
   const std::int64_t data = src.size() - p.image - 2;
@@ -436,10 +459,10 @@ int psdDecode(const Bytes& d, PixPtr& out) {
   const unsigned used = p.mode == 3 ? 3 : 1;
   const bool packBits = be16(&d[size_t(p.image)]) == 1;
   size_t at = size_t(p.image) + 2;
-  std::vector<size_t> rowLengths;
+  std::vector<std::uint32_t> rowLengths;
   if (packBits) {
     const size_t rows = size_t(h) * p.channels;
-    if (at + rows * 2 > d.size()) return kImgErrCompressedData;
+    if (at + rows * 2 > d.size()) return kImgErrPrematureEof;
     for (size_t i = 0; i < rows; ++i) rowLengths.push_back(be16(&d[at + 2 * i]));
     at += rows * 2;
   }
@@ -458,7 +481,7 @@ int psdDecode(const Bytes& d, PixPtr& out) {
     for (int y = 0; y < h; ++y) {
       if (packBits) {
         const size_t length = rowLengths[size_t(channel) * size_t(h) + size_t(y)];
-        if (at + length > d.size()) return kImgErrCompressedData;
+        if (at + length > d.size()) return kImgErrPrematureEof;
         const unsigned char* in = &d[at];
         const unsigned char* end = in + length;
         size_t n = 0;
@@ -476,7 +499,7 @@ int psdDecode(const Bytes& d, PixPtr& out) {
         if (n < rowBytes) return kImgErrCompressedData;
         at += length;
       } else {
-        if (at + rowBytes > d.size()) return kImgErrCompressedData;
+        if (at + rowBytes > d.size()) return kImgErrPrematureEof;
         std::memcpy(row.data(), &d[at], rowBytes);
         at += rowBytes;
       }

@@ -6,7 +6,8 @@
 // flattened image (raw or PackBits; bitmap, grey, indexed, RGB at 8 bits).
 // Variants they do not take (HAM, 16-bit channels, CMYK, ...) answer
 // kImgErrNotSupported. The header check runs first, as for the other
-// formats: sizes, and whether the data can fill them.
+// formats: sizes, the bytes the reader will hold, and whether the data can
+// fill them; data that ends early answers kImgErrPrematureEof.
 
 #include "platform/imaging/byte_source.h"
 #include "platform/imaging/leptonica_pix.h"
@@ -25,6 +26,9 @@ struct ExtraHeader {
   int bitsPerPixel = 0;  // as held: 1, 8 or 24
   int xResolution = 0;
   bool dataShort = false;  // the data cannot fill the size
+  // Bytes the reader holds at once while it decodes (the file's bytes
+  // included); 0 when the size check has not been passed.
+  std::int64_t decodeBytes = 0;
 };
 
 int probeExtraFormat(const ByteSource& source, ExtraFormat format, ExtraHeader& header);

@@ -315,9 +315,9 @@ TEST(ExtraFormats, VariantsNotTakenAndShortDataAnswerAnError) {
       {"photoshop 16-bit channels", psd(3, 16, false), kImgErrNotSupported},
       {"photoshop cmyk", psd(4, 8, false), kImgErrNotSupported},
       {"targa 16-bit grey", tga(3, 16, 0), kImgErrNotSupported},
-      {"targa announcing 5000 x 5000 over 72 bytes", shortTarga, kImgErrCompressedData},
-      {"photoshop cut short", shortPsd, kImgErrCompressedData},
-      {"ilbm body cut inside a run", brokenRun, kImgErrCompressedData},
+      {"targa announcing 5000 x 5000 over 72 bytes", shortTarga, kImgErrPrematureEof},
+      {"photoshop cut short", shortPsd, kImgErrPrematureEof},
+      {"ilbm body cut inside a run", brokenRun, kImgErrPrematureEof},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 #pragma once
-// Image files and byte arrays: reading any format the decoder knows (TIFF
-// single and multipage with CCITT G3/G4 fax pages, JPEG, PNG, BMP, GIF, PNM,
-// WebP, JPEG 2000) and, through readers of ours, Targa, PCX, IFF-ILBM and a
-// Photoshop file's flattened image (extra_formats.h); writing by the control's format codes. Every
-// function answers 0 or an error number of imaging_errors.h and leaves its output untouched on
-// failure. Safe on any thread for distinct buffers.
+// Image files and byte arrays: reading the formats the control lists (TIFF
+// single and multipage with CCITT G3/G4 fax pages and 16-bit grey pages,
+// JPEG, PNG, BMP, GIF, PNM, WebP) and, through readers of ours, Targa, PCX,
+// IFF-ILBM and a Photoshop file's flattened image (extra_formats.h); any
+// other format answers kImgErrFileFormat unread. Writing by the control's
+// format codes. Every function answers 0 or an error number of
+// imaging_errors.h and leaves its output untouched on failure. Safe on any
+// thread for distinct buffers.
 
 #include <QByteArray>
 #include <QString>
@@ -42,10 +44,12 @@ struct FileInfo {
 };
 
 // Page numbers count from 1; 0 means the first page as well. A page past the
-// file's last answers kImgErrPageNotFound. Sizes are those the page decodes
-// to (a GIF's first frame, not its logical screen). Data that cannot fill
-// the announced size, where the format tells, answers
-// kImgErrCompressedData before anything is decoded.
+// file's last answers kImgErrPageNotFound (kImgErrPrematureEof when the file
+// was cut before it). Sizes are those the page decodes to (a GIF's first
+// frame, not its logical screen). Before anything is decoded, data that
+// cannot fill the announced size, where the format tells, answers
+// kImgErrPrematureEof, and a size or decoding stages past the limits
+// kImgErrNoMemory; data the decoder rejects answers kImgErrCompressedData.
 int readFileInfo(const QString& path, int page, FileInfo& info);
 // Checks and decodes through one open file; info, when given, receives what
 // readFileInfo would.

@@ -1,8 +1,12 @@
-// Reading image files and byte arrays. Every page is checked from its header
-// before anything is decoded: its size against the pixel limit, the bytes
-// its widest decoding stage needs against the memory limit, and, where the
-// format tells, whether the data can fill the announced size at all. So a
-// hostile header cannot make the decoder allocate or work without bound.
+// Reading image files and byte arrays. Only the formats the control lists
+// reach a decoder. Every page is checked from its header before anything is
+// decoded: its size against the pixel limit, the bytes its decoding stages
+// need against the memory limit, and, where the format tells, whether the
+// data can fill the announced size at all. So a hostile header cannot make
+// the decoder allocate or work without bound. The answers tell a file cut
+// short (kImgErrPrematureEof), damaged (kImgErrCompressedData, kImgErrBadTag)
+// and too large (kImgErrNoMemory) from one the control does not read at all
+// (kImgErrFileFormat).
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +23,7 @@
 #include "platform/imaging/leptonica_pix.h"
 #include "platform/imaging/pix_depth.h"
 #include "platform/imaging/tiff_directory.h"
+#include "platform/imaging/tiff_grey16.h"
 
 namespace imaging {
 
@@ -34,10 +39,12 @@ struct Probe {
   int format = IFF_UNKNOWN;
   FileInfo info;
   long long decodePixels = 0;             // pixels all frames decode to at once
+  long long peakBytes = 0;                // what the decoding stages hold at once, when known
   int sourceBytesPerPixel = 1;            // the decoder's own raster
   bool mayBeColour = false;               // the held image may take 4 bytes a pixel
   bool dataShort = false;                 // the data cannot fill the announced size
   ExtraFormat extra = ExtraFormat::None;  // read by our own readers
+  bool ownGrey16 = false;                 // a TIFF page read by tiff_grey16.h
 };
 
 bool isTiffFormat(int format) { return L_FORMAT_IS_TIFF(format) != 0; }
@@ -51,12 +58,45 @@ int bitsFromHeader(int bps, int spp, bool palette) {
 
 int bytesFor(int bps, int spp) { return std::max(1, (bps * spp + 7) / 8); }
 
+// The bytes the TIFF decoder and the conversion to a held depth hold at once.
+// Colour pages pass through libtiff's RGBA reader: one decoded strip, a
+// 32-bit copy of the whole page and the 32-bit result. Other pages are read
+// row by row into a raster of their own depth, which the conversion (16 or 2
+// bits to 8, a colour map removed) or a quarter turn copies once more.
+long long tiffPeakBytes(const TiffPage& page) {
+  const long long w = page.width, h = page.height;
+  const long long pixels = w * h;
+  const long long spp = page.samplesPerPixel, bps = page.bitsPerSample;
+  const bool quarterTurn = page.orientation >= 5 && page.orientation <= 8;
+  if (isOwnGrey16Page(page)) return pixels + w * spp * 2;  // the image and one row
+  if (spp >= 3) {
+    const long long strip = (long long)page.rowsPerStrip * ((w * spp * bps + 7) / 8);
+    return strip + 4 * pixels + 4 * pixels;
+  }
+  if (spp == 2) return 4 * pixels * (quarterTurn ? 2 : 1);
+  const long long raster = (w * bps + 31) / 32 * 4 * h;
+  long long second = 0;
+  if (page.palette) {
+    // One or two bits a pixel lose their map inside the decoder (to colour,
+    // at worst); four and eight keep it, or become grey.
+    second = bps <= 2 ? 4 * pixels : pixels;
+  } else if (bps == 16 || bps == 2) {
+    second = pixels;
+  }
+  if (quarterTurn) second = std::max(second, raster);
+  return raster + second;
+}
+
 int probeTiff(const ByteSource& src, int index, Probe& p) {
   TiffChain chain;
-  if (!readTiffChain(src, chain) || chain.directories.empty()) return kImgErrCompressedData;
-  if (index >= int(chain.directories.size())) return kImgErrPageNotFound;
+  if (!readTiffChain(src, chain)) return kImgErrCompressedData;
+  if (index >= int(chain.directories.size())) {
+    if (chain.cutShort) return kImgErrPrematureEof;
+    return chain.directories.empty() ? kImgErrCompressedData : kImgErrPageNotFound;
+  }
   TiffPage page;
   if (!readTiffPage(src, chain, index, page)) return kImgErrCompressedData;
+  if (page.tagTwice) return kImgErrBadTag;
   p.dataShort = !page.dataFits;
   p.info.pageCount = int(chain.directories.size());
   p.info.width = int(std::min<std::int64_t>(page.width, INT32_MAX));
@@ -66,6 +106,9 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   p.info.xResolution = page.xResolution;
   p.sourceBytesPerPixel = bytesFor(int(page.bitsPerSample), int(page.samplesPerPixel));
   p.mayBeColour = palette || page.samplesPerPixel >= 3;
+  p.ownGrey16 = isOwnGrey16Page(page);
+  // Only sizes the pixel limit lets through are worth the sum.
+  if (dimensionsAllowed(page.width, page.height)) p.peakBytes = tiffPeakBytes(page);
   return kImgOk;
 }
 
@@ -73,7 +116,7 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
 // their areas add up. The first frame's size is the image's.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
-  if (!src.read(0, lsd, 13)) return kImgErrCompressedData;
+  if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
   std::int64_t at = 13;
   if (lsd[10] & 0x80) at += 3 * (2 << (lsd[10] & 7));
   auto skipSubBlocks = [&src](std::int64_t& pos) {
@@ -87,6 +130,7 @@ int probeGif(const ByteSource& src, Probe& p) {
   };
   long long total = 0;
   int frames = 0;
+  bool cut = false;  // a frame's data runs past the end of the file
   for (;;) {
     unsigned kind = 0;
     if (!src.u8(at, kind)) break;  // a missing trailer: the frames so far
@@ -96,7 +140,10 @@ int probeGif(const ByteSource& src, Probe& p) {
       if (!skipSubBlocks(at)) break;
     } else if (kind == 0x2C) {
       unsigned char d[10];
-      if (!src.read(at, d, 10)) break;
+      if (!src.read(at, d, 10)) {
+        cut = true;
+        break;
+      }
       const int w = d[5] | (d[6] << 8);
       const int h = d[7] | (d[8] << 8);
       if (w <= 0 || h <= 0) return kImgErrCompressedData;
@@ -106,16 +153,20 @@ int probeGif(const ByteSource& src, Probe& p) {
       }
       ++frames;
       total += (long long)w * h;
-      if (total > kMaxImagePixels) return kImgErrInvalidImageDims;
+      if (total > kMaxImagePixels) return kImgErrNoMemory;
       at += 10;
       if (d[9] & 0x80) at += 3 * (2 << (d[9] & 7));
       ++at;  // LZW code size
-      if (!skipSubBlocks(at)) break;
+      if (!skipSubBlocks(at)) {
+        cut = true;
+        break;
+      }
     } else {
       break;
     }
   }
-  if (frames == 0) return kImgErrCompressedData;
+  if (frames == 0) return cut ? kImgErrPrematureEof : kImgErrCompressedData;
+  p.dataShort = cut;
   p.info.pageCount = 1;
   p.info.bitsPerPixel = 8;
   p.decodePixels = total;
@@ -128,9 +179,10 @@ int probeGif(const ByteSource& src, Probe& p) {
 int probePng(const ByteSource& src, Probe& p) {
   std::uint32_t w = 0, h = 0;
   unsigned char ihdr[5], kind[4];
-  if (!src.read(12, kind, 4) || std::memcmp(kind, "IHDR", 4) != 0) return kImgErrCompressedData;
+  if (!src.read(12, kind, 4)) return kImgErrPrematureEof;
+  if (std::memcmp(kind, "IHDR", 4) != 0) return kImgErrCompressedData;
   if (!src.u32(16, true, w) || !src.u32(20, true, h) || !src.read(24, ihdr, 5)) {
-    return kImgErrCompressedData;
+    return kImgErrPrematureEof;
   }
   const int depth = ihdr[0];
   const int type = ihdr[1];
@@ -142,17 +194,45 @@ int probePng(const ByteSource& src, Probe& p) {
   p.sourceBytesPerPixel = bytesFor(depth, channels);
   p.mayBeColour = type == 2 || type == 3 || type == 6;
   std::uint64_t data = 0;
+  bool ended = false;  // the closing chunk is there: nothing was cut off
   for (std::int64_t at = 8;;) {
     std::uint32_t length = 0;
     unsigned char kind[4];
     if (!src.u32(at, true, length) || !src.read(at + 4, kind, 4)) break;
-    if (std::memcmp(kind, "IDAT", 4) == 0) data += length;
-    if (std::memcmp(kind, "IEND", 4) == 0) break;
+    if (std::memcmp(kind, "IEND", 4) == 0) {
+      ended = true;
+      break;
+    }
+    // A chunk running past the end of the file counts only what is there.
+    const std::int64_t there = std::min<std::int64_t>(length, src.size() - (at + 8));
+    if (std::memcmp(kind, "IDAT", 4) == 0) data += std::uint64_t(std::max<std::int64_t>(0, there));
     at += 12 + std::int64_t(length);
   }
   const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * depth * channels + 7) / 8);
-  p.dataShort = data == 0 || data < raw / 1032;
+  p.dataShort = !ended || data == 0 || data < raw / 1032;
   return kImgOk;
+}
+
+// The end-of-image marker after the scans: coded data never holds that byte
+// pair (a data byte 0xFF is followed by 0), so a file without it was cut.
+bool hasEndMarker(const ByteSource& src, std::int64_t from) {
+  unsigned char tail[2];
+  if (src.size() - from >= 2 && src.read(src.size() - 2, tail, 2) && tail[0] == 0xFF &&
+      tail[1] == 0xD9) {
+    return true;  // the usual case, without reading the scans
+  }
+  constexpr std::int64_t kChunk = 1 << 16;
+  std::vector<unsigned char> buffer(static_cast<size_t>(kChunk));
+  bool lastWasFF = false;
+  for (std::int64_t at = from; at < src.size(); at += kChunk) {
+    const std::int64_t n = std::min(kChunk, src.size() - at);
+    if (!src.read(at, buffer.data(), n)) return false;
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (lastWasFF && buffer[size_t(i)] == 0xD9) return true;
+      lastWasFF = buffer[size_t(i)] == 0xFF;
+    }
+  }
+  return false;
 }
 
 // Huffman-coded JPEG spends at least one bit on every block of its
@@ -164,7 +244,7 @@ int probeJpeg(const ByteSource& src, Probe& p) {
   bool frame = false;
   for (int guard = 0; guard < 10000; ++guard) {
     unsigned char m[2];
-    if (!src.read(at, m, 2)) return kImgErrCompressedData;
+    if (!src.read(at, m, 2)) return kImgErrPrematureEof;
     if (m[0] != 0xFF) return kImgErrCompressedData;
     if (m[1] == 0xFF) {  // fill byte
       ++at;
@@ -176,12 +256,13 @@ int probeJpeg(const ByteSource& src, Probe& p) {
       continue;
     }
     unsigned length = 0;
-    if (!src.u16(at + 2, true, length) || length < 2) return kImgErrCompressedData;
+    if (!src.u16(at + 2, true, length)) return kImgErrPrematureEof;
+    if (length < 2) return kImgErrCompressedData;
     const bool sof =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof && !frame) {
       unsigned char s[6];
-      if (!src.read(at + 4, s, 6)) return kImgErrCompressedData;
+      if (!src.read(at + 4, s, 6)) return kImgErrPrematureEof;
       p.info.height = (s[1] << 8) | s[2];
       p.info.width = (s[3] << 8) | s[4];
       const int components = s[5];
@@ -196,7 +277,8 @@ int probeJpeg(const ByteSource& src, Probe& p) {
       const std::int64_t data = src.size() - (at + 2 + length);
       const long long blocks =
           ((long long)p.info.width + 7) / 8 * (((long long)p.info.height + 7) / 8);
-      p.dataShort = !arithmetic && data < blocks / 128;
+      p.dataShort =
+          (!arithmetic && data < blocks / 128) || !hasEndMarker(src, at + 2 + std::int64_t(length));
       p.info.pageCount = 1;
       return kImgOk;
     }
@@ -218,7 +300,7 @@ int probePnm(const ByteSource& src, Probe& p) {
   for (int f = 0; f < fields; ++f) {
     unsigned c = 0;
     for (;;) {  // whitespace and comments
-      if (!src.u8(at, c)) return kImgErrCompressedData;
+      if (!src.u8(at, c)) return kImgErrPrematureEof;
       if (c == '#') {
         while (src.u8(at, c) && c != '\n') ++at;
       } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -274,7 +356,7 @@ int probeBmp(const ByteSource& src, Probe& p) {
   unsigned bits = 0;
   if (!src.u32(10, false, dataAt) || !src.u32(18, false, width) || !src.u32(22, false, height) ||
       !src.u16(28, false, bits)) {
-    return kImgErrCompressedData;
+    return kImgErrPrematureEof;
   }
   src.u32(30, false, compression);
   const std::int64_t w = std::int32_t(width);
@@ -304,9 +386,8 @@ bool webpContainerFits(const ByteSource& src) {
   return 8 + std::int64_t(riff) <= src.size() && 20 + std::int64_t(chunk) <= src.size();
 }
 
-// Formats whose header Leptonica reads from the first bytes (WebP, JPEG 2000
-// and the rest).
-int probeOther(const ByteSource& src, Probe& p) {
+// WebP, whose header Leptonica reads from the first bytes.
+int probeWebp(const ByteSource& src, Probe& p) {
   std::vector<unsigned char> head(size_t(std::min<std::int64_t>(src.size(), 1 << 20)));
   if (!src.read(0, head.data(), std::int64_t(head.size()))) return kImgErrFileRead;
   l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
@@ -319,22 +400,49 @@ int probeOther(const ByteSource& src, Probe& p) {
   p.info.bitsPerPixel = bitsFromHeader(bps, spp, cmap != 0);
   p.sourceBytesPerPixel = bytesFor(bps, spp);
   p.mayBeColour = spp >= 3 || cmap != 0;
-  p.dataShort = p.format == IFF_WEBP && !webpContainerFits(src);
+  p.dataShort = !webpContainerFits(src);
   return kImgOk;
+}
+
+// The formats the control lists. Whatever else the decoder would take (JPEG
+// 2000, its own serialised images, PAM, ...) is refused before any library
+// reader sees it.
+bool listedFormat(int format, const unsigned char* head) {
+  if (isTiffFormat(format)) return true;
+  switch (format) {
+    case IFF_JFIF_JPEG:
+    case IFF_PNG:
+    case IFF_BMP:
+    case IFF_GIF:
+    case IFF_WEBP:
+      return true;
+    case IFF_PNM:
+      return head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+    default:
+      return false;
+  }
 }
 
 int probe(const ByteSource& src, int page, Probe& p) {
   if (page < 0) return kImgErrInvParameter;
   const int index = page <= 1 ? 0 : page - 1;
   l_uint8 head[16] = {};
-  if (src.size() < 12 || !src.read(0, head, std::min<std::int64_t>(16, src.size()))) {
+  if (src.size() <= 0 || !src.read(0, head, std::min<std::int64_t>(16, src.size()))) {
     return kImgErrFileFormat;
+  }
+  if (src.size() < 12) {
+    // Too short for any image: a listed format's opening is a file cut short.
+    int format = IFF_UNKNOWN;
+    const bool known = findFileFormatBuffer(head, &format) == 0 && format != IFF_UNKNOWN;
+    return known && listedFormat(format, head) ? kImgErrPrematureEof : kImgErrFileFormat;
   }
   int rc = kImgOk;
   if (findFileFormatBuffer(head, &p.format) != 0 || p.format == IFF_UNKNOWN) {
     p.format = IFF_UNKNOWN;
     p.extra = sniffExtraFormat(src);
     if (p.extra == ExtraFormat::None) return kImgErrFileFormat;
+  } else if (!listedFormat(p.format, head)) {
+    return kImgErrFileFormat;
   }
   if (p.extra != ExtraFormat::None) {
     if (index > 0) return kImgErrPageNotFound;
@@ -344,8 +452,7 @@ int probe(const ByteSource& src, int page, Probe& p) {
     p.sourceBytesPerPixel = header.bitsPerPixel == 24 ? 3 : 1;
     p.mayBeColour = header.bitsPerPixel == 8 || header.bitsPerPixel == 24;
     p.dataShort = header.dataShort;
-    // Our readers hold the file's bytes while they decode.
-    if (rc == kImgOk && src.size() > 2 * kMaxDecodeBytes) rc = kImgErrNoMemory;
+    p.peakBytes = header.decodeBytes;
   } else if (isTiffFormat(p.format)) {
     rc = probeTiff(src, index, p);
   } else if (index > 0) {
@@ -356,23 +463,25 @@ int probe(const ByteSource& src, int page, Probe& p) {
     rc = probePng(src, p);
   } else if (p.format == IFF_JFIF_JPEG) {
     rc = probeJpeg(src, p);
-  } else if (p.format == IFF_PNM && head[1] >= '1' && head[1] <= '6') {
+  } else if (p.format == IFF_PNM) {
     rc = probePnm(src, p);
   } else if (p.format == IFF_BMP) {
     rc = probeBmp(src, p);
   } else {
-    rc = probeOther(src, p);
+    rc = probeWebp(src, p);
   }
   if (rc != kImgOk) return rc;
   const FileInfo& i = p.info;
   if (i.width <= 0 || i.height <= 0) return kImgErrCompressedData;
-  if (!dimensionsAllowed(i.width, i.height)) return kImgErrInvalidImageDims;
+  // Too large to hold: the control answers as it does when memory runs out.
+  if (!dimensionsAllowed(i.width, i.height)) return kImgErrNoMemory;
   // The widest stage counts: the decoder's raster (16-bit samples, alpha)
-  // or the held image, whichever takes more bytes a pixel.
+  // or the held image, whichever takes more bytes a pixel; where the
+  // decoder's stages are known, all that they hold at once.
   const long long pixels = std::max<long long>(p.decodePixels, (long long)i.width * i.height);
   const int widest = std::max(p.sourceBytesPerPixel, p.mayBeColour ? 4 : 1);
-  if (pixels * widest > kMaxDecodeBytes) return kImgErrInvalidImageDims;
-  return p.dataShort ? kImgErrCompressedData : kImgOk;
+  if (std::max(pixels * widest, p.peakBytes) > kMaxDecodeBytes) return kImgErrNoMemory;
+  return p.dataShort ? kImgErrPrematureEof : kImgOk;
 }
 
 int finish(PixPtr decoded, ImageBuffer& out) {
@@ -420,6 +529,8 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
           rc != kImgOk) {
         return rc;
       }
+    } else if (p.ownGrey16) {
+      pix = readTiffGrey16(ByteSource(fp.get(), size), index);
     } else {
       pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
                                        : pixReadStream(fp.get(), 0));
@@ -456,6 +567,8 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   PixPtr pix;
   if (p.extra != ExtraFormat::None) {
     if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
+  } else if (p.ownGrey16) {
+    pix = readTiffGrey16(source, index);
   } else {
     pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }

@@ -114,7 +114,7 @@ TEST(ImageHolder, AFailureLeavesTheControlAsItWasAndAFailedLoadNoImage) {
       {"not an image", [&](ImageHolder& h) { return h.ImgLoadFile(garbage, 0, 0, 1); },
        kImgErrFileFormat, true, false},
       {"truncated bytes", [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24).left(500)); },
-       kImgErrCompressedData, true, false},
+       kImgErrPrematureEof, true, false},
       {"byte count past the array",
        [](ImageHolder& h) { return h.ImgLoadMemory(storedBytes(24), 0, 0, -1, 1 << 30); },
        kImgErrInvParameter, true, false},

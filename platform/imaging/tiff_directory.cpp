@@ -184,9 +184,19 @@ bool readTiffChain(const ByteSource& source, TiffChain& chain) {
       break;
     }
     std::uint64_t entries = 0;
-    if (next >= std::uint64_t(source.size()) || !seen.insert(std::int64_t(next)).second ||
-        std::int64_t(seen.size()) > kMaxDirectories ||
+    if (next >= std::uint64_t(source.size())) {
+      chain.cutShort = true;
+      break;
+    }
+    if (!seen.insert(std::int64_t(next)).second || std::int64_t(seen.size()) > kMaxDirectories ||
         !reader.entryCount(std::int64_t(next), entries) || entries == 0 || entries > 100'000) {
+      break;
+    }
+    // A directory whose entries run past the end was cut off with the file.
+    const std::int64_t end = std::int64_t(next) + reader.countSize() +
+                             std::int64_t(entries) * reader.entrySize() + reader.offsetSize();
+    if (end > source.size()) {
+      chain.cutShort = true;
       break;
     }
     chain.directories.push_back(std::int64_t(next));
@@ -208,12 +218,14 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   std::uint64_t rowsPerStrip = ~0ull;
   double resolution = 0;
   unsigned unit = 2;
+  std::set<unsigned> tags;
   for (std::uint64_t i = 0; i < entries; ++i) {
     Entry e;
     // An entry that cannot be read is passed over, as readers do.
     if (!reader.entry(at + reader.countSize() + std::int64_t(i) * reader.entrySize(), e)) {
       continue;
     }
+    if (!tags.insert(e.tag).second) page.tagTwice = true;
     std::uint64_t v = 0;
     switch (e.tag) {
       case 256:
@@ -236,6 +248,9 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
       case 273:
         offsets = e;
         break;
+      case 274:
+        if (reader.value(e, 0, v)) page.orientation = unsigned(std::min<std::uint64_t>(v, 9));
+        break;
       case 277:
         if (reader.value(e, 0, v)) page.samplesPerPixel = unsigned(std::min<std::uint64_t>(v, 16));
         break;
@@ -251,6 +266,9 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
       case 296:
         if (reader.value(e, 0, v)) unit = unsigned(v);
         break;
+      case 320:
+        page.palette = true;
+        break;
       case 322:
       case 323:
       case 324:
@@ -264,29 +282,34 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   if (resolution > 0 && resolution < 1e6) {
     page.xResolution = int(std::lround(unit == 3 ? resolution * 2.54 : resolution));
   }
-  if (page.compression == 1 && !tiled && page.width > 0 && page.height > 0) {
-    // Uncompressed strips: their bytes must hold every row, inside the file.
-    std::vector<std::uint64_t> where, length;
-    if (!reader.values(offsets, where) || !reader.values(counts, length) ||
-        where.size() != length.size()) {
+  if (page.height > 0) {
+    page.rowsPerStrip = std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
+  }
+  if (tiled || page.width <= 0 || page.height <= 0) return true;
+  std::vector<std::uint64_t> where, length;
+  const bool stripsRead = reader.values(offsets, where) && reader.values(counts, length) &&
+                          where.size() == length.size();
+  if (!stripsRead) {
+    // Compressed pages without a readable strip table are left to the decoder.
+    if (page.compression == 1) page.dataFits = false;
+    return true;
+  }
+  // Every strip inside the file: a strip past its end means a cut file.
+  std::uint64_t total = 0;
+  for (size_t i = 0; i < where.size(); ++i) {
+    if (where[i] > std::uint64_t(source.size()) ||
+        length[i] > std::uint64_t(source.size()) - where[i]) {
       page.dataFits = false;
       return true;
     }
+    total += length[i];
+  }
+  if (page.compression == 1) {
+    // Uncompressed strips: their bytes must hold every row.
     const std::uint64_t rowBytes =
         (std::uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
     const std::uint64_t strips =
-        (std::uint64_t(page.height) +
-         std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height)) - 1) /
-        std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
-    std::uint64_t total = 0;
-    for (size_t i = 0; i < where.size(); ++i) {
-      if (where[i] > std::uint64_t(source.size()) ||
-          length[i] > std::uint64_t(source.size()) - where[i]) {
-        page.dataFits = false;
-        return true;
-      }
-      total += length[i];
-    }
+        (std::uint64_t(page.height) + page.rowsPerStrip - 1) / page.rowsPerStrip;
     if (where.size() < strips || total < rowBytes * std::uint64_t(page.height)) {
       page.dataFits = false;
     }

@@ -18,6 +18,9 @@ struct TiffChain {
   // True when the last directory's link says "no next page"; false when the
   // chain broke off (a loop, a link outside the file).
   bool complete = false;
+  // True when a link points past the end of the file: the file was cut
+  // short, and the pages after the cut are missing.
+  bool cutShort = false;
   // Where the last directory's link to a next one is stored (the header's
   // first-directory field when there is none).
   std::int64_t lastLinkAt = 0;
@@ -30,10 +33,17 @@ struct TiffPage {
   unsigned samplesPerPixel = 1;
   unsigned compression = 1;
   unsigned photometric = 0;
-  int xResolution = 0;  // dots per inch, 0 unknown
+  unsigned orientation = 1;
+  std::uint64_t rowsPerStrip = 0;  // as the decoder takes it: at most the height
+  bool palette = false;            // a colour map is given
+  int xResolution = 0;             // dots per inch, 0 unknown
   // False when the page is stored uncompressed in strips that cannot hold
   // its rows, or any strip lies outside the file.
   bool dataFits = true;
+  // True when the directory gives a tag twice. The decoder takes the first
+  // of them and ignores the rest; such a directory is refused, so that no
+  // check can be led to read another value than the decoder.
+  bool tagTwice = false;
 };
 
 bool readTiffChain(const ByteSource& source, TiffChain& chain);
