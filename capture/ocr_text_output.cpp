@@ -76,7 +76,7 @@ QString ocrTextFilePath(dao::Database& db, qint32 id, const QString& folder) {
   return path;
 }
 
-bool writeOcrTextFile(const QString& path, const QString& text, bool open,
+bool WriteOcrTextFile(const QString& path, const QString& text, bool open,
                       const std::function<void(const QString&)>& opener) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
