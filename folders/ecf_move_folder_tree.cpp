@@ -53,29 +53,9 @@ bool ChildrenNotLoaded(const QTreeWidgetItem* node) {
          folders::KeyOf(node->child(0)).startsWith(folders::kPlaceholderPrefix);
 }
 
-}  // namespace
-
-QTreeWidgetItem* FirstVisibleParentNode(QTreeWidgetItem* node) {
-  for (QTreeWidgetItem* n = node; n != nullptr; n = n->parent())
-    if (CanBeSeen(n)) return n;
-  return nullptr;
-}
-
-int MoveFolder(folders::MainFolders& part, std::int32_t nId, std::int32_t nDestId, bool bOpen) {
-  // Nodes expanded below are the move's own: nothing loads through the
-  // tree's expand handling.
-  part.m_bMayExpand = false;
-  dao::Database* db = part.hooks.database ? part.hooks.database() : nullptr;
-  if (db == nullptr || !db->isOpen()) return kMoveFolderRefused;
-  bool moved = false;
-  const int result = MoveFolderRow(*db, nId, nDestId, &moved);
-  if (result != kMoveFolderDone || !moved) return result;
-
-  const QPointer<folders::MainFolders> alive(&part);
-  const QPointer<QTreeWidget> tv(part.tvFolders);
-  const QPointer<QWidget> window(tv->window());
-  const bool painting = window->updatesEnabled();
-  window->setUpdatesEnabled(false);
+// The tree after the row moved, by which nodes exist and can be seen.
+void repairTree(folders::MainFolders& part, QTreeWidget* tv, std::int32_t nId,
+                std::int32_t nDestId) {
   QTreeWidgetItem* source = folders::GetNode(tv, nId);
   QTreeWidgetItem* dest = folders::GetNode(tv, nDestId);
   if (source == nullptr && dest != nullptr) {
@@ -104,9 +84,51 @@ int MoveFolder(folders::MainFolders& part, std::int32_t nId, std::int32_t nDestI
       if (v != nullptr) part.CollapseNode(folders::GetNode(tv, nDestId));
     }
   }
-  tv->update();
-  QCoreApplication::processEvents();
-  if (window) window->setUpdatesEnabled(painting);
+}
+
+class PaintLock {
+ public:
+  explicit PaintLock(QWidget* window) : window_(window), was_(window && window->updatesEnabled()) {
+    if (window_) window_->setUpdatesEnabled(false);
+  }
+  ~PaintLock() {
+    if (window_) window_->setUpdatesEnabled(was_);
+  }
+  PaintLock(const PaintLock&) = delete;
+  PaintLock& operator=(const PaintLock&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+  bool was_;
+};
+
+}  // namespace
+
+QTreeWidgetItem* FirstVisibleParentNode(QTreeWidgetItem* node) {
+  for (QTreeWidgetItem* n = node; n != nullptr; n = n->parent())
+    if (CanBeSeen(n)) return n;
+  return nullptr;
+}
+
+int MoveFolder(folders::MainFolders& part, std::int32_t nId, std::int32_t nDestId, bool bOpen) {
+  // Nodes expanded below are the move's own: nothing loads through the
+  // tree's expand handling.
+  part.m_bMayExpand = false;
+  dao::Database* db = part.hooks.database ? part.hooks.database() : nullptr;
+  if (db == nullptr || !db->isOpen()) return kMoveFolderRefused;
+  bool moved = false;
+  const int result = MoveFolderRow(*db, nId, nDestId, &moved);
+  if (result != kMoveFolderDone || !moved) return result;
+
+  const QPointer<folders::MainFolders> alive(&part);
+  const QPointer<QTreeWidget> tv(part.tvFolders);
+  {
+    // The window is not painted while nodes are rebuilt, whatever happens.
+    PaintLock lock(tv->window());
+    repairTree(part, tv, nId, nDestId);
+    tv->update();
+    QCoreApplication::processEvents();
+  }
   // The window may have gone while events were handled.
   if (!alive || !tv) return kMoveFolderDone;
 
