@@ -133,7 +133,7 @@ class dlgNewPic : public QDialog, public User::CaptionHost {
 
  private:
   void buildWindow();
-  void enumWrapperSources(QStringList& names, int& selected);
+  void EnumWrapperSources(QStringList& names, int& selected);
   void scannerButtonClicked();
   void sourceChosen(int index);
   QWidget* owner() const;

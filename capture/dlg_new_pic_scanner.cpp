@@ -63,7 +63,7 @@ void dlgNewPic::Form_Initialize() {
 bool dlgNewPic::DetectScanners() {
   if (ReaderEdition) return false;
   const int flags = dword("TwainFlags", capture::kTwainFlagsDefault);
-  capture::logTwainVersion();
+  capture::LogTwainVersion();
   const capture::TwainModes modes = capture::twainModes(flags);
   nativeTransfer_ = modes.nativeTransfer;
   m_bSkipTwainInit = modes.skipInit;
@@ -79,7 +79,7 @@ bool dlgNewPic::DetectScanners() {
     cmbSources->clear();
     QStringList names;
     int selected = -1;
-    enumWrapperSources(names, selected);
+    EnumWrapperSources(names, selected);
     cmbSources->addItems(names);
     cmbSources->setCurrentIndex(selected);
     result = !names.isEmpty();
@@ -128,7 +128,7 @@ bool dlgNewPic::DetectScanners() {
   return result;
 }
 
-void dlgNewPic::enumWrapperSources(QStringList& names, int& selected) {
+void dlgNewPic::EnumWrapperSources(QStringList& names, int& selected) {
   User::SetProgState(3);
   capture::trovtwnSources(names, selected);
   User::SetProgState(0);

@@ -92,6 +92,18 @@ frmOcr::frmOcr(QWidget* owner) : QDialog(owner) {
 }
 
 frmOcr::~frmOcr() {
+  if (!unloaded_ && !ReaderEdition)
+    User::WriteLog(QStringLiteral("OCR: Unloading engine"), true, LOG_ERROR);
+}
+
+void frmOcr::Form_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (!isHidden()) {
+    // A question still open at the end is left as cancelled.
+    m_bOk = false;
+    hide();
+  }
   if constexpr (!ReaderEdition)
     User::WriteLog(QStringLiteral("OCR: Unloading engine"), true, LOG_ERROR);
 }

@@ -31,6 +31,10 @@ class frmOcr : public QDialog {
   // the question layout, the template list.
   explicit frmOcr(QWidget* owner = nullptr);
   ~frmOcr() override;
+  // The unload at the program's end (the main window's release order): a
+  // shown form is first hidden as cancelled, then the engine's unloading is
+  // logged. Once only; a form nobody unloaded logs it when destroyed.
+  void Form_Unload();
 
   // --- Engine and driver ---
   // Starts the engine once (the reader has none: both flags False, True).
@@ -96,4 +100,5 @@ class frmOcr : public QDialog {
 
   capture::OcrOptions options_;
   capture::TemplateList templates_;
+  bool unloaded_ = false;
 };

@@ -318,7 +318,7 @@ void MainCapture::storePage() {
   if (templateName.isEmpty()) templateName = noTemplateEntry();
   int state = 0;
   try {
-    writeOcrTemplate(g_dbMain, id, templateName, state, false);
+    TPGWriteTemplate(g_dbMain, id, templateName, state, false);
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
   }

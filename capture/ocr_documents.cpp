@@ -151,7 +151,7 @@ void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collecti
   frmOcr& ocr = *hooks.ocr;
   archive::OcrState state;
   state.state = 0;
-  if (item) state = readOcrTemplate(db(), item->tag);
+  if (item) state = TPGReadTemplate(db(), item->tag);
   ocr.SetState(false, collection, region, std::uint8_t(state.state), true);
   if (item) ocr.TPGSetTemplate(state.templateName);
   ocr.m_sHelpTopic = QStringLiteral("Ocr_manual.htm");

@@ -140,10 +140,7 @@ void OcrDriver::run(bool bSelection, bool bShowResult, const OcrRunOptions& opti
     int status = 1;
     if (bringPage(id, count, bSelection, templates)) {
       PackedDib dib;
-      if (lOcr.ImgHandle() != 0) dib.handle = lOcr.ImgGetDib(imaging::kDibPackedGlobal);
-      if (dib.handle == 0) {
-        error(QStringLiteral("OCR: Bitmap contains no data!"));
-      } else {
+      if (GetOcrDib(dib.handle)) {
         trovocr3::SetDocumentTotal(count);
         trovocr3::SetDocumentIndex(i);
         const QString text = trovocr3::ProcessPageMem2(dib.handle, status, 0);
@@ -190,7 +187,7 @@ bool OcrDriver::bringPage(qint32 id, int count, bool bSelection, TemplateList& t
     }
   }
   OcrRun run{db(), readOnly(), templates, m_bShowTemplateError, hooks.templateErrorBox};
-  return prepareOcrImage(run, id, bSelection, templates.selected, *page, lOcr);
+  return PrepareOcrImage(run, id, bSelection, templates.selected, *page, lOcr);
 }
 
 void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool bShowResult,
@@ -203,7 +200,7 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
       // The whole page was read, without a template.
       QString none = QString::fromLatin1(archive::kNoOcrTemplate);
       int state = 1;
-      writeOcrTemplate(d, id, none, state, readOnly());
+      TPGWriteTemplate(d, id, none, state, readOnly());
     }
     return;
   }
@@ -213,18 +210,30 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
   const std::function<void(const QString&)> open =
       hooks.openTextFile ? hooks.openTextFile
                          : std::function<void(const QString&)>(OpenInTextEditor);
-  QString path;
+  int format = 0;
   if (exportMode == 1) {
-    path = ocrTextFilePath(
-        d, id,
-        ocrOutputFolder(exportMode, QString(), options.exportFolder, hooks.cannotMakeFolder));
-    writeOcrTextFile(path, text, bShowResult, open);
+    const QString path = GetFileOut(id, format, QString(), options.exportFolder);
+    WriteOcrTextFile(path, text, bShowResult, open);
   } else if (bShowResult) {
-    path = ocrTextFilePath(d, id,
-                           ocrOutputFolder(exportMode, FileOperations::GetTempDir(),
-                                           options.exportFolder, hooks.cannotMakeFolder));
-    writeOcrTextFile(path, text, true, open);
+    const QString path = GetFileOut(id, format, FileOperations::GetTempDir(), options.exportFolder);
+    WriteOcrTextFile(path, text, true, open);
   }
+}
+
+QString OcrDriver::GetFileOut(qint32 Id, int& nExportFormat, const QString& sPath,
+                              const QString& exportFolder) {
+  nExportFormat = 0;
+  return ocrTextFilePath(
+      db(), Id, ocrOutputFolder(ocrExportMode(), sPath, exportFolder, hooks.cannotMakeFolder));
+}
+
+bool OcrDriver::GetOcrDib(std::intptr_t& handle) {
+  handle = lOcr.ImgHandle() != 0 ? lOcr.ImgGetDib(imaging::kDibPackedGlobal) : 0;
+  if (handle == 0) {
+    error(QStringLiteral("OCR: Bitmap contains no data!"));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace capture

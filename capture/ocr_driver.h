@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 #include <functional>
 
 #include "capture/ocr_queue.h"
@@ -70,6 +71,15 @@ class OcrDriver {
   // The queue without the documents already recognised; false when the user
   // cancelled in the progress window.
   bool FilterUnprocessed();
+
+  // The text file for document Id's recognised text: in sPath when it is
+  // given, else in the export folder (ExportMode 1) or the temporary folder;
+  // nExportFormat becomes 0, plain text. exportFolder: txtExpFolder's text.
+  QString GetFileOut(qint32 Id, int& nExportFormat, const QString& sPath,
+                     const QString& exportFolder);
+  // A packed bitmap of lOcr's image for the engine (freed by the caller
+  // with imaging::GlobalFree); false, logged, when lOcr holds none.
+  bool GetOcrDib(std::intptr_t& handle);
 
  private:
   dao::Database& db() const;

@@ -24,7 +24,7 @@ const std::array<OcrLanguageRow, kOcrLanguageCount>& ocrLanguageTable() {
 
 QString ocrLanguageFolder() { return FileOperations::GetAppPath() + QStringLiteral("/Ocr"); }
 
-OcrLanguageEntry fillOcrLanguageEntry(int index, const QString& ocrFolder) {
+OcrLanguageEntry FillOcrLanguageTable(int index, const QString& ocrFolder) {
   OcrLanguageEntry entry;
   if (index < 0 || index >= kOcrLanguageCount) return entry;
   const OcrLanguageRow& row = ocrLanguageTable()[std::size_t(index)];

@@ -36,7 +36,7 @@ struct OcrLanguageEntry {
 // The entry of table index 0 to 8 (another index: not available); the
 // caption through the resource texts. ocrFolder is the program folder's
 // "Ocr" folder.
-OcrLanguageEntry fillOcrLanguageEntry(int index, const QString& ocrFolder);
+OcrLanguageEntry FillOcrLanguageTable(int index, const QString& ocrFolder);
 
 // The program folder's "Ocr" folder.
 QString ocrLanguageFolder();

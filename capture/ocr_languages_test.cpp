@@ -39,7 +39,7 @@ TEST(OcrLanguages, OfferedWhenTheFileIsThere) {
   auto offered = [](const QString& folder) {
     QList<int> flags;
     for (int i = 0; i < kOcrLanguageCount; ++i) {
-      const OcrLanguageEntry entry = fillOcrLanguageEntry(i, folder);
+      const OcrLanguageEntry entry = FillOcrLanguageTable(i, folder);
       if (entry.available) flags << entry.flag;
     }
     return flags;
@@ -54,10 +54,10 @@ TEST(OcrLanguages, OfferedWhenTheFileIsThere) {
   nld.close();
   EXPECT_EQ(offered(folder), (QList<int>{0, 1, 64}));
 
-  const OcrLanguageEntry english = fillOcrLanguageEntry(2, folder);
+  const OcrLanguageEntry english = FillOcrLanguageTable(2, folder);
   EXPECT_EQ(english.caption, QStringLiteral("English"));
   EXPECT_EQ(english.file, QStringLiteral("eng.traineddata"));
-  EXPECT_FALSE(fillOcrLanguageEntry(9, folder).available);
+  EXPECT_FALSE(FillOcrLanguageTable(9, folder).available);
 }
 
 TEST(OcrLanguages, FlagsBecomeCodesForARun) {

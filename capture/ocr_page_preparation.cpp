@@ -11,14 +11,14 @@ namespace {
 void record(OcrRun& run, qint32 id, const QString& templateName) {
   QString name = templateName;
   int state = kKeepOcrState;
-  writeOcrTemplate(run.db, id, name, state, run.readOnly);
+  TPGWriteTemplate(run.db, id, name, state, run.readOnly);
 }
 
 const QString kNone = QString::fromLatin1(archive::kNoOcrTemplate);
 
 }  // namespace
 
-bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
+bool PrepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
                      imaging::ImageHolder& page, imaging::ImageHolder& ocr) {
   if (page.ImgHandle() == 0) {
     User::WriteLog(
@@ -26,7 +26,7 @@ bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
         true, LOG_ERROR);
     QString name = kNone;
     int state = 2;
-    writeOcrTemplate(run.db, id, name, state, run.readOnly);
+    TPGWriteTemplate(run.db, id, name, state, run.readOnly);
     return false;
   }
   ocr.setImgHandle(page.ImgHandle());
@@ -44,7 +44,7 @@ bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
 
   QString name;
   if (templateIndex == 1) {
-    const QString stored = readOcrTemplate(run.db, id).templateName;
+    const QString stored = TPGReadTemplate(run.db, id).templateName;
     if (stored == kNone) {
       record(run, id, kNone);
       return true;
@@ -63,7 +63,7 @@ bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
     name = run.templates.entries[templateIndex];
   }
 
-  if (applyTemplateFile(name, ocr, page, run.showTemplateError, run.templateErrorBox)) {
+  if (ApplyTemplateFile(name, ocr, page, run.showTemplateError, run.templateErrorBox)) {
     User::WriteLog(QStringLiteral("OCR: Template successfully applied"), true, LOG_INFO);
     record(run, id, name);
   } else {
@@ -80,7 +80,7 @@ bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
 void markRecognised(dao::Database& db, qint32 id, bool readOnly) {
   QString keepName;
   int state = 1;
-  writeOcrTemplate(db, id, keepName, state, readOnly);
+  TPGWriteTemplate(db, id, keepName, state, readOnly);
 }
 
 }  // namespace capture

@@ -34,7 +34,7 @@ struct OcrRun {
 // recognisable, state 2). templateIndex: 0 whole page, 1 each document's
 // own template, 2 and up the list's template. Imaging errors reach the
 // caller.
-bool prepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
+bool PrepareOcrImage(OcrRun& run, qint32 id, bool selection, int templateIndex,
                      imaging::ImageHolder& page, imaging::ImageHolder& ocr);
 
 // State 1 with the stored template, after the text was stored.

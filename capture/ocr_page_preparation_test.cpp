@@ -41,7 +41,7 @@ struct Fixture {
 TEST(OcrPagePreparation, TheStateWaitsForTheStoredText) {
   Fixture f;
   const qint32 id = f.a.row(QVariant(), "0,Old");
-  ASSERT_TRUE(prepareOcrImage(f.run, id, false, 0, f.page, f.ocr));
+  ASSERT_TRUE(PrepareOcrImage(f.run, id, false, 0, f.page, f.ocr));
   EXPECT_TRUE(f.wholePage());
   // Cancelled or failed here: still not recognised, so the next
   // "unprocessed only" run takes it again.
@@ -51,7 +51,7 @@ TEST(OcrPagePreparation, TheStateWaitsForTheStoredText) {
 
   // A document recognised before keeps its state until its new text is in.
   const qint32 again = f.a.row(QVariant(), "1,<None>");
-  ASSERT_TRUE(prepareOcrImage(f.run, again, false, 2, f.page, f.ocr));
+  ASSERT_TRUE(PrepareOcrImage(f.run, again, false, 2, f.page, f.ocr));
   EXPECT_EQ(f.template2(again), "1,PrepBox");
 }
 
@@ -75,7 +75,7 @@ TEST(OcrPagePreparation, TemplatesChosenOrStored) {
     SCOPED_TRACE(testing::Message() << c.stored << " index " << c.index);
     const qint32 id = f.a.row(QVariant(), c.stored);
     f.templates.selected = c.index;
-    ASSERT_TRUE(prepareOcrImage(f.run, id, false, c.index, f.page, f.ocr));
+    ASSERT_TRUE(PrepareOcrImage(f.run, id, false, c.index, f.page, f.ocr));
     EXPECT_EQ(f.template2(id), c.written);
     EXPECT_EQ(f.wholePage(), c.whole);
     if (!c.whole) {
@@ -97,21 +97,21 @@ TEST(OcrPagePreparation, MarkedRegionAndMissingImage) {
   Fixture f;
   const qint32 id = f.a.row(QVariant(), "1,PrepBox");
   f.page.ImgSetRegionRect(50, 40, 200, 100);
-  ASSERT_TRUE(prepareOcrImage(f.run, id, true, 2, f.page, f.ocr));
+  ASSERT_TRUE(PrepareOcrImage(f.run, id, true, 2, f.page, f.ocr));
   EXPECT_EQ(f.ocr.ImgWidth(), 200);
   EXPECT_EQ(f.ocr.ImgHeight(), 100);
   EXPECT_FALSE(f.page.ImgRegionExists());
   EXPECT_EQ(f.template2(id), "1,PrepBox");  // a region leaves the state alone
 
   imaging::ImageHolder empty;
-  EXPECT_FALSE(prepareOcrImage(f.run, id, false, 0, empty, f.ocr));
+  EXPECT_FALSE(PrepareOcrImage(f.run, id, false, 0, empty, f.ocr));
   EXPECT_EQ(f.template2(id), "2,<None>");
   EXPECT_TRUE(f.log.text().contains("OCR: Bitmap contains no data [" + QString::number(id) + "]"));
 
   // Read-only: nothing written.
   const qint32 kept = f.a.row(QVariant(), "0,Old");
   f.run.readOnly = true;
-  ASSERT_TRUE(prepareOcrImage(f.run, kept, false, 0, f.page, f.ocr));
+  ASSERT_TRUE(PrepareOcrImage(f.run, kept, false, 0, f.page, f.ocr));
   markRecognised(f.a.db, kept, true);
   EXPECT_EQ(f.template2(kept), "0,Old");
 }

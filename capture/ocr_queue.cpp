@@ -17,7 +17,7 @@ bool OcrQueue::filterUnprocessed(dao::Database& db, const OcrProgress& progress)
     // The maximum stays the count the queue had at the start.
     if (progress(int(i + 1) + dropped, int(ids_.size()) + dropped, 2) == 0) return false;
     const qint32 id = ids_[i];
-    const archive::OcrState state = readOcrTemplate(db, id);
+    const archive::OcrState state = TPGReadTemplate(db, id);
     if (state.state == 0) {
       ++i;
       continue;

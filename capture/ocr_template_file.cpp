@@ -43,7 +43,7 @@ void logError(const QString& description, int number) {
 
 }  // namespace
 
-TemplateHeader parseTemplateHeader(const QByteArray& header) {
+TemplateHeader ParseTemplateHeader(const QByteArray& header) {
   return {bigEndian32(header, 0), bigEndian32(header, 4)};
 }
 
@@ -52,7 +52,7 @@ TemplateText readTemplateText(const QString& path) {
   QFile file(path);
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return result;
   result.result = TemplateText::Result::Damaged;
-  const TemplateHeader header = parseTemplateHeader(file.read(8));
+  const TemplateHeader header = ParseTemplateHeader(file.read(8));
   if (file.pos() < 8 || header.textEnd < 10 || header.textEnd - 9 > kOslMaxText) return result;
   // The text's last byte sits at position TextEnd - 1, counted from 1.
   const qint64 length = qint64(header.textEnd) - 9;
@@ -90,7 +90,7 @@ RegionParse parseRegionValues(const QString& text, qsizetype start, TemplateRegi
 
 }  // namespace
 
-RegionParse parseTemplateRegion(const QString& text, int n, TemplateRegion& region) {
+RegionParse ParseTemplateRegion(const QString& text, int n, TemplateRegion& region) {
   region = {};
   const QString tag = QStringLiteral("[ANN") + QString::number(n) + QLatin1Char(']');
   const qsizetype tagAt = text.indexOf(tag);
@@ -101,7 +101,7 @@ RegionParse parseTemplateRegion(const QString& text, int n, TemplateRegion& regi
 std::optional<std::vector<TemplateRegion>> templateRegions(const QString& text) {
   // Where each region's first tag ends, found in one pass, so a long hostile
   // text costs one reading rather than one per region. A tag is "[ANN", a
-  // number without leading zeros and "]", as parseTemplateRegion looks for.
+  // number without leading zeros and "]", as ParseTemplateRegion looks for.
   std::map<int, qsizetype> tagEnds;
   const QLatin1String open("[ANN");
   for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
@@ -154,7 +154,7 @@ QRectF regionRect(const TemplateRegion& region, int imageWidth, int imageHeight)
 
 QString templatesFolder() { return FileOperations::GetAppPath() + QStringLiteral("/Templates"); }
 
-bool applyTemplateFile(const QString& name, imaging::ImageHolder& ocr,
+bool ApplyTemplateFile(const QString& name, imaging::ImageHolder& ocr,
                        const imaging::ImageHolder& page, bool& showTemplateError,
                        const std::function<void()>& showErrorBox) {
   const QString path = templatesFolder() + QLatin1Char('/') + name + QStringLiteral(".osl");

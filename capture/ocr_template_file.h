@@ -40,7 +40,7 @@ struct TemplateHeader {
   std::uint32_t second = 0;
 };
 // Reads the first 8 bytes (fewer: zeros for the missing ones).
-TemplateHeader parseTemplateHeader(const QByteArray& header);
+TemplateHeader ParseTemplateHeader(const QByteArray& header);
 
 // The unmasked region text of a template file. Missing: no such file;
 // Damaged: the file ends before its region text does (TextEnd below 10
@@ -55,7 +55,7 @@ TemplateText readTemplateText(const QString& path);
 // has no CR LF or lacks a separator; NotANumber when a value is not a whole
 // number (blanks around it are allowed). The region is all 0 unless Found.
 enum class RegionParse { Found, NotFound, NotANumber };
-RegionParse parseTemplateRegion(const QString& text, int n, TemplateRegion& region);
+RegionParse ParseTemplateRegion(const QString& text, int n, TemplateRegion& region);
 
 // Regions 1, 2, ... up to the first one missing; nullopt when a value is not
 // a number.
@@ -78,7 +78,7 @@ QString templatesFolder();
 // showErrorBox, only while showTemplateError is set, which is then cleared),
 // holds no region, or an error occurs (logged red); `ocr` is then left to
 // the caller to refill.
-bool applyTemplateFile(const QString& name, imaging::ImageHolder& ocr,
+bool ApplyTemplateFile(const QString& name, imaging::ImageHolder& ocr,
                        const imaging::ImageHolder& page, bool& showTemplateError,
                        const std::function<void()>& showErrorBox);
 

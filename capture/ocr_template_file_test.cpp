@@ -37,10 +37,10 @@ QString writeTemplate(const QString& name, const QByteArray& bytes) {
 }  // namespace
 
 TEST(OslTemplate, HeaderIsBigEndian) {
-  const TemplateHeader h = parseTemplateHeader(QByteArray::fromHex("0000012c00010203"));
+  const TemplateHeader h = ParseTemplateHeader(QByteArray::fromHex("0000012c00010203"));
   EXPECT_EQ(h.textEnd, 300u);
   EXPECT_EQ(h.second, 0x10203u);
-  EXPECT_EQ(parseTemplateHeader(QByteArray::fromHex("01")).textEnd, 0x01000000u);
+  EXPECT_EQ(ParseTemplateHeader(QByteArray::fromHex("01")).textEnd, 0x01000000u);
 }
 
 TEST(OslTemplate, RegionsOfAText) {
@@ -67,10 +67,10 @@ TEST(OslTemplate, RegionsOfAText) {
   EXPECT_FALSE(templateRegions(QStringLiteral("[ANN1]a-2,3x4\r\n")).has_value());
 
   TemplateRegion region{9, 9, 9, 9};
-  EXPECT_EQ(parseTemplateRegion(QStringLiteral("[ANN1]1-2,3x\r\n"), 1, region),
+  EXPECT_EQ(ParseTemplateRegion(QStringLiteral("[ANN1]1-2,3x\r\n"), 1, region),
             RegionParse::NotANumber);
   EXPECT_EQ(region, TemplateRegion{});
-  EXPECT_EQ(parseTemplateRegion(QStringLiteral("[ANN10]1-2,3x4\r\n"), 1, region),
+  EXPECT_EQ(ParseTemplateRegion(QStringLiteral("[ANN10]1-2,3x4\r\n"), 1, region),
             RegionParse::NotFound);
 }
 
@@ -130,7 +130,7 @@ TEST(OslTemplate, ApplyKeepsOnlyTheRegionsOnAWhitePage) {
   imaging::ImageHolder ocr;
   bool showError = true;
   int boxes = 0;
-  ASSERT_TRUE(applyTemplateFile("Box", ocr, page, showError, [&] { ++boxes; }));
+  ASSERT_TRUE(ApplyTemplateFile("Box", ocr, page, showError, [&] { ++boxes; }));
   EXPECT_EQ(boxes, 0);
   EXPECT_EQ(ocr.ImgWidth(), 850);
   EXPECT_EQ(ocr.ImgHeight(), 1100);
@@ -149,25 +149,25 @@ TEST(OslTemplate, ApplyFailsClearly) {
   int boxes = 0;
   const auto box = [&] { ++boxes; };
 
-  EXPECT_FALSE(applyTemplateFile("Missing", ocr, page, showError, box));
-  EXPECT_FALSE(applyTemplateFile("../Templates/Box", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("Missing", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("../Templates/Box", ocr, page, showError, box));
   const QByteArray none = masked("no regions here\r\n");
   writeTemplate("Empty", header(std::uint32_t(none.size() + 9)) + none);
-  EXPECT_FALSE(applyTemplateFile("Empty", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("Empty", ocr, page, showError, box));
   EXPECT_EQ(boxes, 0);
   EXPECT_TRUE(showError);
 
   // Two damaged templates in one run: one box.
   writeTemplate("Short", header(500) + masked("[ANN1]1-2,3x4\r\n"));
   writeTemplate("Tiny", QByteArray::fromHex("0000"));
-  EXPECT_FALSE(applyTemplateFile("Short", ocr, page, showError, box));
-  EXPECT_FALSE(applyTemplateFile("Tiny", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("Short", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("Tiny", ocr, page, showError, box));
   EXPECT_EQ(boxes, 1);
   EXPECT_FALSE(showError);
 
   const QByteArray bad = masked("[ANN1]1-2,threex4\r\n");
   writeTemplate("Words", header(std::uint32_t(bad.size() + 9)) + bad);
-  EXPECT_FALSE(applyTemplateFile("Words", ocr, page, showError, box));
+  EXPECT_FALSE(ApplyTemplateFile("Words", ocr, page, showError, box));
   EXPECT_TRUE(log.text().contains("OCR: Type mismatch (13)"));
   EXPECT_EQ(ocr.ImgHandle(), 0);  // nothing built
 }

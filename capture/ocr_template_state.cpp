@@ -25,7 +25,7 @@ QString ocrKey() { return QString::fromLatin1(Registry::kSettingsKey) + QStringL
 QString noTemplateEntry() { return Lanuage::GetText(1050, QStringLiteral("<None>")); }
 QString predefinedTemplateEntry() { return Lanuage::GetText(1051, QStringLiteral("<Predefined>")); }
 
-archive::OcrState readOcrTemplate(dao::Database& db, qint32 id) {
+archive::OcrState TPGReadTemplate(dao::Database& db, qint32 id) {
   dao::Recordset row = db.openRecordset(kRowQuery, {id});
   if (row.eof()) return archive::missingRowOcrState();
   const QVariant template2 = row.value(QStringLiteral("Template2"));
@@ -34,8 +34,8 @@ archive::OcrState readOcrTemplate(dao::Database& db, qint32 id) {
                                archive::documentKind(row.value(QStringLiteral("Template1"))));
 }
 
-void writeOcrTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly) {
-  const archive::OcrState stored = readOcrTemplate(db, id);
+void TPGWriteTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly) {
+  const archive::OcrState stored = TPGReadTemplate(db, id);
   if (state == kKeepOcrState) state = stored.state;
   if (readOnly) return;
   dao::Recordset row = db.openRecordset(kRowQuery, {id});
@@ -55,18 +55,22 @@ TemplateSelection selectOcrTemplate(const QStringList& entries, const QString& n
   return at < 0 ? TemplateSelection{} : TemplateSelection{int(at), true};
 }
 
+QStringList FileList(const QString& folder) {
+  QStringList files = QDir(folder).entryList({QStringLiteral("*.osl")}, QDir::Files);
+  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return files;
+}
+
 TemplateList buildTemplateList(const QString& folder, int fixedTemplate, int templateEnabled,
                                const QString& defaultTemplate) {
   if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
   TemplateList list;
   list.entries << noTemplateEntry() << predefinedTemplateEntry();
 
-  QStringList files = QDir(folder).entryList({QStringLiteral("*.osl")}, QDir::Files);
-  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  });
-  for (const QString& file : files) {
+  for (const QString& file : FileList(folder)) {
     const QString name = file.left(file.size() - 4);
     // "1," and the trimmed name must fit into Template2.
     if (archive::formatOcrState(1, name).size() > kTemplate2Size) {

@@ -23,14 +23,14 @@ inline constexpr int kTemplate2Size = 100;
 // The row's state and template: a missing row reads as 2 and "<None>"; a
 // stored file always as 2; the text is trimmed before it is read. Database
 // errors reach the caller.
-archive::OcrState readOcrTemplate(dao::Database& db, qint32 id);
+archive::OcrState TPGReadTemplate(dao::Database& db, qint32 id);
 
 // Writes Template2 of row id (which must be a row id; the window resolves
 // 0 from the selected list item). state kKeepOcrState keeps the stored
 // state and hands it back; an empty name keeps a stored template name and
 // hands it back. readOnly (the reader build or a read-only database) writes
 // nothing. A missing row is left alone. Database errors reach the caller.
-void writeOcrTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly);
+void TPGWriteTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly);
 
 // The entry that selecting `name` in the list gives: 0 unless the name is
 // neither empty nor exactly "<None>" and equals an entry exactly.
@@ -46,6 +46,10 @@ struct TemplateList {
   int selected = 0;
   int templateMode = 0;  // m_nTemplateMode
 };
+
+// The ".osl" files of a folder (names with their extension), in
+// alphabetical order ignoring case: what the form's hidden file list held.
+QStringList FileList(const QString& folder);
 
 // Builds the list from the folder (made when missing): the ".osl" files in
 // alphabetical order of their names, each without its extension. A name too

@@ -37,11 +37,11 @@ TEST(OcrTemplateState, ReadingFollowsTheRowsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.template2.toString().toStdString());
-    const archive::OcrState s = readOcrTemplate(a.db, a.row(c.template1, c.template2));
+    const archive::OcrState s = TPGReadTemplate(a.db, a.row(c.template1, c.template2));
     EXPECT_EQ(s.state, c.state);
     EXPECT_EQ(s.templateName, QString::fromLatin1(c.name));
   }
-  const archive::OcrState missing = readOcrTemplate(a.db, 999);
+  const archive::OcrState missing = TPGReadTemplate(a.db, 999);
   EXPECT_EQ(missing.state, 2);
   EXPECT_EQ(missing.templateName, "<None>");
 }
@@ -51,34 +51,34 @@ TEST(OcrTemplateState, WritingKeepsWhatItIsAskedToKeep) {
   const qint32 stored = a.row(QVariant(), "1,Invoices");
   QString name;
   int state = kKeepOcrState;
-  writeOcrTemplate(a.db, stored, name, state, false);
+  TPGWriteTemplate(a.db, stored, name, state, false);
   EXPECT_EQ(state, 1);
   EXPECT_EQ(name, "Invoices");
   EXPECT_EQ(a.value(stored, "Template2").toString(), "1,Invoices");
 
   name = "  Letters ";
   state = 0;
-  writeOcrTemplate(a.db, stored, name, state, false);
+  TPGWriteTemplate(a.db, stored, name, state, false);
   EXPECT_EQ(a.value(stored, "Template2").toString(), "0,Letters");
 
   const qint32 none = a.row(QVariant(), "0,<None>");
   name.clear();
   state = 1;
-  writeOcrTemplate(a.db, none, name, state, false);
+  TPGWriteTemplate(a.db, none, name, state, false);
   EXPECT_TRUE(name.isEmpty());
-  EXPECT_EQ(readOcrTemplate(a.db, none).templateName, "<None>");
-  EXPECT_EQ(readOcrTemplate(a.db, none).state, 1);
+  EXPECT_EQ(TPGReadTemplate(a.db, none).templateName, "<None>");
+  EXPECT_EQ(TPGReadTemplate(a.db, none).state, 1);
 
   // Read-only writes nothing but still hands back the kept state.
   name = "Other";
   state = kKeepOcrState;
-  writeOcrTemplate(a.db, stored, name, state, true);
+  TPGWriteTemplate(a.db, stored, name, state, true);
   EXPECT_EQ(state, 0);
   EXPECT_EQ(a.value(stored, "Template2").toString(), "0,Letters");
 
   // A missing row stays missing.
   state = 1;
-  writeOcrTemplate(a.db, 999, name, state, false);
+  TPGWriteTemplate(a.db, 999, name, state, false);
   EXPECT_TRUE(a.db.openRecordset("SELECT ID FROM Folders WHERE ID = 999").eof());
 }
 

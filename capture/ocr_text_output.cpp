@@ -84,7 +84,7 @@ QString ocrTextFilePath(dao::Database& db, qint32 id, const QString& folder) {
   return path;
 }
 
-bool writeOcrTextFile(const QString& path, const QString& text, bool open,
+bool WriteOcrTextFile(const QString& path, const QString& text, bool open,
                       const std::function<void(const QString&)>& opener) {
   // Made new, never through a link: a name taken meanwhile fails.
   const int fd = ::open(QFile::encodeName(path).constData(),

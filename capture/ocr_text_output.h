@@ -33,7 +33,7 @@ QString ocrTextFilePath(dao::Database& db, qint32 id, const QString& folder);
 // Writes text + CR LF to a new file at path (created exclusively, never
 // through a link; a name that is taken fails) and, when open is set, hands
 // the path to opener. False (logged) when the file cannot be written.
-bool writeOcrTextFile(const QString& path, const QString& text, bool open,
+bool WriteOcrTextFile(const QString& path, const QString& text, bool open,
                       const std::function<void(const QString&)>& opener);
 
 // Content := text (replace) or the stored Content followed directly by text.

@@ -33,7 +33,7 @@ TEST(OcrTextOutput, FileNamesFollowTheDocument) {
   const QString folder = testsupport::makeScratchDir();
   const QString first = ocrTextFilePath(a.db, page3, folder);
   EXPECT_EQ(first, folder + "/Invoice - 3.txt");
-  ASSERT_TRUE(writeOcrTextFile(first, "x", false, {}));
+  ASSERT_TRUE(WriteOcrTextFile(first, "x", false, {}));
   EXPECT_EQ(ocrTextFilePath(a.db, page3, folder), folder + "/Invoice - 3_001.txt");
   EXPECT_EQ(ocrTextFilePath(a.db, picture, folder), folder + "/a#b#c#.txt");
   EXPECT_TRUE(log.text().contains("OCR: Output = " + first + "\r\n"));
@@ -72,15 +72,15 @@ TEST(OcrTextOutput, TextFileIsUtf8WithALineEnd) {
   const QString dir = testsupport::makeScratchDir();
   QStringList opened;
   const auto opener = [&](const QString& path) { opened << path; };
-  ASSERT_TRUE(writeOcrTextFile(dir + "/t.txt", QString::fromUtf8("één\nzin"), true, opener));
+  ASSERT_TRUE(WriteOcrTextFile(dir + "/t.txt", QString::fromUtf8("één\nzin"), true, opener));
   QFile file(dir + "/t.txt");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("\xc3\xa9\xc3\xa9n\nzin\r\n"));
   EXPECT_EQ(opened, QStringList{dir + "/t.txt"});
 
-  ASSERT_TRUE(writeOcrTextFile(dir + "/u.txt", "", false, opener));
+  ASSERT_TRUE(WriteOcrTextFile(dir + "/u.txt", "", false, opener));
   EXPECT_EQ(opened.size(), 1);
-  EXPECT_FALSE(writeOcrTextFile(dir + "/missing/t.txt", "x", true, opener));
+  EXPECT_FALSE(WriteOcrTextFile(dir + "/missing/t.txt", "x", true, opener));
   EXPECT_EQ(opened.size(), 1);
   // The line stays open: the next log line continues it.
   EXPECT_TRUE(g_sPendingLogText.startsWith("OCR: Error processing output: "));
@@ -128,7 +128,7 @@ TEST(OcrTextOutput, ATextFileIsMadeNewNeverOverAnotherFileOrThroughALink) {
   const auto opener = [&](const QString&) { ++opened; };
   for (const QString& taken : {dir + "/planted.txt", victim}) {
     SCOPED_TRACE(taken.toStdString());
-    EXPECT_FALSE(writeOcrTextFile(taken, "text", true, opener));
+    EXPECT_FALSE(WriteOcrTextFile(taken, "text", true, opener));
   }
   EXPECT_EQ(opened, 0);
   QFile v(victim);

@@ -35,7 +35,7 @@ bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked) {
   return alternativeChecked && !skipInitChecked;
 }
 
-void logTwainVersion() {
+void LogTwainVersion() {
   const QString version = scanner::Session::versionText();
   if (version.isEmpty()) {
     User::WriteLog(QStringLiteral("Twain dll's were not found!"), true, LOG_ERROR);

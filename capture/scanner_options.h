@@ -44,7 +44,7 @@ bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked);
 
 // Logs "Twain file version = " and SANE's version, or, without SANE, the red
 // line "Twain dll's were not found!".
-void logTwainVersion();
+void LogTwainVersion();
 
 // The quality and colour lists: index -> dots per inch / bits per pixel.
 inline constexpr int kResolutions[3] = {75, 150, 300};

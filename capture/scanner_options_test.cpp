@@ -53,7 +53,7 @@ TEST(ScannerOptions, SettingsBoxesShowTheBitsWithTheDriverBitInverted) {
 
 TEST(ScannerOptions, TwainVersionIsSanesVersion) {
   TestLog log;
-  logTwainVersion();
+  LogTwainVersion();
   EXPECT_TRUE(log.text().startsWith("Twain file version = 1.")) << log.text().toStdString();
 }
 

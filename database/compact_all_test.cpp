@@ -21,6 +21,7 @@
 #include "database/compact_test_archive.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
+#include "foundations/library_loader.h"
 #include "foundations/private_temp.h"
 #include "foundations/sys_info.h"
 #include "foundations/test_colour_log.h"
@@ -560,16 +561,32 @@ TEST_F(CompactAll, AnArchiveFolderTheUserMayNotWriteLosesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
   const testarchive::Archive a = testarchive::make(testsupport::makeScratchDir("readonly"), 2, 8, 64, 5);
   const QString shared = testsupport::makeScratchDir("shared-temp");
-  for (QString dir = a.folder; dir != "/" && !dir.isEmpty(); dir = QFileInfo(dir).path())
-    ::chmod(QFile::encodeName(dir).constData(), 0755);  // the way in stays open
+  // The child's program folder lies beside the archive, with the library the
+  // compaction loads: the folder the tests were built in may be closed to
+  // the dropped user (a checkout inside a private folder).
+  const QString program = testsupport::makeScratchDir("program");
+  // The way in stays open, up to the test's own folder (never above it).
+  for (QString dir : {a.folder, program}) {
+    for (; dir.startsWith(testsupport::processRoot()); dir = QFileInfo(dir).path()) {
+      struct stat st {};
+      if (::stat(QFile::encodeName(dir).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(dir).constData(), (st.st_mode & 07777) | 0755);
+      if (dir == testsupport::processRoot()) break;
+    }
+  }
   ::chmod(QFile::encodeName(shared).constData(), 01777);
   QStringList files = a.subPaths;
   files << a.mainPath;
   QList<QByteArray> before;
   for (const QString& f : files) before << bytesOf(f);
-  const testsupport::ChildResult child = testsupport::runChildTest(
-      "CompactAll.DISABLED_DroppedUserChild", 60000,
-      {"SORTAVO_ARCHIVE=" + a.mainPath, "SORTAVO_SHARED_TEMP=" + shared});
+  qputenv("SORTAVO_ARCHIVE", QFile::encodeName(a.mainPath));
+  qputenv("SORTAVO_SHARED_TEMP", QFile::encodeName(shared));
+  const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+      "CompactAll.DISABLED_DroppedUserChild", program,
+      {{LoadedLibrary::resolve(QStringLiteral("trov5wui.dll")), QStringLiteral("libtrov5wui.so")}},
+      60000);
+  qunsetenv("SORTAVO_ARCHIVE");
+  qunsetenv("SORTAVO_SHARED_TEMP");
   EXPECT_TRUE(child.passed()) << child.output.toStdString();
   EXPECT_TRUE(child.output.contains("child log: Readonly file " + a.subPaths[0])) << child.output.toStdString();
   for (int i = 0; i < files.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i].toStdString();

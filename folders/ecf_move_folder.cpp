@@ -6,7 +6,8 @@
 
 namespace ECF {
 
-int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId) {
+int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, bool* moved) {
+  if (moved) *moved = false;
   if (nId <= 0 || !folders::IsValidFolder(db, nId)) return kMoveFolderRefused;
   const QString sql = QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1");
   dao::Recordset rs = db.openRecordset(sql, {nId});
@@ -24,6 +25,7 @@ int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId) {
   rs.edit();
   rs.setValue(QStringLiteral("Parent"), nDestId == 0 ? QVariant() : QVariant(nDestId));
   rs.update();
+  if (moved) *moved = true;
   return kMoveFolderDone;
 }
 

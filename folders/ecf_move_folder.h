@@ -1,7 +1,7 @@
 #pragma once
 // Moving one folder under another in the database, shared by the tree's drop
-// and the external command that moves folders. The tree repair is the
-// window's.
+// and the external command that moves folders. The tree repair that goes
+// with it is ECF::MoveFolder (ecf_move_folder_tree.h).
 
 #include <cstdint>
 
@@ -20,6 +20,8 @@ inline constexpr int kMoveFolderRefused = 15;  // an invalid folder reference
 // nDestId's parents loops or breaks off (a damaged database); 0 when moved or
 // when it is there already. Database errors while writing are thrown
 // (dao::DaoError) and leave the row as it was.
-int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId);
+// `moved` (when given) tells whether the row was changed.
+int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId,
+                  bool* moved = nullptr);
 
 }  // namespace ECF

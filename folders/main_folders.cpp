@@ -91,7 +91,7 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
           [this](QTreeWidgetItem* node) { tvFolders_Collapse(node); });
   tvFolders->viewport()->installEventFilter(this);
   tvFolders->installEventFilter(this);
-  connect(tsListView, &QTabBar::currentChanged, this, [this](int) { SwitchTab(); });
+  connect(tsListView, &QTabBar::currentChanged, this, [this](int) { tsListView_Click(); });
   tsListView->installEventFilter(this);
 }
 
@@ -214,11 +214,27 @@ void MainFolders::SelectOnlyItem(int n) {
   for (int i = 1; i <= count; ++i) lvActiveRef->topLevelItem(i - 1)->setSelected(i == n);
 }
 
+bool MainFolders::IsUpItem(const QTreeWidgetItem* item) { return item && IsUpKey(KeyOf(item)); }
+bool MainFolders::IsFolderItem(const QTreeWidgetItem* item) {
+  return item && IsFolderKey(KeyOf(item));
+}
+bool MainFolders::IsPictureItem(const QTreeWidgetItem* item) {
+  return item && IsPictureKey(KeyOf(item));
+}
+bool MainFolders::IsStoredFileItem(const QTreeWidgetItem* item) {
+  return item && IsStoredFileKey(KeyOf(item));
+}
+bool MainFolders::IsMultipageItem(const QTreeWidgetItem* item) {
+  return item && IsMultipageKey(KeyOf(item));
+}
+
+void MainFolders::tsListView_Click() { SwitchTab(); }
+
 void MainFolders::SelectAllItems() {
   QTreeWidget* list = lvActiveRef;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
-    if (!IsUpKey(KeyOf(item))) item->setSelected(true);
+    if (!IsUpItem(item)) item->setSelected(true);
   }
   int n = 0;
   if (lvMultiSelection(&n) || n == 0) {
@@ -283,7 +299,7 @@ void MainFolders::SelectListItem(int n, bool force) {
     return;
   }
   QTreeWidgetItem* item = list->topLevelItem(n - 1);
-  if (IsStoredFileKey(KeyOf(item))) {
+  if (IsStoredFileItem(item)) {
     if (hooks.loadPicture) hooks.loadPicture(0);
     shownDocumentId_ = 0;
     if (hooks.showViewer) hooks.showViewer(false);
@@ -394,7 +410,7 @@ void MainFolders::lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& po
       merge->setText(Lanuage::GetText(1160, QStringLiteral("Samenvoegen")));
       merge->setEnabled(true);
       merge->setData(QStringLiteral("1"));
-    } else if (IsMultipageKey(KeyOf(item))) {
+    } else if (IsMultipageItem(item)) {
       merge->setText(Lanuage::GetText(1161, QStringLiteral("Splitsen")));
       merge->setEnabled(list == lvFolders);
       merge->setData(QStringLiteral("2"));

@@ -117,6 +117,14 @@ class MainFolders : public QObject {
   QString m_itemPressed;
   QString m_nodePressed;
 
+  // --- Item keys ---
+  // Kind tests of a list item or tree node by its key (false for none).
+  static bool IsUpItem(const QTreeWidgetItem* item);
+  static bool IsFolderItem(const QTreeWidgetItem* item);
+  static bool IsPictureItem(const QTreeWidgetItem* item);
+  static bool IsStoredFileItem(const QTreeWidgetItem* item);
+  static bool IsMultipageItem(const QTreeWidgetItem* item);
+
   // --- Lists (document list interaction) ---
   // Shows the item in the viewer and selects it; nullptr or several
   // selected items empty the viewer.
@@ -151,6 +159,11 @@ class MainFolders : public QObject {
   // children. Returns id, 0 when no main database is open.
   std::int32_t AddNode(std::int32_t id, QTreeWidget* tv, bool bExpand, bool bReload);
   bool ExpandNode(std::int32_t id, QTreeWidget* tv);
+  // True when target is node itself or lies below it (target walked up to
+  // the top); false when either is missing or target is not of node's tree.
+  static bool NodeIsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* target);
+  // Collapses a node by code: none of the user's collapse handling runs.
+  void CollapseNode(QTreeWidgetItem* node);
   // A click on a tree node; tree lock held throughout, released at every exit.
   void tvFolders_NodeClick(QTreeWidgetItem* node);
   void tvFolders_Expand(QTreeWidgetItem* node);
@@ -161,6 +174,8 @@ class MainFolders : public QObject {
   // window loads.
   void InitListViews();
   void SwitchTab();
+  // The tab strip's click: the list of the selected tab goes on show.
+  void tsListView_Click();
   // Selects tab 1 (documents) or 2 (search results) and switches to it.
   void SelectTab(int tab);
   void lvFolders_ColumnClick(int column);        // 1-based

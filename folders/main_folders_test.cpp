@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "folders/item_keys.h"
+#include "folders/view_keys.h"
 #include "foundations/sub_class.h"
 
 namespace {
@@ -84,6 +86,53 @@ TEST(FolderClicks, LocksAreReleasedWithoutAnItemToo) {
   f.part.tvFolders_NodeClick(nullptr);
   EXPECT_FALSE(g_bInputLock[0]);
   EXPECT_FALSE(g_bInputLock[1]);
+}
+
+
+// The item-kind tests read a list item's or node's key; a node descends
+// from another only within the tree, a list item never.
+TEST(FolderItems, KindTestsAndDescendantsByKey) {
+  Folders f;
+  QTreeWidget* tv = f.part.tvFolders;
+  QTreeWidgetItem* root = folders::AddKeyedItem(tv, nullptr, folders::kRootKey, "root");
+  QTreeWidgetItem* a = folders::AddKeyedItem(tv, root, "FK1", "A");
+  QTreeWidgetItem* b = folders::AddKeyedItem(tv, a, "FK2", "B");
+  QTreeWidgetItem* other = folders::AddKeyedItem(tv, root, "FK3", "C");
+  QTreeWidgetItem* listed = folders::AddKeyedItem(f.part.lvFolders, nullptr, "FK2", "B");
+  struct Case {
+    const QTreeWidgetItem* node;
+    const QTreeWidgetItem* target;
+    bool descendant;
+  } cases[] = {
+      {a, b, true},      {a, a, true},        {root, b, true},  {b, a, false},
+      {other, b, false}, {a, listed, false},  {nullptr, a, false}, {a, nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(folders::MainFolders::NodeIsDescendant(c.node, c.target), c.descendant)
+        << (c.node ? c.node->text(0).toStdString() : "none") << " / "
+        << (c.target ? c.target->text(0).toStdString() : "none");
+
+  struct Kind {
+    const char* key;
+    bool up, folder, picture, stored, multipage;
+  } kinds[] = {
+      {"RK4", true, false, false, false, false},  {"FK4", false, true, false, false, false},
+      {"PK4", false, false, true, false, false},  {"PY4", false, false, false, true, false},
+      {"UK4", false, false, false, true, false},  {"MK4", false, false, false, false, true},
+      {"DK4", false, false, false, false, false},
+  };
+  using M = folders::MainFolders;
+  for (const Kind& k : kinds) {
+    QTreeWidgetItem* item =
+        folders::AddKeyedItem(f.part.lvSearchResults, nullptr, QString::fromLatin1(k.key), "x");
+    EXPECT_EQ(M::IsUpItem(item), k.up) << k.key;
+    EXPECT_EQ(M::IsFolderItem(item), k.folder) << k.key;
+    EXPECT_EQ(M::IsPictureItem(item), k.picture) << k.key;
+    EXPECT_EQ(M::IsStoredFileItem(item), k.stored) << k.key;
+    EXPECT_EQ(M::IsMultipageItem(item), k.multipage) << k.key;
+  }
+  EXPECT_FALSE(M::IsUpItem(nullptr) || M::IsFolderItem(nullptr) || M::IsPictureItem(nullptr) ||
+               M::IsStoredFileItem(nullptr) || M::IsMultipageItem(nullptr));
 }
 
 }  // namespace

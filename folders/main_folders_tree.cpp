@@ -137,6 +137,21 @@ bool MainFolders::ExpandNode(std::int32_t id, QTreeWidget* tv) {
   return true;
 }
 
+bool MainFolders::NodeIsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* target) {
+  // A list item is never a tree node's descendant.
+  if (node == nullptr || target == nullptr || target->treeWidget() != node->treeWidget())
+    return false;
+  for (const QTreeWidgetItem* t = target; t != nullptr; t = t->parent())
+    if (t == node) return true;
+  return false;
+}
+
+void MainFolders::CollapseNode(QTreeWidgetItem* node) {
+  if (!node) return;
+  CountScope quiet(programmatic_);
+  node->setExpanded(false);
+}
+
 bool MainFolders::treePress(QMouseEvent* event) {
   setState();
   if (event->button() != Qt::LeftButton) return false;

@@ -169,15 +169,37 @@ bool writeValue(RootKey root, const QString& keyPath, const QString& valueName,
 
 }  // namespace
 
-std::int32_t GetDWORD(RootKey root, const QString& keyPath, const QString& valueName) {
-  const StoredValue value = readValue(root, keyPath, valueName);
-  if (value.kind == StoredValue::Kind::Missing) return kMissingNumber;
+long QueryDWORDValue(RootKey root, const QString& keyPath, const QString& valueName,
+                     std::int32_t& value) {
+  const StoredValue stored = readValue(root, keyPath, valueName);
+  if (stored.kind == StoredValue::Kind::Missing) return kErrorFileNotFound;
   // Up to four data bytes, little-endian, whatever the value's kind.
   std::uint32_t number = 0;
-  for (qsizetype i = 0; i < std::min<qsizetype>(4, value.data.size()); ++i) {
-    number |= static_cast<std::uint32_t>(static_cast<unsigned char>(value.data[i])) << (8 * i);
+  for (qsizetype i = 0; i < std::min<qsizetype>(4, stored.data.size()); ++i) {
+    number |= static_cast<std::uint32_t>(static_cast<unsigned char>(stored.data[i])) << (8 * i);
   }
-  return static_cast<std::int32_t>(number);
+  value = static_cast<std::int32_t>(number);
+  return 0;
+}
+
+long QueryStringValue(RootKey root, const QString& keyPath, const QString& valueName,
+                      QString& value) {
+  const StoredValue stored = readValue(root, keyPath, valueName);
+  if (stored.kind == StoredValue::Kind::Missing) return kErrorFileNotFound;
+  if (stored.data.size() > kTextBufferBytes) return kErrorMoreData;
+  const qsizetype end = stored.data.indexOf('\0');
+  // Data that fills the whole buffer without an end reads as empty.
+  if (end < 0 && stored.data.size() == kTextBufferBytes) {
+    value.clear();
+  } else {
+    value = QString::fromUtf8(end < 0 ? stored.data : stored.data.left(end));
+  }
+  return 0;
+}
+
+std::int32_t GetDWORD(RootKey root, const QString& keyPath, const QString& valueName) {
+  std::int32_t value = 0;
+  return QueryDWORDValue(root, keyPath, valueName, value) == 0 ? value : kMissingNumber;
 }
 
 std::int32_t GetDWORDDefault(RootKey root, const QString& keyPath, const QString& valueName,
@@ -193,13 +215,8 @@ bool SetDWORD(RootKey root, const QString& keyPath, const QString& valueName, st
 }
 
 QString GetString(RootKey root, const QString& keyPath, const QString& valueName) {
-  const StoredValue value = readValue(root, keyPath, valueName);
-  if (value.kind == StoredValue::Kind::Missing) return {};
-  if (value.data.size() > kTextBufferBytes) return {};
-  const qsizetype end = value.data.indexOf('\0');
-  // Data that fills the whole buffer without an end reads as empty.
-  if (end < 0 && value.data.size() == kTextBufferBytes) return {};
-  return QString::fromUtf8(end < 0 ? value.data : value.data.left(end));
+  QString value;
+  return QueryStringValue(root, keyPath, valueName, value) == 0 ? value : QString();
 }
 
 QString GetStringDefault(RootKey root, const QString& keyPath, const QString& valueName,

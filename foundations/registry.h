@@ -46,6 +46,20 @@ inline constexpr char kSettingsKey[] = "Software\\Velmora\\Sortavo 5";
 // A number read gives this when the value is missing.
 inline constexpr std::int32_t kMissingNumber = -32768;
 
+// Result codes of the two query steps, as the system gives them.
+inline constexpr long kErrorFileNotFound = 2;  // no such key or value
+inline constexpr long kErrorMoreData = 234;    // a text longer than the reader's buffer
+
+// The readers' query steps: the result code (0 for success) and, on
+// success, the number (up to four data bytes, little-endian, whatever the
+// value's kind) or the text (up to its first NUL; one filling the whole
+// 1024-byte buffer without a NUL reads as empty). `value` is left alone on
+// failure. The key is the settings key opened for the call.
+long QueryDWORDValue(RootKey root, const QString& keyPath, const QString& valueName,
+                     std::int32_t& value);
+long QueryStringValue(RootKey root, const QString& keyPath, const QString& valueName,
+                      QString& value);
+
 // The stored number, or kMissingNumber.
 std::int32_t GetDWORD(RootKey root, const QString& keyPath, const QString& valueName);
 // The stored number; when missing, `defaultValue`, written first (the

@@ -122,6 +122,38 @@ TEST_F(Settings, TextsOf1024BytesOrMoreReadAsMissing) {
   EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Long"), "short");
 }
 
+// The query steps tell why a read found nothing: no value, or a text longer
+// than the buffer; the value is left alone then.
+TEST_F(Settings, QueryStepsGiveTheResultCodes) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Number", 42));
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Text", "seven"));
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Long", QString(1100, 'a')));
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Full", QString(1023, 'a')));
+  struct Case {
+    const char* name;
+    long numberCode;
+    std::int32_t number;
+    long textCode;
+    QString text;
+  };
+  const Case cases[] = {
+      {"Number", 0, 42, 0, "*"},  // 42 = '*', then NUL bytes
+      {"Text", 0, 's' | 'e' << 8 | 'v' << 16 | 'e' << 24, 0, "seven"},
+      {"Long", 0, 0x61616161, Registry::kErrorMoreData, "unchanged"},
+      {"Full", 0, 0x61616161, 0, QString(1023, 'a')},  // 1024 bytes with its NUL: fits
+      {"Missing", Registry::kErrorFileNotFound, -1, Registry::kErrorFileNotFound, "unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t number = -1;
+    QString text = "unchanged";
+    EXPECT_EQ(Registry::QueryDWORDValue(HKEY_CURRENT_USER, kKey, c.name, number), c.numberCode);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(Registry::QueryStringValue(HKEY_CURRENT_USER, kKey, c.name, text), c.textCode);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST_F(Settings, AValueReadAsTheOtherKindGivesItsDataBytes) {
   Registry::SetString(HKEY_CURRENT_USER, kKey, "Seven", "7");
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Seven"), 55);  // '7' and its NUL

@@ -152,6 +152,38 @@ void OpenWithAssociatedProgram(const QString& file, bool wait) {
   if (!QProcess::startDetached(QStringLiteral("xdg-open"), {openerArgument(file)})) failureSteps(file);
 }
 
+bool ShellOpenFile(const QString& file, bool wait) {
+  const auto fail = [](int number, const QString& description) {
+    User::ShowWarning(QString::number(number) + QStringLiteral(" (") + description +
+                          QLatin1Char(')'),
+                      QStringLiteral("Error..."));
+    return false;
+  };
+  if (!wait) {
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {openerArgument(file)})) return true;
+    return fail(2, QStringLiteral("The system cannot find the file specified."));
+  }
+  const std::optional<AssociatedCommand> command = ResolveAssociatedCommand(file);
+  if (!command) {
+    return fail(31, QStringLiteral("There is no application associated with the given file "
+                                   "name extension."));
+  }
+  QProcess process;
+  process.setProgram(command->program);
+  process.setArguments(command->arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(QIODevice::NotOpen);
+  if (!process.waitForStarted(10000))
+    return fail(2, QStringLiteral("The system cannot find the file specified."));
+  while (process.state() != QProcess::NotRunning) {
+    QCoreApplication::processEvents();
+    process.waitForFinished(100);
+  }
+  return true;
+}
+
 void DeleteAfterViewing(const QString& file, qint64 elapsedMs) {
   if (elapsedMs <= 400 || !FileOperations::FileExists(file)) return;
   SetReadOnly(file, false);

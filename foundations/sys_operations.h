@@ -31,6 +31,14 @@ QString FindAssociatedProgram(const QString& file);
 // waited for. A failure shows warning 972 and leaves the program idle.
 void OpenWithAssociatedProgram(const QString& file, bool wait);
 
+// Hands a file or a web address to the desktop. Without waiting, the
+// desktop's opener is started on its own; waiting, the file's associated
+// program is started as a child and waited for, pending events handled
+// meanwhile. A failure shows a warning titled "Error..." with the number and
+// description of what failed (2: the opener could not be started, 31: no
+// program is associated with the file) and answers false.
+bool ShellOpenFile(const QString& file, bool wait);
+
 // Opens the file and waits; afterwards the file is deleted (read-only
 // cleared first) when more than 0.4 seconds passed, and kept otherwise.
 void OpenTempFileAndDelete(const QString& file);

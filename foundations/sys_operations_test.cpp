@@ -302,3 +302,39 @@ TEST(OpenWithAssociatedProgram, WithoutWaitingTheDesktopOpenerGetsTheAbsolutePat
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellOpenFile, WaitsForTheProgramOrWarnsWithNumberAndDescription) {
+  TestViewer viewer;
+  const QString dir = testsupport::makeScratchDir("shell-open");
+  const QString pdf = makeFile(dir + "/it's a \"letter\".pdf");
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_TRUE(SysOperations::ShellOpenFile(pdf, true));
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+    EXPECT_EQ(viewer.recordedArguments(), (QStringList{"--view", pdf}));
+  }
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(dir));  // no desktop opener either
+  const struct {
+    QString file;
+    bool wait;
+    QString text;
+  } failures[] = {
+      {makeFile(dir + "/data.sortavo-unknown"), true,
+       "31 (There is no application associated with the given file name extension.)"},
+      {pdf, false, "2 (The system cannot find the file specified.)"},
+  };
+  for (const auto& f : failures) {
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(SysOperations::ShellOpenFile(f.file, f.wait));
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, f.text);
+    EXPECT_EQ(answerer.boxes()[0].title, "Error...");
+    EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  }
+  qputenv("PATH", oldPath);
+}
+
+}  // namespace

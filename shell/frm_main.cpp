@@ -33,6 +33,7 @@
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/ecf_move_folder.h"
+#include "folders/ecf_move_folder_tree.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
@@ -61,6 +62,7 @@
 #include "shell/tree_drag.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/geometry_store.h"
+#include "shell/layout/first_start_fit.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
@@ -655,17 +657,23 @@ void frmMain::makeMoves() {
 }
 
 void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
+  // The chooser's folder move: a destination whose branch is not in the tree
+  // opens the moved folder; otherwise that branch is loaded and expanded and
+  // the moved node (with what is loaded below it) goes under it.
   QTreeWidget* tv = folders_->tvFolders;
-  if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
-  if (folders::GetNode(tv, dest) == nullptr) {
+  QTreeWidgetItem* destNode = folders::GetNode(tv, dest);
+  if (destNode == nullptr) {
+    if (QTreeWidgetItem* moved = folders::GetNode(tv, src)) folders::RemoveKeyedItem(tv, moved);
     folders_->FoldersLoad(src, 0, true, false);
     return;
   }
-  folders_->AddNode(dest, tv, true, true);
-  if (QTreeWidgetItem* node = folders::GetNode(tv, src)) {
-    tv->setCurrentItem(node);
-    tv->scrollToItem(node);
+  folders_->m_bMayExpand = false;  // the expansion below is the move's own
+  if (!destNode->isExpanded()) {
+    folders_->AddNode(dest, tv, true, false);
+    if (QTreeWidgetItem* node = folders::GetNode(tv, dest)) node->setExpanded(true);
   }
+  folders::MoveNodeUnder(tv, folders::GetNode(tv, src), folders::GetNode(tv, dest));
+  tv->update();
 }
 
 void frmMain::makeTreeDrag() {
@@ -690,10 +698,7 @@ void frmMain::makeTreeDrag() {
     d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
     d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
     d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
-      if (!g_dbMain.isOpen()) return ECF::kMoveFolderRefused;
-      const int result = ECF::MoveFolderRow(g_dbMain, src, dest);
-      if (result == ECF::kMoveFolderDone) repairTreeAfterFolderMove(src, dest);
-      return result;
+      return ECF::MoveFolder(*folders_, src, dest, false);
     };
     d.deselectPressed = [this] {
       QTreeWidget* tv = folders_->tvFolders;
@@ -860,6 +865,13 @@ void frmMain::makeShutDown() {
   h.DBClose = [] { DAOImpl::DBClose(); };
   h.DBClosePicbase = [] { DAOImpl::DBClosePicbase(); };
   h.ClearTree = [this] { folders::ClearKeyed(folders_->tvFolders); };
+  h.UnloadOcr = [this] {
+    if (!ocrForm_) return;
+    ocrForm_->Form_Unload();
+    // A caller of the form may still be up the stack (a signal's close
+    // during its question): the object goes once control is back.
+    ocrForm_->deleteLater();
+  };
   h.ClearUndo = [this] { viewer_->ClearUndo(); };
   h.AllowUserClose = [] { return g_bEcfAllowUserClose; };
   h.WaitState = [] { return g_bEcfWaitState; };
@@ -916,6 +928,7 @@ void frmMain::linkZoomBoxes() {
 void frmMain::AttachStartup(shell::MainStartup* startup) { startup_ = startup; }
 
 void frmMain::UseOcrForm(frmOcr& form) {
+  ocrForm_ = &form;
   capture::OcrMainParts parts;
   parts.mainWindow = this;
   parts.viewer = viewer_.get();
@@ -931,40 +944,41 @@ int frmMain::GetMinWidth() const { return layout_->GetMinWidth(); }
 int frmMain::GetMinHeight() const { return layout_->GetMinHeight(); }
 
 void frmMain::fitFirstStartToBands() {
-  if (Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("j")) !=
-      Registry::kMissingNumber) {
-    return;
-  }
   // Nothing stored yet: the designed size is narrower than the band bar's
-  // buttons, so a first start widens the window (as far as the screen
-  // allows) to show every one of them.
+  // buttons, so a first start widens the window to show every one of them,
+  // as far as the screen's work area allows with the window's frame.
   shell::CoolBar* bar = toolbars_->CoolBar();
   double bandsTwips = 0;
   for (int band = 1; band <= bar->BandCount(); ++band) {
     if (bar->BandVisible(band)) bandsTwips += bar->BandWidth(band);
   }
-  const int frame = frameGeometry().width() - width();
   const int wanted = int(std::lround(ui::twipsToPixelsX(bandsTwips))) + 24;
-  if (wanted <= width()) return;
-  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-  const int newWidth = screen.isEmpty() ? wanted : std::min(wanted, screen.width() - frame);
-  const int newHeight = screen.isEmpty()
-                            ? height() * newWidth / std::max(1, width())
-                            : std::min(height() * newWidth / std::max(1, width()),
-                                       screen.height() - (frameGeometry().height() - height()));
-  resize(newWidth, newHeight);
-  if (!screen.isEmpty()) {
-    move(screen.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  if (wanted > width()) {
+    const QSize client(wanted, height() * wanted / std::max(1, width()));
+    const QMargins frame = shell::WindowFrame(*this);
+    const QRect available = screen() ? screen()->availableGeometry() : QRect();
+    const QRect outer = shell::FitWindowIntoArea(client, frame, available, true);
+    resize(outer.width() - frame.left() - frame.right(),
+           outer.height() - frame.top() - frame.bottom());
+    if (!available.isEmpty()) move(outer.topLeft());
   }
+  // The window manager's frame comes with the showing: the window is kept
+  // on the work area once it is known.
+  new shell::FirstStartFit(*this);
 }
 
 void frmMain::LoadGeometry() {
+  // Asked before the layout's load, which stores the places it finds.
+  const bool firstStart =
+      Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("j")) ==
+      Registry::kMissingNumber;
   // A window not shown yet has not sized its client area: the splitters are
-  // kept inside the client area, so it gets its size first.
-  if (QLayout* frame = layout()) frame->activate();
-  fitFirstStartToBands();
+  // kept inside the client area as designed, so it gets its size first.
   if (QLayout* frame = layout()) frame->activate();
   layout_->LoadGeometry();
+  // Widened only now, so that a stored splitter is kept inside the designed
+  // client width as the splitters are restored before the window's size.
+  if (firstStart) fitFirstStartToBands();
   if (QLayout* frame = layout()) frame->activate();
   layout_->Form_Resize();
 }

@@ -190,6 +190,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;
   QPointer<shell::MainStartup> startup_;
+  QPointer<frmOcr> ocrForm_;  // unloaded by the release order
   // The system operations reach this window and the wait window through
   // these while the window exists.
   std::unique_ptr<shell::MainWindowBinding> binding_;

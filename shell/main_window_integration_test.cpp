@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 #include "capture/frm_import.h"
@@ -39,6 +41,7 @@
 #include "foundations/c_mru.h"
 #include "foundations/frm_debug.h"
 #include "foundations/registry.h"
+#include "foundations/test_log.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
@@ -56,6 +59,8 @@
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
 #include "shell/settings/settings_host.h"
+#include "shell/shutdown/shut_down.h"
+#include "shell/shutdown/signal_notifier.h"
 #include "shell/tree_drag.h"
 #include "shell/program_hooks.h"
 #include "shell/state/shell_globals.h"
@@ -251,6 +256,48 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("f"), -1),
             std::lround(splitter));
   EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+}
+
+// A close by the window's close box and one by a termination signal both
+// end the log with the release order's last lines: the recognition window
+// is unloaded before them, not when the objects go afterwards.
+TEST_F(MainWindowOnArchive, ACloseEndsTheLogWithTheReleaseOrdersLastLines) {
+  const QString tail = QStringLiteral("Remove temporary files\r\nClose application\r\n");
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "termination signal" : "close box");
+    TestLog log;
+    g_bActivated = false;
+    start();
+    ASSERT_TRUE(g_bActivated);
+    if (bySignal) {
+      shell::SignalNotifier notifier;
+      ASSERT_TRUE(notifier.Installed());
+      QObject::connect(&notifier, &shell::SignalNotifier::Received, window.get(), [this] {
+        shell::ExpectCloseMode(shell::vbAppTaskManager);
+        window->close();
+      });
+      ASSERT_EQ(std::raise(SIGTERM), 0);
+      for (int i = 0; i < 500 && !window->isHidden(); ++i) QTest::qWait(10);
+      EXPECT_TRUE(window->isHidden());
+    } else {
+      // The platform window's close is the window manager's: a spontaneous
+      // close event, as the close box gives.
+      ASSERT_NE(window->windowHandle(), nullptr);
+      window->windowHandle()->close();
+      EXPECT_TRUE(window->isHidden());
+    }
+    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    startup.reset();
+    window.reset();
+    QCoreApplication::processEvents();
+    const QString text = log.text();
+    EXPECT_TRUE(text.endsWith(tail)) << text.right(300).toStdString();
+    const qsizetype unloading = text.lastIndexOf(QStringLiteral("OCR: Unloading engine"));
+    EXPECT_GE(unloading, 0);
+    EXPECT_LT(unloading, text.lastIndexOf(QStringLiteral("Remove temporary files")));
+    EXPECT_EQ(text.count(QStringLiteral("OCR: Unloading engine")), 1);
+  }
 }
 
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
@@ -612,6 +659,26 @@ TEST_F(MainWindowOnArchive, FirstStartShowsEveryToolbarButton) {
   EXPECT_TRUE(allFit || window->frameGeometry().width() >= screenWidth - 1)
       << "window " << window->width() << " px, screen " << screenWidth << " px";
   EXPECT_GT(window->width(), std::lround(ui::twipsToPixelsX(10950)) - 20);
+  // The whole window, frame included, lies on the screen's work area.
+  const QRect available = window->screen()->availableGeometry();
+  QTest::qWait(20);
+  EXPECT_TRUE(available.contains(window->frameGeometry()))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
+      << available.width() << "x" << available.height();
+}
+
+// A splitter stored without a window size (settings written by hand, or a
+// start that ended early) is kept inside the designed client width, as the
+// splitters are restored before the window's size; the first start still
+// widens the window afterwards.
+TEST_F(MainWindowOnArchive, AStoredSplitterWithoutAStoredSizeKeepsInsideTheDesignedWidth) {
+  Registry::SetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("f"), 20000);
+  start();
+  const double designed = 10950;  // the designed window's width in twips
+  EXPECT_LE(window->Layout().Panes().imgSplitterV.Left, designed - 375);
+  EXPECT_GE(window->Layout().Panes().imgSplitterV.Left, 375);
+  EXPECT_GT(window->width(), std::lround(ui::twipsToPixelsX(designed)))
+      << "the first start widens the window";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <exception>
 
+#include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
 
@@ -17,10 +18,8 @@ namespace shell {
 namespace {
 
 bool isDescendant(QTreeWidget* tv, const QString& node, const QString& of) {
-  QTreeWidgetItem* item = folders::KeysOf(tv).find(node);
-  for (; item != nullptr; item = item->parent())
-    if (folders::KeyOf(item) == of) return true;
-  return false;
+  return folders::MainFolders::NodeIsDescendant(folders::KeysOf(tv).find(of),
+                                                folders::KeysOf(tv).find(node));
 }
 
 }  // namespace

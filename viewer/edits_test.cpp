@@ -169,6 +169,22 @@ TEST_F(Edits, UndoCopyAndCaptionSequence) {
   EXPECT_FALSE(viewer->m_bUndoAvailable);
 }
 
+TEST_F(Edits, UndoImageEditPutsTheCopyBackIntoTheViewerAndTheArchive) {
+  const qint32 id = showPicture(400, 300, 1);
+  const QImage original = shown();
+  EXPECT_FALSE(viewer->UndoImageEdit());  // no copy yet
+  viewer->InvertImage();
+  ASSERT_NE(shown(), original);
+  EXPECT_TRUE(viewer->UndoImageEdit());
+  EXPECT_EQ(shown(), original);
+  EXPECT_EQ(archive->storedImage(id), original);
+  EXPECT_EQ(viewer->lUndo->ImgHandle(), 0);
+  EXPECT_FALSE(viewer->m_bUndoAvailable);
+  EXPECT_EQ(miUndo->text(), "Undo");
+  EXPECT_FALSE(viewer->UndoImageEdit());  // one step deep
+  EXPECT_EQ(shown(), original);
+}
+
 TEST_F(Edits, NothingHappensWithoutSelectionOrImageOrWhileBusy) {
   const qint32 id = showPicture();
   const QImage before = shown();

@@ -125,6 +125,10 @@ class MainViewer {
   void ClearUndo();
   // Copies lMain's image as the undo copy (not when read-only).
   void StoreUndo();
+  // Puts the undo copy back into lMain and writes it back to the page's
+  // picture; the copy is dropped. False when there is none or the write-back
+  // failed (reported).
+  bool UndoImageEdit();
 
   // --- Image edits (commands 15, 12, 13, 14, 17) ---
   void RotateImage();

@@ -183,7 +183,7 @@ void MainLayout::PlaceDragBars() {
   }
 }
 
-void MainLayout::drawBar(QWidget* bar) {
+void MainLayout::DrawSplitterBar(QWidget* bar) {
   if (bar == nullptr) return;
   const QPalette system = QGuiApplication::palette();
   const QImage image = SplitterBarImage(bar->width(), bar->height(), system.color(QPalette::Button),
@@ -209,7 +209,7 @@ bool MainLayout::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress) {
       panes_.picSplitterV = SplitterDrag::PressV(panes_, m);
       place(w_.picSplitterV, panes_.picSplitterV);
-      drawBar(w_.picSplitterV);
+      DrawSplitterBar(w_.picSplitterV);
       setShown(w_.picSplitterV, true);
       dragV_ = true;
     } else if (type == QEvent::MouseMove && dragV_) {
@@ -230,7 +230,7 @@ bool MainLayout::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseButtonPress) {
     panes_.picSplitterH = SplitterDrag::PressH(panes_);
     place(w_.picSplitterH, panes_.picSplitterH);
-    drawBar(w_.picSplitterH);
+    DrawSplitterBar(w_.picSplitterH);
     setShown(w_.picSplitterH, true);
     dragH_ = true;
   } else if (type == QEvent::MouseMove && dragH_) {

@@ -101,7 +101,7 @@ class MainLayout : public QObject {
  private:
   void apply();
   void applyMinimumSize();
-  void drawBar(QWidget* bar);
+  void DrawSplitterBar(QWidget* bar);
   void place(QWidget* widget, const TwipRect& rect) const;
 
   PaneWidgets w_;

@@ -209,7 +209,7 @@ void dlgSettings::FillOcrLanguageCombos() {
   int primaryIndex = -1;
   int secondaryIndex = -1;
   for (int index = 0; index < capture::kOcrLanguageCount; ++index) {
-    const capture::OcrLanguageEntry entry = capture::fillOcrLanguageEntry(index, folder);
+    const capture::OcrLanguageEntry entry = capture::FillOcrLanguageTable(index, folder);
     if (!entry.available) continue;
     cmbPrimary->addItem(entry.caption, int(entry.flag));
     if (entry.flag == primary) primaryIndex = cmbPrimary->count() - 1;
