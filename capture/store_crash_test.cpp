@@ -30,6 +30,8 @@ namespace {
 
 using Hashes = std::map<qint32, QByteArray>;
 
+constexpr int kScanPages = 6;  // the scanned multipage document's pages
+
 void say(const QString& line) {
   std::printf("CRASHCHILD %s\n", line.toUtf8().constData());
   std::fflush(stdout);
@@ -81,6 +83,7 @@ class StoreCrash : public capturetest::CaptureTest {
         continue;
       }
       const int pages = kind == 1 ? 3 + int(random.bounded(4)) : 1;
+      pagesOfFile[path + (kind == 2 ? ".jpg" : ".tif")] = pages;
       for (int p = 0; p < pages; ++p) {
         imaging::ImageHolder holder;
         holder.ImgCreate(300 + int(random.bounded(300)), 400, kind == 2 ? 24 : 1);
@@ -92,6 +95,8 @@ class StoreCrash : public capturetest::CaptureTest {
       }
     }
   }
+
+  std::map<QString, int> pagesOfFile;  // the multipage files made
 
   // What must hold after any kill; `reported` are the documents the child
   // said were stored, with their pictures' hashes.
@@ -122,12 +127,18 @@ class StoreCrash : public capturetest::CaptureTest {
       }
       // Heads and their pages.
       std::map<qint32, QList<int>> pagesOf;
-      for (dao::Recordset rs =
-               main.openRecordset("SELECT ID, Template1, Page FROM Folders WHERE NOT IsFolder");
+      std::map<qint32, int> expected;  // an imported file's pages, a scanned document's 6
+      for (dao::Recordset rs = main.openRecordset(
+               "SELECT ID, Template1, Page, Notes FROM Folders WHERE NOT IsFolder");
            !rs.eof(); rs.moveNext()) {
         const qint32 id = rs.value("ID").toInt();
         const QString kind = rs.value("Template1").toString();
-        if (kind.startsWith("MP[")) pagesOf[id].append(rs.value("Page").toInt());
+        if (kind.startsWith("MP[")) {
+          pagesOf[id].append(rs.value("Page").toInt());
+          const QString source = rs.value("Notes").toString().section("\r\n", 0, 0);
+          const auto file = pagesOfFile.find(source);
+          expected[id] = file != pagesOfFile.end() ? file->second : kScanPages;
+        }
         if (kind.startsWith("MC")) pagesOf[kind.mid(2).toInt()].append(rs.value("Page").toInt());
       }
       for (auto& [head, pages] : pagesOf) {
@@ -138,6 +149,8 @@ class StoreCrash : public capturetest::CaptureTest {
           continue;
         }
         std::sort(pages.begin(), pages.end());
+        if (pages.size() != expected[head])
+          problems << QString("document %1 has %2 of %3 pages").arg(head).arg(pages.size()).arg(expected[head]);
         for (int i = 0; i < pages.size(); ++i) {
           if (pages[i] != i + 1) {
             problems << QString("document %1 has pages %2").arg(head).arg(
@@ -208,7 +221,7 @@ TEST_F(StoreCrash, DISABLED_Child) {
     QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&] {
       if (++delivered == last) lMain.ImgTwainEnd();
     });
-    for (const auto& [pageNumber, pages] : {std::pair{0, 6}, std::pair{-1, 3}}) {
+    for (const auto& [pageNumber, pages] : {std::pair{0, kScanPages}, std::pair{-1, 3}}) {
       delivered = 0;
       last = pages;
       capture->m_nPageNumber = pageNumber;
