@@ -212,6 +212,8 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
     rs.update();
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
+    if (record) record->rollback();
+    if (id > 0) database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
