@@ -229,7 +229,7 @@ TEST_F(StoreCrash, DISABLED_Child) {
     }
   }
   database::SetStoreStepHook({});
-  say("done");
+  say(QString("done %1").arg(steps));
 }
 
 TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
@@ -242,6 +242,7 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
   DAOImpl::DBClose();
 
   Hashes reported;
+  std::map<QString, int> stepsOf;  // commits and their eves in a whole run
   auto run = [&](const QString& mode, int stopAt, int killAfterMs, bool& finished) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", main_);
@@ -267,7 +268,13 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     // A child the scanner's test backend left stuck is ended like the rest.
     if (!killed && !child.waitFinished(60000, false)) killed = true;
     child.kill();
-    finished = !killed && child.lines().contains("CRASHCHILD done");
+    finished = false;
+    for (const QString& line : child.lines()) {
+      if (!killed && line.startsWith("CRASHCHILD done ")) {
+        finished = true;
+        stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2).toInt());
+      }
+    }
     for (const QString& line : child.lines()) {
       if (!line.startsWith("CRASHCHILD stored ")) continue;
       const QStringList parts = line.split(' ');
@@ -278,13 +285,22 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
 
   QElapsedTimer clock;
   clock.start();
+  // Whole runs first: they tell how many steps a run has.
+  for (const QString mode : {"import", "scan"}) {
+    bool finished = false;
+    run(mode, 0, 600000, finished);
+    if (!finished) run(mode, 0, 600000, finished);  // the backend's rare stuck reader
+    ASSERT_TRUE(finished) << mode.toStdString();
+    ASSERT_GT(stepsOf[mode], 0);
+  }
+  ASSERT_EQ(check(reported).join("\n").toStdString(), "");
   int kills = 0, atSteps = 0;
   constexpr int kRounds = 12;
   for (int round = 0; round < kRounds; ++round) {
     const QString mode = round % 2 ? "scan" : "import";
     const bool atStep = (round / 2) % 2 == 0;
-    const int stopAt = atStep ? 1 + int(random.bounded(40)) : 0;
-    const int delayMs = int(random.bounded(2500));
+    const int stopAt = atStep ? 1 + int(random.bounded(stepsOf[mode])) : 0;
+    const int delayMs = int(random.bounded(1500));
     SCOPED_TRACE(QString("round %1 %2 %3")
                      .arg(round)
                      .arg(mode)
@@ -297,7 +313,7 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     }
     EXPECT_EQ(check(reported).join("\n").toStdString(), "");
   }
-  // Undisturbed runs store everything they are given.
+  // Runs after all those kills still store everything they are given.
   for (const QString mode : {"import", "scan"}) {
     const size_t before = reported.size();
     bool finished = false;
@@ -307,8 +323,11 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     EXPECT_GT(reported.size(), before) << mode.toStdString();
     EXPECT_EQ(check(reported).join("\n").toStdString(), "");
   }
-  std::printf("crash test: seed %u, %d rounds, %d kills (%d between steps), %zu documents, %.1f s\n",
-              seed, kRounds, kills, atSteps, reported.size(), double(clock.elapsed()) / 1000.0);
+  std::printf(
+      "crash test: seed %u, %d rounds, %d kills (%d between steps of %d/%d), %zu documents, "
+      "%.1f s\n",
+      seed, kRounds, kills, atSteps, stepsOf["import"], stepsOf["scan"], reported.size(),
+      double(clock.elapsed()) / 1000.0);
   EXPECT_GT(kills, 0);
 }
 
