@@ -243,6 +243,7 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
 
   Hashes reported;
   std::map<QString, int> stepsOf;  // commits and their eves in a whole run
+  std::map<QString, int> msOf;     // a whole run's time after start-up
   auto run = [&](const QString& mode, int stopAt, int killAfterMs, bool& finished) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", main_);
@@ -255,7 +256,9 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
                                  env);
     EXPECT_TRUE(child.started());
     bool killed = false;
+    QElapsedTimer sinceReady;
     if (child.waitLine("CRASHCHILD ready", 30000, false)) {
+      sinceReady.start();
       if (stopAt > 0) {
         killed = child.waitLine("CRASHCHILD stopped", 60000, false).has_value();
       } else {
@@ -273,6 +276,7 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
       if (!killed && line.startsWith("CRASHCHILD done ")) {
         finished = true;
         stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2).toInt());
+        if (sinceReady.isValid()) msOf[mode] = std::max(msOf[mode], int(sinceReady.elapsed()));
       }
     }
     for (const QString& line : child.lines()) {
@@ -300,7 +304,7 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     const QString mode = round % 2 ? "scan" : "import";
     const bool atStep = (round / 2) % 2 == 0;
     const int stopAt = atStep ? 1 + int(random.bounded(stepsOf[mode])) : 0;
-    const int delayMs = int(random.bounded(1500));
+    const int delayMs = int(random.bounded(std::max(msOf[mode], 50)));
     SCOPED_TRACE(QString("round %1 %2 %3")
                      .arg(round)
                      .arg(mode)
