@@ -328,7 +328,8 @@ TEST_F(ImportTest, NumberingByRoadAndMode) {
   // The folder is looked up once per import, not once per file.
   TestLog log;
   import({photo, pdf, three, photo}, "Batch");
-  EXPECT_EQ(log.text().count("Highest index for Batch = 0"), 1);
+  EXPECT_EQ(log.text().count("Highest index for Batch"), 1);
+  EXPECT_TRUE(log.text().contains("Highest index for Batch = 0"));
   rows = docs();
   EXPECT_EQ(rows.last().name, "Batch 004");
 }
