@@ -10,13 +10,19 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/dlg_new_pic.h"
 #include "capture/frm_import.h"
 #include "capture/scan_names.h"
+#include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
+#include "database/state/database_globals.h"
+#include "database/store_transaction.h"
 #include "foundations/c_file_dlg.h"
 #include "foundations/custom_date.h"
 #include "foundations/file_operations.h"
@@ -127,29 +133,30 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   const qint32 parent = hooks_.getParent ? hooks_.getParent() : 0;
   const bool raiseBefore = control.ImgRaiseErrors();
   qint32 firstId = 0;
+  qint32 lastStored = 0;  // the highest id stored, for a document taken back
   const QString sessionName = DocumentName();
   const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
   const QString notes = DocumentNotes();
 
-  // The session name numbered after the highest number in the folder, or
-  // after the last number this run gave: a long name is cut in front of its
-  // number, and the folder's lookup no longer sees it.
-  int lastNumber = 0;
+  // The session name numbered after the highest number in the folder: the
+  // folder is looked up once, at the first numbered file, and every
+  // numbered file after it takes the next number.
+  std::optional<int> lastNumber;
   auto numbered = [&](QString& name) {
-    int highest = 0;
-    try {
-      highest = store ? store->DBGetHighestScanIndex(parent, sessionName) : 0;
-    } catch (const dao::DaoError& e) {
-      logError(QString::fromUtf8(e.what()), e.number());
-      return;
+    if (!lastNumber) {
+      try {
+        lastNumber = store ? store->DBGetHighestScanIndex(parent, sessionName) : 0;
+      } catch (const dao::DaoError& e) {
+        logError(QString::fromUtf8(e.what()), e.number());
+        return;
+      }
     }
-    highest = std::max(highest, lastNumber);
-    if (highest >= capture::kCounterMax) {
+    if (*lastNumber >= capture::kCounterMax) {
       logError(QStringLiteral("Overflow"), 6);
       return;
     }
-    name = capture::importNumberedName(sessionName, highest);
-    lastNumber = highest + 1;
+    name = capture::importNumberedName(sessionName, *lastNumber);
+    ++*lastNumber;
   };
   // One DBSavePicture; the id, or -1.
   auto save = [&](const QString& path, const QString& name, int page) -> qint32 {
@@ -168,10 +175,37 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     }
     if (id == -1) {
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
-    } else if (firstId == 0) {
-      firstId = id;
+      return id;
     }
+    if (firstId == 0) firstId = id;
+    lastStored = std::max(lastStored, id);
     return id;
+  };
+
+  // The pages of a multipage file become visible together: their rows
+  // commit at once after the last page (the pictures went before them).
+  auto storeDocument = [&](const std::function<void()>& pages) {
+    const qint32 firstBefore = firstId;
+    const qint32 ecfBefore = g_lEcfFirstImportedId;
+    std::optional<database::StoreTransaction> document;
+    try {
+      document.emplace(g_dbMain);
+    } catch (const dao::DaoError& e) {
+      logError(QString::fromUtf8(e.what()), e.number());
+      User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+      return;
+    }
+    const qint32 lastBefore = lastStored;
+    pages();
+    try {
+      document->commit();
+    } catch (const dao::DaoError& e) {
+      logError(QString::fromUtf8(e.what()), e.number());
+      User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+      if (lastStored != lastBefore) database::KeepIdTaken(lastStored);
+      firstId = firstBefore;
+      g_lEcfFirstImportedId = ecfBefore;
+    }
   };
 
   for (const QString& path : files) {
@@ -208,13 +242,15 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
                        true, LOG_INFO);
         if (mayNumber && files.size() > 1) numbered(name);
         if (pages > 1) {
-          for (int p = 1; p <= pages; ++p) {
-            const qint32 id = save(path, name, p);
-            QApplication::processEvents();
-            // Without its head the later pages would have no document.
-            if (p == 1 && id == -1) break;
-            if (progress.Cancelled) break;
-          }
+          storeDocument([&] {
+            for (int p = 1; p <= pages; ++p) {
+              const qint32 id = save(path, name, p);
+              QApplication::processEvents();
+              // Without its head the later pages would have no document.
+              if (p == 1 && id == -1) break;
+              if (progress.Cancelled) break;
+            }
+          });
         } else {
           save(path, name, 0);
         }

@@ -379,6 +379,8 @@ TEST_F(ImportTest, NumberingByRoadAndMode) {
       {{pdf}, "Contract", true, {"Contract"}},
       {{photo, photo}, "Ecf", true, {"Ecf", "Ecf"}},
       {{photo, photo}, fifty, false, {QString(46, 'L') + " 001", QString(46, 'L') + " 002"}},
+      // The next import finds the numbers of the cut names and goes on.
+      {{photo, photo}, fifty, false, {QString(46, 'L') + " 003", QString(46, 'L') + " 004"}},
       {{photo}, "", false, {"photo"}},
   };
   for (const Case& c : cases) {
@@ -394,6 +396,14 @@ TEST_F(ImportTest, NumberingByRoadAndMode) {
   }
   g_bEcfMode = false;
   EXPECT_EQ(field(docs()[7].id, "TEMPLATE1").toString(), "FFSTR_PDF");
+
+  // The folder is looked up once per import, not once per file.
+  TestLog log;
+  import({photo, pdf, three, photo}, "Batch");
+  EXPECT_EQ(log.text().count("Highest index for Batch"), 1);
+  EXPECT_TRUE(log.text().contains("Highest index for Batch = 0"));
+  rows = docs();
+  EXPECT_EQ(rows.last().name, "Batch 004");
 }
 
 TEST_F(ImportTest, MissingFoldersAndFifosAreRefusedUnopened) {

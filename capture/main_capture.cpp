@@ -3,6 +3,9 @@
 #include "capture/main_capture.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "capture/dlg_new_pic.h"
 #include "capture/dlg_scan_msg.h"
@@ -13,6 +16,7 @@
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "database/state/database_globals.h"
+#include "database/store_transaction.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/measure_time.h"
@@ -54,6 +58,8 @@ MainCapture::MainCapture(dlgNewPic& dialog, CaptureHooks hooks)
   connect(&dialog_.Scanner(), &imaging::ImagingControl::PageDelivered, this,
           &MainCapture::onPageDelivered);
 }
+
+MainCapture::~MainCapture() = default;
 
 bool MainCapture::ocrAvailable() const {
   return hooks_.ocrAvailable ? hooks_.ocrAvailable() : g_bOcrAvailable;
@@ -164,6 +170,7 @@ void MainCapture::AcquireScans(bool bOcr) {
   lMain.setImgRaiseErrors(raise);
   User::SetProgState(0);
   lMain.ImgTwainEnd(main);
+  endDocument();
   User::WriteLog(QStringLiteral("Scan session took: ") + QString::number(watch.Elapsed()), true,
                  LOG_TIMING);
   QApplication::restoreOverrideCursor();
@@ -194,7 +201,9 @@ void MainCapture::AcquireScans(bool bOcr) {
 bool MainCapture::DBInitScanRecord(qint32& nId) {
   const bool bMultiPage = m_nPageNumber >= 0;
   qint32 id = 0;
+  std::optional<database::StoreTransaction> record;
   try {
+    record.emplace(g_dbMain);
     dao::Recordset rs =
         g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
     rs.addNew();
@@ -203,6 +212,8 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
     rs.update();
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
+    if (record) record->rollback();
+    if (id > 0) database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
@@ -211,14 +222,15 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
   bool assigned = false;
   database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
   try {
-    assigned = store && store->AssignSubDatabase(id, databaseId);
+    assigned = store && store->AssignSubDatabase(id, databaseId, false);
   } catch (...) {
     assigned = false;
   }
   if (!assigned) {
     User::WriteLog(QStringLiteral("Unable to assign sub database; image cannot be saved."), true,
                    LOG_ERROR);
-    database::RemoveDocumentRows(id);
+    record->rollback();
+    database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
@@ -261,9 +273,11 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
     if (folder > 0) rs.setValue(QStringLiteral("PARENT"), folder);
     nId = id;
     rs.update();
+    record->commit();
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    database::RemoveDocumentRows(id);
+    if (record) record->rollback();
+    if (id > 0) database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
@@ -276,13 +290,41 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
   return true;
 }
 
+// Takes a page that was not stored out of the recognition queue.
 void MainCapture::dropPage(qint32 id) {
-  database::RemoveDocumentRows(id);
   const QList<qint32> ids = queue_.ids();
   queue_.cancelDocsToProcess();
   for (const qint32 queued : ids) {
     if (queued != id) queue_.processAfterScan(queued);
   }
+}
+
+void MainCapture::beginDocument() {
+  if (document_) return;
+  document_ = std::make_unique<database::StoreTransaction>(g_dbMain);
+  documentIds_.clear();
+  lastBeforeDocument_ = m_nLastScannedId;
+}
+
+bool MainCapture::endDocument() {
+  if (!document_) return true;
+  std::unique_ptr<database::StoreTransaction> document = std::move(document_);
+  const QList<qint32> ids = std::exchange(documentIds_, {});
+  try {
+    document->commit();
+  } catch (const dao::DaoError& e) {
+    logRecordError(e.number(), QString::fromUtf8(e.what()));
+    if (!ids.isEmpty()) database::KeepIdTaken(*std::max_element(ids.begin(), ids.end()));
+    for (const qint32 id : ids) dropPage(id);
+    m_nLastScannedId = lastBeforeDocument_;
+    couldNotSave();
+    return false;
+  }
+  // Only what was committed is reported as scanned.
+  if (g_bEcfMode) {
+    for (const qint32 id : ids) Ecf::AppendScannedId(id);
+  }
+  return true;
 }
 
 void MainCapture::onPageDelivered() {
@@ -309,8 +351,14 @@ void MainCapture::onPageDelivered() {
 void MainCapture::storePage() {
   imaging::ImagingControl& lMain = dialog_.Scanner();
   if (dialog_.InvertImages()) lMain.ImgInvert();
+  // A multipage session's pages form one document; a single page is one.
+  const bool single = m_nPageNumber < 0;
+  beginDocument();
+  database::StoreTransaction page(g_dbMain);
   qint32 id = 0;
   if (!DBInitScanRecord(id)) {
+    page.rollback();
+    if (single) endDocument();
     lMain.setImgTwainPageEvents(false);
     return;
   }
@@ -326,19 +374,24 @@ void MainCapture::storePage() {
   bool saved = false;
   database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
   try {
-    saved = store && store->DBPicSave2(id, true, &lMain);
+    saved = store && store->StorePicture(id, [&] { return store->DBPicSave2(id, true, &lMain); });
   } catch (const std::exception& e) {
     User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), true, LOG_ERROR);
     saved = false;
   }
   if (!saved) {
+    page.rollback();
+    database::KeepIdTaken(id);
     dropPage(id);
+    if (single) endDocument();
     couldNotSave();
     lMain.setImgTwainPageEvents(false);
     return;
   }
-  if (g_bEcfMode) Ecf::AppendScannedId(id);
+  page.commit();
+  documentIds_.append(id);
   m_nLastScannedId = id;
+  if (single && !endDocument()) lMain.setImgTwainPageEvents(false);
 }
 
 void MainCapture::DoImport() {

@@ -5,13 +5,19 @@
 // command server calls AcquireScans after preparing the session itself.
 // User-interface thread only.
 
+#include <QList>
 #include <QObject>
 #include <QtGlobal>
+#include <memory>
 
 #include "capture/capture_hooks.h"
 #include "capture/ocr_queue.h"
 
 class dlgNewPic;
+
+namespace database {
+class StoreTransaction;
+}
 
 namespace capture {
 
@@ -20,6 +26,7 @@ class MainCapture : public QObject {
  public:
   // The dialog's imaging control scans; its PageDelivered is handled here.
   MainCapture(dlgNewPic& dialog, CaptureHooks hooks);
+  ~MainCapture() override;
 
   // Command 11.
   void StartScanSession();
@@ -27,7 +34,8 @@ class MainCapture : public QObject {
   // place; the caller has set the busy state, which this clears at its end.
   void AcquireScans(bool bOcr);
   // Adds and fills one page's Folders row with a sub database assigned;
-  // False (no row left) when it cannot.
+  // False (no row left) when it cannot. The row commits with the level the
+  // caller holds on the main database (the page's document).
   bool DBInitScanRecord(qint32& nId);
   // Command 29.
   void DoImport();
@@ -48,6 +56,12 @@ class MainCapture : public QObject {
   void onPageDelivered();
   void storePage();
   void dropPage(qint32 id);
+  // The document being stored: its rows commit together when it ends, the
+  // pictures having committed page by page before them. A multipage
+  // session's document ends with the acquisition, a single page's with
+  // the page. False after the box when the rows could not be committed.
+  void beginDocument();
+  bool endDocument();
   bool ocrAvailable() const;
   qint32 parent() const;
 
@@ -55,6 +69,9 @@ class MainCapture : public QObject {
   CaptureHooks hooks_;
   OcrQueue queue_;
   int lastResult_ = 0;
+  std::unique_ptr<database::StoreTransaction> document_;
+  QList<qint32> documentIds_;       // pages stored in it, in delivery order
+  qint32 lastBeforeDocument_ = 0;  // m_nLastScannedId before it
 };
 
 }  // namespace capture

@@ -147,6 +147,27 @@ TEST_F(ScanSessionTest, NumberedMultipageThenSingleDocuments) {
   EXPECT_EQ(storedPictures(), 6);
 }
 
+// A name too long for its number is cut in front; every later session
+// finds the numbers stored so and goes on after them.
+TEST_F(ScanSessionTest, LongNamesKeepCountingAcrossSessions) {
+  const QString name(48, 'N');
+  const QString kept(46, 'N');
+  dialog->SetDocumentInfo(name, {}, "", "", "");
+  scanner(true, true);
+  stopAfter(2);
+  for (const int pageNumber : {-1, -1, 0, -1}) {
+    pages = 0;
+    capture->m_nPageNumber = pageNumber;
+    capture->AcquireScans(false);
+  }
+  const QList<Doc> rows = docs();
+  const QStringList expected{kept + " 001", kept + " 002", kept + " 003", kept + " 004",
+                             kept + " 005", QString(41, 'N') + " 005 - 02", kept + " 006",
+                             kept + " 007"};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name, expected[i]) << i;
+}
+
 TEST_F(ScanSessionTest, OnePageMultipageSessionAtTheTopLevel) {
   folder = 0;
   dialog->SetDocumentInfo("Letter", {}, "", "", "");

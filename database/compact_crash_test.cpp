@@ -13,13 +13,13 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <random>
 
 #include "database/compact_all.h"
 #include "database/state/database_globals.h"
 #include "database/compact_test_archive.h"
 #include "foundations/file_operations.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -52,31 +52,24 @@ TEST(CompactCrash, DISABLED_Child) {
   db.close();
 }
 
-class Child {
+// The child, run by the shared harness.
+class Child : public testsupport::TestChild {
  public:
-  Child(const QString& archive, const QString& temp, int mode) {
+  Child(const QString& archive, const QString& temp, int mode)
+      : TestChild(thisProgram(), testArguments("CompactCrash.DISABLED_Child"), environment(archive, temp, mode)) {}
+  QString finish() {
+    waitFinished(120000, false);
+    return lines().join("\n");
+  }
+
+ private:
+  static QProcessEnvironment environment(const QString& archive, const QString& temp, int mode) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", archive);
     env.insert("SORTAVO_CRASH_TEMP", temp);
     env.insert("SORTAVO_CRASH_MODE", QString::number(mode));
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QCoreApplication::applicationFilePath(),
-                   {"--gtest_filter=CompactCrash.DISABLED_Child", "--gtest_also_run_disabled_tests"});
-    process_.waitForStarted(10000);
+    return env;
   }
-  bool running() { return process_.state() == QProcess::Running && !process_.waitForFinished(0); }
-  void kill() {
-    ::kill(pid_t(process_.processId()), SIGKILL);
-    process_.waitForFinished(10000);
-  }
-  QString finish() {
-    process_.waitForFinished(120000);
-    return QString::fromUtf8(process_.readAll());
-  }
-
- private:
-  QProcess process_;
 };
 
 QStringList leftovers(const QString& folder) {
@@ -84,11 +77,7 @@ QStringList leftovers(const QString& folder) {
 }
 
 TEST(CompactCrash, KilledAnywhereEveryFileStaysWhole) {
-  const quint32 seed = qEnvironmentVariableIsSet("SORTAVO_CRASH_SEED")
-                           ? quint32(qEnvironmentVariableIntValue("SORTAVO_CRASH_SEED"))
-                           : std::random_device{}();
-  std::printf("crash test seed: %u (SORTAVO_CRASH_SEED)\n", seed);
-  std::fflush(stdout);
+  const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
 

@@ -187,7 +187,8 @@ TEST_F(ImportTest, StoredFilesAndTheCommandServersFirstId) {
   EXPECT_EQ(pictureRows(), pictures);
   EXPECT_EQ(g_lEcfFirstImportedId, pdf);  // only the first one is recorded
 
-  // A failed store counts too; an unreadable image does not.
+  // Neither a failed store nor an unreadable image counts: only a stored
+  // document is the first one.
   g_lEcfFirstImportedId = 0;
   {
     MessageBoxAnswerer answerer;
@@ -195,7 +196,12 @@ TEST_F(ImportTest, StoredFilesAndTheCommandServersFirstId) {
   }
   EXPECT_EQ(g_lEcfFirstImportedId, 0);
   EXPECT_EQ(import(writeFile("empty2.pdf", ""), "Empty", 0), -1);
-  EXPECT_GT(g_lEcfFirstImportedId, pdf);
+  EXPECT_EQ(g_lEcfFirstImportedId, 0);
+  const qint32 next = import(writeFile("next.pdf", pdfBytes), "Next", 0);
+  ASSERT_GT(next, pdf);
+  EXPECT_EQ(g_lEcfFirstImportedId, next);
+  // The numbers of the stores taken back are never handed out again.
+  EXPECT_GT(next, pdf + 3);
 }
 
 }  // namespace

@@ -69,9 +69,10 @@ class MainStore {
   // Picks the first listed sub database with room (under 671088640 bytes,
   // writable, unlocked, opening), else recycles an unused Databases row or
   // adds one and writes a new file from the template; opens it and makes
-  // sure Pictures row nDocumentId exists. nDatabaseId receives the
-  // Databases.ID. False after the error's log line and box.
-  bool AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId);
+  // sure Pictures row nDocumentId exists (unless bInitRow is false: the
+  // stores add it with the picture, in one commit). nDatabaseId receives
+  // the Databases.ID. False after the error's log line and box.
+  bool AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool bInitRow = true);
 
   // --- Page images ---
   // Saves the image of LCtl (lMain when null) into Pictures row nPicID of
@@ -98,13 +99,22 @@ class MainStore {
   // --- Import and numbering ---
   // Imports one file (or page nPageNumber of it) as a new document in
   // folder nParentId (-1: the current folder). The new row's ID, or -1 with
-  // no row left behind.
+  // no row left behind. The page's rows and picture commit together, the
+  // picture first; inside a transaction the caller holds on the main
+  // database (a multipage file's pages) the rows wait for its commit.
   qint32 DBSavePicture(const QString& sFilename, const QString& sName, const QString& sWord1,
                        const QString& sWord2, const QString& sWord3, const QString& sWord4,
                        const QString& sWord5, const QString& sZip, const QString& sDate,
                        const QString& sNotes, bool bCopySelection, int nPageNumber,
                        qint32 nParentId);
   int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
+
+  // Pictures row id of the open sub database (a row a store left behind
+  // without committing its document is replaced) filled by write(), in one
+  // commit of the sub database, which the stores make before the commit of
+  // the document's rows. False, with nothing kept, when write() answers
+  // false; dao::DaoError when a step of the database fails.
+  bool StorePicture(qint32 id, const std::function<bool()>& write);
 
   // The head row of the multipage file being imported; 0 when none.
   qint32 MultipageHeadId() const { return m_lMultipageHeadId; }
@@ -124,7 +134,7 @@ class MainStore {
   void reportUnreadable(qint32 id);
   bool assignExisting(qint32& nDatabaseId);
   void createSubDatabase(qint32& nDatabaseId);
-  void removeImport(qint32 id);
+  void forgetImport(qint32 id);
   qint32 storeImage(qint32 id, const QString& sFilename, int nPageNumber);
 
   MainStoreNeighbours n_;
@@ -133,10 +143,5 @@ class MainStore {
   // again (a new layout, a refresh) shows no second box.
   qint32 unreadableReported_ = 0;
 };
-
-// Deletes a document's or page's Folders row and its Pictures row in the
-// open sub database; each step that fails is passed over. For stores that
-// could not be completed, so no empty document is left.
-void RemoveDocumentRows(qint32 id);
 
 }  // namespace database

@@ -139,13 +139,13 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
   }
 }
 
-bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId) {
+bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool bInitRow) {
   User::WriteLog(QStringLiteral("Assign sub database for new entry"));
   clearUndo();
   try {
     if (!assignExisting(nDatabaseId)) createSubDatabase(nDatabaseId);
     User::WriteLog(QStringLiteral("Initialising ") + g_sOpenSubDatabase);
-    try {
+    if (bInitRow) try {
       dao::Recordset rs = g_dbSub.openRecordset(
           QStringLiteral("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1"),
           {QVariant(nDocumentId)});

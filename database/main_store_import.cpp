@@ -6,6 +6,7 @@
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
 #include "database/state/database_globals.h"
+#include "database/store_transaction.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
 #include "foundations/lanuage.h"
@@ -28,27 +29,23 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 
 }  // namespace
 
-// Takes a failed import back out: both rows go, and a failed page 1 leaves
-// no head row for the pages after it.
-void RemoveDocumentRows(qint32 id) {
-  try {
-    g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-  } catch (...) {
-  }
-  try {
-    if (g_dbSub.isOpen()) {
-      g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
-    }
-  } catch (...) {
-  }
+bool MainStore::StorePicture(qint32 id, const std::function<bool()>& write) {
+  StoreTransaction picture(g_dbSub);
+  // A row under this id can only be left by a store whose document never
+  // committed: the id was not taken then, so its picture is no one's.
+  g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
+  g_dbSub.execute(QStringLiteral("INSERT INTO PICTURES (ID) VALUES (?1)"), {QVariant(id)});
+  if (!write()) return false;
+  picture.commit();
+  return true;
 }
 
-void MainStore::removeImport(qint32 id) {
-  RemoveDocumentRows(id);
+void MainStore::forgetImport(qint32 id) {
   if (m_lMultipageHeadId == id) m_lMultipageHeadId = 0;
+  KeepIdTaken(id);
 }
 
-// Steps of an image file; the new id or -1 (rows removed).
+// Steps of an image file; the new id, -1 (not stored) or -2 (unreadable).
 qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumber) {
   imaging::ImagingControl& lMain = *n_.lMain;
   int rc = imaging::kImgErrFileNotFound;
@@ -65,7 +62,6 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
   if (rc != 0) {
     User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
     lMain.setImgHandle(0);
-    removeImport(id);
     return -2;  // unreadable: not recorded for the command server either
   }
   if (FileOperations::GetExtension(sFilename).startsWith(QStringLiteral(".tif")) &&
@@ -88,15 +84,11 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
   }
   bool saved = false;
   try {
-    saved = DBPicSave2(id, false, &lMain);
+    saved = StorePicture(id, [&] { return DBPicSave2(id, false, &lMain); });
   } catch (...) {
     saved = false;
   }
-  if (!saved) {
-    removeImport(id);
-    return -1;
-  }
-  return id;
+  return saved ? id : -1;
 }
 
 qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
@@ -109,6 +101,9 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
   // A new single page or page 1 ends the multipage document imported before.
   if (nPageNumber <= 1) m_lMultipageHeadId = 0;
 
+  // The page's rows become visible only with its picture, which commits
+  // first; an import of a multipage file holds the level around its pages.
+  StoreTransaction rows(g_dbMain);
   qint32 id = 0;
   {
     dao::Recordset rs =
@@ -144,13 +139,13 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
   if (nPageNumber == 1) m_lMultipageHeadId = id;
 
   qint32 databaseId = 0;
-  if (!AssignSubDatabase(id, databaseId)) {
+  if (!AssignSubDatabase(id, databaseId, false)) {
     User::WriteLog(QStringLiteral("No database (") + QString::number(databaseId) +
                        QStringLiteral(" to assign ") + QString::number(id) + QStringLiteral(" to)"),
                    true, LOG_ERROR);
     User::WriteLog(QStringLiteral("Deleting main entry"), true, LOG_ERROR);
-    g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-    if (m_lMultipageHeadId == id) m_lMultipageHeadId = 0;
+    rows.rollback();
+    forgetImport(id);
     ui::MsgBox(Lanuage::GetText(764, QStringLiteral("The document was not saved successfully.")),
                QMessageBox::Warning, QMessageBox::Ok);
     return -1;
@@ -172,7 +167,7 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
     QString letter;
     const QString formatId = User::ExtensionToFormatId(extension, letter);
     if (formatId == QStringLiteral("FFSTR_UDF")) {
-      if (StoreFileAsBlob(id, sFilename, formatId + letter)) {
+      if (StorePicture(id, [&] { return StoreFileAsBlob(id, sFilename, formatId + letter); })) {
         dao::Recordset rs = g_dbMain.openRecordset(
             QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
         rs.edit();
@@ -180,24 +175,25 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
                     (rs.value(QStringLiteral("NAME")).toString() + extension).right(50));
         rs.update();
         result = id;
-      } else {
-        removeImport(id);
       }
     } else if (!formatId.isEmpty()) {
-      if (StoreFileAsBlob(id, sFilename, formatId)) {
-        result = id;
-      } else {
-        removeImport(id);
-      }
+      if (StorePicture(id, [&] { return StoreFileAsBlob(id, sFilename, formatId); })) result = id;
     } else {
       result = storeImage(id, sFilename, nPageNumber);
-      if (result == -2) return -1;
     }
+    if (result > 0) rows.commit();
   } catch (...) {
-    removeImport(id);
+    rows.rollback();
+    forgetImport(id);
     throw;
   }
-  if (g_bEcfMode && g_lEcfFirstImportedId == 0 && result != 0) g_lEcfFirstImportedId = id;
+  if (result <= 0) {
+    rows.rollback();
+    forgetImport(id);
+    return -1;
+  }
+  // Only a document that was stored is the command server's first one.
+  if (g_bEcfMode && g_lEcfFirstImportedId == 0) g_lEcfFirstImportedId = id;
   return result;
 }
 

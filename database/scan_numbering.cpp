@@ -20,14 +20,18 @@ namespace database {
 
 namespace {
 
+constexpr int kNameLength = 50;
+
 // Raises *number to the highest index found with `digits` digits; false
-// when the query failed.
-bool scan(qint32 parentId, const QString& name, const QString& stem, int digits, int* number) {
-  const qsizetype nameLength = name.toUcs4().size();
-  QString sql = QStringLiteral("SELECT substr(NAME, ?1, ?2) AS MINDEX FROM FOLDERS WHERE ");
-  sql += parentId == 0 ? QStringLiteral("PARENT IS NULL") : QStringLiteral("PARENT = ?4");
-  sql += QStringLiteral(" AND NAME LIKE ?3 AND NOT ISFOLDER");
-  QVariantList params{QVariant(qint64(nameLength + 1)), QVariant(digits + 1),
+// when the query failed. Names are stored cut to their last 50 characters,
+// which takes the front of a long name and keeps the blank and the number:
+// the name looked for is cut the same way.
+bool scan(qint32 parentId, const QString& name, int digits, int* number) {
+  const QString stem = User::EscapeLikePattern(name.right(kNameLength - 1 - digits));
+  QString sql = QStringLiteral("SELECT substr(NAME, ?1) AS MINDEX FROM FOLDERS WHERE ");
+  sql += parentId == 0 ? QStringLiteral("PARENT IS NULL") : QStringLiteral("PARENT = ?3");
+  sql += QStringLiteral(" AND NAME LIKE ?2 AND NOT ISFOLDER");
+  QVariantList params{QVariant(-digits),
                       QVariant(stem + QLatin1Char(' ') + QString(digits, QLatin1Char('#')))};
   if (parentId != 0) params << QVariant(parentId);
   try {
@@ -46,11 +50,12 @@ bool scan(qint32 parentId, const QString& name, const QString& stem, int digits,
 
 int HighestScanIndex(qint32 nParentId, const QString& sName) {
   int number = 0;
-  const QString stem = User::EscapeLikePattern(sName);
-  if (!scan(nParentId, sName, stem, 4, &number)) return number;
-  if (number == 0 && !scan(nParentId, sName, stem, 3, &number)) return number;
-  User::WriteLog(QStringLiteral("Highest index for ") + stem + QStringLiteral(" = ") +
-                 QString::number(number));
+  // Five digits too: numbers from 10000 on would otherwise start again.
+  if (!scan(nParentId, sName, 5, &number)) return number;
+  if (!scan(nParentId, sName, 4, &number)) return number;
+  if (number == 0 && !scan(nParentId, sName, 3, &number)) return number;
+  User::WriteLog(QStringLiteral("Highest index for ") + User::EscapeLikePattern(sName) +
+                 QStringLiteral(" = ") + QString::number(number));
   return number;
 }
 

@@ -96,6 +96,11 @@ TEST_F(SubTreeTest, HighestScanIndex) {
   addRow("Scan 0003", 0);
   addRow("Skener 0042", f);
   addRow("Škener 0005", f);
+  // Names too long for their number are stored cut in front.
+  const QString long48(48, 'n'), long50 = "ab" + QString(48, 'n');
+  for (const char* number : {" 001", " 002"}) addRow((long48 + number).right(50), g);
+  addRow((long50 + " 1234").right(50), k);
+  addRow("Scan 10000", k);
 
   struct Case {
     qint32 parent;
@@ -104,6 +109,7 @@ TEST_F(SubTreeTest, HighestScanIndex) {
   } cases[] = {
       {f, "Scan", 12}, {g, "Scan", 15},    {g, "Nota #", 31}, {g, "Client's", 2}, {h, "Scan", 0},
       {0, "Scan", 3},  {f, "Scan [A]", 4}, {f, "Škener", 5},  {f, "scan", 12},
+      {g, long48, 2},  {k, long50, 1234},   {k, "Scan", 10000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(database::HighestScanIndex(c.parent, c.name), c.expected) << c.name.toStdString();

@@ -41,23 +41,40 @@ ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest) 
     return move;
   }
   LogMove(src, dest);
-  dao::Recordset rs = db.openRecordset(
-      QStringLiteral(
-          "SELECT ID, Parent, IsFolder FROM Folders WHERE ID = ?1 OR (Template1 = ?2)"),
-      {src, archive::multipageFollowTemplate(src)});
-  for (; !rs.eof(); rs.moveNext()) {
-    const QVariant parent = rs.value(QStringLiteral("Parent"));
-    const bool atTop = parent.isNull() || !parent.isValid();
-    if ((dest > 0 && !atTop && parent.toInt() == dest) || (dest <= 0 && atTop)) {
-      move.outcome = MoveOutcome::AlreadyThere;
-      return move;
+  // All rows of the item move together or none does: a document split
+  // between two folders would hide its later pages from both lists.
+  QList<std::int32_t> folders;
+  bool movedAny = false;
+  db.beginTrans();
+  try {
+    dao::Recordset rs = db.openRecordset(
+        QStringLiteral(
+            "SELECT ID, Parent, IsFolder FROM Folders WHERE ID = ?1 OR (Template1 = ?2)"),
+        {src, archive::multipageFollowTemplate(src)});
+    for (; !rs.eof(); rs.moveNext()) {
+      const QVariant parent = rs.value(QStringLiteral("Parent"));
+      const bool atTop = parent.isNull() || !parent.isValid();
+      if ((dest > 0 && !atTop && parent.toInt() == dest) || (dest <= 0 && atTop)) continue;
+      rs.edit();
+      rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
+      rs.update();
+      movedAny = true;
+      if (rs.value(QStringLiteral("IsFolder")).toBool())
+        folders.append(rs.value(QStringLiteral("ID")).toInt());
     }
-    rs.edit();
-    rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
-    rs.update();
-    if (rs.value(QStringLiteral("IsFolder")).toBool())
-      move.movedFolders.append(rs.value(QStringLiteral("ID")).toInt());
+    db.commitTrans();
+  } catch (...) {
+    try {
+      db.rollback();
+    } catch (...) {
+    }
+    throw;
   }
+  if (!movedAny) {
+    move.outcome = MoveOutcome::AlreadyThere;
+    return move;
+  }
+  move.movedFolders = folders;
   return move;
 }
 

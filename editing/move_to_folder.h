@@ -15,7 +15,7 @@ namespace editing {
 enum class MoveOutcome {
   Moved,
   Refused,       // into itself or its own subtree: "Cannot move subfolder!" was logged
-  AlreadyThere,  // a row of the item already lay in the destination
+  AlreadyThere,  // every row of the item already lay in the destination
 };
 
 // The folder src under dest (0: the top level). Refused, with the red line
@@ -26,8 +26,9 @@ MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t de
 
 // One list item, the row src and its follow-up pages ("MC" + src), under
 // dest. Refused as above; otherwise logs "Move [src] to [dest]" and writes
-// Parent row by row until a row already in dest ends the item
-// (AlreadyThere). movedFolders receives the folder rows it moved. Throws
+// Parent of every row not yet in dest, all in one transaction: a failing
+// write leaves every row where it was. AlreadyThere when no row needed to
+// move. movedFolders receives the folder rows it moved. Throws
 // dao::DaoError.
 struct ItemMove {
   MoveOutcome outcome = MoveOutcome::Moved;

@@ -1,6 +1,9 @@
 #include "editing/move_to_folder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
 
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
@@ -36,6 +39,46 @@ TEST(MoveToFolder, DocumentWithItsPages) {
   EXPECT_EQ(MoveItemRowsTo(db, head, to).outcome, MoveOutcome::AlreadyThere);
   EXPECT_EQ(MoveItemRowsTo(db, head, 0).outcome, MoveOutcome::Moved);
   EXPECT_TRUE(ValueOf(db, pages.last(), "Parent").isNull());
+}
+
+// SQL straight on the file, beside the layer: to make one row unwritable.
+void RawSql(const QString& path, const char* sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE,
+                            nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+}
+
+// A write failing on page 3 of 4 leaves the whole document where it was;
+// a document split by an earlier fault is made whole by moving it again.
+TEST(MoveToFolder, DocumentMovesWholeOrNotAtAll) {
+  const QString path = folderstest::MakeArchivePath();
+  dao::Database db = folderstest::OpenArchive(path);
+  const std::int32_t from = AddFolder(db, "From");
+  const std::int32_t to = AddFolder(db, "To");
+  const std::int32_t head = folderstest::Add(db, {"multi", from, false, "MP[m]"});
+  QList<std::int32_t> rows{head};
+  for (int p = 2; p <= 4; ++p)
+    rows.append(folderstest::Add(db, {"p", from, false, "MC" + QString::number(head), "20040105", p}));
+  const QByteArray trigger =
+      QString("CREATE TRIGGER stuck BEFORE UPDATE OF Parent ON Folders WHEN old.ID = %1 "
+              "BEGIN SELECT RAISE(ABORT, 'row is stuck'); END")
+          .arg(rows[2])
+          .toUtf8();
+  RawSql(path, trigger.constData());
+  EXPECT_THROW(MoveItemRowsTo(db, head, to), dao::DaoError);
+  for (std::int32_t r : rows) EXPECT_EQ(ParentOf(db, r), from) << r;
+  RawSql(path, "DROP TRIGGER stuck");
+
+  // Head and page 2 already moved, pages 3 and 4 left behind.
+  folderstest::SetParent(db, rows[0], to);
+  folderstest::SetParent(db, rows[1], to);
+  ItemMove move = MoveItemRowsTo(db, head, to);
+  EXPECT_EQ(move.outcome, MoveOutcome::Moved);
+  for (std::int32_t r : rows) EXPECT_EQ(ParentOf(db, r), to) << r;
+  EXPECT_EQ(MoveItemRowsTo(db, head, to).outcome, MoveOutcome::AlreadyThere);
 }
 
 TEST(MoveToFolder, FoldersAndSubfolders) {

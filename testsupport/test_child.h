@@ -1,18 +1,24 @@
 #pragma once
 // Test helper: a program of the build folder run as a child process, whose
 // output is read line by line while this process keeps delivering its own
-// window messages (or, when asked, deliberately does not).
+// window messages (or, when asked, deliberately does not). The crash tests
+// run a test of their own program this way and kill it with SIGKILL.
 
 #include "platform/winmsg/winmsg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <string>
 
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -35,7 +41,24 @@ class TestChild {
     }
   }
 
+  // One test of the running test program ("Suite.DISABLED_Child").
+  static QString thisProgram() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  }
+  static QStringList testArguments(const QString& test) {
+    return {"--gtest_filter=" + test, "--gtest_also_run_disabled_tests"};
+  }
+
   bool started() const { return started_; }
+  bool running() {
+    return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0);
+  }
+  // Ends the child at once, as a crash or a power cut would: no handler,
+  // no clean-up of its own.
+  void kill() {
+    if (process_.state() != QProcess::NotRunning) ::kill(pid_t(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+  }
   QProcess& process() { return process_; }
   qint64 pid() const { return process_.processId(); }
 
@@ -95,5 +118,17 @@ class TestChild {
   QStringList lines_;
   int next_ = 0;
 };
+
+// The seed of a randomised crash test: SORTAVO_CRASH_SEED when set, else a
+// fresh one. Printed, so that a failing run can be repeated.
+inline quint32 crashSeed() {
+  // Read unsigned: half of all seeds lie above the largest int.
+  const quint32 seed = qEnvironmentVariableIsSet("SORTAVO_CRASH_SEED")
+                           ? qgetenv("SORTAVO_CRASH_SEED").trimmed().toUInt()
+                           : std::random_device{}();
+  std::printf("crash test seed: %u (SORTAVO_CRASH_SEED)\n", seed);
+  std::fflush(stdout);
+  return seed;
+}
 
 }  // namespace testsupport
