@@ -273,7 +273,9 @@ TEST_F(TreeDragOnArchive, RealDragOnAVirtualDisplay) {
     child.waitForFinished();
   }
   const QString output = QString::fromLocal8Bit(child.readAll());
-  if (output.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << "no X display";
+  if (output.contains(QStringLiteral("[  SKIPPED ]")) ||
+      output.contains(QStringLiteral("Xvfb failed to start")))
+    GTEST_SKIP() << "no X display: " << output.left(400).toStdString();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("real drag done"))) << output.toStdString();
