@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -216,40 +215,34 @@ TEST_F(TreeDragOnArchive, DropThenAFolderDragThenAClick) {
   clickLoadsInvoices();
 }
 
-// The child: the same sequence with the X server's drag, dropped on
-// "Drafts", the dragged folder's own sub-folder.
+// The child: the same sequence with the X server's drag, driven by the
+// X server's own pointer, released on "Drafts", the dragged folder's own
+// sub-folder: refused.
 TEST_F(TreeDragOnArchive, DISABLED_RealDragOnX) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
   start();
   window->activateWindow();
   QApplication::setActiveWindow(window.get());
   moveTheFaxByDropping();
-  QWindow* handle = window->windowHandle();
-  ASSERT_NE(handle, nullptr);
-  const QPoint over = tree()->viewport()->mapTo(window.get(), nodeAt(drafts));
-  bool released = false;
-  // The drag runs its own loop: the pointer moves and is let go inside it.
-  QTimer::singleShot(100, [&] {
-    QCursor::setPos(handle->mapToGlobal(over - QPoint(0, 3)));
-    QTest::mouseMove(handle, over - QPoint(0, 3));
-  });
-  QTimer::singleShot(250, [&] {
-    QCursor::setPos(handle->mapToGlobal(over));
-    QTest::mouseMove(handle, over);
-  });
-  QTimer::singleShot(400, [&] {
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, over);
-    released = true;
-  });
-  // Nothing may keep the drag's loop open for ever.
-  QTimer::singleShot(5000, [] {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  });
-  startDraggingContracts();
-  QTRY_VERIFY_WITH_TIMEOUT(released, 6000);
-  QTest::qWait(100);
+  const QPoint from = tree()->viewport()->mapToGlobal(nodeAt(contracts));
+  const QPoint over = tree()->viewport()->mapToGlobal(nodeAt(drafts));
+  const auto at = [](const QPoint& p) {
+    return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+  };
+  const QStringList pause = {QStringLiteral("sleep"), QStringLiteral("0.3")};
+  QProcess pointer;
+  pointer.start(xdotool, at(from) + pause + QStringList{QStringLiteral("mousedown"), "1"} + pause +
+                             at(from + QPoint(0, 12)) + pause + at(over - QPoint(0, 2)) + pause +
+                             at(over) + pause + QStringList{QStringLiteral("mouseup"), "1"});
+  ASSERT_TRUE(pointer.waitForStarted(5000));
+  QTRY_VERIFY_WITH_TIMEOUT(pointer.state() == QProcess::NotRunning, 20000);
+  QTest::qWait(300);
+  // Refused, the drag moved nothing and counts as a click on the folder.
   EXPECT_EQ(parentOf(contracts), 0);
   EXPECT_EQ(parentOf(drafts), contracts);
+  contractsShown();
   EXPECT_FALSE(g_bOccupied);
   clickLoadsInvoices();
   printf("real drag done\n");
