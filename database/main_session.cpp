@@ -89,6 +89,27 @@ QString openErrorDescription(int number, const QString& path) {
   return dao::DaoError::make(number, path).description();
 }
 
+void reportOpenFailure(int rc, const QString& path) {
+  User::WriteLog(QStringLiteral("Error code ") + QString::number(rc), true, LOG_ERROR);
+  User::ShowError(
+      Lanuage::FormatText(Lanuage::GetText(715, QStringLiteral("System error: %s %nCode: %s")),
+                          {openErrorDescription(rc, path), rc}),
+      QString(), 0);
+}
+
+int tryOpen(const QString& path, const QString& connect) {
+  try {
+    dao::Database db = dao::Database::open(path, false, true, connect);
+    if (!db.isOpen()) return kObjectNotSet;
+    db.close();
+    return 0;
+  } catch (const dao::DaoError& e) {
+    return e.number();
+  } catch (...) {
+    return dao::err::Reserved;
+  }
+}
+
 bool absoluteFileExists(const QString& path) {
   return QFileInfo(path).isAbsolute() && FileOperations::FileExists(path);
 }
@@ -241,11 +262,7 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
   const int rc = DAOImpl::DBOpen(sDatabaseName, g_bReadOnlyDatabase, g_bReadOnlyDatabase || reader,
                                  archive::connectString(archive::PasswordRole::Version5));
   if (rc != 0) {
-    User::WriteLog(QStringLiteral("Error code ") + QString::number(rc), true, LOG_ERROR);
-    User::ShowError(
-        Lanuage::FormatText(Lanuage::GetText(715, QStringLiteral("System error: %s %nCode: %s")),
-                            {openErrorDescription(rc, sDatabaseName), rc}),
-        QString(), 0);
+    reportOpenFailure(rc, sDatabaseName);
     failureSteps();
     return false;
   }
@@ -260,6 +277,15 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
   step(h_.clearUndo);
   step(h_.setSearchResultInfo, searchSummary());
   return true;
+}
+
+int MainSession::TryArchive(const QString& sDatabaseName) {
+  int rc = tryOpen(sDatabaseName, archive::connectString(archive::PasswordRole::Version5));
+  if (rc == dao::err::WrongPassword &&
+      tryOpen(sDatabaseName, archive::connectString(archive::PasswordRole::Version4)) == 0)
+    rc = 0;
+  if (rc != 0) reportOpenFailure(rc, sDatabaseName);
+  return rc;
 }
 
 void MainSession::failureSteps() {

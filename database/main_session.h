@@ -71,6 +71,13 @@ class MainSession {
   // "Database loaded" or "Database not loaded".
   void FirstActivationDatabase(const QString& sConfiguredDatabase);
 
+  // Opens sDatabaseName read-only and closes it again, to learn before the
+  // archive on show is closed whether DBInitialise could open this one; a
+  // version-4 archive, which the version check converts, counts as one.
+  // 0, or the error number after the log line and box that DBInitialise
+  // shows for it. Nothing of the session changes.
+  static int TryArchive(const QString& sDatabaseName);
+
   // Adds the memo table and logs whether it is there. False also when the
   // component could not be made.
   static bool AddMemoSupport(const QString& path);

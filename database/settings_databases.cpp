@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "database/archive_templates.h"
 #include "database/db_conversion_object.h"
@@ -151,6 +152,17 @@ bool SettingsDatabases::SetDB(const QString& sFilename) {
   }
   User::WriteLog(QStringLiteral("New database was selected: '") + sFilename + QLatin1Char('\''),
                  true, LOG_INFO);
+  // The archive on show is closed only for a file that can take its place:
+  // a file that cannot be opened leaves it open as it was.
+  const bool reopening = !g_sOpenDatabase.isEmpty() &&
+                         QFileInfo(sFilename).canonicalFilePath() ==
+                             QFileInfo(g_sOpenDatabase).canonicalFilePath();
+  if (!reopening && MainSession::TryArchive(sFilename) != 0) {
+    step(h_.updateSettingsLayout);
+    step(h_.wordsRead);
+    step(session_.hooks().searchDoRefresh);
+    return false;
+  }
   session_.DBDeinitialise();
   session_.DBCheckVersion(sFilename, databaseCheck());
   // Memos are added only to an archive this process may change: the file

@@ -36,7 +36,9 @@ class SettingsDatabases {
   // refused name or of the error.
   bool SetNewDB(const QString& sFilename);
   // Switches to the existing main database sFilename after its version
-  // check. True when it is open afterwards.
+  // check. True when it is open afterwards. A file that cannot be opened is
+  // found out before anything closes the archive on show, which then stays
+  // open as it was.
   bool SetDB(const QString& sFilename);
   // Open dialog, then SetDB; a cancel does nothing.
   void cbDBPath_Click();

@@ -165,7 +165,7 @@ TEST_F(Switching, NewDatabaseInAMissingFolderShowsTheErrorAndLeavesNothingOpen) 
   EXPECT_FALSE(QFileInfo::exists(name));
 }
 
-TEST_F(Switching, SwitchRefusalsAndFailuresLeaveNoDatabaseOpenAndFilesUnchanged) {
+TEST_F(Switching, SwitchRefusalsAndFailuresKeepTheOpenArchiveAndFilesUnchanged) {
   const QString open = archiveAt("Open.dat");
   const QString txt = archiveAt("Archive.txt");
   const QString noDot = archiveAt("Archive");
@@ -198,13 +198,22 @@ TEST_F(Switching, SwitchRefusalsAndFailuresLeaveNoDatabaseOpenAndFilesUnchanged)
   const QString held = archiveAt("held.dat");
   sessiontest::Holder holder(held, true, archive::password(archive::PasswordRole::Version5));
   ASSERT_TRUE(holder.held());
+  // A text file given the archive's extension, and an archive cut short.
+  const QString fake = sessiontest::writeFile(folder_ + "/Fake.dat", "Not an archive\r\n");
+  const QString truncated = archiveAt("Truncated.dat");
+  {
+    QFile f(truncated);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(1000));
+  }
   struct Failure {
     QString name;
     int number;
-  } failures[] = {{garbage, 3343}, {otherKey, 3031}, {held, 3051}};
+  } failures[] = {{garbage, 3343}, {otherKey, 3031}, {held, 3051}, {fake, 3343}, {truncated, 3049}};
+  ASSERT_TRUE(session_->DBInitialise(open));
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name.toStdString());
-    ASSERT_EQ(DAOImpl::DBOpen(open, false, false, v5()), 0);
+    ASSERT_EQ(g_sOpenDatabase, open);
     const QByteArray before = sessiontest::bytesOf(f.name);
     calls_->list.clear();
     ColourLog log;
@@ -219,9 +228,25 @@ TEST_F(Switching, SwitchRefusalsAndFailuresLeaveNoDatabaseOpenAndFilesUnchanged)
     EXPECT_FALSE(calls_->list.contains("SetupMRU"));
     EXPECT_EQ(calls_->list.mid(calls_->list.size() - 3),
               (QStringList{"UpdateSettingsLayout", "WordsRead", "dlgSearch.DoRefresh"}));
-    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+    // The archive on show was never closed: its tree and viewer stay.
+    EXPECT_EQ(g_sOpenDatabase, open);
+    EXPECT_TRUE(g_dbMain.isOpen());
+    EXPECT_FALSE(calls_->list.contains("ClearTreeAndList")) << calls_->list.join(", ").toStdString();
+    EXPECT_FALSE(calls_->list.contains("DeInitViewer"));
+    EXPECT_NO_THROW(g_dbMain.openRecordset("SELECT ID FROM Folders"));
     EXPECT_EQ(sessiontest::bytesOf(f.name), before);
   }
+}
+
+// Choosing the archive that is open already opens it again.
+TEST_F(Switching, SwitchToTheOpenArchiveOpensItAgain) {
+  const QString open = archiveAt("Open.dat");
+  ASSERT_TRUE(session_->DBInitialise(open));
+  MessageBoxAnswerer answerer;
+  EXPECT_TRUE(settings_->SetDB(open));
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_EQ(g_sOpenDatabase, open);
+  EXPECT_TRUE(calls_->list.contains("HideSettings"));
 }
 
 TEST_F(Switching, SwitchConvertsAddsMemosOpensAndHidesTheSettings) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +180,10 @@ bool frmDestination::ShowFolder(std::int32_t id) {
 }
 
 void frmDestination::cmdOk_Click() {
+  // The move unloads this window, and its boxes pump events: nothing of it
+  // is touched once it has gone.
+  QPointer<frmDestination> self(this);
+  const auto setOccupied = hooks_.setOccupied;
   try {
     m_bOk = true;
     hide();
@@ -192,8 +197,8 @@ void frmDestination::cmdOk_Click() {
     QCoreApplication::processEvents();
   } catch (const std::exception& e) {
     User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
-    m_bOk = false;
-    if (hooks_.setOccupied) hooks_.setOccupied(false, true);
+    if (self) self->m_bOk = false;
+    if (setOccupied) setOccupied(false, true);
   }
 }
 

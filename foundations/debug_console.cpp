@@ -96,6 +96,10 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes) {
 void Run(const QString& text) {
   try {
     const Command command = ParseCommand(text);
+    if (command.rule != Rule::None && effects().busy && effects().busy()) {
+      logRed(QStringLiteral("The program is busy; the command '%1' was not run").arg(text));
+      return;
+    }
     switch (command.rule) {
       case Rule::None:
       case Rule::Abr:

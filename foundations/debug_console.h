@@ -44,12 +44,17 @@ struct Effects {
   // text is Null or no database is open.
   std::function<std::optional<QString>(std::int32_t id)> documentContent;
   std::function<void()> closeMainWindow;  // unloads frmMain
+  // The program is busy (a long operation pumps events): no command runs.
+  std::function<bool()> busy;
 };
 
 void SetEffects(Effects effects);
 
-// Runs the text as one command (Enter in a non-empty field). Never fails
-// towards the caller.
+// Runs the text as one command (Enter in a non-empty field). While the
+// program is busy a command is refused with a red line saying why: the
+// window is outside the busy state's reach, and a command run in the middle
+// of a long operation would work on what that operation is changing.
+// Never fails towards the caller.
 void Run(const QString& text);
 
 // Writes bytes to path beside it and renames them over it: the file ends up

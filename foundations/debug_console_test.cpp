@@ -73,7 +73,7 @@ TEST(DebugConsole, RuleTable) {
 
 TEST(DebugConsole, TheFieldRunsItsCommandOnEnterAndIsAlwaysEmptied) {
   QList<std::int32_t> loaded;
-  DebugConsole::SetEffects({[&](std::int32_t id) { loaded << id; }, {}, {}, {}});
+  DebugConsole::SetEffects({[&](std::int32_t id) { loaded << id; }, {}, {}, {}, {}});
   frmDebug* window = frmDebug::Load();
   for (const QString& text : {QString("load 17"), QString("nonsense"), QString("load x"), QString()}) {
     window->txtCommand->setText(text);
@@ -120,7 +120,7 @@ TEST(DebugConsole, PropertiesAreFiveRedLinesOrOne) {
   ColourLog log;
   DebugConsole::SetEffects({{}, [] {
                               return std::optional<DebugConsole::ImageProperties>({640, 480, 24, true, 300, 200});
-                            }, {}, {}});
+                            }, {}, {}, {}});
   DebugConsole::Run("properties");
   DebugConsole::SetEffects({});
   ASSERT_EQ(log.lines().size(), 5);
@@ -188,7 +188,7 @@ TEST(DebugConsole, DisplayContentOpensTheRecognisedTextInTheUsersEditor) {
                                   "SELECT Content FROM Folders WHERE ID = ?1", {id});
                               if (rs.eof() || rs.value("Content").isNull()) return std::nullopt;
                               return rs.value("Content").toString();
-                            }, {}});
+                            }, {}, {}});
   RecordingEditor editor;
   const QString file = DebugConsole::ContentFilePath(1);
   EXPECT_EQ(file, FileOperations::GetTempDir() + "/Content1.txt");
@@ -213,7 +213,7 @@ TEST(DebugConsole, DisplayContentOpensTheRecognisedTextInTheUsersEditor) {
 }
 
 TEST(DebugConsole, DISABLED_QuitChild) {
-  DebugConsole::SetEffects({{}, {}, {}, [] { printf("main window closed\n"); fflush(stdout); }});
+  DebugConsole::SetEffects({{}, {}, {}, [] { printf("main window closed\n"); fflush(stdout); }, {}});
   DebugConsole::Run("please quit");
   ADD_FAILURE() << "still running";
 }
@@ -223,6 +223,70 @@ TEST(DebugConsole, QuitClosesTheMainWindowThenEndsTheProcess) {
   EXPECT_EQ(child.exitCode, 0);
   EXPECT_TRUE(child.output.contains("main window closed")) << child.output.toStdString();
   EXPECT_FALSE(child.output.contains("still running"));
+}
+
+// The debug window is a window of its own, outside the busy state's reach:
+// while a long operation pumps events its commands are refused, each with a
+// red line, and none of their effects runs.
+TEST(DebugConsole, CommandsAreRefusedWhileTheProgramIsBusy) {
+  bool busy = true;
+  QStringList effects;
+  DebugConsole::Effects e;
+  e.loadPicture = [&](std::int32_t id) { effects << QString("load %1").arg(id); };
+  e.imageProperties = [&]() -> std::optional<DebugConsole::ImageProperties> {
+    effects << "properties";
+    return std::nullopt;
+  };
+  e.documentContent = [&](std::int32_t id) -> std::optional<QString> {
+    effects << QString("content %1").arg(id);
+    return std::nullopt;
+  };
+  e.busy = [&] { return busy; };
+  DebugConsole::SetEffects(e);
+  const QString app = FileOperations::GetAppPath();
+  QFile::remove(app + "/Empty.dat");
+  const QStringList commands = {"load 5", "properties", "displaycontent 3", "create_dat"};
+  {
+    ColourLog log;
+    for (const QString& command : commands) DebugConsole::Run(command);
+    EXPECT_TRUE(effects.isEmpty()) << effects.join(", ").toStdString();
+    EXPECT_FALSE(QFile::exists(app + "/Empty.dat"));
+    ASSERT_EQ(log.lines().size(), commands.size());
+    for (int i = 0; i < commands.size(); ++i) {
+      EXPECT_TRUE(log.lines()[i].first.contains("busy")) << log.lines()[i].first.toStdString();
+      EXPECT_TRUE(log.lines()[i].first.contains(commands[i]));
+      EXPECT_EQ(log.lines()[i].second, LOG_ERROR);
+    }
+    // A text that is no command is not answered.
+    DebugConsole::Run("nonsense");
+    EXPECT_EQ(log.lines().size(), commands.size());
+  }
+  busy = false;
+  for (const QString& command : commands) DebugConsole::Run(command);
+  EXPECT_EQ(effects, (QStringList{"load 5", "properties", "content 3"}));
+  EXPECT_TRUE(QFile::exists(app + "/Empty.dat"));
+  QFile::remove(app + "/Empty.dat");
+  DebugConsole::SetEffects({});
+}
+
+TEST(DebugConsole, DISABLED_BusyQuitChild) {
+  DebugConsole::Effects e;
+  e.closeMainWindow = [] {
+    printf("main window closed\n");
+    fflush(stdout);
+  };
+  e.busy = [] { return true; };
+  DebugConsole::SetEffects(e);
+  DebugConsole::Run("please quit");
+  printf("still running\n");
+  fflush(stdout);
+}
+
+TEST(DebugConsole, QuitWhileBusyIsRefusedToo) {
+  const testsupport::ChildResult child =
+      testsupport::runChildTest("DebugConsole.DISABLED_BusyQuitChild");
+  EXPECT_TRUE(child.output.contains("still running")) << child.output.toStdString();
+  EXPECT_FALSE(child.output.contains("main window closed"));
 }
 
 }  // namespace

@@ -626,8 +626,20 @@ void frmMain::makeMoves() {
   };
   m.removeListItem = [this](const QString& key) {
     QTreeWidget* list = folders_->lvActiveRef;
-    if (QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr)
-      folders::RemoveKeyedItem(list, item);
+    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    if (!item) return;
+    const std::int32_t tag = folders::TagOf(item).toInt();
+    folders::RemoveKeyedItem(list, item);
+    // A document that left the list leaves the viewer, and its commands go.
+    viewer::MainViewer& v = *viewer_;
+    const std::int32_t shown = v.m_bMultiPageView && v.PageTable.size() > 1
+                                   ? v.PageTable[1].nId
+                                   : v.m_nShownDocumentId;
+    if (tag != 0 && tag == shown) {
+      v.ShowViewer(false);
+      v.DeInitViewer();
+      SetState();
+    }
   };
   m.reloadTreeBranch = [this](std::int32_t dest) {
     QTreeWidget* tv = folders_->tvFolders;
@@ -758,6 +770,7 @@ void frmMain::makeMaintenance() {
     return content.toString();
   };
   e.closeMainWindow = [this] { close(); };
+  e.busy = [] { return g_bOccupied; };
   DebugConsole::SetEffects(std::move(e));
 }
 

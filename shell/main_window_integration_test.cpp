@@ -41,6 +41,7 @@
 #include "foundations/c_mru.h"
 #include "foundations/frm_debug.h"
 #include "foundations/registry.h"
+#include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -465,6 +466,18 @@ TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
     console->txtCommand->setText(command);
     QTest::keyClick(console->txtCommand, Qt::Key_Return);
   };
+  // While the program is busy the console's window is still usable, but its
+  // commands are refused.
+  {
+    ColourLog log;
+    window->SetOccupied(true, false);
+    run(QStringLiteral("load %1").arg(february));
+    window->SetOccupied(false, false);
+    EXPECT_EQ(v.lMain->ImgHandle(), 0);
+    EXPECT_TRUE(log.has(
+        QStringLiteral("The program is busy; the command 'load %1' was not run").arg(february),
+        LOG_ERROR));
+  }
   run(QStringLiteral("load %1").arg(february));
   EXPECT_EQ(v.lMain->ImgWidth(), 200);
   EXPECT_EQ(v.lMain->ImgHeight(), 90);

@@ -74,9 +74,15 @@ bool TreeDrag::dragFrom(QTreeWidget* view, bool fromTree) {
   dropped_ = false;
   auto* data = new QMimeData;
   data->setText(folders::MakeDragText(fromTree ? kTreeId : kListId));
-  QDrag drag(view);
-  drag.setMimeData(data);
-  drag.exec(Qt::MoveAction);
+  // On the heap: Qt deletes the drag itself (deferred) once it is over. One
+  // on the stack is freed a second time by the first pump of the handlers
+  // that the end of the drag runs.
+  auto* drag = new QDrag(view);
+  drag->setMimeData(data);
+  QPointer<TreeDrag> self(this);
+  drag->exec(Qt::MoveAction);
+  // The drag's loop pumps events: the window may have gone meanwhile.
+  if (!self) return true;
   dragging_ = false;
   // A drop on the tree ends the drag itself, once the drag's loop is over.
   if (dropped_) return true;
@@ -89,11 +95,16 @@ bool TreeDrag::dragFrom(QTreeWidget* view, bool fromTree) {
 
 void TreeDrag::complete(bool fromTree) {
   const folders::DropHooks drop = h_.dropHooks ? h_.dropHooks() : folders::DropHooks{};
-  if (fromTree)
-    folders::TreeDragComplete(state_, drop);
-  else
-    folders::ListDragComplete(state_, drop);
+  // The end runs handlers that pump events, under which this object may go:
+  // it works on its own copy of the drag, and the drag is over here already.
+  folders::TreeDragState ending = state_;
   state_.m_bTreeDragging = false;
+  state_.m_bDropAllowed = false;
+  state_.dropHighlight.clear();
+  if (fromTree)
+    folders::TreeDragComplete(ending, drop);
+  else
+    folders::ListDragComplete(ending, drop);
 }
 
 bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {

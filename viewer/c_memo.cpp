@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -87,10 +89,39 @@ bool CMemo::RemoveMemo(qint32 nId) {
   }
 }
 
+UnsavedMemos* CMemo::unsaved() const { return context_ ? context_->unsaved.get() : nullptr; }
+
+bool CMemo::takeUnsaved(qint32 nId) {
+  UnsavedMemos* kept = unsaved();
+  if (!kept) return false;
+  const auto it = kept->find({m_sDatabase, nId});
+  if (it == kept->end()) return false;
+  const MemoData& m = it->second;
+  m_nId = nId;
+  m_dX = m.x;
+  m_dY = m.y;
+  m_nWidth = m.width;
+  m_nHeight = m.height;
+  m_sText = m.text;
+  m_bExpanded = m.expanded;
+  // Still to be saved: the next hide tries again.
+  m_bChanged = true;
+  m_bHasMemo = true;
+  return true;
+}
+
+void CMemo::keepUnsaved() {
+  if (UnsavedMemos* kept = unsaved())
+    (*kept)[{m_sDatabase, m_nId}] = MemoData{m_dX, m_dY, m_nWidth, m_nHeight, m_bExpanded, m_sText};
+}
+
 bool CMemo::InitMemo(qint32 nId) {
   m_bHasMemo = false;
   dao::Database* db = database();
   if (!db) return false;
+  m_sDatabase = db->name();
+  // A memo whose save failed is shown as the user left it, not as stored.
+  if (takeUnsaved(nId)) return true;
   try {
     dao::Recordset rs = db->openRecordset(QStringLiteral("SELECT * FROM MEMOS WHERE ID = ?1"), {nId});
     if (rs.eof()) return false;
@@ -175,7 +206,7 @@ bool CMemo::ShowMemo(QWidget* lRef) {
 
 bool CMemo::save() {
   dao::Database* db = database();
-  if (!db) return false;
+  if (!db || db->name() != m_sDatabase) return false;
   try {
     dao::Recordset rs = db->openRecordset(QStringLiteral("SELECT * FROM MEMOS WHERE ID = ?1"), {m_nId});
     if (rs.eof()) {
@@ -199,10 +230,21 @@ bool CMemo::save() {
 
 bool CMemo::HideMemo() {
   if (!m_oCtl || !m_bHasMemo || m_nId == 0) return true;
-  if (m_oCtl->MemoChanged() || m_bChanged) {
+  // A read-only memo is never written: nothing of it can have changed.
+  if ((m_oCtl->MemoChanged() || m_bChanged) && !readOnly()) {
     readBack();
     m_bExpanded = m_oCtl->MemoExpanded();
-    if (save()) m_bChanged = false;
+    if (save()) {
+      m_bChanged = false;
+      if (UnsavedMemos* kept = unsaved()) kept->erase({m_sDatabase, m_nId});
+    } else {
+      // The page goes, its memo must not: kept for the next try, and said.
+      keepUnsaved();
+      User::WriteLog(QStringLiteral("The memo of [%1] was not saved").arg(m_nId), true, LOG_ERROR);
+      User::ShowWarning(QStringLiteral(
+          "The memo was not saved. Its text is kept: it shows when the page is shown again and "
+          "is saved when the page is left."));
+    }
   }
   memo::VmMemoCtl* c = m_oCtl.data();
   m_oCtl = nullptr;

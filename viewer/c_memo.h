@@ -6,16 +6,20 @@
 // A row is written only by HideMemo, and only when the memo was changed: by
 // the control (moved, sized, typed) or, remembered here, before a read-back
 // or a new set-up reset the control's own flag. Ending a CMemo hides it and
-// deletes the row of an empty text. Database failures are stepped over: a
-// failed load is no memo, a failed save is dropped silently.
+// deletes the row of an empty text. A failed load is no memo. A failed save
+// is said (a red line and a warning) and its memo kept in the viewer's
+// context: the page shows the kept memo when it is shown again, and the
+// next hide tries to save it once more.
 // User-interface thread only.
 
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -28,11 +32,27 @@ class VmMemoCtl;
 
 namespace viewer {
 
-// What every memo of a viewer reaches: the open main database and whether
-// memos are read-only (reader build or read-only database).
+// A memo as it is stored: position in percent of the page, size, state, text.
+struct MemoData {
+  double x = 0;
+  double y = 0;
+  qint32 width = 0;
+  qint32 height = 0;
+  bool expanded = false;
+  QString text;
+};
+
+// Memos whose save failed, by main database path and Folders ID, until a
+// save succeeds.
+using UnsavedMemos = std::map<std::pair<QString, qint32>, MemoData>;
+
+// What every memo of a viewer reaches: the open main database, whether
+// memos are read-only (reader build or read-only database), and the memos
+// not saved yet.
 struct MemoContext {
   std::function<dao::Database*()> mainDatabase;
   std::function<bool()> readOnly;
+  std::shared_ptr<UnsavedMemos> unsaved = std::make_shared<UnsavedMemos>();
 };
 
 class CMemo {
@@ -58,7 +78,8 @@ class CMemo {
                int nWidth, int nHeight, std::optional<bool> bExpanded = std::nullopt);
   // Always False.
   bool ShowMemo(QWidget* lRef);
-  // Saves a changed memo and removes its control. Always True.
+  // Saves a changed memo and removes its control. Always True; a failed
+  // save is logged, shown and kept for the next try.
   bool HideMemo();
 
   qint32 Id() const { return m_nId; }
@@ -73,6 +94,10 @@ class CMemo {
   void noteControlChange();
   void readBack();
   bool save();
+  // The kept memo of a failed save for nId, taken as this memo's content.
+  bool takeUnsaved(qint32 nId);
+  void keepUnsaved();
+  UnsavedMemos* unsaved() const;
 
   std::shared_ptr<const MemoContext> context_;
   bool m_bHasMemo = false;
@@ -84,6 +109,8 @@ class CMemo {
   qint32 m_nHeight = 0;
   QString m_sText;
   bool m_bExpanded = false;
+  // The main database the memo was read from or written to last.
+  QString m_sDatabase;
   // The control reported a change that a read-back or set-up then cleared.
   bool m_bChanged = false;
 };

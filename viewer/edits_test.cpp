@@ -133,14 +133,65 @@ TEST_F(Edits, MultipageViewCopiesOrRepeatsTheEditAndResetsTheSizeCacheOnRotate) 
     EXPECT_LT(meanDifference(mine, shown()), 0.5);
     EXPECT_LT(meanDifference(archive->storedImage(ids[0]), shown()), 4.0);
     const bool rotated = c.undoCaption == nullptr;
-    EXPECT_EQ(rowSize(ids[0]), rotated ? qMakePair(0, 0) : qMakePair(400, 300));
+    // A rotated page's row takes the size of its stored picture; the strip's
+    // frame covers every page, the turned one included.
+    EXPECT_EQ(rowSize(ids[0]), rotated ? qMakePair(300, 400) : qMakePair(400, 300));
     EXPECT_EQ(rowSize(ids[1]), qMakePair(400, 300));
     if (rotated) {
       EXPECT_EQ(mine.size(), QSize(300, 400));
-      EXPECT_EQ(viewer->g_nDocWidth, 300);
+      EXPECT_EQ(viewer->g_nDocWidth, 400);
       EXPECT_EQ(viewer->g_nDocHeight, 400);
     }
   }
+}
+
+// A fax of five portrait pages with one page turned: the turned page keeps
+// its proportions at once and after the document is shown again, and its
+// row keeps the stored picture's size. The single view lays a turned page
+// out anew as well.
+TEST_F(Edits, ARotatedPageKeepsItsSizeAndIsLaidOutAtOnce) {
+  const int w = 172, h = 220;  // a fax page's 1728 x 2200, one tenth
+  std::vector<QByteArray> pages(5, encodePage(w, h, 1));
+  const std::vector<qint32> ids = archive->addMultipage(pages, true, std::vector<std::pair<int, int>>(5, {w, h}));
+  const qint32 other = archive->addPicture(encodePage(300, 200, 24));
+  // The painted picture's width over its height, as the page shows it.
+  const auto shownRatio = [](const imaging::ImagingControl* c) {
+    return c->ImgDestWidth() / c->ImgDestHeight();
+  };
+  show("MK", ids[0]);
+  viewer->MakePageCurrent(viewer->PageTable[2].nControlIndex);
+  ASSERT_EQ(viewer->CurrentPageIndex, 2);
+  viewer->RotateImage();
+  EXPECT_EQ(archive->storedImage(ids[1]).size(), QSize(h, w));
+  EXPECT_EQ(rowSize(ids[1]), qMakePair(h, w));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "at once" : "shown again");
+    EXPECT_EQ(viewer->PageTable[2].nWidth, h);
+    EXPECT_EQ(viewer->PageTable[2].nHeight, w);
+    for (int page : {1, 2}) {
+      SCOPED_TRACE(page);
+      const imaging::ImagingControl* c = controlOfPage(page);
+      ASSERT_NE(c, nullptr);
+      const double expected = page == 2 ? double(h) / w : double(w) / h;
+      EXPECT_NEAR(shownRatio(c), expected, 0.02);
+      // Every page of the strip is drawn at one scale.
+      EXPECT_NEAR(std::max(c->ImgDestWidth(), c->ImgDestHeight()) / h,
+                  std::max(controlOfPage(1)->ImgDestWidth(), controlOfPage(1)->ImgDestHeight()) / h,
+                  0.02);
+    }
+    for (int page : {1, 3, 4, 5}) EXPECT_EQ(rowSize(ids[page - 1]), qMakePair(w, h));
+    show("PK", other);
+    show("MK", ids[0]);
+    viewer->JumpToPage(2);
+  }
+
+  const qint32 single = showPicture(w, h, 1);
+  viewer->RotateImage();
+  EXPECT_EQ(archive->storedImage(single).size(), QSize(h, w));
+  EXPECT_EQ(viewer->g_nDocWidth, h);
+  EXPECT_EQ(viewer->g_nDocHeight, w);
+  EXPECT_NEAR(double(viewer->lMain->width()) / viewer->lMain->height(), double(h) / w, 0.02);
+  EXPECT_NEAR(shownRatio(viewer->lMain), double(h) / w, 0.02);
 }
 
 TEST_F(Edits, UndoCopyAndCaptionSequence) {
@@ -305,7 +356,7 @@ TEST_F(Crop, PagesWiderThanSixteenBitsAreCutWhereAsked) {
   EXPECT_EQ(stored, shown());
 }
 
-TEST_F(Crop, MultipageViewCutsThePageControlAndResetsItsSize) {
+TEST_F(Crop, MultipageViewCutsThePageControlAndStoresItsSize) {
   const std::vector<qint32> ids = archive->addMultipage(
       {encodePage(400, 300, 8), encodePage(400, 300, 8)}, true, {{400, 300}, {400, 300}});
   show("MK", ids[0]);
@@ -318,7 +369,7 @@ TEST_F(Crop, MultipageViewCutsThePageControlAndResetsItsSize) {
   EXPECT_EQ(page->image().height(), 80);
   EXPECT_FALSE(page->ImgRegionExists());
   EXPECT_EQ(archive->storedImage(ids[0]).size(), QSize(120, 80));
-  EXPECT_EQ(rowSize(ids[0]), qMakePair(0, 0));
+  EXPECT_EQ(rowSize(ids[0]), qMakePair(120, 80));
   EXPECT_EQ(rowSize(ids[1]), qMakePair(400, 300));
 }
 

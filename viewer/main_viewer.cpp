@@ -357,7 +357,9 @@ int MainViewer::PageIndexOfControl(int index) const {
 }
 
 void MainViewer::InitPageControl(imaging::ImagingControl& control, qint32 id) {
-  control.setImgSizeMode(imaging::kSizeStretch);
+  // Every page gets the strip's one frame; a page of another shape (a
+  // rotated one) keeps its proportions in it rather than being stretched.
+  control.setImgSizeMode(imaging::kSizeFit);
   if (LoadPicture(id)) {
     control.setImgHandle(lMain->ImgHandle());
     QPalette palette = control.palette();

@@ -247,6 +247,10 @@ class MainViewer {
   void wholePageEdit(Edit edit);
   bool writeBack();
   void resetSizeCache(qint32 id);
+  // The current page of the strip changed its size by an edit: its row
+  // keeps the stored picture's size (measured again later when the edit
+  // was not saved), and the strip is laid out from the new size at once.
+  void pageSizeChanged(bool saved);
   bool hasSelectedItem() const;
   QWidget* mainWindow() const;
   void occupy(bool occupied, bool setFocus);

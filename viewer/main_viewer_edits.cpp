@@ -17,6 +17,7 @@
 #include "viewer/active_list.h"
 #include "viewer/edit_scope.h"
 #include "viewer/main_viewer.h"
+#include "viewer/page_rows.h"
 #include "viewer/picture_sink.h"
 
 namespace viewer {
@@ -80,6 +81,39 @@ void MainViewer::resetSizeCache(qint32 id) {
   }
 }
 
+void MainViewer::pageSizeChanged(bool saved) {
+  if (!m_bMultiPageView || CurrentPageIndex < 1 || CurrentPageIndex >= int(PageTable.size()) ||
+      lMain->ImgHandle() == 0)
+    return;
+  PageRecord& page = PageTable[CurrentPageIndex];
+  page.nWidth = lMain->ImgWidth();
+  page.nHeight = lMain->ImgHeight();
+  bool stored = false;
+  if (saved && !readOnly()) {
+    if (dao::Database* db = database()) {
+      try {
+        storeSize(*db, page.nId, page.nWidth, page.nHeight);
+        stored = true;
+      } catch (const dao::DaoError& e) {
+        User::WriteLog(QStringLiteral("Unable to store the page size of [%1]: %2 (%3)")
+                           .arg(page.nId)
+                           .arg(e.description())
+                           .arg(e.number()),
+                       true, LOG_ERROR);
+      }
+    }
+  }
+  // Not stored: the row is measured again from its picture next time.
+  if (!stored) resetSizeCache(page.nId);
+  g_nDocWidth = 0;
+  g_nDocHeight = 0;
+  for (std::size_t i = 1; i < PageTable.size(); ++i) {
+    g_nDocWidth = std::max<long long>(PageTable[i].nWidth, g_nDocWidth);
+    g_nDocHeight = std::max<long long>(PageTable[i].nHeight, g_nDocHeight);
+  }
+  UpdateViewerLayout();
+}
+
 void MainViewer::RotateImage() { wholePageEdit(Edit::Rotate); }
 void MainViewer::InvertImage() { wholePageEdit(Edit::Invert); }
 void MainViewer::DespeckleImage() { wholePageEdit(Edit::Despeckle); }
@@ -119,11 +153,13 @@ void MainViewer::wholePageEdit(Edit edit) {
     }
     if (edit == Edit::Rotate && !m_bMultiPageView) ShowViewer(false);
 
-    if (SetAppropriateBitmap()) {
+    const bool loaded = SetAppropriateBitmap();
+    if (loaded) {
       switch (edit) {
         case Edit::Rotate:
           lMain->ImgRotate(90);
-          std::swap(g_nDocWidth, g_nDocHeight);
+          // The strip's frame follows its pages' sizes (below, once saved).
+          if (!m_bMultiPageView) std::swap(g_nDocWidth, g_nDocHeight);
           break;
         case Edit::Invert:
           lMain->ImgInvert();
@@ -152,11 +188,11 @@ void MainViewer::wholePageEdit(Edit edit) {
           }
           c->ImgForceRepaint();
         }
-        if (edit == Edit::Rotate) resetSizeCache(page.nId);
       }
     }
 
-    writeBack();
+    const bool saved = writeBack();
+    if (edit == Edit::Rotate && loaded) pageSizeChanged(saved);
 
     if (edit == Edit::Sharpen) lMain->setImgRepaint(true);
     if (edit == Edit::Rotate && !m_bMultiPageView) {
@@ -209,7 +245,7 @@ void MainViewer::CropToSelection() {
       StoreUndo();
       caption(n_.miUndo, 1071, "Undo crop");
       lMain->ImgTrim(cut.x(), cut.y(), cut.width(), cut.height());
-      writeBack();
+      const bool saved = writeBack();
       if (m_bMultiPageView) {
         if (CurrentPageIndex >= 1 && CurrentPageIndex < int(PageTable.size())) {
           const PageRecord& page = PageTable[CurrentPageIndex];
@@ -220,7 +256,7 @@ void MainViewer::CropToSelection() {
               c->ImgFreeRegion();
             }
           }
-          resetSizeCache(page.nId);
+          pageSizeChanged(saved);
         }
       } else {
         std::optional<ViewerItem> item;

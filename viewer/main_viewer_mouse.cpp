@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <cmath>
@@ -167,6 +168,9 @@ void MainViewer::preparePopup(imaging::ImagingControl& control, double X, double
   const double srcH = control.ImgSrcHeight();
   const double xScale = srcW > 0 ? control.ImgDestWidth() / srcW : 0;
   const double yScale = srcH > 0 ? control.ImgDestHeight() / srcH : 0;
+  // The menu's loop and the pump below run commands that may unload this
+  // page's control (another document, a deleted page).
+  QPointer<imaging::ImagingControl> alive(&control);
   control.setImgScaleMode(3);
   const double xPx = ui::twipsToPixelsX(X);
   const double yPx = ui::twipsToPixelsY(Y);
@@ -185,6 +189,7 @@ void MainViewer::preparePopup(imaging::ImagingControl& control, double X, double
   }
   setState();
   QCoreApplication::processEvents();
+  if (!alive) return;
   control.ImgForceRepaint();
   control.setImgScaleMode(scaleMode);
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <optional>
 
+#include "foundations/test_colour_log.h"
 #include "platform/memo/vm_memo_ctl.h"
 #include "testsupport/message_box_answerer.h"
 #include "viewer/testing/edit_fixture.h"
@@ -246,14 +247,83 @@ class NoMemoTable : public Memos {
   bool withMemos() const override { return false; }
 };
 
-TEST_F(NoMemoTable, NothingLoadsAndSavesFailSilently) {
+TEST_F(NoMemoTable, NothingLoadsAndAFailedSaveIsKeptAndSaid) {
   const qint32 id = showPicture();
   EXPECT_FALSE(viewer->m_oMemo->HasMemo());
   viewer->AddMemo();
   type(ctl(), "nowhere to go");
-  viewer->DeInitViewer();  // the save fails without a word
+  ColourLog colours;
+  testsupport::MessageBoxAnswerer answerer;
+  viewer->DeInitViewer();
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(colours.has(QString("The memo of [%1] was not saved").arg(id), LOG_ERROR));
   show("PK", id);
-  EXPECT_FALSE(viewer->m_oMemo->HasMemo());
+  ASSERT_TRUE(viewer->m_oMemo->HasMemo());
+  EXPECT_EQ(ctl()->MemoGetText(), "nowhere to go");
+  // Left again, it is tried again and said again.
+  viewer->DeInitViewer();
+  EXPECT_EQ(answerer.boxes().size(), 2);
+}
+
+// A memo whose save fails is not lost: the page shows it again as it was
+// left, and it is saved once the database takes it. Single view and strip.
+TEST_F(Memos, AFailedSaveKeepsTheTextSaysSoAndIsSavedLater) {
+  const qint32 picture = showPicture();
+  const std::vector<qint32> pages = archive->addMultipage(
+      {encodePage(300, 200, 8), encodePage(300, 200, 8)}, true, {{300, 200}, {300, 200}});
+  // The archive goes away while the page is on show (closed under the
+  // viewer), and comes back.
+  const auto refuseWrites = [&](bool refuse) { noDatabase = refuse; };
+  struct Case {
+    const char* view;
+    QString prefix;
+    qint32 id;
+    int page;  // 0: the single view's memo
+  } cases[] = {{"single", "PK", picture, 0}, {"strip", "MK", pages[0], 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    const qint32 id = c.page == 0 ? c.id : pages[c.page - 1];
+    const auto shownMemo = [&]() -> memo::VmMemoCtl* {
+      if (c.page == 0) return ctl();
+      return viewer->PageTable[c.page].Memo ? viewer->PageTable[c.page].Memo->Control() : nullptr;
+    };
+    show(c.prefix, c.id);
+    if (c.page != 0) viewer->MakePageCurrent(viewer->PageTable[c.page].nControlIndex);
+    viewer->AddMemo();
+    ASSERT_NE(shownMemo(), nullptr);
+    type(shownMemo(), "keep me");
+    refuseWrites(true);
+    {
+      ColourLog colours;
+      testsupport::MessageBoxAnswerer answerer;
+      viewer->DeInitViewer();
+      ASSERT_EQ(answerer.boxes().size(), 1);
+      EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+      EXPECT_TRUE(answerer.boxes()[0].text.contains("memo"));
+      EXPECT_TRUE(colours.has(QString("The memo of [%1] was not saved").arg(id), LOG_ERROR));
+    }
+    EXPECT_FALSE(row(id));
+    // Shown again, the page carries the memo as the user left it.
+    refuseWrites(false);
+    show(c.prefix, c.id);
+    ASSERT_NE(shownMemo(), nullptr);
+    EXPECT_EQ(shownMemo()->MemoGetText(), "keep me");
+    {
+      testsupport::MessageBoxAnswerer answerer;
+      viewer->DeInitViewer();
+      EXPECT_TRUE(answerer.boxes().isEmpty());
+    }
+    ASSERT_TRUE(row(id));
+    EXPECT_EQ(row(id)->text, "keep me");
+    // Saved once: leaving the page again writes and says nothing.
+    show(c.prefix, c.id);
+    ASSERT_NE(shownMemo(), nullptr);
+    EXPECT_EQ(shownMemo()->MemoGetText(), "keep me");
+    testsupport::MessageBoxAnswerer answerer;
+    viewer->DeInitViewer();
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+  }
 }
 
 }  // namespace
