@@ -1,5 +1,7 @@
 #pragma once
-// TrovLabel as a COM object.
+// TrovLabel as a COM object: the dual interface ITrovLabel over the label's
+// window, its two connection points (IPropertyNotifySink for the stock
+// properties, _ITrovLabelEvents for OnMouseMove and OnClick) and its font.
 
 #include "platform/com/com_abi.h"
 

@@ -175,6 +175,16 @@ HRESULT readVariant(IStream* s, VARIANT* v, const ObjectMaker& make) {
 
 }  // namespace
 
+HRESULT WriteStreamString(IStream* stream, BSTR text) {
+  if (!stream) return E_POINTER;
+  return writeString(stream, text);
+}
+
+HRESULT ReadStreamString(IStream* stream, BSTR* text) {
+  if (!stream || !text) return E_POINTER;
+  return readString(stream, text);
+}
+
 HRESULT SaveProperties(IStream* stream, const Extent& extent, std::span<const DISPID> properties,
                        const PropertyGet& get) {
   if (!stream) return E_POINTER;

@@ -35,4 +35,10 @@ com::HRESULT LoadProperties(com::IStream* stream, Extent& extent,
                             std::span<const com::DISPID> properties, const PropertyPut& put,
                             const ObjectMaker& makeObject = {});
 
+// A string as the stream holds it: 4-byte byte count with the terminator
+// (0 for null), then UTF-16. Reading trusts no count: E_FAIL for an odd
+// count, 1, or one beyond the stream's end.
+com::HRESULT WriteStreamString(com::IStream* stream, com::BSTR text);
+com::HRESULT ReadStreamString(com::IStream* stream, com::BSTR* text);
+
 }  // namespace controls

@@ -102,6 +102,43 @@ struct ITrovProgressBar {
   const ITrovProgressBarVtbl* lpVtbl;
 };
 
+typedef struct ITrovLabel ITrovLabel;
+typedef struct ITrovLabelVtbl {
+  HRESULT (*QueryInterface)(ITrovLabel* self, const IID* riid, void** object);
+  ULONG (*AddRef)(ITrovLabel* self);
+  ULONG (*Release)(ITrovLabel* self);
+  SORTAVO_IDISPATCH_SLOTS(ITrovLabel)
+  HRESULT (*put_BackColor)(ITrovLabel* self, uint32_t clr);
+  HRESULT (*get_BackColor)(ITrovLabel* self, uint32_t* pclr);
+  HRESULT (*put_BorderStyle)(ITrovLabel* self, int32_t style);
+  HRESULT (*get_BorderStyle)(ITrovLabel* self, int32_t* pstyle);
+  HRESULT (*put_DrawStyle)(ITrovLabel* self, int32_t style);
+  HRESULT (*get_DrawStyle)(ITrovLabel* self, int32_t* pstyle);
+  HRESULT (*put_ForeColor)(ITrovLabel* self, uint32_t clr);
+  HRESULT (*get_ForeColor)(ITrovLabel* self, uint32_t* pclr);
+  HRESULT (*putref_Font)(ITrovLabel* self, IDispatch* font);
+  HRESULT (*put_Font)(ITrovLabel* self, IDispatch* font);
+  HRESULT (*get_Font)(ITrovLabel* self, IDispatch** ppFont);
+  HRESULT (*put_TabStop)(ITrovLabel* self, VARIANT_BOOL tabStop);
+  HRESULT (*get_TabStop)(ITrovLabel* self, VARIANT_BOOL* pbool);
+  HRESULT (*put_Caption)(ITrovLabel* self, BSTR caption);
+  HRESULT (*get_Caption)(ITrovLabel* self, BSTR* pstrCaption);
+  HRESULT (*get_ActiveColor)(ITrovLabel* self, uint32_t* pVal);
+  HRESULT (*put_ActiveColor)(ITrovLabel* self, uint32_t value);
+  HRESULT (*get_RefreshRate)(ITrovLabel* self, int16_t* pVal);
+  HRESULT (*put_RefreshRate)(ITrovLabel* self, int16_t value);
+  HRESULT (*get_Static)(ITrovLabel* self, int32_t* pVal);
+  HRESULT (*put_Static)(ITrovLabel* self, int32_t value);
+  HRESULT (*get_FocusColor)(ITrovLabel* self, uint32_t* pVal);
+  HRESULT (*put_FocusColor)(ITrovLabel* self, uint32_t value);
+  HRESULT (*get_EnterActivates)(ITrovLabel* self, int32_t* pVal);
+  HRESULT (*put_EnterActivates)(ITrovLabel* self, int32_t value);
+  HRESULT (*_OnTimer)(ITrovLabel* self);
+} ITrovLabelVtbl;
+struct ITrovLabel {
+  const ITrovLabelVtbl* lpVtbl;
+};
+
 /* The widget stays the control's: the host may parent, place, show and hide
  * it, but never deletes it; it goes with the control's last reference. */
 typedef struct ITrovWidget ITrovWidget;

@@ -81,6 +81,7 @@ HRESULT numberOf(const VARIANT& in, double* value) {
     case VT_BOOL: *value = in.boolVal ? -1 : 0; return S_OK;
     case VT_R4: *value = in.fltVal; return S_OK;
     case VT_R8: *value = in.dblVal; return S_OK;
+    case VT_CY: *value = double(in.llVal) / 10000.0; return S_OK;
     case VT_BSTR: {
       const std::u16string_view text = BstrText(in.bstrVal);
       bool ok = false;
@@ -96,7 +97,6 @@ HRESULT numberOf(const VARIANT& in, double* value) {
     case VT_DISPATCH:
     case VT_UNKNOWN:
     case VT_ERROR:
-    case VT_CY:
     case VT_DATE: return DISP_E_TYPEMISMATCH;
     default: return DISP_E_BADVARTYPE;
   }
@@ -144,7 +144,7 @@ HRESULT VariantChangeType(VARIANT* out, const VARIANT* in, VARTYPE to) {
   }
   if (const HRESULT hr = numberOf(*in, &d); FAILED(hr)) return hr;
   if (!std::isfinite(d)) return DISP_E_OVERFLOW;
-  const double r = std::nearbyint(d);
+  const double r = std::nearbyint(d);  // not for VT_R8 and VT_CY, which keep fractions
   switch (to) {
     case VT_I2:
       if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max())
@@ -163,6 +163,17 @@ HRESULT VariantChangeType(VARIANT* out, const VARIANT* in, VARTYPE to) {
     case VT_BOOL:
       *out = MakeBool(d != 0);
       return S_OK;
+    case VT_R8:
+      out->vt = VT_R8;
+      out->dblVal = d;
+      return S_OK;
+    case VT_CY: {
+      const double units = std::nearbyint(d * 10000.0);
+      if (std::fabs(units) > 9.2e18) return DISP_E_OVERFLOW;
+      out->vt = VT_CY;
+      out->llVal = static_cast<std::int64_t>(units);
+      return S_OK;
+    }
     default:
       return DISP_E_BADVARTYPE;
   }

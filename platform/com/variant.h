@@ -22,7 +22,8 @@ VARIANT MakeBstr(std::string_view utf8);
 
 // Converts `in` to type `to` into `out` (which is cleared first, and left
 // VT_EMPTY on failure), as late-bound callers' arguments are converted:
-// numbers, Booleans and numeric text to VT_I2, VT_I4, VT_UI4 and VT_BOOL
+// numbers, Booleans and numeric text to VT_I2, VT_I4, VT_UI4, VT_BOOL,
+// VT_R8 and VT_CY (a 64-bit count of ten-thousandths, in llVal)
 // (fractions rounded half to even; VT_I4 and VT_UI4 take each other's bits,
 // as colours travel in either); anything numeric or text to VT_BSTR; VT_EMPTY
 // or an object to VT_DISPATCH. DISP_E_OVERFLOW when the value does not fit,
