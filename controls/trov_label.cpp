@@ -152,13 +152,14 @@ void CTrovLabel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool CTrovLabel::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() != QEvent::MouseButtonRelease || watched == this || e == lastForeignRelease_ ||
-      !watched->isWidgetType())
+  if (e->type() != QEvent::MouseButtonRelease || watched == this || !watched->isWidgetType())
     return false;
   auto* me = static_cast<QMouseEvent*>(e);
   auto* receiver = static_cast<QWidget*>(watched);
   if (me->button() != Qt::LeftButton || isAncestorOf(receiver) || !isVisible()) return false;
-  lastForeignRelease_ = e;
+  const std::pair<quint64, QPoint> release{me->timestamp(), me->globalPosition().toPoint()};
+  if (lastForeignRelease_ == release) return false;
+  lastForeignRelease_ = release;
   // Pressed elsewhere, released over the label: a click of the label.
   if (rect().contains(mapFromGlobal(me->globalPosition().toPoint())) && host_) {
     EventDepth guard(eventDepth_);

@@ -65,7 +65,9 @@ class CTrovLabel : public QWidget {
   Host* host_;
   QTimer poll_;
   int eventDepth_ = 0;
-  const QEvent* lastForeignRelease_ = nullptr;
+  // The release last looked at: one release travels up the widget tree as
+  // several events.
+  std::optional<std::pair<quint64, QPoint>> lastForeignRelease_;
 };
 
 }  // namespace controls
