@@ -14,7 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -152,14 +155,17 @@ const IDispatchVtbl kEventTable = {
     },
 };
 
-DWORD advise(IUnknown* label, const IID& iid, Sink& sink) {
+DWORD advise(IUnknown* label, const IID& iid, IUnknown* sink) {
   ComPtr<IConnectionPointContainer> c;
   EXPECT_EQ(label->lpVtbl->QueryInterface(label, &IID_IConnectionPointContainer, c.putVoid()), S_OK);
   ComPtr<IConnectionPoint> p;
   EXPECT_EQ(c->lpVtbl->FindConnectionPoint(c.get(), &iid, p.put()), S_OK);
   DWORD cookie = 0;
-  EXPECT_EQ(p->lpVtbl->Advise(p.get(), reinterpret_cast<IUnknown*>(&sink), &cookie), S_OK);
+  EXPECT_EQ(p->lpVtbl->Advise(p.get(), sink, &cookie), S_OK);
   return cookie;
+}
+DWORD advise(IUnknown* label, const IID& iid, Sink& sink) {
+  return advise(label, iid, reinterpret_cast<IUnknown*>(&sink));
 }
 
 void unadvise(IUnknown* label, const IID& iid, DWORD cookie) {
@@ -337,6 +343,203 @@ TEST(TrovLabel, HoverPollAndFocusColourTheText) {
   QCursor::setPos(window.mapToGlobal(QPoint(280, 70)));
   EXPECT_EQ(t->_OnTimer(label.get()), S_OK);
   EXPECT_FALSE(colours().count(qRgb(255, 0, 0)));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace com;
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(TrovLabel, ThePollRunsWhileShownAndStopsAtHideAndDestruction) {
+  Library lib;
+  ComPtr<ITrovLabel> label = lib.make<ITrovLabel>(IID_ITrovLabel);
+  auto* t = label->lpVtbl;
+  QWidget* w = widgetOf(reinterpret_cast<IUnknown*>(label.get()));
+  auto* poll = w->findChild<QTimer*>("hoverPoll");
+  ASSERT_TRUE(poll);
+  w->show();
+  EXPECT_TRUE(poll->isActive());
+  EXPECT_EQ(poll->interval(), 75);
+  // A new rate takes effect at the next showing; 0 polls every millisecond.
+  t->put_RefreshRate(label.get(), 0);
+  EXPECT_EQ(poll->interval(), 75);
+  w->hide();
+  EXPECT_FALSE(poll->isActive());
+  w->show();
+  EXPECT_EQ(poll->interval(), 1);
+  // Static switched on while polling: hiding still stops the poll, and the
+  // next showing starts none.
+  t->put_Static(label.get(), 1);
+  w->hide();
+  EXPECT_FALSE(poll->isActive());
+  w->show();
+  EXPECT_FALSE(poll->isActive());
+  t->put_Static(label.get(), 0);
+  w->hide();
+  w->show();
+  EXPECT_TRUE(poll->isActive());
+  QTest::qWait(20);  // polling every millisecond meanwhile
+  QPointer<QWidget> alive(w);
+  label.reset();  // destroyed while polling
+  EXPECT_TRUE(alive.isNull());
+  QTest::qWait(10);
+}
+
+TEST(TrovLabel, FontsAmbientDefaultWatchedAndLetGo) {
+  Library lib;
+  // With a container that set a font: a copy of it.
+  QWidget container;
+  QFont ambient("DejaVu Sans");
+  ambient.setPointSize(11);
+  container.setFont(ambient);
+  ComPtr<ITrovLabel> label = lib.make<ITrovLabel>(IID_ITrovLabel);
+  auto* t = label->lpVtbl;
+  IDispatch* none = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(t->get_Font(label.get(), &none), S_OK);
+  EXPECT_EQ(none, nullptr);  // no font before a container
+  QWidget* w = widgetOf(reinterpret_cast<IUnknown*>(label.get()));
+  w->setParent(&container);
+  ComPtr<IDispatch> font;
+  ASSERT_EQ(t->get_Font(label.get(), font.put()), S_OK);
+  ASSERT_TRUE(font);
+  auto description = controls::ReadFont(font.get());
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->name, "DejaVu Sans");
+  EXPECT_EQ(description->size, 110000);
+
+  // Without one: times new roman, 14 points, bold, italic.
+  ComPtr<ITrovLabel> plain = lib.make<ITrovLabel>(IID_ITrovLabel);
+  QWidget bare;
+  widgetOf(reinterpret_cast<IUnknown*>(plain.get()))->setParent(&bare);
+  ComPtr<IDispatch> plainFont;
+  plain->lpVtbl->get_Font(plain.get(), plainFont.put());
+  EXPECT_EQ(controls::ReadFont(plainFont.get()), controls::DefaultLabelFont());
+
+  // A change of the watched font redraws the label; painting with focus
+  // sets the underline once, and that does not paint again and again.
+  container.resize(200, 50);
+  w->setGeometry(0, 0, 200, 50);
+  container.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+  PaintCounter counter;
+  w->installEventFilter(&counter);
+  VARIANT bold = MakeBool(true);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put{&bold, &named, 1, 1};
+  ASSERT_EQ(font->lpVtbl->Invoke(font.get(), controls::DISPID_FONT_BOLD, &GUID_NULL, 0,
+                                 DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+            S_OK);
+  QTest::qWait(30);
+  EXPECT_GE(counter.paints, 1);
+  w->setFocus();
+  QTest::qWait(30);
+  EXPECT_TRUE(controls::ReadFont(font.get())->underline);
+  const int settled = counter.paints;
+  QTest::qWait(100);
+  EXPECT_EQ(counter.paints, settled);
+
+  // A font put in its place: the old one is no longer watched, and a change
+  // to it after the label is gone reaches nobody.
+  ComPtr<IDispatch> other = controls::MakeFont(controls::DefaultLabelFont());
+  EXPECT_EQ(t->put_Font(label.get(), other.get()), S_OK);
+  QTest::qWait(30);  // the put's own redraw
+  counter.paints = 0;
+  VARIANT italic = MakeBool(false);
+  DISPPARAMS put2{&italic, &named, 1, 1};
+  font->lpVtbl->Invoke(font.get(), controls::DISPID_FONT_ITALIC, &GUID_NULL, 0,
+                       DISPATCH_PROPERTYPUT, &put2, nullptr, nullptr, nullptr);
+  QTest::qWait(30);
+  EXPECT_EQ(counter.paints, 0);
+  w->removeEventFilter(&counter);
+  label.reset();
+  bold = MakeBool(false);
+  EXPECT_EQ(font->lpVtbl->Invoke(font.get(), controls::DISPID_FONT_BOLD, &GUID_NULL, 0,
+                                 DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+            S_OK);
+}
+
+TEST(TrovLabel, StreamsWithItsFontRoundTripAndBrokenOnesFail) {
+  Library lib;
+  ComPtr<ITrovLabel> label = lib.make<ITrovLabel>(IID_ITrovLabel);
+  QWidget container;
+  widgetOf(reinterpret_cast<IUnknown*>(label.get()))->setParent(&container);  // the default font
+  BstrPtr caption(SysAllocString(u"Zoek"));
+  label->lpVtbl->put_Caption(label.get(), caption.get());
+  label->lpVtbl->put_RefreshRate(label.get(), 120);
+  ComPtr<IPersistStreamInit> persist;
+  label->lpVtbl->QueryInterface(label.get(), &IID_IPersistStreamInit, persist.putVoid());
+  ComPtr<IStream> out(CreateMemoryStream());
+  ASSERT_EQ(persist->lpVtbl->Save(persist.get(), out.get(), 1), S_OK);
+  const QByteArray saved = MemoryStreamBytes(out.get());
+
+  ComPtr<IPersistStreamInit> copy = lib.make<IPersistStreamInit>(IID_IPersistStreamInit);
+  ComPtr<IStream> in(CreateMemoryStream(saved));
+  ASSERT_EQ(copy->lpVtbl->Load(copy.get(), in.get()), S_OK);
+  ComPtr<IStream> again(CreateMemoryStream());
+  ASSERT_EQ(copy->lpVtbl->Save(copy.get(), again.get(), 1), S_OK);
+  EXPECT_EQ(MemoryStreamBytes(again.get()).toHex().toStdString(), saved.toHex().toStdString());
+
+  // Every cut fails cleanly.
+  for (int cut = 0; cut < saved.size(); ++cut) {
+    ComPtr<IPersistStreamInit> p = lib.make<IPersistStreamInit>(IID_IPersistStreamInit);
+    ComPtr<IStream> s(CreateMemoryStream(saved.left(cut)));
+    EXPECT_EQ(p->lpVtbl->Load(p.get(), s.get()), E_FAIL) << cut;
+  }
+}
+
+// A sink that lets go of the label from inside its click.
+struct Dropper {
+  const IDispatchVtbl* lpVtbl;
+  ComPtr<IUnknown>* label;
+  ULONG refs = 1;
+};
+
+const IDispatchVtbl kDropperTable = {
+    [](IDispatch* s, const IID* r, void** o) -> HRESULT {
+      *o = nullptr;
+      if (!(*r == IID_IUnknown || *r == IID_IDispatch)) return E_NOINTERFACE;
+      ++reinterpret_cast<Dropper*>(s)->refs;
+      *o = s;
+      return S_OK;
+    },
+    [](IDispatch* s) -> ULONG { return ++reinterpret_cast<Dropper*>(s)->refs; },
+    [](IDispatch* s) -> ULONG { return --reinterpret_cast<Dropper*>(s)->refs; },
+    [](IDispatch*, UINT*) -> HRESULT { return E_NOTIMPL; },
+    [](IDispatch*, UINT, LCID, void**) -> HRESULT { return E_NOTIMPL; },
+    [](IDispatch*, const IID*, OLECHAR**, UINT, LCID, DISPID*) -> HRESULT { return E_NOTIMPL; },
+    [](IDispatch* s, DISPID id, const IID*, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+       UINT*) -> HRESULT {
+      if (id == DISPID_TrovLabel_OnClick) reinterpret_cast<Dropper*>(s)->label->reset();
+      return S_OK;
+    },
+};
+
+TEST(TrovLabel, AHostThatDropsTheLabelInsideItsClickIsSurvived) {
+  Library lib;
+  ComPtr<IUnknown> label = lib.make<IUnknown>(IID_IUnknown);
+  Dropper dropper{&kDropperTable, &label};
+  advise(label.get(), DIID__ITrovLabelEvents, reinterpret_cast<IUnknown*>(&dropper));
+  QWidget window;
+  QPointer<QWidget> w = widgetOf(label.get());
+  w->setParent(&window);
+  w->setGeometry(0, 0, 100, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(label);
+  QTest::qWait(20);  // the window goes once its handler has returned
+  EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(dropper.refs, 1u);
 }
 
 }  // namespace
