@@ -98,10 +98,17 @@ CLanguageDlg::CLanguageDlg(QWidget* parent, const QString& programFolder)
   } statics[] = {{"Please select your language.", 41, 4, 121, 8},
                  {"Selecteer hieronder de gewenste taal.", 41, 14, 122, 9},
                  {"Available languages / Beschikbare talen:", 6, 29, 161, 8}};
+  int width = this->width();
   for (const auto& s : statics) {
     auto* label = new QLabel(QString::fromUtf8(s.text), this);
-    label->setGeometry(dialogUnits(s.x, s.y, s.w, s.h));
+    QRect place = dialogUnits(s.x, s.y, s.w, s.h);
+    // A text never cut: its control, and the dialog with it, grow to fit.
+    place.setWidth(std::max(place.width(), label->sizeHint().width()));
+    place.setHeight(std::max(place.height(), label->sizeHint().height()));
+    label->setGeometry(place);
+    width = std::max(width, place.right() + 1 + dialogUnits(6, 0, 0, 0).x());
   }
+  setFixedWidth(width);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("1000"));
   list_->setGeometry(dialogUnits(6, 40, 183, 51));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -74,6 +75,11 @@ TEST(LanguageDialog, LooksAsItShould) {
   EXPECT_EQ(link.pixelSize(), 14);
   EXPECT_EQ(link.weight(), QFont::Weight(500));
   EXPECT_TRUE(link.underline());
+  // No text is cut.
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(label->text());
+    EXPECT_LE(label->geometry().right(), dialog.width()) << qPrintable(label->text());
+  }
 
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
