@@ -90,6 +90,8 @@ void CTrovLabel::Draw3DFrame(QPainter& p, const QRect& rect, bool sunken, const 
 }
 
 bool CTrovLabel::event(QEvent* e) {
+  // The window's own deletion: nothing of it may be touched afterwards.
+  if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
   EventDepth guard(eventDepth_);
   if (e->type() == QEvent::ParentChange && host_ && parentWidget())
     host_->ContainerSet(parentWidget());

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QtEndian>
 #include <functional>
+#include <thread>
 
 #include "controls/trovbtn.h"
 #include "platform/com/activation.h"
@@ -133,6 +134,13 @@ TEST(TrovBtnExports, ClassObjectsAndTheLockCount) {
             CLASS_E_NOAGGREGATION);
   EXPECT_FALSE(inner);
   EXPECT_EQ(c->lpVtbl->CreateInstance(c.get(), nullptr, &IID_IUnknown, nullptr), E_POINTER);
+  // Controls are widgets: made on the user-interface thread only.
+  HRESULT elsewhere = S_OK;
+  std::thread([&] {
+    void* object = nullptr;
+    elsewhere = c->lpVtbl->CreateInstance(c.get(), nullptr, &IID_IUnknown, &object);
+  }).join();
+  EXPECT_EQ(elsewhere, E_UNEXPECTED);
   c.reset();
   EXPECT_EQ(e.canUnloadNow(), S_FALSE);  // the lock and the bar
   bar.reset();
