@@ -543,3 +543,36 @@ TEST(TrovLabel, AHostThatDropsTheLabelInsideItsClickIsSurvived) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace com;
+
+TEST(TrovLabel, SunkenAndRaisedFramesNoBackgroundAndNoText) {
+  Library lib;
+  struct Case {
+    std::int32_t border;
+    QPalette::ColorRole topLeft, bottomLeft, inner;
+  } cases[] = {{1, QPalette::Dark, QPalette::Light, QPalette::Shadow},
+               {2, QPalette::Light, QPalette::Shadow, QPalette::Button}};
+  for (const Case& c : cases) {
+    ComPtr<ITrovLabel> label = lib.make<ITrovLabel>(IID_ITrovLabel);
+    label->lpVtbl->put_BorderStyle(label.get(), c.border);
+    label->lpVtbl->put_Caption(label.get(), nullptr);  // no text at all
+    QWidget* w = widgetOf(reinterpret_cast<IUnknown*>(label.get()));
+    w->resize(40, 20);
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    QPainter p(&image);
+    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.end();
+    const QPalette& pal = w->palette();
+    EXPECT_EQ(image.pixel(0, 0), pal.color(c.topLeft).rgb()) << c.border;
+    EXPECT_EQ(image.pixel(0, 19), pal.color(c.bottomLeft).rgb()) << c.border;
+    EXPECT_EQ(image.pixel(1, 1), pal.color(c.inner).rgb()) << c.border;
+    // DrawStyle 1: the inside shows what was there.
+    EXPECT_EQ(image.pixel(20, 10), qRgb(1, 2, 3)) << c.border;
+  }
+}
+
+}  // namespace
