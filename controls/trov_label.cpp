@@ -41,7 +41,7 @@ void lineTo(QPainter& p, QPoint& at, QPoint to) {
 }  // namespace
 
 CTrovLabel::CTrovLabel(LabelModel& model, Host& host)
-    : model_(model), host_(&host), poll_(this) {
+    : model_(&model), host_(&host), poll_(this) {
   poll_.setObjectName(QStringLiteral("hoverPoll"));
   LockModule();  // the window's code stays loaded while it exists
   setAttribute(Qt::WA_NoSystemBackground);
@@ -59,9 +59,9 @@ CTrovLabel::~CTrovLabel() {
 }
 
 void CTrovLabel::PollOnce() {
-  if (!isVisible()) return;
+  if (!model_ || !isVisible()) return;
   const QPoint at = mapFromGlobal(QCursor::pos());
-  if (!rect().contains(at) && model_.PointerOutside()) update();
+  if (!rect().contains(at) && model_->PointerOutside()) update();
 }
 
 void CTrovLabel::Draw3DFrame(QPainter& p, const QRect& rect, bool sunken, const QPalette& pal) {
@@ -99,41 +99,45 @@ bool CTrovLabel::event(QEvent* e) {
 }
 
 void CTrovLabel::paintEvent(QPaintEvent*) {
+  if (!model_) return;
   QPainter p(this);
   const QRect r = rect();
   std::optional<FontDescription> font = host_ ? host_->CurrentFont() : std::nullopt;
-  if (model_.drawStyle == 0) p.fillRect(r, TranslateColor(model_.backColor, palette()));
-  if (model_.borderStyle == 1 || model_.borderStyle == 2)
-    Draw3DFrame(p, r, model_.borderStyle == 1, palette());
-  const LabelModel::TextLook look = model_.Look();
+  if (model_->drawStyle == 0) p.fillRect(r, TranslateColor(model_->backColor, palette()));
+  if (model_->borderStyle == 1 || model_->borderStyle == 2)
+    Draw3DFrame(p, r, model_->borderStyle == 1, palette());
+  const LabelModel::TextLook look = model_->Look();
   if (font && look.underline && font->underline != *look.underline) {
     // Only a change is written, and quietly: painting never asks for more
     // painting.
     if (host_) host_->SetUnderlineQuietly(*look.underline);
     font->underline = *look.underline;
   }
-  if (!model_.caption) return;  // no text at all
+  if (!model_->caption) return;  // no text at all
   if (font) p.setFont(ToQFont(*font));
   p.setPen(TranslateColor(look.color, palette()));
-  p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, *model_.caption);
+  p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, *model_->caption);
 }
 
 void CTrovLabel::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  model_.FocusGained();
+  if (!model_) return;
+  model_->FocusGained();
   update();
 }
 
 void CTrovLabel::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
-  model_.FocusLost();
+  if (!model_) return;
+  model_->FocusLost();
   update();
 }
 
 void CTrovLabel::keyPressEvent(QKeyEvent* e) {
   update();
+  if (!model_) return e->ignore();
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && model_.EnterClicks()) {
+  if (enter && model_->EnterClicks()) {
     e->accept();
     if (host_) host_->RaiseClick();
     return;
@@ -142,7 +146,8 @@ void CTrovLabel::keyPressEvent(QKeyEvent* e) {
 }
 
 void CTrovLabel::mouseMoveEvent(QMouseEvent* e) {
-  if (model_.MouseMoved()) update();
+  if (!model_) return;
+  if (model_->MouseMoved()) update();
   const QPoint at = e->position().toPoint();
   if (host_)
     host_->RaiseMouseMove(LabelModel::PositionWord(at.x()), LabelModel::PositionWord(at.y()));
@@ -178,8 +183,8 @@ void CTrovLabel::showEvent(QShowEvent* e) {
   qApp->installEventFilter(this);
   // The interval is read when the label is shown; a change takes effect at
   // the next showing.
-  if (model_.Polls()) {
-    poll_.setInterval(model_.PollInterval());
+  if (model_ && model_->Polls()) {
+    poll_.setInterval(model_->PollInterval());
     poll_.start();
   }
 }

@@ -36,8 +36,11 @@ class CTrovLabel : public QWidget {
   CTrovLabel(LabelModel& model, Host& host);
   ~CTrovLabel() override;
 
-  // The object goes away before the window; nothing is asked of it after.
-  void DetachHost() { host_ = nullptr; }
+  // The object goes away before the window; nothing of it is touched after.
+  void DetachHost() {
+    host_ = nullptr;
+    model_ = nullptr;
+  }
   bool InEvent() const { return eventDepth_ > 0; }
   bool Polling() const { return poll_.isActive(); }
   int PollIntervalMs() const { return poll_.interval(); }
@@ -61,7 +64,7 @@ class CTrovLabel : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  LabelModel& model_;
+  LabelModel* model_;
   Host* host_;
   QTimer poll_;
   int eventDepth_ = 0;
