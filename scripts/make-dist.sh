@@ -21,6 +21,7 @@ for f in "$bin"/* "$bin"/.[!.]*; do
   [ -e "$f" ] || continue
   case "$(basename "$f")" in
     *_tests|*_bench|testlibs|setup|sortavo_write_icon|vmdb_c_host|draw_pictures) continue ;;
+    ecf_test_host|winmsg_probe|osl_write) continue ;;  # test helpers
     *.log|*.dat|*.tmp|Scanbases) continue ;;  # left by runs in the build folder
   esac
   cp -R "$f" "$dist/Sortavo/"
