@@ -142,9 +142,9 @@ HRESULT ControlObject::GetIDsOfNames(const IID* riid, OLECHAR** names, UINT coun
     // names a caller could pass by.
     if (i == 0 && names[0]) {
       const std::u16string_view text(names[0]);
-      const auto id = FindDispId(
-          *description_.dual,
-          QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+      const auto id =
+          FindDispId(*description_.dual,
+                     QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
       if (id) {
         ids[0] = *id;
         continue;

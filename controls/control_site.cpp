@@ -33,8 +33,7 @@ HRESULT ControlSite::Create(const CLSID& clsid) {
   if (!dispatch) return E_NOINTERFACE;
   ComPtr<ITrovWidget> host;
   void* widget = nullptr;
-  if (FAILED(dispatch->lpVtbl->QueryInterface(dispatch.get(), &IID_ITrovWidget,
-                                              host.putVoid())) ||
+  if (FAILED(dispatch->lpVtbl->QueryInterface(dispatch.get(), &IID_ITrovWidget, host.putVoid())) ||
       !host || FAILED(host->lpVtbl->GetWidget(host.get(), &widget)) || !widget)
     return E_NOINTERFACE;
   dispatch_ = std::move(dispatch);
@@ -76,9 +75,9 @@ HRESULT ControlSite::Put(DISPID member, VARIANT value) {
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{&value, &named, 1, 1};
-  const HRESULT hr = dispatch_->lpVtbl->Invoke(dispatch_.get(), member, &GUID_NULL, 0,
-                                               DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                                               nullptr);
+  const HRESULT hr =
+      dispatch_->lpVtbl->Invoke(dispatch_.get(), member, &GUID_NULL, 0, DISPATCH_PROPERTYPUT,
+                                &params, nullptr, nullptr, nullptr);
   VariantClear(&value);
   return hr;
 }
@@ -92,17 +91,26 @@ std::optional<std::int64_t> ControlSite::GetNumber(DISPID member) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   VARIANT result;
   VariantInit(&result);
-  const HRESULT hr = dispatch_->lpVtbl->Invoke(dispatch_.get(), member, &GUID_NULL, 0,
-                                               DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                                               nullptr);
+  const HRESULT hr =
+      dispatch_->lpVtbl->Invoke(dispatch_.get(), member, &GUID_NULL, 0, DISPATCH_PROPERTYGET, &none,
+                                &result, nullptr, nullptr);
   std::optional<std::int64_t> number;
   if (SUCCEEDED(hr)) {
     switch (result.vt) {
-      case VT_I2: number = result.iVal; break;
-      case VT_I4: number = result.lVal; break;
-      case VT_UI4: number = result.ulVal; break;
-      case VT_BOOL: number = result.boolVal; break;
-      default: break;
+      case VT_I2:
+        number = result.iVal;
+        break;
+      case VT_I4:
+        number = result.lVal;
+        break;
+      case VT_UI4:
+        number = result.ulVal;
+        break;
+      case VT_BOOL:
+        number = result.boolVal;
+        break;
+      default:
+        break;
     }
   }
   VariantClear(&result);

@@ -82,8 +82,8 @@ TEST(ControlSite, HostsTheBarItsSavedPropertiesAndItsStrokes) {
   site->resize(252, 9);
 
   const QByteArray saved = u32(0x300) + u32(6667) + u32(132) + u16(VT_I4) + u32(0) + u16(VT_I4) +
-                           u32(100) + u16(VT_I4) + u32(100) + u16(VT_UI4) + u32(192) +
-                           u16(VT_I4) + u32(2) + u16(VT_I4) + u32(2);
+                           u32(100) + u16(VT_I4) + u32(100) + u16(VT_UI4) + u32(192) + u16(VT_I4) +
+                           u32(2) + u16(VT_I4) + u32(2);
   ASSERT_EQ(site->LoadProperties(saved), S_OK);
   EXPECT_EQ(site->SaveProperties(), saved);
   EXPECT_EQ(site->PutLong(DISPID_TrovProgressBar_Value, 0), S_OK);

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "controls/connection_point.h"
+#include "controls/property_stream.h"
 #include "controls/trovbtn_module.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"
-#include "controls/property_stream.h"
 
 namespace controls {
 namespace {
@@ -80,23 +80,40 @@ struct FontObject {
         out->vt = VT_CY;
         out->llVal = font.size;
         return S_OK;
-      case DISPID_FONT_BOLD: *out = MakeBool(font.weight >= 600); return S_OK;
-      case DISPID_FONT_ITALIC: *out = MakeBool(font.italic); return S_OK;
-      case DISPID_FONT_UNDER: *out = MakeBool(font.underline); return S_OK;
-      case DISPID_FONT_STRIKE: *out = MakeBool(font.strikethrough); return S_OK;
-      case DISPID_FONT_WEIGHT: *out = MakeI2(font.weight); return S_OK;
-      case DISPID_FONT_CHARSET: *out = MakeI2(font.charset); return S_OK;
-      default: return DISP_E_MEMBERNOTFOUND;
+      case DISPID_FONT_BOLD:
+        *out = MakeBool(font.weight >= 600);
+        return S_OK;
+      case DISPID_FONT_ITALIC:
+        *out = MakeBool(font.italic);
+        return S_OK;
+      case DISPID_FONT_UNDER:
+        *out = MakeBool(font.underline);
+        return S_OK;
+      case DISPID_FONT_STRIKE:
+        *out = MakeBool(font.strikethrough);
+        return S_OK;
+      case DISPID_FONT_WEIGHT:
+        *out = MakeI2(font.weight);
+        return S_OK;
+      case DISPID_FONT_CHARSET:
+        *out = MakeI2(font.charset);
+        return S_OK;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
   }
 
   static VARTYPE typeOf(DISPID member) {
     switch (member) {
-      case DISPID_FONT_NAME: return VT_BSTR;
-      case DISPID_FONT_SIZE: return VT_CY;
+      case DISPID_FONT_NAME:
+        return VT_BSTR;
+      case DISPID_FONT_SIZE:
+        return VT_CY;
       case DISPID_FONT_WEIGHT:
-      case DISPID_FONT_CHARSET: return VT_I2;
-      default: return VT_BOOL;
+      case DISPID_FONT_CHARSET:
+        return VT_I2;
+      default:
+        return VT_BOOL;
     }
   }
 
@@ -112,13 +129,26 @@ struct FontObject {
         if (v.llVal <= 0) return E_INVALIDARG;
         font.size = v.llVal;
         break;
-      case DISPID_FONT_BOLD: font.weight = v.boolVal ? 700 : 400; break;
-      case DISPID_FONT_ITALIC: font.italic = v.boolVal != 0; break;
-      case DISPID_FONT_UNDER: font.underline = v.boolVal != 0; break;
-      case DISPID_FONT_STRIKE: font.strikethrough = v.boolVal != 0; break;
-      case DISPID_FONT_WEIGHT: font.weight = v.iVal; break;
-      case DISPID_FONT_CHARSET: font.charset = v.iVal; break;
-      default: return DISP_E_MEMBERNOTFOUND;
+      case DISPID_FONT_BOLD:
+        font.weight = v.boolVal ? 700 : 400;
+        break;
+      case DISPID_FONT_ITALIC:
+        font.italic = v.boolVal != 0;
+        break;
+      case DISPID_FONT_UNDER:
+        font.underline = v.boolVal != 0;
+        break;
+      case DISPID_FONT_STRIKE:
+        font.strikethrough = v.boolVal != 0;
+        break;
+      case DISPID_FONT_WEIGHT:
+        font.weight = v.iVal;
+        break;
+      case DISPID_FONT_CHARSET:
+        font.charset = v.iVal;
+        break;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
     // Only a real change is told, so a listener that redraws and sets the
     // same value again does not go round for ever.
@@ -211,9 +241,7 @@ const IDispatchVtbl kDispatchTable = {
       if (info) *info = nullptr;
       return E_NOTIMPL;
     },
-    [](IDispatch*, const IID*, OLECHAR**, UINT, LCID, DISPID*) -> HRESULT {
-      return E_NOTIMPL;
-    },
+    [](IDispatch*, const IID*, OLECHAR**, UINT, LCID, DISPID*) -> HRESULT { return E_NOTIMPL; },
     [](IDispatch* s, DISPID m, const IID* r, LCID, WORD f, DISPPARAMS* p, VARIANT* v, EXCEPINFO*,
        UINT*) { return fontOf(s)->invoke(m, r, f, p, v); },
 };
@@ -305,8 +333,9 @@ std::optional<FontDescription> ReadFont(IDispatch* font) {
     VariantInit(&typed);
     const VARTYPE want = member == DISPID_FONT_NAME   ? VT_BSTR
                          : member == DISPID_FONT_SIZE ? VT_CY
-                         : (member == DISPID_FONT_WEIGHT || member == DISPID_FONT_CHARSET) ? VT_I2
-                                                                                           : VT_BOOL;
+                         : (member == DISPID_FONT_WEIGHT || member == DISPID_FONT_CHARSET)
+                             ? VT_I2
+                             : VT_BOOL;
     const HRESULT hr = VariantChangeType(&typed, &value, want);
     VariantClear(&value);
     if (FAILED(hr)) return std::nullopt;
@@ -316,12 +345,24 @@ std::optional<FontDescription> ReadFont(IDispatch* font) {
         f.name = QString(reinterpret_cast<const QChar*>(t.data()), qsizetype(t.size()));
         break;
       }
-      case DISPID_FONT_SIZE: f.size = typed.llVal; break;
-      case DISPID_FONT_ITALIC: f.italic = typed.boolVal; break;
-      case DISPID_FONT_UNDER: f.underline = typed.boolVal; break;
-      case DISPID_FONT_STRIKE: f.strikethrough = typed.boolVal; break;
-      case DISPID_FONT_WEIGHT: f.weight = typed.iVal; break;
-      case DISPID_FONT_CHARSET: f.charset = typed.iVal; break;
+      case DISPID_FONT_SIZE:
+        f.size = typed.llVal;
+        break;
+      case DISPID_FONT_ITALIC:
+        f.italic = typed.boolVal;
+        break;
+      case DISPID_FONT_UNDER:
+        f.underline = typed.boolVal;
+        break;
+      case DISPID_FONT_STRIKE:
+        f.strikethrough = typed.boolVal;
+        break;
+      case DISPID_FONT_WEIGHT:
+        f.weight = typed.iVal;
+        break;
+      case DISPID_FONT_CHARSET:
+        f.charset = typed.iVal;
+        break;
     }
     VariantClear(&typed);
   }

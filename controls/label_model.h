@@ -4,9 +4,9 @@
 // message does to them, and the colour and underline the text is drawn
 // with.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
-#include <QString>
 
 namespace controls {
 
@@ -17,7 +17,7 @@ class LabelModel {
   std::int32_t borderStyle = 0;
   std::int32_t drawStyle = 1;
   std::uint32_t foreColor = 0xFFFFFF;
-  std::int32_t tabStop = 0;  // the 16-bit value, sign-extended
+  std::int32_t tabStop = 0;                                      // the 16-bit value, sign-extended
   std::optional<QString> caption = QStringLiteral("TrovLabel");  // none: a null string
   // Custom properties.
   std::uint32_t activeColor = 0x0000FF;

@@ -16,10 +16,10 @@ namespace {
 using namespace com;
 
 constexpr DISPID kPersisted[] = {
-    DISPID_TrovLabel_BackColor,   DISPID_TrovLabel_BorderStyle, DISPID_TrovLabel_Caption,
-    DISPID_TrovLabel_DrawStyle,   DISPID_TrovLabel_ForeColor,   DISPID_TrovLabel_Font,
-    DISPID_TrovLabel_TabStop,     DISPID_TrovLabel_ActiveColor, DISPID_TrovLabel_RefreshRate,
-    DISPID_TrovLabel_Static,      DISPID_TrovLabel_FocusColor,  DISPID_TrovLabel_EnterActivates};
+    DISPID_TrovLabel_BackColor, DISPID_TrovLabel_BorderStyle, DISPID_TrovLabel_Caption,
+    DISPID_TrovLabel_DrawStyle, DISPID_TrovLabel_ForeColor,   DISPID_TrovLabel_Font,
+    DISPID_TrovLabel_TabStop,   DISPID_TrovLabel_ActiveColor, DISPID_TrovLabel_RefreshRate,
+    DISPID_TrovLabel_Static,    DISPID_TrovLabel_FocusColor,  DISPID_TrovLabel_EnterActivates};
 
 // The standard colour and font property pages.
 constexpr GUID kPages[] = {
@@ -112,8 +112,8 @@ class LabelObject final : public ControlObject, public CTrovLabel::Host {
 LabelObject* labelOf(ITrovLabel* self) { return static_cast<LabelObject*>(OwnerOf(self)); }
 
 ControlObject::Description description() {
-  return {CLSID_TrovLabel, FindType(IID_ITrovLabel), &kDualTable, kPersisted, kPages,
-          DIID__ITrovLabelEvents};
+  return {CLSID_TrovLabel, FindType(IID_ITrovLabel), &kDualTable, kPersisted,
+          kPages,          DIID__ITrovLabelEvents};
 }
 
 LabelObject::LabelObject()
@@ -219,16 +219,26 @@ void LabelObject::SetUnderlineQuietly(bool underline) {
 
 HRESULT LabelObject::GetProperty(DISPID dispid, VARIANT* v) {
   switch (dispid) {
-    case DISPID_TrovLabel_BackColor: *v = MakeUI4(model_.backColor); return S_OK;
-    case DISPID_TrovLabel_BorderStyle: *v = MakeI4(model_.borderStyle); return S_OK;
-    case DISPID_TrovLabel_DrawStyle: *v = MakeI4(model_.drawStyle); return S_OK;
-    case DISPID_TrovLabel_ForeColor: *v = MakeUI4(model_.foreColor); return S_OK;
+    case DISPID_TrovLabel_BackColor:
+      *v = MakeUI4(model_.backColor);
+      return S_OK;
+    case DISPID_TrovLabel_BorderStyle:
+      *v = MakeI4(model_.borderStyle);
+      return S_OK;
+    case DISPID_TrovLabel_DrawStyle:
+      *v = MakeI4(model_.drawStyle);
+      return S_OK;
+    case DISPID_TrovLabel_ForeColor:
+      *v = MakeUI4(model_.foreColor);
+      return S_OK;
     case DISPID_TrovLabel_Font:
       v->vt = VT_DISPATCH;
       v->pdispVal = font_.get();
       if (font_) font_->lpVtbl->AddRef(font_.get());
       return S_OK;
-    case DISPID_TrovLabel_TabStop: *v = MakeBool(model_.tabStop != 0); return S_OK;
+    case DISPID_TrovLabel_TabStop:
+      *v = MakeBool(model_.tabStop != 0);
+      return S_OK;
     case DISPID_TrovLabel_Caption:
       if (model_.caption) {
         *v = MakeBstr(model_.caption->toStdString());
@@ -237,14 +247,23 @@ HRESULT LabelObject::GetProperty(DISPID dispid, VARIANT* v) {
         v->bstrVal = nullptr;
       }
       return S_OK;
-    case DISPID_TrovLabel_ActiveColor: *v = MakeUI4(model_.activeColor); return S_OK;
+    case DISPID_TrovLabel_ActiveColor:
+      *v = MakeUI4(model_.activeColor);
+      return S_OK;
     case DISPID_TrovLabel_RefreshRate:
       *v = MakeI2(static_cast<std::int16_t>(model_.refreshRate));
       return S_OK;
-    case DISPID_TrovLabel_Static: *v = MakeI4(model_.isStatic); return S_OK;
-    case DISPID_TrovLabel_FocusColor: *v = MakeUI4(model_.focusColor); return S_OK;
-    case DISPID_TrovLabel_EnterActivates: *v = MakeI4(model_.enterActivates); return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+    case DISPID_TrovLabel_Static:
+      *v = MakeI4(model_.isStatic);
+      return S_OK;
+    case DISPID_TrovLabel_FocusColor:
+      *v = MakeUI4(model_.focusColor);
+      return S_OK;
+    case DISPID_TrovLabel_EnterActivates:
+      *v = MakeI4(model_.enterActivates);
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
   }
 }
 
@@ -253,10 +272,18 @@ HRESULT LabelObject::PutProperty(DISPID dispid, const VARIANT& v, bool byRef) {
     if (!editAllowed(dispid)) return S_FALSE;
     SetDirty(true);
     switch (dispid) {
-      case DISPID_TrovLabel_BackColor: model_.backColor = v.ulVal; break;
-      case DISPID_TrovLabel_BorderStyle: model_.borderStyle = v.lVal; break;
-      case DISPID_TrovLabel_DrawStyle: model_.drawStyle = v.lVal; break;
-      case DISPID_TrovLabel_ForeColor: model_.foreColor = v.ulVal; break;
+      case DISPID_TrovLabel_BackColor:
+        model_.backColor = v.ulVal;
+        break;
+      case DISPID_TrovLabel_BorderStyle:
+        model_.borderStyle = v.lVal;
+        break;
+      case DISPID_TrovLabel_DrawStyle:
+        model_.drawStyle = v.lVal;
+        break;
+      case DISPID_TrovLabel_ForeColor:
+        model_.foreColor = v.ulVal;
+        break;
       case DISPID_TrovLabel_TabStop:
         model_.tabStop = v.boolVal;
         if (widget_) widget_->setFocusPolicy(v.boolVal ? Qt::StrongFocus : Qt::ClickFocus);
@@ -280,18 +307,30 @@ HRESULT LabelObject::PutProperty(DISPID dispid, const VARIANT& v, bool byRef) {
         }
         break;
       }
-      default: return DISP_E_MEMBERNOTFOUND;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
     changed(dispid);
     return S_OK;
   }
   switch (dispid) {
-    case DISPID_TrovLabel_ActiveColor: model_.activeColor = v.ulVal; break;
-    case DISPID_TrovLabel_RefreshRate: model_.refreshRate = v.iVal; return S_OK;
-    case DISPID_TrovLabel_Static: model_.isStatic = v.lVal; break;
-    case DISPID_TrovLabel_FocusColor: model_.focusColor = v.ulVal; break;
-    case DISPID_TrovLabel_EnterActivates: model_.enterActivates = v.lVal; return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+    case DISPID_TrovLabel_ActiveColor:
+      model_.activeColor = v.ulVal;
+      break;
+    case DISPID_TrovLabel_RefreshRate:
+      model_.refreshRate = v.iVal;
+      return S_OK;
+    case DISPID_TrovLabel_Static:
+      model_.isStatic = v.lVal;
+      break;
+    case DISPID_TrovLabel_FocusColor:
+      model_.focusColor = v.ulVal;
+      break;
+    case DISPID_TrovLabel_EnterActivates:
+      model_.enterActivates = v.lVal;
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
   }
   if (widget_) widget_->update();
   return S_OK;

@@ -12,9 +12,10 @@ namespace {
 
 using namespace com;
 
-constexpr DISPID kPersisted[] = {DISPID_TrovProgressBar_Min,       DISPID_TrovProgressBar_Value,
-                                 DISPID_TrovProgressBar_Max,       DISPID_TrovProgressBar_Color,
-                                 DISPID_TrovProgressBar_StepWidth, DISPID_TrovProgressBar_StepSpacing};
+constexpr DISPID kPersisted[] = {
+    DISPID_TrovProgressBar_Min,       DISPID_TrovProgressBar_Value,
+    DISPID_TrovProgressBar_Max,       DISPID_TrovProgressBar_Color,
+    DISPID_TrovProgressBar_StepWidth, DISPID_TrovProgressBar_StepSpacing};
 
 class ProgressBarObject final : public ControlObject {
  public:
@@ -27,28 +28,52 @@ class ProgressBarObject final : public ControlObject {
   HRESULT GetProperty(DISPID dispid, VARIANT* value) override {
     if (!widget_) return E_UNEXPECTED;
     switch (dispid) {
-      case DISPID_TrovProgressBar_Min: *value = MakeI4(widget_->Min()); return S_OK;
-      case DISPID_TrovProgressBar_Value: *value = MakeI4(widget_->Value()); return S_OK;
-      case DISPID_TrovProgressBar_Max: *value = MakeI4(widget_->Max()); return S_OK;
-      case DISPID_TrovProgressBar_Color: *value = MakeUI4(widget_->Color()); return S_OK;
-      case DISPID_TrovProgressBar_StepWidth: *value = MakeI4(widget_->StepWidth()); return S_OK;
+      case DISPID_TrovProgressBar_Min:
+        *value = MakeI4(widget_->Min());
+        return S_OK;
+      case DISPID_TrovProgressBar_Value:
+        *value = MakeI4(widget_->Value());
+        return S_OK;
+      case DISPID_TrovProgressBar_Max:
+        *value = MakeI4(widget_->Max());
+        return S_OK;
+      case DISPID_TrovProgressBar_Color:
+        *value = MakeUI4(widget_->Color());
+        return S_OK;
+      case DISPID_TrovProgressBar_StepWidth:
+        *value = MakeI4(widget_->StepWidth());
+        return S_OK;
       case DISPID_TrovProgressBar_StepSpacing:
         *value = MakeI4(widget_->StepSpacing());
         return S_OK;
-      default: return DISP_E_MEMBERNOTFOUND;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
   }
 
   HRESULT PutProperty(DISPID dispid, const VARIANT& value, bool) override {
     if (!widget_) return E_UNEXPECTED;
     switch (dispid) {
-      case DISPID_TrovProgressBar_Min: widget_->SetMin(value.lVal); return S_OK;
-      case DISPID_TrovProgressBar_Value: widget_->SetValue(value.lVal); return S_OK;
-      case DISPID_TrovProgressBar_Max: widget_->SetMax(value.lVal); return S_OK;
-      case DISPID_TrovProgressBar_Color: widget_->SetColor(value.ulVal); return S_OK;
-      case DISPID_TrovProgressBar_StepWidth: widget_->SetStepWidth(value.lVal); return S_OK;
-      case DISPID_TrovProgressBar_StepSpacing: widget_->SetStepSpacing(value.lVal); return S_OK;
-      default: return DISP_E_MEMBERNOTFOUND;
+      case DISPID_TrovProgressBar_Min:
+        widget_->SetMin(value.lVal);
+        return S_OK;
+      case DISPID_TrovProgressBar_Value:
+        widget_->SetValue(value.lVal);
+        return S_OK;
+      case DISPID_TrovProgressBar_Max:
+        widget_->SetMax(value.lVal);
+        return S_OK;
+      case DISPID_TrovProgressBar_Color:
+        widget_->SetColor(value.ulVal);
+        return S_OK;
+      case DISPID_TrovProgressBar_StepWidth:
+        widget_->SetStepWidth(value.lVal);
+        return S_OK;
+      case DISPID_TrovProgressBar_StepSpacing:
+        widget_->SetStepSpacing(value.lVal);
+        return S_OK;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -98,7 +123,11 @@ const ITrovProgressBarVtbl kDualTable = {
 };
 
 ControlObject::Description description() {
-  return {CLSID_TrovProgressBar, FindType(IID_ITrovProgressBar), &kDualTable, kPersisted, {},
+  return {CLSID_TrovProgressBar,
+          FindType(IID_ITrovProgressBar),
+          &kDualTable,
+          kPersisted,
+          {},
           GUID_NULL};
 }
 

@@ -89,8 +89,8 @@ HRESULT readObject(IStream* s, IUnknown** object, const ObjectMaker& make) {
   ComPtr<IUnknown> made(make ? make(clsid) : nullptr);
   if (!made) return E_FAIL;
   ComPtr<IPersistStreamInit> persist;
-  if (FAILED(made->lpVtbl->QueryInterface(made.get(), &IID_IPersistStreamInit,
-                                          persist.putVoid())) ||
+  if (FAILED(
+          made->lpVtbl->QueryInterface(made.get(), &IID_IPersistStreamInit, persist.putVoid())) ||
       !persist)
     return E_FAIL;
   if (FAILED(persist->lpVtbl->Load(persist.get(), s))) return E_FAIL;
@@ -109,22 +109,28 @@ HRESULT writeVariant(IStream* s, const VARIANT& v) {
   if (const HRESULT hr = writeValue<VARTYPE>(s, v.vt); FAILED(hr)) return hr;
   switch (v.vt) {
     case VT_I1:
-    case VT_UI1: return writeValue(s, v.bVal);
+    case VT_UI1:
+      return writeValue(s, v.bVal);
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL: return writeValue(s, v.uiVal);
+    case VT_BOOL:
+      return writeValue(s, v.uiVal);
     case VT_I4:
     case VT_UI4:
     case VT_R4:
     case VT_ERROR:
     case VT_INT:
-    case VT_UINT: return writeValue(s, v.ulVal);
+    case VT_UINT:
+      return writeValue(s, v.ulVal);
     case VT_R8:
     case VT_CY:
-    case VT_DATE: return writeValue(s, v.llVal);
-    case VT_BSTR: return writeString(s, v.bstrVal);
+    case VT_DATE:
+      return writeValue(s, v.llVal);
+    case VT_BSTR:
+      return writeString(s, v.bstrVal);
     case VT_DISPATCH:
-    case VT_UNKNOWN: return writeObject(s, static_cast<IUnknown*>(v.punkVal));
+    case VT_UNKNOWN:
+      return writeObject(s, static_cast<IUnknown*>(v.punkVal));
     default: {
       // Anything else goes as its text.
       VariantHolder text;
@@ -140,19 +146,27 @@ HRESULT readVariant(IStream* s, VARIANT* v, const ObjectMaker& make) {
   HRESULT hr = S_OK;
   switch (vt) {
     case VT_I1:
-    case VT_UI1: hr = readValue(s, &v->bVal); break;
+    case VT_UI1:
+      hr = readValue(s, &v->bVal);
+      break;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL: hr = readValue(s, &v->uiVal); break;
+    case VT_BOOL:
+      hr = readValue(s, &v->uiVal);
+      break;
     case VT_I4:
     case VT_UI4:
     case VT_R4:
     case VT_ERROR:
     case VT_INT:
-    case VT_UINT: hr = readValue(s, &v->ulVal); break;
+    case VT_UINT:
+      hr = readValue(s, &v->ulVal);
+      break;
     case VT_R8:
     case VT_CY:
-    case VT_DATE: hr = readValue(s, &v->llVal); break;
+    case VT_DATE:
+      hr = readValue(s, &v->llVal);
+      break;
     case VT_BSTR: {
       BSTR text = nullptr;
       hr = readString(s, &text);
@@ -166,7 +180,8 @@ HRESULT readVariant(IStream* s, VARIANT* v, const ObjectMaker& make) {
       if (SUCCEEDED(hr)) v->punkVal = object;
       break;
     }
-    default: return E_FAIL;  // no stream of ours holds it
+    default:
+      return E_FAIL;  // no stream of ours holds it
   }
   if (FAILED(hr)) return hr;
   v->vt = vt;

@@ -40,8 +40,7 @@ void lineTo(QPainter& p, QPoint& at, QPoint to) {
 
 }  // namespace
 
-CTrovLabel::CTrovLabel(LabelModel& model, Host& host)
-    : model_(&model), host_(&host), poll_(this) {
+CTrovLabel::CTrovLabel(LabelModel& model, Host& host) : model_(&model), host_(&host), poll_(this) {
   poll_.setObjectName(QStringLiteral("hoverPoll"));
   LockModule();  // the window's code stays loaded while it exists
   setAttribute(Qt::WA_NoSystemBackground);

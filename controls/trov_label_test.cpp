@@ -13,12 +13,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTest>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "controls/font_object.h"
@@ -147,8 +147,8 @@ const IDispatchVtbl kEventTable = {
     [](IDispatch* s, DISPID id, const IID*, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
        UINT*) -> HRESULT {
       auto* k = reinterpret_cast<Sink*>(s);
-      std::string line = k->name + " event " + std::to_string(id) + " flags " +
-                         std::to_string(flags);
+      std::string line =
+          k->name + " event " + std::to_string(id) + " flags " + std::to_string(flags);
       for (UINT i = 0; i < p->cArgs; ++i) line += " " + std::to_string(p->rgvarg[i].lVal);
       k->log->push_back(line);
       return S_OK;
@@ -157,7 +157,8 @@ const IDispatchVtbl kEventTable = {
 
 DWORD advise(IUnknown* label, const IID& iid, IUnknown* sink) {
   ComPtr<IConnectionPointContainer> c;
-  EXPECT_EQ(label->lpVtbl->QueryInterface(label, &IID_IConnectionPointContainer, c.putVoid()), S_OK);
+  EXPECT_EQ(label->lpVtbl->QueryInterface(label, &IID_IConnectionPointContainer, c.putVoid()),
+            S_OK);
   ComPtr<IConnectionPoint> p;
   EXPECT_EQ(c->lpVtbl->FindConnectionPoint(c.get(), &iid, p.put()), S_OK);
   DWORD cookie = 0;
@@ -219,10 +220,10 @@ TEST(TrovLabel, StockPutsAskNotifyAndMarkChangedCustomPutsDoNot) {
 
   // Custom puts: stored, nobody asked or told, not marked changed.
   log.clear();
-  persist->lpVtbl->Save(persist.get(), std::unique_ptr<IStream, void (*)(IStream*)>(
-                                           CreateMemoryStream(), [](IStream* s) {
-                                             s->lpVtbl->Release(s);
-                                           }).get(),
+  persist->lpVtbl->Save(persist.get(),
+                        std::unique_ptr<IStream, void (*)(IStream*)>(
+                            CreateMemoryStream(), [](IStream* s) { s->lpVtbl->Release(s); })
+                            .get(),
                         1);
   EXPECT_EQ(persist->lpVtbl->IsDirty(persist.get()), S_FALSE);
   EXPECT_EQ(label->lpVtbl->put_ActiveColor(label.get(), 0xFF00), S_OK);
@@ -279,7 +280,8 @@ TEST(TrovLabel, EventsReachSinksInConnectionOrderWithTheirArgumentsReversed) {
   log.clear();
   // Pressed elsewhere, released over the label: a click all the same.
   QTest::mousePress(&other, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseRelease(&other, Qt::LeftButton, {}, other.mapFromGlobal(w->mapToGlobal(QPoint(5, 5))));
+  QTest::mouseRelease(&other, Qt::LeftButton, {},
+                      other.mapFromGlobal(w->mapToGlobal(QPoint(5, 5))));
   EXPECT_EQ(log, (std::vector<std::string>{"a event 2 flags 1", "b event 2 flags 1"}));
   log.clear();
 

@@ -69,8 +69,8 @@ std::vector<ScriptStep> TypeLibRegistrationScript(const QString& module) {
     const QString k = "Interface/" + GuidToString(type.id);
     // Dispatch-only interfaces go through the dispatch proxy, duals through
     // the automation one.
-    const QString proxy = GuidToString(type.kind == TypeKind::DispInterface ? CLSID_PSDispatch
-                                                                            : CLSID_PSOAInterface);
+    const QString proxy =
+        GuidToString(type.kind == TypeKind::DispInterface ? CLSID_PSDispatch : CLSID_PSOAInterface);
     steps.push_back({Step::Value, k, "", QLatin1String(type.name)});
     steps.push_back({Step::Value, k + "/ProxyStubClsid", "", proxy});
     steps.push_back({Step::Value, k + "/ProxyStubClsid32", "", proxy});

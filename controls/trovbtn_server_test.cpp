@@ -73,8 +73,7 @@ QByteArray u16(std::uint16_t v) {
 // Color 192, StepWidth 2, StepSpacing 2.
 QByteArray splashStream() {
   return u32(0x300) + u32(6667) + u32(132) + u16(VT_I4) + u32(0) + u16(VT_I4) + u32(100) +
-         u16(VT_I4) + u32(100) + u16(VT_UI4) + u32(192) + u16(VT_I4) + u32(2) + u16(VT_I4) +
-         u32(2);
+         u16(VT_I4) + u32(100) + u16(VT_UI4) + u32(192) + u16(VT_I4) + u32(2) + u16(VT_I4) + u32(2);
 }
 
 HRESULT invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args,
@@ -367,18 +366,19 @@ class Registered : public testing::Test {
 QString classKey(const CLSID& c) { return "CLSID/" + GuidToString(c); }
 
 TEST_F(Registered, TheKeyTableTwiceGivesOneSetAndUnregisteringKeepsTheRoot) {
-  ASSERT_EQ(ApplyRegistryScript({{ScriptStep::Value, "CLSID/{00000000-0000-0000-0000-000000000001}",
-                                  "", "another class"},
-                                 {ScriptStep::Value, classKey(CLSID_TrovProgressBar) + "/Stale",
-                                  "", "left over"}}),
-            S_OK);
+  ASSERT_EQ(
+      ApplyRegistryScript(
+          {{ScriptStep::Value, "CLSID/{00000000-0000-0000-0000-000000000001}", "", "another class"},
+           {ScriptStep::Value, classKey(CLSID_TrovProgressBar) + "/Stale", "", "left over"}}),
+      S_OK);
   ASSERT_EQ(regsvr({library()}), 0);  // the second time
   const QString m = library();
   struct Class {
     const char* name;
     CLSID clsid;
     int bitmap;
-  } classes[] = {{"TrovLabel", CLSID_TrovLabel, 101}, {"TrovProgressBar", CLSID_TrovProgressBar, 103}};
+  } classes[] = {{"TrovLabel", CLSID_TrovLabel, 101},
+                 {"TrovProgressBar", CLSID_TrovProgressBar, 103}};
   for (const Class& c : classes) {
     const QString p = QStringLiteral("TrovBtn.%1.1").arg(c.name);
     const QString v = QStringLiteral("TrovBtn.%1").arg(c.name);
@@ -416,8 +416,9 @@ TEST_F(Registered, TheKeyTableTwiceGivesOneSetAndUnregisteringKeepsTheRoot) {
   EXPECT_EQ(StoreValue("Interface/" + GuidToString(IID_ITrovProgressBar) + "/Default"),
             "ITrovProgressBar");
   EXPECT_EQ(StoreValue("Interface/" + GuidToString(IID_ITrovLabel) + "/TypeLib/Version"), "1.0");
-  EXPECT_EQ(StoreValue("Interface/" + GuidToString(DIID__ITrovLabelEvents) + "/ProxyStubClsid32/Default"),
-            GuidToString(CLSID_PSDispatch));
+  EXPECT_EQ(
+      StoreValue("Interface/" + GuidToString(DIID__ITrovLabelEvents) + "/ProxyStubClsid32/Default"),
+      GuidToString(CLSID_PSDispatch));
 
   ASSERT_EQ(regsvr({"-u", library()}), 0);
   ASSERT_EQ(regsvr({"-u", library()}), 0);  // nothing left to remove: still S_OK

@@ -12,7 +12,8 @@ using namespace com;
 using K = MemberKind;
 
 constexpr MemberInfo kEvents[] = {
-    {"OnMouseMove", DISPID_TrovLabel_OnMouseMove, K::Method, VT_EMPTY, "method OnMouseMove", nullptr},
+    {"OnMouseMove", DISPID_TrovLabel_OnMouseMove, K::Method, VT_EMPTY, "method OnMouseMove",
+     nullptr},
     {"OnClick", DISPID_TrovLabel_OnClick, K::Method, VT_EMPTY, "method OnClick", nullptr},
 };
 
@@ -63,8 +64,8 @@ constexpr MemberInfo kLabel[] = {
 const TypeDescription kTypes[] = {
     {"_ITrovLabelEvents", TypeKind::DispInterface, DIID__ITrovLabelEvents,
      "_ITrovLabelEvents Interface", kEvents},
-    {"ITrovProgressBar", TypeKind::DualInterface, IID_ITrovProgressBar, "ITrovProgressBar Interface",
-     kBar},
+    {"ITrovProgressBar", TypeKind::DualInterface, IID_ITrovProgressBar,
+     "ITrovProgressBar Interface", kBar},
     {"TrovLabel", TypeKind::CoClass, CLSID_TrovLabel, "TrovLabel Class", {}},
     {"ITrovLabel", TypeKind::DualInterface, IID_ITrovLabel, "ITrovLabel Interface", kLabel},
     {"TrovProgressBar", TypeKind::CoClass, CLSID_TrovProgressBar, "TrovProgressBar Class", {}},

@@ -71,7 +71,8 @@ TEST(InstallStep, CopiesRegistersWritesTheArchiveAndAddsValidMenuEntries) {
   const QString target = testsupport::makeScratchDir("home") + "/Bob's \"Sortavo\" $1 100%";
   const InstallRun english = install(medium + "/English/Setup", {target});
   ASSERT_EQ(english.exitCode, 0) << qPrintable(english.output);
-  EXPECT_TRUE(english.output.contains("Sortavo is installed in " + target)) << qPrintable(english.output);
+  EXPECT_TRUE(english.output.contains("Sortavo is installed in " + target))
+      << qPrintable(english.output);
 
   EXPECT_TRUE(QFileInfo(target + "/sortavo_regsvr").isExecutable());
   EXPECT_EQ(com::InprocServerPath(com::CLSID_TrovProgressBar), target + "/libTrovBtn.so");
@@ -98,7 +99,8 @@ TEST(InstallStep, CopiesRegistersWritesTheArchiveAndAddsValidMenuEntries) {
   const qint64 size = QFileInfo(archive).size();
   const InstallRun dutch = install(medium + "/Dutch/Setup", {target});
   ASSERT_EQ(dutch.exitCode, 0) << qPrintable(dutch.output);
-  EXPECT_TRUE(dutch.output.contains("Sortavo is geïnstalleerd in " + target)) << qPrintable(dutch.output);
+  EXPECT_TRUE(dutch.output.contains("Sortavo is geïnstalleerd in " + target))
+      << qPrintable(dutch.output);
   EXPECT_EQ(QFileInfo(archive).size(), size);
   com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, "CLSID", "", ""}});
 }
@@ -110,7 +112,8 @@ TEST(InstallStep, AMediumWithoutItsFilesSaysSoInItsLanguage) {
   QFile::setPermissions(medium + "/Dutch/Setup", QFile::ReadOwner | QFile::ExeOwner);
   const InstallRun run = install(medium + "/Dutch/Setup", {testsupport::makeScratchDir("t")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.output.contains("De installatiebestanden zijn niet gevonden")) << qPrintable(run.output);
+  EXPECT_TRUE(run.output.contains("De installatiebestanden zijn niet gevonden"))
+      << qPrintable(run.output);
 }
 
 }  // namespace

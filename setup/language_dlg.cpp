@@ -85,7 +85,10 @@ CLanguageDlg::CLanguageDlg(QWidget* parent, const QString& programFolder)
   // Dialog units from the dialog's font, as a dialog template is laid out.
   const QFontMetrics fm(font());
   baseX_ = std::max(1, (fm.horizontalAdvance(QStringLiteral(
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                            26 +
+                        1) /
+                           2);
   baseY_ = std::max(1, fm.height());
   setFixedSize(dialogUnits(0, 0, 195, 132).size());
 
@@ -116,7 +119,8 @@ CLanguageDlg::CLanguageDlg(QWidget* parent, const QString& programFolder)
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QString::number(kCancelId));
   cancel_->setGeometry(dialogUnits(100, 113, 50, 12));
-  link_ = new CMovieLink(QStringLiteral("View introduction movie / Introductie film bekijken"), this);
+  link_ =
+      new CMovieLink(QStringLiteral("View introduction movie / Introductie film bekijken"), this);
   link_->setObjectName(QStringLiteral("1004"));
   link_->setGeometry(dialogUnits(6, 95, 183, 8).adjusted(0, 0, 0, 6));
 

@@ -121,8 +121,9 @@ TEST(LanguageDialog, StartsTheChosenInstallerFromTheCurrentFolderOrNothing) {
          QTest::mouseClick(d.OkButton(), Qt::LeftButton);
        },
        nullptr, -1},
-      {"Cancel", [](Setup::CLanguageDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); },
-       nullptr, QDialog::Rejected},
+      {"Cancel",
+       [](Setup::CLanguageDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }, nullptr,
+       QDialog::Rejected},
       {"Escape", [](Setup::CLanguageDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, nullptr,
        QDialog::Rejected},
   };
@@ -140,9 +141,9 @@ TEST(LanguageDialog, StartsTheChosenInstallerFromTheCurrentFolderOrNothing) {
     }
     if (c.started) {
       // Started from the current folder, which it keeps as its own.
-      EXPECT_EQ(awaitFile(medium.record), QByteArray(c.started) + " " +
-                                              QFile::encodeName(QDir(medium.root).canonicalPath()) +
-                                              "\n")
+      EXPECT_EQ(
+          awaitFile(medium.record),
+          QByteArray(c.started) + " " + QFile::encodeName(QDir(medium.root).canonicalPath()) + "\n")
           << c.what;
     } else {
       QThread::msleep(200);
@@ -162,7 +163,8 @@ TEST(LanguageDialog, AnInstallerThatWillNotStartIsNamedThenTheDialogEnds) {
   dialog.OnOK();
   QDir::setCurrent(before);
   ASSERT_EQ(answer.boxes().size(), 1);
-  EXPECT_TRUE(answer.boxes()[0].text.contains(empty + "/English/Setup")) << qPrintable(answer.boxes()[0].text);
+  EXPECT_TRUE(answer.boxes()[0].text.contains(empty + "/English/Setup"))
+      << qPrintable(answer.boxes()[0].text);
   EXPECT_EQ(answer.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -197,7 +199,8 @@ TEST(MovieLink, HoverColoursAndTheMovieOrItsBox) {
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(answer.boxes().size(), 1);
     EXPECT_EQ(answer.boxes()[0].text, "File not found!");
-    EXPECT_EQ(answer.boxes()[0].title, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    EXPECT_EQ(answer.boxes()[0].title,
+              QFileInfo(QCoreApplication::applicationFilePath()).baseName());
     EXPECT_FALSE(link->Hovering());  // cleared before the movie is looked for
     EXPECT_TRUE(dialog.isVisible());
   }

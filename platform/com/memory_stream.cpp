@@ -66,10 +66,17 @@ HRESULT seek(IStream* s, std::int64_t move, DWORD origin, std::uint64_t* positio
   MemoryStream* m = self(s);
   std::int64_t base = 0;
   switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = m->position; break;
-    case 2: base = m->bytes.size(); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = m->position;
+      break;
+    case 2:
+      base = m->bytes.size();
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   if (move > kMaxSize || move < -kMaxSize) return STG_E_INVALIDFUNCTION;
   const std::int64_t target = base + move;
