@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: all deps configure build run test bench sanitize clean
+.PHONY: all deps configure build run test bench dist sanitize clean
 
 all: build
 
@@ -38,6 +38,11 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The installation medium in $(BUILD_DIR)/dist: run its ./setup, or
+# English/Setup [folder] directly.
+dist: build
+	@./scripts/make-dist.sh $(BUILD_DIR)
 
 bench: build
 	@./scripts/run-benchmarks.sh $(BUILD_DIR)

@@ -1,6 +1,8 @@
 #include "controls/trov_progress_bar.h"
 
 #include <QPainter>
+
+#include "controls/ole_color.h"
 #include <QPen>
 
 namespace controls {
@@ -38,17 +40,16 @@ void TrovProgressBar::SetStepSpacing(std::int32_t value) {
 }
 
 void TrovProgressBar::paintEvent(QPaintEvent*) {
-  const std::uint32_t bgr = model_.Color();
-  const QColor color(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  const QColor color = TranslateColor(model_.Color(), palette());
   QPainter painter(this);
   const int top = 1;
   const int bottom = height() - 1;  // the end point of a stroke is not drawn
   if (bottom <= top) return;
-  // A stroke StepWidth pixels wide starts at its x, as a pen of that width
-  // centred on x would cover x - w/2 .. x + w/2; filling keeps whole pixels.
+  // A stroke StepWidth pixels wide covers the columns x .. x + w - 1, so
+  // every stroke keeps its full width, the first one included.
   const int w = model_.StepWidth();
   for (int x : model_.StrokePositions(0, width())) {
-    painter.fillRect(QRect(x - w / 2, top, w, bottom - top), color);
+    painter.fillRect(QRect(x, top, w, bottom - top), color);
   }
 }
 

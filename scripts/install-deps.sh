@@ -16,7 +16,7 @@ packages=(
   # scanning
   libsane-dev sane-utils
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils desktop-file-utils
   imagemagick xdotool x11-utils
   # a public corpus of broken images for the imaging tests
   gdk-pixbuf-tests

@@ -19,6 +19,11 @@ if [ -x "$bin/sortavo_regsvr" ] && [ -f "$bin/libvmdbconvert.so" ]; then
   "$bin/sortavo_regsvr" "$bin/libvmdbconvert.so" ||
     echo "warning: libvmdbconvert.so could not be registered" >&2
 fi
+# The installer's part: the control library, whose bar the start-up window shows.
+if [ -x "$bin/sortavo_regsvr" ] && [ -f "$bin/libTrovBtn.so" ]; then
+  "$bin/sortavo_regsvr" "$bin/libTrovBtn.so" ||
+    echo "warning: libTrovBtn.so could not be registered" >&2
+fi
 # The installer's part: the default archive, when it is missing.
 if [ -x "$bin/sortavo_install_archive" ]; then
   "$bin/sortavo_install_archive" "$bin"

@@ -8,7 +8,8 @@
 #include <QScreen>
 #include <memory>
 
-#include "controls/trov_progress_bar.h"
+#include "controls/control_site.h"
+#include "controls/trovbtn.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -22,6 +23,7 @@
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/hp.h"
+#include "shell/main_startup.h"
 #include "shell/message_window.h"
 #include "shell/splash_log.h"
 #include "shell/startup/log_header.h"
@@ -55,6 +57,25 @@ void centre(QWidget* w, QSize size) {
           area.y() + (area.height() - size.height()) / 2);
 }
 
+// The bar's saved properties in the window's form data: extent 6667 x 132
+// HIMETRIC, Min 0, Value 100, Max 100, Color 192, StepWidth 2, StepSpacing 2.
+QByteArray savedBarProperties() {
+  static const unsigned char bytes[] = {
+      0x00, 0x03, 0x00, 0x00, 0x0B, 0x1A, 0x00, 0x00, 0x84, 0x00, 0x00, 0x00,  // version, extent
+      0x03, 0x00, 0x00, 0x00, 0x00, 0x00,                                      // Min
+      0x03, 0x00, 0x64, 0x00, 0x00, 0x00,                                      // Value
+      0x03, 0x00, 0x64, 0x00, 0x00, 0x00,                                      // Max
+      0x13, 0x00, 0xC0, 0x00, 0x00, 0x00,                                      // Color
+      0x03, 0x00, 0x02, 0x00, 0x00, 0x00,                                      // StepWidth
+      0x03, 0x00, 0x02, 0x00, 0x00, 0x00,                                      // StepSpacing
+  };
+  return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+int barNumber(controls::ControlSite* bar, com::DISPID member) {
+  return int(bar->GetNumber(member).value_or(0));
+}
+
 QSize twipsSize(double width, double height) {
   return QSize(int(std::lround(ui::twipsToPixelsX(width))),
                int(std::lround(ui::twipsToPixelsY(height))));
@@ -79,21 +100,26 @@ Form::Form() {
                       int(std::lround(ui::twipsToPixelsX(4740))),
                       int(std::lround(ui::twipsToPixelsY(3495))));
 
-  TrovProgressBar = new controls::TrovProgressBar(this);
+  TrovProgressBar = new controls::ControlSite(this);
   TrovProgressBar->setObjectName(QStringLiteral("TrovProgressBar"));
   TrovProgressBar->setGeometry(int(std::lround(ui::twipsToPixelsX(960))),
                                int(std::lround(ui::twipsToPixelsY(3240))),
                                int(std::lround(ui::twipsToPixelsX(3780))),
                                int(std::lround(ui::twipsToPixelsY(75))));
-  TrovProgressBar->SetColor(192);
-  TrovProgressBar->SetStepWidth(2);
-  TrovProgressBar->SetStepSpacing(2);
+  if (com::FAILED(TrovProgressBar->Create(com::CLSID_TrovProgressBar))) {
+    // As a form whose control is missing: the box, the log line, the end.
+    shell::ReportInitialisationError(
+        {339, QStringLiteral("Component 'TrovBtn.dll' or one of its dependencies not correctly "
+                             "registered: a file is missing or invalid")});
+  }
+  TrovProgressBar->LoadProperties(savedBarProperties());
   TrovProgressBar->raise();
 
   SetProgressHandler([](int step) {
     if (!form()) return;
-    const auto* bar = form()->TrovProgressBar;
-    SetProgress(bar->Value() + step, bar->Max());
+    controls::ControlSite* bar = form()->TrovProgressBar;
+    SetProgress(barNumber(bar, com::DISPID_TrovProgressBar_Value) + step,
+                barNumber(bar, com::DISPID_TrovProgressBar_Max));
   });
 }
 
@@ -146,8 +172,8 @@ bool Initialize() {
 void SetProgress(int value, int max) {
   QCoreApplication::processEvents();
   if (!g_bSplashActive || !form()) return;
-  form()->TrovProgressBar->SetMax(max);
-  form()->TrovProgressBar->SetValue(std::min(value, max));
+  form()->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Max, max);
+  form()->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Value, std::min(value, max));
 }
 
 void ArrangeSplash() {
@@ -163,7 +189,7 @@ void ArrangeSplash() {
             area.y() + int((area.height() - design.height()) * 0.9));
     f->setFixedSize(twipsSize(5115, 1935));
     f->TrovProgressBar->setGeometry(8, 88, 321, 9);
-    f->TrovProgressBar->SetColor(0);
+    f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Color, 0);
     return;
   }
   centre(f, f->size());
@@ -195,8 +221,8 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   f->setCursor(Qt::BusyCursor);
   if (g_bSplashActive) return true;
   g_bSplashActive = true;
-  f->TrovProgressBar->SetValue(0);
-  f->TrovProgressBar->SetMax(180);
+  f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Value, 0);
+  f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Max, 180);
   if (SysInfo::HasSwitch(QStringLiteral("ecf"))) {
     g_bEcfMode = true;
     g_bEcfHidden = SysInfo::HasSwitch(QStringLiteral("hidden"));

@@ -13,7 +13,7 @@
 
 class QLabel;
 namespace controls {
-class TrovProgressBar;
+class ControlSite;
 }
 
 namespace frmSplash {
@@ -25,7 +25,9 @@ class Form : public QWidget {
   ~Form() override;
 
   QLabel* Image1 = nullptr;
-  controls::TrovProgressBar* TrovProgressBar = nullptr;
+  // The control library's bar, made through the registration store and
+  // driven late bound: Value (2), Max (3), Color (4).
+  controls::ControlSite* TrovProgressBar = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,7 +36,9 @@ class Form : public QWidget {
 
 // The start-up window, made on first use.
 Form* Instance();
-// Unloads it (g_bSplashActive cleared, hidden, destroyed).
+// Unloads it (g_bSplashActive cleared, hidden, destroyed). When the bar's
+// class is not registered, making the window reports error 339 and ends
+// the program.
 void Unload();
 
 // The Initialize event: true when another instance of the program runs. The

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "controls/trov_progress_bar.h"
+#include "controls/control_site.h"
 #include <QTreeWidget>
 #include "folders/main_folders.h"
 #include "database/state/database_globals.h"

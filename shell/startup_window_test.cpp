@@ -9,15 +9,21 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QMessageBox>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "controls/trov_progress_bar.h"
+#include "controls/control_site.h"
+#include "controls/trovbtn.h"
 #include "database/state/database_globals.h"
 #include "foundations/lanuage.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
+#include "platform/com/guid.h"
+#include "platform/com/registration.h"
 #include "platform/winmsg/winmsg.h"
 #include "shell/caption.h"
 #include "shell/frm_about.h"
@@ -47,34 +53,72 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 TEST(StartUpWindow, BarTakesTextsWhileUpAndNeverPassesItsMax) {
   frmSplash::Form* form = frmSplash::Instance();
-  controls::TrovProgressBar* bar = form->TrovProgressBar;
-  EXPECT_EQ(bar->Color(), 192u);
-  EXPECT_EQ(bar->StepWidth(), 2);
-  EXPECT_EQ(bar->StepSpacing(), 2);
+  controls::ControlSite* bar = form->TrovProgressBar;
+  // The bar comes from the control library with the window's saved
+  // properties.
+  ASSERT_TRUE(bar->HasControl());
+  EXPECT_EQ(bar->ControlWidget()->parentWidget(), bar);
+  EXPECT_EQ(bar->GetNumber(com::DISPID_TrovProgressBar_Color), 192);
+  EXPECT_EQ(bar->GetNumber(com::DISPID_TrovProgressBar_StepWidth), 2);
+  EXPECT_EQ(bar->GetNumber(com::DISPID_TrovProgressBar_StepSpacing), 2);
+  const auto Value = [&] { return bar->GetNumber(com::DISPID_TrovProgressBar_Value); };
+  const auto Max = [&] { return bar->GetNumber(com::DISPID_TrovProgressBar_Max); };
 
   g_bSplashActive = true;
   frmSplash::SetProgress(0, 180);
-  EXPECT_EQ(bar->Value(), 0);
-  EXPECT_EQ(bar->Max(), 180);
+  EXPECT_EQ(Value(), 0);
+  EXPECT_EQ(Max(), 180);
   Lanuage::GetText(174, "Sortavo 5");
   Lanuage::GetText(1145, "x");
-  EXPECT_EQ(bar->Value(), 2);  // one step per fetched text
+  EXPECT_EQ(Value(), 2);  // one step per fetched text
   frmSplash::PbIncrease(50);
-  EXPECT_EQ(bar->Value(), 52);
+  EXPECT_EQ(Value(), 52);
   frmSplash::SetProgress(500, 180);
-  EXPECT_EQ(bar->Value(), 180);  // more texts leave the bar full
+  EXPECT_EQ(Value(), 180);  // more texts leave the bar full
   frmSplash::PbIncrease(1);
-  EXPECT_EQ(bar->Value(), 180);
+  EXPECT_EQ(Value(), 180);
   frmSplash::SetProgress(200, 200);
-  EXPECT_EQ(bar->Value(), 200);
-  EXPECT_EQ(bar->Max(), 200);
+  EXPECT_EQ(Value(), 200);
+  EXPECT_EQ(Max(), 200);
 
   g_bSplashActive = false;  // outside the start-up nothing moves
   frmSplash::SetProgress(10, 50);
   Lanuage::GetText(174, "Sortavo 5");
-  EXPECT_EQ(bar->Value(), 200);
-  EXPECT_EQ(bar->Max(), 200);
+  EXPECT_EQ(Value(), 200);
+  EXPECT_EQ(Max(), 200);
   frmSplash::Unload();
+}
+
+// Child: the bar's class is not registered. Making the start-up window
+// shows the error box, which this child reports on its output and closes,
+// and the program ends.
+TEST(SplashWithoutBarChild, DISABLED_EndsWithError339) {
+  ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::DeleteTree,
+                                       "CLSID/" + com::GuidToString(com::CLSID_TrovProgressBar), "",
+                                       ""}}),
+            com::S_OK);
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      std::fprintf(stderr, "box: %s\n", qPrintable(box->text()));
+      std::fflush(stderr);
+      box->done(QMessageBox::Ok);
+    }
+  });
+  watcher.start(10);
+  frmSplash::Instance();
+  ADD_FAILURE() << "the program did not end";
+}
+
+TEST(StartUpWindow, AnUnregisteredBarEndsTheProgramWithError339) {
+  const auto result = testsupport::runChildTest("SplashWithoutBarChild.DISABLED_EndsWithError339");
+  EXPECT_EQ(result.exitCode, 1) << qPrintable(result.output);
+  EXPECT_TRUE(result.output.contains(
+      "box: Component 'TrovBtn.dll' or one of its dependencies not correctly registered"))
+      << qPrintable(result.output);
+  EXPECT_FALSE(result.output.contains("the program did not end"));
 }
 
 TEST(StartUpWindow, LayoutForANormalAndAHiddenStart) {
@@ -94,7 +138,7 @@ TEST(StartUpWindow, LayoutForANormalAndAHiddenStart) {
   form = frmSplash::Instance();
   EXPECT_TRUE(form->Image1->pixmap().isNull());
   EXPECT_EQ(form->TrovProgressBar->geometry(), QRect(8, 88, 321, 9));
-  EXPECT_EQ(form->TrovProgressBar->Color(), 0u);
+  EXPECT_EQ(form->TrovProgressBar->GetNumber(com::DISPID_TrovProgressBar_Color), 0);
   EXPECT_EQ(form->windowTitle(), Lanuage::GetText(174, "Sortavo 5"));
   frmSplash::Unload();
   g_bEcfMode = false;

@@ -21,7 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "controls/trov_progress_bar.h"
+#include "controls/control_site.h"
+#include "controls/trovbtn.h"
 #include "foundations/lanuage.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 
   const QString folder = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+  // The installer's part: the control library registered in this settings folder.
+  QProcess::execute(folder + "/sortavo_regsvr", {folder + "/libTrovBtn.so"});
   std::vector<double> program, plain;
   for (int i = 0; i < kRuns; ++i) {
     program.push_back(timeToMarker(folder + "/sortavo_main", {}, folder + "/sortavo.log", env,
@@ -119,7 +122,9 @@ int main(int argc, char** argv) {
   frmSplash::SetProgressHandler([&](int step) {
     if (step == 1) ++texts;
     pump.start();
-    frmSplash::SetProgress(splash->TrovProgressBar->Value() + step, splash->TrovProgressBar->Max());
+    controls::ControlSite* bar = splash->TrovProgressBar;
+    frmSplash::SetProgress(int(bar->GetNumber(com::DISPID_TrovProgressBar_Value).value_or(0)) + step,
+                           int(bar->GetNumber(com::DISPID_TrovProgressBar_Max).value_or(0)));
     pumpNs += pump.nsecsElapsed();
   });
   std::unique_ptr<frmMain> main;

@@ -86,7 +86,14 @@ typedef struct EXCEPINFO {
   HRESULT scode;
 } EXCEPINFO;
 
-enum { DISPATCH_METHOD = 1 };
+enum {
+  DISPATCH_METHOD = 1,
+  DISPATCH_PROPERTYGET = 2,
+  DISPATCH_PROPERTYPUT = 4,
+  DISPATCH_PROPERTYPUTREF = 8
+};
+/* The named argument that carries the value of a property put. */
+enum { DISPID_PROPERTYPUT = -3 };
 
 /* IDispatch's four functions follow IUnknown's in every dual interface. */
 #define SORTAVO_IDISPATCH_SLOTS(Self)                                                        \
@@ -137,6 +144,91 @@ typedef struct IConnectionPointContainerVtbl {
 } IConnectionPointContainerVtbl;
 struct IConnectionPointContainer {
   const IConnectionPointContainerVtbl* lpVtbl;
+};
+
+/* A stream of bytes, as a persistent object reads and writes itself. The
+ * seek origin is 0 (start), 1 (current) or 2 (end). */
+typedef struct IStream IStream;
+typedef struct IStreamVtbl {
+  HRESULT (*QueryInterface)(IStream* self, const IID* riid, void** object);
+  ULONG (*AddRef)(IStream* self);
+  ULONG (*Release)(IStream* self);
+  HRESULT (*Read)(IStream* self, void* buffer, ULONG size, ULONG* read);
+  HRESULT (*Write)(IStream* self, const void* buffer, ULONG size, ULONG* written);
+  HRESULT (*Seek)(IStream* self, int64_t move, DWORD origin, uint64_t* position);
+  HRESULT (*SetSize)(IStream* self, uint64_t size);
+  HRESULT (*CopyTo)(IStream* self, IStream* to, uint64_t size, uint64_t* read, uint64_t* written);
+  HRESULT (*Commit)(IStream* self, DWORD flags);
+  HRESULT (*Revert)(IStream* self);
+  HRESULT (*LockRegion)(IStream* self, uint64_t offset, uint64_t size, DWORD type);
+  HRESULT (*UnlockRegion)(IStream* self, uint64_t offset, uint64_t size, DWORD type);
+  HRESULT (*Stat)(IStream* self, void* stat, DWORD flags);
+  HRESULT (*Clone)(IStream* self, IStream** copy);
+} IStreamVtbl;
+struct IStream {
+  const IStreamVtbl* lpVtbl;
+};
+
+/* IPersistStreamInit; its first four slots are IPersist's. */
+typedef struct IPersistStreamInit IPersistStreamInit;
+typedef struct IPersistStreamInitVtbl {
+  HRESULT (*QueryInterface)(IPersistStreamInit* self, const IID* riid, void** object);
+  ULONG (*AddRef)(IPersistStreamInit* self);
+  ULONG (*Release)(IPersistStreamInit* self);
+  HRESULT (*GetClassID)(IPersistStreamInit* self, CLSID* clsid);
+  HRESULT (*IsDirty)(IPersistStreamInit* self);
+  HRESULT (*Load)(IPersistStreamInit* self, IStream* stream);
+  HRESULT (*Save)(IPersistStreamInit* self, IStream* stream, int clearDirty);
+  HRESULT (*GetSizeMax)(IPersistStreamInit* self, uint64_t* size);
+  HRESULT (*InitNew)(IPersistStreamInit* self);
+} IPersistStreamInitVtbl;
+struct IPersistStreamInit {
+  const IPersistStreamInitVtbl* lpVtbl;
+};
+
+/* A listener of property changes: asked before a change (S_FALSE refuses
+ * it) and told after it. */
+typedef struct IPropertyNotifySink IPropertyNotifySink;
+typedef struct IPropertyNotifySinkVtbl {
+  HRESULT (*QueryInterface)(IPropertyNotifySink* self, const IID* riid, void** object);
+  ULONG (*AddRef)(IPropertyNotifySink* self);
+  ULONG (*Release)(IPropertyNotifySink* self);
+  HRESULT (*OnChanged)(IPropertyNotifySink* self, DISPID member);
+  HRESULT (*OnRequestEdit)(IPropertyNotifySink* self, DISPID member);
+} IPropertyNotifySinkVtbl;
+struct IPropertyNotifySink {
+  const IPropertyNotifySinkVtbl* lpVtbl;
+};
+
+/* The property pages of an object: pElems is allocated with malloc and
+ * freed by the caller with free. */
+typedef struct CAUUID {
+  ULONG cElems;
+  GUID* pElems;
+} CAUUID;
+typedef struct ISpecifyPropertyPages ISpecifyPropertyPages;
+typedef struct ISpecifyPropertyPagesVtbl {
+  HRESULT (*QueryInterface)(ISpecifyPropertyPages* self, const IID* riid, void** object);
+  ULONG (*AddRef)(ISpecifyPropertyPages* self);
+  ULONG (*Release)(ISpecifyPropertyPages* self);
+  HRESULT (*GetPages)(ISpecifyPropertyPages* self, CAUUID* pages);
+} ISpecifyPropertyPagesVtbl;
+struct ISpecifyPropertyPages {
+  const ISpecifyPropertyPagesVtbl* lpVtbl;
+};
+
+/* The class of an object and, for kind 1, its default event interface. */
+enum { GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1 };
+typedef struct IProvideClassInfo2 IProvideClassInfo2;
+typedef struct IProvideClassInfo2Vtbl {
+  HRESULT (*QueryInterface)(IProvideClassInfo2* self, const IID* riid, void** object);
+  ULONG (*AddRef)(IProvideClassInfo2* self);
+  ULONG (*Release)(IProvideClassInfo2* self);
+  HRESULT (*GetClassInfo)(IProvideClassInfo2* self, void** typeInfo);
+  HRESULT (*GetGUID)(IProvideClassInfo2* self, DWORD kind, GUID* guid);
+} IProvideClassInfo2Vtbl;
+struct IProvideClassInfo2 {
+  const IProvideClassInfo2Vtbl* lpVtbl;
 };
 
 /* The entry points of an in-process server library. */

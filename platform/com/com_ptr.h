@@ -31,6 +31,8 @@ class ComPtr {
     return &p_;
   }
   void** putVoid() { return reinterpret_cast<void**>(put()); }
+  // Gives up the reference to the caller.
+  T* detach() { return std::exchange(p_, nullptr); }
   void reset() {
     if (p_) p_->lpVtbl->Release(std::exchange(p_, nullptr));
   }

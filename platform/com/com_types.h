@@ -19,6 +19,15 @@ constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003u);
+constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
+constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
+constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
+constexpr HRESULT DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007u);
+constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
+constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
+constexpr HRESULT STG_E_READFAULT = static_cast<HRESULT>(0x8003001Eu);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
@@ -63,8 +72,21 @@ enum : VARTYPE {
   VT_EMPTY = 0,
   VT_I2 = 2,
   VT_I4 = 3,
+  VT_R4 = 4,
+  VT_R8 = 5,
+  VT_CY = 6,
+  VT_DATE = 7,
   VT_BSTR = 8,
+  VT_DISPATCH = 9,
+  VT_ERROR = 10,
   VT_BOOL = 11,
+  VT_UNKNOWN = 13,
+  VT_I1 = 16,
+  VT_UI1 = 17,
+  VT_UI2 = 18,
+  VT_UI4 = 19,
+  VT_INT = 22,
+  VT_UINT = 23,
   VT_BYREF = 0x4000,
 };
 
@@ -75,7 +97,15 @@ struct VARIANT {
   std::uint16_t wReserved3;
   union {
     std::int32_t lVal;
+    std::uint32_t ulVal;  // VT_UI4 (colours), VT_UINT
     std::int16_t iVal;
+    std::uint16_t uiVal;
+    std::int8_t cVal;
+    std::uint8_t bVal;
+    float fltVal;
+    double dblVal;        // VT_R8, VT_DATE
+    void* pdispVal;       // VT_DISPATCH: an IDispatch*, carrying a reference
+    void* punkVal;        // VT_UNKNOWN: an IUnknown*, carrying a reference
     VARIANT_BOOL boolVal;
     BSTR bstrVal;
     std::int16_t* piVal;  // VT_I2 | VT_BYREF

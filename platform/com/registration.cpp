@@ -88,6 +88,38 @@ HRESULT UnregisterClassEntries(const ClassRegistration& r) {
   return finish(store);
 }
 
+HRESULT ApplyRegistryScript(const std::vector<ScriptStep>& steps) {
+  for (const ScriptStep& step : steps) {
+    if (step.key.isEmpty() || step.key.startsWith('/') || step.key.endsWith('/'))
+      return E_INVALIDARG;
+  }
+  QDir().mkpath(QFileInfo(RegistrationStorePath()).path());
+  QSettings store(RegistrationStorePath(), QSettings::IniFormat);
+  for (const ScriptStep& step : steps) {
+    switch (step.kind) {
+      case ScriptStep::Value:
+        store.setValue(step.key + '/' + (step.name.isEmpty() ? kDefault : step.name), step.data);
+        break;
+      case ScriptStep::EmptyKey:
+        store.setValue(step.key + QStringLiteral("/.exists"), QString());
+        break;
+      case ScriptStep::DeleteTree:
+        store.remove(step.key);
+        break;
+    }
+  }
+  return finish(store);
+}
+
+bool StoreKeyExists(const QString& key) {
+  if (key.isEmpty() || !QFileInfo::exists(RegistrationStorePath())) return false;
+  QSettings store(RegistrationStorePath(), QSettings::IniFormat);
+  store.beginGroup(key);
+  const bool exists = !store.allKeys().isEmpty();
+  store.endGroup();
+  return exists;
+}
+
 QString InprocServerPath(const CLSID& clsid) {
   return StoreValue(classKey(clsid) + "/InprocServer32/" + kDefault);
 }
@@ -104,7 +136,9 @@ HRESULT CLSIDFromProgID(const QString& progId, CLSID* clsid) {
       if (group.compare(progId, Qt::CaseInsensitive) == 0) key = group;
     }
   }
-  const auto id = GuidFromString(StoreValue(key + "/Clsid/" + kDefault));
+  // Registry scripts spell the subkey "CLSID", older entries "Clsid".
+  auto id = GuidFromString(StoreValue(key + "/Clsid/" + kDefault));
+  if (!id) id = GuidFromString(StoreValue(key + "/CLSID/" + kDefault));
   if (!id) return CO_E_CLASSSTRING;
   *clsid = *id;
   return S_OK;

@@ -55,6 +55,26 @@ HRESULT RegisterClassEntries(const ClassRegistration& entries);
 // whoever wrote them; everything else in the store stays.
 HRESULT UnregisterClassEntries(const ClassRegistration& entries);
 
+// One step of a registry script, on key paths of the store's layout
+// ("CLSID/{...}/InprocServer32"): write a string value (an empty `name` is
+// the key's default value, kept as "Default"), make a key that holds no
+// value (kept as the marker value ".exists", so the key is seen), or delete
+// a key with everything below it.
+struct ScriptStep {
+  enum Kind { Value, EmptyKey, DeleteTree };
+  Kind kind;
+  QString key;
+  QString name;
+  QString data;
+};
+
+// Applies the steps in order and writes the store to disk. SELFREG_E_CLASS
+// when the store cannot be written; a step naming no key is E_INVALIDARG.
+HRESULT ApplyRegistryScript(const std::vector<ScriptStep>& steps);
+
+// Whether a key exists: it holds a value, an empty-key marker or subkeys.
+bool StoreKeyExists(const QString& key);
+
 // The library registered for the class; empty when the class is unknown.
 QString InprocServerPath(const CLSID& clsid);
 // The class of a ProgID: CO_E_CLASSSTRING when it is unknown.

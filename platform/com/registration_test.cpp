@@ -85,6 +85,40 @@ TEST(Registration, RegisteringTwiceLeavesOneSetAndUnregisteringRemovesExactlyTho
   EXPECT_TRUE(com::StoreKeys().isEmpty());
 }
 
+TEST(Registration, ScriptsWriteValuesKeepEmptyKeysAndDeleteTrees) {
+  using Step = com::ScriptStep;
+  const QString c = "CLSID/" + com::GuidToString(kClass);
+  ASSERT_EQ(com::ApplyRegistryScript({{Step::Value, c + "/Stale", "", "old"},
+                                      {Step::Value, "CLSID/" + com::GuidToString(kOther), "", "x"}}),
+            com::S_OK);
+  ASSERT_EQ(com::ApplyRegistryScript({{Step::DeleteTree, c, "", ""},
+                                      {Step::Value, c, "", "Test Class"},
+                                      {Step::Value, c + "/InprocServer32", "", "/opt/a's.so"},
+                                      {Step::Value, c + "/InprocServer32", "ThreadingModel",
+                                       "Apartment"},
+                                      {Step::EmptyKey, c + "/Control", "", ""},
+                                      {Step::Value, "Test.Class/CLSID", "", com::GuidToString(kClass)}}),
+            com::S_OK);
+  EXPECT_FALSE(com::StoreKeyExists(c + "/Stale"));
+  EXPECT_TRUE(com::StoreKeyExists(c + "/Control"));
+  EXPECT_FALSE(com::StoreKeyExists(c + "/Insertable"));
+  EXPECT_TRUE(com::StoreKeyExists("CLSID/" + com::GuidToString(kOther)));
+  EXPECT_EQ(com::StoreValue(c + "/Default"), "Test Class");
+  EXPECT_EQ(com::InprocServerPath(kClass), "/opt/a's.so");
+  EXPECT_EQ(com::StoreValue(c + "/InprocServer32/ThreadingModel"), "Apartment");
+  // A ProgID written by a script ("CLSID") is found like one written as "Clsid".
+  com::CLSID found;
+  EXPECT_EQ(com::CLSIDFromProgID("Test.Class", &found), com::S_OK);
+  EXPECT_TRUE(found == kClass);
+  EXPECT_EQ(com::ApplyRegistryScript({{Step::Value, "", "", "x"}}), com::E_INVALIDARG);
+
+  ASSERT_EQ(com::ApplyRegistryScript({{Step::DeleteTree, c, "", ""},
+                                      {Step::DeleteTree, "Test.Class", "", ""},
+                                      {Step::DeleteTree, "CLSID/" + com::GuidToString(kOther), "", ""}}),
+            com::S_OK);
+  EXPECT_TRUE(com::StoreKeys().isEmpty());
+}
+
 TEST(Activation, UnregisteredMissingOrBadLibrariesGiveErrorCodes) {
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(com::CoCreateInstance(kClass, com::IID_IUnknown, &object), com::REGDB_E_CLASSNOTREG);
