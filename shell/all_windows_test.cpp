@@ -151,6 +151,11 @@ void expectWhole(QWidget* window, const QString& entry) {
   SCOPED_TRACE(entry.toStdString());
   // A main window's band bar shows what fits of its toolbars.
   const bool clipsItsBars = window->inherits("QMainWindow");
+  // Dialogs carry no minimise or maximise button.
+  if (window->inherits("QDialog")) {
+    EXPECT_FALSE(window->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  }
   for (QWidget* c : window->findChildren<QWidget*>()) {
     if (!c->isVisibleTo(window) || c->window() != window) continue;
     const QString problem = cut(c);
