@@ -31,6 +31,9 @@ QString FindAssociatedProgram(const QString& file);
 // waited for. A failure shows warning 972 and leaves the program idle.
 void OpenWithAssociatedProgram(const QString& file, bool wait);
 
+// Warning 972 ("The file '<file>' could not be opened. ...") with title 973.
+void ShowOpenFailure(const QString& file);
+
 // Opens the file and waits; afterwards the file is deleted (read-only
 // cleared first) when more than 0.4 seconds passed, and kept otherwise.
 void OpenTempFileAndDelete(const QString& file);
