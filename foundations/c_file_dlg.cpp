@@ -35,12 +35,11 @@ class ManyFilesDialog : public QFileDialog {
     if (fileMode() != ExistingFiles) return QFileDialog::accept();
     const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QStringList names = edit ? typedNames(edit->text()) : QStringList();
-    if (names.isEmpty()) return QFileDialog::accept();
+    // One name the dialog takes as typed, paths and folders included.
+    if (names.size() < 2) return QFileDialog::accept();
     QStringList paths;
     for (const QString& name : names) {
       const QFileInfo info(QDir(directory()).absoluteFilePath(name));
-      // A folder typed alone is opened, as the dialog does.
-      if (info.isDir() && names.size() == 1) return QFileDialog::accept();
       if (!info.exists() || info.isDir()) {
         ui::MsgBox(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name "
                                    "was given.")

@@ -156,6 +156,10 @@ void expectWhole(QWidget* window, const QString& entry) {
     EXPECT_FALSE(window->windowFlags() &
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   }
+  // A fixed border: no sizing handle, no maximising.
+  if (window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint)) {
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  }
   for (QWidget* c : window->findChildren<QWidget*>()) {
     if (!c->isVisibleTo(window) || c->window() != window) continue;
     const QString problem = cut(c);

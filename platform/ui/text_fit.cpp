@@ -234,6 +234,7 @@ class ShowWatcher : public QObject {
       auto* w = static_cast<QWidget*>(watched);
       if (w->isWindow() && !qobject_cast<QMainWindow*>(w) && !w->property("noTextFit").toBool())
         FitTexts(w);
+      if (w->isWindow()) KeepFixedBorder(w);
     }
     return false;
   }
@@ -267,6 +268,18 @@ void FitTexts(QWidget* window) {
     if (!grew) break;
   }
   holdChildren(window);
+}
+
+void KeepFixedBorder(QWidget* window) {
+  if (!window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint)) return;
+  // Fixed at the size it is shown with; a layout may size it anew at the
+  // next showing.
+  if (window->layout()) {
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->resize(window->size().expandedTo(window->layout()->totalMinimumSize()));
+  }
+  window->setFixedSize(window->size());
 }
 
 void InstallTextFitting() {

@@ -20,8 +20,13 @@ QSize TextShortfall(const QWidget* control);
 // control managed by a layout is left to its layout. Never shrinks anything.
 void FitTexts(QWidget* window);
 
+// A window flagged with a fixed border (Qt::MSWindowsFixedSizeDialogHint)
+// keeps the size it is shown with, so no window manager offers to resize or
+// maximise it, nor draws a sizing handle along its bottom.
+void KeepFixedBorder(QWidget* window);
+
 // From now on every top-level window of the program is fitted when it is
-// shown, except main windows (which lay out their own panes) and windows
+// shown (and a fixed border kept), except main windows (which lay out their own panes) and windows
 // that opt out with the dynamic property "noTextFit". Call once, after the
 // application object exists.
 void InstallTextFitting();

@@ -1,5 +1,6 @@
 #include "platform/ui/text_fit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -119,6 +120,22 @@ TEST(TextFit, LeavesWhatFitsLayoutsAndParkedCopiesAlone) {
   EXPECT_EQ(fits->geometry(), fitsBefore);
   EXPECT_EQ(inLayout->maximumWidth(), 30);
   EXPECT_EQ(form.size(), QSize(400, 200));
+}
+
+TEST(TextFit, AFixedBorderKeepsTheSizeShown) {
+  ui::InstallTextFitting();
+  QDialog laidOut(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  auto* layout = new QVBoxLayout(&laidOut);
+  layout->addWidget(new QPushButton(QStringLiteral("Scan")));
+  QDialog sizable;
+  sizable.resize(300, 200);
+  for (QDialog* d : {&laidOut, &sizable}) {
+    d->show();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(laidOut.minimumSize(), laidOut.maximumSize());
+  EXPECT_EQ(laidOut.maximumSize(), laidOut.size());
+  EXPECT_NE(sizable.minimumSize(), sizable.maximumSize());
 }
 
 TEST(TextFit, AWindowShownAfterInstallingIsFittedUnlessItOptsOut) {
