@@ -440,6 +440,9 @@ void dlgSettings::UpdateSettingsLayout() {
   cmdDefaults->setHidden(!m_bAdvancedShown);
   lblInfo[2]->setHidden(m_bAdvancedShown);
   lblInfo[3]->setHidden(m_bAdvancedShown);
+  // The button lies where the General frame shows after it; left on show it
+  // would cover that frame's options.
+  cmdDisplayAdv->setHidden(m_bAdvancedShown);
 }
 
 void dlgSettings::WordsRead() {
