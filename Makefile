@@ -22,9 +22,10 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # SCANNER=test scans from SANE's test backend (the project's configuration)
-# instead of the system's scanners.
+# instead of the system's scanners. ARGS="-ecf -hidden" (or "-debug", ...)
+# passes the program's switches.
 run: build
-	@SCANNER=$(SCANNER) ./scripts/run-main.sh $(BUILD_DIR)
+	@SCANNER=$(SCANNER) ./scripts/run-main.sh $(BUILD_DIR) $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

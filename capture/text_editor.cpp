@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "foundations/associated_program.h"
+#include "foundations/log_writer.h"
 #include "foundations/sys_operations.h"
 
 namespace capture {
@@ -16,7 +17,12 @@ void OpenInTextEditor(const QString& file) {
     for (QString& argument : command->arguments) argument.replace(probe, file);
     if (QProcess::startDetached(command->program, command->arguments)) return;
   }
-  SysOperations::OpenWithAssociatedProgram(file, false);
+  // The desktop's opener would start and then show nothing without a word,
+  // so the user is told, and the log keeps where the text is.
+  User::WriteLog(QStringLiteral("No program could open the text file '") + file +
+                     QStringLiteral("'"),
+                 true, LOG_ERROR);
+  SysOperations::ShowOpenFailure(file);
 }
 
 }  // namespace capture

@@ -1,3 +1,4 @@
+#include "platform/ui/message_box.h"
 #include "folders/main_folders.h"
 
 #include <QAction>
@@ -353,10 +354,11 @@ void MainFolders::showHitFolder(QTreeWidgetItem* item) {
   dao::Recordset rs =
       d->openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {tag});
   if (rs.eof()) {
-    QMessageBox::warning(QApplication::activeWindow(),
-                         Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")),
-                         Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
-                                                               "Het is waarschijnlijk verwijderd.")));
+    ui::MsgBox(Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
+                                                     "Het is waarschijnlijk verwijderd.")),
+               QMessageBox::Warning, QMessageBox::Ok,
+               Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")),
+               QMessageBox::NoButton, QApplication::activeWindow());
     return;
   }
   const QVariant p = rs.value(QStringLiteral("Parent"));
@@ -455,8 +457,10 @@ void MainFolders::lvActiveRef_DblClick() {
       const bool opened = hooks.openDocument && hooks.openDocument(TagOf(item).toInt(), QString());
       QGuiApplication::restoreOverrideCursor();
       if (!opened)
-        QMessageBox::critical(QApplication::activeWindow(), Lanuage::GetText(667, QStringLiteral("Fout...")),
-                              Lanuage::GetText(1150, QStringLiteral("Het opgevraagde document bestaat niet!")));
+        ui::MsgBox(Lanuage::GetText(1150, QStringLiteral("Het opgevraagde document bestaat niet!")),
+                   QMessageBox::Critical, QMessageBox::Ok,
+                   Lanuage::GetText(667, QStringLiteral("Fout...")), QMessageBox::NoButton,
+                   QApplication::activeWindow());
     } else {
       GetFolderAncestry(currentFolder_, false);
     }
@@ -480,10 +484,10 @@ void MainFolders::piOpenLocation_Click() {
     dao::Recordset rs =
         d->openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {tag});
     if (rs.eof()) {
-      QMessageBox::warning(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                           Lanuage::GetText(433, QStringLiteral(
-                                                     "The requested document or folder was either "
-                                                     "not found or does no longer exist.")));
+      ui::MsgBox(Lanuage::GetText(433, QStringLiteral("The requested document or folder was either "
+                                                      "not found or does no longer exist.")),
+                 QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton,
+                 QApplication::activeWindow());
       return;
     }
     const QVariant p = rs.value(QStringLiteral("Parent"));

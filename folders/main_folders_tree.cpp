@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "platform/ui/message_box.h"
 #include "folders/folder_tree_data.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
@@ -97,9 +98,8 @@ std::int32_t MainFolders::AddNode(std::int32_t id, QTreeWidget* tv, bool bExpand
   if (!node) {
     const FolderChain chain = GetFolderChain(*d, id);
     if (chain.status != FolderChain::Ok) {
-      QMessageBox::information(QApplication::activeWindow(),
-                               QGuiApplication::applicationDisplayName(),
-                               QString::fromLatin1(kMissingParentText));
+      ui::MsgBox(QString::fromLatin1(kMissingParentText), QMessageBox::Information,
+                 QMessageBox::Ok, QString(), QMessageBox::NoButton, QApplication::activeWindow());
       node = addRoot(tv);
     } else {
       // From the top down, each missing node is made by loading its parent's

@@ -1,4 +1,5 @@
 #include "foundations/app_help.h"
+#include "platform/ui/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ class Help : public testing::Test {
 };
 
 TEST_F(Help, MissingFileOrViewerShowsTheFailureBox) {
+  // The box is titled with the application's title the caption set.
+  ui::SetApplicationTitle(QStringLiteral("Sortavo 5.0.4 by Velmora"));
   // The test platform has no desktop viewer, so an existing file fails too.
   QDir(dir_).mkdir("Help");
   QFile chm(dir_ + "/Help/sortavo5.chm");
@@ -40,12 +43,13 @@ TEST_F(Help, MissingFileOrViewerShowsTheFailureBox) {
     ASSERT_EQ(answerer.boxes().size(), 1) << file.toStdString();
     const auto& box = answerer.boxes()[0];
     EXPECT_EQ(box.text, "Unable to display help!");
-    EXPECT_EQ(box.title, QApplication::applicationDisplayName());
+    EXPECT_EQ(box.title, "Sortavo 5.0.4 by Velmora");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     // The log line is left open for the next text.
     EXPECT_EQ(g_sPendingLogText, "Unable to display help: 0");
   }
+  ui::SetApplicationTitle(QString());
 }
 
 TEST_F(Help, CommandModeShowsNothing) {

@@ -7,10 +7,54 @@
 #include <QRegularExpression>
 
 #include "foundations/window_placement.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 const QString kTwoNuls(2, QChar(0));
+
+// The names in the name box: one name, or several each in quotes.
+QStringList typedNames(const QString& text) {
+  if (!text.contains('"')) return text.trimmed().isEmpty() ? QStringList() : QStringList{text};
+  QStringList names;
+  const QStringList parts = text.split('"');
+  for (qsizetype i = 1; i < parts.size(); i += 2)
+    if (!parts[i].isEmpty()) names << parts[i];
+  return names;
 }
+
+// The open dialog for several files. Qt's own takes only the typed names
+// its list shows, so a name the chosen filter hides was dropped without a
+// word; here every name typed or chosen is taken, and one that does not
+// exist gets the dialog's message.
+class ManyFilesDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  QStringList chosen;
+
+  void accept() override {
+    if (fileMode() != ExistingFiles) return QFileDialog::accept();
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QStringList names = edit ? typedNames(edit->text()) : QStringList();
+    // One name the dialog takes as typed, paths and folders included.
+    if (names.size() < 2) return QFileDialog::accept();
+    QStringList paths;
+    for (const QString& name : names) {
+      const QFileInfo info(QDir(directory()).absoluteFilePath(name));
+      if (!info.exists() || info.isDir()) {
+        ui::MsgBox(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name "
+                                   "was given.")
+                       .arg(info.fileName()),
+                   QMessageBox::Warning, QMessageBox::Ok, windowTitle(), QMessageBox::NoButton,
+                   this);
+        return;
+      }
+      paths << info.absoluteFilePath();
+    }
+    chosen = paths;
+    QDialog::accept();
+  }
+};
+}  // namespace
 
 QString CFileDlg::stored(const QString& text) {
   if (text.size() < 2) return QString();
@@ -88,7 +132,7 @@ bool CFileDlg::ShowSave() { return show(false); }
 bool CFileDlg::show(bool open) {
   names_.clear();
   // No widget parent: a busy owner is disabled, and its children with it.
-  QFileDialog dialog(nullptr);
+  ManyFilesDialog dialog(nullptr);
   dialog.setObjectName(QStringLiteral("CFileDlg"));
   dialog.setWindowModality(Qt::ApplicationModal);
   ui::SetOwner(&dialog, parent_.data());
@@ -96,6 +140,9 @@ bool CFileDlg::show(bool open) {
   dialog.setOption(QFileDialog::DontResolveSymlinks, open);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::HideNameFilterDetails, false);
+  // Filters match names without regard to case: "*.jpg" shows a camera's
+  // "IMG_0001.JPG".
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   // Without "must exist": one typed name may be new; a multiple choice is
   // made among existing files.
@@ -116,7 +163,9 @@ bool CFileDlg::show(bool open) {
 
   ui::CentreOver(&dialog, parent_.data());
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList files = multiSelect_ && open ? dialog.selectedFiles() : singleChoice(dialog);
+  const QStringList files = !(multiSelect_ && open) ? singleChoice(dialog)
+                            : dialog.chosen.isEmpty() ? dialog.selectedFiles()
+                                                      : dialog.chosen;
   if (files.isEmpty()) return false;
   takeResult(files);
   if (open) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -59,6 +61,24 @@ void type(QFileDialog* dialog, const QString& text) {
   auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(edit, nullptr);
   edit->setText(text);
+}
+
+// Typing as a user does: into the focused name box, which the dialog then
+// leaves as typed while its list selects what it shows.
+void typeFocused(QFileDialog* dialog, const QString& text) {
+  auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  // The folder is read in the background; a user sees it listed first.
+  auto* view = dialog->findChild<QAbstractItemView*>("listView");
+  ASSERT_NE(view, nullptr);
+  for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) == 0; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
+  QApplication::setActiveWindow(dialog);
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  edit->setText(text);
+  QApplication::processEvents();
 }
 
 void touch(const QString& path) {
@@ -124,6 +144,58 @@ TEST_F(FileDialog, ShortNamesAreChosenToo) {
   ASSERT_TRUE(dlg_.ShowOpen());
   EXPECT_EQ(dlg_.FileCount(), 1);
   EXPECT_EQ(dlg_.FullName(1), dir_ + "/b");
+}
+
+TEST_F(FileDialog, EveryTypedNameIsTakenWhateverTheFilterShows) {
+  dlg_.SetMultiSelect(true);
+  dlg_.SetFilterIndex(1);  // PDF files only: c.tif and b are not listed
+  DialogAnswer answer([](QFileDialog* d) { typeFocused(d, "\"a.pdf\" \"c.tif\" \"b\""); });
+  ASSERT_TRUE(dlg_.ShowOpen());
+  QStringList names;
+  for (int i = 1; i <= dlg_.FileCount(); ++i) names << dlg_.FileName(i);
+  EXPECT_EQ(names, QStringList({"a.pdf", "c.tif", "b"}));
+  EXPECT_EQ(dlg_.FilterIndex(), 1);
+}
+
+TEST_F(FileDialog, AMissingNameAmongSeveralGetsTheDialogsMessage) {
+  dlg_.SetMultiSelect(true);
+  testsupport::MessageBoxAnswerer boxes;
+  bool stayedOpen = false;
+  DialogAnswer answer(
+      [&](QFileDialog* d) {
+        typeFocused(d, "\"a.pdf\" \"gone.pdf\"");
+        QMetaObject::invokeMethod(d, "accept");
+        stayedOpen = d->isVisible();
+      },
+      false);
+  EXPECT_FALSE(dlg_.ShowOpen());
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("gone.pdf\n")) << boxes.boxes()[0].text.toStdString();
+  EXPECT_EQ(boxes.boxes()[0].title, "Import");
+  EXPECT_EQ(dlg_.FileCount(), 0);
+}
+
+TEST_F(FileDialog, FiltersMatchWithoutRegardToCase) {
+  touch(dir_ + "/IMG_0001.JPG");
+  touch(dir_ + "/notes.txt");
+  dlg_.SetFilter("JPEG (*.jpg)|*.jpg");
+  QStringList listed;
+  DialogAnswer answer(
+      [&](QFileDialog* d) {
+        auto* view = d->findChild<QAbstractItemView*>("listView");
+        ASSERT_NE(view, nullptr);
+        // The folder is read in the background.
+        for (int i = 0; i < 200 && listed.isEmpty(); ++i) {
+          QApplication::processEvents(QEventLoop::AllEvents, 10);
+          const QModelIndex root = view->rootIndex();
+          for (int r = 0; r < view->model()->rowCount(root); ++r)
+            listed << view->model()->index(r, 0, root).data().toString();
+        }
+      },
+      false);
+  EXPECT_FALSE(dlg_.ShowOpen());
+  EXPECT_EQ(listed, QStringList({"IMG_0001.JPG"}));
 }
 
 TEST_F(FileDialog, TypedNamesNeedNotExistAndLinksStayLinks) {

@@ -1,4 +1,5 @@
 #include "foundations/file_copy.h"
+#include "platform/ui/message_box.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -141,7 +142,7 @@ TEST_F(FileCopy, FailuresShowTheErrorAndLeaveNoDestination) {
       ASSERT_EQ(answerer.boxes().size(), 1) << c.box;
       EXPECT_EQ(answerer.boxes()[0].text, c.box);
       EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::NoIcon);
-      EXPECT_EQ(answerer.boxes()[0].title, QApplication::applicationDisplayName());
+      EXPECT_EQ(answerer.boxes()[0].title, ui::ApplicationTitle());
     }
   }
   EXPECT_EQ(readFile(dir_ + "/source.dat"), patternBytes(10000));

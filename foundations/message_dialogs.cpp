@@ -1,3 +1,4 @@
+#include "platform/ui/message_box.h"
 #include "foundations/message_dialogs.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ dlgAdvMsg::dlgAdvMsg() : QDialog(nullptr, kFixedDialog) {
     DontShowAgain = false;
     hide();
   });
-  SetMessage(QString(), 0, QApplication::applicationDisplayName());
+  SetMessage(QString(), 0, ui::ApplicationTitle());
 }
 
 void dlgAdvMsg::SetMessage(const QString& message, std::int16_t buttonMode, const QString& title) {

@@ -46,6 +46,19 @@ QString openerArgument(const QString& file) {
   return QFileInfo(file).absoluteFilePath();
 }
 
+}  // namespace
+
+void ShowOpenFailure(const QString& file) {
+  User::ShowWarning(
+      Lanuage::FormatText(Lanuage::GetText(972, QStringLiteral("The file '%s' could not be opened. "
+                                                               "Please check if there are any programs "
+                                                               "associated with this file.")),
+                          {file}),
+      Lanuage::GetText(973, QStringLiteral("Error opening file...")));
+}
+
+namespace {
+
 // The program idle again after a failed open, and the warning.
 void failureSteps(const QString& file) {
   if (WaitWindowLink* wait = waitLink()) wait->Unload();
@@ -53,12 +66,7 @@ void failureSteps(const QString& file) {
     main->SetBusyPointer(false);
     main->SetOccupied(false, true);
   }
-  User::ShowWarning(
-      Lanuage::FormatText(Lanuage::GetText(972, QStringLiteral("The file '%s' could not be opened. "
-                                                               "Please check if there are any programs "
-                                                               "associated with this file.")),
-                          {file}),
-      Lanuage::GetText(973, QStringLiteral("Error opening file...")));
+  ShowOpenFailure(file);
 }
 
 void openAndWait(const QString& file) {

@@ -39,6 +39,9 @@ void OpenWithAssociatedProgram(const QString& file, bool wait);
 // program is associated with the file) and answers false.
 bool ShellOpenFile(const QString& file, bool wait);
 
+// Warning 972 ("The file '<file>' could not be opened. ...") with title 973.
+void ShowOpenFailure(const QString& file);
+
 // Opens the file and waits; afterwards the file is deleted (read-only
 // cleared first) when more than 0.4 seconds passed, and kept otherwise.
 void OpenTempFileAndDelete(const QString& file);

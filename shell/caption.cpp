@@ -6,6 +6,7 @@
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "platform/ui/message_box.h"
 #include "reader/reader_edition.h"
 #include "shell/message_window.h"
 #include "shell/startup/program_version.h"
@@ -59,6 +60,7 @@ QString ApplicationTitle() { return title(); }
 
 void SetApplicationTitle(const QString& t) {
   title() = t;
+  ui::SetApplicationTitle(t);
   SetMessageWindowTitle(t);
 }
 

@@ -12,6 +12,7 @@
 #include "controls/trovbtn.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "platform/ui/message_box.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/registry.h"
@@ -155,15 +156,18 @@ bool HoldsInstanceLock() { return instanceLock() && instanceLock()->held(); }
 bool Initialize() {
   if (!instanceLock()) instanceLock() = std::make_unique<shell::SingleInstanceLock>(
                            QCoreApplication::applicationName());
+  const QString templateText =
+      Lanuage::GetText(662, QStringLiteral("Sortavo %s.%s.%s %sby Velmora"));
+  const QString prefix = templateText.left(templateText.indexOf(QStringLiteral("%s")));
+  // Until the caption is first set, the application's title is the product's
+  // name, not the program file's.
+  ui::SetApplicationTitle(prefix.trimmed());
   if (!instanceLock()->anotherInstanceRuns()) {
     g_bSplashActive = false;
     return false;
   }
-  QMessageBox::warning(nullptr, QString(),
-                       Lanuage::GetText(1145, QStringLiteral("Sortavo is already running.")));
-  const QString templateText =
-      Lanuage::GetText(662, QStringLiteral("Sortavo %s.%s.%s %sby Velmora"));
-  const QString prefix = templateText.left(templateText.indexOf(QStringLiteral("%s")));
+  ui::MsgBox(Lanuage::GetText(1145, QStringLiteral("Sortavo is already running.")),
+             QMessageBox::Warning);
   shell::SetApplicationTitle(QString());
   shell::RaiseRunningInstance(prefix);
   return true;

@@ -1,3 +1,4 @@
+#include "platform/ui/message_box.h"
 #include "shell/hp.h"
 
 #include <QCoreApplication>
@@ -130,12 +131,12 @@ void RunComponentUpdate() {
       kTextQuestion, QStringLiteral("Sortavo has detected outdated system components that need "
                                     "to be updated.%n%nUpdate these files now?")));
   const QString title = Lanuage::GetText(kTextQuestionTitle, QStringLiteral("Update?"));
-  if (QMessageBox::warning(nullptr, title, question, QMessageBox::Yes | QMessageBox::No) !=
+  if (ui::MsgBox(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, title) !=
       QMessageBox::Yes)
     return;
   if (!QFileInfo::exists(UpdaterPath())) {
-    QMessageBox::warning(nullptr, QStringLiteral("File not found..."),
-                         QStringLiteral("File not found! Please reinstall Sortavo."));
+    ui::MsgBox(QStringLiteral("File not found! Please reinstall Sortavo."), QMessageBox::Warning,
+               QMessageBox::Ok, QStringLiteral("File not found..."));
     return;
   }
   ::unlink(QFile::encodeName(varListPath()).constData());

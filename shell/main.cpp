@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/ui/text_fit.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Our font is wider than the one the forms' designed sizes were made for.
+  ui::InstallTextFitting();
   // A termination signal closes the main window as the task manager would;
   // before the window exists the start-up ends cleanly.
   shell::SignalNotifier terminations;

@@ -329,6 +329,8 @@ TEST(SecondStartChild, DISABLED_EndsAfterTheBox) {
   ASSERT_EQ(answer.boxes().size(), 1);
   EXPECT_EQ(answer.boxes()[0].text, Lanuage::GetText(1145, ""));
   EXPECT_EQ(answer.boxes()[0].icon, QMessageBox::Warning);
+  // Titled with the product's name, not the program file's.
+  EXPECT_EQ(answer.boxes()[0].title, "Sortavo");
   EXPECT_TRUE(shell::ApplicationTitle().isEmpty());
   EXPECT_FALSE(QFile::exists(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf"));
   EXPECT_FALSE(QFile::exists(g_sLogFile));

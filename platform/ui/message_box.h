@@ -10,8 +10,14 @@ class QWidget;
 
 namespace ui {
 
+// The application's title, which a box given no title of its own shows: the
+// title last set, or before any the program file's name. An empty text
+// clears it.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // Shows a modal box and returns the button the user chose. An empty title
-// shows the application's own title. Runs on the user-interface thread.
+// shows the application's title. Runs on the user-interface thread.
 QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    const QString& title = QString(),

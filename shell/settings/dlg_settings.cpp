@@ -1,5 +1,6 @@
 #include "shell/settings/dlg_settings.h"
 
+#include <QWhatsThis>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -439,6 +440,9 @@ void dlgSettings::UpdateSettingsLayout() {
   cmdDefaults->setHidden(!m_bAdvancedShown);
   lblInfo[2]->setHidden(m_bAdvancedShown);
   lblInfo[3]->setHidden(m_bAdvancedShown);
+  // The button lies where the General frame shows after it; left on show it
+  // would cover that frame's options.
+  cmdDisplayAdv->setHidden(m_bAdvancedShown);
 }
 
 void dlgSettings::WordsRead() {
@@ -610,6 +614,12 @@ void dlgSettings::closeEvent(QCloseEvent* event) {
 bool dlgSettings::PreviewKey(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     cmdOk_Click();
+    return true;
+  }
+  // Shift+F1 asks what a control is for: the next click on one shows its
+  // text from the help file. F1 alone opens the main help.
+  if (event->key() == Qt::Key_F1 && event->modifiers().testFlag(Qt::ShiftModifier)) {
+    QWhatsThis::enterWhatsThisMode();
     return true;
   }
   if (event->key() == Qt::Key_F1) {

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QWhatsThis>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -638,6 +639,23 @@ TEST_F(SettingsDialog, HelpKeyAndWhatsThisTexts) {
   EXPECT_EQ(answerer.boxes()[0].text, "Unable to display help!");
   EXPECT_FALSE(d->WordsChanged());
   EXPECT_TRUE(d->isVisible());
+  // Shift+F1, then a click on a control: that control's text, no failure box.
+  QTest::keyClick(d->txtKeywords, Qt::Key_F1, Qt::ShiftModifier);
+  EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+  QTest::mouseClick(d->cbCompress, Qt::LeftButton);
+  EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+  EXPECT_EQ(answerer.boxes().size(), 1);
+  QWidget* shownText = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QWhatsThat") && w->isVisible()) shownText = w;
+  ASSERT_NE(shownText, nullptr);
+  QWhatsThis::hideText();
+  // Every control with a help id carries its id's text from the file.
+  for (QWidget* w : d->findChildren<QWidget*>()) {
+    const int id = dlgSettings::HelpContextId(w);
+    if (id == 0) continue;
+    EXPECT_EQ(w->whatsThis(), texts.value(id)) << w->objectName().toStdString();
+  }
   QTest::mouseClick(d->cmdOk, Qt::LeftButton);
   EXPECT_TRUE(g_sAppHelpFile.isEmpty());
 }

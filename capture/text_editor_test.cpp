@@ -1,0 +1,37 @@
+#include "capture/text_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "foundations/sys_operations.h"
+#include "foundations/test_log.h"
+#include "foundations/test_viewer.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+// No program opens plain text here: the user is told, and the log keeps
+// where the recognised text is.
+TEST(TextEditor, ATextNoProgramOpensIsReportedAndLogged) {
+  TestViewer viewer;  // private desktop folders: a PDF viewer, nothing for text
+  TestLog log;
+  const QString file = testsupport::makeScratchDir("ocrtext") + "/Invoice 12.txt";
+  QFile text(file);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.close();
+  ASSERT_EQ(SysOperations::FindAssociatedProgram(file + ".txt"), "");
+  testsupport::MessageBoxAnswerer boxes;
+  capture::OpenInTextEditor(file);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "The file '" + file +
+                "' could not be opened. Please check if there are any programs associated with "
+                "this file.");
+  EXPECT_EQ(boxes.boxes()[0].title, "Error opening file...");
+  EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(log.text().contains(file)) << log.text().toStdString();
+}
+
+}  // namespace

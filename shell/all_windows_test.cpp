@@ -1,0 +1,391 @@
+// Every window and dialog of the program, opened as the program opens it on
+// a real archive, at the default font: every label, button, check box,
+// option, group title and tab shows its whole text, and every control lies
+// inside its window. A window class added to the sources without an entry
+// in the table below fails the last test.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "capture/dlg_new_pic.h"
+#include "capture/dlg_scan_msg.h"
+#include "capture/frm_import.h"
+#include "capture/frm_ocr.h"
+#include "database/dao_session.h"
+#include "database/session_test_support.h"
+#include "database/test_archive.h"
+#include "folders/dlg_new_folder.h"
+#include "folders/dlg_search_destination.h"
+#include "folders/frm_destination.h"
+#include "foundations/frm_debug.h"
+#include "foundations/frm_progress.h"
+#include "foundations/frm_searchwords.h"
+#include "foundations/message_dialogs.h"
+#include "foundations/registry.h"
+#include "platform/imaging/twain_windows.h"
+#include "platform/ocr/progress_window.h"
+#include "platform/ui/text_fit.h"
+#include "search/dlg_search.h"
+#include "shell/frm_about.h"
+#include "shell/frm_main.h"
+#include "shell/frm_splash.h"
+#include "shell/main_startup.h"
+#include "shell/occupied/occupied.h"
+#include "shell/program_hooks.h"
+#include "shell/settings/settings_host.h"
+#include "shell/state/shell_globals.h"
+#include "database/state/database_globals.h"
+
+namespace {
+
+QString plain(QString text) {
+  // "&&" shows one ampersand; a single "&" marks the mnemonic and takes no room.
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove('&');
+  text.replace(QChar(1), '&');
+  return text;
+}
+
+int widest(const QFontMetrics& fm, const QString& text) {
+  int w = 0;
+  for (const QString& line : text.split('\n')) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+
+// What does not fit, in words; empty when everything does.
+QString cut(const QWidget* c) {
+  const QFontMetrics fm = c->fontMetrics();
+  if (const auto* l = qobject_cast<const QLabel*>(c)) {
+    if (l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull()) return {};
+    const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(),
+                                                  -l->margin());
+    const QString text = plain(l->text());
+    if (l->wordWrap()) {
+      const QRect need = fm.boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, text);
+      if (need.height() > room.height())
+        return QStringLiteral("wrapped height %1 > %2").arg(need.height()).arg(room.height());
+      return {};
+    }
+    const int lines = text.count('\n') + 1;
+    if (widest(fm, text) > room.width())
+      return QStringLiteral("width %1 > %2").arg(widest(fm, text)).arg(room.width());
+    if (lines * fm.height() > room.height() + 2)
+      return QStringLiteral("height %1 > %2").arg(lines * fm.height()).arg(room.height());
+    return {};
+  }
+  if (const auto* b = qobject_cast<const QAbstractButton*>(c)) {
+    QStyle::SubElement element;
+    if (qobject_cast<const QCheckBox*>(b))
+      element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(b))
+      element = QStyle::SE_RadioButtonContents;
+    else if (qobject_cast<const QPushButton*>(b))
+      element = QStyle::SE_PushButtonContents;
+    else
+      return {};
+    if (b->text().isEmpty()) return {};
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect room = b->style()->subElementRect(element, &opt, b);
+    int need = widest(fm, plain(b->text()));
+    if (!b->icon().isNull()) need += b->iconSize().width();
+    if (need > room.width()) return QStringLiteral("width %1 > %2").arg(need).arg(room.width());
+    if (fm.height() > room.height())
+      return QStringLiteral("height %1 > %2").arg(fm.height()).arg(room.height());
+    return {};
+  }
+  if (const auto* g = qobject_cast<const QGroupBox*>(c)) {
+    if (g->title().isEmpty()) return {};
+    const int need = fm.horizontalAdvance(plain(g->title())) + 2 * 8;
+    if (need > g->width()) return QStringLiteral("title %1 > %2").arg(need).arg(g->width());
+    return {};
+  }
+  if (const auto* t = qobject_cast<const QTabBar*>(c)) {
+    for (int i = 0; i < t->count(); ++i) {
+      const QRect tab = t->tabRect(i);
+      const int need = fm.horizontalAdvance(plain(t->tabText(i)));
+      if (tab.right() >= t->width() || need > tab.width())
+        return QStringLiteral("tab \"%1\" %2 in %3 at %4 of %5")
+            .arg(t->tabText(i))
+            .arg(need)
+            .arg(tab.width())
+            .arg(tab.x())
+            .arg(t->width());
+    }
+  }
+  return {};
+}
+
+QString nameOf(const QWidget* w) {
+  return QStringLiteral("%1 %2 \"%3\"")
+      .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+           qobject_cast<const QLabel*>(w)           ? qobject_cast<const QLabel*>(w)->text()
+           : qobject_cast<const QAbstractButton*>(w) ? qobject_cast<const QAbstractButton*>(w)->text()
+           : qobject_cast<const QGroupBox*>(w)       ? qobject_cast<const QGroupBox*>(w)->title()
+                                                     : QString());
+}
+
+// Every visible control of `window` that shows text fits it, and lies inside
+// the window.
+void expectWhole(QWidget* window, const QString& entry) {
+  SCOPED_TRACE(entry.toStdString());
+  // A main window's band bar shows what fits of its toolbars.
+  const bool clipsItsBars = window->inherits("QMainWindow");
+  // Dialogs carry no minimise or maximise button.
+  if (window->inherits("QDialog")) {
+    EXPECT_FALSE(window->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  }
+  // A fixed border: no sizing handle, no maximising.
+  if (window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint)) {
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  }
+  for (QWidget* c : window->findChildren<QWidget*>()) {
+    if (!c->isVisibleTo(window) || c->window() != window) continue;
+    const QString problem = cut(c);
+    EXPECT_TRUE(problem.isEmpty()) << nameOf(c).toStdString() << ": " << problem.toStdString();
+    const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
+    if (c->parentWidget() == window || qobject_cast<const QLabel*>(c) ||
+        qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QGroupBox*>(c)) {
+      // Controls inside a scroll area are clipped by it, by design.
+      bool scrolled = false;
+      for (QWidget* p = c->parentWidget(); p && p != window; p = p->parentWidget())
+        if (p->inherits("QAbstractScrollArea") || p->inherits("QComboBox")) scrolled = true;
+      if (!scrolled && !clipsItsBars) {
+        EXPECT_TRUE(window->rect().contains(inWindow))
+            << nameOf(c).toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " "
+            << inWindow.width() << "x" << inWindow.height() << " outside " << window->width()
+            << "x" << window->height();
+      }
+    }
+  }
+}
+
+struct Entry {
+  const char* windowClass;  // the class the entry shows
+  const char* state;
+  // Opens the window on the started main window; returns it shown.
+  std::function<QWidget*(frmMain&, std::vector<std::shared_ptr<void>>&)> open;
+};
+
+template <typename W, typename... Args>
+W* keep(std::vector<std::shared_ptr<void>>& keepAlive, Args&&... args) {
+  auto w = std::make_shared<W>(std::forward<Args>(args)...);
+  keepAlive.push_back(w);
+  return w.get();
+}
+
+QWidget* shown(QWidget* w) {
+  w->show();
+  QApplication::processEvents();
+  return w;
+}
+
+dlgSettings& settingsOnTab(int tab) {
+  dlgSettings& d = settings::LoadedSettings();
+  shown(&d);
+  QTest::mouseClick(d.TabStrip1, Qt::LeftButton, {}, d.TabStrip1->tabRect(tab).center());
+  return d;
+}
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> table = {
+      {"frmMain", "on an archive", [](frmMain& m, auto&) { return static_cast<QWidget*>(&m); }},
+      {"dlgSettings", "General", [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(0); }},
+      {"dlgSettings", "Text recognition",
+       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(1); }},
+      {"dlgSettings", "Advanced, warning",
+       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(2); }},
+      {"dlgSettings", "Advanced, after continue",
+       [](frmMain&, auto&) -> QWidget* {
+         dlgSettings& d = settingsOnTab(2);
+         QTest::mouseClick(d.cmdDisplayAdv, Qt::LeftButton);
+         return &d;
+       }},
+      {"frmOcr", "question after a scan",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmOcr>(k, &m);
+         f->SetState(true, false, false, 0, true);
+         return shown(f);
+       }},
+      {"frmOcr", "options",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmOcr>(k, &m);
+         f->SetState(false, true, true, 0, true);
+         return shown(f);
+       }},
+      {"dlgScanMsg", "", [](frmMain& m, auto& k) { return shown(keep<dlgScanMsg>(k, &m)); }},
+      {"frmImport", "", [](frmMain& m, auto& k) { return shown(keep<frmImport>(k, &m)); }},
+      {"dlgNewPic", "", [](frmMain& m, auto& k) {
+         return shown(keep<dlgNewPic>(k, nullptr, &m));
+       }},
+      {"dlgNewFolder", "", [](frmMain& m, auto& k) { return shown(keep<dlgNewFolder>(k, &m)); }},
+      {"frmDestination", "",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmDestination>(k);
+         f->ShowOwnedBy(&m);
+         QApplication::processEvents();
+         return static_cast<QWidget*>(f);
+       }},
+      {"dlgSearchDestination", "",
+       [](frmMain&, auto& k) {
+         auto* chooser = keep<frmDestination>(k);
+         return shown(keep<dlgSearchDestination>(k, chooser));
+       }},
+      {"frmDebug", "", [](frmMain&, auto&) { return shown(frmDebug::Load()); }},
+      {"frmProgress", "one bar",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmProgress>(k);
+         f->SetState(true, true);
+         f->SetGeometry(&m);
+         return shown(f);
+       }},
+      {"frmProgress", "two bars",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmProgress>(k);
+         f->SetState(false, true);
+         f->SetGeometry(&m);
+         return shown(f);
+       }},
+      {"frmSearchwords", "", [](frmMain& m, auto& k) { return shown(keep<frmSearchwords>(k, &m)); }},
+      {"dlgAdvMsg", "yes, no, cancel",
+       [](frmMain&, auto& k) {
+         auto* d = keep<dlgAdvMsg>(k);
+         d->SetMessage(QStringLiteral("Place the next page in the feeder, then press Yes to "
+                                      "scan it or No to end the scan session."),
+                       0, QStringLiteral("Scan"));
+         return shown(d);
+       }},
+      {"dlgHalftoneMsg", "",
+       [](frmMain&, auto& k) {
+         auto* d = keep<dlgHalftoneMsg>(k);
+         d->SetQuestion(QStringLiteral("This page is in colour. Convert it to black and white?"));
+         return shown(d);
+       }},
+      {"frmExViewer", "checking",
+       [](frmMain& m, auto& k) {
+         auto* f = keep<frmExViewer>(k);
+         f->CheckMode(&m);
+         return shown(f);
+       }},
+      {"TwainProgressWindow", "",
+       [](frmMain& m, auto& k) {
+         static std::atomic<bool> cancel{false};
+         auto* w = keep<imaging::TwainProgressWindow>(k, &m, cancel);
+         w->setPages(12);
+         return shown(w);
+       }},
+      {"ProgressWindow", "", [](frmMain&, auto& k) { return shown(keep<trovocr::ProgressWindow>(k)); }},
+      {"dlgSearch", "", [](frmMain& m, auto& k) { return shown(keep<dlgSearch>(k, &m)); }},
+      {"Form", "splash", [](frmMain&, auto&) { return shown(frmSplash::Instance()); }},
+      {"frmAbout", "", [](frmMain& m, auto& k) { return shown(keep<frmAbout>(k, &m)); }},
+  };
+  return table;
+}
+
+class AllWindows : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override {
+    storetest::ArchiveTest::SetUp();
+    sessiontest::registerComponent();
+    g_bActivated = false;
+    g_bOccupied = false;
+    g_bEcfMode = false;
+    g_bEcfHidden = false;
+    shell::Hooks() = {};
+    shell::InstallProgramHooks();
+    ui::InstallTextFitting();
+    openArchive(QStringLiteral("Letters.dat"));
+    addRow(QStringLiteral("Invoices"), 0, true);
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                        QStringLiteral("Database"), main_);
+    window = std::make_unique<frmMain>();
+    startup = std::make_unique<shell::MainStartup>(*window);
+    startup->Create(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    startup->Activate();
+  }
+  void TearDown() override {
+    settings::UnloadSettings();
+    frmDebug::Unload();
+    frmSplash::Unload();
+    startup.reset();
+    window.reset();
+    shell::Hooks() = {};
+    g_bActivated = false;
+    storetest::ArchiveTest::TearDown();
+  }
+  std::unique_ptr<frmMain> window;
+  std::unique_ptr<shell::MainStartup> startup;
+};
+
+TEST_F(AllWindows, EveryTextFitsAndEveryControlShows) {
+  for (const Entry& e : entries()) {
+    std::vector<std::shared_ptr<void>> keepAlive;
+    QWidget* w = e.open(*window, keepAlive);
+    ASSERT_NE(w, nullptr) << e.windowClass;
+    const QString entry = QStringLiteral("%1 (%2)").arg(QLatin1String(e.windowClass),
+                                                       QLatin1String(e.state));
+    expectWhole(w, entry);
+    // Windows it opened on its way are checked too.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != w && top != window.get() && top->isVisible() && !top->inherits("QMenu"))
+        expectWhole(top, entry + QStringLiteral(" opened ") + top->objectName());
+    if (w != window.get()) w->hide();
+    settings::UnloadSettings();
+    // Owned windows go before their owners.
+    while (!keepAlive.empty()) keepAlive.pop_back();
+  }
+}
+
+TEST(AllWindowsTable, NamesEveryWindowClassOfTheSources) {
+  std::set<QString> listed;
+  for (const Entry& e : entries()) listed.insert(QLatin1String(e.windowClass));
+  // Windows: dialogs, main windows, forms named as forms, and plain widgets
+  // made as windows.
+  static const QRegularExpression windowClass(QStringLiteral(
+      R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:QDialog|QMainWindow)\b|)"
+      R"(class\s+((?:frm|dlg)\w+|\w*Window)\s*(?:final\s*)?:\s*public\s+QWidget\b)"));
+  std::set<QString> found;
+  QDirIterator it(QStringLiteral(SORTAVO_SOURCE_DIR), {QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.contains(QStringLiteral("/build")) || path.contains(QStringLiteral("/bench/")))
+      continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString source = QString::fromUtf8(file.readAll());
+    for (auto m = windowClass.globalMatch(source); m.hasNext();) {
+      const auto match = m.next();
+      found.insert(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+    }
+  }
+  ASSERT_GT(found.size(), 10u);
+  for (const QString& name : found)
+    EXPECT_TRUE(listed.count(name)) << name.toStdString() << " has no entry in the table";
+}
+
+}  // namespace
