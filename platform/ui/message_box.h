@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -12,10 +13,23 @@ namespace ui {
 
 // Shows a modal box and returns the button the user chose. An empty title
 // shows the application's own title. Runs on the user-interface thread.
+// While unattended boxes are on, no box is shown: the default answer is
+// returned at once and reported.
 QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    const QString& title = QString(),
                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                    QWidget* parent = nullptr);
+
+// Boxes nobody can answer (a program without a window): each is reported
+// to `report` with the answer taken for it instead of being shown. An empty
+// function shows boxes again.
+using UnattendedReport = std::function<void(const QString& text, QMessageBox::StandardButton answer)>;
+void SetUnattendedBoxes(UnattendedReport report);
+
+// The answer a box gives without a user: its default button, else the
+// first of OK, Yes, Retry, Ignore, No, Cancel, Abort it has, else OK.
+QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton);
 
 }  // namespace ui
