@@ -56,8 +56,13 @@ void CommandServer::DesyncTimer_Timer() {
   }
   if (!CanProcess()) return;
   g_bEcfBusy = true;
-  DesyncTimer.stop();
   --g_nEcfPendingCommands;
+  // A timer does not fire again inside its own tick: the restart gives a
+  // fresh one, so commands already waiting tick during the running command
+  // (closing an About box it shows, finding the server busy) and a client
+  // connecting meanwhile gets its grant.
+  DesyncTimer.stop();
+  if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) DesyncTimer.start();
   struct Done {
     QTimer& timer;
     ~Done() {
