@@ -197,7 +197,9 @@ TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
   for (const char* line : {"]: Callback reveived [0]: desynchronize\r\n",
                            "]: Callback reveived [1]: desynchronize\r\n",
                            "]: Desynchronization complete, dequeue return value: 0\r\n",
-                           "]: ECF_CMD_OPENINBOX\r\n", "]: ECF_CMD_NEWDB\r\n", "]: ECF_CMD_PRINT\r\n"})
+                           "]: ECF_CMD_OPENINBOX\r\n", "]: ECF_CMD_NEWDB\r\n", "]: ECF_CMD_PRINT\r\n",
+                           // The settings' warning about the name, answered at once.
+                           "]: Box answered by default [1024]: "})
     EXPECT_TRUE(trace.contains(QString::fromLatin1(line))) << line;
   EXPECT_TRUE(trace.startsWith("ECF ")) << trace.left(200).toStdString();
 }
