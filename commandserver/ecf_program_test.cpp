@@ -173,6 +173,10 @@ TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
       {"[12](\\A\\B)", "<NUM>2"},
       {"[12](\\A)", "<NUM>1"},
       {"[15]", "<NUM>2"},
+      // The recognition state: no such row answers 14 itself.
+      {"[62](16)(999)", "<ERR>14"},
+      {"[62](16)(2)", "<BOOL>0"},
+      {"[62](16)", "<ERR>8"},
       {"[" + std::string(70000, '7') + "]", "<ERR>9"},
       // A name the settings refuse leaves the open database; a file that is
       // no archive closes it, and the database group is shut.

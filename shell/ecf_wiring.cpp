@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "capture/ocr_template_state.h"
 #include "commandserver/ecf_host.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
@@ -118,6 +119,7 @@ void WireCommandServer(frmMain& main) {
     if (opened.id > 0) f.AddNode(opened.id, f.tvFolders, true, true);
     return opened.id;
   };
+  h.OcrState = [](std::int32_t id) { return capture::readOcrTemplate(g_dbMain, id).state; };
   h.ErrorBox = [window](const QString& text) {
     ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, QString(), QMessageBox::NoButton, window);
   };
