@@ -128,14 +128,15 @@ void WireCommandServer(frmMain& main) {
   ECF::SetHost(std::move(h));
 
   // Nobody answers a box of a hidden command-mode program: the default
-  // answer is taken at once, the text logged and traced.
-  if (g_bEcfMode && g_bEcfHidden) {
-    ui::SetUnattendedBoxes([](const QString& text, QMessageBox::StandardButton answer) {
-      User::WriteLog(text, true, LOG_ERROR);
-      User::EcfTrace(QStringLiteral("Box answered by default [%s]: %s"),
-                     {QString::number(int(answer)), text});
-    });
-  }
+  // answer is taken at once, the text logged and traced. Shown again, the
+  // window shows its boxes.
+  ui::SetUnattendedBoxes([](const QString& text, QMessageBox::StandardButton answer) {
+    if (!(g_bEcfMode && g_bEcfHidden)) return false;
+    User::WriteLog(text, true, LOG_ERROR);
+    User::EcfTrace(QStringLiteral("Box answered by default [%s]: %s"),
+                   {QString::number(int(answer)), text});
+    return true;
+  });
 }
 
 }  // namespace shell

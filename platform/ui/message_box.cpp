@@ -29,8 +29,7 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
   if (const UnattendedReport& report = unattended()) {
     const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
-    report(text, answer);
-    return answer;
+    if (report(text, answer)) return answer;
   }
   QMessageBox box(icon, title.isEmpty() ? QApplication::applicationDisplayName() : title, text,
                   buttons, parent);

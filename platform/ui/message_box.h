@@ -21,10 +21,11 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                    QWidget* parent = nullptr);
 
-// Boxes nobody can answer (a program without a window): each is reported
-// to `report` with the answer taken for it instead of being shown. An empty
-// function shows boxes again.
-using UnattendedReport = std::function<void(const QString& text, QMessageBox::StandardButton answer)>;
+// Boxes nobody can answer (a program without a window): each box is first
+// offered to `report` with the answer it would take without a user; when
+// the report returns true the box is not shown and that answer counts. An
+// empty function shows every box.
+using UnattendedReport = std::function<bool(const QString& text, QMessageBox::StandardButton answer)>;
 void SetUnattendedBoxes(UnattendedReport report);
 
 // The answer a box gives without a user: its default button, else the

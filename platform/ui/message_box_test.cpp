@@ -26,8 +26,11 @@ TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
       {QMessageBox::Yes | QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes},
   };
   QStringList reported;
+  bool unattended = true;
   ui::SetUnattendedBoxes([&](const QString& text, QMessageBox::StandardButton answer) {
+    if (!unattended) return false;
     reported << QStringLiteral("%1=%2").arg(text).arg(int(answer));
+    return true;
   });
   // A box that did show would hang here: nobody closes it.
   bool boxShown = false;
@@ -44,12 +47,13 @@ TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
                          c.defaultButton),
               c.answer);
   }
-  ui::SetUnattendedBoxes({});
   EXPECT_FALSE(boxShown);
   ASSERT_EQ(reported.size(), 6);
   EXPECT_EQ(reported[1], QStringLiteral("question=%1").arg(int(QMessageBox::No)));
+  watch.stop();
 
-  // Switched off: the box shows again and the user's answer counts.
+  // Declined (a window came back): the box shows and the user's answer counts.
+  unattended = false;
   QTimer::singleShot(50, [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
       box->button(QMessageBox::No)->click();
@@ -58,6 +62,7 @@ TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
                        QMessageBox::Yes | QMessageBox::No),
             QMessageBox::No);
   EXPECT_EQ(reported.size(), 6);
+  ui::SetUnattendedBoxes({});
 }
 
 }  // namespace
