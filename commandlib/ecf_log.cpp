@@ -1,6 +1,7 @@
 #include "commandlib/ecf_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,10 +20,16 @@ void EcfLog::Write(std::string_view text) const {
   line += stamp;
   line += text;
   line += "\r\n";
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // The trace lies in a shared temporary folder: never through a link, never
+  // into a file another user planted there.
+  const int fd =
+      ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  const ssize_t written = ::write(fd, line.data(), line.size());
-  (void)written;  // a trace line that cannot be written is skipped
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;  // a trace line that cannot be written is skipped
+  }
   ::close(fd);
 }
 

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include "commandserver/ecf_server_core.h"
+#include "commandserver/ecf_state.h"
 #include "foundations/file_operations.h"
 #include "foundations/library_loader.h"
+#include "foundations/log_writer.h"
 
 bool g_bEcfAllowUserClose = false;
 
@@ -24,6 +27,11 @@ std::unique_ptr<LoadedLibrary>& channel() {
   return library;
 }
 
+ChannelExports& exports() {
+  static ChannelExports functions;
+  return functions;
+}
+
 std::int32_t notificationEntry(std::int32_t reason) noexcept {
   try {
     return ServerNotification(reason);
@@ -36,20 +44,44 @@ std::int32_t notificationEntry(std::int32_t reason) noexcept {
 
 QString LogFilePath() { return FileOperations::GetTempDir() + QStringLiteral("/ecf.log"); }
 
-std::int32_t ServerNotification(std::int32_t) { return 0; }
+const ChannelExports& Channel() { return exports(); }
+
+std::int32_t ServerNotification(std::int32_t reason) {
+  Server().Callback(reason);
+  return 0;
+}
 
 bool StartServer() {
   bool listening = false;
   const QByteArray log = QFile::encodeName(LogFilePath());
   ::unlink(log.constData());
   if (!channel()) channel() = std::make_unique<LoadedLibrary>(QStringLiteral("trovecfc.dll"));
-  if (channel()->isLoaded()) {
-    if (auto setLogFile = channel()->function<SetLogFileFn>("ECFSetLogFile"))
+  LoadedLibrary& library = *channel();
+  if (library.isLoaded()) {
+    ChannelExports& f = exports();
+    f.grant = library.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
+    f.dequeue = library.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
+    f.commandId = library.function<trovecfc::PFN_ECFGetCommandId>("ECFGetCommandId");
+    f.arg = library.function<trovecfc::PFN_ECFGetCommandArg>("ECFGetCommandArg");
+    f.reply = library.function<trovecfc::PFN_ECFReply>("ECFReply");
+    f.disconnect = library.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
+    if (auto setLogFile = library.function<SetLogFileFn>("ECFSetLogFile"))
       setLogFile(log.constData());
-    if (auto listen = channel()->function<ListenFn>("ECFListen"))
+    Server();  // the timer exists before the first callback
+    if (auto listen = library.function<ListenFn>("ECFListen"))
       listening = listen(&notificationEntry) == 1;
+  } else {
+    User::WriteLog(QStringLiteral("Failed to load library trovecfc.dll"),
+                   true, LOG_ERROR);
   }
+  ClearSearchDescription();
+  ResetScannerFlags();
+  g_bEcfSearchAllFolders = true;
   g_bEcfAllowUserClose = true;
+  ResetIdList(g_alEcfOcrList);
+  ResetIdList(g_alEcfPrintList);
+  ResetIdList(g_alEcfMergeList);
+  ResetIdList(g_alEcfSelectionList);
   return listening;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "commandlib/trovecfc.h"
+
 // A client may close the main window (ECF_CMD_ALLOWUSERCLOSE); True from the
 // start of command mode.
 extern bool g_bEcfAllowUserClose;
@@ -15,12 +17,26 @@ namespace ECF {
 QString LogFilePath();
 
 // Deletes the old trace file, hands its path to the channel and listens
-// with ServerNotification; then clears the state of command mode. Every
-// failure is passed over. True when the channel listens.
+// with ServerNotification; then clears the state of command mode (search
+// description, scanner settings, error boxes off, the id lists). Every
+// failure is passed over. True when the channel listens. Without the
+// library a red line says so.
 bool StartServer();
 
 // The routine the channel calls for each event from a client. It only
-// records the event; the command server runs the queued commands.
+// records the event and starts the timer; the timer runs the commands.
 std::int32_t ServerNotification(std::int32_t reason);
+
+// The channel's exports the server calls; null where the library is not
+// loaded (before StartServer or without the library).
+struct ChannelExports {
+  trovecfc::PFN_ECFGrantRequest grant = nullptr;
+  trovecfc::PFN_ECFDequeue dequeue = nullptr;
+  trovecfc::PFN_ECFGetCommandId commandId = nullptr;
+  trovecfc::PFN_ECFGetCommandArg arg = nullptr;
+  trovecfc::PFN_ECFReply reply = nullptr;
+  trovecfc::PFN_ECFDisconnect disconnect = nullptr;
+};
+const ChannelExports& Channel();
 
 }  // namespace ECF

@@ -23,6 +23,7 @@
 #include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/wait/ecf_leave_wait.h"
+#include "shell/ecf_wiring.h"
 #include "database/compact_all.h"
 #include "database/dao_session.h"
 #include "database/main_session.h"
@@ -167,6 +168,7 @@ frmMain::frmMain() {
   makeShutDown();
   linkZoomBoxes();
   makeMaintenance();
+  shell::WireCommandServer(*this);
 
   // The minimum size reads the splitters, so they exist first.
   SubClass::SubclassMain(this, this);
@@ -890,6 +892,9 @@ void frmMain::makeShutDown() {
   h.WaitState = [] { return g_bEcfWaitState; };
   h.Wait.LeaveWaitState = [](int answer) { ECF::LeaveWaitState(answer); };
   h.Wait.SetWaitState = [this](bool on) { dispatcher_->SetWaitState(on); };
+  h.ECFDisconnect = [] {
+    if (const auto disconnect = ECF::Channel().disconnect) disconnect();
+  };
   shutdown_ = std::make_unique<shell::MainShutDown>(h);
 }
 

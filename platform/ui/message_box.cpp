@@ -8,6 +8,12 @@ QString& title() {
   static QString t;
   return t;
 }
+
+UnattendedReport& unattended() {
+  static UnattendedReport report;
+  return report;
+}
+
 }  // namespace
 
 QString ApplicationTitle() {
@@ -16,9 +22,25 @@ QString ApplicationTitle() {
 
 void SetApplicationTitle(const QString& t) { title() = t; }
 
+void SetUnattendedBoxes(UnattendedReport report) { unattended() = std::move(report); }
+
+QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton) {
+  if (defaultButton != QMessageBox::NoButton && buttons.testFlag(defaultButton)) return defaultButton;
+  for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry,
+                                        QMessageBox::Ignore, QMessageBox::No, QMessageBox::Cancel,
+                                        QMessageBox::Abort})
+    if (buttons.testFlag(b)) return b;
+  return QMessageBox::Ok;
+}
+
 QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons, const QString& title,
                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  if (const UnattendedReport& report = unattended()) {
+    const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
+    if (report(text, answer)) return answer;
+  }
   QMessageBox box(icon, title.isEmpty() ? ApplicationTitle() : title, text,
                   buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);

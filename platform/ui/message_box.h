@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,10 +19,24 @@ void SetApplicationTitle(const QString& title);
 
 // Shows a modal box and returns the button the user chose. An empty title
 // shows the application's title. Runs on the user-interface thread.
+// While unattended boxes are on, no box is shown: the default answer is
+// returned at once and reported.
 QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    const QString& title = QString(),
                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                    QWidget* parent = nullptr);
+
+// Boxes nobody can answer (a program without a window): each box is first
+// offered to `report` with the answer it would take without a user; when
+// the report returns true the box is not shown and that answer counts. An
+// empty function shows every box.
+using UnattendedReport = std::function<bool(const QString& text, QMessageBox::StandardButton answer)>;
+void SetUnattendedBoxes(UnattendedReport report);
+
+// The answer a box gives without a user: its default button, else the
+// first of OK, Yes, Retry, Ignore, No, Cancel, Abort it has, else OK.
+QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton);
 
 }  // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+// The external command set: every command id with its traced word, its
+// group, the kinds of its arguments and its reply. The main program knows
+// all 68; the reader lacks the ones marked main-only.
+
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ECF {
+
+enum class CommandGroup { Database, Global };
+
+// How argument n is read. Text arguments are taken as received; num16 and
+// num32 are decimal numbers rounded to the nearest integer of that size;
+// a flag is true exactly for "1"; on/off goes through ParseOnOff. Arguments
+// the operation reads itself are marked Raw.
+enum class ArgKind : char { Text = 'T', Num16 = 'S', Num32 = 'L', Flag = 'F', OnOff = 'O', Raw = 'R' };
+
+enum class ReplyKind { None, Bool1, Bool, Num16, Num32, Str, Special };
+
+struct CommandSpec {
+  std::int16_t id;
+  std::string_view word;  // traced as "ECF_CMD_" + word
+  CommandGroup group;
+  std::string_view args;  // one ArgKind letter per argument
+  ReplyKind reply;
+  bool mainOnly;  // not served by the reader
+};
+
+// The whole table, database group first, each group in id order.
+std::span<const CommandSpec> Commands();
+
+// The command of `id` in `group`, or nullptr.
+const CommandSpec* FindCommand(std::int16_t id, CommandGroup group);
+
+// The command's trace word: "ECF_CMD_" + word.
+QString TraceName(const CommandSpec& spec);
+
+// The id the server acts on: the low 16 bits of the channel's id, signed.
+constexpr std::int16_t CommandId16(std::int32_t raw) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(raw) & 0xFFFFu));
+}
+
+}  // namespace ECF

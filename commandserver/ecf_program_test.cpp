@@ -1,0 +1,261 @@
+// The command server end to end: the real program in hidden command mode
+// on the offscreen platform, driven from this process through the real
+// channel, as an outside program drives it.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commandlib/client/ecf_client.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program run from a folder of its own (its log file is that folder's
+// sortavo.log), with the conversion component registered for this test's
+// user and logging on.
+class Program {
+ public:
+  explicit Program(const QStringList& switches = {"-ecf", "-hidden"}) {
+    folder_ = testsupport::makeScratchDir("ecfprogram");
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+      if (name == "sortavo.log" || name.endsWith("_tests")) continue;
+      if (name == "sortavo_main")
+        QFile::copy(bin.filePath(name), folder_ + "/" + name);
+      else
+        QFile::link(bin.filePath(name), folder_ + "/" + name);
+    }
+    QDir().mkpath(testsupport::settingsDir() + "/Velmora");
+    QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
+    if (conf.open(QIODevice::WriteOnly)) conf.write("[General]\nLogLevel=dword:00000001\n");
+    conf.close();
+    QProcess::execute(bin.filePath("sortavo_regsvr"),
+                      {QFileInfo(bin.filePath("libvmdbconvert.so")).canonicalFilePath()});
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process_.setProcessEnvironment(env);
+    process_.start(folder_ + "/sortavo_main", switches);
+    QDeadlineTimer deadline(30000);
+    while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
+      QThread::msleep(20);
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  QString log() const { return QString::fromUtf8(readAll(folder_ + "/sortavo.log")); }
+  QString trace() const { return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log")); }
+  QProcess& process() { return process_; }
+  QString folder() const { return folder_; }
+
+ private:
+  QString folder_;
+  QProcess process_;
+};
+
+std::unique_ptr<ecfclient::EcfClient> connected() {
+  auto client = std::make_unique<ecfclient::EcfClient>(15000);
+  std::string error;
+  if (!client->Connect(10000, &error)) ADD_FAILURE() << "no grant: " << error;
+  return client;
+}
+
+// The reply to `text`, or "(none)" when none came within `ms`.
+std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms = 20000) {
+  std::string error;
+  const std::optional<std::string> reply = client.Command(text, ms, &error);
+  return reply ? *reply : std::string("(none)");
+}
+
+struct Exchange {
+  std::string text;
+  std::string reply;
+};
+
+void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges) {
+  for (const Exchange& e : exchanges) {
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(ask(client, e.text, e.reply == "(none)" ? 700 : 20000), e.reply);
+  }
+}
+
+TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
+  Program program;
+  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."));
+  auto client = connected();
+  const QString dir = testsupport::makeScratchDir("ecfdb");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  QFile::link(dir + "/nowhere.dat", dir + "/dangling.dat");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.dat").constData(), 0600), 0);
+  QFile other(dir + "/notes.txt");
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("not an archive");
+  other.close();
+  QFile broken(dir + "/broken.dat");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(QByteArray(4096, 'x'));
+  broken.close();
+
+  expectReplies(*client, {
+      // Without a database: the global group only; everything else is 13.
+      {"[5](0)", "(none)"},
+      {"[60]", "<NUM>1"},
+      {"[75]", "<STR>"},
+      {"[10](\\)(0)", "<ERR>13"},
+      {"[99]", "<ERR>13"},
+      {"[0]", "<ERR>13"},
+      {"[70](8)", "<ERR>13"},
+      {"[71](5)", "<ERR>13"},
+      {"[9](" + db + ")", "<ERR>11"},
+      {"[9](" + dir.toStdString() + ")", "<ERR>11"},
+      {"[9](" + dir.toStdString() + "/fifo.dat)", "<ERR>11"},
+      {"[8](" + dir.toStdString() + "/dangling.dat)", "<ERR>11"},
+      {"[59](yes)", "<BOOL>1"},
+      {"[8](" + db + ")", "<BOOL>1"},
+      {"[8](" + db + ")", "<ERR>11"},
+      {"[75]", "<STR>" + db},
+      // With one: both groups; unknown ids are 9.
+      {"[15]", "<NUM>0"},
+      {"[99]", "<ERR>9"},
+      {"[37]", "<ERR>9"},
+      {"[66]", "<ERR>9"},
+      {"[-1]", "<ERR>9"},
+      {"[65535]", "<ERR>9"},
+      {"[65546](\\)(0)", "<ERR>9"},
+      {"[5x]", "<ERR>8"},  // read as [5] without its argument
+      {"[", "<ERR>9"},
+      {"[24](4", "<ERR>8"},  // read as [24](4)
+      // Arguments: missing 8, not a number or too big 7.
+      {"[24]", "<ERR>8"},
+      {"[24]()", "<ERR>8"},
+      {"[24](abc)", "<ERR>7"},
+      {"[24](1e999)", "<ERR>7"},
+      {"[24](-32769)", "<ERR>7"},
+      {"[24](4)(99999999999)", "<ERR>7"},
+      {"[24](4)", "<ERR>8"},
+      {"[24](4)(5)", "<BOOL>1"},
+      {"[24](2.5)(5)", "<ERR>9"},
+      {"[24](3)", "<BOOL>1"},
+      {"[24](8)", "<BOOL>1"},
+      {"[62](4)(7)", "<BOOL>1"},
+      {"[62](8)", "<BOOL>1"},
+      {"[62](0)", "<BOOL>1"},
+      {"[70](2)", "<ERR>14"},
+      {"[70](5)", "<ERR>7"},
+      {"[70](8)", "<NUM>0"},
+      {"[46](" + std::string(60, 'n') + ")", "<BOOL>1"},
+      {"[46](\xff\xfe broken)", "<BOOL>1"},
+      {std::string("[46](a\0b)", 9), "<ERR>7"},
+      {"[67](1)", "<BOOL>1"},
+      {"[12](\\A\\B)", "<NUM>-1"},
+      {"[11](\\A\\B)", "<NUM>2"},
+      {"[12](\\A\\B)", "<NUM>2"},
+      {"[12](\\A)", "<NUM>1"},
+      {"[15]", "<NUM>2"},
+      // The recognition state: no such row answers 14 itself.
+      {"[62](16)(999)", "<ERR>14"},
+      {"[62](16)(2)", "<BOOL>0"},
+      {"[62](16)", "<ERR>8"},
+      {"[" + std::string(70000, '7') + "]", "<ERR>9"},
+      // A name the settings refuse leaves the open database; a file that is
+      // no archive closes it, and the database group is shut.
+      {"[9](" + dir.toStdString() + "/notes.txt)", "<ERR>3"},
+      {"[15]", "<NUM>2"},
+      {"[9](" + dir.toStdString() + "/broken.dat)", "<ERR>3"},
+      {"[15]", "<ERR>13"},
+      {"[75]", "<STR>"},
+      {"[9](" + db + ")", "<BOOL>1"},
+      {"[15]", "<NUM>0"},
+  });
+
+  const QString log = program.log();
+  for (const char* line : {"ECF: Sucessfully executed command.", "ECF: No datbase is loaded.",
+                           "ECF: Unknown command [99]!", "ECF: Unknown command [0]!",
+                           "ECF: Invalid argument.", "ECF: Missing argument.",
+                           "ECF: Document could not be loaded.",
+                           "ECF: Unable to execute command. Invalid file.",
+                           "ECF: Unable to execute command. The program might be busy."})
+    EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+  const QString trace = program.trace();
+  for (const char* line : {"]: Callback reveived [0]: desynchronize\r\n",
+                           "]: Callback reveived [1]: desynchronize\r\n",
+                           "]: Desynchronization complete, dequeue return value: 0\r\n",
+                           "]: ECF_CMD_OPENINBOX\r\n", "]: ECF_CMD_NEWDB\r\n", "]: ECF_CMD_PRINT\r\n",
+                           // The settings' warning about the name, answered at once.
+                           "]: Box answered by default [1024]: "})
+    EXPECT_TRUE(trace.contains(QString::fromLatin1(line))) << line;
+  EXPECT_TRUE(trace.startsWith("ECF ")) << trace.left(200).toStdString();
+}
+
+TEST(EcfProgram, WindowCommandsAboutAndQuit) {
+  Program program;
+  auto client = connected();
+  expectReplies(*client, {
+      {"[3]", "<BOOL>1"},
+      {"[3]", "<BOOL>1"},
+      {"[4]", "<BOOL>1"},
+      {"[4]", "<BOOL>1"},
+      {"[1]", "(none)"},
+      {"[2]", "(none)"},
+      {"[905](1)(Ja)(tip)", "(none)"},
+      {"[905](3)(x)(y)", "(none)"},
+      {"[68](off)", "<BOOL>1"},
+      {"[68](on)", "<BOOL>1"},
+      // The About box holds the program until the next command closes it.
+      {"[6]", "(none)"},
+      {"[60]", "<NUM>1"},
+  });
+  EXPECT_TRUE(program.log().contains("ECF: SetForegroundWindow returned: "));
+
+  // Commands sent while the About box holds the program run afterwards,
+  // in order, one reply each.
+  std::string error;
+  ASSERT_TRUE(client->SendText("[6]", &error));
+  ASSERT_TRUE(client->SendText("[75]", &error));
+  ASSERT_TRUE(client->SendText("[60]", &error));
+  EXPECT_EQ(client->WaitReply(20000, &error).value_or("(none)"), "<STR>");
+  EXPECT_EQ(client->WaitReply(20000, &error).value_or("(none)"), "<NUM>1");
+
+  ASSERT_TRUE(client->SendText("[7]", &error));
+  ASSERT_TRUE(program.process().waitForFinished(20000));
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process().exitCode(), 0);
+  EXPECT_FALSE(client->WaitReply(300, &error).has_value());
+}
+
+TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
+  Program program;
+  auto first = connected();
+  std::string error;
+  // The About box keeps the command running.
+  ASSERT_TRUE(first->SendText("[6]", &error));
+  QThread::msleep(300);
+  first->CloseWindow();  // gone before any reply
+  auto second = connected();
+  ASSERT_TRUE(second->granted());
+  EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
+  EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "commandserver/ecf_server_core.h"
+
+#include "commandserver/ecf_execute.h"
+#include "commandserver/ecf_host.h"
+#include "commandserver/ecf_server_start.h"
+#include "commandserver/ecf_state.h"
+#include "commandserver/ecf_trace.h"
+#include "foundations/log_writer.h"
+#include "foundations/sys_info.h"
+#include "platform/com/variant.h"
+#include "shell/occupied/occupied.h"
+
+namespace ECF {
+
+CommandServer::CommandServer() {
+  DesyncTimer.setInterval(50);
+  connect(&DesyncTimer, &QTimer::timeout, this, [this] {
+    try {
+      DesyncTimer_Timer();
+    } catch (...) {
+      // A tick never lets an exception into the event loop; the command's
+      // own frame has answered it already.
+      g_bEcfBusy = false;
+    }
+  });
+}
+
+CommandServer& Server() {
+  static CommandServer server;
+  return server;
+}
+
+void CommandServer::Callback(std::int32_t reason) {
+  User::EcfTrace(QStringLiteral("Callback reveived [%s]: desynchronize"), {QString::number(reason)});
+  if (reason == 1) {
+    if (g_nEcfPendingCommands < INT32_MAX) ++g_nEcfPendingCommands;
+  } else if (reason == 0) {
+    g_bEcfConnectRequest = true;
+  } else {
+    return;
+  }
+  DesyncTimer.start();
+}
+
+void CommandServer::DesyncTimer_Timer() {
+  if (g_bEcfConnectRequest) {
+    g_bEcfConnectRequest = false;
+    if (auto grant = Channel().grant) grant(SysInfo::HasSwitch(QStringLiteral("ecf_no_timeout")) ? 0 : 1);
+    // Commands that came with the request go on at the next tick.
+    if (g_nEcfPendingCommands <= 0) DesyncTimer.stop();
+    return;
+  }
+  if (g_nEcfPendingCommands <= 0) {
+    DesyncTimer.stop();
+    return;
+  }
+  if (!CanProcess()) return;
+  g_bEcfBusy = true;
+  --g_nEcfPendingCommands;
+  // A timer does not fire again inside its own tick: the restart gives a
+  // fresh one, so commands already waiting tick during the running command
+  // (closing an About box it shows, finding the server busy) and a client
+  // connecting meanwhile gets its grant.
+  DesyncTimer.stop();
+  if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) DesyncTimer.start();
+  struct Done {
+    QTimer& timer;
+    ~Done() {
+      g_bEcfBusy = false;
+      // A client that connected meanwhile gets its grant too.
+      if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) timer.start();
+    }
+  } done{DesyncTimer};
+  ProcessQueuedCommand();
+}
+
+bool CanProcess() {
+  try {
+    if (const auto& hide = CurrentHost().HideAbout) hide();
+    return !g_bEcfBusy && !g_bOccupied;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ProcessQueuedCommand() {
+  const std::int32_t dequeued = Channel().dequeue ? Channel().dequeue() : 0;
+  User::EcfTrace(QStringLiteral("Desynchronization complete, dequeue return value: %s"),
+                 {QString::number(dequeued)});
+  const ExecuteOutcome outcome = ExecuteCommand();
+  if (outcome.quitting) return outcome.result == ECF_OK;
+  if (outcome.result == ECF_OK) {
+    User::WriteLog(QStringLiteral("ECF: Sucessfully executed command."), true, LOG_NOTICE);
+    return true;
+  }
+  const ResultReport report = ReportFor(outcome.result, outcome.id);
+  if (report.logText) User::WriteLog(*report.logText, true, report.colour);
+  if (g_bEcfErrorMessages && report.boxText) {
+    if (const auto& box = CurrentHost().ErrorBox) box(*report.boxText);
+  }
+  // A command that already answered (a reply went out before it failed)
+  // gets no second reply.
+  if (!outcome.replied && Channel().reply)
+    Channel().reply(trovecfc::ECF_REPLY_ERR, com::MakeI2(outcome.result));
+  return false;
+}
+
+}  // namespace ECF

@@ -1,0 +1,43 @@
+#pragma once
+// The server's engine: the channel's callback only counts commands or notes
+// a connect request and starts DesyncTimer; each 50 ms tick grants a waiting
+// connection or, when the program is free, runs one queued command and
+// reports its result.
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+#include "commandserver/ecf_results.h"
+
+namespace ECF {
+
+class CommandServer : public QObject {
+  Q_OBJECT
+ public:
+  CommandServer();
+
+  // The channel's callback: reason 1 a command arrived, 0 a client asks to
+  // connect; other reasons are ignored.
+  void Callback(std::int32_t reason);
+  // Grant first, else one command when CanProcess. The timer keeps running
+  // while a connect request or commands wait.
+  void DesyncTimer_Timer();
+  QTimer& Timer() { return DesyncTimer; }
+
+ private:
+  QTimer DesyncTimer;
+};
+
+// The one server of the process, made on first use.
+CommandServer& Server();
+
+// Hides frmAbout; true when neither a command runs nor the program is busy.
+bool CanProcess();
+
+// Takes the next command, runs it and, unless it answered for itself,
+// logs its failure, shows the box when error boxes are on and answers
+// "<ERR>" + result. True when the command returned 0.
+bool ProcessQueuedCommand();
+
+}  // namespace ECF

@@ -1,0 +1,68 @@
+// Boxes nobody can answer take their default answer at once and are reported.
+
+#include "platform/ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
+  struct Case {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton answer;
+  };
+  const Case cases[] = {
+      {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok},
+      {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No},
+      {QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, QMessageBox::Yes},
+      {QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton, QMessageBox::No},
+      {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel},
+      {QMessageBox::Yes | QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes},
+  };
+  QStringList reported;
+  bool unattended = true;
+  ui::SetUnattendedBoxes([&](const QString& text, QMessageBox::StandardButton answer) {
+    if (!unattended) return false;
+    reported << QStringLiteral("%1=%2").arg(text).arg(int(answer));
+    return true;
+  });
+  // A box that did show would hang here: nobody closes it.
+  bool boxShown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget()) {
+      boxShown = true;
+      QApplication::activeModalWidget()->close();
+    }
+  });
+  watch.start(20);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::MsgBox(QStringLiteral("question"), QMessageBox::Question, c.buttons, {},
+                         c.defaultButton),
+              c.answer);
+  }
+  EXPECT_FALSE(boxShown);
+  ASSERT_EQ(reported.size(), 6);
+  EXPECT_EQ(reported[1], QStringLiteral("question=%1").arg(int(QMessageBox::No)));
+  watch.stop();
+
+  // Declined (a window came back): the box shows and the user's answer counts.
+  unattended = false;
+  QTimer::singleShot(50, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ui::MsgBox(QStringLiteral("shown"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No),
+            QMessageBox::No);
+  EXPECT_EQ(reported.size(), 6);
+  ui::SetUnattendedBoxes({});
+}
+
+}  // namespace
