@@ -119,7 +119,7 @@ void WireCommandServer(frmMain& main) {
     if (opened.id > 0) f.AddNode(opened.id, f.tvFolders, true, true);
     return opened.id;
   };
-  h.OcrState = [](std::int32_t id) { return capture::readOcrTemplate(g_dbMain, id).state; };
+  h.OcrState = [](std::int32_t id) { return capture::TPGReadTemplate(g_dbMain, id).state; };
   h.ErrorBox = [window](const QString& text) {
     ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, QString(), QMessageBox::NoButton, window);
   };
