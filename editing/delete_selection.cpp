@@ -115,14 +115,17 @@ bool DeleteCommands::DeleteSelection() {
     bool* tree;
     ~Closing() {
       StepOver([&] {
-        if (self->hooks_.closing) self->hooks_.closing();
-      });
-      StepOver([&] {
         if (self->progress_) self->progress_->hide();
         delete self->progress_.data();
       });
+      StepOver([&] {
+        if (self->hooks_.closing) self->hooks_.closing();
+      });
       StepOver([&] { self->Occupied(false); });
       StepOver([&] { self->Pointer(false); });
+      StepOver([&] {
+        if (self->hooks_.afterBusy) self->hooks_.afterBusy();
+      });
       StepOver([&] {
         if (*tree && self->hooks_.focusTree) self->hooks_.focusTree();
       });

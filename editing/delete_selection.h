@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "editing/delete_walks.h"
+#include "foundations/frm_progress.h"
 
 class QWidget;
-class frmProgress;
 
 namespace editing {
 
@@ -65,6 +65,7 @@ struct DeleteCommandHooks {
   // The closing steps: focus and show the list on show, repaint, the
   // search tab's refresh; then the tree's focus after the tree branch.
   std::function<void()> closing;
+  std::function<void()> afterBusy;  // once the busy state is cleared
   std::function<void()> focusTree;
 };
 
