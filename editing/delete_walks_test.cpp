@@ -207,4 +207,14 @@ TEST_F(DeleteWalks, ADocumentGoesWholeOrStays) {
   }
 }
 
+// Memos (keyed by the document's ID) stay behind removed documents; a new
+// document never takes a removed one's ID, so it never shows an old memo.
+TEST_F(DeleteWalks, NewDocumentsNeverTakeARemovedId) {
+  const qint32 folder = addFolder("F");
+  const qint32 doc = addDocument("With memo", folder, 3)[2];  // the highest ID of all
+  EXPECT_TRUE(DBSubTreeDelete(folder, {}));
+  ASSERT_FALSE(hasRow(doc));
+  EXPECT_GT(addDocument("New", 0, 1)[0], doc);
+}
+
 }  // namespace
