@@ -31,6 +31,7 @@
 #include "database/picture_load.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
+#include "editing/delete_selection.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/ecf_move_folder.h"
@@ -163,6 +164,7 @@ frmMain::frmMain() {
   makeCommands();
   makeFolderCommands();
   makeMoves();
+  makeDeletes();
   makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
@@ -198,6 +200,7 @@ frmMain::~frmMain() {
   folderPopup_.reset();
   treeDrag_.reset();
   moves_.reset();
+  deletes_.reset();
   keys_.reset();
   dispatcher_.reset();
   state_.reset();

@@ -51,6 +51,7 @@ class OcrCommands;
 }
 namespace editing {
 class MoveCommands;
+class DeleteCommands;
 }
 class frmOcr;
 namespace shell {
@@ -156,6 +157,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeFolderCommands();
   void makeMaintenance();
   void makeMoves();
+  void makeDeletes();
   void makeTreeDrag();
   // The tree after folder src went under dest.
   void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
@@ -185,6 +187,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
+  std::unique_ptr<editing::DeleteCommands> deletes_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.

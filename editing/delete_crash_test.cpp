@@ -1,0 +1,221 @@
+// Deleting a folder and removing pages, killed with SIGKILL at seeded
+// random moments and right after a document's rows committed (before its
+// pictures went): afterwards the archive must still be sound (see
+// archive_invariants.h). The seed is printed; set SORTAVO_CRASH_SEED to
+// repeat a run.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "database/archive_templates.h"
+#include "database/compact_test_archive.h"
+#include "database/dao_session.h"
+#include "database/document_kind.h"
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "editing/archive_invariants.h"
+#include "editing/delete_rows.h"
+#include "editing/delete_walks.h"
+#include "editing/remove_page.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+struct Fixture {
+  QString mainPath;
+  qint32 deleteFolder = 0;
+  qint32 pagesHead = 0;
+  QSet<qint32> changeable;  // the folder's subtree and the paged document
+};
+
+qint32 LastId(dao::Database& db) { return db.openRecordset("SELECT MAX(ID) FROM FOLDERS").field(0).value().toInt(); }
+
+// A folder of `documents` documents (a third multipage over both sub
+// databases, some stored files) in two levels of subfolders, a folder kept
+// aside, and a 50-page document.
+Fixture Build(const QString& folder, int documents, quint32 seed) {
+  Fixture f;
+  f.mainPath = folder + "/Scan.dat";
+  archive::writeTemplate(archive::Template::Folders, f.mainPath);
+  dao::Database main = dao::Database::open(f.mainPath, false, false, testarchive::connect());
+  QList<dao::Database> subs;
+  for (int s = 1; s <= 2; ++s) {
+    const QString path = archive::subDatabasePath(f.mainPath, s);
+    archive::writeTemplate(archive::Template::Pictures, path);
+    main.execute("INSERT INTO DATABASES (ID, [DATABASE]) VALUES (?1, ?2)", {s, path});
+    subs << dao::Database::open(path, false, false, testarchive::connect());
+    subs.back().beginTrans();
+  }
+  QRandomGenerator random(seed);
+  main.beginTrans();
+  auto row = [&](const QString& name, qint32 parent, bool isFolder, const QVariant& t1, int page, int sub) {
+    main.execute("INSERT INTO FOLDERS (PARENT, ISFOLDER, NAME, TEMPLATE1, PAGE, DATABASEID) VALUES "
+                 "(?1, ?2, ?3, ?4, ?5, ?6)",
+                 {parent > 0 ? QVariant(parent) : QVariant(), isFolder, name, t1, page,
+                  isFolder ? QVariant() : QVariant(sub)});
+    const qint32 id = LastId(main);
+    if (!isFolder) {
+      QByteArray bytes(512 + int(random.bounded(1024)), Qt::Uninitialized);
+      for (char& c : bytes) c = char(random.bounded(256));
+      subs[sub - 1].execute("INSERT INTO PICTURES (ID, PICTURE) VALUES (?1, ?2)", {id, bytes});
+    }
+    return id;
+  };
+  auto document = [&](const QString& name, qint32 parent, int pages, bool track) {
+    qint32 head = 0;
+    for (int k = 1; k <= pages; ++k) {
+      const QString pageName = QString("%1 - %2").arg(name).arg(k, 2, 10, QLatin1Char('0'));
+      QVariant t1;
+      if (pages > 1) t1 = k == 1 ? archive::multipageHeadTemplate(pageName) : archive::multipageFollowTemplate(head);
+      const qint32 id = row(k == 1 ? name : pageName, parent, false, t1, k, 1 + (k - 1) % 2);
+      if (k == 1) head = id;
+      if (track) f.changeable << id;
+    }
+    return head;
+  };
+  f.deleteFolder = row("Delete", 0, true, {}, 0, 0);
+  f.changeable << f.deleteFolder;
+  QList<qint32> places{f.deleteFolder};
+  for (int a = 0; a < 3; ++a) {
+    const qint32 sub = row(QString("Sub %1").arg(a), f.deleteFolder, true, {}, 0, 0);
+    f.changeable << sub;
+    places << sub;
+    for (int b = 0; b < 2; ++b) {
+      const qint32 inner = row(QString("Sub %1.%2").arg(a).arg(b), sub, true, {}, 0, 0);
+      f.changeable << inner;
+      places << inner;
+    }
+  }
+  for (int d = 0; d < documents; ++d) {
+    const qint32 parent = places[d % places.size()];
+    if (d % 7 == 3) {
+      const qint32 id = row(QString("File %1").arg(d), parent, false, "FFSTR_PDF", 0, 1 + d % 2);
+      f.changeable << id;
+    } else {
+      document(QString("Doc %1").arg(d), parent, d % 3 == 0 ? 2 + d % 4 : 1, true);
+    }
+  }
+  const qint32 keep = row("Keep", 0, true, {}, 0, 0);
+  for (int d = 0; d < documents / 10; ++d) document(QString("Kept %1").arg(d), keep, d % 2 ? 3 : 1, false);
+  f.pagesHead = document("Pages", 0, 50, true);
+  main.commitTrans();
+  for (dao::Database& s : subs) s.commitTrans();
+  return f;
+}
+
+// The child: deletes the folder, then page 1 of the paged document again
+// and again. With SORTAVO_CRASH_STOP = n it stops after the nth commit of
+// rows, before their pictures go, and waits to be killed.
+TEST(DeleteCrash, DISABLED_Child) {
+  const QString mainPath = qEnvironmentVariable("SORTAVO_CRASH_ARCHIVE");
+  ASSERT_EQ(DAOImpl::DBOpen(mainPath, false, false, testarchive::connect()), 0);
+  const int stopAt = qEnvironmentVariableIntValue("SORTAVO_CRASH_STOP");
+  int commits = 0;
+  editing::SetRowsCommittedHook([&] {
+    if (++commits != stopAt) return;
+    std::printf("STOPPED\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+  });
+  const qint32 folder = qEnvironmentVariableIntValue("SORTAVO_CRASH_FOLDER");
+  std::printf("start delete\n");
+  std::fflush(stdout);
+  if (editing::DBSubTreeDelete(folder, {})) g_dbMain.execute("DELETE FROM FOLDERS WHERE ID = ?1", {folder});
+  std::printf("start pages\n");
+  std::fflush(stdout);
+  qint32 head = qEnvironmentVariableIntValue("SORTAVO_CRASH_HEAD");
+  // A killed run may have promoted page 2 already: the head is whichever row is page 1 now.
+  for (;;) {
+    qint32 nId = head, nPage = 1;
+    if (!editing::DBDeleteFromMultiPage(nId, nPage) || nPage == 0) break;
+    head = nId;
+  }
+  std::printf("end pages\n");
+  std::fflush(stdout);
+  editing::SetRowsCommittedHook({});
+  DAOImpl::DBClose();
+}
+
+class Child : public testsupport::TestChild {
+ public:
+  Child(const Fixture& f, qint32 head, int stopAt)
+      : TestChild(thisProgram(), testArguments("DeleteCrash.DISABLED_Child"), environment(f, head, stopAt)) {}
+
+ private:
+  static QProcessEnvironment environment(const Fixture& f, qint32 head, int stopAt) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORTAVO_CRASH_ARCHIVE", f.mainPath);
+    env.insert("SORTAVO_CRASH_FOLDER", QString::number(f.deleteFolder));
+    env.insert("SORTAVO_CRASH_HEAD", QString::number(head));
+    env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
+    return env;
+  }
+};
+
+// The paged document's head after earlier kills: its page-1 row.
+qint32 CurrentHead(const Fixture& f) {
+  dao::Database main = dao::Database::open(f.mainPath, false, true, testarchive::connect());
+  dao::Recordset rs = main.openRecordset("SELECT ID FROM FOLDERS WHERE NAME = 'Pages' AND PAGE = 1");
+  return rs.eof() ? 0 : rs.field(0).value().toInt();
+}
+
+TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
+  const quint32 seed = testsupport::crashSeed();
+  RecordProperty("seed", std::to_string(seed));
+  QRandomGenerator random(seed);
+  QElapsedTimer clock;
+  clock.start();
+
+  // An undisturbed run, which also gives the time a run takes.
+  const Fixture whole = Build(testsupport::makeScratchDir("whole"), 300, seed);
+  const archivecheck::Snapshot wholeBefore = archivecheck::Take(whole.mainPath);
+  QElapsedTimer runTime;
+  runTime.start();
+  {
+    Child child(whole, whole.pagesHead, 0);
+    ASSERT_TRUE(child.waitFinished(120000, false));
+    ASSERT_TRUE(child.lines().contains("end pages")) << child.lines().join("\n").toStdString();
+  }
+  const qint64 runMs = std::max<qint64>(runTime.elapsed(), 200);
+  EXPECT_EQ(archivecheck::Check(whole.mainPath, wholeBefore, whole.changeable).join("\n").toStdString(), "");
+  EXPECT_EQ(archivecheck::Take(whole.mainPath).rows.size(), wholeBefore.rows.size() - whole.changeable.size());
+
+  int kills = 0, stops = 0;
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const Fixture f = Build(testsupport::makeScratchDir("round"), 300, seed + quint32(round));
+    const archivecheck::Snapshot before = archivecheck::Take(f.mainPath);
+    // Several kills on the same archive, each run taking up where the last stopped.
+    for (int k = 0; k < 4; ++k) {
+      const bool atCommit = k % 2 == 1;
+      const int stopAt = atCommit ? 1 + int(random.bounded(40)) : 0;
+      const int delayMs = int(random.bounded(quint32(runMs)));
+      SCOPED_TRACE(QString("round %1 kill %2 %3").arg(round).arg(k)
+                       .arg(atCommit ? QString("after commit %1").arg(stopAt) : QString("after %1 ms").arg(delayMs))
+                       .toStdString());
+      const qint32 head = CurrentHead(f);
+      Child child(f, head, stopAt);
+      if (atCommit) {
+        if (child.waitLine("STOPPED", 60000, false)) ++stops;
+      } else {
+        QElapsedTimer since;
+        since.start();
+        while (child.running() && since.elapsed() < delayMs) QThread::usleep(200);
+      }
+      if (child.running()) ++kills;
+      child.kill();
+      EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
+    }
+  }
+  std::printf("crash test: seed %u, %d kills (%d right after a commit), run %lld ms, %.1f s\n", seed, kills,
+              stops, runMs, double(clock.elapsed()) / 1000.0);
+  EXPECT_GT(stops, 0);
+  EXPECT_GT(kills, 0);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Removing one document's rows and pictures from the open archive. The
+// order makes a crash or a failure harmless: every picture is looked up
+// first (its sub database noted while the row still names it), then all the
+// document's Folders rows go in one transaction of the main database, and
+// only then the pictures. At worst a picture stays that no row names; never
+// a row without its picture, never half a document.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace editing {
+
+// A row about to go and where its picture lies; subPath is empty when no
+// picture is to be deleted (none reachable).
+struct RowPicture {
+  qint32 id = 0;
+  QString subPath;
+};
+
+enum class PictureState {
+  Found,        // the picture row is there, in a writable sub database
+  Missing,      // the sub database opened, but the row is absent or it is read-only
+  Unreachable,  // the document's sub database could not be opened
+};
+
+// Looks up row id's picture. `open` makes its sub database the session's
+// one (the main window's OpenPicbase, which shows its own boxes; empty: the
+// silent OpenPictureDatabaseOf). subPath receives the sub database
+// when Found.
+PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath);
+
+// The rows of document id: the row itself and, for a multipage head, its
+// follow-up rows ("MC" + id), head first, then by page.
+QList<qint32> DocumentRowIds(qint32 id);
+
+// The sub database row id's picture lies in (by its DatabaseID); empty
+// when it names none. Throws dao::DaoError.
+QString PictureDatabaseOf(qint32 id);
+// Makes that sub database the session's open one, silently (no box, no
+// log). False when the row names none or it did not open.
+bool OpenPictureDatabaseOf(qint32 id);
+
+// Removes the Folders rows of `rows` in one transaction, then deletes each
+// noted picture from its sub database, stepping over failures there (red
+// log line; the picture just stays unreferenced). Throws dao::DaoError when
+// the rows could not be removed: then nothing was removed.
+void RemoveDocumentRows(const QList<RowPicture>& rows);
+
+// Deletes Pictures row id in the sub database at subPath, opening it as
+// the session's sub database. False, with a red log line, when that failed.
+bool DeletePictureAt(const QString& subPath, qint32 id);
+
+// Called after the rows of a document or page have committed and before
+// its pictures are deleted; for the crash tests. Empty by default.
+void SetRowsCommittedHook(std::function<void()> hook);
+void RowsCommitted();
+
+}  // namespace editing

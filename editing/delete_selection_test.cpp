@@ -1,0 +1,153 @@
+#include "editing/delete_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "database/state/database_globals.h"
+#include "editing/delete_test_archive.h"
+#include "folders/item_keys.h"
+#include "foundations/test_log.h"
+#include "shell/state/shell_globals.h"
+#include "testsupport/message_box_answerer.h"
+
+namespace {
+
+using editing::DeleteCommandHooks;
+using editing::DeleteCommands;
+using editing::DeleteFocus;
+using editing::DeleteListItem;
+using testsupport::MessageBoxAnswerer;
+
+// The command over a real archive, its window neighbours recorded.
+class DeleteCommand : public deletetest::DeleteArchiveTest {
+ protected:
+  DeleteCommandHooks hooks(DeleteFocus focus) {
+    DeleteCommandHooks h;
+    h.listHasFocus = &listFocus_;
+    h.treeHasFocus = &treeFocus_;
+    h.activeControl = [focus] { return focus; };
+    h.setOccupied = [this](bool busy, bool) { busy_ = busy; };
+    h.multiPageView = [this] { return multiPage_; };
+    h.treeSelectedKey = [this] { return treeKey_; };
+    h.treeSelectedText = [this] { return treeText_; };
+    h.removeTreeNode = [this](std::int32_t id) {
+      calls_ << QStringLiteral("node %1").arg(id);
+      return 0;
+    };
+    h.openFolder = [this](std::int32_t id) { calls_ << QStringLiteral("open %1").arg(id); };
+    h.selectedItems = [this] { return selected_; };
+    h.removeListItem = [this](const QString& key) { calls_ << "remove " + key; };
+    h.currentPage = [this] { return page_; };
+    h.pageRemoved = [this](const QString& key, std::int32_t id, std::int32_t page) {
+      calls_ << QStringLiteral("page %1 %2 %3").arg(key).arg(id).arg(page);
+    };
+    h.closing = [this] { calls_ << "closing"; };
+    return h;
+  }
+  static DeleteListItem item(qint32 id, const QString& prefix = folders::kPicturePrefix) {
+    return {folders::ItemKey(prefix, id), id};
+  }
+  bool listFocus_ = false, treeFocus_ = false, busy_ = false, multiPage_ = false;
+  QString treeKey_, treeText_;
+  QList<DeleteListItem> selected_;
+  std::int32_t page_ = 1;
+  QStringList calls_;
+};
+
+TEST_F(DeleteCommand, ListQuestionsGoBottomFirstAndCancelEndsTheWalk) {
+  const qint32 top = addDocument("Top", 0, 1)[0];
+  const qint32 middle = addDocument("Middle", 0, 1)[0];
+  const qint32 bottom = addDocument("Bottom 'x' %s", 0, 4, {1, 2})[0];
+  selected_ = {item(bottom, folders::kMultipagePrefix), item(middle), item(top)};
+  DeleteCommands command(hooks(DeleteFocus::List));
+  MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Cancel});
+  EXPECT_FALSE(command.DeleteSelection());
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_EQ(answerer.boxes()[0].text, "Are you sure you want to delete the document 'Bottom 'x' %s'?");
+  EXPECT_EQ(answerer.boxes()[0].title, "Delete?");
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Question);
+  EXPECT_FALSE(hasRow(bottom));
+  EXPECT_TRUE(hasRow(middle));
+  EXPECT_TRUE(hasRow(top));
+  EXPECT_TRUE(calls_.contains("remove MK" + QString::number(bottom)));
+  EXPECT_EQ(calls_.last(), "closing");
+  EXPECT_FALSE(busy_);
+  EXPECT_TRUE(listFocus_);
+}
+
+TEST_F(DeleteCommand, TreeRootAsksNothingAndAFolderGoesWithItsNode) {
+  const qint32 parent = addFolder("Parent");
+  const qint32 folder = addFolder("Folder", parent);
+  const qint32 inside = addDocument("Inside", folder, 2)[0];
+  {
+    treeKey_ = folders::kRootKey;
+    DeleteCommands command(hooks(DeleteFocus::Tree));
+    MessageBoxAnswerer answerer({QMessageBox::Yes});
+    EXPECT_TRUE(command.DeleteSelection());
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+  }
+  treeKey_ = folders::ItemKey(folders::kFolderPrefix, folder);
+  treeText_ = "Folder";
+  DeleteCommands command(hooks(DeleteFocus::Tree));
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  EXPECT_TRUE(command.DeleteSelection());
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, "Are you sure you want to delete the folder 'Folder' and all of its contents?");
+  EXPECT_FALSE(hasRow(folder));
+  EXPECT_FALSE(hasRow(inside));
+  EXPECT_TRUE(hasRow(parent));
+  EXPECT_TRUE(calls_.contains(QStringLiteral("node %1").arg(folder)));
+  EXPECT_EQ(command.Progress(), nullptr);  // unloaded by the closing steps
+}
+
+TEST_F(DeleteCommand, AFolderThatKeepsSomethingWarnsAndStays) {
+  const qint32 folder = addFolder("Folder");
+  const qint32 lost = addRow("Lost", folder, false, QVariant(), 9);
+  selected_ = {item(folder, folders::kFolderPrefix)};
+  DeleteCommands command(hooks(DeleteFocus::List));
+  MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+  command.DeleteSelection();
+  ASSERT_GE(answerer.boxes().size(), 2);
+  EXPECT_TRUE(answerer.boxes().last().text.startsWith("Not all the documents in folder 'Folder' could be deleted."));
+  EXPECT_EQ(answerer.boxes().last().title, "Delete...");
+  EXPECT_TRUE(hasRow(folder));
+  EXPECT_TRUE(hasRow(lost));
+}
+
+TEST_F(DeleteCommand, ThePageOnShow) {
+  const QList<qint32> ids = addDocument("Two", 0, 2);
+  selected_ = {item(ids[0], folders::kMultipagePrefix)};
+  multiPage_ = true;
+  page_ = 2;
+  DeleteCommands command(hooks(DeleteFocus::Viewport));
+  {
+    MessageBoxAnswerer answerer({QMessageBox::No});
+    EXPECT_TRUE(command.DeleteSelection());
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, "Are you sure you want to delete this page from 'Two'?");
+    EXPECT_TRUE(hasRow(ids[1]));
+  }
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  EXPECT_TRUE(command.DeleteSelection());
+  EXPECT_FALSE(hasRow(ids[1]));
+  EXPECT_TRUE(calls_.contains(QStringLiteral("page MK%1 %1 1").arg(ids[0])));
+  // A page no row carries: the failure box.
+  page_ = 5;
+  MessageBoxAnswerer failure({QMessageBox::Yes, QMessageBox::Ok});
+  EXPECT_FALSE(command.DeleteCurrentPage());
+  EXPECT_EQ(failure.boxes().last().text, "This page could not be deleted!");
+}
+
+TEST_F(DeleteCommand, RefusedDoesNothing) {
+  const qint32 doc = addDocument("Doc", 0, 1)[0];
+  selected_ = {item(doc)};
+  DeleteCommandHooks h = hooks(DeleteFocus::List);
+  h.refused = [] { return true; };
+  DeleteCommands command(h);
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  EXPECT_TRUE(command.DeleteSelection());
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_TRUE(hasRow(doc));
+  EXPECT_TRUE(calls_.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// For the delete tests: documents with distinct pictures in a real archive
+// (database/test_archive.h), single and multipage, over several sub
+// databases.
+
+#include <QList>
+#include <QString>
+
+#include "database/test_archive.h"
+
+namespace deletetest {
+
+class DeleteArchiveTest : public storetest::ArchiveTest {
+ protected:
+  void SetUp() override;
+
+  // A document of `pages` pages under parent; page k's picture lies in
+  // sub database subs[(k-1) % subs.size()]. Returns the row ids by page.
+  QList<qint32> addDocument(const QString& name, qint32 parent, int pages, const QList<qint32>& subs = {1});
+  qint32 addFolder(const QString& name, qint32 parent = 0) { return addRow(name, parent, true); }
+  // The picture bytes given to row id.
+  static QByteArray pictureOf(qint32 id);
+  bool hasRow(qint32 id);
+  // The picture of row id in sub database sub: its bytes, or "<no row>".
+  QVariant pictureIn(qint32 sub, qint32 id);
+  QString subPath(qint32 sub) const;
+  qint32 pageOf(qint32 id);
+  QVariant field(qint32 id, const QString& name);
+};
+
+}  // namespace deletetest

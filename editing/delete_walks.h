@@ -1,0 +1,49 @@
+#pragma once
+// The two walks of the delete command over the open archive, without a
+// window: a folder's whole subtree, and one document chosen in a list.
+// Their neighbours (progress window, picture loader, lists) come as hooks;
+// a hook left empty is skipped.
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace editing {
+
+struct DeleteHooks {
+  // Makes a row's sub database the open one; the main window's OpenPicbase
+  // with ForceRemove (its boxes included). Empty: a silent look-up.
+  std::function<bool(qint32 id)> openPicture;
+  // The progress window's bar (k of n) and caption; Cancelled.
+  std::function<void(qint32 value, qint32 max)> setProgress;
+  std::function<void(const QString& caption)> setCaption;
+  std::function<bool()> cancelled;
+  // A Folders row went: its search-result item goes too.
+  std::function<void(qint32 id)> rowRemoved;
+};
+
+// Removes everything below folder id, depth first, subfolders before the
+// documents of their parent; the folder's own row is left to the caller.
+// True when everything below went, when there was nothing below, and when
+// Cancelled stopped the walk (read before each document and subfolder).
+// False when something had to stay, and for an id of 0 or below (nothing
+// is removed). A document is removed whole (head and follow-up pages among
+// the same children) or kept whole; a folder's row goes only after
+// everything below it. A Parent cycle stops at a folder already seen, which
+// is kept. Any number of levels: the walk keeps its own stack.
+bool DBSubTreeDelete(qint32 id, const DeleteHooks& hooks);
+
+// One document chosen in a list: its row and follow-up pages.
+enum class DocumentDelete {
+  Removed,
+  Kept,  // a picture is missing or read-only: every row stays (text 694)
+};
+// rowsFound receives the number of rows the document has (the caller shows
+// the progress window for more than one, before the walk through onRows).
+DocumentDelete DeleteDocument(qint32 id, const DeleteHooks& hooks,
+                              const std::function<void(int rows)>& onRows = {});
+
+// The Name of Folders row id; "" when Null or missing.
+QString RowName(qint32 id);
+
+}  // namespace editing

@@ -1,0 +1,220 @@
+#include "editing/delete_walks.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "database/dao_session.h"
+#include "database/document_kind.h"
+#include "database/state/database_globals.h"
+#include "platform/dao/dao_error.h"
+#include "editing/delete_test_archive.h"
+#include "foundations/test_log.h"
+
+namespace {
+
+using deletetest::DeleteArchiveTest;
+using editing::DBSubTreeDelete;
+using editing::DeleteHooks;
+
+class DeleteWalks : public DeleteArchiveTest {
+ protected:
+  DeleteHooks hooks() {
+    DeleteHooks h;
+    h.rowRemoved = [this](qint32 id) { removed_ << id; };
+    h.setProgress = [this](qint32 v, qint32 max) { bars_ << QStringLiteral("%1/%2").arg(v).arg(max); };
+    h.setCaption = [this](const QString& c) { captions_ << c; };
+    return h;
+  }
+  qint64 dangling() {
+    return rowCount(QStringLiteral(
+        "SELECT ID FROM FOLDERS f WHERE PARENT IS NOT NULL AND PARENT <> 0 AND "
+        "NOT EXISTS (SELECT 1 FROM FOLDERS p WHERE p.ID = f.PARENT)"));
+  }
+  QList<qint32> removed_;
+  QStringList bars_, captions_;
+};
+
+TEST_F(DeleteWalks, AFolderEmptiesDepthFirstAndKeepsItsOwnRow) {
+  TestLog log;
+  const qint32 top = addFolder("Top");
+  const qint32 sub = addFolder("Sub", top);
+  const qint32 inner = addDocument("Inner", sub, 1)[0];
+  const qint32 single = addDocument("Letter 'quoted' %s %n", top, 1, {2})[0];
+  const QList<qint32> multi = addDocument("Invoice", top, 4, {1, 2});
+  const qint32 outside = addDocument("Outside", 0, 1)[0];
+
+  EXPECT_TRUE(DBSubTreeDelete(top, hooks()));
+  EXPECT_TRUE(hasRow(top));
+  for (qint32 id : QList<qint32>{sub, inner, single} + multi) {
+    EXPECT_FALSE(hasRow(id)) << id;
+    EXPECT_TRUE(removed_.contains(id)) << id;
+  }
+  EXPECT_EQ(pictureIn(1, inner).toString(), "<no row>");
+  EXPECT_EQ(pictureIn(2, single).toString(), "<no row>");
+  EXPECT_EQ(pictureIn(2, multi[1]).toString(), "<no row>");
+  EXPECT_EQ(pictureIn(1, outside).toByteArray(), pictureOf(outside));
+  // The subfolder went after its contents and before its parent's documents.
+  EXPECT_LT(removed_.indexOf(inner), removed_.indexOf(sub));
+  EXPECT_LT(removed_.indexOf(sub), removed_.indexOf(single));
+  EXPECT_TRUE(captions_.contains("Deleting\r\nLetter 'quoted' %s %n") ||
+              captions_.contains("Deleting\nLetter 'quoted' %s %n"))
+      << captions_.join("|").toStdString();
+  EXPECT_TRUE(bars_.contains("1/4") && bars_.contains("2/4") && bars_.contains("4/4"));
+  EXPECT_EQ(dangling(), 0);
+}
+
+TEST_F(DeleteWalks, WhatCannotGoStaysWholeWithTheFoldersAboveIt) {
+  TestLog log;
+  const qint32 top = addFolder("Top");
+  const qint32 sub = addFolder("Sub", top);
+  const qint32 lost = addRow("Lost", sub, false, QVariant(), 9);  // its sub database does not exist
+  const QList<qint32> halfMissing = addDocument("Half", top, 3, {1, 2});
+  // Page 2's picture row is gone: the document must stay whole.
+  dao::Database::open(subPath(2), false, false, storetest::version5())
+      .execute("DELETE FROM PICTURES WHERE ID = ?1", {halfMissing[1]});
+  const qint32 fine = addDocument("Fine", top, 1)[0];
+  const qint32 later = addFolder("Later", top);
+
+  EXPECT_FALSE(DBSubTreeDelete(top, hooks()));
+  EXPECT_TRUE(hasRow(lost));
+  EXPECT_TRUE(hasRow(sub));
+  for (qint32 id : halfMissing) EXPECT_TRUE(hasRow(id)) << id;
+  EXPECT_EQ(pictureIn(1, halfMissing[0]).toByteArray(), pictureOf(halfMissing[0]));
+  EXPECT_FALSE(hasRow(fine));
+  // Once something stayed, later subfolders of the same folder keep their rows.
+  EXPECT_TRUE(hasRow(later));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("Unable to delete document [%1]").arg(halfMissing[0])));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("Not all subitems have been deleted: keep folder [%1]").arg(sub)));
+  EXPECT_EQ(dangling(), 0);
+}
+
+TEST_F(DeleteWalks, CancelStopsBeforeTheNextUnitAndLeavesNoOrphans) {
+  const qint32 top = addFolder("Top");
+  QList<qint32> docs;
+  for (int i = 0; i < 3; ++i) {
+    const qint32 f = addFolder(QStringLiteral("F%1").arg(i), top);
+    for (int k = 0; k < 3; ++k) docs << addDocument(QStringLiteral("D%1%2").arg(i).arg(k), f, 2)[0];
+  }
+  DeleteHooks h = hooks();
+  h.cancelled = [this] { return removed_.size() >= 5; };
+  EXPECT_TRUE(DBSubTreeDelete(top, h));
+  EXPECT_TRUE(hasRow(top));
+  EXPECT_EQ(removed_.size(), 6);  // the third document, two rows each, then the check stopped it
+  EXPECT_GT(rowCount("SELECT ID FROM FOLDERS WHERE PARENT IS NOT NULL"), 0);
+  EXPECT_EQ(dangling(), 0);
+  // Each multipage document went whole or stayed whole.
+  EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS f WHERE SUBSTR(TEMPLATE1, 1, 2) = 'MC' AND NOT EXISTS "
+                     "(SELECT 1 FROM FOLDERS h WHERE 'MC' || h.ID = f.TEMPLATE1)"),
+            0);
+}
+
+TEST_F(DeleteWalks, DamagedTreesAndBadIds) {
+  TestLog log;
+  const qint32 keep = addDocument("Keep", 0, 1)[0];
+  // id 0 or below: nothing at all.
+  for (qint32 bad : {0, -1}) EXPECT_FALSE(DBSubTreeDelete(bad, hooks()));
+  EXPECT_TRUE(hasRow(keep));
+
+  // A Parent cycle: a and b name each other.
+  const qint32 a = addFolder("A");
+  const qint32 b = addFolder("B", a);
+  const qint32 inB = addDocument("In B", b, 1)[0];
+  g_dbMain.execute("UPDATE FOLDERS SET PARENT = ?1 WHERE ID = ?2", {b, a});
+  EXPECT_FALSE(DBSubTreeDelete(a, hooks()));
+  EXPECT_TRUE(hasRow(a));
+  EXPECT_TRUE(hasRow(b));
+  EXPECT_FALSE(hasRow(inB));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("keep folder [%1]").arg(a)));
+
+  // Pages whose document lies in another folder stay; a page without any head goes.
+  const qint32 f = addFolder("F");
+  const qint32 other = addFolder("Other");
+  const QList<qint32> split = addDocument("Split", other, 3);
+  g_dbMain.execute("UPDATE FOLDERS SET PARENT = ?1 WHERE ID = ?2", {f, split[2]});
+  const qint32 orphan = addRow("Orphan", f, false, archive::multipageFollowTemplate(999999), 1);
+  putPicture(subPath(1), orphan, pictureOf(orphan));
+  EXPECT_FALSE(DBSubTreeDelete(f, hooks()));
+  for (qint32 id : split) EXPECT_TRUE(hasRow(id)) << id;
+  EXPECT_FALSE(hasRow(orphan));
+  EXPECT_TRUE(hasRow(keep));
+}
+
+TEST_F(DeleteWalks, TenThousandLevelsDeep) {
+  const int kLevels = qEnvironmentVariableIsSet("DELETE_LEVELS") ? qEnvironmentVariableIntValue("DELETE_LEVELS") : 10000;
+  const qint32 top = addFolder("Top");
+  g_dbMain.beginTrans();
+  qint32 parent = top;
+  for (int i = 0; i < kLevels; ++i) parent = addRow(QStringLiteral("L%1").arg(i), parent, true);
+  g_dbMain.commitTrans();
+  const qint32 deepest = addDocument("Deep", parent, 1)[0];
+  EXPECT_TRUE(DBSubTreeDelete(top, {}));
+  EXPECT_FALSE(hasRow(deepest));
+  EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS"), 1);
+}
+
+TEST_F(DeleteWalks, AReadOnlyMainDatabaseChangesNothing) {
+  TestLog log;
+  const qint32 top = addFolder("Top");
+  const qint32 doc = addDocument("Doc", top, 2)[0];
+  const qint32 sub = addFolder("Sub", top);
+  DAOImpl::DBClose();
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, true, storetest::version5()), 0);
+  EXPECT_FALSE(DBSubTreeDelete(top, hooks()));
+  EXPECT_THROW(editing::DeleteDocument(doc, hooks()), dao::DaoError);
+  for (qint32 id : {top, doc, sub}) EXPECT_TRUE(hasRow(id));
+  EXPECT_EQ(pictureIn(1, doc).toByteArray(), pictureOf(doc));
+  EXPECT_TRUE(removed_.isEmpty());
+}
+
+// A document chosen in a list: all its rows, or none.
+TEST_F(DeleteWalks, ADocumentGoesWholeOrStays) {
+  struct Case {
+    const char* what;
+    int pages;
+    QVariant damage;  // which page's picture row to remove; or a missing sub database
+    editing::DocumentDelete expected;
+  };
+  const QList<Case> cases{
+      {"a single page", 1, {}, editing::DocumentDelete::Removed},
+      {"four pages over two sub databases", 4, {}, editing::DocumentDelete::Removed},
+      {"page 3 has no picture row", 4, 3, editing::DocumentDelete::Kept},
+      {"its sub database is missing", 2, "missing", editing::DocumentDelete::Removed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removed_.clear();
+    QList<qint32> ids = addDocument(c.what, 0, c.pages, {1, 2});
+    if (c.damage.typeId() == QMetaType::Int) {
+      const int page = c.damage.toInt();
+      dao::Database::open(subPath(page % 2 ? 1 : 2), false, false, storetest::version5())
+          .execute("DELETE FROM PICTURES WHERE ID = ?1", {ids[page - 1]});
+    } else if (c.damage.isValid()) {
+      g_dbMain.execute("UPDATE FOLDERS SET DATABASEID = 7 WHERE ID = ?1", {ids[0]});
+    }
+    int rows = 0;
+    EXPECT_EQ(editing::DeleteDocument(ids[0], hooks(), [&](int n) { rows = n; }), c.expected);
+    EXPECT_EQ(rows, c.pages);
+    for (int k = 0; k < ids.size(); ++k) {
+      EXPECT_EQ(hasRow(ids[k]), c.expected == editing::DocumentDelete::Kept) << k;
+      if (c.expected == editing::DocumentDelete::Removed && k > 0) {
+        EXPECT_EQ(pictureIn(k % 2 ? 2 : 1, ids[k]).toString(), "<no row>");
+      }
+    }
+    if (c.damage.isValid() && c.damage.typeId() != QMetaType::Int) {
+      EXPECT_EQ(pictureIn(1, ids[0]).toByteArray(), pictureOf(ids[0]));  // unreachable: stays
+    }
+  }
+}
+
+// Memos (keyed by the document's ID) stay behind removed documents; a new
+// document never takes a removed one's ID, so it never shows an old memo.
+TEST_F(DeleteWalks, NewDocumentsNeverTakeARemovedId) {
+  const qint32 folder = addFolder("F");
+  const qint32 doc = addDocument("With memo", folder, 3)[2];  // the highest ID of all
+  EXPECT_TRUE(DBSubTreeDelete(folder, {}));
+  ASSERT_FALSE(hasRow(doc));
+  EXPECT_GT(addDocument("New", 0, 1)[0], doc);
+}
+
+}  // namespace
