@@ -163,11 +163,12 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
   const bool admin = hooks_.adminMode ? hooks_.adminMode() : true;
   auto dlg = std::make_unique<dlgEdit>(hooks_.mainWindow, admin);
   // frmMain.SetUserMode reaches the dialog only while it exists.
-  struct OpenDialog {
-    dlgEdit*& slot;
-    ~OpenDialog() { slot = nullptr; }
-  } openGuard{openEdit_};
   openEdit_ = dlg.get();
+  // The modal loop may see the main window, the dialog's owner and this
+  // command's owner, go: then nothing here may be touched any more.
+  const QPointer<QWidget> owner(hooks_.mainWindow);
+  const bool hadOwner = hooks_.mainWindow != nullptr;
+  bool ownerGone = false;
   Run([&] {
     dlg->InitForm();
     dlg->SetWords(db);
@@ -200,7 +201,12 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       hooks_.showEditDialog(*dlg);
     else
       dlg->exec();
-    if (alive.isNull() || !dlg->Ok || !editable) return;
+    if (alive.isNull()) {
+      dlg.release();  // deleted with its owner
+      ownerGone = hadOwner && owner.isNull();
+      return;
+    }
+    if (!dlg->Ok || !editable) return;
 
     DocumentFields edit;
     edit.postal = dlg->txtPostal()->text();
@@ -230,6 +236,7 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
     }
     User::WriteLog(QStringLiteral("Entry was updated!"), true, LOG_INFO);
   });
+  if (!ownerGone) openEdit_ = nullptr;
   return written;
 }
 
@@ -265,7 +272,11 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
       hooks_.showFolderDialog(*dlg);
     else
       dlg->exec();
-    if (alive.isNull() || !dlg->m_bOk || !editable) return;
+    if (alive.isNull()) {
+      dlg.release();  // deleted with its owner
+      return;
+    }
+    if (!dlg->m_bOk || !editable) return;
 
     User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
     FolderFields edit{dlg->Name(), NotesToStore(dlg->Notes(), stored.notes)};

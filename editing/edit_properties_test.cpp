@@ -538,6 +538,30 @@ TEST_F(Properties, FolderCases) {
   EXPECT_EQ(ValueOf(db, folder, "Notes").toString(), "a\r\nb\r\nc");
 }
 
+TEST_F(Properties, OwnerGoneWhileTheDialogIsUp) {
+  const std::int32_t id = folderstest::Add(db, {"doc"});
+  const std::int32_t folder = folderstest::AddFolder(db, "folder");
+  Main m(&db);
+  PropertiesHooks h = m.hooks();
+  auto* owner = new QWidget;
+  owner->show();
+  h.mainWindow = owner;
+  m.onEdit = [&](dlgEdit& d) {
+    d.ActiveCombo()->setEditText("changed");
+    delete owner;  // takes the dialog with it
+  };
+  PropertiesCommands cmd(h);
+  EXPECT_FALSE(cmd.EditDocInfo(id, QString(), true));
+  EXPECT_EQ(ValueOf(db, id, "Name").toString(), "doc");
+
+  owner = new QWidget;
+  owner->show();
+  h.mainWindow = owner;
+  m.onFolder = [&](dlgNewFolder&) { delete owner; };
+  EXPECT_FALSE(PropertiesCommands(h).EditFolderInfo(folder, FolderPlace::Tree));
+  EXPECT_EQ(ValueOf(db, folder, "Name").toString(), "folder");
+}
+
 TEST_F(Properties, MergeRoadFindsTheEntryById) {
   const std::int32_t id = folderstest::Add(db, {"merged", 0, false, "MP[x]", "20040105"});
   Main m(&db);
