@@ -32,10 +32,13 @@
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
 #include "editing/delete_selection.h"
+#include "editing/dlg_edit.h"
+#include "editing/edit_properties.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/ecf_move_folder.h"
 #include "folders/ecf_move_folder_tree.h"
+#include "folders/folder_tree_data.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
@@ -165,6 +168,7 @@ frmMain::frmMain() {
   makeFolderCommands();
   makeMoves();
   makeDeletes();
+  makeProperties();
   makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
@@ -673,6 +677,99 @@ void frmMain::makeMoves() {
   });
 }
 
+void frmMain::makeProperties() {
+  editing::PropertiesHooks h;
+  h.mainWindow = this;
+  h.mainDatabase = openMain;
+  h.mainDatabasePath = [] { return g_sOpenDatabase; };
+  h.readOnlyDatabase = [] { return g_bReadOnlyDatabase; };
+  h.occupied = [] { return g_bOccupied; };
+  h.adminMode = [this] { return m_bAdminMode; };
+  h.listHasFocus = &folders_->m_bListHasFocus;
+  h.treeHasFocus = &folders_->m_bTreeHasFocus;
+  h.activeControl = [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus)) return editing::PropertiesFocus::None;
+    QWidget* list = folders_->lvActiveRef;
+    if (list && (focus == list || list->isAncestorOf(focus))) return editing::PropertiesFocus::List;
+    QWidget* tree = folders_->tvFolders;
+    if (focus == tree || tree->isAncestorOf(focus)) return editing::PropertiesFocus::Tree;
+    return editing::PropertiesFocus::Other;
+  };
+  h.treeSelectedKey = [this] {
+    QTreeWidgetItem* node = folders_->tvFolders->currentItem();
+    return node && node->isSelected() ? folders::KeyOf(node) : QString();
+  };
+  h.focusActiveList = [this] {
+    QWidget* list = folders_->lvActiveRef;
+    if (list && list->isVisible() && list->isEnabled()) list->setFocus();
+  };
+  h.multiSelection = [this] { return folders_->lvMultiSelection(); };
+  // The list entries are reached by key only.
+  h.selectedListKey = [this] {
+    QTreeWidget* list = folders_->lvActiveRef;
+    if (list == nullptr) return QString();
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : folders::KeyOf(selected.first());
+  };
+  h.listTag = [this](const QString& key) {
+    QTreeWidget* list = folders_->lvActiveRef;
+    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    return item ? folders::TagOf(item).toInt() : folders::lvSubstractIDFromKey(key);
+  };
+  h.activeIsDocumentList = [this] { return folders_->lvActiveRef == folders_->lvFolders; };
+  h.setListEntry = [this](const QString& key, const QString& name, const QString& dateText,
+                          const QString& sortKey) {
+    QTreeWidget* list = folders_->lvActiveRef;
+    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    if (item == nullptr) return;
+    item->setText(0, name);
+    item->setText(2, dateText);
+    if (!sortKey.isEmpty()) folders::SetCellKey(item, 2, sortKey);
+  };
+  h.findListKey = [this](std::int32_t id) {
+    QTreeWidget* list = folders_->lvActiveRef;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+      const QString key = folders::KeyOf(list->topLevelItem(i));
+      if (folders::lvSubstractIDFromKey(key) == id) return key;
+    }
+    return QString();
+  };
+  h.renameTreeNode = [this](std::int32_t id, const QString& name) {
+    QTreeWidget* tv = folders_->tvFolders;
+    QTreeWidgetItem* node = folders::GetNode(tv, id);
+    if (node == nullptr) return false;
+    node->setText(0, name);
+    // The node goes where the tree's own order puts the new name.
+    if (QTreeWidgetItem* parent = node->parent()) {
+      const bool wasCurrent = tv->currentItem() == node;
+      const bool expanded = node->isExpanded();
+      parent->removeChild(node);
+      int at = 0;
+      while (at < parent->childCount() &&
+             folders::CompareFolderNames(parent->child(at)->text(0), name) <= 0)
+        ++at;
+      parent->insertChild(at, node);
+      node->setExpanded(expanded);
+      if (wasCurrent) tv->setCurrentItem(node);
+    }
+    return true;
+  };
+  h.renameSearchHit = [this](std::int32_t id, const QString& name) {
+    QTreeWidget* hits = folders_->lvSearchResults;
+    QTreeWidgetItem* item =
+        folders::KeysOf(hits).find(folders::ItemKey(folders::kFolderPrefix, id));
+    if (item == nullptr) return false;
+    item->setText(0, name);
+    return true;
+  };
+  h.clearUndo = [this] { viewer_->ClearUndo(); };
+  h.setRepaint = [this](bool on) { viewer_->lMain->setImgRepaint(on); };
+  h.locateSubDatabase = [this](std::int32_t id) { return store_->LocateSubDatabase(id, false); };
+  properties_ = std::make_unique<editing::PropertiesCommands>(std::move(h));
+  dispatcher_->Register(shell::kActionProperties, [this] { properties_->EditProperties(); });
+}
+
 void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
   // The chooser's folder move: a destination whose branch is not in the tree
   // opens the moved folder; otherwise that branch is loaded and expanded and
@@ -1021,6 +1118,8 @@ void frmMain::SetUserMode(bool bAdminMode) {
   // The chooser's new-folder dialog follows the mode; an open chooser keeps
   // the one it was opened in.
   if (moves_ && !moves_->Destination()) makeMoves();
+  if (properties_ && properties_->OpenEditDialog())
+    properties_->OpenEditDialog()->SetUserMode(bAdminMode);
 }
 
 void frmMain::EnableCommands(bool enabled) {

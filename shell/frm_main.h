@@ -8,6 +8,7 @@
 // layout (shell::MainLayout), the keys (shell::KeyHandler), the command
 // dispatcher with the command state, the recognition commands
 // (capture::OcrCommands), the move command (editing::MoveCommands), the
+// properties command (editing::PropertiesCommands), the
 // tree's pop-up and drag and drop, and the shut-down (shell::MainShutDown).
 // This class makes the parts, hands each the operations of its neighbours
 // and hands the parts out.
@@ -52,6 +53,7 @@ class OcrCommands;
 namespace editing {
 class MoveCommands;
 class DeleteCommands;
+class PropertiesCommands;
 }
 class frmOcr;
 namespace shell {
@@ -96,6 +98,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   capture::OcrCommands& Ocr() const { return *ocrCommands_; }
   // The move command and the move a drop on the tree makes.
   editing::MoveCommands& Moves() const { return *moves_; }
+  // The properties command and the document and folder edits.
+  editing::PropertiesCommands& Properties() const { return *properties_; }
   void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
@@ -158,6 +162,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeMaintenance();
   void makeMoves();
   void makeDeletes();
+  void makeProperties();
   void makeTreeDrag();
   // The tree after folder src went under dest.
   void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
@@ -188,6 +193,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<editing::DeleteCommands> deletes_;
+  std::unique_ptr<editing::PropertiesCommands> properties_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.

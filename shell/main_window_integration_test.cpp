@@ -33,6 +33,7 @@
 #include "database/state/database_globals.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "editing/dlg_edit.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/frm_destination.h"
@@ -531,6 +532,89 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Answers the next modal dialog of type D once it is up.
+template <typename D>
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(D*)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dlg = qobject_cast<D*>(modal);
+      if (modal && !dlg && ++foreign_ > 200) {
+        // Another dialog than the one awaited: closed, so the test fails
+        // rather than hangs.
+        ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className();
+        if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        foreign_ = 0;
+        return;
+      }
+      if (!dlg || !dlg->isVisible()) return;
+      timer_.stop();
+      ++seen_;
+      act_(dlg);
+    });
+    timer_.start(10);
+  }
+  int seen() const { return seen_; }
+
+ private:
+  std::function<void(D*)> act_;
+  QTimer timer_;
+  int seen_ = 0;
+  int foreign_ = 0;
+};
+
+TEST_F(MainWindowOnArchive, PropertiesRenameADocumentAndAFolder) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto nameOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Name FROM Folders WHERE ID = ?1", {id})
+        .value("Name")
+        .toString();
+  };
+
+  // A picture document from the toolbar button: the list shows the new name.
+  showDocument(folder, QStringLiteral("February"));
+  testsupport::MessageBoxAnswerer boxes;
+  {
+    ModalAnswer<dlgEdit> answer([](dlgEdit* d) {
+      d->ActiveCombo()->setEditText(QStringLiteral("March"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    pressButton(shell::kActionProperties);
+    EXPECT_EQ(answer.seen(), 1);
+  }
+  for (const auto& box : boxes.boxes()) ADD_FAILURE() << box.text.toStdString();
+  EXPECT_EQ(nameOf(february), "March");
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_TRUE(window->Viewer().lMain->ImgRepaint());
+
+  // A folder from the tree by Ctrl+E: its node takes its place by the name.
+  click(f.tvFolders, folders::GetNode(f.tvFolders, contracts));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  f.tvFolders->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.tvFolders);
+  {
+    ModalAnswer<dlgNewFolder> answer([](dlgNewFolder* d) {
+      d->ActiveCombo()->setEditText(QStringLiteral("Zeta"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    QTest::keyClick(f.tvFolders, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(answer.seen(), 1);
+  }
+  for (const auto& box : boxes.boxes()) ADD_FAILURE() << box.text.toStdString();
+  EXPECT_EQ(nameOf(contracts), "Zeta");
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->text(0), "Zeta");
+  QTreeWidgetItem* root = node->parent();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->indexOfChild(node), root->childCount() - 1);
+  EXPECT_LT(root->indexOfChild(folders::GetNode(f.tvFolders, folder)), root->indexOfChild(node));
 }
 
 // The drag itself needs a window system (offscreen has none): the tree gets

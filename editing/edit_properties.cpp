@@ -1,0 +1,302 @@
+#include "editing/edit_properties.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <exception>
+#include <memory>
+
+#include "capture/ocr_template_state.h"
+#include "database/database_info.h"
+#include "database/state/database_globals.h"
+#include "editing/dlg_edit.h"
+#include "editing/properties_data.h"
+#include "folders/dlg_new_folder.h"
+#include "folders/item_keys.h"
+#include "foundations/custom_date.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/user_utilities.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "reader/reader_edition.h"
+
+namespace editing {
+
+namespace {
+
+QString Text(int number, const char* english) {
+  return Lanuage::GetText(number, QString::fromUtf8(english));
+}
+
+// Box 676: an empty name is never stored; the other fields are.
+void RefuseEmptyName() {
+  QMessageBox::warning(
+      QApplication::activeWindow(), PropertiesCommands::ProgramTitle(),
+      Text(676, "The name field may not be empty, the change in the name was not accepted."));
+}
+
+}  // namespace
+
+void ReportEditFailure(int code) {
+  User::WriteLog(QStringLiteral("Error code %1").arg(code), true, LOG_ERROR);
+  User::ShowError(Text(678, "An error occurred while changing the data."));
+}
+
+QString PropertiesCommands::ProgramTitle() { return QGuiApplication::applicationDisplayName(); }
+
+PropertiesCommands::PropertiesCommands(PropertiesHooks hooks) : hooks_(std::move(hooks)) {}
+
+bool PropertiesCommands::ReadOnly() const {
+  return ReaderEdition || (hooks_.readOnlyDatabase ? hooks_.readOnlyDatabase() : g_bReadOnlyDatabase);
+}
+
+dao::Database* PropertiesCommands::Db() const {
+  dao::Database* db = hooks_.mainDatabase ? hooks_.mainDatabase() : nullptr;
+  return db != nullptr && db->isOpen() ? db : nullptr;
+}
+
+void PropertiesCommands::Run(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const dao::DaoError& e) {
+    ReportEditFailure(e.number());
+  } catch (const std::exception&) {
+    ReportEditFailure(0);
+  }
+}
+
+void PropertiesCommands::EditProperties() {
+  if (hooks_.occupied && hooks_.occupied()) return;
+  // The flags follow the control that has the focus now, when it is a pane.
+  const PropertiesFocus focus =
+      hooks_.activeControl ? hooks_.activeControl() : PropertiesFocus::Other;
+  if (focus == PropertiesFocus::Tree || focus == PropertiesFocus::List) {
+    if (hooks_.treeHasFocus) *hooks_.treeHasFocus = focus == PropertiesFocus::Tree;
+    if (hooks_.listHasFocus) *hooks_.listHasFocus = focus == PropertiesFocus::List;
+  }
+  if (hooks_.treeHasFocus && *hooks_.treeHasFocus) {
+    const QString key = hooks_.treeSelectedKey ? hooks_.treeSelectedKey() : QString();
+    if (key.isEmpty()) return;
+    const std::int32_t id = folders::lvSubstractIDFromKey(key);
+    if (id == 0)
+      ShowDatabaseInfo();
+    else
+      EditFolderInfo(id, FolderPlace::Tree);
+    return;
+  }
+  EditList();
+}
+
+void PropertiesCommands::ShowDatabaseInfo() {
+  try {
+    qint64 size = 0;
+    qint64 docs = 0;
+    qint64 folders = 0;
+    const bool known = hooks_.databaseInfo ? hooks_.databaseInfo(size, docs, folders)
+                                           : database::DatabaseInfo(size, docs, folders);
+    if (!known) return;
+    const QString path = hooks_.mainDatabasePath ? hooks_.mainDatabasePath() : QString();
+    const QString text = Lanuage::FormatText(
+        Text(924,
+             "Database information:%n%nFilename: %s%nSize: %s MB%n%nContents: %s Document(s) and "
+             "%s Folder(s)"),
+        {path, DatabaseSizeText(size), QString::number(docs), QString::number(folders)});
+    if (hooks_.showInformation) {
+      hooks_.showInformation(text);
+      return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, ProgramTitle(), text, QMessageBox::Ok,
+                    hooks_.mainWindow);
+    box.exec();
+  } catch (const std::exception&) {
+    // The information box is a courtesy: a failure shows nothing.
+  }
+}
+
+void PropertiesCommands::EditList() {
+  if (hooks_.focusActiveList) hooks_.focusActiveList();
+  if (hooks_.multiSelection && hooks_.multiSelection()) return;
+  Run([&] {
+    const QString key = hooks_.selectedListKey ? hooks_.selectedListKey() : QString();
+    if (key.isEmpty()) return;
+    User::WriteLog(QStringLiteral("Edit current field"), true, LOG_INFO);
+    const std::int32_t id = hooks_.listTag ? hooks_.listTag(key) : folders::lvSubstractIDFromKey(key);
+    if (folders::IsPictureKey(key)) {
+      if (hooks_.clearUndo) hooks_.clearUndo();
+      if (hooks_.setRepaint) hooks_.setRepaint(false);
+      // The repaint comes back on every road out, a failure's included.
+      struct RepaintOn {
+        const PropertiesHooks& h;
+        ~RepaintOn() {
+          if (h.setRepaint) h.setRepaint(true);
+        }
+      } repaintOn{hooks_};
+      if (hooks_.locateSubDatabase && !hooks_.locateSubDatabase(id)) {
+        User::ShowWarning(
+            Text(674, "The document could not be edited because the sub database was not found."),
+            Text(675, "Database not found..."));
+        return;
+      }
+      EditDocInfo(id, key, true);
+    } else if (folders::IsStoredFileKey(key) || folders::IsMultipageKey(key)) {
+      EditDocInfo(id, key, true);
+    } else if (folders::IsFolderKey(key)) {
+      EditFolderInfo(id, FolderPlace::SearchResults);
+    }
+  });
+}
+
+bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
+                                     bool protectedScroll) {
+  dao::Database* db = Db();
+  if (db == nullptr) return false;
+  bool written = false;
+  const bool admin = hooks_.adminMode ? hooks_.adminMode() : true;
+  auto dlg = std::make_unique<dlgEdit>(hooks_.mainWindow, admin);
+  // frmMain.SetUserMode reaches the dialog only while it exists.
+  openEdit_ = dlg.get();
+  // The modal loop may see the main window, the dialog's owner and this
+  // command's owner, go: then nothing here may be touched any more.
+  const QPointer<QWidget> owner(hooks_.mainWindow);
+  const bool hadOwner = hooks_.mainWindow != nullptr;
+  bool ownerGone = false;
+  Run([&] {
+    dlg->InitForm();
+    dlg->SetWords(db);
+    const DocumentFields stored = ReadDocumentFields(*db, id);
+    User::SelectComboText(stored.name, dlg->ActiveCombo());
+    const ShownDate date = DateToShow(stored.date, QDate::currentDate());
+    if (!date.problem.isEmpty()) User::WriteLog(date.problem, true, LOG_ERROR);
+    dlg->SetDate(date.date);
+    dlg->txtPostal()->setText(stored.postal);
+    for (int i = 0; i < 5; ++i) dlg->txtWord(i)->setEditText(stored.words[i]);
+    dlg->txtNotes()->setPlainText(NotesToShow(stored.notes));
+    const bool editable = !ReadOnly();
+    dlg->SetEditable(editable);
+    dlg->ProtectedScroll = protectedScroll;
+
+    const archive::OcrState ocr = capture::TPGReadTemplate(*db, id);
+    dlg->SelectTemplate(ocr.templateName);
+    if (ocr.state == 1 || ocr.state == 0 || ocr.state == 2) {
+      const QString state = ocr.state == 1 ? Text(890, "Applied") : Text(891, "Not applied");
+      dlg->Frame(1)->setTitle(
+          Lanuage::FormatText(Text(888, "Text recognition: (%s)"), {state}));
+    }
+    dlg->Frame(1)->setEnabled(ocr.state != 2);
+    const bool templates = ocr.state != 2 && editable;
+    dlg->cmbTemplates()->setEnabled(templates);
+    dlg->lblTemplate()->setEnabled(templates);
+
+    QPointer<dlgEdit> alive(dlg.get());
+    if (hooks_.showEditDialog)
+      hooks_.showEditDialog(*dlg);
+    else
+      dlg->exec();
+    if (alive.isNull()) {
+      dlg.release();  // deleted with its owner
+      ownerGone = hadOwner && owner.isNull();
+      return;
+    }
+    if (!dlg->Ok || !editable) return;
+
+    DocumentFields edit;
+    edit.postal = dlg->txtPostal()->text();
+    for (int i = 0; i < 5; ++i) edit.words[i] = dlg->txtWord(i)->currentText();
+    edit.notes = NotesToStore(dlg->txtNotes()->toPlainText(), stored.notes);
+    edit.name = dlg->Name();
+    if (edit.name.isEmpty()) RefuseEmptyName();
+    const StoredDocument row = WriteDocumentFields(*db, id, edit, dlg->Date());
+    written = true;
+    // A stored template whose file is gone is not in the list: unless the
+    // user chose an entry, the stored name goes back unchanged.
+    QString templateName =
+        dlg->TemplatePicked() ? dlg->cmbTemplates()->currentText() : ocr.templateName;
+    int state = ocr.state;
+    capture::TPGWriteTemplate(*db, id, templateName, state, false);
+
+    const QString dateText = CustomDate::FormatDisplayDate(row.date);
+    const QString sortKey = folders::DateKey(row.date);
+    if (!itemKey.isEmpty()) {
+      const bool documents = hooks_.activeIsDocumentList && hooks_.activeIsDocumentList();
+      if (hooks_.setListEntry)
+        hooks_.setListEntry(itemKey, row.name, dateText, documents ? sortKey : QString());
+    } else if (hooks_.findListKey) {
+      const QString key = hooks_.findListKey(id);
+      if (!key.isEmpty() && hooks_.setListEntry)
+        hooks_.setListEntry(key, row.name, dateText, sortKey);
+    }
+    User::WriteLog(QStringLiteral("Entry was updated!"), true, LOG_INFO);
+  });
+  if (!ownerGone) openEdit_ = nullptr;
+  return written;
+}
+
+bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
+  dao::Database* db = Db();
+  if (db == nullptr) return false;
+  bool written = false;
+  Run([&] {
+    const FolderFields stored = ReadFolderFields(*db, id);
+    const bool admin = hooks_.adminMode ? hooks_.adminMode() : true;
+    auto dlg = std::make_unique<dlgNewFolder>(hooks_.mainWindow, admin);
+    dlg->InitForm();
+    dlg->setWindowTitle(Text(1165, "Properties of this folder"));
+    dlg->SetWords(db);
+    User::SelectComboText(stored.name, dlg->ActiveCombo());
+    dlg->txtNotes()->setPlainText(NotesToShow(stored.notes));
+    const bool editable = !ReadOnly();
+    if (editable) {
+      dlg->PrepareForEditing();
+    } else {
+      dlg->CancelButton()->hide();
+      const QRect frame = dlg->Frame()->geometry();
+      dlg->OkButton()->move(frame.left() + frame.width() - dlg->OkButton()->width(),
+                            dlg->OkButton()->y());
+      dlg->ActiveCombo()->setEnabled(false);
+      dlg->txtNotes()->setReadOnly(true);
+    }
+    dlg->m_sHelpTopic = QStringLiteral("properties.htm");
+    QWidget::setTabOrder(dlg->txtNotes(), dlg->ActiveCombo());
+
+    QPointer<dlgNewFolder> alive(dlg.get());
+    if (hooks_.showFolderDialog)
+      hooks_.showFolderDialog(*dlg);
+    else
+      dlg->exec();
+    if (alive.isNull()) {
+      dlg.release();  // deleted with its owner
+      return;
+    }
+    if (!dlg->m_bOk || !editable) return;
+
+    User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
+    FolderFields edit{dlg->Name(), NotesToStore(dlg->Notes(), stored.notes)};
+    if (edit.name.isEmpty()) RefuseEmptyName();
+    const QString name = WriteFolderFields(*db, id, edit);
+    written = true;
+    if (place == FolderPlace::Tree) {
+      if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);
+      if (hooks_.renameSearchHit) hooks_.renameSearchHit(id, name);
+    } else {
+      // The stored name is what counts; the mirrors follow as they can.
+      try {
+        if (hooks_.renameSearchHit) hooks_.renameSearchHit(id, name);
+        if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);
+      } catch (const std::exception&) {
+      }
+    }
+    User::WriteLog(QStringLiteral("Entry was updated"), true, LOG_INFO);
+  });
+  return written;
+}
+
+}  // namespace editing
