@@ -52,6 +52,9 @@ class OcrCommands;
 namespace editing {
 class MoveCommands;
 }
+namespace output {
+class MainOutput;
+}
 class frmOcr;
 namespace shell {
 class MainMenus;
@@ -95,6 +98,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   capture::OcrCommands& Ocr() const { return *ocrCommands_; }
   // The move command and the move a drop on the tree makes.
   editing::MoveCommands& Moves() const { return *moves_; }
+  // The print command.
+  output::MainOutput& Output() const { return *output_; }
   void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
@@ -185,6 +190,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::ViewerPaneEvents> paneEvents_;
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
+  std::unique_ptr<output::MainOutput> output_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
