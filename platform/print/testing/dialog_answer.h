@@ -3,6 +3,7 @@
 // comes up is counted, handed to `prepare` and then accepted or rejected.
 
 #include <QApplication>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QTimer>
 #include <functional>
@@ -35,7 +36,8 @@ class PrintDialogAnswerer {
   bool accept_;
   std::function<void(QPrintDialog&)> prepare_;
   QTimer timer_;
-  QPrintDialog* last_ = nullptr;
+  // Cleared when the dialog goes: the next may reuse its address.
+  QPointer<QPrintDialog> last_;
   int count_ = 0;
   QString title_;
 };
