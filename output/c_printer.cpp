@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <cmath>
+#include <exception>
 
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
@@ -74,8 +75,13 @@ bool CPrinter::ShowPrinter(QWidget* ownerWindow) {
 bool CPrinter::PrintPage(imaging::ImageHolder* image, const QString& documentName,
                          std::optional<std::int16_t> copies) {
   if (image == nullptr || image->ImgHandle() == 0) return false;
-  if (mode_ == 2) return holdsPrinter_ && PrintPageGDI(*image, documentName);
-  if (mode_ == 1) return PrintPageObject(*image, copies.value_or(1));
+  try {
+    if (mode_ == 2) return holdsPrinter_ && PrintPageGDI(*image, documentName);
+    if (mode_ == 1) return PrintPageObject(*image, copies.value_or(1));
+  } catch (const std::exception&) {
+    // A render that raises (an image control set to raise its errors) fails
+    // the page like any other failing step.
+  }
   return false;
 }
 

@@ -93,14 +93,14 @@ TEST_F(CPrinterTest, DeviceContextModePrintsOneJobPerPageWhereTheFormulaPutsIt) 
   const int HR = p.width();
   const int VR = p.height();
   imaging::ImageHolder image;
-  const std::pair<int, int> sizes[] = {{1000, 2000}, {2000, 1000}, {1500, 1500}};
+  const std::pair<int, int> sizes[] = {{1000, 2000}, {2000, 1000}, {1500, 1500}, {1, 1}};
   for (auto [w, h] : sizes) {
     blackImage(image, w, h);
     EXPECT_TRUE(printer.PrintPage(&image, "Sortavo"));
   }
   printer.EndSession();
-  const QString files[] = {"job.pdf", "job_001.pdf", "job_002.pdf"};
-  for (int i = 0; i < 3; ++i) {
+  const QString files[] = {"job.pdf", "job_001.pdf", "job_002.pdf", "job_003.pdf"};
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(files[i].toStdString());
     const QString file = dir.filePath(files[i]);
     ASSERT_EQ(printtest::ReadPdfInfo(file).pages, 1);
@@ -117,8 +117,8 @@ TEST_F(CPrinterTest, DeviceContextModePrintsOneJobPerPageWhereTheFormulaPutsIt) 
     EXPECT_NEAR(ink.width(), size->width * scale, 2);
     EXPECT_NEAR(ink.height(), size->height * scale, 2);
   }
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath("job_003.pdf")));
-  EXPECT_EQ(log.text().count(QStringLiteral("Printer: PDF") + QString(29, QLatin1Char(' '))), 3);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("job_004.pdf")));
+  EXPECT_EQ(log.text().count(QStringLiteral("Printer: PDF") + QString(29, QLatin1Char(' '))), 4);
 }
 
 TEST_F(CPrinterTest, DeviceContextModeDrawsTheDialogsCopiesOnPdf) {
@@ -160,6 +160,19 @@ TEST_F(CPrinterTest, PrinterObjectModePrintsBelowTheLineWithCopies) {
   EXPECT_NEAR(ink.width(), size->width * scale, 2);
   EXPECT_NEAR(ink.height(), size->height * scale, 2);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CPrinterTest, AHundredMegapixelPagePrints) {
+  CPrinter printer;
+  sessionToPdf(printer, dir.filePath("huge.pdf"));
+  printtest::PrintDialogAnswerer confirm(true);
+  printer.StartSession(2);
+  ASSERT_TRUE(printer.ShowPrinter(nullptr));
+  imaging::ImageHolder image;
+  ASSERT_EQ(image.ImgCreate(10000, 10000, 1), 0);
+  ASSERT_EQ(image.ImgFill(qRgb(0, 0, 0)), 0);
+  EXPECT_TRUE(printer.PrintPage(&image, "Sortavo"));
+  EXPECT_EQ(printtest::ReadPdfInfo(dir.filePath("huge.pdf")).pages, 1);
 }
 
 TEST_F(CPrinterTest, APrinterThatCannotWriteFailsEveryPage) {
