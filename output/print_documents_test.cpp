@@ -187,6 +187,20 @@ TEST_F(PrintDocumentsTest, SearchHitsPrintTheirPageAndTheListAllPages) {
   }
 }
 
+TEST_F(PrintDocumentsTest, FollowUpsWithoutTheirHeadStillPrint) {
+  const auto doc = archive->addMultipage({blackPage(300, 300), blackPage(200, 400),
+                                          blackPage(400, 100)}, false);
+  archive->main().execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?"), {doc[0]});
+  list->setCurrentItem(addDoc("MK", doc[0]));
+  printtest::PrintDialogAnswerer answer(true);
+  part->PrintDocuments(false, -1);
+  const QStringList files = pdfs();
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_NEAR(inkAspect(files[0]), 0.5, 0.1);
+  EXPECT_NEAR(inkAspect(files[1]), 4.0, 0.4);
+  EXPECT_TRUE(occupiedLeftClear());
+}
+
 TEST_F(PrintDocumentsTest, RegionPrintsOnAWhiteCanvasOfThePage) {
   const qint32 picture = archive->addPicture(pageWithBox(400, 600, QRect(50, 60, 100, 50)));
   list->setCurrentItem(addDoc("PK", picture));
@@ -252,6 +266,13 @@ TEST_F(PrintDocumentsTest, PrintModeChoosesTheDialog) {
     EXPECT_EQ(pdfs().size(), 3);
     EXPECT_TRUE(occupiedLeftClear());
   }
+  // A text where the number belongs reads as the device-context mode.
+  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                      QStringLiteral("PrintMode"), QStringLiteral("abc"));
+  printtest::PrintDialogAnswerer answer(true);
+  part->PrintDocuments(false, -1);
+  EXPECT_EQ(answer.count(), 1);
+  EXPECT_EQ(printtest::ReadPdfInfo(QDir(home).filePath("print_002.pdf")).pages, 1);
 }
 
 TEST_F(PrintDocumentsTest, AFailingPageGetsItsBoxAndTheRestPrint) {
