@@ -306,4 +306,20 @@ TEST_F(PrintDocumentsTest, AFailingPageGetsItsBoxAndTheRestPrint) {
   EXPECT_TRUE(occupiedLeftClear());
 }
 
+TEST_F(PrintDocumentsTest, AFailureEndsTheCommandWithItsWarning) {
+  const auto doc = archive->addMultipage({blackPage(300, 300), blackPage(200, 400)}, false);
+  list->setCurrentItem(addDoc("MK", doc[0]));
+  part->hooks.mainDatabase = [] { return static_cast<dao::Database*>(nullptr); };
+  MessageBoxAnswerer boxes;
+  printtest::PrintDialogAnswerer answer(true);
+  part->PrintDocuments(false, -1);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Error occurred while printing: No database is open."));
+  EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(log.text().contains("Error code 3420"));
+  EXPECT_TRUE(pdfs().isEmpty());
+  EXPECT_TRUE(occupiedLeftClear());
+  EXPECT_TRUE(viewer->m_bViewerVisible);
+}
+
 }  // namespace
