@@ -117,15 +117,14 @@ bool CPrinter::PrintPageGDI(imaging::ImageHolder& image, const QString& document
   QPainter dc;
   ok = ok && dc.begin(&printer);  // the job and its first page
 
-  QString device = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF")
-                                                                  : printer.printerName();
+  QString device =
+      printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
   device = device.leftJustified(32, QLatin1Char(' '), true);
   User::WriteLog(QStringLiteral("Printer: ") + device, true, kPrinterLogColour);
   pump();
 
-  const std::optional<output::PrintSize> size =
-      output::DeviceContextSize(printer.width(), printer.height(), image.ImgWidth(),
-                                image.ImgHeight());
+  const std::optional<output::PrintSize> size = output::DeviceContextSize(
+      printer.width(), printer.height(), image.ImgWidth(), image.ImgHeight());
   if (!size) ok = false;
   if (dc.isActive() && size) {
     for (int i = 0; i < draws; ++i) {

@@ -185,7 +185,6 @@ TEST_F(CPrinterTest, APrinterThatCannotWriteFailsEveryPage) {
   printer.StartSession(1);
   EXPECT_FALSE(printer.PrintPage(&image, "Sortavo"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-
 }
 
 }  // namespace

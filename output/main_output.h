@@ -33,8 +33,8 @@ namespace output {
 
 struct OutputHooks {
   std::function<QWidget*()> mainWindow;
-  std::function<QTreeWidget*()> activeList;     // lvActiveRef
-  std::function<QTreeWidget*()> searchList;     // lvSearchResults
+  std::function<QTreeWidget*()> activeList;      // lvActiveRef
+  std::function<QTreeWidget*()> searchList;      // lvSearchResults
   std::function<dao::Database*()> mainDatabase;  // the open main database
   // frmOcr.lOcr, the second scratch image; absent: one of this part's own.
   std::function<imaging::ImageHolder*()> ocrImage;

@@ -97,7 +97,8 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
   if (objectMode) {
     printerObject.TrackDefault(true);
     try {
-      const std::optional<std::int16_t> chosen = hooks.filePrint ? hooks.filePrint() : std::optional<std::int16_t>(1);
+      const std::optional<std::int16_t> chosen =
+          hooks.filePrint ? hooks.filePrint() : std::optional<std::int16_t>(1);
       if (!chosen) return;
       copies = *chosen;
     } catch (...) {
@@ -138,10 +139,9 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
         // at its top-left corner; a region reaching past the image is cut
         // to the image.
         const QRect image(0, 0, lMain->ImgWidth(), lMain->ImgHeight());
-        const QRect region =
-            QRect(lMain->ImgRegionLeft(), lMain->ImgRegionTop(), lMain->ImgRegionWidth(),
-                  lMain->ImgRegionHeight())
-                .intersected(image);
+        const QRect region = QRect(lMain->ImgRegionLeft(), lMain->ImgRegionTop(),
+                                   lMain->ImgRegionWidth(), lMain->ImgRegionHeight())
+                                 .intersected(image);
         int rc = lUndo->ImgCreate(image.width(), image.height(), lMain->ImgBits());
         if (rc == 0) rc = lUndo->ImgFill(qRgb(255, 255, 255));
         if (rc == 0 && !region.isEmpty()) {
@@ -161,9 +161,8 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
         if (rc != 0) throw PrintFailure{rc, QStringLiteral("Imaging error %1").arg(rc)};
         lMain->ImgFreeRegion();
         if (!session.PrintPage(lUndo, kDocumentName, copies)) {
-          ui::MsgBox(QStringLiteral("Failed to print page!"), QMessageBox::Warning,
-                     QMessageBox::Ok, QStringLiteral("Printer error..."), QMessageBox::Ok,
-                     window.data());
+          ui::MsgBox(QStringLiteral("Failed to print page!"), QMessageBox::Warning, QMessageBox::Ok,
+                     QStringLiteral("Printer error..."), QMessageBox::Ok, window.data());
         }
         viewer_.ClearUndo();
         lUndo->setImgHandle(0);
@@ -217,7 +216,8 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
                                  {entry.id, follow});
         }
         std::vector<std::int32_t> ids;
-        for (; !rs.eof(); rs.moveNext()) ids.push_back(rs.field(QStringLiteral("ID")).value().toInt());
+        for (; !rs.eof(); rs.moveNext())
+          ids.push_back(rs.field(QStringLiteral("ID")).value().toInt());
         rs.close();
         for (std::int32_t id : ids) {
           viewer_.LoadPicture(id);
@@ -241,10 +241,10 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
 
 void MainOutput::reportFailure(int number, const QString& description) {
   User::WriteLog(QStringLiteral("Error code ") + QString::number(number), true, 255);
-  User::ShowWarning(
-      Lanuage::FormatText(Lanuage::GetText(690, QStringLiteral("Error occurred while printing: %s")),
-                          {description}),
-      QString(), number);
+  User::ShowWarning(Lanuage::FormatText(
+                        Lanuage::GetText(690, QStringLiteral("Error occurred while printing: %s")),
+                        {description}),
+                    QString(), number);
 }
 
 }  // namespace output

@@ -159,8 +159,8 @@ TEST_F(PrintDocumentsTest, PictureFolderAndTwoPageDocumentGiveThreeJobs) {
 }
 
 TEST_F(PrintDocumentsTest, SearchHitsPrintTheirPageAndTheListAllPages) {
-  const auto doc = archive->addMultipage(
-      {blackPage(300, 300), blackPage(200, 400), blackPage(400, 100)}, false);
+  const auto doc =
+      archive->addMultipage({blackPage(300, 300), blackPage(200, 400), blackPage(400, 100)}, false);
   struct Case {
     QTreeWidget* view;
     QString key;
@@ -188,8 +188,8 @@ TEST_F(PrintDocumentsTest, SearchHitsPrintTheirPageAndTheListAllPages) {
 }
 
 TEST_F(PrintDocumentsTest, FollowUpsWithoutTheirHeadStillPrint) {
-  const auto doc = archive->addMultipage({blackPage(300, 300), blackPage(200, 400),
-                                          blackPage(400, 100)}, false);
+  const auto doc =
+      archive->addMultipage({blackPage(300, 300), blackPage(200, 400), blackPage(400, 100)}, false);
   archive->main().execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?"), {doc[0]});
   list->setCurrentItem(addDoc("MK", doc[0]));
   printtest::PrintDialogAnswerer answer(true);
@@ -314,7 +314,8 @@ TEST_F(PrintDocumentsTest, AFailureEndsTheCommandWithItsWarning) {
   printtest::PrintDialogAnswerer answer(true);
   part->PrintDocuments(false, -1);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Error occurred while printing: No database is open."));
+  EXPECT_TRUE(
+      boxes.boxes()[0].text.startsWith("Error occurred while printing: No database is open."));
   EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_TRUE(log.text().contains("Error code 3420"));
   EXPECT_TRUE(pdfs().isEmpty());

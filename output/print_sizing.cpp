@@ -14,8 +14,7 @@ PrintSize FitInto(PrintSize size, int roomW, int roomH) {
   if (size.width <= roomW && size.height <= roomH) return size;
   const double byWidth = double(roomW) / size.width;
   const double byHeight = double(roomH) / size.height;
-  if (byWidth <= byHeight)
-    return {roomW, int(RoundEven(double(size.height) * roomW / size.width))};
+  if (byWidth <= byHeight) return {roomW, int(RoundEven(double(size.height) * roomW / size.width))};
   return {int(RoundEven(double(size.width) * roomH / size.height)), roomH};
 }
 

@@ -27,8 +27,8 @@ TEST(PrintSizing, DeviceContextModeKeepsTheFormulaAndFitsWideResults) {
       {4800, 6600, 1000, 0, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.imageW << " x " << c.imageH << " on " << c.areaW << " x "
-                                    << c.areaH);
+    SCOPED_TRACE(testing::Message()
+                 << c.imageW << " x " << c.imageH << " on " << c.areaW << " x " << c.areaH);
     EXPECT_EQ(output::DeviceContextSize(c.areaW, c.areaH, c.imageW, c.imageH), c.expected);
   }
 }
@@ -54,7 +54,8 @@ TEST(PrintSizing, PrinterObjectModeFitsBelowTheEmptyLine) {
 }
 
 TEST(PrintSizing, RoundsHalvesToEven) {
-  const std::pair<double, long long> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.49, 2}, {2.51, 3}};
+  const std::pair<double, long long> cases[] = {
+      {2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.49, 2}, {2.51, 3}};
   for (const auto& [v, r] : cases) EXPECT_EQ(output::RoundEven(v), r) << v;
 }
 

@@ -19,7 +19,9 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
   h.mainWindow = [&main]() -> QWidget* { return &main; };
   h.activeList = [&main] { return main.Folders().lvActiveRef; };
   h.searchList = [&main] { return main.Folders().lvSearchResults; };
-  h.mainDatabase = [&main] { return main.Folders().hooks.database ? main.Folders().hooks.database() : nullptr; };
+  h.mainDatabase = [&main] {
+    return main.Folders().hooks.database ? main.Folders().hooks.database() : nullptr;
+  };
   h.ocrImage = std::move(ocrImage);
   h.setOccupied = [&main](bool occupied, bool setFocus) { main.SetOccupied(occupied, setFocus); };
   // FilePrint with the printer chosen kept as the default; a cancel throws.
@@ -45,7 +47,8 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
     std::int16_t page = -1;
     if (viewer.m_bMultiPageView && viewer.CurrentPageIndex >= 1 &&
         viewer.CurrentPageIndex < int(viewer.PageTable.size()))
-      page = static_cast<std::int16_t>(std::max(1, viewer.PageTable[viewer.CurrentPageIndex].nPage));
+      page =
+          static_cast<std::int16_t>(std::max(1, viewer.PageTable[viewer.CurrentPageIndex].nPage));
     raw->PrintDocuments(false, page);
   });
   return part;

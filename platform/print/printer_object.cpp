@@ -50,21 +50,13 @@ void PrinterObject::setCopies(int copies) { copies_ = std::max(1, copies); }
 
 int PrinterObject::PageDraws() { return print::PageDraws(printer_, copies_); }
 
-double PrinterObject::Width() const {
-  return printer_.paperRect(QPrinter::Point).width() * 20.0;
-}
+double PrinterObject::Width() const { return printer_.paperRect(QPrinter::Point).width() * 20.0; }
 
-double PrinterObject::Height() const {
-  return printer_.paperRect(QPrinter::Point).height() * 20.0;
-}
+double PrinterObject::Height() const { return printer_.paperRect(QPrinter::Point).height() * 20.0; }
 
-double PrinterObject::TwipsPerPixelX() const {
-  return 1440.0 / std::max(1, printer_.resolution());
-}
+double PrinterObject::TwipsPerPixelX() const { return 1440.0 / std::max(1, printer_.resolution()); }
 
-double PrinterObject::TwipsPerPixelY() const {
-  return 1440.0 / std::max(1, printer_.resolution());
-}
+double PrinterObject::TwipsPerPixelY() const { return 1440.0 / std::max(1, printer_.resolution()); }
 
 bool PrinterObject::Print() {
   if (!hDC()) {

@@ -52,7 +52,7 @@ TEST(PrinterObject, JobsGoToNumberedPdfFilesWithLineAndSizes) {
   toPdf(p, dir.filePath("print.pdf"));
   p.printer().setPageSize(QPageSize(QPageSize::A4));
   EXPECT_DOUBLE_EQ(p.TwipsPerPixelX(), 1440.0 / p.printer().resolution());
-  EXPECT_NEAR(p.Width(), 11906, 10);  // 210 mm, in whole points
+  EXPECT_NEAR(p.Width(), 11906, 10);   // 210 mm, in whole points
   EXPECT_NEAR(p.Height(), 16838, 10);  // 297 mm
   EXPECT_EQ(p.hDC(), nullptr);
   EXPECT_EQ(p.CurrentY(), 0);

@@ -42,8 +42,8 @@ inline QImage RenderPage(const QString& file, int dpi, int page = 1) {
   QProcess p;
   p.start(QStringLiteral("pdftoppm"),
           {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
-           QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-           QString::number(page), QStringLiteral("-singlefile"), file, base});
+           QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+           QStringLiteral("-singlefile"), file, base});
   p.waitForFinished(60000);
   return QImage(base + QStringLiteral(".pgm"));
 }
@@ -54,7 +54,8 @@ inline QRect InkBox(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     const uchar* line = image.constScanLine(y);
     for (int x = 0; x < image.width(); ++x) {
-      const int v = image.format() == QImage::Format_Grayscale8 ? line[x] : qGray(image.pixel(x, y));
+      const int v =
+          image.format() == QImage::Format_Grayscale8 ? line[x] : qGray(image.pixel(x, y));
       if (v < 128) box = box.united(QRect(x, y, 1, 1));
     }
   }
