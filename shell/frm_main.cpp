@@ -53,8 +53,10 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "reader/reader_edition.h"
+#include "output/main_output.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
+#include "shell/print_wiring.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/command_state.h"
@@ -166,6 +168,9 @@ frmMain::frmMain() {
   wireFolders();
   makeCommands();
   makeFolderCommands();
+  output_ = shell::WireOutput(*this, [this]() -> imaging::ImageHolder* {
+    return ocrForm_ ? &ocrForm_->driver.lOcr : nullptr;
+  });
   makeMoves();
   makeDeletes();
   makeProperties();

@@ -55,6 +55,9 @@ class MoveCommands;
 class DeleteCommands;
 class PropertiesCommands;
 }
+namespace output {
+class MainOutput;
+}
 class frmOcr;
 namespace shell {
 class MainMenus;
@@ -100,6 +103,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   editing::MoveCommands& Moves() const { return *moves_; }
   // The properties command and the document and folder edits.
   editing::PropertiesCommands& Properties() const { return *properties_; }
+  // The print command.
+  output::MainOutput& Output() const { return *output_; }
   void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
@@ -194,6 +199,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<editing::DeleteCommands> deletes_;
   std::unique_ptr<editing::PropertiesCommands> properties_;
+  std::unique_ptr<output::MainOutput> output_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.

@@ -15,14 +15,17 @@
 #include <QScreen>
 #include <QTimer>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "capture/frm_import.h"
@@ -45,6 +48,8 @@
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
+#include "platform/print/testing/dialog_answer.h"
+#include "platform/print/testing/pdf_probe.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
@@ -779,3 +784,54 @@ TEST_F(MainWindowOnArchive, AStoredSplitterWithoutAStoredSizeKeepsInsideTheDesig
 }
 
 }  // namespace
+
+TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
+  // Without a printer on the system the print dialog offers PDF files in
+  // the home folder.
+  const QByteArray oldHome = qgetenv("HOME");
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toLocal8Bit());
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  struct Step {
+    std::function<void()> act;
+    int dialogs;
+    QString file;  // the job's file; empty: nothing printed
+  };
+  const Step steps[] = {
+      {[&] { pressButton(shell::kActionPrint); }, 1, "print.pdf"},
+      {[&] {
+         QTreeWidget* list = window->Folders().lvFolders;
+         list->setFocus();
+         QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
+       },
+       1, "print_001.pdf"},
+      {[&] {
+         v.lMain->ImgSetRegionRect(0, 0, 60, 40);
+         window->Dispatch().Action(shell::kActionPrintSelection);
+       },
+       1, "print_002.pdf"},
+      // The region is gone: id 26 does nothing.
+      {[&] { window->Dispatch().Action(shell::kActionPrintSelection); }, 0, ""},
+      {[&] { window->Dispatch().MenuClicked(QStringLiteral("piPrintDoc2")); }, 1,
+       "print_003.pdf"},
+  };
+  int files = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.file.toStdString());
+    printtest::PrintDialogAnswerer answer(true);
+    s.act();
+    EXPECT_EQ(answer.count(), s.dialogs);
+    if (!s.file.isEmpty()) {
+      ++files;
+      EXPECT_EQ(printtest::ReadPdfInfo(home.filePath(s.file)).pages, 1);
+    }
+    EXPECT_EQ(QDir(home.path()).entryList({"*.pdf"}, QDir::Files).size(), files);
+    EXPECT_FALSE(g_bOccupied);
+  }
+  EXPECT_FALSE(v.lMain->ImgRegionExists());
+  EXPECT_EQ(v.m_nShownDocumentId, january);
+  qputenv("HOME", oldHome);
+}
