@@ -52,6 +52,7 @@
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
+#include "viewer/viewer_math.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/layout/geometry_store.h"
@@ -282,13 +283,15 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   showDocument(faxes, QStringLiteral("Fax"));
   ASSERT_TRUE(v.m_bMultiPageView);
   ASSERT_EQ(v.CurrentPageIndex, 1);
+  pressButton(shell::kActionFitPage);  // one page fills the pane
+  ASSERT_EQ(v.m_nZoomMode, viewer::kFitPage);
 
   f.lvFolders->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
   QTest::keyClick(f.lvFolders, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), v.picViewPort);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-  EXPECT_GT(v.CurrentPageIndex, 1);
+  EXPECT_EQ(v.CurrentPageIndex, 2);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
