@@ -58,6 +58,7 @@
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
+#include "viewer/viewer_math.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/layout/geometry_store.h"
@@ -263,6 +264,44 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QStringLiteral("f"), -1),
             std::lround(splitter));
   EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+}
+
+// Tab on the real window runs list, viewer pane, tree and back to the list;
+// in the viewer pane Page Down turns the page of a multipage document.
+TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  const qint32 faxes = addRow(QStringLiteral("Faxes"), 0, true);
+  const QByteArray page = viewertest::encodePage(1700, 2200, 8);
+  qint32 head = 0;
+  for (int n = 1; n <= 5; ++n) {
+    const QVariant mark = n == 1 ? QVariant(QStringLiteral("MP[Document]"))
+                                 : QVariant(QStringLiteral("MC%1").arg(head));
+    const qint32 id = addRow(n == 1 ? QStringLiteral("Fax") : QStringLiteral("Fax %1").arg(n),
+                             faxes, false, mark, 1);
+    if (n == 1) head = id;
+    g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PAGE = ?1 WHERE ID = ?2"), {n, id});
+    putPicture(sub, id, page);
+  }
+  DAOImpl::DBClose();
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  showDocument(faxes, QStringLiteral("Fax"));
+  ASSERT_TRUE(v.m_bMultiPageView);
+  ASSERT_EQ(v.CurrentPageIndex, 1);
+  pressButton(shell::kActionFitPage);  // one page fills the pane
+  ASSERT_EQ(v.m_nZoomMode, viewer::kFitPage);
+
+  f.lvFolders->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
+  QTest::keyClick(f.lvFolders, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), v.picViewPort);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(v.CurrentPageIndex, 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.lvFolders);
 }
 
 // A close by the window's close box and one by a termination signal both

@@ -67,6 +67,8 @@ MainViewer::MainViewer(MainViewerNeighbours neighbours)
   viewPort->setLineWidth(1);
   viewPort->setFocusPolicy(Qt::StrongFocus);
   picViewPort = viewPort;
+  // The pane takes the focus for its viewport, where the scroll keys act.
+  if (container_) container_->setFocusProxy(viewPort);
 
   lMain = new imaging::ImagingControl(picViewPort);
   lMain->setObjectName(QStringLiteral("lMain"));

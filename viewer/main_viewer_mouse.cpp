@@ -306,7 +306,7 @@ void MainViewer::AddMemo() {
       if (!page.Memo) page.Memo = std::make_shared<CMemo>(memoContext_);
       imaging::ImagingControl* control = pageControl(page.nControlIndex);
       if (!page.Memo->HasMemo()) {
-        if (control && control->y() < 0) JumpToPage(page.nPage);
+        if (control && control->y() < kViewPortInset) JumpToPage(page.nPage);
         if (CSb && CSb->Visible(0)) CSb->SetValue(0, 0);
       }
       // The jump may have changed the page's control.

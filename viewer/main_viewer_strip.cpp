@@ -50,8 +50,9 @@ void MainViewer::unloadPageControl(int index) {
 }
 
 void MainViewer::InitViewPort() {
-  picViewPort->setGeometry(-2, -2, container_ ? container_->width() + 2 : 2,
-                           container_ ? container_->height() + 2 : 2);
+  picViewPort->setGeometry(-kViewPortInset, -kViewPortInset,
+                           container_ ? container_->width() + kViewPortInset : kViewPortInset,
+                           container_ ? container_->height() + kViewPortInset : kViewPortInset);
   g_nPageGap = kPageGap;
 }
 
@@ -130,7 +131,8 @@ void MainViewer::showMultipage(int vpW, int vpH, bool bResizing) {
         c->setImgRepaint(false);
         const long long top = pageControlTop(p, vVisible, offset, range);
         left = pageControlLeft(hVisible, hValue, hMax, vpW, g_nViewWidth, left);
-        c->setGeometry(clampTo(left, -1000000, 1000000), clampTo(top, -100000000, 100000000),
+        c->setGeometry(clampTo(left + kViewPortInset, -1000000, 1000000),
+                       clampTo(top + kViewPortInset, -100000000, 100000000),
                        clampTo(g_nViewWidth, 0, 1000000), clampTo(g_nViewHeight, 0, 1000000));
         if (r.nPage == CurrentPageIndex) {
           c->setImgBorderColour(kRed);
@@ -184,11 +186,13 @@ void MainViewer::showSingle(int vpW, int vpH) {
     CSb->SetSmallChange(1, smallChangeFor(large));
   }
   const long long top = singleTop(vVisible, CSb ? CSb->Value(1) : 0, CSb ? CSb->Max(1) : 0, vpH,
-                                  g_nViewHeight, lMain->y());
+                                  g_nViewHeight, lMain->y() - kViewPortInset);
   const long long width = g_nViewWidth;
   const long long left =
-      singleLeft(hVisible, CSb ? CSb->Value(0) : 0, CSb ? CSb->Max(0) : 0, vpW, width, lMain->x());
-  lMain->setGeometry(clampTo(left, -1000000, 1000000), clampTo(top, -1000000, 1000000),
+      singleLeft(hVisible, CSb ? CSb->Value(0) : 0, CSb ? CSb->Max(0) : 0, vpW, width,
+                 lMain->x() - kViewPortInset);
+  lMain->setGeometry(clampTo(left + kViewPortInset, -1000000, 1000000),
+                     clampTo(top + kViewPortInset, -1000000, 1000000),
                      clampTo(width, 0, 1000000), clampTo(g_nViewHeight, 0, 1000000));
   if (m_oMemo) m_oMemo->RepositionMemo();
 }

@@ -120,7 +120,7 @@ TEST_F(Strip, HalfHeightLineChoosesTheCurrentPage) {
   EXPECT_EQ(viewer->CurrentPageIndex, 2);  // stays inside the gap
   EXPECT_EQ(controlOfPage(2)->ImgBorderColour(), QColor(255, 0, 0));
   EXPECT_EQ(controlOfPage(1)->ImgBorderColour(), QColor(0, 0, 0));
-  EXPECT_EQ(controlOfPage(2)->geometry().top(), 108 - 53);
+  EXPECT_EQ(controlOfPage(2)->geometry().top(), 108 - 53 + viewer::kViewPortInset);
 }
 
 TEST_F(Strip, ShortStripIsCentredWithoutBar) {
@@ -128,7 +128,8 @@ TEST_F(Strip, ShortStripIsCentredWithoutBar) {
   EXPECT_FALSE(viewer->CSb->Visible(1));
   const long long range = viewer::stripRange(100, 2, viewer->picViewPort->height());
   ASSERT_LT(range, 0);
-  EXPECT_EQ(controlOfPage(1)->geometry().top(), viewer::roundEven(-range / 2.0));
+  EXPECT_EQ(controlOfPage(1)->geometry().top(),
+            viewer::roundEven(-range / 2.0) + viewer::kViewPortInset);
   EXPECT_EQ(viewer->CurrentPageIndex, 1);
   EXPECT_EQ(viewer->g_nHalfView, 50);
   // The bar's value stays inside 0..Max whatever is asked.

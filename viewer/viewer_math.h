@@ -16,6 +16,9 @@ inline constexpr int kScrollMax = 32766;
 inline constexpr int kPageGap = 8;
 // Border width of a page control frame: twice a one-pixel border.
 inline constexpr int kBorder = 2;
+// The viewport lies this far up and left of its container so that its own
+// frame is hidden; the pages are placed from here on, where it is visible.
+inline constexpr int kViewPortInset = 2;
 // Zoom bounds the layout applies to a typed percentage (the commands' bounds).
 inline constexpr int kMinZoom = 10;
 inline constexpr int kMaxZoom = 500;

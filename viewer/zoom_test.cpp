@@ -137,6 +137,38 @@ TEST_F(Zoom, FitModesAndBars) {
   EXPECT_EQ(viewer->g_nViewWidth, 600 + 2 - 6);
 }
 
+// The viewport lies partly outside its container (its frame hidden): a
+// fitted page must still show whole there, its top edge included.
+TEST_F(Zoom, FitPageShowsThePageWhole) {
+  fitPage->setChecked(true);
+  const struct {
+    const char* name;
+    std::vector<QSize> pages;
+  } cases[] = {
+      {"tall page", {{400, 2000}}},
+      {"wide page", {{1000, 100}}},
+      {"five-page fax", std::vector<QSize>(5, QSize(1728, 2200))},
+      {"mixed pages", {{100, 200}, {200, 100}, {100, 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QByteArray> encoded;
+    for (const QSize& size : c.pages) encoded.push_back(encodePage(size.width(), size.height(), 8));
+    const qint32 id = c.pages.size() == 1 ? archive->addPicture(encoded[0])
+                                          : archive->addMultipage(encoded, false)[0];
+    show(c.pages.size() == 1 ? "PK" : "MK", id);
+    const imaging::ImagingControl* page = c.pages.size() == 1 ? viewer->lMain : controlOfPage(1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    // What of the container the pages can use: all of it but the bar.
+    QRect visible = container->rect();
+    if (viewer->CSb->Visible(1)) visible.setRight(visible.right() - viewer->CSb->VScrollWidth());
+    const QRect shown(page->mapTo(container, QPoint(0, 0)), page->size());
+    EXPECT_TRUE(visible.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width()
+                                         << "x" << shown.height();
+  }
+}
+
 TEST_F(Zoom, FitWidthKeepsTheCurrentPageAtTheTop) {
   const QByteArray page = encodePage(60, 100, 24);
   const std::vector<qint32> ids = archive->addMultipage(
@@ -147,7 +179,7 @@ TEST_F(Zoom, FitWidthKeepsTheCurrentPageAtTheTop) {
   viewer->ZoomAction(33, true);
   EXPECT_GT(viewer->g_nViewHeight, 100);
   EXPECT_EQ(viewer->CurrentPageIndex, 5);
-  EXPECT_LE(std::abs(controlOfPage(5)->y()), 1);
+  EXPECT_LE(std::abs(controlOfPage(5)->y() - viewer::kViewPortInset), 1);
 }
 
 TEST_F(Zoom, DocumentWithoutSizeKeepsTheZoom) {
