@@ -33,6 +33,7 @@
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "editing/dlg_edit.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/dlg_search_destination.h"
 #include "folders/frm_destination.h"
@@ -240,6 +241,7 @@ const std::vector<Entry>& entries() {
          return shown(keep<dlgNewPic>(k, nullptr, &m));
        }},
       {"dlgNewFolder", "", [](frmMain& m, auto& k) { return shown(keep<dlgNewFolder>(k, &m)); }},
+      {"dlgEdit", "", [](frmMain& m, auto& k) { return shown(keep<dlgEdit>(k, &m)); }},
       {"frmDestination", "",
        [](frmMain& m, auto& k) {
          auto* f = keep<frmDestination>(k);
@@ -373,7 +375,10 @@ TEST(AllWindowsTable, NamesEveryWindowClassOfTheSources) {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (path.contains(QStringLiteral("/build")) || path.contains(QStringLiteral("/bench/")))
+    // The maintenance tool and the setup launcher are programs of their own,
+    // whose windows their own tests open.
+    if (path.contains(QStringLiteral("/build")) || path.contains(QStringLiteral("/bench/")) ||
+        path.contains(QStringLiteral("/dbmaint/")) || path.contains(QStringLiteral("/setup/")))
       continue;
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
