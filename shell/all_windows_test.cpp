@@ -375,8 +375,8 @@ TEST(AllWindowsTable, NamesEveryWindowClassOfTheSources) {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    // The maintenance tool and the setup launcher are programs of their own,
-    // whose windows their own tests open.
+    // The maintenance tool and the setup launcher are programs of their own:
+    // this table opens the windows of the main program.
     if (path.contains(QStringLiteral("/build")) || path.contains(QStringLiteral("/bench/")) ||
         path.contains(QStringLiteral("/dbmaint/")) || path.contains(QStringLiteral("/setup/")))
       continue;
