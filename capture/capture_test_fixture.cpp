@@ -6,7 +6,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/scanner/default_source.h"
 #include "platform/scanner/sane_test_config.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace capturetest {
 

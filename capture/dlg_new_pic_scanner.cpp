@@ -22,7 +22,7 @@
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
 #include "reader/reader_edition.h"
-#include "shell/startup/prog_state.h"
+#include "foundations/program_state/prog_state.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

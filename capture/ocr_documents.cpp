@@ -24,7 +24,7 @@
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ui/message_box.h"
 #include "reader/reader_edition.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace capture {
 

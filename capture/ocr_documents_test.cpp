@@ -13,7 +13,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_run_fixture.h"
 #include "folders/view_keys.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/imaging/global_memory.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ocr/ocr_wrapper.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace capture {
 

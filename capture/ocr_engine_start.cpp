@@ -4,7 +4,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "platform/ocr/ocr_wrapper.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 bool g_bOcrInitialised = false;
 bool g_bOcrAvailable = false;

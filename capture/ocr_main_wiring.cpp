@@ -7,7 +7,7 @@
 #include "capture/ocr_documents.h"
 #include "folders/main_folders.h"
 #include "platform/imaging/imaging_control.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "viewer/main_viewer.h"
 
 namespace capture {

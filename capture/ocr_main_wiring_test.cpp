@@ -19,7 +19,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "viewer/testing/viewer_fixture.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/scanner/sane_test_config.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

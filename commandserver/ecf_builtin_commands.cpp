@@ -12,7 +12,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace ECF {
 namespace {

@@ -12,7 +12,7 @@
 #include "foundations/log_writer.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace ECF {
 namespace {

@@ -8,7 +8,7 @@
 #include "foundations/log_writer.h"
 #include "foundations/sys_info.h"
 #include "platform/com/variant.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace ECF {
 

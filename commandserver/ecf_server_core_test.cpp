@@ -13,7 +13,7 @@
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
 #include "platform/winmsg/winmsg.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "testsupport/test_child.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "commandserver/ecf_server_start.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace ECF {
 

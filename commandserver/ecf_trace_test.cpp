@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "commandserver/ecf_server_start.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "foundations/user_utilities.h"
 #include "platform/ui/message_box.h"
 #include "resourcelib/trov5wui.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace User {
 namespace {

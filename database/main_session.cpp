@@ -28,7 +28,7 @@
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
 #include "reader/reader_edition.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace database {
 

@@ -15,7 +15,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace database {
 

@@ -13,7 +13,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace editing {
 

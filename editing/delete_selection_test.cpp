@@ -6,7 +6,7 @@
 #include "editing/delete_test_archive.h"
 #include "folders/item_keys.h"
 #include "foundations/test_log.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace editing {

@@ -40,7 +40,7 @@ class Database;
 
 // g_bSetStateEnabled (shell/state): the command state is recomputed only
 // while it is set; an item click clears it for its run.
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace folders {
 

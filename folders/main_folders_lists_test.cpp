@@ -18,7 +18,7 @@
 #include "foundations/registry.h"
 #include "foundations/sub_class.h"
 #include "foundations/test_colour_log.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/twips.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace folders {
 namespace {

@@ -15,7 +15,7 @@
 #include "foundations/sub_class.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace folders {
 namespace {

@@ -7,7 +7,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "platform/ui/message_box.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace AppHelp {
 

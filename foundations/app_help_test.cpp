@@ -10,7 +10,7 @@
 #include <QFile>
 
 #include "foundations/log_writer.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

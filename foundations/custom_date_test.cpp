@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #include "foundations/log_writer.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

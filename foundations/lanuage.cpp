@@ -1,8 +1,8 @@
 #include "foundations/lanuage.h"
 
 #include "foundations/resource_texts.h"
-#include "shell/state/shell_globals.h"
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 
 namespace Lanuage {
 

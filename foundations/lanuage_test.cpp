@@ -8,8 +8,8 @@
 
 #include "foundations/log_writer.h"
 #include "foundations/resource_texts.h"
-#include "shell/state/shell_globals.h"
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 QString g_sPendingLogText;
 

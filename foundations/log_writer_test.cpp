@@ -3,7 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

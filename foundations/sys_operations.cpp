@@ -22,7 +22,7 @@
 #include "foundations/message_boxes.h"
 #include "foundations/sys_operations_links.h"
 #include "platform/dao/database.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace SysOperations {
 namespace {

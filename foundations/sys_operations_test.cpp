@@ -18,7 +18,7 @@
 #include "foundations/test_log.h"
 #include "foundations/test_viewer.h"
 #include "platform/dao/database.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundations/log_writer.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 class TestLog {

@@ -8,7 +8,7 @@
 
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"

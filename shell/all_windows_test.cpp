@@ -50,10 +50,10 @@
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/program_hooks.h"
 #include "shell/settings/settings_host.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "database/state/database_globals.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "reader/reader_edition.h"
 #include "shell/message_window.h"
 #include "shell/startup/program_version.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

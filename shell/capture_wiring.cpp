@@ -9,7 +9,7 @@
 #include "folders/main_folders.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "viewer/main_viewer.h"
 
 namespace shell {

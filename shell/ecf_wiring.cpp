@@ -21,7 +21,7 @@
 #include "shell/frm_main.h"
 #include "shell/layout/main_layout.h"
 #include "shell/menus/main_menus.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "commandserver/ecf_trace.h"
 
 namespace shell {

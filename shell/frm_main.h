@@ -29,7 +29,7 @@
 #include "foundations/c_scrollbars.h"
 #include "foundations/ex_viewer_wait_link.h"
 #include "foundations/sub_class.h"
-#include "shell/occupied/main_window_binding.h"
+#include "foundations/program_state/main_window_binding.h"
 
 class QLabel;
 

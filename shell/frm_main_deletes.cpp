@@ -17,8 +17,8 @@
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
-#include "shell/occupied/occupied.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "viewer/main_viewer.h"
 
 namespace {

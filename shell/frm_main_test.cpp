@@ -13,9 +13,9 @@
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
 #include "shell/layout/main_layout.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "viewer/main_viewer.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "shell/message_window.h"
 #include "shell/splash_log.h"
 #include "shell/startup/log_header.h"
-#include "shell/startup/prog_state.h"
+#include "foundations/program_state/prog_state.h"
 #include "shell/startup/single_instance.h"
-#include "shell/state/shell_globals.h"
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 
 namespace frmSplash {
 namespace {

@@ -18,7 +18,7 @@
 #include "foundations/sys_info.h"
 #include "foundations/version_info.h"
 #include "shell/startup/program_version.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace HP {
 namespace {

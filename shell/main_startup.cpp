@@ -26,11 +26,11 @@
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/startup/install_log.h"
 #include "shell/startup/main_settings.h"
-#include "shell/state/shell_globals.h"
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 #include "viewer/main_viewer.h"
 
 namespace shell {

@@ -14,9 +14,9 @@
 #include "foundations/test_log.h"
 #include "shell/frm_main.h"
 #include "shell/message_window.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/startup/main_settings.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

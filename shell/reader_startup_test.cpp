@@ -17,7 +17,7 @@
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
 #include "shell/message_window.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "foundations/frm_debug.h"
 #include "foundations/registry.h"
 #include "foundations/sys_info.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace frmSplash {
 

@@ -10,7 +10,7 @@
 #include "foundations/frm_debug.h"
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 

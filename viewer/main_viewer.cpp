@@ -15,7 +15,7 @@
 #include "platform/dao/database.h"
 #include "platform/imaging/imaging_control.h"
 #include "reader/reader_edition.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "viewer/item_kind.h"
 #include "viewer/page_rows.h"
 #include "viewer/picture_source.h"

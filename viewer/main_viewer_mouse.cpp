@@ -13,7 +13,7 @@
 #include "foundations/log_writer.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "reader/reader_edition.h"
 #include "viewer/main_viewer.h"
 #include "viewer/viewer_math.h"

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "viewer/active_list.h"
 #include "viewer/main_viewer.h"
 #include "viewer/viewer_math.h"

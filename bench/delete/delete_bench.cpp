@@ -27,7 +27,7 @@
 #include "editing/remove_page.h"
 #include "foundations/frm_progress.h"
 #include "platform/dao/dutch_collation.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace {
 

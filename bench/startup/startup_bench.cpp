@@ -28,8 +28,8 @@
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
 #include "shell/message_window.h"
-#include "shell/state/shell_globals.h"
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "shell/bars/toolbar_pictures.h"
 #include "shell/bars/toolbar_specs.h"
 #include "shell/menus/main_menus.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 

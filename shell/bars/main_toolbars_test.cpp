@@ -12,7 +12,7 @@
 #include "foundations/test_colour_log.h"
 #include "platform/ui/twips.h"
 #include "shell/menus/main_menus.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

@@ -15,8 +15,8 @@
 #include "shell/dispatch/dispatcher.h"
 #include "shell/dispatch/wait_state.h"
 #include "shell/menus/main_menus.h"
-#include "shell/occupied/occupied.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "viewer/main_viewer.h"
 
 namespace shell {

@@ -18,9 +18,9 @@
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/wait_state.h"
 #include "shell/menus/main_menus.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/startup/program_version.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "viewer/main_viewer.h"
 
 bool g_bEcfWaitState = false;

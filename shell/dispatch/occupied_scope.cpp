@@ -1,6 +1,6 @@
 #include "shell/dispatch/occupied_scope.h"
 
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace shell {
 

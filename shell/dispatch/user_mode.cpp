@@ -5,7 +5,7 @@
 #include "foundations/log_writer.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/menus/main_menus.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace shell {
 namespace {

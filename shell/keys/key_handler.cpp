@@ -7,8 +7,8 @@
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "reader/reader_edition.h"
-#include "shell/occupied/occupied.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "database/state/database_globals.h"
-#include "shell/occupied/occupied.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace shell {

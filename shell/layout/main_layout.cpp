@@ -10,7 +10,7 @@
 #include "platform/ui/twips.h"
 #include "shell/layout/geometry_store.h"
 #include "shell/layout/show_controls.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 bool g_bCoolBarShown = false;
 

@@ -11,7 +11,7 @@
 #include "foundations/registry.h"
 #include "platform/ui/twips.h"
 #include "shell/layout/geometry_store.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

@@ -9,7 +9,7 @@
 #include "foundations/lanuage.h"
 #include "reader/reader_edition.h"
 #include "shell/menus/menu_rules.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

@@ -34,7 +34,7 @@
 #include "shell/settings/settings_host.h"
 #include "shell/settings/words_store.h"
 #include "database/word_list.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"

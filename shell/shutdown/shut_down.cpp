@@ -7,8 +7,8 @@
 
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
-#include "shell/occupied/occupied.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 

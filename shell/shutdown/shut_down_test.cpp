@@ -12,9 +12,9 @@
 
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/shutdown/signal_notifier.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

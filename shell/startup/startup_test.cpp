@@ -1,6 +1,6 @@
 #include "shell/startup/install_log.h"
 #include "shell/startup/log_header.h"
-#include "shell/startup/prog_state.h"
+#include "foundations/program_state/prog_state.h"
 #include "shell/startup/single_instance.h"
 
 #include "foundations/registry.h"

@@ -1,4 +1,4 @@
-#include "shell/startup/prog_state.h"
+#include "foundations/program_state/prog_state.h"
 
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"

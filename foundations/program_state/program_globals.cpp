@@ -1,4 +1,4 @@
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 std::uint8_t g_nLogLevel = 0;
 bool g_bDebugWindow = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Program-wide values owned by the shell: set during start-up, read by every
+// Program-wide values: set by the shell during start-up, read by every
 // layer. User-interface thread only.
 
 #include <QString>

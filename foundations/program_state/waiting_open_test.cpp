@@ -14,8 +14,8 @@
 #include "foundations/sys_operations_links.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_viewer.h"
-#include "shell/occupied/main_window_binding.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/main_window_binding.h"
+#include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

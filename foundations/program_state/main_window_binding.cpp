@@ -1,6 +1,6 @@
-#include "shell/occupied/main_window_binding.h"
+#include "foundations/program_state/main_window_binding.h"
 
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 namespace shell {
 

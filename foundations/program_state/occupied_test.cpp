@@ -1,6 +1,6 @@
 // The busy state on a real main window with an owned window beside it.
 
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 
 #include <QWidget>
 

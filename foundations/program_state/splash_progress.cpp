@@ -1,6 +1,6 @@
-#include "shell/state/splash_progress.h"
+#include "foundations/program_state/splash_progress.h"
 
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 
 namespace frmSplash {
 namespace {

@@ -18,9 +18,9 @@
 #include "shell/dispatch/wait_state.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
-#include "shell/occupied/occupied.h"
+#include "foundations/program_state/occupied.h"
 #include "shell/program_hooks.h"
-#include "shell/state/shell_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_child.h"
 
 namespace {
