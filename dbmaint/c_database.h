@@ -38,6 +38,8 @@ class CDatabase {
   void SetProblemList(QTreeWidget* list) { problemList_ = list; }
   QTreeWidget* ProblemList() const { return problemList_; }
   void SetOwner(QWidget* owner) { owner_ = owner; }
+  // The sub-database list a renumbering refills (the main window's lvPicbases).
+  void SetPdbList(QTreeWidget* list) { refillList_ = list; }
 
   // The template with the file name and password put in; a value that holds
   // ";", a quote or outer blanks is quoted so the string reads back as given.
@@ -66,6 +68,20 @@ class CDatabase {
                     QString& sDate, QString& sZip);
   bool RemoveDoc(std::int32_t nPicId);
 
+  // Sub databases: the list and its repairs, and the renumbering to 1..n.
+  // ManagePdbList reports its errors in boxes and goes on; UnlinkUnused
+  // changes files and tables together or not at all (a failure is logged,
+  // shown while m_bShowErrors, and leaves the archive as it was).
+  bool ManagePdbList(QTreeWidget* list);
+  void UnlinkUnused(bool bRefill);
+  // Finishes or takes back a renumbering a crash interrupted; False when a
+  // plan is left that could not be settled.
+  bool FinishRenumbering();
+  // Main folder + "/" + main base name + "_" + number + ".pdb".
+  QString CanonicalPdbPath(std::int32_t number) const;
+  // "#,###,###KB" of the length in whole kilobytes ("KB" under one).
+  static QString FormatKilobytes(std::int64_t bytes);
+
  private:
   friend class CDatabaseTestAccess;
 
@@ -75,9 +91,11 @@ class CDatabase {
                      const QString& sName, const QString& sVirtPath);
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
+  std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
 
   QPointer<QTreeWidget> problemList_;
   QPointer<QWidget> owner_;
+  QPointer<QTreeWidget> refillList_;
 };
 
 }  // namespace dbmaint

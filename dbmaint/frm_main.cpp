@@ -384,7 +384,34 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
   m_bMissingPdbs = true;
   SetCaption(m_sDatabaseName.isEmpty() ? Tools::LoadResString(1)
                                        : Tools::LoadResString(1) + " - [" + m_sDatabaseName + "]");
+  if (!m_sDatabaseName.isEmpty()) {
+    m_bMissingPdbs = !ListSubDatabases();
+    if (!self) return;
+  }
   UpdateMenus();
+}
+
+bool frmMain::ListSubDatabases() {
+  QPointer<frmMain> self(this);
+  const std::shared_ptr<CDatabase> database = DatabasePtr();
+  database->SetPdbList(lvPicbases);
+  // Any failure leaves the database open with its sub databases taken as
+  // missing; the boxes below run event loops, so the window may go meanwhile.
+  try {
+    if (!database->FinishRenumbering()) return false;
+    database->ManagePdbList(lvPicbases);
+    if (!self) return false;
+    database->UnlinkUnused(false);
+    if (!self) return false;
+    return database->ManagePdbList(lvPicbases);
+  } catch (const std::exception& e) {
+    Tools::WriteLog("The sub databases could not be listed: " + QString::fromUtf8(e.what()));
+    if (self) {
+      ui::MsgBox(QString::fromUtf8(e.what()), QMessageBox::Warning, QMessageBox::Ok,
+                 Tools::LoadResString(86), QMessageBox::NoButton, this);
+    }
+    return false;
+  }
 }
 
 short frmMain::GetDatabaseVersion(const QString& sDatabaseName, const QString& sV4Pwd,

@@ -77,10 +77,15 @@ TEST_F(FrmMainTest, OpensEachKindOfArchiveWithItsPassword) {
         << c.name;
     EXPECT_EQ(w.windowTitle(), kCaption + " - [" + main_ + "]") << c.name;
     EXPECT_TRUE(databaseMenusEnabled(w)) << c.name;
-    EXPECT_FALSE(w.miReorganize->isEnabled()) << c.name;  // sub databases not listed yet
+    EXPECT_FALSE(w.miReorganize->isEnabled()) << c.name;  // no sub database: taken as missing
+    EXPECT_TRUE(w.m_bMissingPdbs) << c.name;
     const QString log = main_.left(main_.size() - 4) + ".log";
     EXPECT_EQ(dbmaint::g_sLogFileName, log);
-    EXPECT_EQ(dbmainttest::readText(log), "Connected to " + main_ + "\r\n") << c.name;
+    // The connection first, then the sub-database list's lines.
+    const QStringList lines = dbmainttest::readText(log).split("\r\n");
+    ASSERT_GE(lines.size(), 2) << c.name;
+    EXPECT_EQ(lines[0], "Connected to " + main_) << c.name;
+    EXPECT_EQ(lines[1], "There were 0 document links found that referenced invalid sub 0") << c.name;
     // Version 0 shows the Tenvaro attempt's boxes before the empty password opens it.
     EXPECT_EQ(answerer.boxes().isEmpty(), c.version != 0) << c.name;
   }
