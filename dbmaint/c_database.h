@@ -68,6 +68,17 @@ class CDatabase {
                     QString& sDate, QString& sZip);
   bool RemoveDoc(std::int32_t nPicId);
 
+  // The open database's version (5, 4; 2, 1 or 0 for Tenvaro's), set by
+  // the main window.
+  std::int16_t m_nVersion = 0;
+
+  // Folders: empty ones reported (with the progress window); follow-up
+  // pages without their head made single documents; the pages of each
+  // multipage document numbered 2, 3, ... (version 5 only).
+  void AnalyseFolders();
+  void CheckMultipageParentMissing();
+  void MultipageRenumberPages();
+
   // Sub databases: the list and its repairs, and the renumbering to 1..n.
   // ManagePdbList reports its errors in boxes and goes on; UnlinkUnused
   // changes files and tables together or not at all (a failure is logged,

@@ -367,6 +367,7 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
       // Its boxes ran event loops.
       if (!self) return;
       m_nVersion = outcome.version;
+      database->m_nVersion = outcome.version;
       if (outcome.opened) {
         g_sDatabasePassword = outcome.password;
         m_sDatabaseName = *path;
