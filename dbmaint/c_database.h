@@ -21,6 +21,8 @@
 
 namespace dbmaint {
 
+class frmProgress;
+
 class CDatabase {
  public:
   CDatabase() = default;
@@ -72,6 +74,12 @@ class CDatabase {
   // the main window.
   std::int16_t m_nVersion = 0;
 
+  // The check of the whole database by the flags: 64 the folders alone,
+  // else the document loop. m_bAnalysed tells whether the last run ended
+  // uncancelled.
+  void Analyse(AnalyseFlags Flags, std::int16_t nVersion);
+  bool m_bAnalysed = false;
+
   // Folders: empty ones reported (with the progress window); follow-up
   // pages without their head made single documents; the pages of each
   // multipage document numbered 2, 3, ... (version 5 only).
@@ -103,6 +111,7 @@ class CDatabase {
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
+  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
 
   QPointer<QTreeWidget> problemList_;
   QPointer<QWidget> owner_;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -176,6 +178,18 @@ void frmMain::buildMenus() {
   connect(miDocumentInfo, &QAction::triggered, this, [this] { ShowInformation(); });
   connect(miRemoveDocs, &QAction::triggered, this, [this] { RemoveDocuments(); });
   connect(miAbout, &QAction::triggered, this, [this] { About(); });
+  // The Check presets; the empty-folder check logs the Normal line.
+  const struct {
+    int item;
+    AnalyseFlags flags;
+    const char* line;
+  } presets[] = {{1, 23, "Normal database check started "},
+                 {2, 63, "Thorough database check started "},
+                 {4, 64, "Normal database check started "}};
+  for (const auto& p : presets) {
+    connect(miCheckSub[p.item], &QAction::triggered, this,
+            [this, p] { Check(p.flags, QString::fromLatin1(p.line)); });
+  }
 }
 
 void frmMain::loadTexts() {
@@ -390,6 +404,30 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
     if (!self) return;
   }
   UpdateMenus();
+}
+
+void frmMain::Check(AnalyseFlags flags, const QString& logLine) {
+  QPointer<frmMain> self(this);
+  const std::shared_ptr<CDatabase> database = DatabasePtr();
+  const QDateTime now = QDateTime::currentDateTime();
+  Tools::WriteLog(logLine + QLocale().toString(now.date(), QLocale::ShortFormat) + " " +
+                  QLocale().toString(now.time(), QLocale::ShortFormat));
+  database->SetProblemList(lvDocuments);
+  database->SetOwner(this);
+  {
+    WaitCursor hourglass;
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    try {
+      if (self) database->Analyse(flags, m_nVersion);
+    } catch (const std::exception& e) {
+      Tools::WriteLog("The check ended with an error: " + QString::fromUtf8(e.what()));
+    }
+  }
+  if (!self) return;
+  if (flags != CHECK_FOLDERS) m_bAnalysed = database->m_bAnalysed;
+  setEnabled(true);
+  activateWindow();
 }
 
 bool frmMain::ListSubDatabases() {

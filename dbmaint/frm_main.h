@@ -76,6 +76,9 @@ class frmMain : public QMainWindow {
   // list, the renumbering, the list again. True when no sub database is
   // missing.
   bool ListSubDatabases();
+  // A Check preset: its log line with the date and time, then the check
+  // with the window disabled.
+  void Check(AnalyseFlags flags, const QString& logLine);
 
   // The window's inner area and the splitter line, in twips.
   double InnerWidthTwips() const;
