@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDate>
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
@@ -173,6 +174,54 @@ TEST_F(AnalyseTest, CancelEndsAfterTheCurrentDocument) {
   cancel.stop();
   EXPECT_EQ(reported().size(), 1);
   EXPECT_FALSE(db_.m_bAnalysed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnalyseTest, LinkAnalysisRepairsOnlyWhatItWrites) {
+  const qint32 healthy = addRow("healthy", 0, false, 2);
+  putPicture(sub2_, healthy, "page");
+  putPicture(sub1_, healthy, "");  // a stray empty copy elsewhere
+  const qint32 empty = addRow("empty", 0, false, 1);
+  putPicture(sub1_, empty, "");
+  putPicture(sub2_, empty, "the real page");
+  const qint32 orphan = addRow("orphan page", 0, false, 1);
+  run("UPDATE Folders SET Template1 = 'MC99999', Page = 4 WHERE ID = ?1", {orphan});
+  putPicture(sub1_, orphan, "page");
+  putPicture(sub1_, 500, "no row");
+  putPicture(sub1_, 501, "");
+  openMain();
+  db_.m_nVersion = 5;
+  db_.m_bShowErrors = false;
+  MessageBoxAnswerer answerer;
+  db_.Analyse(32, 5);
+  EXPECT_EQ(reported(), QStringList({"empty \\ 2176", "orphan page \\ 2304", "Fixed 500 \\ 2064"}));
+  EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {healthy}).toInt(), 2);
+  EXPECT_EQ(count(sub1_, "SELECT COUNT(*) FROM Pictures WHERE ID IN (?1, ?2, ?3)", {healthy, empty, 501}), 0);
+  EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {empty}).toInt(), 2);
+  EXPECT_TRUE(scalar(main_, "SELECT Template1 FROM Folders WHERE ID = ?1", {orphan}).isNull());
+  EXPECT_EQ(scalar(main_, "SELECT Date || ' ' || DatabaseID || ' ' || coalesce(Parent, 'top') FROM Folders WHERE ID = 500").toString(),
+            QDate::currentDate().toString("yyyyMMdd") + " 1 top");
+  EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("501 - Empty unreferenced document detected: deleting"));
+  EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+}
+
+TEST_F(AnalyseTest, LinkAnalysisEndsAtAMissingSubDatabaseAndLeavesPagesInVersionFour) {
+  const qint32 orphan = addRow("orphan page", 0, false, 1);
+  run("UPDATE Folders SET Template1 = 'MC77', Page = 4 WHERE ID = ?1", {orphan});
+  putPicture(sub1_, orphan, "page");
+  run("INSERT INTO Databases (ID, Database) VALUES (3, ?1)", {folder_ + "/Scan_3.pdb"});
+  putPicture(sub2_, 900, "no row");  // lies beyond the missing one in the engine's order
+  openMain();
+  db_.m_nVersion = 4;
+  MessageBoxAnswerer answerer;
+  db_.AnalyseLinkTo();
+  EXPECT_EQ(scalar(main_, "SELECT Template1 FROM Folders WHERE ID = ?1", {orphan}).toString(), "MC77");
+  ASSERT_FALSE(reported().isEmpty());
+  EXPECT_EQ(reported().last(), "  2");
+  EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
 }
 
 }  // namespace

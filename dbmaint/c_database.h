@@ -78,6 +78,10 @@ class CDatabase {
   // else the document loop. m_bAnalysed tells whether the last run ended
   // uncancelled.
   void Analyse(AnalyseFlags Flags, std::int16_t nVersion);
+  // Every picture of every listed sub database against its document row:
+  // rows made for pictures without one, orphaned pages made single, empty
+  // pictures relinked or reported. Ends at a sub database it cannot open.
+  void AnalyseLinkTo();
   bool m_bAnalysed = false;
 
   // Folders: empty ones reported (with the progress window); follow-up
@@ -116,6 +120,7 @@ class CDatabase {
   QPointer<QTreeWidget> problemList_;
   QPointer<QWidget> owner_;
   QPointer<QTreeWidget> refillList_;
+  bool linkAnalysisCancelled_ = false;
 };
 
 }  // namespace dbmaint

@@ -173,11 +173,14 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
     step([&] { Tools::CloseRecordset(documents); });
     cancelled = !window || !window->isVisible();
   }
-  // The link analysis of bit 32 is not part of this build; the window goes.
-  (void)checkLinks;
   if (window) {
     window->hide();
     window->deleteLater();
+  }
+  if (checkLinks && !cancelled) {
+    // It shows its own window; a cancel there counts as the run's.
+    step([&] { AnalyseLinkTo(); });
+    cancelled = linkAnalysisCancelled_;
   }
   m_bAnalysed = !cancelled;
   m_bShowErrors = savedShowErrors;

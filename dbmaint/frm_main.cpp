@@ -183,7 +183,8 @@ void frmMain::buildMenus() {
     int item;
     AnalyseFlags flags;
     const char* line;
-  } presets[] = {{1, 23, "Normal database check started "},
+  } presets[] = {{0, 32, "Quick database check started "},
+                 {1, 23, "Normal database check started "},
                  {2, 63, "Thorough database check started "},
                  {4, 64, "Normal database check started "}};
   for (const auto& p : presets) {
