@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 
 #include "database/archive_passwords.h"
+#include "database/archive_templates.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/frm_about.h"
 #include "dbmaint/frm_information.h"
@@ -492,6 +495,37 @@ TEST(DbmaintProgram, StartsFromTheProgramFolder) {
   EXPECT_EQ(program.state(), QProcess::Running);
   program.kill();
   program.waitForFinished(3000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrmMainTest, OpenRenumbersAndTheCheckMenuRunsTheCheck) {
+  makeMain("Scan.dat");
+  const QString sub = folder_ + "/Scan_4.pdb";
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  run("INSERT INTO Databases (ID, Database) VALUES (4, ?1)", {sub});
+  const qint32 doc = addRow("Letter", 0, false, 4);
+  putPicture(sub, doc, "page");
+  const qint32 lost = addRow("Lost", 0, false, 4);
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  ASSERT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_FALSE(w.m_bMissingPdbs);
+  ASSERT_EQ(w.lvPicbases->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvPicbases->topLevelItem(0)->text(0), folder_ + "/Scan_1.pdb");
+  EXPECT_TRUE(w.miReorganize->isEnabled());
+  w.miCheckSub[1]->trigger();
+  ASSERT_EQ(w.lvDocuments->topLevelItemCount(), 1);
+  EXPECT_EQ(dbmaint::ListRows::Key(w.lvDocuments->topLevelItem(0)), "ID" + QString::number(lost));
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_TRUE(w.m_bAnalysed);
+  const QString log = dbmainttest::readText(folder_ + "/Scan.log");
+  EXPECT_TRUE(log.contains("Normal database check started " +
+                           QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + " "));
+  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 }  // namespace
