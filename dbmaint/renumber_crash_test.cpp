@@ -197,7 +197,7 @@ TEST(RenumberCrash, KilledAnywhereTheNextOpenSettlesIt) {
   QElapsedTimer clock;
   clock.start();
   int kills = 0, afterFirstRename = 0, interrupted = 0;
-  constexpr int kRounds = 16;
+  constexpr int kRounds = 48;
   for (int round = 1; round <= kRounds; ++round) {
     const QString main = copyOf(o, round);
     const QString folder = QFileInfo(main).absolutePath();
