@@ -21,6 +21,8 @@
 
 namespace dbmaint {
 
+class frmProgress;
+
 class CDatabase {
  public:
   CDatabase() = default;
@@ -38,6 +40,8 @@ class CDatabase {
   void SetProblemList(QTreeWidget* list) { problemList_ = list; }
   QTreeWidget* ProblemList() const { return problemList_; }
   void SetOwner(QWidget* owner) { owner_ = owner; }
+  // The sub-database list a renumbering refills (the main window's lvPicbases).
+  void SetPdbList(QTreeWidget* list) { refillList_ = list; }
 
   // The template with the file name and password put in; a value that holds
   // ";", a quote or outer blanks is quoted so the string reads back as given.
@@ -66,6 +70,41 @@ class CDatabase {
                     QString& sDate, QString& sZip);
   bool RemoveDoc(std::int32_t nPicId);
 
+  // The open database's version (5, 4; 2, 1 or 0 for Tenvaro's), set by
+  // the main window.
+  std::int16_t m_nVersion = 0;
+
+  // The check of the whole database by the flags: 64 the folders alone,
+  // else the document loop. m_bAnalysed tells whether the last run ended
+  // uncancelled.
+  void Analyse(AnalyseFlags Flags, std::int16_t nVersion);
+  // Every picture of every listed sub database against its document row:
+  // rows made for pictures without one, orphaned pages made single, empty
+  // pictures relinked or reported. Ends at a sub database it cannot open.
+  void AnalyseLinkTo();
+  bool m_bAnalysed = false;
+
+  // Folders: empty ones reported (with the progress window); follow-up
+  // pages without their head made single documents; the pages of each
+  // multipage document numbered 2, 3, ... (version 5 only).
+  void AnalyseFolders();
+  void CheckMultipageParentMissing();
+  void MultipageRenumberPages();
+
+  // Sub databases: the list and its repairs, and the renumbering to 1..n.
+  // ManagePdbList reports its errors in boxes and goes on; UnlinkUnused
+  // changes files and tables together or not at all (a failure is logged,
+  // shown while m_bShowErrors, and leaves the archive as it was).
+  bool ManagePdbList(QTreeWidget* list);
+  void UnlinkUnused(bool bRefill);
+  // Finishes or takes back a renumbering a crash interrupted; False when a
+  // plan is left that could not be settled.
+  bool FinishRenumbering();
+  // Main folder + "/" + main base name + "_" + number + ".pdb".
+  QString CanonicalPdbPath(std::int32_t number) const;
+  // "#,###,###KB" of the length in whole kilobytes ("KB" under one).
+  static QString FormatKilobytes(std::int64_t bytes);
+
  private:
   friend class CDatabaseTestAccess;
 
@@ -75,9 +114,13 @@ class CDatabase {
                      const QString& sName, const QString& sVirtPath);
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
+  std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
+  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
 
   QPointer<QTreeWidget> problemList_;
   QPointer<QWidget> owner_;
+  QPointer<QTreeWidget> refillList_;
+  bool linkAnalysisCancelled_ = false;
 };
 
 }  // namespace dbmaint

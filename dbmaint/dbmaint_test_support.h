@@ -56,5 +56,8 @@ class CDatabaseTestAccess {
     db.ReportProblem(id, code, path, name, virtPath);
   }
   static std::int32_t GetParentId(CDatabase& db, std::int32_t id) { return db.GetParentId(id); }
+  static std::int32_t FindAlternativePicbase(CDatabase& db, std::int32_t skip, std::int32_t id) {
+    return db.FindAlternativePicbase(skip, id);
+  }
 };
 }  // namespace dbmaint

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -176,6 +178,19 @@ void frmMain::buildMenus() {
   connect(miDocumentInfo, &QAction::triggered, this, [this] { ShowInformation(); });
   connect(miRemoveDocs, &QAction::triggered, this, [this] { RemoveDocuments(); });
   connect(miAbout, &QAction::triggered, this, [this] { About(); });
+  // The Check presets; the empty-folder check logs the Normal line.
+  const struct {
+    int item;
+    AnalyseFlags flags;
+    const char* line;
+  } presets[] = {{0, 32, "Quick database check started "},
+                 {1, 23, "Normal database check started "},
+                 {2, 63, "Thorough database check started "},
+                 {4, 64, "Normal database check started "}};
+  for (const auto& p : presets) {
+    connect(miCheckSub[p.item], &QAction::triggered, this,
+            [this, p] { Check(p.flags, QString::fromLatin1(p.line)); });
+  }
 }
 
 void frmMain::loadTexts() {
@@ -367,6 +382,7 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
       // Its boxes ran event loops.
       if (!self) return;
       m_nVersion = outcome.version;
+      database->m_nVersion = outcome.version;
       if (outcome.opened) {
         g_sDatabasePassword = outcome.password;
         m_sDatabaseName = *path;
@@ -384,7 +400,58 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
   m_bMissingPdbs = true;
   SetCaption(m_sDatabaseName.isEmpty() ? Tools::LoadResString(1)
                                        : Tools::LoadResString(1) + " - [" + m_sDatabaseName + "]");
+  if (!m_sDatabaseName.isEmpty()) {
+    m_bMissingPdbs = !ListSubDatabases();
+    if (!self) return;
+  }
   UpdateMenus();
+}
+
+void frmMain::Check(AnalyseFlags flags, const QString& logLine) {
+  QPointer<frmMain> self(this);
+  const std::shared_ptr<CDatabase> database = DatabasePtr();
+  const QDateTime now = QDateTime::currentDateTime();
+  Tools::WriteLog(logLine + QLocale().toString(now.date(), QLocale::ShortFormat) + " " +
+                  QLocale().toString(now.time(), QLocale::ShortFormat));
+  database->SetProblemList(lvDocuments);
+  database->SetOwner(this);
+  {
+    WaitCursor hourglass;
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    try {
+      if (self) database->Analyse(flags, m_nVersion);
+    } catch (const std::exception& e) {
+      Tools::WriteLog("The check ended with an error: " + QString::fromUtf8(e.what()));
+    }
+  }
+  if (!self) return;
+  if (flags != CHECK_FOLDERS) m_bAnalysed = database->m_bAnalysed;
+  setEnabled(true);
+  activateWindow();
+}
+
+bool frmMain::ListSubDatabases() {
+  QPointer<frmMain> self(this);
+  const std::shared_ptr<CDatabase> database = DatabasePtr();
+  database->SetPdbList(lvPicbases);
+  // Any failure leaves the database open with its sub databases taken as
+  // missing; the boxes below run event loops, so the window may go meanwhile.
+  try {
+    if (!database->FinishRenumbering()) return false;
+    database->ManagePdbList(lvPicbases);
+    if (!self) return false;
+    database->UnlinkUnused(false);
+    if (!self) return false;
+    return database->ManagePdbList(lvPicbases);
+  } catch (const std::exception& e) {
+    Tools::WriteLog("The sub databases could not be listed: " + QString::fromUtf8(e.what()));
+    if (self) {
+      ui::MsgBox(QString::fromUtf8(e.what()), QMessageBox::Warning, QMessageBox::Ok,
+                 Tools::LoadResString(86), QMessageBox::NoButton, this);
+    }
+    return false;
+  }
 }
 
 short frmMain::GetDatabaseVersion(const QString& sDatabaseName, const QString& sV4Pwd,

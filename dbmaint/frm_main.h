@@ -72,6 +72,13 @@ class frmMain : public QMainWindow {
   // The Open command after its dialog: the chosen path, or none when the
   // user cancelled.
   void OpenChosen(const std::optional<QString>& path);
+  // The open's last step: a renumbering a crash left is settled, then the
+  // list, the renumbering, the list again. True when no sub database is
+  // missing.
+  bool ListSubDatabases();
+  // A Check preset: its log line with the date and time, then the check
+  // with the window disabled.
+  void Check(AnalyseFlags flags, const QString& logLine);
 
   // The window's inner area and the splitter line, in twips.
   double InnerWidthTwips() const;

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 
 #include "database/archive_passwords.h"
+#include "database/archive_templates.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/frm_about.h"
 #include "dbmaint/frm_information.h"
@@ -77,10 +80,15 @@ TEST_F(FrmMainTest, OpensEachKindOfArchiveWithItsPassword) {
         << c.name;
     EXPECT_EQ(w.windowTitle(), kCaption + " - [" + main_ + "]") << c.name;
     EXPECT_TRUE(databaseMenusEnabled(w)) << c.name;
-    EXPECT_FALSE(w.miReorganize->isEnabled()) << c.name;  // sub databases not listed yet
+    EXPECT_FALSE(w.miReorganize->isEnabled()) << c.name;  // no sub database: taken as missing
+    EXPECT_TRUE(w.m_bMissingPdbs) << c.name;
     const QString log = main_.left(main_.size() - 4) + ".log";
     EXPECT_EQ(dbmaint::g_sLogFileName, log);
-    EXPECT_EQ(dbmainttest::readText(log), "Connected to " + main_ + "\r\n") << c.name;
+    // The connection first, then the sub-database list's lines.
+    const QStringList lines = dbmainttest::readText(log).split("\r\n");
+    ASSERT_GE(lines.size(), 2) << c.name;
+    EXPECT_EQ(lines[0], "Connected to " + main_) << c.name;
+    EXPECT_EQ(lines[1], "There were 0 document links found that referenced invalid sub 0") << c.name;
     // Version 0 shows the Tenvaro attempt's boxes before the empty password opens it.
     EXPECT_EQ(answerer.boxes().isEmpty(), c.version != 0) << c.name;
   }
@@ -487,6 +495,37 @@ TEST(DbmaintProgram, StartsFromTheProgramFolder) {
   EXPECT_EQ(program.state(), QProcess::Running);
   program.kill();
   program.waitForFinished(3000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrmMainTest, OpenRenumbersAndTheCheckMenuRunsTheCheck) {
+  makeMain("Scan.dat");
+  const QString sub = folder_ + "/Scan_4.pdb";
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  run("INSERT INTO Databases (ID, Database) VALUES (4, ?1)", {sub});
+  const qint32 doc = addRow("Letter", 0, false, 4);
+  putPicture(sub, doc, "page");
+  const qint32 lost = addRow("Lost", 0, false, 4);
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  ASSERT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_FALSE(w.m_bMissingPdbs);
+  ASSERT_EQ(w.lvPicbases->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvPicbases->topLevelItem(0)->text(0), folder_ + "/Scan_1.pdb");
+  EXPECT_TRUE(w.miReorganize->isEnabled());
+  w.miCheckSub[1]->trigger();
+  ASSERT_EQ(w.lvDocuments->topLevelItemCount(), 1);
+  EXPECT_EQ(dbmaint::ListRows::Key(w.lvDocuments->topLevelItem(0)), "ID" + QString::number(lost));
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_TRUE(w.m_bAnalysed);
+  const QString log = dbmainttest::readText(folder_ + "/Scan.log");
+  EXPECT_TRUE(log.contains("Normal database check started " +
+                           QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + " "));
+  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ inline constexpr ProblemCode MULTIPAGE_ORPHAN_FIXED = 2304;
 inline constexpr ProblemCode CORRUPT_DOCUMENT_FIXED = 3072;
 inline constexpr ProblemCode EMPTY_FOLDER = 5632;
 
+// The bits that select the checks of one run of CDatabase::Analyse.
+using AnalyseFlags = std::int16_t;
+inline constexpr AnalyseFlags CHECK_BASIC = 1;
+inline constexpr AnalyseFlags CHECK_VIRTUAL_PATH = 2;
+inline constexpr AnalyseFlags CHECK_EMPTY = 4;
+inline constexpr AnalyseFlags CHECK_DECODE = 8;
+inline constexpr AnalyseFlags CHECK_MISSING = 16;
+inline constexpr AnalyseFlags CHECK_LINKS = 32;
+inline constexpr AnalyseFlags CHECK_FOLDERS = 64;
+
 // How a problem is logged and listed.
 struct ProblemReportText {
   QString logText;        // follows the document's name in the log line

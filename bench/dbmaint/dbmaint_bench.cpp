@@ -1,0 +1,198 @@
+// The maintenance tool on a large archive through the real CDatabase: the
+// open's list and renumbering, then the thorough check, each phase in a
+// child process of its own (time and peak memory), against SQLite's own
+// integrity check of the same files in the same run (the ratio).
+//
+//   dbmaint_bench [--documents N=100000] [--subdatabases K=10] [--keep DIR]
+//
+// With --keep the archive is made in DIR and left there with its log,
+// manifest.txt ("sha256 id path" per non-empty page before the run) and
+// planted.txt ("kind id" of the planted faults).
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "database/compact_test_archive.h"
+#include "database/sub_database.h"
+#include "dbmaint/c_database.h"
+#include "dbmaint/globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
+
+extern char** environ;
+
+namespace {
+
+QString v5() { return archive::password(archive::PasswordRole::Version5); }
+
+QString randomName(QRandomGenerator& random) {
+  static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789   ";
+  QString name;
+  const int length = 4 + int(random.bounded(20));
+  for (int i = 0; i < length; ++i) name += QChar(chars[random.bounded(int(sizeof chars - 1))]);
+  return name.trimmed().isEmpty() ? QStringLiteral("x") : name;
+}
+
+// The archive: K sub databases numbered 3, 7, 11, ..., N documents spread
+// over them, and one of each planted fault.
+QString makeArchive(const QString& folder, int documents, int subCount) {
+  QRandomGenerator random(7);
+  const QString main = folder + "/Bench Archive.dat";
+  archive::writeTemplate(archive::Template::Folders, main);
+  dao::Database db = dao::Database::open(main, false, false, testarchive::connect());
+  std::vector<dao::Database> subs;
+  std::vector<int> ids;
+  std::vector<QString> paths;
+  for (int k = 0; k < subCount; ++k) {
+    ids.push_back(4 * k + 3);
+    paths.push_back(archive::subDatabasePath(main, ids.back()));
+    archive::writeTemplate(archive::Template::Pictures, paths.back());
+    db.execute("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {ids.back(), paths.back()});
+    subs.push_back(dao::Database::open(paths.back(), false, false, testarchive::connect()));
+  }
+  QFile manifestFile(folder + "/manifest.txt");
+  manifestFile.open(QIODevice::WriteOnly);
+  QTextStream manifest(&manifestFile);
+  db.beginTrans();
+  for (auto& s : subs) s.beginTrans();
+  const qint32 folderId = [&] {
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder) VALUES ('Folder', 0, 1)");
+    return db.openRecordset("SELECT max(ID) FROM Folders").field(0).value().toInt();
+  }();
+  QByteArray pages[16];
+  for (QByteArray& p : pages) p = testarchive::pagePng(40, random);
+  for (int i = 0; i < documents; ++i) {
+    const int k = int(random.bounded(subCount));
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID) VALUES (?1, ?2, 0, ?3)",
+               {randomName(random), random.bounded(2) ? folderId : 0, ids[k]});
+    const qint32 id = db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt();
+    QByteArray page = pages[i % 16];
+    page.append(QByteArray::number(i));  // distinct bytes per page
+    subs[k].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {id, page});
+    manifest << QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex() << ' ' << id << ' '
+             << paths[k] << '\n';
+  }
+  QFile plantedFile(folder + "/planted.txt");
+  plantedFile.open(QIODevice::WriteOnly);
+  QTextStream planted(&plantedFile);
+  const qint32 orphanPicture = 900000000;
+  subs[0].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {orphanPicture, pages[0]});
+  planted << "orphan-picture " << orphanPicture << '\n';
+  db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID) VALUES ('empty relink', 0, 0, ?1)", {ids[0]});
+  const qint32 relink = db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt();
+  subs[0].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, X'')", {relink});
+  subs[subCount > 1 ? 1 : 0].execute("INSERT OR REPLACE INTO Pictures (ID, Picture) VALUES (?1, ?2)", {relink, pages[1]});
+  planted << "empty-relink " << relink << '\n';
+  db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID) VALUES ('lost parent', 888888888, 0, ?1)", {ids[0]});
+  const qint32 lost = db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt();
+  subs[0].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {lost, pages[2]});
+  planted << "lost-parent " << lost << '\n';
+  db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID, Template1, Page) VALUES ('page', 0, 0, ?1, 'MC777777777', 3)", {ids[0]});
+  const qint32 mc = db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt();
+  subs[0].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {mc, pages[3]});
+  planted << "mc-orphan " << mc << '\n';
+  db.commitTrans();
+  for (auto& s : subs) s.commitTrans();
+  return main;
+}
+
+int phase(const QString& name, const QString& main) {
+  testsupport::MessageBoxAnswerer answerer;
+  dbmaint::g_sDatabasePassword = v5();
+  dbmaint::g_sLogFileName = main.left(main.lastIndexOf('.')) + ".log";
+  if (name == "integrity") {
+    QStringList files = QDir(QFileInfo(main).absolutePath()).entryList({"*.dat", "*.pdb"}, QDir::Files);
+    for (const QString& f : files) {
+      if (testarchive::integrity(QFileInfo(main).absolutePath() + "/" + f) != "ok") return 1;
+    }
+    return 0;
+  }
+  dbmaint::CDatabase db;
+  if (!db.OpenDatabase(db.ConnectString(main, v5()), false)) return 1;
+  db.m_nVersion = 5;
+  if (name == "open") {
+    db.FinishRenumbering();
+    db.ManagePdbList(nullptr);
+    db.UnlinkUnused(false);
+    return db.ManagePdbList(nullptr) ? 0 : 2;
+  }
+  db.Analyse(63, 5);
+  return 0;
+}
+
+struct Measure {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+Measure runChild(const char* self, const QString& name, const QString& main) {
+  const QByteArray n = name.toUtf8(), m = QFile::encodeName(main);
+  char* args[] = {const_cast<char*>(self), const_cast<char*>("--phase"), const_cast<char*>(n.constData()),
+                  const_cast<char*>(m.constData()), nullptr};
+  Measure result;
+  QElapsedTimer t;
+  t.start();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0) return result;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.seconds = double(t.nsecsElapsed()) / 1e9;
+  result.peakKb = usage.ru_maxrss;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  testsupport::setUpProcessEnvironment();
+  QApplication app(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--phase") == 0) {
+    return phase(QString::fromUtf8(argv[2]), QFile::decodeName(argv[3]));
+  }
+  int documents = 100000;
+  int subCount = 10;
+  QString keep;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const QString option = QString::fromUtf8(argv[i]);
+    if (option == "--documents") documents = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--subdatabases") subCount = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--keep") keep = QFile::decodeName(argv[i + 1]);
+  }
+  const QString folder = keep.isEmpty() ? testsupport::makeScratchDir("dbmaint-bench") : keep;
+  QDir().mkpath(folder);
+  QElapsedTimer t;
+  t.start();
+  const QString main = makeArchive(folder, documents, subCount);
+  std::printf("archive: %d documents in %d sub databases, made in %.1f s\n", documents, subCount,
+              double(t.elapsed()) / 1000.0);
+  const Measure base = runChild(argv[0], "integrity", main);
+  const Measure open = runChild(argv[0], "open", main);
+  const Measure check = runChild(argv[0], "check", main);
+  const Measure after = runChild(argv[0], "integrity", main);
+  std::printf("sqlite integrity check of every file: %.2f s, peak %ld KB (status %d)\n", base.seconds,
+              base.peakKb, base.status);
+  std::printf("open (list, renumbering, list):       %.2f s, peak %ld KB, ratio %.2f (status %d)\n",
+              open.seconds, open.peakKb, open.seconds / base.seconds, open.status);
+  std::printf("thorough check:                       %.2f s, peak %ld KB, ratio %.2f (status %d)\n",
+              check.seconds, check.peakKb, check.seconds / base.seconds, check.status);
+  std::printf("files whole afterwards: %s\n", after.status == 0 ? "yes" : "no");
+  return base.status == 0 && open.status == 0 && check.status == 0 && after.status == 0 ? 0 : 1;
+}

@@ -1,0 +1,209 @@
+// The link analysis: every picture of every sub database against its
+// document row.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QPointer>
+#include <QProgressBar>
+#include <vector>
+
+#include "dbmaint/c_database.h"
+#include "dbmaint/file_operations.h"
+#include "dbmaint/frm_progress.h"
+#include "dbmaint/globals.h"
+#include "dbmaint/progress_times.h"
+#include "dbmaint/tools.h"
+#include "foundations/user_utilities.h"
+
+namespace dbmaint {
+
+void CDatabase::AnalyseLinkTo() {
+  linkAnalysisCancelled_ = false;
+  if (!Connected(m_AdoCnMain)) return;
+  std::int32_t pictureId = 0;
+  const auto step = [&](auto&& body) {
+    try {
+      body();
+      return true;
+    } catch (const dao::DaoError& e) {
+      Tools::WriteLog("Level 1 Check [" + QString::number(pictureId) + "]: " + e.description() +
+                      " (" + QString::number(e.number()) + ")");
+      return false;
+    }
+  };
+  std::int32_t total = 0;
+  step([&] {
+    ado::Recordset count;
+    count.open(QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE NOT ISFOLDER"), m_AdoCnMain,
+               ado::CursorType::Static, ado::LockType::ReadOnly);
+    if (!count.eof()) total = count.value(QStringLiteral("CNT")).toInt();
+    count.close();
+  });
+  if (total <= 0) return;
+  const double increment = 100.0 / total;
+  double progress = 0;
+  std::int32_t counter = 0;
+  const bool pagesLayout = m_nVersion == 5 || m_nVersion == 2;
+  QPointer<frmProgress> window = new frmProgress(owner_);
+  window->m_sLblProgress1 = Tools::LoadResString(98);
+  window->m_sLblProgress2 = Tools::LoadResString(99);
+  window->SetInitial(total, 100, false, frmProgress::Clock::now());
+  window->ProgressBar1->setValue(window->ProgressBar1->minimum());
+  window->show();
+  const auto visible = [&] { return window && window->isVisible(); };
+
+  struct Sub {
+    std::int32_t id;
+    QString path;
+  };
+  std::vector<Sub> subs;
+  step([&] {
+    ado::Recordset rows;
+    rows.open(QStringLiteral("SELECT * FROM DATABASES"), m_AdoCnMain, ado::CursorType::Static,
+              ado::LockType::ReadOnly);
+    for (; !rows.eof(); rows.moveNext()) {
+      subs.push_back({rows.value(QStringLiteral("ID")).toInt(),
+                      User::NullToString(rows.value(QStringLiteral("DATABASE")))});
+    }
+    rows.close();
+  });
+  for (const Sub& sub : subs) {
+    if (!visible()) break;
+    Disconnect(m_AdoCnPdb);
+    if (!IsMainDatabaseFile(sub.path)) m_AdoCnPdb = OpenConnection(ConnectString(sub.path, g_sDatabasePassword));
+    if (!Connected(m_AdoCnPdb)) {
+      ReportProblem(0, FileOperations::FileExists(sub.path) ? PDB_OPEN_ERROR : PDB_NOT_FOUND, sub.path,
+                    QString(), QString());
+      break;
+    }
+    Tools::WriteLog("Analysing links to " + sub.path);
+    // The ids and sizes first: rows are deleted on the way.
+    std::vector<std::pair<std::int32_t, long long>> pictures;
+    step([&] {
+      ado::Recordset rs;
+      rs.open(QStringLiteral("SELECT ID, length(PICTURE) AS SZ FROM PICTURES"), m_AdoCnPdb,
+              ado::CursorType::Static, ado::LockType::ReadOnly);
+      for (; !rs.eof(); rs.moveNext()) {
+        pictures.emplace_back(rs.value(QStringLiteral("ID")).toInt(), rs.value(QStringLiteral("SZ")).toLongLong());
+      }
+      rs.close();
+    });
+    for (const auto& [id, size] : pictures) {
+      if (!visible()) break;
+      pictureId = id;
+      const auto deletePicture = [&] {
+        return step([&] { m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id}); });
+      };
+      ado::Recordset row;
+      bool exists = false;
+      step([&] {
+        row.open(pagesLayout ? QStringLiteral("SELECT ID, NAME, PARENT, DATE, DATABASEID, PAGE, TEMPLATE1, "
+                                              "WIDTH, HEIGHT FROM FOLDERS WHERE ID = ?1")
+                             : QStringLiteral("SELECT ID, NAME, PARENT, DATE, DATABASEID FROM FOLDERS WHERE ID = ?1"),
+                 m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic, {id});
+        exists = !row.eof();
+      });
+      if (row.state() == ado::ObjectState::Closed) continue;
+      if (!exists && size <= 0) {
+        Tools::WriteLog(QString::number(id) + " - Empty unreferenced document detected: deleting");
+        deletePicture();
+      } else if (!exists) {
+        const QString name = "Fixed " + QString::number(id);
+        const bool written = step([&] {
+          row.addNew();
+          row.setValue(QStringLiteral("ID"), id);
+          row.setValue(QStringLiteral("NAME"), name);
+          row.setValue(QStringLiteral("PARENT"), QVariant());
+          row.setValue(QStringLiteral("DATABASEID"), sub.id);
+          row.setValue(QStringLiteral("DATE"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+          row.update();
+        });
+        if (written) {
+          ReportProblem(id, NO_LINK_FIXED, sub.path, name, QStringLiteral("\\"));
+        } else {
+          step([&] { row.cancelUpdate(); });
+        }
+      } else {
+        QString name;
+        QString virtPath;
+        std::int32_t databaseId = 0;
+        step([&] {
+          name = User::NullToString(row.value(QStringLiteral("NAME")));
+          databaseId = row.value(QStringLiteral("DATABASEID")).toInt();
+          if (VirtualDocumentPath(id, virtPath) != 0) virtPath = QStringLiteral("\\");
+        });
+        if (pagesLayout) {
+          step([&] {
+            const QString kind = User::NullToString(row.value(QStringLiteral("TEMPLATE1")));
+            if (!kind.startsWith(QStringLiteral("MC"))) return;
+            bool ok = false;
+            const std::int32_t headId = kind.mid(2).trimmed().toInt(&ok);
+            if (!ok) throw dao::DaoError(13, QStringLiteral("Type mismatch"));
+            ado::Recordset head;
+            head.open(QStringLiteral("SELECT TEMPLATE1 FROM FOLDERS WHERE ID = ?1 AND TEMPLATE1 LIKE 'MP*'"),
+                      m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly, {headId});
+            const bool orphan = head.eof();
+            head.close();
+            if (!orphan) return;
+            row.setValue(QStringLiteral("PAGE"), 1);
+            row.setValue(QStringLiteral("TEMPLATE1"), QVariant());
+            row.setValue(QStringLiteral("WIDTH"), 0);
+            row.setValue(QStringLiteral("HEIGHT"), 0);
+            try {
+              row.update();
+            } catch (const dao::DaoError&) {
+              row.cancelUpdate();
+              throw;
+            }
+            ReportProblem(id, MULTIPAGE_ORPHAN_FIXED, sub.path, name, virtPath);
+          });
+        }
+        if (size <= 0) {
+          if (databaseId != sub.id) {
+            // A stray empty copy in a sub database the row does not name:
+            // the document's own picture lies elsewhere.
+            Tools::WriteLog(QString::number(id) + " - Empty unreferenced document detected: deleting");
+            deletePicture();
+          } else {
+            std::int32_t alternative = 0;
+            step([&] { alternative = FindAlternativePicbase(databaseId, id); });
+            bool relinked = false;
+            if (alternative != 0) {
+              relinked = step([&] {
+                row.setValue(QStringLiteral("DATABASEID"), alternative);
+                try {
+                  row.update();
+                } catch (const dao::DaoError&) {
+                  row.cancelUpdate();
+                  throw;
+                }
+              });
+            }
+            if (relinked) {
+              ReportProblem(id, EMPTY_DOCUMENT_FIXED, sub.path, name, virtPath);
+              deletePicture();
+            } else {
+              ReportProblem(id, EMPTY_DOCUMENT, sub.path, name, virtPath);
+            }
+          }
+        }
+        progress += increment;
+        ++counter;
+        window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                            Tools::LoadResString(100) + QString::number(id));
+      }
+      step([&] { Tools::CloseRecordset(row); });
+      QCoreApplication::processEvents();
+    }
+    Disconnect(m_AdoCnPdb);
+    QCoreApplication::processEvents();
+  }
+  Disconnect(m_AdoCnPdb);
+  linkAnalysisCancelled_ = !visible();
+  if (window) {
+    window->hide();
+    window->deleteLater();
+  }
+}
+
+}  // namespace dbmaint

@@ -1,0 +1,331 @@
+// The sub-database list, the renumbering of the sub-database files (with
+// its failures taken back) and the search for another copy of a picture.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "database/archive_passwords.h"
+#include "database/archive_templates.h"
+#include "dbmaint/c_database.h"
+#include "dbmaint/dbmaint_test_support.h"
+#include "dbmaint/globals.h"
+#include "dbmaint/list_rows.h"
+#include "dbmaint/renumber_plan.h"
+#include "dbmaint/tools.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using dbmaint::CDatabase;
+using dbmaint::CDatabaseTestAccess;
+using dbmainttest::bytesOf;
+using dbmainttest::readText;
+using dbmainttest::version5;
+using testsupport::MessageBoxAnswerer;
+
+class PdbListTest : public dbmainttest::ArchiveFixture {
+ protected:
+  void SetUp() override {
+    ArchiveFixture::SetUp();
+    makeMain("Scan.dat");
+    dbmaint::g_sLogFileName = folder_ + "/Scan.log";
+  }
+  void openMain() {
+    ASSERT_TRUE(db_.OpenDatabase(db_.ConnectString(main_, mainPassword_), false));
+    db_.SetPdbList(&list_);
+  }
+  QString pdb(const QString& name) const { return folder_ + "/" + name; }
+  // A sub database listed under `id` with one document whose picture is
+  // `bytes`; the document's ID.
+  qint32 subWithDocument(const QString& path, qint32 id, const QByteArray& bytes) {
+    archive::writeTemplate(archive::Template::Pictures, path);
+    run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {id, path});
+    const qint32 doc = addRow("Doc in " + QFileInfo(path).fileName(), 0, false, id);
+    putPicture(path, doc, bytes);
+    return doc;
+  }
+  QStringList databasesRows() {
+    QStringList rows;
+    dao::Database db = dao::Database::open(main_, false, true, archive::connectString(mainPassword_));
+    dao::Recordset rs = db.openRecordset("SELECT ID, Database FROM Databases ORDER BY ID");
+    for (; !rs.eof(); rs.moveNext()) {
+      rows << rs.field(0).value().toString() + " " + rs.field(1).value().toString();
+    }
+    return rows;
+  }
+  qint32 databaseIdOf(qint32 doc) {
+    return scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {doc}).toInt();
+  }
+  QStringList files() {
+    return QDir(folder_).entryList({"*.pdb*"}, QDir::Files, QDir::Name);
+  }
+  CDatabase db_;
+  QTreeWidget list_;
+};
+
+TEST(PdbListFormat, KilobytesAsTheListShowsThem) {
+  const struct {
+    qint64 bytes;
+    const char* text;
+  } cases[] = {{0, "KB"},          {1023, "KB"},           {1024, "1KB"},
+               {1024 * 999, "999KB"}, {1024 * 1000, "1,000KB"}, {1234567890, "1,205,632KB"},
+               {qint64(5) << 40, "5,368,709,120KB"}};
+  for (const auto& c : cases) EXPECT_EQ(CDatabase::FormatKilobytes(c.bytes), c.text) << c.bytes;
+}
+
+TEST_F(PdbListTest, ListRepairsReferencesAndMarksMissingFiles) {
+  // 1: found under its canonical name though stored otherwise; 2: missing,
+  // referenced without a row; 3: empty path, missing; 4: stored elsewhere,
+  // canonical missing (message 80); a document of sub database 0.
+  subWithDocument(pdb("Scan_1.pdb"), 1, QByteArray(3000, 'a'));
+  run("UPDATE Databases SET Database = 'old name' WHERE ID = 1");
+  addRow("two", 0, false, 2);
+  run("INSERT INTO Databases (ID, Database) VALUES (3, NULL)");
+  archive::writeTemplate(archive::Template::Pictures, pdb("Elsewhere.pdb"));
+  run("INSERT INTO Databases (ID, Database) VALUES (4, ?1)", {pdb("Elsewhere.pdb")});
+  const qint32 zero = addRow("zero", 0, false, 0);
+  run("INSERT INTO Databases (ID, Database) VALUES (0, 'x')");
+  openMain();
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(db_.ManagePdbList(&list_));
+  EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Folders WHERE ID = ?1", {zero}), 0);
+  EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb"), "2 " + pdb("Scan_2.pdb"),
+                                          "3 " + pdb("Scan_3.pdb"), "4 " + pdb("Elsewhere.pdb")}));
+  ASSERT_EQ(list_.topLevelItemCount(), 3);
+  QTreeWidgetItem* found = dbmaint::ListRows::FindByKey(&list_, "PDB1");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->text(0), pdb("Scan_1.pdb"));
+  EXPECT_EQ(found->text(1), CDatabase::FormatKilobytes(QFileInfo(pdb("Scan_1.pdb")).size()));
+  for (const char* key : {"PDB2", "PDB3"}) {
+    QTreeWidgetItem* missing = dbmaint::ListRows::FindByKey(&list_, key);
+    ASSERT_NE(missing, nullptr) << key;
+    EXPECT_EQ(missing->text(1), dbmaint::Tools::LoadResString(81));
+    EXPECT_EQ(missing->foreground(0).color(), QColor(255, 0, 0));
+    EXPECT_EQ(missing->foreground(1).color(), QColor(255, 0, 0));
+  }
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(pdb("Elsewhere.pdb")));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(pdb("Scan_4.pdb")));
+  EXPECT_EQ(answerer.boxes()[0].title, dbmaint::Tools::LoadResString(86));
+  // The count is logged every time, none too.
+  EXPECT_FALSE(db_.ManagePdbList(&list_));
+  const QString log = readText(dbmaint::g_sLogFileName);
+  EXPECT_TRUE(log.contains("There were 1 document links found that referenced invalid sub 0\r\n"));
+  EXPECT_TRUE(log.contains("There were 0 document links found that referenced invalid sub 0\r\n"));
+  EXPECT_TRUE(log.contains("Distinct database reference found (2)\r\n"));
+}
+
+TEST_F(PdbListTest, EmptyArchiveGivesFalseAndAnEmptyList) {
+  openMain();
+  list_.addTopLevelItem(new QTreeWidgetItem({"stale"}));
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(db_.ManagePdbList(&list_));
+  EXPECT_EQ(list_.topLevelItemCount(), 0);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+}
+
+TEST_F(PdbListTest, RenumbersThreeAndSevenToOneAndTwo) {
+  const QByteArray three(5000, '3');
+  const QByteArray seven(7000, '7');
+  const qint32 doc3 = subWithDocument(pdb("Scan_3.pdb"), 3, three);
+  const qint32 doc7 = subWithDocument(pdb("Scan_7.pdb"), 7, seven);
+  archive::writeTemplate(archive::Template::Pictures, pdb("Scan_5.pdb"));
+  run("INSERT INTO Databases (ID, Database) VALUES (5, ?1)", {pdb("Scan_5.pdb")});
+  dbmainttest::writeBytes(pdb("Scan_5.pdb.obsolete"), "older");
+  // An unlisted file standing at a new canonical name steps aside.
+  dbmainttest::writeBytes(pdb("Scan_1.pdb"), "stray");
+  openMain();
+  MessageBoxAnswerer answerer;
+  db_.UnlinkUnused(true);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb"), "2 " + pdb("Scan_2.pdb")}));
+  EXPECT_EQ(databaseIdOf(doc3), 1);
+  EXPECT_EQ(databaseIdOf(doc7), 2);
+  EXPECT_EQ(scalar(pdb("Scan_1.pdb"), "SELECT Picture FROM Pictures WHERE ID = ?1", {doc3}).toByteArray(), three);
+  EXPECT_EQ(scalar(pdb("Scan_2.pdb"), "SELECT Picture FROM Pictures WHERE ID = ?1", {doc7}).toByteArray(), seven);
+  EXPECT_EQ(files(), QStringList({"Scan_1.pdb", "Scan_1.pdb.deleted", "Scan_2.pdb",
+                                  "Scan_5.pdb.obsolete", "Scan_5.pdb_001.obsolete"}));
+  EXPECT_EQ(bytesOf(pdb("Scan_1.pdb.deleted")), "stray");
+  EXPECT_EQ(bytesOf(pdb("Scan_5.pdb.obsolete")), "older");
+  EXPECT_FALSE(QFile::exists(dbmaint::RenumberFiles::PlanPath(main_)));
+  EXPECT_EQ(list_.topLevelItemCount(), 2);
+  const QString log = readText(dbmaint::g_sLogFileName);
+  EXPECT_TRUE(log.contains("Distinct database reference found ( 7 )\r\n"));
+  EXPECT_TRUE(log.contains("5 - Deleting reference \r\n"));
+  EXPECT_TRUE(log.contains("\t" + pdb("Scan_7.pdb.obsolete") + "( 7 ) -> " + pdb("Scan_2.pdb") + "( 2 )\r\n"));
+  // Renumbered already: the next run changes nothing.
+  db_.UnlinkUnused(false);
+  EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb"), "2 " + pdb("Scan_2.pdb")}));
+  EXPECT_EQ(files().size(), 5);
+  EXPECT_TRUE(db_.ManagePdbList(&list_));
+}
+
+// Refusals before any change: a missing, bad or doubly listed file, one open
+// elsewhere. Files, rows and documents stay as they were; the list is still
+// refilled.
+TEST_F(PdbListTest, RefusesBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"missing", [this] { QFile::remove(pdb("Scan_4.pdb")); }},
+      {"null path", [this] { run("UPDATE Databases SET Database = NULL WHERE ID = 4"); }},
+      {"relative", [this] { run("UPDATE Databases SET Database = 'Scan_4.pdb' WHERE ID = 4"); }},
+      {"dot dot", [this] {
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 4", {folder_ + "/../" + QFileInfo(folder_).fileName() + "/Scan_4.pdb"});
+       }},
+      {"folder", [this] {
+         QDir().mkpath(pdb("Dir.pdb"));
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 4", {pdb("Dir.pdb")});
+       }},
+      {"link", [this] {
+         QFile::link(pdb("Scan_4.pdb"), pdb("Link.pdb"));
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 4", {pdb("Link.pdb")});
+       }},
+      {"main file", [this] { run("UPDATE Databases SET Database = ?1 WHERE ID = 4", {main_}); }},
+      {"listed twice", [this] {
+         run("INSERT INTO Databases (ID, Database) VALUES (6, ?1)", {pdb("Scan_4.pdb")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const qint32 doc2 = subWithDocument(pdb("Scan_2.pdb"), 2, "two");
+    const qint32 doc4 = subWithDocument(pdb("Scan_4.pdb"), 4, "four");
+    c.spoil();
+    const QStringList rowsBefore = databasesRows();
+    const QStringList filesBefore = files();
+    openMain();
+    {
+      MessageBoxAnswerer answerer;
+      db_.UnlinkUnused(false);
+      EXPECT_EQ(databasesRows(), rowsBefore);
+      EXPECT_EQ(files(), filesBefore);
+      EXPECT_EQ(databaseIdOf(doc2), 2);
+      EXPECT_EQ(databaseIdOf(doc4), 4);
+      EXPECT_EQ(answerer.boxes().size(), 1);
+      EXPECT_FALSE(QFile::exists(dbmaint::RenumberFiles::PlanPath(main_)));
+    }
+    {
+      // No box of its own when they are switched off.
+      db_.m_bShowErrors = false;
+      MessageBoxAnswerer answerer;
+      db_.UnlinkUnused(false);
+      EXPECT_TRUE(answerer.boxes().isEmpty());
+      EXPECT_EQ(databaseIdOf(doc4), 4);
+    }
+    // The list is refilled even so.
+    list_.clear();
+    MessageBoxAnswerer listBoxes;
+    db_.UnlinkUnused(true);
+    EXPECT_GE(list_.topLevelItemCount(), 1);
+    EXPECT_EQ(databaseIdOf(doc4), 4);
+    CDatabase::Disconnect(db_.m_AdoCnMain);
+    db_.m_bShowErrors = true;
+  }
+}
+
+TEST_F(PdbListTest, FileOpenElsewhereIsRefused) {
+  const qint32 doc = subWithDocument(pdb("Scan_4.pdb"), 4, "four");
+  dao::Database holder = dao::Database::open(pdb("Scan_4.pdb"), false, false, archive::connectString(version5()));
+  openMain();
+  MessageBoxAnswerer answerer;
+  db_.UnlinkUnused(false);
+  EXPECT_EQ(databaseIdOf(doc), 4);
+  EXPECT_TRUE(QFile::exists(pdb("Scan_4.pdb")));
+  EXPECT_EQ(answerer.boxes().size(), 1);
+  holder.close();
+  db_.UnlinkUnused(false);
+  EXPECT_EQ(databaseIdOf(doc), 1);
+  EXPECT_TRUE(QFile::exists(pdb("Scan_1.pdb")));
+}
+
+TEST_F(PdbListTest, SubDatabaseInAnotherFolderIsCopiedAndLeftThere) {
+  const QString other = testsupport::makeScratchDir("original");
+  const QByteArray picture(4000, 'o');
+  const qint32 doc = subWithDocument(other + "/Scan_3.pdb", 3, picture);
+  const QByteArray before = bytesOf(other + "/Scan_3.pdb");
+  openMain();
+  db_.UnlinkUnused(false);
+  EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb")}));
+  EXPECT_EQ(databaseIdOf(doc), 1);
+  EXPECT_EQ(bytesOf(other + "/Scan_3.pdb"), before);
+  EXPECT_EQ(bytesOf(pdb("Scan_1.pdb")), before);
+  EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("is copied beside the main database"));
+}
+
+// The plan's file steps: a failing step stops the run, and everything done
+// is taken back, last first; a crash's uncertain step is read from the files.
+TEST_F(PdbListTest, PlanStepsRunAndAreTakenBack) {
+  using dbmaint::RenumberFiles::Reverse;
+  using dbmaint::RenumberFiles::Run;
+  using Kind = dbmaint::RenumberStep::Kind;
+  dbmainttest::writeBytes(pdb("a"), "A");
+  dbmainttest::writeBytes(pdb("b"), "B");
+  dbmainttest::writeBytes(pdb("taken"), "T");
+  dbmaint::RenumberPlan plan;
+  plan.steps = {{Kind::Move, pdb("a"), pdb("a.tmp")},
+                {Kind::Move, pdb("b"), pdb("a")},
+                {Kind::Copy, pdb("a.tmp"), pdb("c")},
+                {Kind::Move, pdb("a.tmp"), pdb("taken")}};
+  ASSERT_FALSE(dbmaint::RenumberFiles::WritePlan(main_, plan));
+  const auto failure = Run(main_, plan);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(plan.done, 3);
+  EXPECT_EQ(bytesOf(pdb("a")), "B");
+  EXPECT_EQ(bytesOf(pdb("c")), "A");
+  EXPECT_EQ(bytesOf(pdb("taken")), "T");
+  // The notes on disk say the same.
+  auto read = dbmaint::RenumberFiles::ReadPlan(main_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->done, 3);
+  EXPECT_EQ(read->steps.size(), 4);
+  EXPECT_FALSE(Reverse(plan));
+  EXPECT_EQ(bytesOf(pdb("a")), "A");
+  EXPECT_EQ(bytesOf(pdb("b")), "B");
+  EXPECT_FALSE(QFile::exists(pdb("c")));
+  EXPECT_FALSE(QFile::exists(pdb("a.tmp")));
+  // A step that ran without its note counts as done.
+  read->done = 0;
+  QFile::rename(pdb("a"), pdb("a.tmp"));
+  dbmaint::RenumberFiles::SettleUncertainStep(*read);
+  EXPECT_EQ(read->done, 1);
+  dbmaint::RenumberFiles::RemovePlan(main_);
+  EXPECT_FALSE(dbmaint::RenumberFiles::ReadPlan(main_));
+  // A damaged plan is never taken for an empty one.
+  dbmainttest::writeBytes(dbmaint::RenumberFiles::PlanPath(main_), "SORTAVO-RENUMBER 1\nmove\tx\n");
+  read = dbmaint::RenumberFiles::ReadPlan(main_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->done, -1);
+}
+
+TEST_F(PdbListTest, FindAlternativePicbaseSkipsEmptyAndTheNamedOne) {
+  const qint32 doc = addRow("doc", 0, false, 1);
+  for (int i = 1; i <= 4; ++i) {
+    archive::writeTemplate(archive::Template::Pictures, pdb("Scan_" + QString::number(i) + ".pdb"));
+    run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {i, pdb("Scan_" + QString::number(i) + ".pdb")});
+  }
+  putPicture(pdb("Scan_1.pdb"), doc, "in the skipped one");
+  putPicture(pdb("Scan_2.pdb"), doc, "");
+  putPicture(pdb("Scan_3.pdb"), doc, "here");
+  putPicture(pdb("Scan_4.pdb"), doc, "here too");
+  openMain();
+  db_.m_bShowErrors = false;
+  EXPECT_EQ(CDatabaseTestAccess::FindAlternativePicbase(db_, 1, doc), 3);
+  EXPECT_EQ(CDatabaseTestAccess::FindAlternativePicbase(db_, 3, doc), 1);
+  EXPECT_EQ(CDatabaseTestAccess::FindAlternativePicbase(db_, 1, doc + 1), 0);
+  EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+  const QString log = readText(dbmaint::g_sLogFileName);
+  EXPECT_TRUE(log.contains(QString::number(doc) + " - alternative sub database found ( 3 - " + pdb("Scan_3.pdb") + " )"));
+  EXPECT_TRUE(log.contains(QString::number(doc + 1) + " - No alternative sub database found"));
+}
+
+}  // namespace
