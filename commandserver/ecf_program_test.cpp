@@ -29,8 +29,8 @@ QByteArray readAll(const QString& path) {
 }
 
 // The program run from a folder of its own (its log file is that folder's
-// sortavo.log), with the conversion component registered for this test's
-// user and logging on.
+// sortavo.log), with the conversion component and the control library
+// registered for this test's user and logging on.
 class Program {
  public:
   explicit Program(const QStringList& switches = {"-ecf", "-hidden"}) {
@@ -47,8 +47,9 @@ class Program {
     QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
     if (conf.open(QIODevice::WriteOnly)) conf.write("[General]\nLogLevel=dword:00000001\n");
     conf.close();
-    QProcess::execute(bin.filePath("sortavo_regsvr"),
-                      {QFileInfo(bin.filePath("libvmdbconvert.so")).canonicalFilePath()});
+    for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
+      QProcess::execute(bin.filePath("sortavo_regsvr"),
+                        {QFileInfo(bin.filePath(component)).canonicalFilePath()});
     process_.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -178,13 +179,13 @@ TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
       {"[62](16)(2)", "<BOOL>0"},
       {"[62](16)", "<ERR>8"},
       {"[" + std::string(70000, '7') + "]", "<ERR>9"},
-      // A name the settings refuse leaves the open database; a file that is
-      // no archive closes it, and the database group is shut.
+      // A name the settings refuse, and a file that is no archive, both
+      // leave the open database as it was.
       {"[9](" + dir.toStdString() + "/notes.txt)", "<ERR>3"},
       {"[15]", "<NUM>2"},
       {"[9](" + dir.toStdString() + "/broken.dat)", "<ERR>3"},
-      {"[15]", "<ERR>13"},
-      {"[75]", "<STR>"},
+      {"[15]", "<NUM>2"},
+      {"[75]", "<STR>" + db},
       {"[9](" + db + ")", "<BOOL>1"},
       {"[15]", "<NUM>0"},
   });

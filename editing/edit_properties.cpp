@@ -20,6 +20,7 @@
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/item_keys.h"
+#include "platform/ui/message_box.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -39,9 +40,10 @@ QString Text(int number, const char* english) {
 
 // Box 676: an empty name is never stored; the other fields are.
 void RefuseEmptyName() {
-  QMessageBox::warning(
-      QApplication::activeWindow(), PropertiesCommands::ProgramTitle(),
-      Text(676, "The name field may not be empty, the change in the name was not accepted."));
+  ui::MsgBox(
+      Text(676, "The name field may not be empty, the change in the name was not accepted."),
+      QMessageBox::Warning, QMessageBox::Ok, PropertiesCommands::ProgramTitle(),
+      QMessageBox::NoButton, QApplication::activeWindow());
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void ReportEditFailure(int code) {
   User::ShowError(Text(678, "An error occurred while changing the data."));
 }
 
-QString PropertiesCommands::ProgramTitle() { return QGuiApplication::applicationDisplayName(); }
+QString PropertiesCommands::ProgramTitle() { return ui::ApplicationTitle(); }
 
 PropertiesCommands::PropertiesCommands(PropertiesHooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -114,9 +116,8 @@ void PropertiesCommands::ShowDatabaseInfo() {
       hooks_.showInformation(text);
       return;
     }
-    QMessageBox box(QMessageBox::NoIcon, ProgramTitle(), text, QMessageBox::Ok,
-                    hooks_.mainWindow);
-    box.exec();
+    ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, ProgramTitle(), QMessageBox::NoButton,
+               hooks_.mainWindow);
   } catch (const std::exception&) {
     // The information box is a courtesy: a failure shows nothing.
   }
