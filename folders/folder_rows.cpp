@@ -51,43 +51,54 @@ QString FolderQuery(bool topLevel) {
 
 FolderListing LoadFolderRows(dao::Database& db, std::int64_t id, const QDate& today) {
   const bool top = id <= 0;
-  dao::Recordset rs =
-      top ? db.openRecordset(FolderQuery(true)) : db.openRecordset(FolderQuery(false), {qlonglong(id)});
-  const bool updatable = rs.updatable();
+  // One pass over the rows; the dates to repair are written once the read
+  // has let the file go.
+  dao::Recordset rs = top ? db.openForwardOnly(FolderQuery(true))
+                          : db.openForwardOnly(FolderQuery(false), {qlonglong(id)});
+  const bool writable = !db.isReadOnly();
   FolderListing out;
   QList<std::int32_t> heads;
+  QList<std::int32_t> badDates;
+  QList<qsizetype> badRows;  // the listed row of each bad date, -1 for a folder
+  const int idField = 0, nameField = 1, folderField = 2, dateField = 3, templateField = 5;
   for (; !rs.eof(); rs.moveNext()) {
-    QString date = TextOf(rs.value(QStringLiteral("Date")));
-    if (updatable && (date.trimmed().isEmpty() || !IsNumericText(date))) {
-      try {
-        User::WriteLog(QStringLiteral("Possible bad entry: null date field; set to current"), true,
-                       LOG_ERROR);
-        const QString now = CustomDate::DateToYMD(today);
-        rs.edit();
-        rs.setValue(QStringLiteral("Date"), now);
-        rs.update();
-        date = now;
-        ++out.repaired;
-      } catch (const dao::DaoError&) {
-        try {
-          rs.cancelUpdate();
-        } catch (const dao::DaoError&) {
-        }
-      }
+    const std::int32_t rowId = rs.field(idField).value().toInt();
+    QString date = TextOf(rs.field(dateField).value());
+    const bool bad = writable && (date.trimmed().isEmpty() || !IsNumericText(date));
+    const bool folder = rs.field(folderField).value().toBool();
+    if (bad) {
+      badDates.append(rowId);
+      badRows.append(folder ? -1 : out.rows.size());
     }
-    if (rs.value(QStringLiteral("IsFolder")).toBool()) continue;
+    if (folder) continue;
     FolderListRow row;
-    row.id = rs.value(QStringLiteral("ID")).toInt();
-    const ListKind kind = ListKindOf(TextOf(rs.value(QStringLiteral("Template1"))));
+    row.id = rowId;
+    const ListKind kind = ListKindOf(TextOf(rs.field(templateField).value()));
     row.key = ItemKey(kind.prefix, row.id);
-    row.text = TextOf(rs.value(QStringLiteral("Name")));
+    row.text = TextOf(rs.field(nameField).value());
     row.image = kind.image;
     row.pages = QStringLiteral(" ");
     if (kind.multipage) heads.append(row.id);
     row.date = date;
-    row.displayDate = CustomDate::FormatDisplayDate(date);
-    row.dateKey = DateKey(date);
-    out.rows.append(row);
+    out.rows.append(std::move(row));
+  }
+  rs.close();
+  const QString now = CustomDate::DateToYMD(today);
+  for (qsizetype i = 0; i < badDates.size(); ++i) {
+    User::WriteLog(QStringLiteral("Possible bad entry: null date field; set to current"), true,
+                   LOG_ERROR);
+    try {
+      if (db.execute(QStringLiteral("UPDATE Folders SET Date = ?1 WHERE ID = ?2"),
+                     {now, badDates[i]}) != 1)
+        continue;
+      ++out.repaired;
+      if (badRows[i] >= 0) out.rows[badRows[i]].date = now;
+    } catch (const dao::DaoError&) {
+    }
+  }
+  for (FolderListRow& row : out.rows) {
+    row.displayDate = CustomDate::FormatDisplayDate(row.date);
+    row.dateKey = DateKey(row.date);
   }
   if (!heads.isEmpty()) {
     const QHash<std::int32_t, std::int32_t> pages = editing::GetMaxPages(db, heads);
