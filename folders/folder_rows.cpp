@@ -1,5 +1,6 @@
 #include "folders/folder_rows.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include "editing/max_page.h"
@@ -96,9 +97,14 @@ FolderListing LoadFolderRows(dao::Database& db, std::int64_t id, const QDate& to
     } catch (const dao::DaoError&) {
     }
   }
+  // A folder's documents share few dates: each is formatted once.
+  QHash<QString, std::pair<QString, QString>> shown;
   for (FolderListRow& row : out.rows) {
-    row.displayDate = CustomDate::FormatDisplayDate(row.date);
-    row.dateKey = DateKey(row.date);
+    auto it = shown.constFind(row.date);
+    if (it == shown.constEnd())
+      it = shown.insert(row.date, {CustomDate::FormatDisplayDate(row.date), DateKey(row.date)});
+    row.displayDate = it->first;
+    row.dateKey = it->second;
   }
   if (!heads.isEmpty()) {
     const QHash<std::int32_t, std::int32_t> pages = editing::GetMaxPages(db, heads);

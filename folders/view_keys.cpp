@@ -8,12 +8,26 @@
 namespace folders {
 namespace {
 
-// Lives as a child of its view, so the index goes with the view.
+// Lives as a child of its view, so the index goes with the view. The views'
+// holders are found through a table, so every lookup by key reaches its
+// index at once instead of walking the view's children.
+class KeyIndexHolder;
+QHash<const QTreeWidget*, KeyIndexHolder*>& holders() {
+  static QHash<const QTreeWidget*, KeyIndexHolder*> table;
+  return table;
+}
+
 class KeyIndexHolder : public QObject {
  public:
-  using QObject::QObject;
+  explicit KeyIndexHolder(QTreeWidget* view) : QObject(view), view_(view) {
+    holders().insert(view, this);
+  }
+  ~KeyIndexHolder() override { holders().remove(view_); }
   KeyIndex<QTreeWidgetItem> keys;
   QHash<int, QIcon> icons;  // by image index
+
+ private:
+  const QTreeWidget* view_;
 };
 
 void forgetKeys(KeyIndex<QTreeWidgetItem>& keys, QTreeWidgetItem* item) {
@@ -22,20 +36,11 @@ void forgetKeys(KeyIndex<QTreeWidgetItem>& keys, QTreeWidgetItem* item) {
   if (!key.isEmpty() && keys.find(key) == item) keys.remove(key);
 }
 
-// The view keeps a pointer to its holder in a property, so every lookup by
-// key reaches the index at once instead of walking the view's children.
-constexpr char kHolderProperty[] = "sortavoKeyIndex";
-
-KeyIndexHolder* holderOf(const QTreeWidget* view) {
-  return static_cast<KeyIndexHolder*>(view->property(kHolderProperty).value<QObject*>());
-}
+KeyIndexHolder* holderOf(const QTreeWidget* view) { return holders().value(view, nullptr); }
 
 KeyIndexHolder& ensureHolder(QTreeWidget* view) {
   KeyIndexHolder* holder = holderOf(view);
-  if (!holder) {
-    holder = new KeyIndexHolder(view);
-    view->setProperty(kHolderProperty, QVariant::fromValue<QObject*>(holder));
-  }
+  if (!holder) holder = new KeyIndexHolder(view);
   return *holder;
 }
 
