@@ -45,33 +45,57 @@ QString FolderLoadErrorLine(const QString& description, int number, const QStrin
 QString FolderQuery(bool topLevel) {
   return QStringLiteral(
              "SELECT ID, Name, IsFolder, Date, Parent, Template1 FROM Folders WHERE %1 AND "
+             "(IsFolder = 0 OR IsFolder IS NULL) AND "
              "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*') "
              "ORDER BY IsFolder, Name, Date, ID")
       .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
 }
 
+namespace {
+
+// The child folders' dates, only to find those to repair: no order needed.
+QString FolderDatesQuery(bool topLevel) {
+  return QStringLiteral(
+             "SELECT ID, Date FROM Folders WHERE %1 AND IsFolder <> 0 AND "
+             "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*')")
+      .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
+}
+
+}  // namespace
+
 FolderListing LoadFolderRows(dao::Database& db, std::int64_t id, const QDate& today) {
   const bool top = id <= 0;
   // One pass over the rows; the dates to repair are written once the read
   // has let the file go.
-  dao::Recordset rs = top ? db.openForwardOnly(FolderQuery(true))
-                          : db.openForwardOnly(FolderQuery(false), {qlonglong(id)});
   const bool writable = !db.isReadOnly();
+  auto badDate = [writable](const QString& date) {
+    return writable && (date.trimmed().isEmpty() || !IsNumericText(date));
+  };
   FolderListing out;
   QList<std::int32_t> heads;
   QList<std::int32_t> badDates;
   QList<qsizetype> badRows;  // the listed row of each bad date, -1 for a folder
+  if (writable) {
+    // Child folders are not listed; only their dates may need a repair.
+    dao::Recordset f = top ? db.openForwardOnly(FolderDatesQuery(true))
+                           : db.openForwardOnly(FolderDatesQuery(false), {qlonglong(id)});
+    for (; !f.eof(); f.moveNext()) {
+      if (!badDate(TextOf(f.field(1).value()))) continue;
+      badDates.append(f.field(0).value().toInt());
+      badRows.append(-1);
+    }
+  }
+  dao::Recordset rs = top ? db.openForwardOnly(FolderQuery(true))
+                          : db.openForwardOnly(FolderQuery(false), {qlonglong(id)});
   const int idField = 0, nameField = 1, folderField = 2, dateField = 3, templateField = 5;
   for (; !rs.eof(); rs.moveNext()) {
     const std::int32_t rowId = rs.field(idField).value().toInt();
     QString date = TextOf(rs.field(dateField).value());
-    const bool bad = writable && (date.trimmed().isEmpty() || !IsNumericText(date));
-    const bool folder = rs.field(folderField).value().toBool();
-    if (bad) {
+    if (rs.field(folderField).value().toBool()) continue;
+    if (badDate(date)) {
       badDates.append(rowId);
-      badRows.append(folder ? -1 : out.rows.size());
+      badRows.append(out.rows.size());
     }
-    if (folder) continue;
     FolderListRow row;
     row.id = rowId;
     const ListKind kind = ListKindOf(TextOf(rs.field(templateField).value()));
