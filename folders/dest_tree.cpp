@@ -33,13 +33,6 @@ bool HasRealChildren(const QTreeWidgetItem* node) {
   return false;
 }
 
-QTreeWidgetItem* GetDestNodeUnder(QTreeWidgetItem* parent, std::int32_t id) {
-  const QString key = ItemKey(kFolderPrefix, id);
-  for (int i = 0; i < parent->childCount(); ++i)
-    if (NodeKey(parent->child(i)) == key) return parent->child(i);
-  return nullptr;
-}
-
 void RemovePlaceholders(QTreeWidgetItem* node) {
   for (int i = node->childCount() - 1; i >= 0; --i)
     if (IsPlaceholderKey(NodeKey(node->child(i)))) delete node->takeChild(i);
@@ -67,10 +60,15 @@ void LoadChildren(QTreeWidget* tree, dao::Database& db, QTreeWidgetItem* node, s
     return;
   }
   RemovePlaceholders(node);
-  for (const FolderNodeRow& row : load.add) node->addChild(MakeNode(ItemKey(kFolderPrefix, row.id), row.name));
+  QList<QTreeWidgetItem*> added;
+  added.reserve(load.add.size());
+  for (const FolderNodeRow& row : load.add) {
+    const QString key = ItemKey(kFolderPrefix, row.id);
+    added.append(MakeNode(key, row.name));
+    nodes.insert(key, added.last());
+  }
+  node->addChildren(added);
   if (reload) SortDestChildren(node);
-  for (const FolderNodeRow& row : load.add)
-    nodes.insert(ItemKey(kFolderPrefix, row.id), GetDestNodeUnder(node, row.id));
   for (std::int32_t c : load.placeholders)
     if (QTreeWidgetItem* child = nodes.value(ItemKey(kFolderPrefix, c)))
       child->addChild(MakeNode(ItemKey(kPlaceholderPrefix, c), QString()));

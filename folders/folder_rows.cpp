@@ -1,5 +1,6 @@
 #include "folders/folder_rows.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include "editing/max_page.h"
@@ -44,50 +45,90 @@ QString FolderLoadErrorLine(const QString& description, int number, const QStrin
 QString FolderQuery(bool topLevel) {
   return QStringLiteral(
              "SELECT ID, Name, IsFolder, Date, Parent, Template1 FROM Folders WHERE %1 AND "
+             "(IsFolder = 0 OR IsFolder IS NULL) AND "
              "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*') "
              "ORDER BY IsFolder, Name, Date, ID")
       .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
 }
 
+namespace {
+
+// The child folders' dates, only to find those to repair: no order needed.
+QString FolderDatesQuery(bool topLevel) {
+  return QStringLiteral(
+             "SELECT ID, Date FROM Folders WHERE %1 AND IsFolder <> 0 AND "
+             "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*')")
+      .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
+}
+
+}  // namespace
+
 FolderListing LoadFolderRows(dao::Database& db, std::int64_t id, const QDate& today) {
   const bool top = id <= 0;
-  dao::Recordset rs =
-      top ? db.openRecordset(FolderQuery(true)) : db.openRecordset(FolderQuery(false), {qlonglong(id)});
-  const bool updatable = rs.updatable();
+  // One pass over the rows; the dates to repair are written once the read
+  // has let the file go.
+  const bool writable = !db.isReadOnly();
+  auto badDate = [writable](const QString& date) {
+    return writable && (date.trimmed().isEmpty() || !IsNumericText(date));
+  };
   FolderListing out;
   QList<std::int32_t> heads;
-  for (; !rs.eof(); rs.moveNext()) {
-    QString date = TextOf(rs.value(QStringLiteral("Date")));
-    if (updatable && (date.trimmed().isEmpty() || !IsNumericText(date))) {
-      try {
-        User::WriteLog(QStringLiteral("Possible bad entry: null date field; set to current"), true,
-                       LOG_ERROR);
-        const QString now = CustomDate::DateToYMD(today);
-        rs.edit();
-        rs.setValue(QStringLiteral("Date"), now);
-        rs.update();
-        date = now;
-        ++out.repaired;
-      } catch (const dao::DaoError&) {
-        try {
-          rs.cancelUpdate();
-        } catch (const dao::DaoError&) {
-        }
-      }
+  QList<std::int32_t> badDates;
+  QList<qsizetype> badRows;  // the listed row of each bad date, -1 for a folder
+  if (writable) {
+    // Child folders are not listed; only their dates may need a repair.
+    dao::Recordset f = top ? db.openForwardOnly(FolderDatesQuery(true))
+                           : db.openForwardOnly(FolderDatesQuery(false), {qlonglong(id)});
+    for (; !f.eof(); f.moveNext()) {
+      if (!badDate(TextOf(f.field(1).value()))) continue;
+      badDates.append(f.field(0).value().toInt());
+      badRows.append(-1);
     }
-    if (rs.value(QStringLiteral("IsFolder")).toBool()) continue;
+  }
+  dao::Recordset rs = top ? db.openForwardOnly(FolderQuery(true))
+                          : db.openForwardOnly(FolderQuery(false), {qlonglong(id)});
+  const int idField = 0, nameField = 1, folderField = 2, dateField = 3, templateField = 5;
+  for (; !rs.eof(); rs.moveNext()) {
+    const std::int32_t rowId = rs.field(idField).value().toInt();
+    QString date = TextOf(rs.field(dateField).value());
+    if (rs.field(folderField).value().toBool()) continue;
+    if (badDate(date)) {
+      badDates.append(rowId);
+      badRows.append(out.rows.size());
+    }
     FolderListRow row;
-    row.id = rs.value(QStringLiteral("ID")).toInt();
-    const ListKind kind = ListKindOf(TextOf(rs.value(QStringLiteral("Template1"))));
+    row.id = rowId;
+    const ListKind kind = ListKindOf(TextOf(rs.field(templateField).value()));
     row.key = ItemKey(kind.prefix, row.id);
-    row.text = TextOf(rs.value(QStringLiteral("Name")));
+    row.text = TextOf(rs.field(nameField).value());
     row.image = kind.image;
     row.pages = QStringLiteral(" ");
     if (kind.multipage) heads.append(row.id);
     row.date = date;
-    row.displayDate = CustomDate::FormatDisplayDate(date);
-    row.dateKey = DateKey(date);
-    out.rows.append(row);
+    out.rows.append(std::move(row));
+  }
+  rs.close();
+  const QString now = CustomDate::DateToYMD(today);
+  for (qsizetype i = 0; i < badDates.size(); ++i) {
+    User::WriteLog(QStringLiteral("Possible bad entry: null date field; set to current"), true,
+                   LOG_ERROR);
+    try {
+      if (db.execute(QStringLiteral("UPDATE Folders SET Date = ?1 WHERE ID = ?2"),
+                     {now, badDates[i]}) != 1)
+        continue;
+      ++out.repaired;
+      if (badRows[i] >= 0) out.rows[badRows[i]].date = now;
+    } catch (const dao::DaoError&) {
+    }
+  }
+  // A folder's documents share few dates: each is formatted once.
+  QHash<QString, std::pair<QString, QString>> shown;
+  for (FolderListRow& row : out.rows) {
+    auto it = shown.constFind(row.date);
+    if (it == shown.constEnd())
+      it = shown.insert(row.date, {CustomDate::FormatDisplayDate(row.date), DateKey(row.date)});
+    row.displayDate = it->first;
+    row.dateKey = it->second;
   }
   if (!heads.isEmpty()) {
     const QHash<std::int32_t, std::int32_t> pages = editing::GetMaxPages(db, heads);

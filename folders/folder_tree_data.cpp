@@ -44,16 +44,22 @@ FolderChain GetFolderChain(dao::Database& db, std::int32_t id) {
 }
 
 QList<FolderNodeRow> ChildFolders(dao::Database& db, std::int32_t id) {
+  // Whether a child has children of its own comes with it (through the
+  // Parent index), so a folder of many children costs one query.
+  static const QString kHasChildren = QStringLiteral(
+      "EXISTS (SELECT 1 FROM Folders AS C WHERE C.Parent = F.ID AND C.IsFolder) AS HasChildren");
   dao::Recordset rs =
-      id == 0 ? db.openRecordset(QStringLiteral(
-                    "SELECT ID, Name FROM Folders WHERE Parent IS NULL AND IsFolder ORDER BY Name"))
-              : db.openRecordset(
-                    QStringLiteral(
-                        "SELECT ID, Name FROM Folders WHERE Parent = ?1 AND IsFolder ORDER BY Name"),
-                    {id});
+      id == 0 ? db.openForwardOnly(QStringLiteral("SELECT F.ID, F.Name, ") + kHasChildren +
+                                   QStringLiteral(" FROM Folders AS F WHERE F.Parent IS NULL AND "
+                                                  "F.IsFolder ORDER BY F.Name"))
+              : db.openForwardOnly(QStringLiteral("SELECT F.ID, F.Name, ") + kHasChildren +
+                                       QStringLiteral(" FROM Folders AS F WHERE F.Parent = ?1 AND "
+                                                      "F.IsFolder ORDER BY F.Name"),
+                                   {id});
   QList<FolderNodeRow> rows;
   for (; !rs.eof(); rs.moveNext())
-    rows.append({rs.value(QStringLiteral("ID")).toInt(), id, TextOf(rs.value(QStringLiteral("Name")))});
+    rows.append({rs.field(0).value().toInt(), id, TextOf(rs.field(1).value()),
+                 rs.field(2).value().toInt() != 0});
   return rows;
 }
 
@@ -87,8 +93,11 @@ ChildLoad PlanChildLoad(dao::Database& db, std::int32_t id, bool reload,
     }
     load.listed.append(row.id);
   }
+  QSet<std::int32_t> withChildren;
+  for (const FolderNodeRow& row : rows)
+    if (row.hasChildren) withChildren.insert(row.id);
   for (std::int32_t c : load.listed) {
-    if (ChildFolderCount(db, c) <= 0) continue;
+    if (!withChildren.contains(c)) continue;
     if (added.contains(c) || (hasNode(c) && !hasChildren(c))) load.placeholders.append(c);
   }
   return load;

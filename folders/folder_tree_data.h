@@ -20,6 +20,7 @@ struct FolderNodeRow {
   std::int32_t id = 0;
   std::int32_t parent = 0;  // 0 for a top-level folder
   QString name;             // empty for Null
+  bool hasChildren = false;  // ChildFolders only: it has child folders of its own
 };
 
 // The chain that leads to folder id: the top-level folder first, id last.
@@ -39,10 +40,12 @@ inline constexpr char kMissingParentText[] =
 FolderChain GetFolderChain(dao::Database& db, std::int32_t id);
 
 // The child folders of id (0: the top-level folders) ordered by name as the
-// database orders it. Throws dao::DaoError.
+// database orders it, each with whether it has child folders, in one query.
+// Throws dao::DaoError.
 QList<FolderNodeRow> ChildFolders(dao::Database& db, std::int32_t id);
 
-// COUNT of the child folders of id. Throws dao::DaoError.
+// COUNT of the child folders of id (one folder alone; a load reads it for all
+// children from ChildFolders). Throws dao::DaoError.
 std::int64_t ChildFolderCount(dao::Database& db, std::int32_t id);
 
 // The nodes one load of folder id's children adds, in the database's order,

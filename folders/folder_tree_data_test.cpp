@@ -53,6 +53,11 @@ TEST(FolderTreeData, ChildrenInTheDatabaseOrderWithPlaceholders) {
   EXPECT_EQ(Ids(ChildFolders(db, root)), (QList<std::int32_t>{a, b, e1, e2}));
   EXPECT_EQ(Ids(ChildFolders(db, 0)), QList<std::int32_t>{root});
   EXPECT_EQ(ChildFolderCount(db, b), 1);
+  // Each child says whether it has folders of its own; documents do not count.
+  QList<bool> flags;
+  for (const FolderNodeRow& r : ChildFolders(db, root)) flags.append(r.hasChildren);
+  EXPECT_EQ(flags, (QList<bool>{false, true, false, false}));
+  EXPECT_TRUE(ChildFolders(db, 0).first().hasChildren);
   EXPECT_EQ(ChildFolderCount(db, a), 0);
   EXPECT_LT(CompareFolderNames("a", "B"), 0);
   EXPECT_EQ(CompareFolderNames("abc", "ABC"), 0);

@@ -221,6 +221,7 @@ class MainFolders : public QObject {
   bool collapseGuard_ = false;
   bool pressing_ = false;
   int programmatic_ = 0;  // the part itself expands nodes: no loading
+  std::int32_t loadedByExpand_ = -1;  // the folder an expansion has just loaded
   std::int32_t shownDocumentId_ = 0;  // single-page road: the id on show
 };
 

@@ -646,3 +646,72 @@ TEST(ListSelection, SelectAllStoredFirstAndTheCurrentDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of n documents named "Doc 00000".. in a shuffled order, dated by
+// the remainder of the number by 28; returns the folder.
+std::int32_t AddManyDocuments(dao::Database& db, int n) {
+  const std::int32_t f = AddFolder(db, "Many");
+  db.beginTrans();
+  for (int i = 0; i < n; ++i) {
+    const int number = int((std::int64_t(i) * 7919) % n);
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder, Date, Page) VALUES (?1, ?2, 0, ?3, 1)",
+               {QStringLiteral("Doc %1").arg(number, 6, 10, QChar('0')), f,
+                QStringLiteral("200401%1").arg(1 + number % 28, 2, 10, QChar('0'))});
+  }
+  db.commitTrans();
+  return f;
+}
+
+}  // namespace
+
+TEST(ListSize, AHundredThousandRowsKeepTheirKeysTagsAndSort) {
+  Window w;
+  constexpr int kRows = 100000;
+  const std::int32_t f = AddManyDocuments(w.db, kRows);
+  w.part.InitListViews();
+  w.part.FoldersLoad(f, 0, true, false);
+  QTreeWidget* list = w.part.lvFolders;
+  ASSERT_EQ(list->topLevelItemCount(), kRows);
+  EXPECT_EQ(folders::KeysOf(list).size(), kRows);
+  EXPECT_TRUE(w.status[2].last().startsWith("100000"));
+
+  // Every item is found by its key and carries its row id as its Tag; the
+  // folder's order is the names'.
+  auto checkKeysAndOrder = [&](bool ascending) {
+    QString previous;
+    for (int i = 0; i < kRows; ++i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      const std::int32_t id = folders::lvSubstractIDFromKey(KeyOf(item));
+      ASSERT_GT(id, 0) << i;
+      ASSERT_EQ(folders::GetListItem(folders::KeysOf(list), id), item) << i;
+      ASSERT_EQ(TagOf(item).toString(), QString::number(id)) << i;
+      if (i > 0) {
+        ASSERT_TRUE(ascending ? previous < item->text(0) : previous > item->text(0)) << i;
+      }
+      previous = item->text(0);
+    }
+  };
+  checkKeysAndOrder(true);
+  const std::int32_t firstId = TagOf(list->topLevelItem(0)).toInt();
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "Doc 000000");
+
+  w.part.lvFolders_ColumnClick(1);  // the first click on the name sorts down
+  EXPECT_TRUE(w.part.IsSortedMode(list));
+  EXPECT_EQ(list->topLevelItem(kRows - 1)->text(0), "Doc 000000");
+  checkKeysAndOrder(false);
+
+  w.part.lvFolders_ColumnClick(3);  // by date, up: the 1st of January first
+  EXPECT_EQ(KeyOf(list->topLevelItem(0), 2), "DT20040101");
+  EXPECT_EQ(KeyOf(list->topLevelItem(kRows - 1), 2), "DT20040128");
+
+  // Opened again with a document asked for: that one is selected and shown.
+  w.part.FoldersLoad(f, firstId, true, false);
+  ASSERT_EQ(list->topLevelItemCount(), kRows);
+  EXPECT_EQ(folders::KeysOf(list).size(), kRows);
+  EXPECT_FALSE(w.part.IsSortedMode(list));
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(TagOf(list->currentItem()).toInt(), firstId);
+  EXPECT_EQ(w.pictures.last(), firstId);
+}

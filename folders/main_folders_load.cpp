@@ -120,18 +120,23 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
     return;
   }
   if (!list) return;
-  for (const FolderListRow& row : listing.rows) {
-    currentKey = row.key;
-    step([&] {
-      QTreeWidgetItem* item = AddKeyedItem(list, nullptr, row.key, row.text);
-      if (!item) throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection"));
-      SetImage(item, row.image);
-      item->setText(1, row.pages);
-      item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-      item->setText(2, row.displayDate);
-      SetCellKey(item, 2, row.dateKey);
-      SetTag(item, 0, row.id);
-    });
+  {
+    // Made apart from the view and placed in one go: the view takes the
+    // whole list at once instead of one change per cell.
+    KeyedBatch batch(list);
+    for (const FolderListRow& row : listing.rows) {
+      currentKey = row.key;
+      step([&] {
+        QTreeWidgetItem* item = batch.add(row.key, row.text, row.image);
+        if (!item) throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection"));
+        item->setText(1, row.pages);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(2, row.displayDate);
+        SetCellKey(item, 2, row.dateKey);
+        SetTag(item, 0, row.id);
+      });
+    }
+    batch.place();
   }
   if (!hidden) {
     QTreeWidgetItem* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;

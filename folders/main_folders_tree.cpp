@@ -81,7 +81,15 @@ void MainFolders::loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
   const ChildLoad load = PlanChildLoad(d, id, bReload, hasNode, hasChildren, guard);
   RemoveKeyedItem(tv, GetNode(tv, id, kPlaceholderPrefix));
   QTreeWidgetItem* node = GetNode(tv, id);
-  for (const FolderNodeRow& row : load.add) addChildSorted(tv, node, row.id, row.name);
+  if (node && node->childCount() == 0) {
+    // A first load: the query gives the database's order, so the children
+    // go in as they come, in one batch.
+    KeyedBatch batch(tv);
+    for (const FolderNodeRow& row : load.add) batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
+    batch.place(node);
+  } else {
+    for (const FolderNodeRow& row : load.add) addChildSorted(tv, node, row.id, row.name);
+  }
   for (std::int32_t c : load.placeholders) {
     QTreeWidgetItem* child = GetNode(tv, c);
     if (child && child->childCount() == 0)
@@ -126,7 +134,9 @@ std::int32_t MainFolders::AddNode(std::int32_t id, QTreeWidget* tv, bool bExpand
     for (QTreeWidgetItem* p = node; p; p = p->parent()) guard.insert(lvSubstractIDFromKey(KeyOf(p)));
   }
   if (bExpand && node) makeVisible(tv, node);
-  loadChildren(*d, id, tv, bReload, guard);
+  // An expansion has just loaded this folder's children: the folder load
+  // that follows it does not plan them again.
+  if (bReload || loadedByExpand_ != id || tv != tvFolders) loadChildren(*d, id, tv, bReload, guard);
   return id;
 }
 
@@ -203,10 +213,12 @@ void MainFolders::tvFolders_Expand(QTreeWidgetItem* node) {
     tvFolders->setCurrentItem(node);
     const std::int32_t id = key.mid(2).toInt();
     AddNode(id, tvFolders, true, false);
+    loadedByExpand_ = id;
     if (id != GetParent()) FoldersLoad(id, 0, true, false);
   } catch (const std::exception& e) {
     logFailure(e);
   }
+  loadedByExpand_ = -1;
   m_bMayExpand = false;
   tvFolders->setUpdatesEnabled(true);
   QGuiApplication::restoreOverrideCursor();

@@ -8,12 +8,26 @@
 namespace folders {
 namespace {
 
-// Lives as a child of its view, so the index goes with the view.
+// Lives as a child of its view, so the index goes with the view. The views'
+// holders are found through a table, so every lookup by key reaches its
+// index at once instead of walking the view's children.
+class KeyIndexHolder;
+QHash<const QTreeWidget*, KeyIndexHolder*>& holders() {
+  static QHash<const QTreeWidget*, KeyIndexHolder*> table;
+  return table;
+}
+
 class KeyIndexHolder : public QObject {
  public:
-  using QObject::QObject;
+  explicit KeyIndexHolder(QTreeWidget* view) : QObject(view), view_(view) {
+    holders().insert(view, this);
+  }
+  ~KeyIndexHolder() override { holders().remove(view_); }
   KeyIndex<QTreeWidgetItem> keys;
   QHash<int, QIcon> icons;  // by image index
+
+ private:
+  const QTreeWidget* view_;
 };
 
 void forgetKeys(KeyIndex<QTreeWidgetItem>& keys, QTreeWidgetItem* item) {
@@ -22,18 +36,56 @@ void forgetKeys(KeyIndex<QTreeWidgetItem>& keys, QTreeWidgetItem* item) {
   if (!key.isEmpty() && keys.find(key) == item) keys.remove(key);
 }
 
-KeyIndexHolder* holderOf(const QTreeWidget* view) {
-  for (QObject* child : view->children())
-    if (auto* holder = dynamic_cast<KeyIndexHolder*>(child)) return holder;
-  return nullptr;
+KeyIndexHolder* holderOf(const QTreeWidget* view) { return holders().value(view, nullptr); }
+
+KeyIndexHolder& ensureHolder(QTreeWidget* view) {
+  KeyIndexHolder* holder = holderOf(view);
+  if (!holder) holder = new KeyIndexHolder(view);
+  return *holder;
+}
+
+const QIcon& iconFor(QTreeWidget* view, KeyIndexHolder& holder, int image) {
+  auto it = holder.icons.find(image);
+  if (it == holder.icons.end()) {
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileLinkIcon;  // stored files
+    if (image == 1 || (image == 2 && view->rootIsDecorated())) pixmap = QStyle::SP_DirIcon;
+    else if (image == 2) pixmap = QStyle::SP_FileIcon;
+    else if (image == 9) pixmap = QStyle::SP_FileDialogDetailedView;
+    it = holder.icons.insert(image, view->style()->standardIcon(pixmap));
+  }
+  return *it;
 }
 
 }  // namespace
 
-KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view) {
-  KeyIndexHolder* holder = holderOf(view);
-  if (!holder) holder = new KeyIndexHolder(view);
-  return holder->keys;
+KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view) { return ensureHolder(view).keys; }
+
+KeyedBatch::KeyedBatch(QTreeWidget* view) : view_(view) {}
+
+KeyedBatch::~KeyedBatch() {
+  if (items_.isEmpty()) return;
+  KeyIndex<QTreeWidgetItem>& keys = KeysOf(view_);
+  for (QTreeWidgetItem* item : items_) {
+    keys.remove(KeyOf(item));
+    delete item;
+  }
+}
+
+QTreeWidgetItem* KeyedBatch::add(const QString& key, const QString& text, int image) {
+  KeyIndexHolder& holder = ensureHolder(view_);
+  if (holder.keys.contains(key)) return nullptr;
+  auto* item = new QTreeWidgetItem(QStringList{text});
+  items_.append(item);
+  item->setData(0, kKeyRole, key);
+  item->setData(0, kImageRole, image);
+  item->setIcon(0, iconFor(view_, holder, image));
+  holder.keys.add(key, item);
+  return item;
+}
+
+void KeyedBatch::place(QTreeWidgetItem* parent) {
+  (parent ? parent : view_->invisibleRootItem())->addChildren(items_);
+  items_.clear();
 }
 
 QTreeWidgetItem* AddKeyedItem(QTreeWidget* view, QTreeWidgetItem* parent, const QString& key,
@@ -86,15 +138,7 @@ void SetImage(QTreeWidgetItem* item, int image) {
   if (!view) return;
   KeyIndexHolder* holder = holderOf(view);
   if (!holder) return;
-  auto it = holder->icons.find(image);
-  if (it == holder->icons.end()) {
-    QStyle::StandardPixmap pixmap = QStyle::SP_FileLinkIcon;  // stored files
-    if (image == 1 || (image == 2 && view->rootIsDecorated())) pixmap = QStyle::SP_DirIcon;
-    else if (image == 2) pixmap = QStyle::SP_FileIcon;
-    else if (image == 9) pixmap = QStyle::SP_FileDialogDetailedView;
-    it = holder->icons.insert(image, view->style()->standardIcon(pixmap));
-  }
-  item->setIcon(0, *it);
+  item->setIcon(0, iconFor(view, *holder, image));
 }
 
 QTreeWidgetItem* GetNode(QTreeWidget* view, std::int64_t id, const QString& prefix) {

@@ -4,6 +4,7 @@
 // a key already present is never added twice, and lookups by key need no
 // walk over the items.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +27,26 @@ KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view);
 // (-1: at the end). nullptr, and nothing changes, when the key is present.
 QTreeWidgetItem* AddKeyedItem(QTreeWidget* view, QTreeWidgetItem* parent, const QString& key,
                               const QString& text, int position = -1);
+// Items made for one view and placed in it in one go, at the end of a
+// parent, which costs far less than adding them one by one. Each is entered
+// in the view's index when made, so a key is refused as AddKeyedItem refuses
+// it; items never placed are taken out of the index and deleted.
+class KeyedBatch {
+ public:
+  explicit KeyedBatch(QTreeWidget* view);
+  ~KeyedBatch();
+  KeyedBatch(const KeyedBatch&) = delete;
+  KeyedBatch& operator=(const KeyedBatch&) = delete;
+  // A new item keyed `key` with its text and image; nullptr, and nothing
+  // changes, when the key is present.
+  QTreeWidgetItem* add(const QString& key, const QString& text, int image);
+  // Places the items made so far under parent (nullptr: at the top).
+  void place(QTreeWidgetItem* parent = nullptr);
+
+ private:
+  QTreeWidget* view_;
+  QList<QTreeWidgetItem*> items_;
+};
 // Removes the item and everything below it, keys included.
 void RemoveKeyedItem(QTreeWidget* view, QTreeWidgetItem* item);
 // Empties the view and its index.

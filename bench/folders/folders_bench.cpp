@@ -1,10 +1,9 @@
-// Opening a folder of 10,000 documents of every kind (rows, kinds, page
-// counts, list texts) and listing a folder of 2,000 child folders with the
-// count that decides each child's placeholder, through the folder modules
-// and through plain SQLite calls on the same archive in the same run; then
-// the same through the main window's folder part, offscreen: the document
-// list filled and painted, and the 2,000 folders expanded by the mouse and
-// painted. Prints times and ratios.
+// The folder part against plain SQLite on the same archive, in one run:
+// opening a folder of 10,000 and of 100,000 documents (filled and painted,
+// with the resident growth of the larger), expanding folders of 1,000, 2,000
+// and 10,000 child folders (with the test that decides each child's
+// placeholder), and an expansion after a 35,000-document list against one
+// after an empty list. Prints each ratio, ours / the anchor, beside its goal.
 
 #include <sqlite3.h>
 
@@ -29,8 +28,11 @@
 namespace {
 
 constexpr int kDocuments = 10000;
+constexpr int kBigDocuments = 100000;
+constexpr int kMidDocuments = 35000;
+constexpr int kFewChildren = 1000;
 constexpr int kChildren = 2000;
-constexpr int kTotalRows = 50000;
+constexpr int kManyChildren = 10000;
 constexpr int kRounds = 5;
 
 double millis(const std::function<void()>& body) {
@@ -40,6 +42,15 @@ double millis(const std::function<void()>& body) {
       .count();
 }
 
+double best(int rounds, const std::function<void()>& prepare, const std::function<void()>& body) {
+  double t = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    if (prepare) prepare();
+    t = std::min(t, millis(body));
+  }
+  return t;
+}
+
 void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "failed: %s\n", what);
@@ -47,9 +58,22 @@ void check(bool ok, const char* what) {
   }
 }
 
+// Resident set size in MB.
+double residentMb() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> parts = f.readAll().split(' ');
+  return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
 struct Archive {
   std::int32_t docs = 0;
+  std::int32_t big = 0;
+  std::int32_t mid = 0;
+  std::int32_t empty = 0;
+  std::int32_t few = 0;
   std::int32_t many = 0;
+  std::int32_t huge = 0;
   long long rows = 0;
 };
 
@@ -58,40 +82,59 @@ Archive build(dao::Database& db) {
   const QString insert = QStringLiteral(
       "INSERT INTO Folders (Name, Parent, IsFolder, Date, Template1, Page) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  auto add = [&](const QString& name, const QVariant& parent, bool folder, const QVariant& t,
+  auto put = [&](const QString& name, const QVariant& parent, bool folder, const QVariant& t,
                  int page) {
     db.execute(insert, {name, parent, folder, QStringLiteral("20040105"), t, page});
     ++a.rows;
+  };
+  auto add = [&](const QString& name, const QVariant& parent, bool folder, const QVariant& t,
+                 int page) {
+    put(name, parent, folder, t, page);
     return db.openRecordset(QStringLiteral("SELECT MAX(ID) AS M FROM Folders")).value("M").toInt();
+  };
+  const char* stored[] = {"FFSTR_PDF", "FFSTR_DOC", "FFSTR_TXT", "FFSTR_RTF", "FFSTR_HTM",
+                          "FFSTR_UDFX"};
+  // Documents of every kind; one in eight a multipage head with its pages.
+  auto fill = [&](std::int32_t folder, int n) {
+    for (int i = 0; i < n; ++i) {
+      const QString name = QStringLiteral("Scan %1").arg((std::int64_t(i) * 7919) % n, 6, 10,
+                                                        QChar('0'));
+      switch (i % 8) {
+        case 0: {
+          const std::int32_t head = add(name, folder, false, QStringLiteral("MP[x]"), 1);
+          for (int p = 2; p <= 2 + i % 3; ++p)
+            put(name, folder, false, QStringLiteral("MC%1").arg(head), p);
+          break;
+        }
+        case 1:
+        case 2:
+          put(name, folder, false, QVariant(), 1);
+          break;
+        default:
+          put(name, folder, false, QString::fromLatin1(stored[i % 6]), 1);
+      }
+    }
+  };
+  auto children = [&](std::int32_t folder, int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t child = add(QStringLiteral("Folder %1").arg(i), folder, true, QVariant(), 1);
+      if (i % 3 == 0) put(QStringLiteral("Inner"), child, true, QVariant(), 1);
+    }
   };
   db.beginTrans();
   a.docs = add(QStringLiteral("Documents"), QVariant(), true, QVariant(), 1);
+  a.big = add(QStringLiteral("Big"), QVariant(), true, QVariant(), 1);
+  a.mid = add(QStringLiteral("Middle"), QVariant(), true, QVariant(), 1);
+  a.empty = add(QStringLiteral("Empty"), QVariant(), true, QVariant(), 1);
+  a.few = add(QStringLiteral("Few folders"), QVariant(), true, QVariant(), 1);
   a.many = add(QStringLiteral("Many folders"), QVariant(), true, QVariant(), 1);
-  const char* stored[] = {"FFSTR_PDF", "FFSTR_DOC", "FFSTR_TXT", "FFSTR_RTF", "FFSTR_HTM",
-                          "FFSTR_UDFX"};
-  for (int i = 0; i < kDocuments; ++i) {
-    const QString name = QStringLiteral("Scan %1").arg((i * 7919) % kDocuments, 5, 10, QChar('0'));
-    switch (i % 8) {
-      case 0: {
-        const std::int32_t head = add(name, a.docs, false, QStringLiteral("MP[x]"), 1);
-        for (int p = 2; p <= 2 + i % 3; ++p)
-          add(name, a.docs, false, QStringLiteral("MC%1").arg(head), p);
-        break;
-      }
-      case 1:
-      case 2:
-        add(name, a.docs, false, QVariant(), 1);
-        break;
-      default:
-        add(name, a.docs, false, QString::fromLatin1(stored[i % 6]), 1);
-    }
-  }
-  for (int i = 0; i < kChildren; ++i) {
-    const std::int32_t child =
-        add(QStringLiteral("Folder %1").arg(i), a.many, true, QVariant(), 1);
-    if (i % 3 == 0) add(QStringLiteral("Inner"), child, true, QVariant(), 1);
-  }
-  while (a.rows < kTotalRows) add(QStringLiteral("Other"), QVariant(), false, QVariant(), 1);
+  a.huge = add(QStringLiteral("Very many folders"), QVariant(), true, QVariant(), 1);
+  fill(a.docs, kDocuments);
+  fill(a.big, kBigDocuments);
+  fill(a.mid, kMidDocuments);
+  children(a.few, kFewChildren);
+  children(a.many, kChildren);
+  children(a.huge, kManyChildren);
   db.commitTrans();
   return a;
 }
@@ -123,33 +166,38 @@ long long plainFolder(Plain& p, std::int32_t folder) {
   }
   sqlite3_finalize(s);
   sqlite3_prepare_v2(p.db,
-                     "SELECT Template1, MAX(Page) FROM Folders WHERE substr(Template1, 1, 2) = "
-                     "'MC' GROUP BY Template1",
+                     "SELECT Template1, MAX(Page) FROM Folders WHERE Parent = ?1 AND "
+                     "substr(Template1, 1, 2) = 'MC' GROUP BY Template1",
                      -1, &s, nullptr);
+  sqlite3_bind_int(s, 1, folder);
   while (sqlite3_step(s) == SQLITE_ROW) sqlite3_column_int(s, 1);
   sqlite3_finalize(s);
   return n;
 }
 
-// The child folders in name order and one count per child.
+// The child folders in name order, each with whether it has child folders:
+// one query.
 long long plainChildren(Plain& p, std::int32_t folder) {
   long long placeholders = 0;
   sqlite3_stmt* s = nullptr;
-  sqlite3_stmt* c = nullptr;
-  sqlite3_prepare_v2(p.db, "SELECT ID, Name FROM Folders WHERE Parent = ?1 AND IsFolder ORDER BY Name",
+  sqlite3_prepare_v2(p.db,
+                     "SELECT F.ID, F.Name, EXISTS (SELECT 1 FROM Folders AS C WHERE C.Parent = "
+                     "F.ID AND C.IsFolder) FROM Folders AS F WHERE F.Parent = ?1 AND F.IsFolder "
+                     "ORDER BY F.Name",
                      -1, &s, nullptr);
-  sqlite3_prepare_v2(p.db, "SELECT COUNT(ID) FROM Folders WHERE Parent = ?1 AND IsFolder", -1, &c,
-                     nullptr);
   sqlite3_bind_int(s, 1, folder);
   while (sqlite3_step(s) == SQLITE_ROW) {
     sqlite3_column_text(s, 1);
-    sqlite3_bind_int(c, 1, sqlite3_column_int(s, 0));
-    if (sqlite3_step(c) == SQLITE_ROW && sqlite3_column_int(c, 0) > 0) ++placeholders;
-    sqlite3_reset(c);
+    if (sqlite3_column_int(s, 2) != 0) ++placeholders;
   }
-  sqlite3_finalize(c);
   sqlite3_finalize(s);
   return placeholders;
+}
+
+void ratioLine(const char* what, double ours, double anchor, const char* anchorName, double goal) {
+  const double ratio = ours / anchor;
+  std::printf("%s: %.1f ms, %s %.1f ms, ratio %.2f (goal: at most %.1f) %s\n", what, ours,
+              anchorName, anchor, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -170,32 +218,21 @@ int main(int argc, char** argv) {
     }
     dao::Database db = dao::Database::open(path, false, true, connect);
     Plain plain(path);
-    double layerList = 1e9, plainList = 1e9, layerTree = 1e9, plainTree = 1e9;
-    long long listed = 0, plainListed = 0, placeholders = 0, plainPlaceholders = 0;
-    auto none = [](std::int32_t) { return false; };
-    for (int r = 0; r < kRounds; ++r) {
-      layerList = std::min(layerList, millis([&] {
-                             listed = folders::LoadFolderRows(db, a.docs).rows.size();
-                           }));
-      plainList = std::min(plainList, millis([&] { plainListed = plainFolder(plain, a.docs); }));
-      layerTree = std::min(layerTree, millis([&] {
-                             placeholders =
-                                 folders::PlanChildLoad(db, a.many, false, none, none)
-                                     .placeholders.size();
-                           }));
-      plainTree =
-          std::min(plainTree, millis([&] { plainPlaceholders = plainChildren(plain, a.many); }));
-    }
-    check(listed == kDocuments && plainListed == kDocuments, "both list every document");
-    check(placeholders == plainPlaceholders && placeholders == (kChildren + 2) / 3,
-          "both find the same placeholders");
     std::printf("archive of %lld rows\n", a.rows);
-    std::printf("open folder of %d documents (rows, kinds, pages, dates; best of %d): "
-                "folders %.1f ms, plain %.1f ms, ratio %.2f\n",
-                kDocuments, kRounds, layerList, plainList, layerList / plainList);
-    std::printf("list %d child folders with placeholder counts (best of %d): "
-                "folders %.1f ms, plain %.1f ms, ratio %.2f\n",
-                kChildren, kRounds, layerTree, plainTree, layerTree / plainTree);
+
+    // The anchors: plain SQLite reading the same rows.
+    long long plainListed = 0, plainPlaceholders = 0;
+    const double plainDocs = best(kRounds, {}, [&] { plainListed = plainFolder(plain, a.docs); });
+    check(plainListed == kDocuments, "plain lists every document");
+    const double plainBig = best(3, {}, [&] { plainListed = plainFolder(plain, a.big); });
+    check(plainListed == kBigDocuments, "plain lists every document of the big folder");
+    const double plainMany =
+        best(kRounds, {}, [&] { plainPlaceholders = plainChildren(plain, a.many); });
+    check(plainPlaceholders == (kChildren + 2) / 3, "plain finds the placeholders");
+    const auto none = [](std::int32_t) { return false; };
+    check(folders::PlanChildLoad(db, a.many, false, none, none).placeholders.size() ==
+              plainPlaceholders,
+          "the plan finds the same placeholders");
 
     // The window's part: filled, selected, located and painted.
     QWidget client;
@@ -206,31 +243,56 @@ int main(int argc, char** argv) {
     part.lvFolders->setGeometry(0, 330, 400, 360);
     client.show();
     QCoreApplication::processEvents();
-    double widgetList = 1e9, widgetTree = 1e9;
-    for (int r = 0; r < kRounds; ++r) {
-      widgetList = std::min(widgetList, millis([&] {
-                              part.FoldersLoad(a.docs, 0, true, false);
-                              part.lvFolders->viewport()->repaint();
-                            }));
-      check(part.lvFolders->topLevelItemCount() == kDocuments, "the list shows every document");
-      folders::ClearKeyed(part.tvFolders);
-      part.FoldersLoad(0, 0, true, false);
-      QTreeWidgetItem* many = folders::GetNode(part.tvFolders, a.many);
-      check(many && many->childCount() == 1, "the folder starts with its placeholder");
-      widgetTree = std::min(widgetTree, millis([&] {
-                              part.m_bMayExpand = true;  // as a press on its button sets it
-                              many->setExpanded(true);
-                              part.tvFolders->viewport()->repaint();
-                            }));
-      many = folders::GetNode(part.tvFolders, a.many);
-      check(many && many->childCount() == kChildren, "the expansion loads every child");
-    }
-    std::printf("document list filled and painted (best of %d): %.1f ms, plain %.1f ms, "
-                "ratio %.2f (aim: under 1000 ms)\n",
-                kRounds, widgetList, plainList, widgetList / plainList);
-    std::printf("%d child folders expanded and painted (best of %d): %.1f ms, plain %.1f ms, "
-                "ratio %.2f\n",
-                kChildren, kRounds, widgetTree, plainTree, widgetTree / plainTree);
+    auto show = [&](std::int32_t folder) {
+      part.FoldersLoad(folder, 0, true, false);
+      part.lvFolders->viewport()->repaint();
+    };
+
+    part.FoldersLoad(a.empty, 0, true, false);
+    const double before = residentMb();
+    show(a.big);
+    const double growth = residentMb() - before;
+    check(part.lvFolders->topLevelItemCount() == kBigDocuments, "the list shows every document");
+    const double bigList = best(3, [&] { part.FoldersLoad(a.empty, 0, true, false); },
+                                [&] { show(a.big); });
+    const double docList = best(kRounds, [&] { part.FoldersLoad(a.empty, 0, true, false); },
+                                [&] { show(a.docs); });
+    check(part.lvFolders->topLevelItemCount() == kDocuments, "the list shows every document");
+
+    // An expansion of folder `id` by the mouse, the list showing `shown`
+    // before it; the tree starts from the top each round.
+    auto expansion = [&](std::int32_t id, int children, std::int32_t shown) {
+      QTreeWidgetItem* node = nullptr;
+      const double t = best(
+          kRounds,
+          [&] {
+            folders::ClearKeyed(part.tvFolders);
+            part.FoldersLoad(shown, 0, true, false);
+            node = folders::GetNode(part.tvFolders, id);
+            check(node && node->childCount() == 1, "the folder starts with its placeholder");
+          },
+          [&] {
+            part.m_bMayExpand = true;  // as a press on its button sets it
+            node->setExpanded(true);
+            part.tvFolders->viewport()->repaint();
+          });
+      node = folders::GetNode(part.tvFolders, id);
+      check(node && node->childCount() == children, "the expansion loads every child");
+      return t;
+    };
+    const double fewTree = expansion(a.few, kFewChildren, a.empty);
+    const double manyTree = expansion(a.many, kChildren, a.empty);
+    const double hugeTree = expansion(a.huge, kManyChildren, a.empty);
+    const double afterList = expansion(a.many, kChildren, a.mid);
+
+    ratioLine("10,000 documents filled and painted", docList, plainDocs, "plain sqlite3", 1.5);
+    ratioLine("100,000 documents filled and painted", bigList, plainBig, "plain sqlite3", 2.0);
+    std::printf("100,000 documents: resident growth %.1f MB (goal: at most 30 MB) %s\n", growth,
+                growth <= 30 ? "met" : "MISSED");
+    ratioLine("2,000 child folders expanded and painted", manyTree, plainMany, "plain SQLite", 4.0);
+    ratioLine("10,000 child folders expanded (against 1,000)", hugeTree, fewTree, "1,000", 11.0);
+    ratioLine("2,000 child folders expanded after a 35,000-document list", afterList, manyTree,
+              "after an empty list", 1.2);
   } catch (const dao::DaoError& e) {
     std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
     return 1;

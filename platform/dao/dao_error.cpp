@@ -59,6 +59,7 @@ constexpr std::array kDescriptions{
     Entry{3204, "Database already exists."},
     Entry{3218, "Could not update; currently locked."},
     Entry{3219, "Invalid operation."},
+    Entry{3251, "Operation is not supported for this type of object."},
     Entry{3259, "Invalid field data type."},
     Entry{3265, "Item not found in this collection."},
     Entry{3280, "Cannot delete a field that is part of an index or is needed by the system."},

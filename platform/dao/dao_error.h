@@ -51,6 +51,8 @@
 //   3218  Could not update; currently locked.       (another writer kept the file busy
 //         for seconds, at an open or a statement; a passing busy is waited out)
 //   3219  Invalid operation.
+//   3251  Operation is not supported for this type of object.
+//                                              (a move back on a forward-only read)
 //   3259  Invalid field data type.
 //   3265  Item not found in this collection.        (field, table or index name)
 //   3280  Cannot delete a field that is part of an index or is needed by the system.
@@ -103,6 +105,7 @@ inline constexpr int FieldExists = 3191;
 inline constexpr int DatabaseExists = 3204;
 inline constexpr int Locked = 3218;
 inline constexpr int InvalidOperation = 3219;
+inline constexpr int NotSupported = 3251;
 inline constexpr int InvalidFieldType = 3259;
 inline constexpr int ItemNotFound = 3265;
 inline constexpr int FieldInIndex = 3280;

@@ -55,6 +55,12 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
   return Recordset(std::make_shared<detail::RecordsetImpl>(handle_->conn, sql, params));
 }
 
+Recordset Database::openForwardOnly(const QString& sql, const QVariantList& params) {
+  conn();
+  return Recordset(std::make_shared<detail::RecordsetImpl>(handle_->conn, sql, params,
+                                                           detail::ReadKind::ForwardOnly));
+}
+
 long long Database::execute(const QString& sql, const QVariantList& params) {
   detail::Connection& c = conn();
   switch (detail::statementKind(sql)) {

@@ -98,6 +98,12 @@ class Database {
   // UPDATE or DELETE, 3061 for a missing parameter or an unknown column,
   // 3078 for an unknown table.
   Recordset openRecordset(const QString& sql, const QVariantList& params = {});
+  // The same rows read once, front to back, straight from the statement: no
+  // keys are gathered and no row is read twice, so a long listing costs one
+  // pass. It cannot be changed (3326) nor moved back (moveFirst: 3251);
+  // recordCount is the rows read so far. The file stays locked for reading
+  // until the last row is passed or the recordset is closed.
+  Recordset openForwardOnly(const QString& sql, const QVariantList& params = {});
 
   // Runs an INSERT, UPDATE or DELETE and returns the rows it changed, also
   // kept for recordsAffected(). 3065 for a SELECT, 3129 for anything else.

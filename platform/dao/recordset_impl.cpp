@@ -28,7 +28,7 @@ long long lengthOf(const QVariant& v) {
 }  // namespace
 
 RecordsetImpl::RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sql,
-                             const QVariantList& params)
+                             const QVariantList& params, ReadKind kind)
     : conn_(std::move(conn)) {
   conn_->ensureOpen();
   switch (statementKind(sql)) {
@@ -41,7 +41,10 @@ RecordsetImpl::RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sq
     default:
       throw DaoError::make(err::InvalidStatement);
   }
-  if (!openKeyset(sql, params)) openSnapshot(sql, params);
+  if (kind == ReadKind::ForwardOnly)
+    openForward(sql, params);
+  else if (!openKeyset(sql, params))
+    openSnapshot(sql, params);
   edits_.reset(columns_.size());
   conn_->attach(this);
 }
@@ -51,6 +54,7 @@ RecordsetImpl::~RecordsetImpl() { close(); }
 void RecordsetImpl::release() {
   open_ = false;
   window_.clear();
+  cursor_ = Statement();
   blobs_.release();
 }
 
@@ -67,10 +71,14 @@ void RecordsetImpl::ensureOpen() const {
 
 long long RecordsetImpl::recordCount() const {
   ensureOpen();
+  if (forward_) return passed_;
   return keyset_ ? static_cast<long long>(keys_.size()) : static_cast<long long>(rows_.size());
 }
 
-bool RecordsetImpl::eof() const { return pos_ >= recordCount(); }
+bool RecordsetImpl::eof() const {
+  if (forward_) return rows_.empty();
+  return pos_ >= recordCount();
+}
 
 bool RecordsetImpl::bof() const { return recordCount() == 0; }
 
@@ -83,6 +91,10 @@ void RecordsetImpl::leaveRow() {
 }
 
 void RecordsetImpl::moveFirst() {
+  if (forward_) {
+    ensureOpen();
+    throw DaoError::make(err::NotSupported);
+  }
   if (recordCount() == 0) throw DaoError::make(err::NoCurrentRecord);
   leaveRow();
   pos_ = 0;
@@ -91,7 +103,10 @@ void RecordsetImpl::moveFirst() {
 void RecordsetImpl::moveNext() {
   if (eof()) throw DaoError::make(err::NoCurrentRecord);
   leaveRow();
-  ++pos_;
+  if (forward_)
+    stepForward();
+  else
+    ++pos_;
 }
 
 int RecordsetImpl::fieldCount() const {

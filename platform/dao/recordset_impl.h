@@ -12,7 +12,10 @@
 // Any other SELECT (several tables, DISTINCT, grouping, aggregates) opens as
 // a snapshot: every row is read when it opens. It cannot be updated.
 //
-// recordset_open.cpp opens both kinds and reads a keyset's row windows;
+// A forward-only read keeps the caller's statement and steps it as the rows
+// are passed: the current row is the only one held.
+//
+// recordset_open.cpp opens the kinds and reads a keyset's row windows;
 // recordset_impl.cpp moves, reads fields and edits. Long binaries are read
 // by a BlobReader, unwritten values kept in an EditBuffer.
 
@@ -42,9 +45,12 @@ struct ColumnMeta {
   QVariant defaultValue;
 };
 
+enum class ReadKind { Default, ForwardOnly };
+
 class RecordsetImpl : public ConnectionUser {
  public:
-  RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sql, const QVariantList& params);
+  RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sql, const QVariantList& params,
+                ReadKind kind = ReadKind::Default);
   ~RecordsetImpl();
   RecordsetImpl(const RecordsetImpl&) = delete;
   RecordsetImpl& operator=(const RecordsetImpl&) = delete;
@@ -82,6 +88,8 @@ class RecordsetImpl : public ConnectionUser {
   void ensureCanChange() const;
   bool openKeyset(const QString& sql, const QVariantList& params);
   void openSnapshot(const QString& sql, const QVariantList& params);
+  void openForward(const QString& sql, const QVariantList& params);
+  void stepForward();
   void loadRow();
   void fetchWindow(long long from);
   void leaveRow();
@@ -116,8 +124,13 @@ class RecordsetImpl : public ConnectionUser {
 
   BlobReader blobs_{*conn_};
 
-  // snapshot
+  // snapshot; a forward-only read holds its current row here alone
   std::vector<std::vector<QVariant>> rows_;
+
+  // forward-only
+  bool forward_ = false;
+  Statement cursor_;
+  long long passed_ = 0;  // rows read so far
 
   // editing
   EditMode mode_ = EditMode::None;

@@ -156,6 +156,44 @@ void RecordsetImpl::openSnapshot(const QString& sql, const QVariantList& params)
   }
 }
 
+void RecordsetImpl::openForward(const QString& sql, const QVariantList& params) {
+  forward_ = true;
+  cursor_ = conn_->prepare(sql, Access::Caller);
+  cursor_.bindAll(params);
+  for (int i = 0; i < cursor_.columnCount(); ++i) {
+    ColumnMeta meta;
+    meta.name = columnText(sqlite3_column_name(cursor_.get(), i));
+    const char* declared = sqlite3_column_decltype(cursor_.get(), i);
+    meta.type =
+        declared ? catalog::typeFromDeclared(QString::fromUtf8(declared)) : FieldType::Unknown;
+    columns_.push_back(meta);
+  }
+  stepForward();
+}
+
+void RecordsetImpl::stepForward() {
+  rows_.clear();
+  if (!cursor_) return;
+  bool more = false;
+  try {
+    more = cursor_.step();
+  } catch (...) {
+    cursor_ = Statement();
+    throw;
+  }
+  if (!more) {
+    // Past the last row: the statement goes, and with it the read lock.
+    cursor_ = Statement();
+    return;
+  }
+  std::vector<QVariant> row;
+  row.reserve(columns_.size());
+  for (int i = 0; i < int(columns_.size()); ++i)
+    row.push_back(cursor_.value(i, columns_[size_t(i)].type));
+  rows_.push_back(std::move(row));
+  ++passed_;
+}
+
 void RecordsetImpl::loadRow() {
   const unsigned long long version = conn_->changeCount();
   if (rowLoaded_ && rowVersion_ == version) return;

@@ -224,3 +224,52 @@ TEST_F(RecordsetTest, ClosedDatabaseInvalidatesItsRecordsets) {
 }
 
 }  // namespace
+
+// A forward-only read: the rows in the statement's order, typed as a keyset
+// gives them, read once; no way back, no changes, and a count of the rows
+// passed so far.
+TEST_F(RecordsetTest, ForwardOnlyReadsEachRowOnceInOrder) {
+  const int a = addItem("b", "x");
+  const int b = addItem("a");
+  const int c = addItem("c", "z");
+  db_.execute("UPDATE Items SET Flag = -1 WHERE ID = ?1", {b});
+
+  dao::Recordset rs = db_.openForwardOnly("SELECT ID, Name, Code, Flag FROM Items ORDER BY Name");
+  EXPECT_FALSE(rs.bof());
+  EXPECT_FALSE(rs.updatable());
+  std::vector<int> seen;
+  std::vector<QVariant> codes;
+  std::vector<bool> flags;
+  for (; !rs.eof(); rs.moveNext()) {
+    seen.push_back(rs.value("id").toInt());
+    codes.push_back(rs.value("Code"));
+    flags.push_back(rs.value("Flag").toBool());
+    EXPECT_EQ(rs.recordCount(), static_cast<long long>(seen.size()));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{b, a, c}));
+  EXPECT_FALSE(codes[0].isValid());  // Null
+  EXPECT_EQ(codes[1].toString(), "x");
+  EXPECT_EQ(flags, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(errorOf([&] { rs.moveNext(); }), 3021);
+  EXPECT_EQ(errorOf([&] { rs.value("ID"); }), 3021);
+  EXPECT_EQ(errorOf([&] { rs.moveFirst(); }), 3251);
+
+  dao::Recordset again = db_.openForwardOnly("SELECT * FROM Items WHERE ID = ?1", {c});
+  ASSERT_FALSE(again.eof());
+  EXPECT_EQ(errorOf([&] { again.edit(); }), 3326);
+  EXPECT_EQ(errorOf([&] { again.addNew(); }), 3326);
+  // Passing the last row lets the file go: the same connection may write.
+  again.moveNext();
+  EXPECT_TRUE(again.eof());
+  EXPECT_EQ(db_.execute("DELETE FROM Items WHERE ID = ?1", {c}), 1);
+
+  dao::Recordset none = db_.openForwardOnly("SELECT ID FROM Items WHERE ID = -5");
+  EXPECT_TRUE(none.eof());
+  EXPECT_TRUE(none.bof());
+  EXPECT_EQ(errorOf([&] { db_.openForwardOnly("SELECT Nope FROM Items"); }), 3061);
+  EXPECT_EQ(errorOf([&] { db_.openForwardOnly("DELETE FROM Items"); }), 3219);
+
+  dao::Recordset open = db_.openForwardOnly("SELECT ID FROM Items ORDER BY ID");
+  db_.close();
+  EXPECT_EQ(errorOf([&] { open.value("ID"); }), 3420);
+}
