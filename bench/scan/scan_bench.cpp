@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/scan/sync_counter.h"
 #include "capture/dlg_new_pic.h"
 #include "capture/main_capture.h"
 #include "capture/paper_format.h"
@@ -106,7 +107,7 @@ double control(int colourIndex, int& pages) {
 
 // A numbered multipage session "Scan" of the feeder's pages into a fresh
 // archive in `folder`, through the scan session as the scan command runs it.
-double session(int colourIndex, const QString& folder, int& pages) {
+double session(int colourIndex, const QString& folder, int& pages, long& syncs) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   const QString main = folder + "/Scan.dat";
@@ -129,9 +130,11 @@ double session(int colourIndex, const QString& folder, int& pages) {
   pages = 0;
   QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
   capture.m_nPageNumber = 0;
+  const long syncsBefore = syncCalls();
   const auto start = Clock::now();
   capture.AcquireScans(false);
   const double took = ms(start);
+  syncs = syncCalls() - syncsBefore;
   if (capture.LastResult() != 0) std::printf("  session answered %d\n", capture.LastResult());
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
@@ -158,8 +161,8 @@ int main(int argc, char** argv) {
   QTemporaryDir archives;
 
   std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 5 runs)\n");
-  std::printf("%-16s %12s %12s %12s %8s %8s\n", "", "session/page", "control/page", "SANE/page",
-              "session", "control");
+  std::printf("%-16s %12s %12s %12s %8s %8s %11s\n", "", "session/page", "control/page",
+              "SANE/page", "session", "control", "syncs/page");
   struct Kind {
     const char* name;
     int colourIndex;
@@ -168,18 +171,20 @@ int main(int argc, char** argv) {
   for (const Kind& k : kinds) {
     std::vector<double> viaSession, viaControl, viaSane;
     int sessionPages = 0, controlPages = 0, sanePages = 0;
+    long syncs = 0;
     const QString folder =
         (keep.isEmpty() ? archives.path() : keep) + "/" + (k.colourIndex == 0 ? "bw" : "grey");
     for (int run = 0; run < 5; ++run) {
-      viaSession.push_back(session(k.colourIndex, folder, sessionPages));
+      viaSession.push_back(session(k.colourIndex, folder, sessionPages, syncs));
       viaControl.push_back(control(k.colourIndex, controlPages));
       viaSane.push_back(bareSane(k.depth, sanePages));
     }
     const double a = median(viaSession) / std::max(sessionPages, 1);
     const double c = median(viaControl) / std::max(controlPages, 1);
     const double s = median(viaSane) / std::max(sanePages, 1);
-    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx   (%d / %d / %d pages)\n", k.name,
-                a, c, s, a / s, c / s, sessionPages, controlPages, sanePages);
+    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx %11.1f   (%d / %d / %d pages)\n",
+                k.name, a, c, s, a / s, c / s, double(syncs) / std::max(sessionPages, 1),
+                sessionPages, controlPages, sanePages);
   }
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
