@@ -43,7 +43,13 @@ class dlgNewPic : public QDialog, public User::CaptionHost {
   imaging::ImagingControl& Scanner() const { return *lMain_; }
 
   // --- Set-up and scanner (detection, settings, check) ---
-  void Form_Initialize();
+  // detectScanners false leaves the scanners (and the caption that names
+  // one) to EnsureScannersDetected: enumerating the scanner drivers takes a
+  // noticeable part of the program's start.
+  void Form_Initialize(bool detectScanners = true);
+  // Detects the scanners once, when Form_Initialize left them: called by
+  // the scan dialog, the scan commands and the source chooser.
+  void EnsureScannersDetected();
   bool DetectScanners();
   void SetCaption();
   bool SetScannerOptions(bool showUI, bool useADF, bool autoNumber, bool invertImages,
@@ -146,6 +152,7 @@ class dlgNewPic : public QDialog, public User::CaptionHost {
   std::array<QString, 8> words_{};
 
   bool m_bScannerOptionsLoaded = false;
+  bool scannersPending_ = false;  // Form_Initialize left the detection for later
   bool m_bSkipTwainInit = false;
   bool m_bStandardTwain = false;
   bool nativeTransfer_ = false;

@@ -38,11 +38,14 @@ const QString kSixBlanks = QStringLiteral("      ");
 
 }  // namespace
 
-void dlgNewPic::Form_Initialize() {
+void dlgNewPic::Form_Initialize(bool detectScanners) {
   m_bScannerOptionsLoaded = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  g_bScannerPresent = DetectScanners();
-  SetCaption();
+  scannersPending_ = !detectScanners;
+  if (detectScanners) {
+    g_bScannerPresent = DetectScanners();
+    SetCaption();
+  }
   cmbScannerRes->setCurrentIndex(capture::listIndexOrFirst(dword("ScannerRes", 2), 3));
   cmbScannerSize->setCurrentIndex(
       capture::listIndexOrFirst(dword("ScannerSize", 0), cmbScannerSize->count()));
@@ -58,6 +61,17 @@ void dlgNewPic::Form_Initialize() {
   }
   QApplication::restoreOverrideCursor();
   txtDate->setSelectedDate(QDate::currentDate());
+}
+
+void dlgNewPic::EnsureScannersDetected() {
+  if (!scannersPending_) return;
+  scannersPending_ = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  g_bScannerPresent = DetectScanners();
+  SetCaption();
+  // The transfer mode the detection read from TwainFlags reaches the control.
+  if (m_bScannerOptionsLoaded) ApplyScannerOptions();
+  QApplication::restoreOverrideCursor();
 }
 
 bool dlgNewPic::DetectScanners() {
@@ -216,6 +230,7 @@ bool dlgNewPic::CheckScanner() {
       if (advice.NoClicked) return false;
     }
   }
+  EnsureScannersDetected();
   if (g_bScannerPresent) return true;
   User::WriteLog(QStringLiteral("No scanner installed or found."), true, LOG_ERROR);
   ui::MsgBox(Lanuage::FormatText(Lanuage::GetText(
@@ -229,6 +244,7 @@ bool dlgNewPic::CheckScanner() {
 
 void dlgNewPic::scannerButtonClicked() {
   if (m_bIsLoadIng) return;
+  EnsureScannersDetected();
   imaging::ImagingControl& control = *lMain_;
   const bool raise = control.ImgRaiseErrors();
   control.setImgRaiseErrors(false);

@@ -155,6 +155,35 @@ TEST_F(ScanDialogTest, ModesCaptionAndProbingByTwainFlags) {
   }
 }
 
+// At the program's start the scanners are left alone; the first need
+// (here the scan check) detects them once, with the same lines and result.
+TEST_F(ScanDialogTest, ScannersDetectedWhenFirstNeeded) {
+  const QString source = "Noname frontend-tester [test:1]";
+  ASSERT_TRUE(capture::trovtwnSelectSourceByName(source));
+  setDword("TwainFlags", 0);
+  g_bScannerPresent = false;
+  TestLog log;
+  dlgNewPic d(&lMain);
+  d.Form_Initialize(false);
+  EXPECT_FALSE(log.text().contains("Initialising scanner(s)..."));
+  EXPECT_FALSE(log.text().contains("Twain file version = "));
+  EXPECT_EQ(d.cmbSources->count(), 0);
+  EXPECT_FALSE(g_bScannerPresent);
+  EXPECT_TRUE(log.text().contains("Read twain source options."));
+
+  EXPECT_TRUE(d.CheckScanner());
+  EXPECT_TRUE(g_bScannerPresent);
+  EXPECT_EQ(log.text().count("Initialising scanner(s)..."), 1);
+  EXPECT_TRUE(log.text().contains("      2 Twain source(s) found."));
+  ASSERT_EQ(d.cmbSources->count(), 2);
+  EXPECT_EQ(d.cmbSources->currentText(), source);
+  EXPECT_EQ(d.windowTitle(), "Start new session - " + source);
+
+  d.EnsureScannersDetected();  // once only
+  d.CheckScanner();
+  EXPECT_EQ(log.text().count("Initialising scanner(s)..."), 1);
+}
+
 TEST_F(ScanDialogTest, StoredSettingsReachTheControl) {
   setDword("ScannerRes", 7);  // edited by hand: the first entry
   setDword("ScannerBits", 1);

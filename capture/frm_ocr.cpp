@@ -197,7 +197,22 @@ bool frmOcr::InitialiseOcrEngine(std::intptr_t mainWindow,
   return ready;
 }
 
+void frmOcr::StartOcrEngine(std::intptr_t mainWindow,
+                            const std::function<void(bool)>& barcodeEnabled,
+                            const std::function<void()>& setCaption) {
+  if constexpr (ReaderEdition) {
+    g_bOcrInitialised = false;
+    g_bOcrAvailable = false;
+    return;
+  }
+  capture::startOcrEngine(mainWindow, this, [barcodeEnabled, setCaption](bool ready) {
+    if (barcodeEnabled) barcodeEnabled(ready && g_bOcrAvailable);
+    if (setCaption) setCaption();
+  });
+}
+
 bool frmOcr::ApplyOcr(bool bSelection, bool bShowResult) {
+  capture::waitForOcrEngine();
   capture::OcrRunOptions run;
   run.unprocessedOnly = chkUnprocessedOnly->isChecked();
   run.exportFolder = txtExpFolder->text();

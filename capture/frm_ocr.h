@@ -43,6 +43,11 @@ class frmOcr : public QDialog {
   bool InitialiseOcrEngine(std::intptr_t mainWindow,
                            const std::function<void(bool)>& barcodeEnabled,
                            const std::function<void()>& setCaption);
+  // The same started on a worker thread (ocr_engine_start.h): returns at
+  // once; barcodeEnabled and setCaption run when the engine has answered,
+  // while this form lives.
+  void StartOcrEngine(std::intptr_t mainWindow, const std::function<void(bool)>& barcodeEnabled,
+                      const std::function<void()>& setCaption);
   void CancelDocsToProcess() { driver.queue.cancelDocsToProcess(); }
   void ProcessAfterScan(qint32 Id) { driver.queue.processAfterScan(Id); }
   bool HasDocsToProcess() const { return driver.queue.hasDocsToProcess(); }

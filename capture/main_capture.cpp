@@ -62,7 +62,9 @@ MainCapture::MainCapture(dlgNewPic& dialog, CaptureHooks hooks)
 MainCapture::~MainCapture() = default;
 
 bool MainCapture::ocrAvailable() const {
-  return hooks_.ocrAvailable ? hooks_.ocrAvailable() : g_bOcrAvailable;
+  if (hooks_.ocrAvailable) return hooks_.ocrAvailable();
+  waitForOcrEngine();
+  return g_bOcrAvailable;
 }
 
 qint32 MainCapture::parent() const { return hooks_.getParent ? hooks_.getParent() : 0; }
@@ -72,6 +74,7 @@ void MainCapture::StartScanSession() {
   if (ocrAvailable() && hooks_.setTemplateMode) hooks_.setTemplateMode();
   QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
   dialog_.m_bOk = false;
+  dialog_.EnsureScannersDetected();
   dialog_.exec();
   if (dialog_.m_bOk) {
     bool cancelled = true;
@@ -103,6 +106,7 @@ void MainCapture::StartScanSession() {
 }
 
 void MainCapture::AcquireScans(bool bOcr) {
+  dialog_.EnsureScannersDetected();
   imaging::ImagingControl& lMain = dialog_.Scanner();
   QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
   if (hooks_.clearUndo) hooks_.clearUndo();

@@ -98,6 +98,7 @@ void OcrCommands::AltDragRecognise() {
 
 void OcrCommands::OcrDocuments(bool regionOnly, int page) {
   if constexpr (ReaderEdition) return;
+  waitForOcrEngine();
   if (!g_bOcrAvailable || hooks.ocr.isNull()) return;
   bool confirmed = false;
   bool collection = false;
@@ -211,6 +212,7 @@ void OcrCommands::finish(bool confirmed, bool collection, const QString& liKey) 
 void OcrCommands::DisplayContent() {
   const bool busy = hooks.busy ? hooks.busy() : g_bOccupied;
   if (busy) return;
+  if (!ReaderEdition) waitForOcrEngine();
   if (!ReaderEdition && !g_bOcrAvailable) return;
   if (hooks.setBusyPointer) hooks.setBusyPointer();
   bool recognise = false;

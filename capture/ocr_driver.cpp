@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "capture/ocr_engine_start.h"
 #include "capture/ocr_languages.h"
 #include "capture/ocr_page_preparation.h"
 #include "capture/ocr_text_output.h"
@@ -84,6 +85,7 @@ bool OcrDriver::FilterUnprocessed() {
 
 bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions& options,
                          TemplateList& templates) {
+  waitForOcrEngine();
   ShowErrorsOff showErrors{hooks.setShowErrors};
   try {
     m_bShowTemplateError = true;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "capture/ocr_engine_start.h"
 #include "capture/ocr_run_fixture.h"
 #include "capture/ocr_template_file.h"
 #include "capture/ocr_template_state.h"
@@ -74,6 +75,29 @@ TEST_F(OcrDriverTest, RecognisesTheQueueAndWritesNamedTextFiles) {
   }
   EXPECT_FALSE(driver.queue.hasDocsToProcess());
   EXPECT_EQ(showErrors, (std::vector<bool>{false, true}));
+}
+
+// A run asked for while the engine is still starting on its worker waits
+// for it, then recognises as always; the engine's lines come first.
+TEST_F(OcrDriverTest, RunAskedForWhileTheEngineStartsWaitsThenRecognises) {
+  const qint32 letter = addPage("Letter", kLetter);
+  queue({letter});
+  bool answered = false;
+  capture::startOcrEngine(std::intptr_t(window.winId()), nullptr,
+                          [&](bool ready) { answered = ready; });
+  ASSERT_TRUE(capture::ocrEngineStarting());
+
+  run();
+
+  EXPECT_FALSE(capture::ocrEngineStarting());
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(g_bOcrAvailable);
+  EXPECT_GT(share(kLetter, field(letter, "CONTENT")), 0.9);
+  const QString text = log.text();
+  const qsizetype ready = text.indexOf("OCR: Engine initialised [3]\r\n");
+  ASSERT_GE(ready, 0);
+  EXPECT_GT(text.indexOf("OCR: 1 document(s) left to process.\r\n"), ready);
+  EXPECT_FALSE(driver.queue.hasDocsToProcess());
 }
 
 TEST_F(OcrDriverTest, DutchTextIsStoredAndWrittenAsUtf8) {

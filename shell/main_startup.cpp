@@ -162,12 +162,26 @@ void MainStartup::loadSteps() {
   main_.UseOcrForm(*ocr_);
   // The search dialog is made at the first activation; it takes the
   // barcode state then.
-  ocr_->InitialiseOcrEngine(
-      static_cast<std::intptr_t>(main_.winId()), [this](bool enabled) { barcode_ = enabled; },
-      [this] { SetCaption(&main_); });
+  // The engine loads on a worker thread meanwhile; the barcode field, the
+  // caption and the commands follow when it has answered.
+  ocr_->StartOcrEngine(
+      static_cast<std::intptr_t>(main_.winId()),
+      [this](bool enabled) {
+        barcode_ = enabled;
+        if (!search_.isNull() && !ReaderEdition) {
+          search_->txtBarcode->setEnabled(barcode_);
+          search_->lblBarcode->setEnabled(barcode_);
+        }
+      },
+      [this] {
+        SetCaption(&main_);
+        if (g_bActivated) call(Hooks().setState);
+      });
   // The scan dialog scans into the viewer's working image.
   newPic_ = new dlgNewPic(main_.Viewer().lMain, &main_);
-  step([&] { newPic_->Form_Initialize(); });
+  // The scanners are enumerated when the scan dialog, a scan command or the
+  // source chooser first needs them.
+  step([&] { newPic_->Form_Initialize(false); });
   step([&] { capture_ = WireCapture(main_, *newPic_, [this] { return ocr_.data(); }); });
   // 15-18
   SetCaption(&main_);

@@ -420,6 +420,8 @@ TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
   Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("PrimLanguage"), 2);
   Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
   start();
+  // The engine starts on a worker meanwhile and is ready soon after.
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_bOcrAvailable; }, 60000));
   ASSERT_TRUE(g_bOcrAvailable);
   // The engine reads barcodes: the search dialog's barcode field works.
   ASSERT_NE(startup->Search(), nullptr);

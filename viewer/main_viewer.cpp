@@ -399,6 +399,12 @@ bool MainViewer::LoadPicture(qint32 nId) {
     ClearUndo();
     m_nShownDocumentId = nId;
     g_nViewerDocumentId = nId;
+    // A fitted view needs no full-size decode: edits, recognition, export
+    // and larger zooms decode the full page when they first read it.
+    const QSize pane = container_ ? container_->size() : picViewPort->size();
+    lMain->setImgLoadFit(fitPagePressed()    ? pane
+                         : fitWidthPressed() ? QSize(pane.width(), 0)
+                                             : QSize());
     try {
       result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;
     } catch (const std::exception& e) {

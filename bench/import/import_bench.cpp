@@ -8,6 +8,9 @@
 // Without files: N (default 1000) black-and-white G4 TIFF pages, A4 at
 // 300 dpi, then N 8-bit JPEG pages. Files named on the command line are
 // imported once, in that order, instead. --keep DIR leaves the archives.
+// --linear N (e.g. 10000) then imports N G4 files a thousand at a time into
+// one folder and prints the last thousand's time per file against the
+// first thousand's.
 
 #include <QApplication>
 #include <QDir>
@@ -153,6 +156,37 @@ void run(const char* label, const QStringList& files, const QString& base) {
               imported / n, rows / n, (imported / n) / (rows / n), before, after, stored);
 }
 
+// A long import's growth: the time per file of the last thousand of
+// `total` G4 files against the first thousand's, imported as one import
+// each into the same folder (the folder holding total - 1000 documents
+// before the last thousand).
+void linear(int total, const QString& base) {
+  const QStringList files = makeFiles(base + "/files/linear", false, total);
+  const QString main = freshArchive(base + "/linear");
+  if (DAOImpl::DBOpen(main, false, false, connect()) != 0) return;
+  imaging::ImagingControl lMain;
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  database::MainStore store(n);
+  capture::CaptureHooks hooks;
+  hooks.store = [&store] { return &store; };
+  dlgNewPic dialog(&lMain, nullptr, hooks);
+  dialog.SetDocumentInfo("Bench", {}, "", "", "");
+  double first = 0, last = 0;
+  for (int from = 0; from < total; from += 1000) {
+    const QStringList batch = files.mid(from, 1000);
+    const auto start = Clock::now();
+    dialog.ImportFiles(batch);
+    const double took = ms(start) / double(batch.size());
+    if (from == 0) first = took;
+    last = took;
+  }
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  std::printf("\n%d G4 files in thousands: first %.2f ms/file, last %.2f ms/file, ratio %.2fx\n",
+              total, first, last, last / first);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,11 +195,14 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
   int count = 1000;
+  int linearTotal = 0;
   QString keep;
   QStringList named;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
       count = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--linear") == 0 && i + 1 < argc) {
+      linearTotal = std::max(2000, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
       keep = QString::fromLocal8Bit(argv[++i]);
     } else {
@@ -187,6 +224,7 @@ int main(int argc, char** argv) {
     run(qPrintable(QString("%1 JPEG 8-bit A4").arg(count)), makeFiles(jpegs, true, count),
         base + "/jpeg");
   }
+  if (linearTotal > 0) linear(linearTotal, base);
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
 }

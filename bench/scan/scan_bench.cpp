@@ -3,16 +3,22 @@
 // imaging control's acquisition (worker thread, progress window, page into
 // the control, PageDelivered), filed by a numbered multipage scan session
 // named "Scan" into a fresh archive (AcquireScans), and by bare SANE calls,
-// with the ratios. SANE is pointed at the project's own configuration; the
+// with the ratios; the anchor adds to the bare read our encode of each page
+// alone and plain SQLite writing its bytes, one transaction per database
+// (s/anchor: session / anchor). syncs/page: fsync and fdatasync calls of the
+// session per page. SANE is pointed at the project's own configuration; the
 // user's chosen scanner is not touched (settings go to a temporary folder).
 //
 //   scan_bench [--keep DIR]   DIR keeps the archives (DIR/bw, DIR/grey)
 
 #include <sane/sane.h>
+#include <sqlite3.h>
 #include <sane/saneopts.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -20,7 +26,10 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/scan/sync_counter.h"
 #include "capture/dlg_new_pic.h"
+#include "platform/imaging/image_buffer.h"
+#include "platform/imaging/image_codec.h"
 #include "capture/main_capture.h"
 #include "capture/paper_format.h"
 #include "capture/scanner_options.h"
@@ -50,8 +59,9 @@ void setOption(SANE_Handle h, const char* name, const void* value) {
   }
 }
 
-// Bare SANE: open, set the same options, read every feeder page.
-double bareSane(int depth, int& pages) {
+// Bare SANE: open, set the same options, read every feeder page; `kept`,
+// when given, receives the pages.
+double bareSane(int depth, int& pages, std::vector<QImage>* kept = nullptr) {
   const auto start = Clock::now();
   SANE_Int version = 0;
   sane_init(&version, nullptr);
@@ -83,6 +93,15 @@ double bareSane(int depth, int& pages) {
       page.insert(page.end(), chunk.begin(), chunk.begin() + got);
     }
     ++pages;
+    if (kept && p.lines > 0) {
+      QImage image(p.pixels_per_line, p.lines,
+                   depth == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+      if (depth == 1) image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});  // 1 is black
+      for (int y = 0; y < p.lines && size_t(y + 1) * size_t(p.bytes_per_line) <= page.size(); ++y)
+        std::memcpy(image.scanLine(y), page.data() + size_t(y) * size_t(p.bytes_per_line),
+                    size_t(std::min<qsizetype>(p.bytes_per_line, image.bytesPerLine())));
+      kept->push_back(image);
+    }
   }
   sane_cancel(h);
   sane_close(h);
@@ -106,7 +125,7 @@ double control(int colourIndex, int& pages) {
 
 // A numbered multipage session "Scan" of the feeder's pages into a fresh
 // archive in `folder`, through the scan session as the scan command runs it.
-double session(int colourIndex, const QString& folder, int& pages) {
+double session(int colourIndex, const QString& folder, int& pages, long& syncs) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   const QString main = folder + "/Scan.dat";
@@ -129,12 +148,65 @@ double session(int colourIndex, const QString& folder, int& pages) {
   pages = 0;
   QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
   capture.m_nPageNumber = 0;
+  const long syncsBefore = syncCalls();
   const auto start = Clock::now();
   capture.AcquireScans(false);
   const double took = ms(start);
+  syncs = syncCalls() - syncsBefore;
   if (capture.LastResult() != 0) std::printf("  session answered %d\n", capture.LastResult());
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
+  return took;
+}
+
+// The rest of the anchor: our encode of each page alone (the store's
+// format: G4 for black and white, JPEG for grey) and plain SQLite writing
+// the bytes, one transaction per database and page, as rows of a main and
+// a picture database in `folder`.
+double encodeAndWrite(const std::vector<QImage>& pages, const QString& folder) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  sqlite3* main = nullptr;
+  sqlite3* pictures = nullptr;
+  sqlite3_open(QFile::encodeName(folder + "/main.db").constData(), &main);
+  sqlite3_open(QFile::encodeName(folder + "/pictures.db").constData(), &pictures);
+  sqlite3_exec(main,
+               "CREATE TABLE FOLDERS (ID INTEGER PRIMARY KEY, PARENTID INTEGER, NAME TEXT, "
+               "PAGE INTEGER, DATABASEID INTEGER, NOTES TEXT)",
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(pictures, "CREATE TABLE PICTURES (ID INTEGER PRIMARY KEY, PICTURE BLOB)", nullptr,
+               nullptr, nullptr);
+  const auto start = Clock::now();
+  int id = 0;
+  for (const QImage& page : pages) {
+    const imaging::ImageBuffer buffer = imaging::ImageBuffer::fromQImage(page);
+    QByteArray bytes;
+    const bool bw = page.format() == QImage::Format_Mono;
+    imaging::saveMemory(buffer, bw ? imaging::kFormatTiffG4Store : imaging::kFormatJpegStore,
+                        bw ? 1 : 8, -2, bytes);
+    ++id;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_exec(main, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(main,
+                       "INSERT INTO FOLDERS (ID, PARENTID, NAME, PAGE, DATABASEID, NOTES) "
+                       "VALUES (?1, 0, 'Scan', ?1, 1, '')",
+                       -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, id);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_exec(main, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(pictures, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(pictures, "INSERT INTO PICTURES (ID, PICTURE) VALUES (?1, ?2)", -1, &st,
+                       nullptr);
+    sqlite3_bind_int(st, 1, id);
+    sqlite3_bind_blob(st, 2, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_exec(pictures, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  const double took = ms(start);
+  sqlite3_close(main);
+  sqlite3_close(pictures);
   return took;
 }
 
@@ -158,28 +230,37 @@ int main(int argc, char** argv) {
   QTemporaryDir archives;
 
   std::printf("scan: 10 feeder pages of SANE's test backend, A4 at 300 dpi (median of 5 runs)\n");
-  std::printf("%-16s %12s %12s %12s %8s %8s\n", "", "session/page", "control/page", "SANE/page",
-              "session", "control");
+  std::printf("%-16s %12s %12s %12s %12s %8s %8s %8s %11s\n", "", "session/page",
+              "control/page", "SANE/page", "anchor/page", "session", "control", "s/anchor",
+              "syncs/page");
   struct Kind {
     const char* name;
     int colourIndex;
     int depth;
   } kinds[] = {{"black and white", 0, 1}, {"grey", 1, 8}};
   for (const Kind& k : kinds) {
-    std::vector<double> viaSession, viaControl, viaSane;
+    std::vector<double> viaSession, viaControl, viaSane, viaAnchor;
     int sessionPages = 0, controlPages = 0, sanePages = 0;
+    long syncs = 0;
     const QString folder =
         (keep.isEmpty() ? archives.path() : keep) + "/" + (k.colourIndex == 0 ? "bw" : "grey");
     for (int run = 0; run < 5; ++run) {
-      viaSession.push_back(session(k.colourIndex, folder, sessionPages));
+      viaSession.push_back(session(k.colourIndex, folder, sessionPages, syncs));
       viaControl.push_back(control(k.colourIndex, controlPages));
-      viaSane.push_back(bareSane(k.depth, sanePages));
+      std::vector<QImage> pages;
+      const double read = bareSane(k.depth, sanePages, &pages);
+      viaSane.push_back(read);
+      viaAnchor.push_back(read + encodeAndWrite(pages, folder + "-anchor"));
     }
     const double a = median(viaSession) / std::max(sessionPages, 1);
     const double c = median(viaControl) / std::max(controlPages, 1);
     const double s = median(viaSane) / std::max(sanePages, 1);
-    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx   (%d / %d / %d pages)\n", k.name,
-                a, c, s, a / s, c / s, sessionPages, controlPages, sanePages);
+    const double r = median(viaAnchor) / std::max(sanePages, 1);
+    std::printf(
+        "%-16s %9.1f ms %9.1f ms %9.1f ms %9.1f ms %7.2fx %7.2fx %7.2fx %11.1f   (%d / %d / %d "
+        "pages)\n",
+        k.name, a, c, s, r, a / s, c / s, a / r, double(syncs) / std::max(sessionPages, 1),
+        sessionPages, controlPages, sanePages);
   }
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;

@@ -100,6 +100,27 @@ double leptonicaDecodeMs(const QByteArray& bytes) {
   return median(times);
 }
 
+// Leptonica alone showing the page fitted: a JPEG read at the reduction the
+// fitted size allows, then one scale to that size.
+double leptonicaFittedMs(const QByteArray& bytes, QSize pane) {
+  const QSize fitted = QSize(kWidth, kHeight).scaled(pane, Qt::KeepAspectRatio);
+  const int reduction = imaging::reductionToFit(kWidth, kHeight, pane);
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const auto* data = reinterpret_cast<const l_uint8*>(bytes.constData());
+    PIX* pix = bytes.startsWith("\xFF\xD8")
+                   ? pixReadMemJpeg(data, size_t(bytes.size()), 0, reduction, nullptr, 0)
+                   : pixReadMem(data, size_t(bytes.size()));
+    PIX* scaled = pixScaleToSize(pix, fitted.width(), fitted.height());
+    times.push_back(ms(t));
+    pixDestroy(&scaled);
+    pixDestroy(&pix);
+  }
+  return median(times);
+}
+
 void firstViews(QTemporaryDir& dir) {
   QDir().mkpath(dir.path() + "/first");
   viewertest::ViewerArchive archive(dir.path() + "/first");
@@ -122,8 +143,8 @@ void firstViews(QTemporaryDir& dir) {
 
   std::printf("First view of an A4 page at 300 dpi (%d x %d), pane 1000 x 800; median of 5, ms\n\n",
               kWidth, kHeight);
-  std::printf("%-12s %-7s %9s %7s %7s %9s %9s %8s\n", "", "view", "to paint", "blob", "decode",
-              "rest", "lept.dec", "ratio");
+  std::printf("%-12s %-7s %9s %7s %7s %9s %9s %8s %9s %8s\n", "", "view", "to paint", "blob",
+              "decode", "rest", "lept.dec", "ratio", "lept.fit", "ratio");
   for (const Case& c : cases) {
     // The steps alone.
     std::vector<double> blob, decode;
@@ -140,6 +161,7 @@ void firstViews(QTemporaryDir& dir) {
       decode.push_back(ms(t));
     }
     const double direct = leptonicaDecodeMs(c.bytes);
+    const double fittedAnchor = leptonicaFittedMs(c.bytes, QSize(1000, 800));
     for (bool fitted : {true, false}) {
       v.fitPage->setChecked(fitted);
       v.part->cmbZoom->setText("100 %");
@@ -157,15 +179,18 @@ void firstViews(QTemporaryDir& dir) {
       }
       const double all = median(total);
       const double rest = all - median(blob) - median(decode);
-      std::printf("%-12s %-7s %9.1f %7.1f %7.1f %9.1f %9.1f %8.2f%s\n", c.name,
+      std::printf("%-12s %-7s %9.1f %7.1f %7.1f %9.1f %9.1f %8.2f %9.1f %8.2f%s\n", c.name,
                   fitted ? "fitted" : "100 %", all, median(blob), median(decode), rest, direct,
-                  all / direct, all > 100 ? "  over 100 ms" : "");
+                  all / direct, fittedAnchor, all / fittedAnchor,
+                  all > 100 ? "  over 100 ms" : "");
     }
   }
   std::printf(
       "\n(to paint: showing the item to the end of the first paint; rest: layout, "
       "conversion and scaling for the screen, and the paint; ratio: to paint / "
-      "Leptonica's decode of the same bytes)\n\n");
+      "Leptonica's decode of the same bytes; lept.fit: Leptonica's reduced read of a JPEG "
+      "at the fitted size's reduction plus one scale to the fitted size, ratio: to paint / "
+      "lept.fit; decode: the full-size decode)\n\n");
 }
 
 struct ScrollResult {

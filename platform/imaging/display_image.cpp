@@ -9,7 +9,8 @@ namespace imaging {
 QImage reducedPicture(const ImageBuffer& image, QSize size) {
   quietLeptonica();
   PixRead read(image);
-  PIX* src = read.get();
+  // A page decoded reduced for a fitted view is scaled from that picture.
+  PIX* src = read.forShowing(size);
   if (src == nullptr || size.isEmpty()) return {};
   PixPtr scaled;
   if (pixGetDepth(src) == 1) {

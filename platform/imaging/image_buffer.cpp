@@ -56,6 +56,48 @@ void quietLeptonica() {
   std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
 }
 
+PIX* ImagePixels::full() {
+  if (PIX* p = pix.load()) return p;
+  if (!deferred) return nullptr;
+  quietLeptonica();
+  const auto* data = reinterpret_cast<const l_uint8*>(deferred->bytes.constData());
+  PixPtr decoded(pixReadMemJpeg(data, size_t(deferred->bytes.size()), 0, 1, nullptr, 0));
+  if (decoded) decoded = toHeldDepth(std::move(decoded));
+  if (!decoded) return nullptr;
+  if (pixGetDepth(decoded.get()) == 32) pixSetSpp(decoded.get(), 3);
+  pix.store(decoded.release());
+  return pix.load();
+}
+
+PIX* ImagePixels::forShowing(QSize size) {
+  if (deferred && deferred->preview && pixGetWidth(deferred->preview.get()) >= size.width() &&
+      pixGetHeight(deferred->preview.get()) >= size.height()) {
+    return deferred->preview.get();
+  }
+  return full();
+}
+
+int ImagePixels::width() const {
+  const PIX* p = pix.load();
+  return p ? pixGetWidth(p) : deferred->width;
+}
+int ImagePixels::height() const {
+  const PIX* p = pix.load();
+  return p ? pixGetHeight(p) : deferred->height;
+}
+int ImagePixels::depth() const {
+  const PIX* p = pix.load();
+  return pixGetDepth(p ? p : deferred->preview.get());
+}
+int ImagePixels::xres() const {
+  const PIX* p = pix.load();
+  return p ? pixGetXRes(p) : deferred->xres;
+}
+int ImagePixels::yres() const {
+  const PIX* p = pix.load();
+  return p ? pixGetYRes(p) : deferred->yres;
+}
+
 PixRead::PixRead(const ImageBuffer& image) : pixels_(PixAccess::pixels(image)) {
   if (pixels_) lock_ = std::unique_lock(pixels_->mutex);
 }
@@ -76,7 +118,19 @@ PIX* PixAccess::writablePix(ImageBuffer& image) {
     if (copy == nullptr) return nullptr;
     image.pixels_ = std::make_shared<ImagePixels>(copy);
   }
-  return image.pixels_->pix;
+  ImagePixels& own = *image.pixels_;
+  const std::lock_guard lock(own.mutex);
+  PIX* p = own.full();
+  // Changed in place from here: the reduced picture would show the old page.
+  if (p) own.deferred.reset();
+  return p;
+}
+
+ImageBuffer PixAccess::deferred(std::unique_ptr<DeferredDecode> later) {
+  ImageBuffer image;
+  if (!later || !later->preview) return image;
+  image.pixels_ = std::make_shared<ImagePixels>(std::move(later));
+  return image;
 }
 
 ImageBuffer PixAccess::wrap(PixPtr pix) {
@@ -91,21 +145,28 @@ ImageBuffer PixAccess::wrap(PixPtr pix) {
   return image;
 }
 
-int ImageBuffer::width() const { return pixels_ ? pixGetWidth(pixels_->pix) : 0; }
-int ImageBuffer::height() const { return pixels_ ? pixGetHeight(pixels_->pix) : 0; }
+int ImageBuffer::width() const { return pixels_ ? pixels_->width() : 0; }
+int ImageBuffer::height() const { return pixels_ ? pixels_->height() : 0; }
 
 int ImageBuffer::bitsPerPixel() const {
   if (!pixels_) return 0;
-  const int depth = pixGetDepth(pixels_->pix);
+  const int depth = pixels_->depth();
   return depth == 32 ? 24 : depth;
 }
 
-bool ImageBuffer::hasPalette() const { return pixels_ && pixGetColormap(pixels_->pix) != nullptr; }
+bool ImageBuffer::hasPalette() const {
+  if (!pixels_ || pixels_->waiting()) return false;  // a JPEG page: no palette
+  const PixRead read(*this);
+  return read.get() && pixGetColormap(read.get()) != nullptr;
+}
 
 bool ImageBuffer::isGreyscale() const {
   if (!pixels_) return false;
-  PIX* p = pixels_->pix;
-  if (pixGetDepth(p) == 32) return false;
+  if (pixels_->depth() == 32) return false;
+  if (pixels_->waiting()) return true;  // a grey JPEG page
+  const PixRead read(*this);
+  PIX* p = read.get();
+  if (!p) return false;
   PIXCMAP* cmap = pixGetColormap(p);
   if (!cmap) return true;
   l_int32 colour = 0;
@@ -113,8 +174,8 @@ bool ImageBuffer::isGreyscale() const {
   return colour == 0;
 }
 
-int ImageBuffer::xResolution() const { return pixels_ ? pixGetXRes(pixels_->pix) : 0; }
-int ImageBuffer::yResolution() const { return pixels_ ? pixGetYRes(pixels_->pix) : 0; }
+int ImageBuffer::xResolution() const { return pixels_ ? pixels_->xres() : 0; }
+int ImageBuffer::yResolution() const { return pixels_ ? pixels_->yres() : 0; }
 
 void ImageBuffer::setResolution(int xDpi, int yDpi) {
   if (!pixels_ || (xResolution() == xDpi && yResolution() == yDpi)) return;
@@ -132,7 +193,9 @@ bool ImageBuffer::samePixels(const ImageBuffer& other) const {
   quietLeptonica();
   // Both locks at once, taken in an order that cannot deadlock.
   std::scoped_lock both(pixels_->mutex, other.pixels_->mutex);
-  return pixEqual(pixels_->pix, other.pixels_->pix, &same) == 0 && same != 0;
+  PIX* mine = pixels_->full();
+  PIX* theirs = other.pixels_->full();
+  return mine && theirs && pixEqual(mine, theirs, &same) == 0 && same != 0;
 }
 
 QImage ImageBuffer::toQImage() const {

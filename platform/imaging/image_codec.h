@@ -9,6 +9,7 @@
 // thread for distinct buffers.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include "platform/imaging/image_buffer.h"
@@ -57,6 +58,16 @@ int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = n
 
 // One page (counted as for files) of an image file held in memory.
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out);
+// The same for a page about to be shown fitted into a box of `fit` pixels
+// (a zero height: fitted to the width): a JPEG page is decoded at the
+// largest reduction (2, 4 or 8) whose picture still covers its fitted size;
+// its full pixels are decoded when first read (an edit, recognition, a
+// save, a view larger than the reduced picture). Size, depth and resolution
+// are the full page's from the start. An empty fit decodes in full.
+int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit);
+// The reduction loadMemory with a fit box uses for a page of width x height:
+// 1, 2, 4 or 8.
+int reductionToFit(int width, int height, QSize fit);
 
 // Encodes the image by format code at the given depth (0: the image's own;
 // 1, 4, 8 or 24, converting when it differs). G4 codes need 1 bit; JPEG

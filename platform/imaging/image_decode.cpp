@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -573,6 +574,53 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
     pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }
   return finish(std::move(pix), out);
+}
+
+int reductionToFit(int width, int height, QSize fit) {
+  if (width <= 0 || height <= 0 || fit.width() <= 0 || fit.height() < 0) return 1;
+  const double scale = fit.height() == 0
+                           ? double(fit.width()) / width
+                           : std::min(double(fit.width()) / width, double(fit.height()) / height);
+  const double fittedWidth = std::ceil(width * scale);
+  const double fittedHeight = std::ceil(height * scale);
+  int reduction = 1;
+  // The decoder rounds a reduced side up.
+  while (reduction < 8 && std::ceil(double(width) / (reduction * 2)) >= fittedWidth &&
+         std::ceil(double(height) / (reduction * 2)) >= fittedHeight) {
+    reduction *= 2;
+  }
+  return reduction;
+}
+
+int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
+  if (fit.isEmpty() && !(fit.width() > 0 && fit.height() == 0))
+    return loadMemory(bytes, page, out);
+  quietLeptonica();
+  const ByteSource source(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size());
+  Probe p;
+  if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
+  const int reduction = reductionToFit(p.info.width, p.info.height, fit);
+  if (p.format != IFF_JFIF_JPEG || p.extra != ExtraFormat::None || reduction == 1)
+    return loadMemory(bytes, page, out);
+  auto later = std::make_unique<DeferredDecode>();
+  later->bytes = bytes;
+  const auto* data = reinterpret_cast<const l_uint8*>(later->bytes.constData());
+  later->preview.reset(
+      pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
+  if (later->preview) later->preview = toHeldDepth(std::move(later->preview));
+  const int depth = later->preview ? pixGetDepth(later->preview.get()) : 0;
+  if (depth != 8 && depth != 32) return loadMemory(bytes, page, out);  // the full decode decides
+  if (depth == 32) pixSetSpp(later->preview.get(), 3);
+  later->width = p.info.width;
+  later->height = p.info.height;
+  l_int32 xres = 0, yres = 0;
+  readResolutionMemJpeg(data, size_t(later->bytes.size()), &xres, &yres);
+  later->xres = xres;
+  later->yres = yres;
+  ImageBuffer deferred = PixAccess::deferred(std::move(later));
+  if (deferred.isNull()) return kImgErrNoMemory;
+  out = deferred;
+  return kImgOk;
 }
 
 }  // namespace imaging

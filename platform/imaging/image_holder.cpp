@@ -106,7 +106,8 @@ int ImageHolder::ImgLoadMemory(const QByteArray& bytes, int bits, int page, int 
   if (pages != -1 && pages != 1) return loadFailed(kImgErrInvParameter);
   if (byteCount > bytes.size()) return loadFailed(kImgErrInvParameter);
   ImageBuffer loaded;
-  const int rc = loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded);
+  const int rc =
+      loadMemory(byteCount < 0 ? bytes : bytes.left(qsizetype(byteCount)), page, loaded, loadFit_);
   if (rc != kImgOk) return loadFailed(rc);
   replaceImage(loaded, false);
   return kImgOk;

@@ -91,6 +91,12 @@ class ImageHolder {
   // cleared: the image equals its stored bytes.
   int ImgLoadMemory(const QByteArray& bytes, int bits = 0, int page = 0, int pages = -1,
                     qint64 byteCount = -1);
+  // The box the next memory loads will be shown fitted into (a zero height:
+  // fitted to its width): a JPEG page then decodes reduced for showing and
+  // in full only when its pixels are first needed (loadMemory in
+  // image_codec.h). Empty (the default): loads decode in full.
+  QSize ImgLoadFit() const { return loadFit_; }
+  void setImgLoadFit(QSize fit) { loadFit_ = fit; }
   // Save format and depth the store sets and reads back before saving.
   int ImgSaveFormat() const { return saveFormat_; }
   void setImgSaveFormat(int format) { saveFormat_ = format; }
@@ -188,6 +194,7 @@ class ImageHolder {
   int saveBits_ = 0;
   CombineRects combine_;
   FileInfo file_;  // of the last file loaded or asked about
+  QSize loadFit_;
 };
 
 }  // namespace imaging

@@ -11,6 +11,9 @@
 
 #include <leptonica/allheaders.h>
 
+#include <QByteArray>
+#include <QSize>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,12 +26,45 @@ struct PixDeleter {
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
+// A JPEG page shown fitted before anything needs its full pixels: the page
+// decoded at a reduced scale, and its bytes for the full decode later.
+struct DeferredDecode {
+  QByteArray bytes;
+  PixPtr preview;
+  int width = 0;  // of the full page
+  int height = 0;
+  int xres = 0;
+  int yres = 0;
+};
+
 struct ImagePixels {
   explicit ImagePixels(PIX* owned) : pix(owned) {}
-  ~ImagePixels() { pixDestroy(&pix); }
+  explicit ImagePixels(std::unique_ptr<DeferredDecode> later) : deferred(std::move(later)) {}
+  ~ImagePixels() {
+    PIX* p = pix.load();
+    pixDestroy(&p);
+  }
   ImagePixels(const ImagePixels&) = delete;
   ImagePixels& operator=(const ImagePixels&) = delete;
-  PIX* pix;
+  // The full pixels, decoded first when deferred; null when that decode
+  // fails. Call with the mutex held.
+  PIX* full();
+  // The reduced picture when it still covers size (the full pixels are then
+  // not needed to show the page at that size); else full(). Mutex held.
+  PIX* forShowing(QSize size);
+  // True while the full decode has not run.
+  bool waiting() const { return pix.load() == nullptr && deferred != nullptr; }
+  // Size, depth and resolution without decoding.
+  int width() const;
+  int height() const;
+  int depth() const;
+  int xres() const;
+  int yres() const;
+
+  std::atomic<PIX*> pix{nullptr};
+  // Set only while the full decode may still be needed or the preview may
+  // still show the page; dropped before the pixels are changed in place.
+  std::unique_ptr<DeferredDecode> deferred;
   std::recursive_mutex mutex;  // recursive: an edit reads its input again inside
 };
 
@@ -41,7 +77,10 @@ class PixRead {
   explicit PixRead(const ImageBuffer& image);
   PixRead(const PixRead&) = delete;
   PixRead& operator=(const PixRead&) = delete;
-  PIX* get() const { return pixels_ ? pixels_->pix : nullptr; }
+  PIX* get() const { return pixels_ ? pixels_->full() : nullptr; }
+  // The pixels for showing at size: a reduced decode that covers it, when
+  // the buffer holds one.
+  PIX* forShowing(QSize size) const { return pixels_ ? pixels_->forShowing(size) : nullptr; }
   // Ends the lease early (before a second buffer is read).
   void release();
 
@@ -62,6 +101,8 @@ struct PixAccess {
   // ever share a Pix outside ImagePixels. Call it while the PixRead of the
   // input is held. 32-bit pixels are marked as three samples.
   static ImageBuffer wrap(PixPtr pix);
+  // A buffer whose full pixels are decoded from later.bytes when first read.
+  static ImageBuffer deferred(std::unique_ptr<DeferredDecode> later);
 };
 
 // Switches Leptonica's own error messages off; called before every use.

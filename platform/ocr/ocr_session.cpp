@@ -90,6 +90,7 @@ int Session::initEngine(std::intptr_t window, const char* initText) {
     log_.line("InitEngine refused while a page is being recognised");
     return 0;
   }
+  ownerWindow_ = window;
   if (onGuiThread()) owner_ = QWidget::find(static_cast<WId>(window));
   initialised_ = false;
   if (!anyLanguagePresent(folder_)) {
@@ -136,6 +137,7 @@ int Session::setProgress(int pos, int max, int mode) {
       cancelled_ = false;
       if (ProgressWindow* w = window()) {
         refreshDocumentLabel();
+        if (!owner_ && ownerWindow_ != 0) owner_ = QWidget::find(static_cast<WId>(ownerWindow_));
         w->open(owner_, mode == 4);
       }
       return 1;

@@ -54,6 +54,9 @@ class Session {
   bool initialised_ = false;
   bool busy_ = false;
   QPointer<QWidget> owner_;
+  // The window InitEngine was given: found on the interface thread when the
+  // engine was started on another.
+  std::intptr_t ownerWindow_ = 0;
   QPointer<ProgressWindow> window_;
   std::array<QString, 5> captions_;
   int documentIndex_ = 0;

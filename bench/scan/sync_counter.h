@@ -1,0 +1,3 @@
+#pragma once
+// Flushes to disk (fsync and fdatasync) this process asked for so far.
+long syncCalls();
