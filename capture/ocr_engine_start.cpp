@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -103,6 +104,16 @@ void finishStart(int number) {
 void startOcrEngine(std::intptr_t mainWindow, QObject* context, std::function<void(bool)> ready,
                     const QString& initText) {
   if (pending()) return;
+  // A program that ends while the engine still starts waits for the worker
+  // before the libraries' own objects go: registered after them, this runs
+  // before their destructors.
+  static const bool waitAtExit = [] {
+    std::atexit([] {
+      if (pending() && pending()->answer.valid()) pending()->answer.wait();
+    });
+    return true;
+  }();
+  (void)waitAtExit;
   static int starts = 0;
   PendingStart start;
   start.number = ++starts;
