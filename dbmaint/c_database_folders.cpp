@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "dbmaint/c_database.h"
+#include "dbmaint/check_steps.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
@@ -17,24 +18,9 @@ void CDatabase::AnalyseFolders() {
   if (!Connected(m_AdoCnMain)) return;
   std::int32_t folderId = 0;
   // A failing step is logged and the next one runs.
-  const auto step = [&](auto&& body) {
-    try {
-      body();
-      return true;
-    } catch (const dao::DaoError& e) {
-      Tools::WriteLog("Folder Check [" + QString::number(folderId) + "]: " + e.description() +
-                      " (" + QString::number(e.number()) + ")");
-      return false;
-    }
-  };
+  const auto step = [&](auto&& body) { return CheckStep(QStringLiteral("Folder Check"), folderId, body); };
   std::int32_t total = 0;
-  step([&] {
-    ado::Recordset count;
-    count.open(QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE ISFOLDER"), m_AdoCnMain,
-               ado::CursorType::Static, ado::LockType::ReadOnly);
-    if (!count.eof()) total = count.value(QStringLiteral("CNT")).toInt();
-    count.close();
-  });
+  step([&] { total = CountOf(m_AdoCnMain, QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE ISFOLDER")); });
   if (total <= 0) return;
   const double increment = 100.0 / total;
   double progress = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbmaint/c_database.h"
+#include "dbmaint/check_steps.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/globals.h"
@@ -21,24 +22,10 @@ void CDatabase::AnalyseLinkTo() {
   linkAnalysisCancelled_ = false;
   if (!Connected(m_AdoCnMain)) return;
   std::int32_t pictureId = 0;
-  const auto step = [&](auto&& body) {
-    try {
-      body();
-      return true;
-    } catch (const dao::DaoError& e) {
-      Tools::WriteLog("Level 1 Check [" + QString::number(pictureId) + "]: " + e.description() +
-                      " (" + QString::number(e.number()) + ")");
-      return false;
-    }
-  };
+  // A failing step is logged and the next one runs.
+  const auto step = [&](auto&& body) { return CheckStep(QStringLiteral("Level 1 Check"), pictureId, body); };
   std::int32_t total = 0;
-  step([&] {
-    ado::Recordset count;
-    count.open(QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE NOT ISFOLDER"), m_AdoCnMain,
-               ado::CursorType::Static, ado::LockType::ReadOnly);
-    if (!count.eof()) total = count.value(QStringLiteral("CNT")).toInt();
-    count.close();
-  });
+  step([&] { total = CountOf(m_AdoCnMain, QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE NOT ISFOLDER")); });
   if (total <= 0) return;
   const double increment = 100.0 / total;
   double progress = 0;

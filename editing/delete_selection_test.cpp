@@ -126,14 +126,18 @@ TEST_F(DeleteCommand, ThePageOnShow) {
     EXPECT_EQ(answerer.boxes()[0].text, "Are you sure you want to delete this page from 'Two'?");
     EXPECT_TRUE(hasRow(ids[1]));
   }
-  MessageBoxAnswerer answerer({QMessageBox::Yes});
-  EXPECT_TRUE(command.DeleteSelection());
-  EXPECT_FALSE(hasRow(ids[1]));
-  EXPECT_TRUE(calls_.contains(QStringLiteral("page MK%1 %1 1").arg(ids[0])));
-  // A page no row carries: the failure box.
+  {
+    MessageBoxAnswerer answerer({QMessageBox::Yes});
+    EXPECT_TRUE(command.DeleteSelection());
+    EXPECT_FALSE(hasRow(ids[1]));
+    EXPECT_TRUE(calls_.contains(QStringLiteral("page MK%1 %1 1").arg(ids[0])));
+  }
+  // A page no row carries: the failure box (one answerer at a time: two
+  // would race for the boxes).
   page_ = 5;
   MessageBoxAnswerer failure({QMessageBox::Yes, QMessageBox::Ok});
   EXPECT_FALSE(command.DeleteCurrentPage());
+  ASSERT_FALSE(failure.boxes().isEmpty());
   EXPECT_EQ(failure.boxes().last().text, "This page could not be deleted!");
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// Small pieces the checks share: a step whose database error is logged and
+// passed over, and the count a check's progress runs to.
+
+#include <QString>
+#include <cstdint>
+
+#include "dbmaint/tools.h"
+#include "platform/dao/ado.h"
+#include "platform/dao/dao_error.h"
+
+namespace dbmaint {
+
+// Runs body; a database error is logged as "<check> [<id>]: <description>
+// (<number>)" and answers false, so the check goes on with its next step.
+template <typename Body>
+bool CheckStep(const QString& check, std::int32_t id, Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const dao::DaoError& e) {
+    Tools::WriteLog(check + " [" + QString::number(id) + "]: " + e.description() + " (" +
+                    QString::number(e.number()) + ")");
+    return false;
+  }
+}
+
+// The CNT column of a counting query read on the connection.
+inline std::int32_t CountOf(const ado::ConnectionPtr& connection, const QString& sql) {
+  ado::Recordset count;
+  count.open(sql, connection, ado::CursorType::Static, ado::LockType::ReadOnly);
+  const std::int32_t total = count.eof() ? 0 : count.value(QStringLiteral("CNT")).toInt();
+  count.close();
+  return total;
+}
+
+}  // namespace dbmaint
