@@ -105,15 +105,18 @@ void startOcrEngine(std::intptr_t mainWindow, QObject* context, std::function<vo
                     const QString& initText) {
   if (pending()) return;
   // A program that ends while the engine still starts waits for the worker
-  // before the libraries' own objects go: registered after them, this runs
-  // before their destructors.
-  static const bool waitAtExit = [] {
-    std::atexit([] {
+  // before the process exits: the engine's own caches are destroyed at exit
+  // and must not go while the worker still fills them. The application
+  // object's end comes before exit; exit itself is the fallback.
+  static const bool waitAtEnd = [] {
+    const auto wait = [] {
       if (pending() && pending()->answer.valid()) pending()->answer.wait();
-    });
+    };
+    if (QCoreApplication::instance()) qAddPostRoutine(wait);
+    std::atexit(wait);
     return true;
   }();
-  (void)waitAtExit;
+  (void)waitAtEnd;
   static int starts = 0;
   PendingStart start;
   start.number = ++starts;
