@@ -1,6 +1,8 @@
 #include "editing/merge_pages.h"
 
+#include <QHash>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 #include "database/document_kind.h"
@@ -42,14 +44,13 @@ std::optional<Row> ReadRow(qint32 id) {
              rs.value(QStringLiteral("NAME")), rs.value(QStringLiteral("PAGE")).toInt()};
 }
 
-// The document's rows, its head and its follow-up pages, ordered by page
-// (descending for the split); rows of one page number by ID.
-QList<Row> DocumentRows(qint32 head, bool descending) {
+// The split document's rows, its head and its follow-up pages, from the
+// last page down; rows of one page number by ID.
+QList<Row> DocumentRowsDown(qint32 head) {
   QList<Row> rows;
   dao::Recordset rs = g_dbMain.openRecordset(
       QStringLiteral("SELECT ID, NAME, ISFOLDER, TEMPLATE1, PAGE FROM FOLDERS WHERE ID = ?1 OR TEMPLATE1 = ?2 "
-                     "ORDER BY PAGE %1, ID %1")
-          .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                     "ORDER BY PAGE DESC, ID DESC"),
       {head, archive::multipageFollowTemplate(head)});
   for (; !rs.eof(); rs.moveNext()) {
     const QVariant t1 = rs.value(QStringLiteral("TEMPLATE1"));
@@ -59,6 +60,43 @@ QList<Row> DocumentRows(qint32 head, bool descending) {
   }
   return rows;
 }
+
+// The follow-up rows of the multipage documents merged in, read in one pass
+// over the table when the first one comes (Template1 has no index: a pass
+// per document would make a long merge quadratic). A merge changes no
+// follow-up row of a document before that document's turn, so what was
+// read stays true.
+class FollowUps {
+ public:
+  // Document id's rows, its head row `head` first among equals, by page then ID.
+  QList<Row> documentRows(const Row& head) {
+    if (!loaded_) load();
+    QList<Row> rows = byHead_.value(head.id);
+    rows.prepend(head);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+      return a.page != b.page ? a.page < b.page : a.id < b.id;
+    });
+    return rows;
+  }
+
+ private:
+  void load() {
+    loaded_ = true;
+    dao::Recordset rs = g_dbMain.openRecordset(
+        QStringLiteral("SELECT ID, NAME, ISFOLDER, TEMPLATE1, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MC*'"));
+    for (; !rs.eof(); rs.moveNext()) {
+      // The marker is matched as the column compares, whatever its case.
+      bool ok = false;
+      const QString t1 = rs.value(QStringLiteral("TEMPLATE1")).toString();
+      const qint32 head = t1.mid(2).toInt(&ok);
+      if (!ok || QStringLiteral("MC%1").arg(head).compare(t1, Qt::CaseInsensitive) != 0) continue;
+      byHead_[head] << Row{rs.value(QStringLiteral("ID")).toInt(), rs.value(QStringLiteral("ISFOLDER")).toBool(), t1,
+                           rs.value(QStringLiteral("NAME")), rs.value(QStringLiteral("PAGE")).toInt()};
+    }
+  }
+  bool loaded_ = false;
+  QHash<qint32, QList<Row>> byHead_;
+};
 
 qint32 NextPage(qint32 counter) {
   if (counter >= kMaxPage)
@@ -104,6 +142,7 @@ qint32 MergeRows(const QList<qint32>& ids, const QVariant& parent, const Row& he
   g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PARENT = ?1, TEMPLATE1 = ?2, NAME = ?3, PAGE = 1 WHERE ID = ?4"),
                    {parent, headTemplate, name, head.id});
   qint32 counter = 1;
+  FollowUps followUps;
   if (headWasMultipage) {
     g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PARENT = ?1 WHERE TEMPLATE1 = ?2"), {parent, follows});
     dao::Recordset rs = g_dbMain.openRecordset(
@@ -131,7 +170,7 @@ qint32 MergeRows(const QList<qint32>& ids, const QVariant& parent, const Row& he
                          {follows, counter, parent, id});
         break;
       case archive::DocumentKind::MultipageHead:
-        for (const Row& page : DocumentRows(id, false)) {
+        for (const Row& page : followUps.documentRows(*row)) {
           counter = NextPage(counter);
           if (page.id == id)
             g_dbMain.execute(
@@ -200,7 +239,7 @@ qint32 Split(qint32 nId, const SearchKeyRemover& removeSearchKey) {
     if (head->isFolder || archive::documentKind(head->template1) != archive::DocumentKind::MultipageHead)
       throw dao::DaoError(13, QStringLiteral("The document %1 is not a multipage document").arg(nId));
     database::StoreTransaction tx(g_dbMain);
-    for (const Row& row : DocumentRows(nId, true)) {
+    for (const Row& row : DocumentRowsDown(nId)) {
       pages = NextPage(pages);
       if (row.id == nId)
         g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET NAME = ?1, PAGE = 1, WIDTH = 0, HEIGHT = 0, "

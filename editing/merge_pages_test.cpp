@@ -310,6 +310,16 @@ TEST_F(MergePages, PagesInAnotherFolderComeAlong) {
   EXPECT_EQ(pageOf(m[1]), 4);
 }
 
+TEST_F(MergePages, MergedInPagesKeepTheirOrderNotTheirIds) {
+  const qint32 a = addDocument("A", 0, 1)[0];
+  const QList<qint32> m = addDocument("M", 0, 3);
+  g_dbMain.execute("UPDATE FOLDERS SET PAGE = 5 - PAGE WHERE ID IN (?1, ?2)", {m[1], m[2]});  // 2 <-> 3
+  ASSERT_EQ(Merge({0, a, m[0]}, 0, "Ordered"), a);
+  EXPECT_EQ(pageOf(m[0]), 2);
+  EXPECT_EQ(pageOf(m[2]), 3);
+  EXPECT_EQ(pageOf(m[1]), 4);
+}
+
 TEST_F(MergePages, ALongListMergesInOneGo) {
   QList<qint32> ids{0};
   QList<qint32> pictures;

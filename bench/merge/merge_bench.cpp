@@ -46,8 +46,8 @@ class Plain {
     sqlite3_close(db_);
   }
 
-  // Like Merge, a picture document is looked up by its ID, a multipage one
-  // with its follow-up pages.
+  // Like Merge, each document is looked up by its ID, the follow-up pages
+  // of all of them in one pass.
   void merge(const QList<qint32>& documents, const QList<qint32>& multipage, qint32 folder) {
     exec("BEGIN");
     const qint32 head = documents.first();
@@ -55,9 +55,20 @@ class Plain {
     update("UPDATE FOLDERS SET PARENT = ?1, TEMPLATE1 = ?2, NAME = 'Merged', PAGE = ?3 WHERE ID = ?4", folder,
            "MP[x]", 1, head);
     qint64 page = 1;
+    // Every follow-up page in one pass, in page order, as Merge reads them.
+    QHash<qint64, QList<qint64>> followUps;
+    {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db_, "SELECT ID, TEMPLATE1 FROM FOLDERS WHERE TEMPLATE1 LIKE 'MC%' ORDER BY PAGE, ID", -1,
+                         &st, nullptr);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        followUps[QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).mid(2).toLongLong()]
+            << sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+    }
     for (qsizetype d = 1; d < documents.size(); ++d) {
-      const QList<qint64> rows =
-          multipage.contains(documents[d]) ? rowsOf(documents[d], "ORDER BY PAGE, ID") : rowOf(documents[d]);
+      QList<qint64> rows = rowOf(documents[d]);
+      if (multipage.contains(documents[d])) rows += followUps.value(documents[d]);
       for (qint64 id : rows)
         update("UPDATE FOLDERS SET PARENT = ?1, TEMPLATE1 = ?2, PAGE = ?3 WHERE ID = ?4", folder, follows, ++page,
                id);
