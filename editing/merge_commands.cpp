@@ -59,6 +59,11 @@ void MergeCommands::OpenChooser() {
 }
 
 void MergeCommands::miMerge_Click(int tag) {
+  // The boxes and the properties dialog pump events: should the main window,
+  // and with it this object, go meanwhile, nothing of it is touched again.
+  const QPointer<QWidget> owner(hooks_.mainWindow);
+  const bool hadOwner = !owner.isNull();
+  const auto gone = [&] { return hadOwner && owner.isNull(); };
   try {
     std::int32_t id = 0;
     if (tag == 1) {
@@ -69,13 +74,17 @@ void MergeCommands::miMerge_Click(int tag) {
       }
       std::int32_t parent = hooks_.currentFolder ? hooks_.currentFolder() : 0;
       id = InitMerge(parent);
+      if (gone()) return;
       if (id > 0 && hooks_.editDocInfo) hooks_.editDocInfo(id);
+      if (gone()) return;
     } else if (tag == 2) {
       const QList<MergeListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MergeListItem>();
       if (items.isEmpty()) return;
       // The box pumps events: only the id is carried past it.
       const std::int32_t doc = items.first().tag;
-      if (AskSplit(hooks_.mainWindow)) id = Split(doc, hooks_.removeSearchItem);
+      const bool yes = AskSplit(hooks_.mainWindow);
+      if (gone()) return;
+      if (yes) id = Split(doc, hooks_.removeSearchItem);
     }
     if (id > 0) {
       if (hooks_.deInitViewer) hooks_.deInitViewer();
@@ -117,7 +126,12 @@ std::int32_t MergeCommands::InitMerge(std::int32_t& nParent) {
     if (ids.size() == 1) name = item.text;
     ids << item.tag;
   }
-  if (warn) WarnUnmergeable(hooks_.mainWindow);
+  if (warn) {
+    const QPointer<QWidget> owner(hooks_.mainWindow);
+    const bool hadOwner = !owner.isNull();
+    WarnUnmergeable(hooks_.mainWindow);
+    if (hadOwner && owner.isNull()) return -1;  // the window, and this object, went: nothing merged
+  }
   const std::int32_t result = Merge(ids, nParent, name);
   if (result == -1) return -1;
   if (searchList && hooks_.removeSearchItem)

@@ -244,3 +244,33 @@ TEST_F(MergeCommandsTest, OtherTagsAndEmptySelectionsDoNothing) {
 
 }  // namespace
 }  // namespace editing
+
+namespace editing {
+namespace {
+
+TEST_F(MergeCommandsTest, AWindowGoneDuringThePropertiesIsNotTouchedAgain) {
+  const qint32 a = addDocument("A", 0, 1)[0];
+  const qint32 b = addDocument("B", 0, 1)[0];
+  Main w;
+  w.selected = {Item("PK", a, "A"), Item("PK", b, "B")};
+  auto owner = std::make_unique<QWidget>();
+  std::unique_ptr<MergeCommands> commands;
+  MergeHooks h = w.hooks();
+  h.mainWindow = owner.get();
+  // The main window closes while the properties dialog is up, and takes
+  // the commands with it.
+  h.editDocInfo = [&](std::int32_t id) {
+    w.edited.append(id);
+    commands.reset();
+    owner.reset();
+  };
+  commands = std::make_unique<MergeCommands>(h);
+  commands->miMerge_Click(1);
+  EXPECT_EQ(w.edited, QList<std::int32_t>{a});
+  EXPECT_EQ(w.viewerEmptied, 0);
+  EXPECT_EQ(w.loaded.size(), 1);  // the merge's own opening of the folder only
+  EXPECT_EQ(pageOf(b), 2);
+}
+
+}  // namespace
+}  // namespace editing
