@@ -34,6 +34,7 @@
 #include "editing/delete_selection.h"
 #include "editing/dlg_edit.h"
 #include "editing/edit_properties.h"
+#include "editing/merge_commands.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/ecf_move_folder.h"
@@ -174,6 +175,7 @@ frmMain::frmMain() {
   makeMoves();
   makeDeletes();
   makeProperties();
+  makeMerges();
   makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
@@ -1123,6 +1125,7 @@ void frmMain::SetUserMode(bool bAdminMode) {
   // The chooser's new-folder dialog follows the mode; an open chooser keeps
   // the one it was opened in.
   if (moves_ && !moves_->Destination()) makeMoves();
+  if (merges_ && !merges_->Destination()) makeMerges();
   if (properties_ && properties_->OpenEditDialog())
     properties_->OpenEditDialog()->SetUserMode(bAdminMode);
 }

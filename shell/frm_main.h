@@ -8,7 +8,8 @@
 // layout (shell::MainLayout), the keys (shell::KeyHandler), the command
 // dispatcher with the command state, the recognition commands
 // (capture::OcrCommands), the move command (editing::MoveCommands), the
-// properties command (editing::PropertiesCommands), the
+// properties command (editing::PropertiesCommands), the merge/split entry
+// (editing::MergeCommands), the
 // tree's pop-up and drag and drop, and the shut-down (shell::MainShutDown).
 // This class makes the parts, hands each the operations of its neighbours
 // and hands the parts out.
@@ -53,6 +54,7 @@ class OcrCommands;
 namespace editing {
 class MoveCommands;
 class DeleteCommands;
+class MergeCommands;
 class PropertiesCommands;
 }
 namespace output {
@@ -168,6 +170,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeMoves();
   void makeDeletes();
   void makeProperties();
+  void makeMerges();
   void makeTreeDrag();
   // The tree after folder src went under dest.
   void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
@@ -199,6 +202,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<editing::DeleteCommands> deletes_;
   std::unique_ptr<editing::PropertiesCommands> properties_;
+  std::unique_ptr<editing::MergeCommands> merges_;
   std::unique_ptr<output::MainOutput> output_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;
   std::unique_ptr<shell::MainShutDown> shutdown_;

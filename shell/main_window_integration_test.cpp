@@ -876,3 +876,60 @@ TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   EXPECT_EQ(v.m_nShownDocumentId, january);
   qputenv("HOME", oldHome);
 }
+
+// The list pop-up's merge entry joins the selected documents and opens the
+// new document's properties; on that document the entry splits it again.
+TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto templateOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {id}).value("Template1");
+  };
+  const auto popUpEntry = [&](QTreeWidgetItem* item) {
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      pick.stop();
+      menu->setActiveAction(window->Menus().Item(QStringLiteral("miMerge")));
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    pick.start(10);
+    QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
+  };
+
+  showDocument(folder, QStringLiteral("January"));
+  QTreeWidgetItem* february = itemNamed(f.lvFolders, QStringLiteral("February"));
+  ASSERT_NE(february, nullptr);
+  QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    f.lvFolders->visualItemRect(february).center());
+  ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
+  // The top one of the two is the head.
+  const bool januaryFirst = f.lvFolders->indexOfTopLevelItem(itemNamed(f.lvFolders, QStringLiteral("January"))) <
+                            f.lvFolders->indexOfTopLevelItem(february);
+  const qint32 head = januaryFirst ? january : this->february;
+  const qint32 page2 = januaryFirst ? this->february : january;
+  const QString headName = januaryFirst ? QStringLiteral("January") : QStringLiteral("February");
+  const QString page2Name = januaryFirst ? QStringLiteral("February") : QStringLiteral("January");
+  {
+    ModalAnswer<dlgEdit> properties([](dlgEdit* d) { QTest::mouseClick(d->OkButton(), Qt::LeftButton); });
+    popUpEntry(february);
+    EXPECT_EQ(properties.seen(), 1);
+  }
+  EXPECT_EQ(templateOf(head).toString(), "MP[" + headName + "]");
+  EXPECT_EQ(templateOf(page2).toString(), QString("MC%1").arg(head));
+  QTreeWidgetItem* merged = folders::KeysOf(f.lvFolders).find(QString("MK%1").arg(head));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_TRUE(merged->isSelected());
+  EXPECT_EQ(merged->text(0), headName);
+  EXPECT_EQ(itemNamed(f.lvFolders, page2Name), nullptr);
+
+  testsupport::MessageBoxAnswerer yes({QMessageBox::Yes});
+  popUpEntry(merged);
+  ASSERT_EQ(yes.boxes().size(), 1);
+  EXPECT_EQ(yes.boxes()[0].text, "Split this document into single pages?");
+  EXPECT_TRUE(templateOf(january).isNull());
+  EXPECT_TRUE(templateOf(this->february).isNull());
+  EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(head)), nullptr);
+  EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(page2)), nullptr);
+}
