@@ -1,6 +1,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace ui {
 namespace {
@@ -41,10 +42,15 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
     const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
     if (report(text, answer)) return answer;
   }
-  QMessageBox box(icon, title.isEmpty() ? ApplicationTitle() : title, text,
-                  buttons, parent);
-  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  // On the heap and watched: a parent deleted while the box is up takes the
+  // box with it, which a box on the stack would survive only to be freed twice.
+  QPointer<QMessageBox> box =
+      new QMessageBox(icon, title.isEmpty() ? ApplicationTitle() : title, text, buttons, parent);
+  if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+  const int answer = box->exec();
+  if (!box) return QMessageBox::Cancel;
+  delete box.data();
+  return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 }  // namespace ui

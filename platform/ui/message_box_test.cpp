@@ -65,4 +65,16 @@ TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
   ui::SetUnattendedBoxes({});
 }
 
+TEST(MsgBox, ParentDeletedWhileTheBoxIsUpEndsTheBoxOnce) {
+  auto* parent = new QWidget;
+  parent->show();
+  QTimer::singleShot(50, [parent] { delete parent; });
+  // The box goes with its parent; the call comes back as cancelled, and the
+  // sanitizer build would report a second free.
+  EXPECT_EQ(ui::MsgBox(QStringLiteral("parent goes"), QMessageBox::Information,
+                       QMessageBox::Ok, {}, QMessageBox::NoButton, parent),
+            QMessageBox::Cancel);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 }  // namespace
