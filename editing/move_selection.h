@@ -94,6 +94,9 @@ class MoveCommands {
   void Pointer(bool busy);
   void Occupied(bool occupied, bool setFocus);
   void UnloadDestination();
+  // The failure's red line and box; the pointer and the busy state return
+  // to normal.
+  void ReportFailure(const QString& description, int number);
 
   MoveHooks hooks_;
   QPointer<frmDestination> dest_;

@@ -54,6 +54,7 @@ namespace editing {
 class MoveCommands;
 class DeleteCommands;
 class PropertiesCommands;
+class CopyCommands;
 }
 namespace output {
 class MainOutput;
@@ -167,6 +168,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeMaintenance();
   void makeMoves();
   void makeDeletes();
+  void makeCopies();
   void makeProperties();
   void makeTreeDrag();
   // The tree after folder src went under dest.
@@ -198,6 +200,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<editing::DeleteCommands> deletes_;
+  std::unique_ptr<editing::CopyCommands> copies_;
   std::unique_ptr<editing::PropertiesCommands> properties_;
   std::unique_ptr<output::MainOutput> output_;
   std::unique_ptr<shell::TreeDrag> treeDrag_;

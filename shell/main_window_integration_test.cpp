@@ -826,6 +826,56 @@ TEST_F(MainWindowOnArchive, AStoredSplitterWithoutAStoredSizeKeepsInsideTheDesig
 
 }  // namespace
 
+// Copies of the shown page: the whole page (command and page pop-up), and
+// the selection, each a new document in the folder shown, listed there.
+TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  QTreeWidget* list = window->Folders().lvFolders;
+  const auto idNamed = [](const QString& name) {
+    dao::Recordset rs = g_dbMain.openRecordset(
+        "SELECT ID, Parent FROM Folders WHERE Name = ?1 ORDER BY ID DESC", {name});
+    return rs.eof() ? 0 : rs.value("ID").toInt();
+  };
+  struct Step {
+    std::function<void()> act;
+    QString name;
+    QString box;
+  };
+  const Step steps[] = {
+      {[&] { window->Dispatch().Action(shell::kActionCopy); }, "Copy of January",
+       "A copy of this document has been saved as 'Copy of January'."},
+      {[&] {
+         v.lMain->ImgSetRegionRect(10, 10, 60, 40);
+         window->Dispatch().Action(shell::kActionCopySelection);
+       },
+       "January - selection 001",
+       "The copied selection has been saved in this folder as 'January - selection 001'."},
+      {[&] { window->Dispatch().MenuClicked(QStringLiteral("piCopy")); }, "Copy of January",
+       "A copy of this document has been saved as 'Copy of January'."},
+  };
+  int listed = list->topLevelItemCount();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name.toStdString());
+    testsupport::MessageBoxAnswerer boxes;
+    step.act();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, step.box);
+    const qint32 id = idNamed(step.name);
+    ASSERT_GT(id, february);
+    EXPECT_EQ(g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt(),
+              folder);
+    QTreeWidgetItem* item = folders::KeysOf(list).find(QString("PK%1").arg(id));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0), step.name);
+    EXPECT_EQ(list->topLevelItemCount(), ++listed);
+    EXPECT_FALSE(g_bOccupied);
+  }
+  EXPECT_EQ(v.m_nShownDocumentId, january);  // the page shown stays
+}
+
 TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   // Without a printer on the system the print dialog offers PDF files in
   // the home folder.
