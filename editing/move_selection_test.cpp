@@ -299,6 +299,39 @@ TEST(MoveSelection, AVanishedDestinationIsAFailedMove) {
   }
 }
 
+// Ten thousand selected items, a tenth of them multipage documents, in
+// one drop: all move whole and leave the list, and nothing else moves.
+TEST(MoveSelection, TenThousandItemsMoveInOneDrop) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t from = AddFolder(db, "From");
+  const std::int32_t to = AddFolder(db, "To");
+  const std::int32_t other = AddFolder(db, "Other");
+  Main m(&db);
+  db.beginTrans();
+  for (int d = 0; d < 10000; ++d) {
+    const bool multi = d % 10 == 0;
+    const std::int32_t head = folderstest::Add(db, {QString("doc %1").arg(d), from, false,
+                                                    multi ? QVariant("MP[d]") : QVariant()});
+    if (multi)
+      for (int p = 2; p <= 3; ++p)
+        folderstest::Add(db, {"p", from, false, "MC" + QString::number(head), "20040105", p});
+    m.selected.prepend({QString("%1K%2").arg(multi ? "M" : "P").arg(head), "doc", head, false});
+  }
+  for (int d = 0; d < 100; ++d) folderstest::Add(db, {"stays", other});
+  db.commitTrans();
+  MoveCommands moves(m.hooks());
+  MessageBoxAnswerer boxes;
+  moves.DBMoveToFolder(to);
+  auto count = [&db](const QString& where) {
+    return db.openRecordset("SELECT COUNT(*) AS N FROM Folders WHERE " + where).value("N").toInt();
+  };
+  EXPECT_EQ(count(QString("Parent = %1").arg(to)), 12000);
+  EXPECT_EQ(count(QString("Parent = %1").arg(from)), 0);
+  EXPECT_EQ(count(QString("Parent = %1").arg(other)), 100);
+  EXPECT_EQ(m.removed.size(), 10000);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 TEST(MoveSelection, AFailingMoveIsReportedAndFreesTheProgram) {
   const QString path = folderstest::MakeArchivePath();
   std::int32_t doc = 0, to = 0;
