@@ -206,7 +206,7 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
     if (d.move.outcome == MoveOutcome::AlreadyThere) continue;
     if (d.move.outcome == MoveOutcome::Gone) {
       // Its row was deleted meanwhile: the item names nothing and goes,
-      // also from the document list (-1 is never the folder shown there).
+      // also from the document list (-1 names no folder: nothing is added).
       if (searchList && hooks_.syncDocumentList)
         StepOver([&] { hooks_.syncDocumentList(item, -1); });
       if (hooks_.removeListItem) StepOver([&] { hooks_.removeListItem(item.key); });

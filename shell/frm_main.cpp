@@ -639,7 +639,7 @@ void frmMain::makeMoves() {
     // The document list drops its copy of the hit, or gains one (without a
     // page count) when the hit went into the folder it shows.
     if (shell::RemoveEntry(folders_->lvFolders, item.key) || item.isFolder) return;
-    if (dest != folders_->GetParent()) return;
+    if (dest < 0 || dest != folders_->GetParent()) return;
     if (auto entry = shell::EntryOf(folders_->lvSearchResults, item.key))
       shell::AppendEntry(folders_->lvFolders, *entry);
   };
