@@ -318,6 +318,27 @@ TEST_F(CopyTest, APictureNotStoredLeavesNoRow) {
   EXPECT_EQ(storedSize(copy.LastCopyId()), QSize(200, 100));
 }
 
+// No sub database can be assigned (none listed, and a new one cannot be
+// listed): the row goes again and box 666 closes the copy.
+TEST_F(CopyTest, NoSubDatabaseMeansNoRow) {
+  const std::int32_t src = addSource("Invoice 12");
+  show(src);
+  item_ = CopyListItem{QString("PK%1").arg(src), "Invoice 12", src};
+  editingtest::RawSql(main_, "CREATE TRIGGER refuse BEFORE INSERT ON Databases "
+                             "BEGIN SELECT RAISE(ABORT, 'no more databases'); END");
+  const qint64 before = folderRows();
+  CopyCommands copy(hooks());
+  MessageBoxAnswerer boxes;
+  ColourLog log;
+  EXPECT_EQ(copy.CopyToNewDocument(true), CopyResult::Failed);
+  EXPECT_EQ(folderRows(), before);
+  EXPECT_EQ(rowCount("SELECT * FROM Databases"), 0);
+  EXPECT_TRUE(listed_.isEmpty());
+  EXPECT_TRUE(log.has("Unable to assign sub database; image could not be saved.", LOG_ERROR));
+  ASSERT_FALSE(boxes.boxes().isEmpty());
+  EXPECT_EQ(boxes.boxes().last().text, "The document could not be saved.");
+}
+
 // A first write refused (a read-only archive): the red line, box 802, and
 // no sub database file is made.
 TEST_F(CopyTest, AReadOnlyArchiveMakesNothing) {
