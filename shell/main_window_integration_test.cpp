@@ -876,6 +876,51 @@ TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
   EXPECT_EQ(v.m_nShownDocumentId, january);  // the page shown stays
 }
 
+// A page of a multipage document turned to in the strip: copied alone, with
+// that page's row behind it and its number in the name.
+TEST_F(MainWindowOnArchive, CopiesTheStripsCurrentPage) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  qint32 head = 0, third = 0;
+  for (int n = 1; n <= 4; ++n) {
+    const QVariant mark = n == 1 ? QVariant(QStringLiteral("MP[Bundle]"))
+                                 : QVariant(QStringLiteral("MC%1").arg(head));
+    const qint32 id = addRow(n == 1 ? QStringLiteral("Bundle") : QStringLiteral("Bundle %1").arg(n),
+                             folder, false, mark, 1);
+    if (n == 1) head = id;
+    if (n == 3) third = id;
+    g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PAGE = ?1, WORD1 = ?2 WHERE ID = ?3"),
+                     {n, QStringLiteral("word %1").arg(n), id});
+    putPicture(sub, id, viewertest::encodePage(100 + 10 * n, 80, 24));
+  }
+  DAOImpl::DBClose();
+  start();
+  showDocument(folder, QStringLiteral("Bundle"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_TRUE(v.m_bMultiPageView);
+  v.JumpToPage(3);
+  ASSERT_EQ(v.PageTable[size_t(v.CurrentPageIndex)].nId, third);
+  testsupport::MessageBoxAnswerer boxes;
+  window->Dispatch().Action(shell::kActionCopy);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "A copy of this page has been saved as 'Copy of Bundle - 03'.");
+  dao::Recordset rs = g_dbMain.openRecordset(
+      "SELECT ID, Word1, Template1, DatabaseID FROM Folders WHERE Name = 'Copy of Bundle - 03'");
+  ASSERT_FALSE(rs.eof());
+  EXPECT_EQ(rs.value("Word1").toString(), "word 3");
+  EXPECT_TRUE(rs.value("Template1").isNull());
+  const qint32 copy = rs.value("ID").toInt();
+  EXPECT_NE(folders::KeysOf(window->Folders().lvFolders).find(QString("PK%1").arg(copy)), nullptr);
+  // The picture is page 3's (130 pixels wide), not the shown strip's first.
+  const QString subPath = g_dbMain.openRecordset("SELECT [Database] AS P FROM Databases WHERE ID = ?1",
+                                                 {rs.value("DatabaseID")})
+                              .value("P")
+                              .toString();
+  imaging::ImageHolder stored;
+  ASSERT_EQ(stored.ImgLoadMemory(readPicture(subPath, copy).toByteArray()), 0);
+  EXPECT_EQ(stored.ImgWidth(), 130);
+  EXPECT_FALSE(g_bOccupied);
+}
+
 TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   // Without a printer on the system the print dialog offers PDF files in
   // the home folder.
