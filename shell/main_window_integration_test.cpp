@@ -72,6 +72,7 @@
 #include "shell/tree_drag.h"
 #include "shell/program_hooks.h"
 #include "foundations/program_state/program_globals.h"
+#include "shell/document_list_items.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -577,6 +578,57 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Search hits moved by a drop: one into the folder the document list shows
+// joins that list (key, text, date cell, no page count), one the document
+// list shows leaves it for another folder; both leave the hits.
+TEST_F(MainWindowOnArchive, MovedSearchHitsKeepTheDocumentListInStep) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(f.GetParent(), folder);
+  // The hits as a search lists them: Terms (in Contracts) and January.
+  for (const auto& [id, name] : {std::pair{terms, QStringLiteral("Terms")},
+                                 std::pair{january, QStringLiteral("January")}}) {
+    shell::DocumentListEntry e;
+    e.key = QString("PK%1").arg(id);
+    e.text = name;
+    e.image = 2;
+    e.pages = QStringLiteral("1");
+    e.dateText = QStringLiteral("05-01-2004");
+    e.dateKey = QStringLiteral("DT20040105");
+    e.tag = id;
+    shell::AppendEntry(f.lvSearchResults, e);
+  }
+  f.tsListView->setCurrentIndex(1);
+  f.SwitchTab();
+  ASSERT_EQ(f.lvActiveRef, f.lvSearchResults);
+  const auto parentOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt();
+  };
+  const auto select = [&](qint32 id) {
+    f.lvSearchResults->clearSelection();
+    f.lvSearchResults->setCurrentItem(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(id)));
+  };
+
+  select(terms);
+  window->Moves().DBMoveToFolder(folder);
+  EXPECT_EQ(parentOf(terms), folder);
+  EXPECT_EQ(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(terms)), nullptr);
+  QTreeWidgetItem* joined = folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(terms));
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->text(0), "Terms");
+  EXPECT_EQ(joined->text(1), QString());
+  EXPECT_EQ(joined->text(2), "05-01-2004");
+  EXPECT_EQ(folders::KeyOf(joined, 2), "DT20040105");
+
+  select(january);
+  window->Moves().DBMoveToFolder(contracts);
+  EXPECT_EQ(parentOf(january), contracts);
+  EXPECT_EQ(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(january)), nullptr);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 0);
   EXPECT_FALSE(g_bOccupied);
 }
 
