@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 #include "editing/move_to_folder.h"
 #include "folders/item_keys.h"
@@ -29,6 +30,26 @@ void StepOver(F&& f) {
   } catch (const std::exception&) {
   }
 }
+
+// The outer transaction level of a move: committed by commit(), taken back
+// when it leaves its scope otherwise.
+class BatchLevel {
+ public:
+  explicit BatchLevel(dao::Database& db) : db_(db) { db_.beginTrans(); }
+  ~BatchLevel() {
+    if (open_) StepOver([this] { db_.rollback(); });
+  }
+  BatchLevel(const BatchLevel&) = delete;
+  BatchLevel& operator=(const BatchLevel&) = delete;
+  void commit() {
+    db_.commitTrans();
+    open_ = false;
+  }
+
+ private:
+  dao::Database& db_;
+  bool open_ = true;
+};
 
 }  // namespace
 
@@ -101,14 +122,21 @@ bool MoveCommands::DBMoveToFolder(std::int32_t nDragDestId) {
     }
   } catch (const dao::DaoError& e) {
     // What moved stays moved; the user learns that the rest did not.
-    User::WriteLog(QStringLiteral("%1 (%2)").arg(e.description()).arg(e.number()), true,
-                   LOG_ERROR);
-    Pointer(false);
-    Occupied(false, true);
-    User::ShowError(e.description(), QString(), e.number());
+    ReportFailure(e.description(), e.number());
+  } catch (const std::exception& e) {
+    ReportFailure(QString::fromLocal8Bit(e.what()), 0);
   }
-  UnloadDestination();
+  StepOver([&] { UnloadDestination(); });
   return false;
+}
+
+void MoveCommands::ReportFailure(const QString& description, int number) {
+  StepOver([&] {
+    User::WriteLog(QStringLiteral("%1 (%2)").arg(description).arg(number), true, LOG_ERROR);
+  });
+  StepOver([&] { Pointer(false); });
+  StepOver([&] { Occupied(false, true); });
+  StepOver([&] { User::ShowError(description, QString(), number); });
 }
 
 void MoveCommands::MoveFolder(dao::Database& db, std::int32_t dest) {
@@ -119,9 +147,10 @@ void MoveCommands::MoveFolder(dao::Database& db, std::int32_t dest) {
   if (!key.isEmpty()) {
     if (hooks_.clearUndo) hooks_.clearUndo();
     const std::int32_t src = folders::lvSubstractIDFromKey(key);
-    if (MoveFolderRowTo(db, src, dest) == MoveOutcome::Refused) {
+    const MoveOutcome outcome = MoveFolderRowTo(db, src, dest);
+    if (outcome == MoveOutcome::Refused) {
       WarnSubfolder();
-    } else if (hooks_.repairTreeAfterFolderMove) {
+    } else if (outcome == MoveOutcome::Moved && hooks_.repairTreeAfterFolderMove) {
       hooks_.repairTreeAfterFolderMove(src, dest);
     }
   }
@@ -133,33 +162,64 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
   Pointer(true);
   QCoreApplication::processEvents();
   const bool searchList = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
-  bool pastFirstHit = false;
+  // A destination deleted meanwhile: nothing moves, and the move fails.
+  RequireDestinationFolder(db, dest);
   const QList<MoveListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MoveListItem>();
-  for (const MoveListItem& item : items) {
+
+  // The rows first, with no window work in between: every item in a level
+  // of its own (whole or not at all), all of them inside one outer level,
+  // so that a move of thousands commits once instead of once per item.
+  struct Done {
+    MoveListItem item;
     ItemMove move;
-    if (pastFirstHit) {
+  };
+  QList<Done> done;
+  std::optional<dao::DaoError> failure;
+  {
+    BatchLevel batch(db);
+    const FollowUpPages pages = FollowUpPages::Load(db);
+    bool pastFirstHit = false;
+    for (const MoveListItem& item : items) {
+      ItemMove move;
       try {
-        move = MoveItemRowsTo(db, item.tag, dest);
-      } catch (const dao::DaoError&) {
-        continue;
+        move = MoveItemRowsTo(db, item.tag, dest, &pages);
+      } catch (const dao::DaoError& e) {
+        // Among search hits past the first, a failing item is passed over;
+        // otherwise the move ends here and what moved before stays moved.
+        if (pastFirstHit) continue;
+        failure = e;
+        break;
       }
-    } else {
-      move = MoveItemRowsTo(db, item.tag, dest);
+      if (searchList && move.outcome == MoveOutcome::Moved) pastFirstHit = true;
+      done.append({item, move});
     }
-    if (move.outcome == MoveOutcome::Refused) {
+    batch.commit();
+  }
+
+  // Then the tree and the lists, item by item.
+  for (const Done& d : done) {
+    const MoveListItem& item = d.item;
+    if (d.move.outcome == MoveOutcome::Refused) {
       WarnSubfolder();
       continue;
     }
-    if (move.outcome == MoveOutcome::AlreadyThere) continue;
-    for (std::int32_t f : move.movedFolders)
-      if (hooks_.removeTreeNode) StepOver([&] { hooks_.removeTreeNode(f); });
-    if (searchList) {
-      pastFirstHit = true;
-      if (hooks_.syncDocumentList) StepOver([&] { hooks_.syncDocumentList(item, dest); });
+    if (d.move.outcome == MoveOutcome::AlreadyThere) continue;
+    if (d.move.outcome == MoveOutcome::Gone) {
+      // Its row was deleted meanwhile: the item names nothing and goes,
+      // also from the document list (-1 names no folder: nothing is added).
+      if (searchList && hooks_.syncDocumentList)
+        StepOver([&] { hooks_.syncDocumentList(item, -1); });
+      if (hooks_.removeListItem) StepOver([&] { hooks_.removeListItem(item.key); });
+      continue;
     }
+    for (std::int32_t f : d.move.movedFolders)
+      if (hooks_.removeTreeNode) StepOver([&] { hooks_.removeTreeNode(f); });
+    if (searchList && hooks_.syncDocumentList)
+      StepOver([&] { hooks_.syncDocumentList(item, dest); });
     User::WriteLog(QStringLiteral("Removing ") + item.text, true, LOG_ERROR);
     if (hooks_.removeListItem) StepOver([&] { hooks_.removeListItem(item.key); });
   }
+  if (failure) throw *failure;
   StepOver([&] {
     if (hooks_.reloadTreeBranch) hooks_.reloadTreeBranch(dest);
   });

@@ -57,7 +57,8 @@ struct MoveHooks {
   // A folder row of a moved list item: its node leaves the tree.
   std::function<void(std::int32_t folderId)> removeTreeNode;
   // A moved search hit: the document list drops its copy, or gains one when
-  // dest is the folder it shows (folders are never copied).
+  // dest is the folder it shows (folders are never copied). dest -1: the
+  // hit's row is gone; only the drop applies.
   std::function<void(const MoveListItem& item, std::int32_t dest)> syncDocumentList;
   std::function<void(const QString& key)> removeListItem;  // from the list on show
   // frmMain.AddNode(dest, tvFolders, its expanded state, True), then sorted.
@@ -82,8 +83,10 @@ class MoveCommands {
   // something to move, with the program busy until it closes.
   void MoveSelection();
   // frmMain.DBMoveToFolder: -1 takes the destination and the source from the
-  // chooser. A database failure is logged and shown; the pointer and the
-  // busy state return to normal. The result is always false.
+  // chooser. A destination that is no folder (any more) moves nothing. Each
+  // list item moves whole in a level of its own, all inside one commit. A
+  // database failure is logged and shown; the pointer and the busy state
+  // return to normal. The result is always false.
   bool DBMoveToFolder(std::int32_t nDragDestId);
 
   frmDestination* Destination() const { return dest_; }
@@ -94,6 +97,9 @@ class MoveCommands {
   void Pointer(bool busy);
   void Occupied(bool occupied, bool setFocus);
   void UnloadDestination();
+  // The failure's red line and box; the pointer and the busy state return
+  // to normal.
+  void ReportFailure(const QString& description, int number);
 
   MoveHooks hooks_;
   QPointer<frmDestination> dest_;

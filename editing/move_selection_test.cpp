@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QSet>
 #include <QTreeWidget>
 
+#include "editing/raw_sql_for_tests.h"
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/program_state/occupied.h"
@@ -45,7 +47,10 @@ struct Main {
     h.treeSelectedKey = [this] { return treeKey; };
     h.tvFolders = tree;
     h.lvActiveRef = [this] { return list; };
-    h.activeIsSearchResults = [] { return false; };
+    h.activeIsSearchResults = [this] { return searchResults; };
+    h.syncDocumentList = [this](const MoveListItem& item, std::int32_t d) {
+      synced.append({item.key, d});
+    };
     h.selectedItems = [this] { return selected; };
     h.repairTreeAfterFolderMove = [this](std::int32_t s, std::int32_t d) { repaired.append({s, d}); };
     h.removeListItem = [this](const QString& k) { removed.append(k); };
@@ -59,7 +64,8 @@ struct Main {
   QTreeWidget* tree = nullptr;
   QTreeWidget* list = nullptr;
   MoveFocus focus = MoveFocus::List;
-  bool listFocus = false, treeFocus = false, viewerShows = false;
+  bool listFocus = false, treeFocus = false, viewerShows = false, searchResults = false;
+  QList<QPair<QString, std::int32_t>> synced;
   QString treeKey;
   QList<MoveListItem> selected;
   QList<QPair<bool, bool>> occupied;
@@ -176,6 +182,154 @@ TEST(MoveSelection, DroppedDocumentsMoveWithTheirPages) {
   second.DBMoveToFolder(sub);
   EXPECT_TRUE(again.removed.isEmpty());
   EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+// A failure between a document's head and its pages rolls that document
+// back whole, on the drop and on the chooser, from the document list and
+// from the search results; earlier items stay moved. From the document list
+// the failure ends the move with one box; among search hits past the first
+// it is stepped over.
+TEST(MoveSelection, AFailureInsideADocumentRollsItBack) {
+  struct Case {
+    bool chooser;
+    bool searchResults;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(QString("chooser %1 search %2").arg(c.chooser).arg(c.searchResults).toStdString());
+    const QString path = folderstest::MakeArchivePath();
+    dao::Database db = folderstest::OpenArchive(path);
+    const std::int32_t from = AddFolder(db, "From");
+    const std::int32_t to = AddFolder(db, "To");
+    QList<std::int32_t> heads;
+    QHash<std::int32_t, QList<std::int32_t>> pages;
+    for (int d = 0; d < 3; ++d) {
+      const std::int32_t head = folderstest::Add(db, {QString("doc %1").arg(d), from, false, "MP[d]"});
+      heads.append(head);
+      for (int p = 2; p <= 3; ++p)
+        pages[head].append(
+            folderstest::Add(db, {"p", from, false, "MC" + QString::number(head), "20040105", p}));
+    }
+    editingtest::MakeStuck(path, pages[heads[1]].last());
+    Main m(&db);
+    m.searchResults = c.searchResults;
+    for (std::int32_t h : heads) m.selected.append({QString("MK%1").arg(h), "doc", h, false});
+    MoveCommands moves(m.hooks());
+    MessageBoxAnswerer boxes;
+    ColourLog log;
+    if (c.chooser) {
+      moves.MoveSelection();
+      ASSERT_TRUE(moves.Destination());
+      ASSERT_TRUE(moves.Destination()->ShowFolder(to));
+      moves.Destination()->cmdOk->click();
+    } else {
+      moves.DBMoveToFolder(to);
+    }
+    auto whereIs = [&](std::int32_t head) {
+      QSet<std::int32_t> parents{ParentOf(db, head)};
+      for (std::int32_t p : pages[head]) parents.insert(ParentOf(db, p));
+      return parents;
+    };
+    EXPECT_EQ(whereIs(heads[0]), QSet<std::int32_t>{to});
+    EXPECT_EQ(whereIs(heads[1]), QSet<std::int32_t>{from});  // never split
+    EXPECT_EQ(whereIs(heads[2]), QSet<std::int32_t>{c.searchResults ? to : from});
+    QStringList removed{QString("MK%1").arg(heads[0])};
+    if (c.searchResults) removed << QString("MK%1").arg(heads[2]);
+    EXPECT_EQ(m.removed, removed);
+    EXPECT_EQ(boxes.boxes().size(), c.searchResults ? 0 : 1);
+    EXPECT_EQ(m.pointer.last(), false);
+    EXPECT_EQ(m.occupied.last(), qMakePair(false, true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(moves.Destination());  // unloaded on every road
+  }
+}
+
+// Search hits: a hit moved into the folder the document list shows is
+// synchronised with that list; a hit already there stays listed; a hit
+// whose row was deleted meanwhile leaves both lists and writes nothing.
+TEST(MoveSelection, SearchHitsKeepTheDocumentListInStep) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t to = AddFolder(db, "To");
+  const std::int32_t a = folderstest::Add(db, {"a"});
+  const std::int32_t there = folderstest::Add(db, {"there", to});
+  const std::int32_t gone = folderstest::Add(db, {"gone"});
+  db.execute("DELETE FROM Folders WHERE ID = ?1", {gone});
+  Main m(&db);
+  m.searchResults = true;
+  m.selected = {{QString("PK%1").arg(gone), "gone", gone, false},
+                {QString("PK%1").arg(there), "there", there, false},
+                {QString("PK%1").arg(a), "a", a, false}};
+  const qint64 rows = db.openRecordset("SELECT COUNT(*) AS N FROM Folders").value("N").toLongLong();
+  MoveCommands moves(m.hooks());
+  moves.DBMoveToFolder(to);
+  EXPECT_EQ(ParentOf(db, a), to);
+  EXPECT_EQ(db.openRecordset("SELECT COUNT(*) AS N FROM Folders").value("N").toLongLong(), rows);
+  EXPECT_EQ(m.removed, (QStringList{QString("PK%1").arg(gone), QString("PK%1").arg(a)}));
+  EXPECT_EQ(m.synced, (QList<QPair<QString, std::int32_t>>{{QString("PK%1").arg(gone), -1},
+                                                          {QString("PK%1").arg(a), to}}));
+}
+
+// A destination deleted while the chooser showed it, on the folder road and
+// on the document road: nothing moves, the move is reported as failed once,
+// and the program is free again.
+TEST(MoveSelection, AVanishedDestinationIsAFailedMove) {
+  for (const MoveFocus focus : {MoveFocus::Tree, MoveFocus::List}) {
+    dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+    const std::int32_t a = AddFolder(db, "A");
+    const std::int32_t d = AddFolder(db, "D");
+    const std::int32_t doc = folderstest::Add(db, {"doc"});
+    Main m(&db);
+    m.focus = focus;
+    m.treeKey = QString("FK%1").arg(a);
+    m.selected = {{QString("PK%1").arg(doc), "doc", doc, false}};
+    MoveCommands moves(m.hooks());
+    moves.MoveSelection();
+    ASSERT_TRUE(moves.Destination());
+    ASSERT_TRUE(moves.Destination()->ShowFolder(d));
+    db.execute("DELETE FROM Folders WHERE ID = ?1", {d});
+    MessageBoxAnswerer boxes;
+    moves.Destination()->cmdOk->click();
+    EXPECT_EQ(ParentOf(db, a), 0);
+    EXPECT_EQ(ParentOf(db, doc), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(m.repaired.isEmpty());
+    EXPECT_TRUE(m.removed.isEmpty());
+    EXPECT_EQ(m.pointer.last(), false);
+    EXPECT_EQ(m.occupied.last(), qMakePair(false, true));
+  }
+}
+
+// Ten thousand selected items, a tenth of them multipage documents, in
+// one drop: all move whole and leave the list, and nothing else moves.
+TEST(MoveSelection, TenThousandItemsMoveInOneDrop) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t from = AddFolder(db, "From");
+  const std::int32_t to = AddFolder(db, "To");
+  const std::int32_t other = AddFolder(db, "Other");
+  Main m(&db);
+  db.beginTrans();
+  for (int d = 0; d < 10000; ++d) {
+    const bool multi = d % 10 == 0;
+    const std::int32_t head = folderstest::Add(db, {QString("doc %1").arg(d), from, false,
+                                                    multi ? QVariant("MP[d]") : QVariant()});
+    if (multi)
+      for (int p = 2; p <= 3; ++p)
+        folderstest::Add(db, {"p", from, false, "MC" + QString::number(head), "20040105", p});
+    m.selected.prepend({QString("%1K%2").arg(multi ? "M" : "P").arg(head), "doc", head, false});
+  }
+  for (int d = 0; d < 100; ++d) folderstest::Add(db, {"stays", other});
+  db.commitTrans();
+  MoveCommands moves(m.hooks());
+  MessageBoxAnswerer boxes;
+  moves.DBMoveToFolder(to);
+  auto count = [&db](const QString& where) {
+    return db.openRecordset("SELECT COUNT(*) AS N FROM Folders WHERE " + where).value("N").toInt();
+  };
+  EXPECT_EQ(count(QString("Parent = %1").arg(to)), 12000);
+  EXPECT_EQ(count(QString("Parent = %1").arg(from)), 0);
+  EXPECT_EQ(count(QString("Parent = %1").arg(other)), 100);
+  EXPECT_EQ(m.removed.size(), 10000);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST(MoveSelection, AFailingMoveIsReportedAndFreesTheProgram) {

@@ -3,6 +3,7 @@
 #include "database/document_kind.h"
 #include "folders/folder_paths.h"
 #include "foundations/log_writer.h"
+#include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 
 namespace editing {
@@ -21,47 +22,17 @@ void LogMove(std::int32_t src, std::int32_t dest) {
 
 QVariant ParentValue(std::int32_t dest) { return dest > 0 ? QVariant(dest) : QVariant(); }
 
-}  // namespace
-
-MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest) {
-  if (RefusedAsSubfolder(db, src, dest)) return MoveOutcome::Refused;
-  LogMove(src, dest);
-  dao::Recordset rs =
-      db.openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {src});
-  rs.edit();
-  rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
-  rs.update();
-  return MoveOutcome::Moved;
+bool InDestination(const QVariant& parent, std::int32_t dest) {
+  const bool atTop = parent.isNull() || !parent.isValid() || parent.toInt() == 0;
+  return dest > 0 ? (!atTop && parent.toInt() == dest) : atTop;
 }
 
-ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest) {
-  ItemMove move;
-  if (RefusedAsSubfolder(db, src, dest)) {
-    move.outcome = MoveOutcome::Refused;
-    return move;
-  }
-  LogMove(src, dest);
-  // All rows of the item move together or none does: a document split
-  // between two folders would hide its later pages from both lists.
-  QList<std::int32_t> folders;
-  bool movedAny = false;
+// Runs body in one transaction of db; any failure rolls it back.
+template <typename F>
+void InTransaction(dao::Database& db, F&& body) {
   db.beginTrans();
   try {
-    dao::Recordset rs = db.openRecordset(
-        QStringLiteral(
-            "SELECT ID, Parent, IsFolder FROM Folders WHERE ID = ?1 OR (Template1 = ?2)"),
-        {src, archive::multipageFollowTemplate(src)});
-    for (; !rs.eof(); rs.moveNext()) {
-      const QVariant parent = rs.value(QStringLiteral("Parent"));
-      const bool atTop = parent.isNull() || !parent.isValid();
-      if ((dest > 0 && !atTop && parent.toInt() == dest) || (dest <= 0 && atTop)) continue;
-      rs.edit();
-      rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
-      rs.update();
-      movedAny = true;
-      if (rs.value(QStringLiteral("IsFolder")).toBool())
-        folders.append(rs.value(QStringLiteral("ID")).toInt());
-    }
+    body();
     db.commitTrans();
   } catch (...) {
     try {
@@ -70,11 +41,98 @@ ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest) 
     }
     throw;
   }
-  if (!movedAny) {
-    move.outcome = MoveOutcome::AlreadyThere;
-    return move;
+}
+
+struct RowMove {
+  bool found = false;
+  bool already = false;
+  bool folder = false;
+};
+
+// Moves the row id to dest unless it is there already.
+RowMove MoveRow(dao::Database& db, std::int32_t id, std::int32_t dest) {
+  RowMove r;
+  dao::Recordset rs = db.openRecordset(
+      QStringLiteral("SELECT ID, Parent, IsFolder FROM Folders WHERE ID = ?1"), {id});
+  if (rs.eof()) return r;
+  r.found = true;
+  r.folder = rs.value(QStringLiteral("IsFolder")).toBool();
+  if (InDestination(rs.value(QStringLiteral("Parent")), dest)) {
+    r.already = true;
+    return r;
   }
-  move.movedFolders = folders;
+  rs.edit();
+  rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
+  rs.update();
+  return r;
+}
+
+QList<std::int32_t> LookUpPages(dao::Database& db, std::int32_t head) {
+  QList<std::int32_t> pages;
+  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE Template1 = ?1"),
+                                       {archive::multipageFollowTemplate(head)});
+  for (; !rs.eof(); rs.moveNext()) pages.append(rs.value(QStringLiteral("ID")).toInt());
+  return pages;
+}
+
+}  // namespace
+
+void RequireDestinationFolder(dao::Database& db, std::int32_t dest) {
+  if (dest <= 0) return;
+  dao::Recordset rs =
+      db.openRecordset(QStringLiteral("SELECT IsFolder FROM Folders WHERE ID = ?1"), {dest});
+  if (rs.eof() || !rs.value(QStringLiteral("IsFolder")).toBool())
+    throw dao::DaoError(dao::err::NoCurrentRecord,
+                        QStringLiteral("The destination folder no longer exists."));
+}
+
+MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest) {
+  RequireDestinationFolder(db, dest);
+  if (RefusedAsSubfolder(db, src, dest)) return MoveOutcome::Refused;
+  LogMove(src, dest);
+  dao::Recordset rs =
+      db.openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {src});
+  if (rs.eof()) return MoveOutcome::Gone;
+  rs.edit();
+  rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
+  rs.update();
+  return MoveOutcome::Moved;
+}
+
+FollowUpPages FollowUpPages::Load(dao::Database& db) {
+  FollowUpPages pages;
+  dao::Recordset rs = db.openRecordset(
+      QStringLiteral("SELECT ID, Template1 FROM Folders WHERE Template1 LIKE 'MC*'"));
+  for (; !rs.eof(); rs.moveNext()) {
+    const auto head = archive::multipageHeadId(rs.value(QStringLiteral("Template1")));
+    if (head) pages.byHead_[*head].append(rs.value(QStringLiteral("ID")).toInt());
+  }
+  return pages;
+}
+
+ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
+                        const FollowUpPages* pages) {
+  ItemMove move;
+  // All rows of the item move together or none does: a document split
+  // between two folders would hide its later pages from both lists, and
+  // deleting one folder would take the pages lying there.
+  InTransaction(db, [&] {
+    RequireDestinationFolder(db, dest);
+    if (RefusedAsSubfolder(db, src, dest)) {
+      move.outcome = MoveOutcome::Refused;
+      return;
+    }
+    LogMove(src, dest);
+    const RowMove head = MoveRow(db, src, dest);
+    if (!head.found) {
+      move.outcome = MoveOutcome::Gone;
+      return;
+    }
+    if (head.already) move.outcome = MoveOutcome::AlreadyThere;
+    else if (head.folder) move.movedFolders.append(src);
+    if (head.folder) return;  // folders have no pages
+    for (std::int32_t page : pages ? pages->of(src) : LookUpPages(db, src)) MoveRow(db, page, dest);
+  });
   return move;
 }
 

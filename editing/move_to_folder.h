@@ -3,6 +3,7 @@
 // their Parent is rewritten, a document with all its follow-up pages. The
 // window repairs its tree and lists from the outcome.
 
+#include <QHash>
 #include <QList>
 #include <cstdint>
 
@@ -15,25 +16,46 @@ namespace editing {
 enum class MoveOutcome {
   Moved,
   Refused,       // into itself or its own subtree: "Cannot move subfolder!" was logged
-  AlreadyThere,  // every row of the item already lay in the destination
+  AlreadyThere,  // the item's own row already lay in the destination
+  Gone,          // the item's row no longer exists: nothing was written
 };
+
+// Throws dao::DaoError when dest (above 0) is no folder row: a move into a
+// folder deleted meanwhile would leave rows pointing nowhere.
+void RequireDestinationFolder(dao::Database& db, std::int32_t dest);
 
 // The folder src under dest (0: the top level). Refused, with the red line
 // "Cannot move subfolder!", when src is dest or one of its ancestors;
 // otherwise logs "Move [src] to [dest]" and writes Parent. Throws
-// dao::DaoError when the row cannot be read or written.
+// dao::DaoError when the row cannot be read or written, or when dest is
+// gone (nothing moves then).
 MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest);
 
-// One list item, the row src and its follow-up pages ("MC" + src), under
-// dest. Refused as above; otherwise logs "Move [src] to [dest]" and writes
-// Parent of every row not yet in dest, all in one transaction: a failing
-// write leaves every row where it was. AlreadyThere when no row needed to
-// move. movedFolders receives the folder rows it moved. Throws
-// dao::DaoError.
+// The follow-up pages ("MC" + head id) of every multipage document, read in
+// one pass: a move of many items then looks each one up instead of scanning
+// the table per item (Template1 has no index).
+class FollowUpPages {
+ public:
+  static FollowUpPages Load(dao::Database& db);
+  QList<std::int32_t> of(std::int32_t head) const { return byHead_.value(head); }
+
+ private:
+  QHash<std::int32_t, QList<std::int32_t>> byHead_;
+};
+
+// One list item, the row src and its follow-up pages, under dest. Refused
+// as above; otherwise logs "Move [src] to [dest]" and writes Parent of
+// every row not yet in dest, all in one transaction: a failing write
+// leaves every row where it was. AlreadyThere when src itself already lay
+// in dest (stray pages of it elsewhere are still gathered in, so that the
+// document is never split). movedFolders receives the folder rows it
+// moved. pages, when given, names the follow-up pages; otherwise they are
+// looked for. Throws dao::DaoError, also when dest is gone.
 struct ItemMove {
   MoveOutcome outcome = MoveOutcome::Moved;
   QList<std::int32_t> movedFolders;
 };
-ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest);
+ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
+                        const FollowUpPages* pages = nullptr);
 
 }  // namespace editing

@@ -1,10 +1,8 @@
 #include "editing/move_to_folder.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <QFile>
-
+#include "editing/raw_sql_for_tests.h"
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
 
@@ -41,16 +39,6 @@ TEST(MoveToFolder, DocumentWithItsPages) {
   EXPECT_TRUE(ValueOf(db, pages.last(), "Parent").isNull());
 }
 
-// SQL straight on the file, beside the layer: to make one row unwritable.
-void RawSql(const QString& path, const char* sql) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE,
-                            nullptr),
-            SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
-}
-
 // A write failing on page 3 of 4 leaves the whole document where it was;
 // a document split by an earlier fault is made whole by moving it again.
 TEST(MoveToFolder, DocumentMovesWholeOrNotAtAll) {
@@ -62,23 +50,64 @@ TEST(MoveToFolder, DocumentMovesWholeOrNotAtAll) {
   QList<std::int32_t> rows{head};
   for (int p = 2; p <= 4; ++p)
     rows.append(folderstest::Add(db, {"p", from, false, "MC" + QString::number(head), "20040105", p}));
-  const QByteArray trigger =
-      QString("CREATE TRIGGER stuck BEFORE UPDATE OF Parent ON Folders WHEN old.ID = %1 "
-              "BEGIN SELECT RAISE(ABORT, 'row is stuck'); END")
-          .arg(rows[2])
-          .toUtf8();
-  RawSql(path, trigger.constData());
+  editingtest::MakeStuck(path, rows[2]);
   EXPECT_THROW(MoveItemRowsTo(db, head, to), dao::DaoError);
   for (std::int32_t r : rows) EXPECT_EQ(ParentOf(db, r), from) << r;
-  RawSql(path, "DROP TRIGGER stuck");
+  editingtest::RawSql(path, "DROP TRIGGER stuck");
 
-  // Head and page 2 already moved, pages 3 and 4 left behind.
+  // Head and page 2 already moved, pages 3 and 4 left behind: the head is
+  // there, so the item stays listed, and the stray pages are gathered in.
   folderstest::SetParent(db, rows[0], to);
   folderstest::SetParent(db, rows[1], to);
   ItemMove move = MoveItemRowsTo(db, head, to);
-  EXPECT_EQ(move.outcome, MoveOutcome::Moved);
+  EXPECT_EQ(move.outcome, MoveOutcome::AlreadyThere);
   for (std::int32_t r : rows) EXPECT_EQ(ParentOf(db, r), to) << r;
   EXPECT_EQ(MoveItemRowsTo(db, head, to).outcome, MoveOutcome::AlreadyThere);
+}
+
+// The pages read once for a whole move are the ones a single move finds.
+TEST(MoveToFolder, PagesReadOnceMatchTheLookUp) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t to = AddFolder(db, "To");
+  const std::int32_t a = folderstest::Add(db, {"a", 0, false, "MP[a]"});
+  const std::int32_t b = folderstest::Add(db, {"b", 0, false, "MP[b]"});
+  const std::int32_t single = folderstest::Add(db, {"single"});
+  QList<std::int32_t> pagesA, pagesB;
+  for (int p = 2; p <= 4; ++p) {
+    pagesA.append(folderstest::Add(db, {"pa", 0, false, "MC" + QString::number(a), "20040105", p}));
+    pagesB.append(folderstest::Add(db, {"pb", 0, false, "MC" + QString::number(b), "20040105", p}));
+  }
+  const FollowUpPages pages = FollowUpPages::Load(db);
+  EXPECT_EQ(pages.of(a), pagesA);
+  EXPECT_EQ(pages.of(b), pagesB);
+  EXPECT_TRUE(pages.of(single).isEmpty());
+  EXPECT_EQ(MoveItemRowsTo(db, a, to, &pages).outcome, MoveOutcome::Moved);
+  for (std::int32_t r : pagesA) EXPECT_EQ(ParentOf(db, r), to);
+  for (std::int32_t r : pagesB) EXPECT_EQ(ParentOf(db, r), 0);  // another document's pages stay
+  EXPECT_EQ(MoveItemRowsTo(db, single, to, &pages).outcome, MoveOutcome::Moved);
+  EXPECT_EQ(ParentOf(db, single), to);
+}
+
+// A destination deleted meanwhile, or one that is a document: nothing
+// moves and the move fails; an item whose row is gone writes nothing.
+TEST(MoveToFolder, AVanishedDestinationMovesNothing) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t gone = AddFolder(db, "Gone");
+  const std::int32_t folder = AddFolder(db, "Folder");
+  const std::int32_t head = folderstest::Add(db, {"multi", 0, false, "MP[m]"});
+  const std::int32_t page = folderstest::Add(db, {"p", 0, false, "MC" + QString::number(head), "20040105", 2});
+  db.execute("DELETE FROM Folders WHERE ID = ?1", {gone});
+  for (std::int32_t dest : {gone, head, 99999}) {
+    EXPECT_THROW(MoveItemRowsTo(db, head, dest), dao::DaoError) << dest;
+    EXPECT_THROW(MoveFolderRowTo(db, folder, dest), dao::DaoError) << dest;
+    EXPECT_EQ(ParentOf(db, head), 0);
+    EXPECT_EQ(ParentOf(db, page), 0);
+    EXPECT_EQ(ParentOf(db, folder), 0);
+  }
+  const qint64 before = db.openRecordset("SELECT COUNT(*) AS N FROM Folders").value("N").toLongLong();
+  EXPECT_EQ(MoveItemRowsTo(db, gone, folder).outcome, MoveOutcome::Gone);
+  EXPECT_EQ(MoveFolderRowTo(db, gone, 0), MoveOutcome::Gone);
+  EXPECT_EQ(db.openRecordset("SELECT COUNT(*) AS N FROM Folders").value("N").toLongLong(), before);
 }
 
 TEST(MoveToFolder, FoldersAndSubfolders) {

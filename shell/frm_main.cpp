@@ -31,6 +31,7 @@
 #include "database/picture_load.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
+#include "editing/copy_new_document.h"
 #include "editing/delete_selection.h"
 #include "editing/dlg_edit.h"
 #include "editing/edit_properties.h"
@@ -65,6 +66,7 @@
 #include "shell/dispatch/user_mode.h"
 #include "shell/dispatch/viewer_pane_events.h"
 #include "shell/dispatch/wait_state.h"
+#include "shell/document_list_items.h"
 #include "shell/folder_popup.h"
 #include "shell/frm_about.h"
 #include "shell/tree_drag.h"
@@ -174,6 +176,7 @@ frmMain::frmMain() {
   });
   makeMoves();
   makeDeletes();
+  makeCopies();
   makeProperties();
   makeMerges();
   makeTreeDrag();
@@ -212,6 +215,7 @@ frmMain::~frmMain() {
   treeDrag_.reset();
   moves_.reset();
   deletes_.reset();
+  copies_.reset();
   keys_.reset();
   dispatcher_.reset();
   state_.reset();
@@ -634,11 +638,12 @@ void frmMain::makeMoves() {
     if (QTreeWidgetItem* node = folders::GetNode(tv, folderId)) folders::RemoveKeyedItem(tv, node);
   };
   m.syncDocumentList = [this](const editing::MoveListItem& item, std::int32_t dest) {
-    QTreeWidget* documents = folders_->lvFolders;
-    if (QTreeWidgetItem* copy = folders::KeysOf(documents).find(item.key))
-      folders::RemoveKeyedItem(documents, copy);
-    else if (!item.isFolder && dest == folders_->GetParent())
-      folders_->FoldersReload();
+    // The document list drops its copy of the hit, or gains one (without a
+    // page count) when the hit went into the folder it shows.
+    if (shell::RemoveEntry(folders_->lvFolders, item.key) || item.isFolder) return;
+    if (dest < 0 || dest != folders_->GetParent()) return;
+    if (auto entry = shell::EntryOf(folders_->lvSearchResults, item.key))
+      shell::AppendEntry(folders_->lvFolders, *entry);
   };
   m.removeListItem = [this](const QString& key) {
     QTreeWidget* list = folders_->lvActiveRef;
@@ -670,6 +675,8 @@ void frmMain::makeMoves() {
   m.showFirstListItem = [this] {
     if (folders_->lvActiveRef && folders_->lvActiveRef->topLevelItemCount() > 0)
       folders_->SelectListItem(1, true);
+    else
+      folders_->lvActiveRef_ItemAction(nullptr);  // an emptied list clears the viewer
   };
   m.chooser.mainDatabase = openMain;
   m.chooser.adminMode = m_bAdminMode;

@@ -56,6 +56,7 @@ class MoveCommands;
 class DeleteCommands;
 class MergeCommands;
 class PropertiesCommands;
+class CopyCommands;
 }
 namespace output {
 class MainOutput;
@@ -169,6 +170,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeMaintenance();
   void makeMoves();
   void makeDeletes();
+  void makeCopies();
   void makeProperties();
   void makeMerges();
   void makeTreeDrag();
@@ -201,6 +203,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<shell::FolderPopup> folderPopup_;
   std::unique_ptr<editing::MoveCommands> moves_;
   std::unique_ptr<editing::DeleteCommands> deletes_;
+  std::unique_ptr<editing::CopyCommands> copies_;
   std::unique_ptr<editing::PropertiesCommands> properties_;
   std::unique_ptr<editing::MergeCommands> merges_;
   std::unique_ptr<output::MainOutput> output_;

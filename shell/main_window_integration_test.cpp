@@ -72,6 +72,7 @@
 #include "shell/tree_drag.h"
 #include "shell/program_hooks.h"
 #include "foundations/program_state/program_globals.h"
+#include "shell/document_list_items.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -580,6 +581,57 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   EXPECT_FALSE(g_bOccupied);
 }
 
+// Search hits moved by a drop: one into the folder the document list shows
+// joins that list (key, text, date cell, no page count), one the document
+// list shows leaves it for another folder; both leave the hits.
+TEST_F(MainWindowOnArchive, MovedSearchHitsKeepTheDocumentListInStep) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(f.GetParent(), folder);
+  // The hits as a search lists them: Terms (in Contracts) and January.
+  for (const auto& [id, name] : {std::pair{terms, QStringLiteral("Terms")},
+                                 std::pair{january, QStringLiteral("January")}}) {
+    shell::DocumentListEntry e;
+    e.key = QString("PK%1").arg(id);
+    e.text = name;
+    e.image = 2;
+    e.pages = QStringLiteral("1");
+    e.dateText = QStringLiteral("05-01-2004");
+    e.dateKey = QStringLiteral("DT20040105");
+    e.tag = id;
+    shell::AppendEntry(f.lvSearchResults, e);
+  }
+  f.tsListView->setCurrentIndex(1);
+  f.SwitchTab();
+  ASSERT_EQ(f.lvActiveRef, f.lvSearchResults);
+  const auto parentOf = [](qint32 id) {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt();
+  };
+  const auto select = [&](qint32 id) {
+    f.lvSearchResults->clearSelection();
+    f.lvSearchResults->setCurrentItem(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(id)));
+  };
+
+  select(terms);
+  window->Moves().DBMoveToFolder(folder);
+  EXPECT_EQ(parentOf(terms), folder);
+  EXPECT_EQ(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(terms)), nullptr);
+  QTreeWidgetItem* joined = folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(terms));
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->text(0), "Terms");
+  EXPECT_EQ(joined->text(1), QString());
+  EXPECT_EQ(joined->text(2), "05-01-2004");
+  EXPECT_EQ(folders::KeyOf(joined, 2), "DT20040105");
+
+  select(january);
+  window->Moves().DBMoveToFolder(contracts);
+  EXPECT_EQ(parentOf(january), contracts);
+  EXPECT_EQ(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(january)), nullptr);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 0);
+  EXPECT_FALSE(g_bOccupied);
+}
+
 // Answers the next modal dialog of type D once it is up.
 template <typename D>
 class ModalAnswer {
@@ -825,6 +877,101 @@ TEST_F(MainWindowOnArchive, AStoredSplitterWithoutAStoredSizeKeepsInsideTheDesig
 }
 
 }  // namespace
+
+// Copies of the shown page: the whole page (command and page pop-up), and
+// the selection, each a new document in the folder shown, listed there.
+TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  QTreeWidget* list = window->Folders().lvFolders;
+  const auto idNamed = [](const QString& name) {
+    dao::Recordset rs = g_dbMain.openRecordset(
+        "SELECT ID, Parent FROM Folders WHERE Name = ?1 ORDER BY ID DESC", {name});
+    return rs.eof() ? 0 : rs.value("ID").toInt();
+  };
+  struct Step {
+    std::function<void()> act;
+    QString name;
+    QString box;
+  };
+  const Step steps[] = {
+      {[&] { window->Dispatch().Action(shell::kActionCopy); }, "Copy of January",
+       "A copy of this document has been saved as 'Copy of January'."},
+      {[&] {
+         v.lMain->ImgSetRegionRect(10, 10, 60, 40);
+         window->Dispatch().Action(shell::kActionCopySelection);
+       },
+       "January - selection 001",
+       "The copied selection has been saved in this folder as 'January - selection 001'."},
+      {[&] { window->Dispatch().MenuClicked(QStringLiteral("piCopy")); }, "Copy of January",
+       "A copy of this document has been saved as 'Copy of January'."},
+  };
+  int listed = list->topLevelItemCount();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name.toStdString());
+    testsupport::MessageBoxAnswerer boxes;
+    step.act();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, step.box);
+    const qint32 id = idNamed(step.name);
+    ASSERT_GT(id, february);
+    EXPECT_EQ(g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt(),
+              folder);
+    QTreeWidgetItem* item = folders::KeysOf(list).find(QString("PK%1").arg(id));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0), step.name);
+    EXPECT_EQ(list->topLevelItemCount(), ++listed);
+    EXPECT_FALSE(g_bOccupied);
+  }
+  EXPECT_EQ(v.m_nShownDocumentId, january);  // the page shown stays
+}
+
+// A page of a multipage document turned to in the strip: copied alone, with
+// that page's row behind it and its number in the name.
+TEST_F(MainWindowOnArchive, CopiesTheStripsCurrentPage) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  qint32 head = 0, third = 0;
+  for (int n = 1; n <= 4; ++n) {
+    const QVariant mark = n == 1 ? QVariant(QStringLiteral("MP[Bundle]"))
+                                 : QVariant(QStringLiteral("MC%1").arg(head));
+    const qint32 id = addRow(n == 1 ? QStringLiteral("Bundle") : QStringLiteral("Bundle %1").arg(n),
+                             folder, false, mark, 1);
+    if (n == 1) head = id;
+    if (n == 3) third = id;
+    g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PAGE = ?1, WORD1 = ?2 WHERE ID = ?3"),
+                     {n, QStringLiteral("word %1").arg(n), id});
+    putPicture(sub, id, viewertest::encodePage(100 + 10 * n, 80, 24));
+  }
+  DAOImpl::DBClose();
+  start();
+  showDocument(folder, QStringLiteral("Bundle"));
+  viewer::MainViewer& v = window->Viewer();
+  ASSERT_TRUE(v.m_bMultiPageView);
+  v.JumpToPage(3);
+  ASSERT_EQ(v.PageTable[size_t(v.CurrentPageIndex)].nId, third);
+  testsupport::MessageBoxAnswerer boxes;
+  window->Dispatch().Action(shell::kActionCopy);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "A copy of this page has been saved as 'Copy of Bundle - 03'.");
+  dao::Recordset rs = g_dbMain.openRecordset(
+      "SELECT ID, Word1, Template1, DatabaseID FROM Folders WHERE Name = 'Copy of Bundle - 03'");
+  ASSERT_FALSE(rs.eof());
+  EXPECT_EQ(rs.value("Word1").toString(), "word 3");
+  EXPECT_TRUE(rs.value("Template1").isNull());
+  const qint32 copy = rs.value("ID").toInt();
+  EXPECT_NE(folders::KeysOf(window->Folders().lvFolders).find(QString("PK%1").arg(copy)), nullptr);
+  // The picture is page 3's (130 pixels wide), not the shown strip's first.
+  const QString subPath = g_dbMain.openRecordset("SELECT [Database] AS P FROM Databases WHERE ID = ?1",
+                                                 {rs.value("DatabaseID")})
+                              .value("P")
+                              .toString();
+  imaging::ImageHolder stored;
+  ASSERT_EQ(stored.ImgLoadMemory(readPicture(subPath, copy).toByteArray()), 0);
+  EXPECT_EQ(stored.ImgWidth(), 130);
+  EXPECT_FALSE(g_bOccupied);
+}
 
 TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   // Without a printer on the system the print dialog offers PDF files in

@@ -1,0 +1,283 @@
+#include "editing/copy_new_document.h"
+
+#include <QDate>
+#include <QMessageBox>
+#include <exception>
+
+#include "database/main_store.h"
+#include "database/scan_numbering.h"
+#include "database/state/database_globals.h"
+#include "database/store_transaction.h"
+#include "editing/copy_naming.h"
+#include "folders/item_keys.h"
+#include "foundations/custom_date.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/user_utilities.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/ui/message_box.h"
+
+namespace editing {
+namespace {
+
+// A copy that cannot be made as asked; reported like any other error.
+struct CopyFailure {
+  QString description;
+  int number = 0;
+};
+
+// The values the new Folders row receives (Parent and DatabaseID aside).
+struct CopyFields {
+  QString name;
+  QString words[5];
+  QString postal, notes, content;
+  QVariant template2;  // Null when empty
+  QVariant date;       // "yyyymmdd"; Null when empty
+};
+
+QVariant TextOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+template <typename F>
+void StepOver(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+// The source row's fields for a whole copy; its name gives the copy's.
+CopyFields SourceFields(std::int32_t source) {
+  dao::Recordset rs =
+      g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {source});
+  if (rs.eof())
+    throw CopyFailure{QStringLiteral("The document to copy no longer exists"), dao::err::NoCurrentRecord};
+  auto text = [&rs](const QString& field) { return User::NullToString(rs.value(field)); };
+  CopyFields f;
+  f.name = text(QStringLiteral("Name"));
+  for (int i = 0; i < 5; ++i) f.words[i] = text(QStringLiteral("Word%1").arg(i + 1));
+  f.postal = text(QStringLiteral("Postal"));
+  f.notes = text(QStringLiteral("Notes"));
+  f.content = text(QStringLiteral("Content"));
+  f.template2 = TextOrNull(text(QStringLiteral("Template2")));
+  f.date = TextOrNull(text(QStringLiteral("Date")));
+  return f;
+}
+
+std::int32_t AddRow(const CopyFields& f, std::int32_t parent) {
+  dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
+  rs.addNew();
+  rs.setValue(QStringLiteral("ISFOLDER"), false);
+  rs.setValue(QStringLiteral("NAME"), f.name);
+  for (int i = 0; i < 5; ++i) rs.setValue(QStringLiteral("WORD%1").arg(i + 1), f.words[i].left(50));
+  rs.setValue(QStringLiteral("POSTAL"), f.postal);
+  rs.setValue(QStringLiteral("NOTES"), f.notes);
+  rs.setValue(QStringLiteral("CONTENT"), f.content);
+  rs.setValue(QStringLiteral("TEMPLATE2"), f.template2);
+  rs.setValue(QStringLiteral("DATE"), f.date);
+  if (parent > 0) rs.setValue(QStringLiteral("PARENT"), parent);
+  const std::int32_t id = rs.value(QStringLiteral("ID")).toInt();
+  rs.update();
+  return id;
+}
+
+void SetDatabaseId(std::int32_t id, std::int32_t databaseId) {
+  dao::Recordset rs =
+      g_dbMain.openRecordset(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
+  rs.edit();
+  rs.setValue(QStringLiteral("DATABASEID"), databaseId);
+  rs.update();
+}
+
+void ReportError(const QString& description, int number) {
+  User::WriteLog(QStringLiteral("An error occured copying the selection: ") + description +
+                     QStringLiteral(" (") + QString::number(number) + QStringLiteral(")"),
+                 true, LOG_ERROR);
+  User::ShowWarning(
+      Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection.")));
+}
+
+void ReportNotStored() {
+  User::ShowError(Lanuage::GetText(666, QStringLiteral("The document could not be saved.")));
+}
+
+// The hourglass while it lives.
+class BusyPointer {
+ public:
+  explicit BusyPointer(const std::function<void(bool)>& set) : set_(set) {
+    if (set_) set_(true);
+  }
+  ~BusyPointer() {
+    if (set_) StepOver([this] { set_(false); });
+  }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  const std::function<void(bool)>& set_;
+};
+
+}  // namespace
+
+CopyCommands::CopyCommands(CopyHooks hooks) : hooks_(std::move(hooks)) {}
+
+CopyResult CopyCommands::CopySelectionCommand() {
+  bool hasImage = false;
+  bool whole = true;
+  try {
+    if (hooks_.multiPageView && hooks_.multiPageView() && hooks_.setAppropriateBitmap)
+      hooks_.setAppropriateBitmap();
+    hasImage = hooks_.lMain && hooks_.lMain->ImgHandle() != 0;
+    whole = !(hooks_.lMain && hooks_.lMain->ImgRegionExists());
+  } catch (...) {
+  }
+  if (!hasImage) return CopyResult::NothingSelected;
+  return CopyToNewDocument(whole);
+}
+
+CopyResult CopyCommands::CopyToNewDocument(bool whole) {
+  if (hooks_.focusActiveList) StepOver(hooks_.focusActiveList);
+  std::optional<CopyListItem> item;
+  StepOver([&] {
+    if (hooks_.selectedItem) item = hooks_.selectedItem();
+  });
+  if (!item) return CopyResult::NothingSelected;
+
+  // The new row and its picture are one store: a row without its picture
+  // would be a document nobody can open, so both go when either fails.
+  std::int32_t newId = 0;
+  bool undoUsed = false;
+  auto freeUndo = [&] {
+    if (!undoUsed) return;
+    undoUsed = false;
+    StepOver([&] { hooks_.lUndo->setImgHandle(0); });
+    if (hooks_.clearUndo) StepOver(hooks_.clearUndo);
+  };
+  auto forget = [&] {
+    if (newId > 0) StepOver([&] { database::KeepIdTaken(newId); });
+    newId = 0;
+  };
+  try {
+    imaging::ImageHolder* lMain = hooks_.lMain;
+    imaging::ImageHolder* lUndo = hooks_.lUndo;
+    if (!lMain || !lUndo || !hooks_.store)
+      throw CopyFailure{QStringLiteral("No viewer to copy from"), 0};
+    const bool multi = hooks_.multiPageView && hooks_.multiPageView();
+    std::int32_t source = 0;
+    int page = 1;
+    // The copy is named after one row and must hold that row's picture.
+    if (multi) {
+      if (!hooks_.setAppropriateBitmap || !hooks_.setAppropriateBitmap())
+        throw CopyFailure{QStringLiteral("The current page could not be loaded"), 0};
+      source = hooks_.currentPageId ? hooks_.currentPageId() : 0;
+      page = hooks_.currentPageNumber ? hooks_.currentPageNumber() : 1;
+    } else {
+      source = item->tag;
+      const std::int32_t shown = hooks_.viewerDocumentId ? hooks_.viewerDocumentId() : 0;
+      if (shown != source)
+        throw CopyFailure{QStringLiteral("The page shown is not the selected document"), 0};
+    }
+    if (lMain->ImgHandle() == 0) throw CopyFailure{QStringLiteral("No image to copy"), 0};
+    // The region in image pixels, read before the copy.
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!whole) {
+      left = lMain->ImgRegionLeft();
+      top = lMain->ImgRegionTop();
+      width = lMain->ImgRegionWidth();
+      height = lMain->ImgRegionHeight();
+      if (!lMain->ImgRegionExists() || width <= 0 || height <= 0)
+        throw CopyFailure{QStringLiteral("No selection to copy"), 0};
+    }
+    if (!g_dbMain.isOpen()) throw CopyFailure{QStringLiteral("No archive is open"), 0};
+
+    BusyPointer busy(hooks_.setBusyPointer);
+    const std::int32_t folder = hooks_.currentFolder ? hooks_.currentFolder() : 0;
+    CopyFields fields;
+    if (whole) {
+      fields = SourceFields(source);
+      fields.name = multi ? PageCopyName(item->text, page) : WholeCopyName(fields.name);
+    } else {
+      const QString base = RegionCopyBase(item->text);
+      fields.name = RegionCopyName(base, database::HighestScanIndex(folder, base));
+      fields.date = CustomDate::DateToYMD(QDate::currentDate());
+    }
+
+    {
+      database::StoreTransaction rows(g_dbMain);
+      newId = AddRow(fields, folder);
+      std::int32_t databaseId = 0;
+      if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
+        User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
+                       true, LOG_ERROR);
+        rows.rollback();
+        forget();
+        ReportNotStored();
+        return CopyResult::Failed;
+      }
+      SetDatabaseId(newId, databaseId);
+      User::WriteLog(QStringLiteral("Image (selection) will be saved as ") + fields.name);
+      undoUsed = true;
+      const int assigned = lUndo->setImgHandle(lMain->ImgHandle());
+      if (assigned != 0) throw CopyFailure{QStringLiteral("The image could not be copied"), assigned};
+      if (!whole) {
+        const int trimmed = lUndo->ImgTrim(left, top, width, height);
+        if (trimmed != 0)
+          throw CopyFailure{QStringLiteral("The selection could not be cut out"), trimmed};
+      }
+      User::WriteLog(QStringLiteral("Save selected image"));
+      const std::int32_t id = newId;
+      const bool saved =
+          hooks_.store->StorePicture(id, [&] { return hooks_.store->DBPicSave2(id, false, lUndo); });
+      freeUndo();
+      if (!saved) {
+        User::WriteLog(QStringLiteral("No picture saved"), true, LOG_ERROR);
+        rows.rollback();
+        forget();
+        ReportNotStored();
+        return CopyResult::Failed;
+      }
+      rows.commit();
+    }
+    lastId_ = newId;
+
+    if (hooks_.activeIsDocumentList && hooks_.activeIsDocumentList() &&
+        hooks_.addDocumentListItem) {
+      const QString date = fields.date.toString();
+      const CopiedListItem listed{folders::ItemKey(folders::kPicturePrefix, newId), fields.name,
+                                  CustomDate::FormatDisplayDate(date), folders::DateKey(date),
+                                  newId};
+      StepOver([&] { hooks_.addDocumentListItem(listed); });
+    }
+    QString text, title;
+    if (!whole) {
+      text = Lanuage::GetText(803, QStringLiteral("The copied selection has been saved in this folder as '%s'."));
+      title = Lanuage::GetText(804, QStringLiteral("Copy selection"));
+    } else if (multi) {
+      text = Lanuage::GetText(1164, QStringLiteral("A copy of this page has been saved as '%s'."));
+      title = Lanuage::GetText(1089, QStringLiteral("Copy"));
+    } else {
+      text = Lanuage::GetText(1070, QStringLiteral("A copy of this document has been saved as '%s'."));
+      title = Lanuage::GetText(1089, QStringLiteral("Copy"));
+    }
+    ui::MsgBox(Lanuage::FormatText(text, {fields.name}), QMessageBox::Information, QMessageBox::Ok,
+               title);
+    return CopyResult::Copied;
+  } catch (const CopyFailure& e) {
+    freeUndo();
+    forget();
+    StepOver([&] { ReportError(e.description, e.number); });
+  } catch (const dao::DaoError& e) {
+    freeUndo();
+    forget();
+    StepOver([&] { ReportError(e.description(), e.number()); });
+  } catch (const std::exception& e) {
+    freeUndo();
+    forget();
+    StepOver([&] { ReportError(QString::fromLocal8Bit(e.what()), 0); });
+  }
+  return CopyResult::Failed;
+}
+
+}  // namespace editing
