@@ -57,14 +57,6 @@ int removeOne(const char* path, const struct stat*, int flag, struct FTW*) {
   return 0;
 }
 
-// Removes a folder tree without following a link anywhere in it.
-void removeTree(const QString& folder) {
-  struct stat st {};
-  const QByteArray native = QFile::encodeName(folder);
-  if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  ::nftw(native.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
 // The process that made the folder; a forked child that ends leaves it.
 pid_t& owner() {
   static pid_t pid = 0;
@@ -74,6 +66,8 @@ pid_t& owner() {
 void removeAtExit() {
   if (owner() == ::getpid()) Remove();
 }
+
+void removeTree(const QString& folder) { RemoveTree(folder); }
 
 // Frees `name` in the folder: what this process left there goes (a file or
 // a link, not followed; a folder with its contents).
@@ -151,6 +145,13 @@ QString WriteNewFile(const QString& name, const QByteArray& bytes) {
     return {};
   }
   return path;
+}
+
+void RemoveTree(const QString& folder) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(folder);
+  if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  ::nftw(native.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 void Remove() {

@@ -25,6 +25,10 @@ QString WriteNewFile(const QString& name, const QByteArray& bytes);
 // Removes the folder and everything in it (links removed, never followed).
 void Remove();
 
+// Removes a folder tree without following a link anywhere in it; nothing
+// when the path is not a folder (a link to one included).
+void RemoveTree(const QString& folder);
+
 // Removes the folders under `tempRoot` that processes of this user left and
 // that no longer run. Returns how many went.
 int RemoveStale(const QString& tempRoot);

@@ -1,10 +1,12 @@
 #pragma once
-// The main window's output part: the print command frmMain.PrintDocuments.
-// It prints the marked region of the working image, the focused document,
+// The main window's output part: the print command frmMain.PrintDocuments
+// and the mail command frmMain.MailDocuments. Printing prints the marked region of the working image, the focused document,
 // every selected document, the current page of a multipage document, all
 // its pages, or the page of a search hit; each page is a print job of its
 // own through a CPrinter session (mode 1 when the setting PrintMode is 1,
 // else mode 2). Every page goes through the viewer's scratch image lUndo.
+// Mailing writes one file per document into a folder of that mail's own
+// and hands them to the mail program through trov5wui (mail_library.h).
 // User-interface thread only.
 
 #include <QPointer>
@@ -31,6 +33,9 @@ class MainViewer;
 
 namespace output {
 
+class MailLibrary;
+struct MailItem;
+
 struct OutputHooks {
   std::function<QWidget*()> mainWindow;
   std::function<QTreeWidget*()> activeList;      // lvActiveRef
@@ -44,6 +49,11 @@ struct OutputHooks {
   std::function<std::optional<std::int16_t>()> filePrint;
   // The printer of mode 1; absent: the process's printer object.
   print::PrinterObject* printerObject = nullptr;
+  // frmMain.OpenDocument: writes stored file id to the path, which receives
+  // the final name; true when the file exists afterwards.
+  std::function<bool(std::int32_t id, QString& path)> openDocument;
+  // trov5wui's mail functions; absent: the process's binding.
+  MailLibrary* mailLibrary = nullptr;
 };
 
 class MainOutput {
@@ -56,9 +66,25 @@ class MainOutput {
   // search hit's page).
   void PrintDocuments(bool bSelection, std::int16_t nPage);
 
+  // frmMain.MailDocuments: mails the selected documents, or with
+  // bCurrentPage in the multipage view the current page; bSelection mails
+  // the marked region of the working image.
+  void MailDocuments(bool bSelection, bool bCurrentPage);
+  // frmMain.ComposeMailAttachment: writes the file of one list item into
+  // `folder`; nPage of 1 or more is that page of a multipage document. The
+  // file's path, or "" when none was written. Throws nothing.
+  QString ComposeMailAttachment(const MailItem* item, bool bSelection, bool bCompress,
+                                int nPage, const QString& folder);
+
   OutputHooks hooks;
 
  private:
+  // The image steps of a picture or page already in lMain.
+  QString composeImage(const QString& baseName, bool bSelection, bool bCompress, int nPage);
+  QString composeMultipage(const MailItem& item, bool bCompress, const QString& folder);
+  // Reduces lUndo to 150 dpi when it is finer, logging the factor.
+  void reduceForMail();
+
   // The red log line and the warning of a failure that ends the command.
   void reportFailure(int number, const QString& description);
 
@@ -68,5 +94,9 @@ class MainOutput {
 // The mode of the setting PrintMode: 1 the printer-object mode, any other
 // value (missing: 0, written) the device-context mode.
 std::int32_t ReadPrintMode();
+
+// The setting CompressMail: 1 reduces mailed images to 150 dpi; missing: 1,
+// written.
+std::int32_t ReadCompressMail();
 
 }  // namespace output

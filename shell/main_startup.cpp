@@ -1,6 +1,5 @@
 #include "shell/main_startup.h"
 
-
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "foundations/private_temp.h"
 #include "foundations/program_end.h"
 #include "foundations/registry.h"
+#include "output/mail_folder.h"
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
@@ -120,6 +120,9 @@ void MainStartup::earlyInitialisation() {
   step([&] { DeleteStalePicBackup(FileOperations::GetTempDir()); });
   // Private temporary folders of earlier runs that were killed.
   step([&] { PrivateTemp::RemoveStale(FileOperations::GetTempDir()); });
+  // Mail folders of earlier runs that ended before the mail library could
+  // delete their files.
+  step([&] { output::RemoveStaleMailFolders(FileOperations::GetTempDir()); });
   step([&] { WriteProgramPathAndVersion(); });
   step([&] { User::WriteLog(QStringLiteral("Setup resolution..."), true, LOG_INFO); });
   step([&] { main_.Folders().lvActiveRef = main_.Folders().lvFolders; });

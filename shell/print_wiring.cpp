@@ -2,6 +2,7 @@
 
 #include <QTreeWidget>
 
+#include "database/main_store.h"
 #include "folders/main_folders.h"
 #include "output/main_output.h"
 #include "platform/imaging/imaging_control.h"
@@ -23,6 +24,9 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
     return main.Folders().hooks.database ? main.Folders().hooks.database() : nullptr;
   };
   h.ocrImage = std::move(ocrImage);
+  h.openDocument = [&main](std::int32_t id, QString& path) {
+    return main.Store().OpenDocument(id, path);
+  };
   h.setOccupied = [&main](bool occupied, bool setFocus) { main.SetOccupied(occupied, setFocus); };
   // FilePrint with the printer chosen kept as the default; a cancel throws.
   h.filePrint = [&main]() -> std::optional<std::int16_t> {
@@ -51,6 +55,23 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
           static_cast<std::int16_t>(std::max(1, viewer.PageTable[viewer.CurrentPageIndex].nPage));
     raw->PrintDocuments(false, page);
   });
+
+  dispatch.Register(kActionMail, [raw] { raw->MailDocuments(false, false); });
+  // The image test comes before the page copy: without an image nothing
+  // happens, even in the multipage view.
+  const auto mailSelection = [raw, &viewer] {
+    if (viewer.lMain->ImgHandle() == 0) return;
+    if (viewer.m_bMultiPageView) viewer.SetAppropriateBitmap();
+    raw->MailDocuments(viewer.lMain->ImgRegionExists(), true);
+  };
+  dispatch.Register(kActionMailSelection, mailSelection);
+  dispatch.RegisterItem(QStringLiteral("piMail"), [raw, &main, &viewer] {
+    folders::MainFolders& f = main.Folders();
+    raw->MailDocuments(false, f.lvActiveRef != nullptr && f.lvActiveRef == f.lvSearchResults &&
+                                  viewer.m_bMultiPageView);
+  });
+  dispatch.RegisterItem(QStringLiteral("piMailDoc"),
+                        [raw, &viewer] { raw->MailDocuments(false, viewer.m_bMultiPageView); });
   return part;
 }
 

@@ -2,7 +2,10 @@
 // The output part joined to the main window: the print command prints from
 // the window's viewer and active list through the window's print dialog
 // (FilePrint), and reaches it from command ids 2 and 26, the viewer's
-// selection pop-up (piPrintSel) and the page pop-up (piPrintDoc2).
+// selection pop-up (piPrintSel) and the page pop-up (piPrintDoc2); the mail
+// command mails through the picture store's OpenDocument and trov5wui, from
+// command ids 3 and 28 (miMail, miMailSel, piMailSel and the band bar) and
+// the pop-up items piMail and piMailDoc.
 
 #include <functional>
 #include <memory>
