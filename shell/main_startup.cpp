@@ -23,6 +23,7 @@
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
+#include "search/search_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
@@ -168,10 +169,7 @@ void MainStartup::loadSteps() {
       static_cast<std::intptr_t>(main_.winId()),
       [this](bool enabled) {
         barcode_ = enabled;
-        if (!search_.isNull() && !ReaderEdition) {
-          search_->txtBarcode->setEnabled(barcode_);
-          search_->lblBarcode->setEnabled(barcode_);
-        }
+        if (!search_.isNull() && !ReaderEdition) search_->EnableContents(barcode_);
       },
       [this] {
         SetCaption(&main_);
@@ -247,11 +245,14 @@ void MainStartup::Activate() {
     }
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
-    if (search_.isNull()) search_ = new dlgSearch(&main_);
-    if (!ReaderEdition) {
-      search_->txtBarcode->setEnabled(barcode_);
-      search_->lblBarcode->setEnabled(barcode_);
+    if (search_.isNull()) {
+      search::Hooks().mainFolders = [main = &main_] { return &main->Folders(); };
+      search::Hooks().adminMode = [this] { return m_bAdminMode; };
+      search::Hooks().contentsAvailable = [this] { return ReaderEdition || barcode_; };
+      search_ = new dlgSearch(&main_);
+      main_.Folders().hooks.isSearching = [s = search_] { return s && s->m_bIsSearching; };
     }
+    if (!ReaderEdition) search_->EnableContents(barcode_);
     search_->SetWords(Hooks().words);
     search_->DoRefresh();
     const bool readOnlyNow = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();
