@@ -14,7 +14,23 @@ dao::DaoError nullName() { return dao::DaoError(94, QStringLiteral("Invalid use 
 
 }  // namespace
 
+FolderRow ReadFolderRow(dao::Database& db, std::int32_t id) {
+  dao::Recordset rs = db.openForwardOnly(
+      QStringLiteral("SELECT Name, Parent FROM Folders WHERE ID = ?1 AND IsFolder <> 0"), {id});
+  FolderRow row;
+  if (rs.eof()) return row;
+  row.found = true;
+  row.name = rs.value(QStringLiteral("Name"));
+  row.parent = rs.value(QStringLiteral("Parent"));
+  return row;
+}
+
 QString FindPath(dao::Database& db, std::int32_t id, bool fileSafe, std::int32_t stopId) {
+  return FindPath([&db](std::int32_t folder) { return ReadFolderRow(db, folder); }, id, fileSafe,
+                  stopId);
+}
+
+QString FindPath(const FolderLookup& folder, std::int32_t id, bool fileSafe, std::int32_t stopId) {
   QString path;
   bool first = true;
   // A damaged tree may lead back to a folder already met: the walk stops
@@ -23,20 +39,17 @@ QString FindPath(dao::Database& db, std::int32_t id, bool fileSafe, std::int32_t
   while (id != stopId) {
     if (seen.contains(id)) throw dao::DaoError::make(3021);
     seen.insert(id);
-    dao::Recordset rs = db.openForwardOnly(
-        QStringLiteral("SELECT Name, Parent FROM Folders WHERE ID = ?1 AND IsFolder <> 0"), {id});
-    if (rs.eof()) throw dao::DaoError::make(3021);
-    const QVariant name = rs.value(QStringLiteral("Name"));
-    const QVariant parent = rs.value(QStringLiteral("Parent"));
+    const FolderRow row = folder(id);
+    if (!row.found) throw dao::DaoError::make(3021);
     // Only the first name must be there; a Null further up counts as empty.
-    if (first && name.isNull()) throw nullName();
-    QString text = name.isNull() ? QString() : name.toString();
+    if (first && row.name.isNull()) throw nullName();
+    QString text = row.name.isNull() ? QString() : row.name.toString();
     if (fileSafe) text = FileOperations::SafeFileName(text);
     path = first ? text : text + QLatin1Char('\\') + path;
     first = false;
-    if (parent.isNull()) break;
+    if (row.parent.isNull()) break;
     bool ok = false;
-    const std::int32_t next = parent.toInt(&ok);
+    const std::int32_t next = row.parent.toInt(&ok);
     if (!ok) throw dao::DaoError(13, QStringLiteral("Type mismatch"));
     if (next == id) break;
     id = next;

@@ -117,7 +117,16 @@ QString SearchRun::location(const HitEntry& entry, bool& goOn) {
   }
   try {
     if (!db_) throw dao::DaoError(91, QStringLiteral("Object variable or With block variable not set"));
-    const QString path = FindPath(*db_, parent, false, -1);
+    dao::Database& db = *db_;
+    const QString path = FindPath(
+        [this, &db](std::int32_t id) {
+          auto it = folderRows_.constFind(id);
+          if (it != folderRows_.constEnd()) return *it;
+          const FolderRow row = ReadFolderRow(db, id);
+          folderRows_.insert(id, row);
+          return row;
+        },
+        parent, false, -1);
     paths_.insert(parent, path);
     return path;
   } catch (const dao::DaoError& e) {

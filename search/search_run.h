@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "search/find_path.h"
 #include "search/hit_entry.h"
 
 class dlgSearch;
@@ -93,6 +94,7 @@ class SearchRun {
   QHash<std::int32_t, QString> paths_;
   QHash<std::int32_t, int> pathErrors_;
   QHash<std::int32_t, QString> names_;
+  QHash<std::int32_t, FolderRow> folderRows_;  // the folders the paths walked
 };
 
 // Runs every row of rs (ID, Name, Date, Parent, IsFolder, Template1 and

@@ -120,12 +120,11 @@ void benchmark() {
   dao::Database db = dao::Database::open(path, false, true, connect);
   for (int n : {10000, 100000}) {
     Window w;
-    int rows = 0;
     const double ours = millis([&] {
       search::SearchRun run(&w.dialog, &db, false);
       run.Start();
-      dao::Recordset rs = db.openForwardOnly(kAllRows);
-      search::RunRows(run, rs, [&](const search::HitRow&) { return ++rows <= n; });
+      dao::Recordset rs = db.openForwardOnly(kAllRows + QStringLiteral(" LIMIT ?1"), {n});
+      search::RunRows(run, rs);
       if (run.Running()) run.End();
       paint(w.part.lvSearchResults);
     });
