@@ -267,14 +267,24 @@ void dlgSearch::buildControls() {
   sl->addLayout(row, 1, 0, 1, 4);
   outer->addWidget(simple);
 
+  // No failure may leave a click handler.
+  auto onClick = [this](QPushButton* b, std::function<void()> action) {
+    connect(b, &QPushButton::clicked, this, [action = std::move(action)] {
+      try {
+        action();
+      } catch (const std::exception& e) {
+        User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+      }
+    });
+  };
   for (int i = 0; i < 2; ++i) {
-    connect(OkButton[i], &QPushButton::clicked, this, [this, i] { OkButton_Click(i); });
-    connect(CancelButton[i], &QPushButton::clicked, this, [this, i] { CancelButton_Click(i); });
-    connect(HelpButton[i], &QPushButton::clicked, this, [this, i] { HelpButton_Click(i); });
+    onClick(OkButton[i], [this, i] { OkButton_Click(i); });
+    onClick(CancelButton[i], [this, i] { CancelButton_Click(i); });
+    onClick(HelpButton[i], [this, i] { HelpButton_Click(i); });
   }
-  connect(RefreshButton, &QPushButton::clicked, this, [this] { RefreshButton_Click(); });
-  connect(cmdAdvSearch, &QPushButton::clicked, this, [this] { cmdAdvSearch_Click(); });
-  connect(cmdSimpleSearch, &QPushButton::clicked, this, [this] { cmdSimpleSearch_Click(); });
+  onClick(RefreshButton, [this] { RefreshButton_Click(); });
+  onClick(cmdAdvSearch, [this] { cmdAdvSearch_Click(); });
+  onClick(cmdSimpleSearch, [this] { cmdSimpleSearch_Click(); });
 
   // The dialog sees every key before its controls.
   installEventFilter(this);

@@ -4,6 +4,7 @@
 // first painted offscreen; the anchor is a bare QTreeWidget given the same
 // texts and keys. Prints "fill <n>: ms, bare ms, ratio: x".
 //
+// search_bench --write-archive FILE writes that archive to a new FILE.
 // search_bench --archive FILE --all runs the frame over every row of FILE in
 // ID order and prints each entry and the summary; boxes are answered with
 // their default button and printed.
@@ -108,15 +109,19 @@ void paint(QWidget* w) {
   w->render(&pixmap);
 }
 
+// Writes the benchmark's archive to path.
+void writeArchive(const QString& path) {
+  archive::writeTemplate(archive::Template::Folders, path);
+  const QString connect = archive::connectString(archive::PasswordRole::Version5);
+  dao::Database db = dao::Database::open(path, false, false, connect);
+  build(db);
+}
+
 void benchmark() {
   QTemporaryDir dir;
   const QString path = dir.path() + "/main.dat";
-  archive::writeTemplate(archive::Template::Folders, path);
+  writeArchive(path);
   const QString connect = archive::connectString(archive::PasswordRole::Version5);
-  {
-    dao::Database db = dao::Database::open(path, false, false, connect);
-    build(db);
-  }
   dao::Database db = dao::Database::open(path, false, true, connect);
   for (int n : {10000, 100000}) {
     Window w;
@@ -199,6 +204,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   try {
+    const int write = args.indexOf(QStringLiteral("--write-archive"));
+    if (write > 0 && write + 1 < args.size()) {
+      writeArchive(args[write + 1]);
+      return 0;
+    }
     const int at = args.indexOf(QStringLiteral("--archive"));
     if (at > 0 && at + 1 < args.size() && args.contains(QStringLiteral("--all")))
       return all(args[at + 1]);
