@@ -246,9 +246,16 @@ void MainStartup::Activate() {
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
     if (search_.isNull()) {
-      search::Hooks().mainFolders = [main = &main_] { return &main->Folders(); };
-      search::Hooks().adminMode = [this] { return m_bAdminMode; };
-      search::Hooks().contentsAvailable = [this] { return ReaderEdition || barcode_; };
+      // Later loads of the dialog (the command server unloads it) ask again.
+      search::Hooks().mainFolders = [main = QPointer<frmMain>(&main_)]() -> folders::MainFolders* {
+        return main ? &main->Folders() : nullptr;
+      };
+      search::Hooks().adminMode = [self = QPointer<MainStartup>(this)] {
+        return self && self->m_bAdminMode;
+      };
+      search::Hooks().contentsAvailable = [self = QPointer<MainStartup>(this)] {
+        return ReaderEdition || (self && self->barcode_);
+      };
       search_ = new dlgSearch(&main_);
       main_.Folders().hooks.isSearching = [s = search_] { return s && s->m_bIsSearching; };
     }
