@@ -68,6 +68,7 @@ QDateEdit* datePicker(QWidget* parent, const QString& name) {
   picker->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+  picker->setMinimumWidth(picker->sizeHint().width());
   return picker;
 }
 
@@ -153,15 +154,21 @@ void dlgSearch::buildControls() {
   outer->setContentsMargins(8, 8, 8, 8);
   // Each face has a fixed size; the layout only places the controls.
   outer->setSizeConstraint(QLayout::SetNoConstraint);
+  outer->setSpacing(4);
 
   // Advanced face.
   Frame[0] = new QWidget(this);
   Frame[0]->setObjectName(QStringLiteral("Frame(0)"));
   auto* adv = new QVBoxLayout(Frame[0]);
   adv->setContentsMargins(0, 0, 0, 0);
+  adv->setSpacing(2);
   frameProperties = new QGroupBox(Frame[0]);
   frameProperties->setObjectName(QStringLiteral("frameProperties"));
   auto* props = new QGridLayout(frameProperties);
+  props->setContentsMargins(8, 4, 8, 4);
+  props->setVerticalSpacing(3);
+  props->setHorizontalSpacing(4);
+  props->setColumnStretch(1, 1);
   auto label = [this](QWidget* parent, const QString& name) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -180,6 +187,7 @@ void dlgSearch::buildControls() {
   lblPostal = label(frameProperties, QStringLiteral("lblPostal"));
   txtPostal = new QLineEdit(frameProperties);
   txtPostal->setObjectName(QStringLiteral("txtPostal"));
+  txtPostal->setMinimumWidth(30);
   lblDateBetween = label(frameProperties, QStringLiteral("lblDateBetween"));
   dtFrom = datePicker(frameProperties, QStringLiteral("dtFrom"));
   lblTo = label(frameProperties, QStringLiteral("lblTo"));
@@ -194,7 +202,7 @@ void dlgSearch::buildControls() {
   txtNotes = new QPlainTextEdit(frameProperties);
   txtNotes->setObjectName(QStringLiteral("txtNotes"));
   txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txtNotes->setFixedHeight(3 * fontMetrics().lineSpacing() + 10);
+  txtNotes->setFixedHeight(3 * fontMetrics().lineSpacing() + 8);
   props->addWidget(lblNotes, 6, 0, Qt::AlignTop);
   props->addWidget(txtNotes, 6, 1, 1, 5);
   adv->addWidget(frameProperties);
@@ -202,12 +210,14 @@ void dlgSearch::buildControls() {
   frameContents = new QGroupBox(Frame[0]);
   frameContents->setObjectName(QStringLiteral("frameContents"));
   auto* cont = new QGridLayout(frameContents);
+  cont->setContentsMargins(8, 4, 8, 4);
+  cont->setVerticalSpacing(3);
   lblContents = label(frameContents, QStringLiteral("lblContents"));
   lblContents->setWordWrap(true);
   txtOcr = new QPlainTextEdit(frameContents);
   txtOcr->setObjectName(QStringLiteral("txtOcr"));
   txtOcr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txtOcr->setFixedHeight(2 * fontMetrics().lineSpacing() + 10);
+  txtOcr->setFixedHeight(2 * fontMetrics().lineSpacing() + 8);
   lblBarcode = label(frameContents, QStringLiteral("lblBarcode"));
   txtBarcode = new QLineEdit(frameContents);
   txtBarcode->setObjectName(QStringLiteral("txtBarcode"));
