@@ -184,6 +184,9 @@ class MainFolders : public QObject {
   void SortListView(QTreeWidget* list, int column, SortKind kind, bool ascending);
   // After a sort until a filler empties the list.
   bool IsSortedMode(const QTreeWidget* list) const;
+  // In sorted mode, sorts the search results again as the user's last column
+  // click did (equal rows keep their order); otherwise nothing.
+  void ResortSearchResults();
 
  signals:
   // Emitted inside the handlers, with the lock held: the opening of the
@@ -218,6 +221,8 @@ class MainFolders : public QObject {
   bool ascendingSearch_[3] = {false, false, false};
   bool sortedDocs_ = false;
   bool sortedSearch_ = false;
+  int searchSortColumn_ = 0;  // the search results' last sort, 1-based
+  bool searchSortAscending_ = false;
   bool collapseGuard_ = false;
   bool pressing_ = false;
   int programmatic_ = 0;  // the part itself expands nodes: no loading

@@ -310,9 +310,18 @@ void MainFolders::lvSearchResults_ColumnClick(int column) {
   if (column < 1 || column > 3) return;
   const SortKind kinds[3] = {SortKind::Text, SortKind::Text, SortKind::Date};
   SortListView(lvSearchResults, column, kinds[column - 1], ascendingSearch_[column - 1]);
+  searchSortColumn_ = column;
+  searchSortAscending_ = ascendingSearch_[column - 1];
   for (int c = 0; c < 3; ++c)
     if (c != column - 1) ascendingSearch_[c] = true;
   ascendingSearch_[column - 1] = !ascendingSearch_[column - 1];
+}
+
+void MainFolders::ResortSearchResults() {
+  if (!sortedSearch_ || searchSortColumn_ < 1) return;
+  const SortKind kinds[3] = {SortKind::Text, SortKind::Text, SortKind::Date};
+  SortListView(lvSearchResults, searchSortColumn_, kinds[searchSortColumn_ - 1],
+               searchSortAscending_);
 }
 
 // --- Number shift -----------------------------------------------------------------

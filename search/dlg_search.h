@@ -1,23 +1,42 @@
 #pragma once
-// The search dialog. So far it carries the field captions of the open
-// database for the name, postal code and notes; its word boxes keep their
-// own caption.
+// The search dialog: a simple face with one text of free terms and an
+// advanced face with the field criteria. It only collects the criteria and
+// says in m_nSearchMode which search was asked for; it also holds what a
+// running search shares with the rest of the program: the flag
+// m_bIsSearching, the two result lists and the searching window's clip.
+// It lives hidden between uses, so every criterion survives to the next
+// search.
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
 
 #include "foundations/field_labels.h"
 
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace folders {
+class MainFolders;
+}
 
 class dlgSearch : public QDialog, public User::CaptionHost {
   Q_OBJECT
  public:
+  // Runs the load steps: user mode, lists, captions, cleared criteria,
+  // clip, the simple face, the contents criteria.
   explicit dlgSearch(QWidget* owner = nullptr);
+  // Deletes the clip's temporary file.
   ~dlgSearch() override;
 
   // The captions of lblName, lblPostal and lblNotes: the open database's
@@ -30,19 +49,102 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   using WordSource =
       std::function<QStringList(std::int32_t& errorNumber, QString& errorDescription)>;
 
-  // Refills the five word lists and the name list from `words` when a main
-  // database is open; a failure is logged in red and shown as text 536.
+  // Refills the word lists and the name list when a main database is open;
+  // the edit texts stay. A failure is logged in red and shown as text 536.
   void SetWords(const WordSource& words);
-  // Clears every search field.
+  // Clears the advanced criteria and renews the date range; the simple text
+  // stays.
   void DoRefresh();
+  // dtFrom and dtTo from the oldest and newest document date of the open
+  // database; today without one, or for a database without dates.
+  void ResetDtFields();
+  // The word and postal-code criteria are for the admin mode only.
+  void SetUserMode(bool bAdminMode);
+  // The contents criteria (frame, explanation, contents and barcode boxes)
+  // work only with the recognition engine ready.
+  void EnableContents(bool enabled);
+  // Writes the clip to its temporary file once and opens it in
+  // animationRef; a failure is logged and leaves the animation off.
+  void InitAvi();
 
+  // The folder path of Part FindPath and the name of a row, on g_dbMain.
+  // FindPath throws dao::DaoError as search::FindPath does; GetMultiPageName
+  // logs its failure in red and gives "".
+  QString FindPath(std::int32_t id, bool fileSafe, std::int32_t stopId);
+  QString GetMultiPageName(std::int32_t id);
+
+  // Switches the inputs and the two lists between a running search (true)
+  // and rest (false); at rest the user mode applies again.
+  void EnableSearchInputs(bool searching);
+  // The searching window's clip; each does nothing without one.
+  void PlayAnimation();
+  void PauseAnimation();
+  void StopAnimation();
+
+  // The buttons' actions, index 0 the advanced face, 1 the simple face.
+  void OkButton_Click(int index);
+  void CancelButton_Click(int index);
+  void HelpButton_Click(int index);
+  void RefreshButton_Click();
+  void cmdAdvSearch_Click();
+  void cmdSimpleSearch_Click();
+
+  // 0 cancelled, 1 advanced search, 2 simple search.
+  int m_nSearchMode = 2;
+  bool m_bIsSearching = false;
+  // No criterion changed by the user since the last clearing: the date range
+  // is renewed on every activation.
+  bool m_bEmptyFields = true;
+  QPointer<QTreeWidget> lvRealRef;
+  QPointer<QTreeWidget> lvFakeRef;
+  QPointer<folders::MainFolders> mainFolders;
+  // The searching window's animation; empty until that window was loaded.
+  QPointer<QLabel> animationRef;
+
+  std::array<QWidget*, 2> Frame{};  // the advanced and the simple face
+  QGroupBox* frameProperties = nullptr;
+  QGroupBox* frameContents = nullptr;
+  QFrame* frameBtn = nullptr;
   QLabel* lblName = nullptr;
+  QComboBox* txtName = nullptr;
   std::array<QLabel*, 4> lblWord{};
+  std::array<QComboBox*, 4> txtWord{};
   QLabel* lblPostal = nullptr;
+  QLineEdit* txtPostal = nullptr;
+  QLabel* lblDateBetween = nullptr;
+  QDateEdit* dtFrom = nullptr;
+  QLabel* lblTo = nullptr;
+  QDateEdit* dtTo = nullptr;
   QLabel* lblNotes = nullptr;
-  std::array<QComboBox*, 5> cmbWord{};
-  QComboBox* cmbName = nullptr;
+  QPlainTextEdit* txtNotes = nullptr;
+  QLabel* lblContents = nullptr;
+  QPlainTextEdit* txtOcr = nullptr;
   // The barcode field; usable while the recognition engine is ready.
-  QLineEdit* txtBarcode = nullptr;
   QLabel* lblBarcode = nullptr;
+  QLineEdit* txtBarcode = nullptr;
+  QCheckBox* cbFoldersOnly = nullptr;
+  QCheckBox* cbExact = nullptr;
+  QCheckBox* cbThisFolderOnly = nullptr;
+  QPushButton* cmdSimpleSearch = nullptr;
+  QPushButton* RefreshButton = nullptr;
+  std::array<QPushButton*, 2> OkButton{};
+  std::array<QPushButton*, 2> CancelButton{};
+  std::array<QPushButton*, 2> HelpButton{};
+  QPushButton* cmdAdvSearch = nullptr;
+  QLabel* lblSearch = nullptr;
+  QLineEdit* txtSimpleSearch = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void setCaptions();
+  void watchUserEdits();
+  void setFace(int face);
+
+  bool adminMode_ = false;
+  QString aviFile_;  // m_sAviFile
 };

@@ -36,6 +36,7 @@
 #include "editing/dlg_edit.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/dlg_search_destination.h"
+#include "search/dlg_search_msg.h"
 #include "folders/frm_destination.h"
 #include "foundations/frm_debug.h"
 #include "foundations/frm_progress.h"
@@ -299,6 +300,16 @@ const std::vector<Entry>& entries() {
        }},
       {"ProgressWindow", "", [](frmMain&, auto& k) { return shown(keep<trovocr::ProgressWindow>(k)); }},
       {"dlgSearch", "", [](frmMain& m, auto& k) { return shown(keep<dlgSearch>(k, &m)); }},
+      {"dlgSearch", "advanced",
+       [](frmMain& m, auto& k) {
+         auto* d = keep<dlgSearch>(k, &m);
+         d->cmdAdvSearch_Click();
+         return shown(d);
+       }},
+      {"dlgSearchMsg", "",
+       [](frmMain& m, auto& k) {
+         return shown(keep<dlgSearchMsg>(k, static_cast<dlgSearch*>(nullptr), &m));
+       }},
       {"Form", "splash", [](frmMain&, auto&) { return shown(frmSplash::Instance()); }},
       {"frmAbout", "", [](frmMain& m, auto& k) { return shown(keep<frmAbout>(k, &m)); }},
   };

@@ -1128,6 +1128,9 @@ void frmMain::SetUserMode(bool bAdminMode) {
   h.window = this;
   shell::UseParts(h, toolbars_, menus_);
   h.SetCaption = [this] { SetCaption(); };
+  h.dlgSearch = [this](bool mode) {
+    if (startup_ && startup_->Search()) startup_->Search()->SetUserMode(mode);
+  };
   shell::SetUserMode(m_bAdminMode, bAdminMode, h);
   // The chooser's new-folder dialog follows the mode; an open chooser keeps
   // the one it was opened in.

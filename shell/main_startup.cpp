@@ -23,6 +23,7 @@
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
+#include "search/search_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
@@ -171,10 +172,7 @@ void MainStartup::loadSteps() {
       static_cast<std::intptr_t>(main_.winId()),
       [this](bool enabled) {
         barcode_ = enabled;
-        if (!search_.isNull() && !ReaderEdition) {
-          search_->txtBarcode->setEnabled(barcode_);
-          search_->lblBarcode->setEnabled(barcode_);
-        }
+        if (!search_.isNull() && !ReaderEdition) search_->EnableContents(barcode_);
       },
       [this] {
         SetCaption(&main_);
@@ -250,11 +248,21 @@ void MainStartup::Activate() {
     }
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
-    if (search_.isNull()) search_ = new dlgSearch(&main_);
-    if (!ReaderEdition) {
-      search_->txtBarcode->setEnabled(barcode_);
-      search_->lblBarcode->setEnabled(barcode_);
+    if (search_.isNull()) {
+      // Later loads of the dialog (the command server unloads it) ask again.
+      search::Hooks().mainFolders = [main = QPointer<frmMain>(&main_)]() -> folders::MainFolders* {
+        return main ? &main->Folders() : nullptr;
+      };
+      search::Hooks().adminMode = [self = QPointer<MainStartup>(this)] {
+        return self && self->m_bAdminMode;
+      };
+      search::Hooks().contentsAvailable = [self = QPointer<MainStartup>(this)] {
+        return ReaderEdition || (self && self->barcode_);
+      };
+      search_ = new dlgSearch(&main_);
+      main_.Folders().hooks.isSearching = [s = search_] { return s && s->m_bIsSearching; };
     }
+    if (!ReaderEdition) search_->EnableContents(barcode_);
     search_->SetWords(Hooks().words);
     search_->DoRefresh();
     const bool readOnlyNow = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();

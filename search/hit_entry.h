@@ -1,0 +1,58 @@
+#pragma once
+// What a search makes of one hit row: its kind, key, text, image, Tag and
+// date cells. Names and paths that need the database are filled in by the
+// run (FindPath, GetMultiPageName), so this part needs none.
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+namespace dao {
+class Recordset;
+}
+
+namespace search {
+
+// The columns of a hit as read from Folders.
+struct HitRow {
+  QVariant id, name, date, parent, isFolder, template1, page;
+};
+// Reads ID, Name, Date, Parent, IsFolder, Template1 and Page of the current
+// row (Page may be absent from the query: then Null).
+HitRow ReadHitRow(const dao::Recordset& rs);
+
+// True for a non-zero IsFolder (True is -1); Null and texts that are no
+// number are False.
+bool IsFolderRow(const HitRow& row);
+
+struct HitEntry {
+  bool listed = true;     // false: the row is counted but gets no entry
+  bool folder = false;
+  QString key;
+  QString text;           // without the head's name for a follow-up page
+  int image = 0;
+  std::int32_t tag = 0;
+  // A follow-up page: the head row whose name leads the text, else 0.
+  std::int32_t headId = 0;
+  bool hasParent = false;  // Location from FindPath(parent) when set
+  std::int32_t parent = 0;
+  int parentError = 0;     // a Parent that is no number: 13, Location empty
+  QString date;            // the Date column's text
+  QString dateKey;
+};
+
+// The entry of a row by the kind table (kinds compared exactly, case and
+// all). Throws dao::DaoError 13 for an ID or Page that is no number
+// and 94 for a follow-up page without Page.
+HitEntry MakeHitEntry(const HitRow& row);
+
+// A follow-up page's head id: "MC" followed by an optional sign and digits
+// that fit 32 bits; false for anything else.
+bool ParseHeadId(const QString& template1, std::int32_t& headId);
+
+// The status text of a run: 408 + " " + 402 without hits, else 421 with
+// the documents and folders parts, or 424 with the folders part alone for a
+// folders-only search.
+QString SearchSummary(std::int64_t documents, std::int64_t folders, bool foldersOnly);
+
+}  // namespace search

@@ -1,0 +1,107 @@
+#pragma once
+// The frame both searches run in: the start (flag, inputs off, the result
+// list emptied behind its stand-in with painting locked, the clip playing),
+// the step after each row (events pumped, a stop asked for answered by the
+// abort question), one entry per hit, the normal end with its summary and
+// the end on failure. Everything goes through the dialog, found again after
+// every pump: a dialog gone meanwhile ends the run quietly.
+//
+//   search::SearchRun run(dialog, &g_dbMain, foldersOnly);
+//   run.Start();
+//   for (each row; run.Running(); ) {
+//     if (!run.AddHit(search::ReadHitRow(rs))) break;   // ended on failure
+//     rs.moveNext();
+//     if (!run.AfterRow()) break;                       // stopped
+//   }
+//   if (run.Running()) run.End();
+// A failed step of the search itself goes to Fail(number): true means skip
+// it and go on, false means the run has ended on failure.
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "search/find_path.h"
+#include "search/hit_entry.h"
+
+class dlgSearch;
+class QTreeWidget;
+
+namespace dao {
+class Database;
+class Recordset;
+}
+
+namespace search {
+
+class SearchRun {
+ public:
+  SearchRun(dlgSearch* dialog, dao::Database* db, bool foldersOnly);
+  // A run left without an end (an exception in the search) still gives the
+  // inputs and the list's painting back.
+  ~SearchRun();
+  SearchRun(const SearchRun&) = delete;
+  SearchRun& operator=(const SearchRun&) = delete;
+
+  // Start steps 1 to 5.
+  void Start();
+  // After each row: pumps events (at most every PumpInterval ms), then asks
+  // whether to abort when the flag was cleared. False: the loop ends.
+  bool AfterRow();
+  // The entry of one row, counted first. False when a failure ended the run.
+  bool AddHit(const HitRow& row);
+  // A failed step: logged in red with its number. True while the run goes
+  // on (searching and not 91); false after the end on failure.
+  bool Fail(int number);
+  // The normal end (also after a cancel). stopAnimation: the simple search
+  // stops the clip before the flag is cleared.
+  void End(bool stopAnimation = false);
+  // The end on failure: box 428 with the last number. boxFirst: the simple
+  // search shows the box before the wind-up.
+  void EndOnFailure(bool boxFirst = false);
+
+  bool Running() const { return running_; }
+  std::int64_t Documents() const { return documents_; }
+  std::int64_t Folders() const { return folders_; }
+  int LastError() const { return lastError_; }
+  QString Summary() const;
+
+  // Events are pumped at most this often (ms) while rows go by; 0 pumps
+  // after every row. The stop flag is read after every row either way.
+  static void SetPumpInterval(int ms);
+  static int PumpInterval();
+
+ private:
+  QString location(const HitEntry& entry, bool& goOn);
+  QString multiPageName(std::int32_t headId);
+  void unlock();
+
+  QPointer<dlgSearch> dialog_;
+  QPointer<QTreeWidget> list_;  // the list whose painting the run locked
+  dao::Database* db_;
+  bool foldersOnly_;
+  bool running_ = false;
+  bool locked_ = false;
+  std::int64_t documents_ = 0;
+  std::int64_t folders_ = 0;
+  int lastError_ = 0;
+  QElapsedTimer pump_;
+  // Per parent folder and head row, for this run: the text or the number of
+  // the failure, which is logged again for every hit.
+  QHash<std::int32_t, QString> paths_;
+  QHash<std::int32_t, int> pathErrors_;
+  QHash<std::int32_t, QString> names_;
+  QHash<std::int32_t, FolderRow> folderRows_;  // the folders the paths walked
+};
+
+// Runs every row of rs (ID, Name, Date, Parent, IsFolder, Template1 and
+// Page) through the started run until the rows end or the run stops;
+// `accept`, when given, decides per row whether it is a hit. A failure of
+// the recordset goes to Fail.
+void RunRows(SearchRun& run, dao::Recordset& rs,
+             const std::function<bool(const HitRow&)>& accept = {});
+
+}  // namespace search
