@@ -149,8 +149,10 @@ class CDatabase {
   std::int64_t FreeBytes(const QString& path) const;
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination);
+  // One picture's move within the open batch; the documents made for
+  // different duplicates are added to `fixed` (ID, destination path).
   void MoveRow(const SourceRow& row, const PdbEntry& to, ado::ConnectionPtr& source,
-               ado::ConnectionPtr& destination);
+               ado::ConnectionPtr& destination, std::vector<std::pair<std::int32_t, QString>>& fixed);
   QString StillNeeded(std::int32_t sourceId, const QString& path);
 
   QPointer<QTreeWidget> problemList_;

@@ -5,6 +5,7 @@
 // A picture moves in three committed steps: its destination row written
 // and its length checked; its document pointed at the destination; its
 // source row deleted. A crash between two leaves a duplicate, never a loss.
+// Pictures go in batches, each step of a batch in one transaction.
 // A row whose move fails stays in its source and is passed; a source still
 // holding a picture a document needs is neither compacted as emptied nor
 // set aside. The source is walked in ID order, so each row is met once per
@@ -35,6 +36,7 @@ namespace {
 
 constexpr std::int64_t kStartBytes = 104857600;   // free to start
 constexpr std::int64_t kReserveBytes = 52428800;  // free beyond each row's size
+constexpr int kBatchRows = 64;                    // pictures moved per commit
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
 
@@ -221,11 +223,70 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
     return false;
   }
   destination = connectTo(dst);
+  // Rows move in batches: the destination's, the main database's and the
+  // source's changes each in one transaction, committed in that order, so
+  // a crash still leaves duplicates only.
+  std::vector<std::pair<std::int32_t, QString>> fixed;  // new documents, reported once committed
+  int pendingRows = 0;
+  std::int64_t pendingBytes = 0;
+  bool batch = false;
+  const auto rollback = [&](ado::ConnectionPtr& cn) {
+    if (!Connected(cn)) return;
+    try {
+      cn->database().rollback();
+    } catch (const dao::DaoError&) {
+    }
+  };
+  const auto begin = [&] {
+    if (batch) return true;
+    if (!Connected(destination) || !Connected(source)) return false;
+    int begun = 0;
+    batch = step([&] {
+      destination->database().beginTrans();
+      ++begun;
+      m_AdoCnMain->database().beginTrans();
+      ++begun;
+      source->database().beginTrans();
+    });
+    if (!batch) {
+      if (begun > 0) rollback(destination);
+      if (begun > 1) rollback(m_AdoCnMain);
+    }
+    return batch;
+  };
+  const auto flush = [&] {
+    if (!batch) return;
+    batch = false;
+    pendingRows = 0;
+    pendingBytes = 0;
+    if (!step([&] { destination->database().commitTrans(); })) {
+      rollback(destination);
+      rollback(m_AdoCnMain);
+      rollback(source);
+      fixed.clear();
+      log(QStringLiteral("the last pictures were not written: passed"));
+      return;
+    }
+    if (!step([&] { m_AdoCnMain->database().commitTrans(); })) {
+      rollback(m_AdoCnMain);
+      rollback(source);
+      fixed.clear();
+      log(QStringLiteral("the last pictures' documents were not pointed at their destination: passed"));
+      return;
+    }
+    if (!step([&] { source->database().commitTrans(); })) rollback(source);
+    for (const auto& [f, path] : fixed) {
+      log("New entry created: " + QString::number(f));
+      ReportProblem(f, DUPLICATE_FIXED, path, QString(), QString());
+    }
+    fixed.clear();
+  };
   std::int32_t after = std::numeric_limits<std::int32_t>::min();
   for (;;) {
     std::optional<SourceRow> row;
     const bool read = step([&] { row = nextRow(source, after); });
     if (!read) row.reset();  // an unreadable source counts as ended
+    if (!row || pendingRows >= kBatchRows) flush();
     // Source switch.
     if (!row) {
       log(QStringLiteral("switching to new source sub database"));
@@ -254,6 +315,7 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
       }
     }
     // Destination switch, by its committed length.
+    if (batch && SysInfo::SafeFileLen(list[size_t(dst)].path) + pendingBytes >= m_nFullBytes) flush();
     while (dst < src && SysInfo::SafeFileLen(list[size_t(dst)].path) >= m_nFullBytes) {
       log(QStringLiteral("switching to new destination sub database"));
       Disconnect(destination);
@@ -266,19 +328,30 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
       }
     }
     if (!row || dst >= src) {
+      flush();
       log("skipping source field " + QString::number(src) + ", destination field " +
           QString::number(dst));
       break;
     }
     after = row->id;
     const std::int64_t need = row->picture.size() + kReserveBytes;
-    if (FreeBytes(list[size_t(dst)].path) < need) {
+    if (FreeBytes(list[size_t(dst)].path) < need + pendingBytes) {
+      flush();
       log(QStringLiteral("not enough free disk space to move further: stopping"));
       return false;
     }
-    MoveRow(*row, list[size_t(dst)], source, destination);
+    if (!begin()) {
+      log(QString::number(row->id) + " - no transaction could be started: passed");
+      continue;
+    }
+    MoveRow(*row, list[size_t(dst)], source, destination, fixed);
+    ++pendingRows;
+    pendingBytes += row->picture.size();
     QCoreApplication::processEvents();
-    if (!visible()) return false;
+    if (!visible()) {
+      flush();
+      return false;
+    }
   }
   return true;
 }
@@ -309,7 +382,8 @@ QString CDatabase::StillNeeded(std::int32_t sourceId, const QString& path) {
 }
 
 void CDatabase::MoveRow(const SourceRow& row, const PdbEntry& to, ado::ConnectionPtr& source,
-                        ado::ConnectionPtr& destination) {
+                        ado::ConnectionPtr& destination,
+                        std::vector<std::pair<std::int32_t, QString>>& fixed) {
   const QString s = QString::number(row.id);
   if (!Connected(destination)) {
     log(s + " - the destination cannot be opened: passed");
@@ -375,8 +449,7 @@ void CDatabase::MoveRow(const SourceRow& row, const PdbEntry& to, ado::Connectio
         log(s + " - the duplicate could not be kept: passed");
         return;
       }
-      log("New entry created: " + QString::number(f));
-      ReportProblem(f, DUPLICATE_FIXED, to.path, QString(), QString());
+      fixed.emplace_back(f, to.path);
     }
   }
   // 1. The destination row, its length checked.
