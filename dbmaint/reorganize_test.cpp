@@ -220,6 +220,20 @@ TEST_F(ReorganizeTest, DuplicatesAndUnreferencedPictures) {
   EXPECT_EQ(pictureIn(1, a[0]), "x");
 }
 
+TEST_F(ReorganizeTest, ALeftoverObsoleteNameIsLoggedAndTheFileSetAsideLater) {
+  subWith(1, {"a"});
+  const auto b = subWith(2, {"b"});
+  dbmainttest::writeBytes(sub(2) + ".obsolete", "left over");
+  openMain();
+  EXPECT_TRUE(reorganize());
+  EXPECT_EQ(databaseOf(b[0]), 1);
+  EXPECT_EQ(pictureIn(1, b[0]), "b");
+  EXPECT_TRUE(log().contains("Reorganize: unable to rename " + sub(2) + " to " + sub(2) + ".obsolete"));
+  EXPECT_EQ(dbmainttest::bytesOf(sub(2) + ".obsolete"), "left over");
+  EXPECT_FALSE(QFile::exists(sub(2)));  // set aside by the final renumbering
+  EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Databases"), 1);
+}
+
 TEST_F(ReorganizeTest, CancelStopsAfterTheCurrentPicture) {
   subWith(1, {"a"});
   const auto b = subWith(2, {"b1", "b2", "b3", "b4"});
