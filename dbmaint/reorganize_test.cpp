@@ -133,15 +133,22 @@ TEST_F(ReorganizeTest, NoOneAndTwoSubDatabases) {
 TEST_F(ReorganizeTest, PicturesMoveDownWithTheirPathAndDocuments) {
   const auto a = subWith(1, {"a1", "a2"});
   const auto b = subWith(2, {"b1", QByteArray(5000, 'b')});
-  const auto c = subWith(3, {"c1"});
+  const auto c = subWith(3, {"c1", QByteArray()});
   run("UPDATE Folders SET Template1 = 'DOC' WHERE ID = ?1", {c[0]});
+  {
+    dao::Database db = dao::Database::open(sub(3), false, false, archive::connectString(dbmainttest::version5()));
+    db.execute("UPDATE Pictures SET Picture = NULL WHERE ID = ?1", {c[1]});
+  }
   {
     dao::Database db = dao::Database::open(sub(3), false, false, archive::connectString(dbmainttest::version5()));
     db.execute("UPDATE Pictures SET Path = 'letter.doc' WHERE ID = ?1", {c[0]});
   }
   openMain();
   EXPECT_TRUE(reorganize());
-  for (qint32 id : {a[0], a[1], b[0], b[1], c[0]}) EXPECT_EQ(databaseOf(id), 1) << id;
+  for (qint32 id : {a[0], a[1], b[0], b[1], c[0], c[1]}) EXPECT_EQ(databaseOf(id), 1) << id;
+  // A Null page moves with its document.
+  EXPECT_EQ(count(sub(1), "SELECT COUNT(*) FROM Pictures WHERE ID = ?1", {c[1]}), 1);
+  EXPECT_TRUE(pictureIn(1, c[1]).isEmpty());
   EXPECT_EQ(pictureIn(1, b[1]), QByteArray(5000, 'b'));
   EXPECT_EQ(pictureIn(1, c[0]), "c1");
   EXPECT_EQ(scalar(sub(1), "SELECT Path FROM Pictures WHERE ID = ?1", {c[0]}).toString(), "letter.doc");
