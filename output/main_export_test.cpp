@@ -4,6 +4,9 @@
 // documents, and hostile names and destinations.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <QDir>
 #include <QDirIterator>
@@ -489,6 +492,42 @@ TEST_F(ExportTest, NothingHappensWithoutSomethingToExport) {
   EXPECT_EQ(filesBelow(out.path()),
             (QStringList{"afile", "vanished/deep/Doc.jpg", "vanished/deep/Doc.txt"}));
   EXPECT_TRUE(busyLeftClear());
+}
+
+TEST_F(ExportTest, AFullDiskLeavesNoHalfFile) {
+  const std::int32_t colour = doc("Big", 24, 0, 1200, 1600);
+  const std::vector<std::int32_t> book = multipage("Book", {24, 24, 24});
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  ids.push_back({colour, false, false});
+  ids.push_back({book[0], false, false});
+  MessageBoxAnswerer answerer;
+  {
+    // Files may not grow past 600 bytes: the properties files fit, no image does.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 600;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    part->ExportDocuments(ids, dest, 0, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Big.txt", "Book.txt"}));
+  EXPECT_GE(answerer.boxes().size(), 2);
+  EXPECT_TRUE(busyLeftClear());
+}
+
+TEST_F(ExportTest, AFollowUpPageWithoutItsHeadKeepsItsOwnName) {
+  setProperties(0);
+  const std::int32_t orphan = archive->addRow(viewertest::encodePage(200, 300, 1),
+                                              QStringLiteral("MC424242"), 4);
+  set(orphan, "NAME", "Lost - 04");
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  ids.push_back({orphan, false, false});
+  part->ExportDocuments(ids, dest, 0, true);
+  part->ExportDocuments(ids, dest, 0, false);
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Lost - 04 - 4.tif", "Lost - 04.tif"}));
 }
 
 TEST_F(ExportTest, AnUnknownModeWritesNothingAndLeavesTheLineOpen) {
