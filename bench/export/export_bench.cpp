@@ -226,7 +226,9 @@ int exportArchive(const QString& archivePath, const QString& folder) {
   };
   // The top-level rows, each folder expanded as the export command does.
   std::vector<DAOImpl::SubTreeItem> ids(1);
-  dao::Recordset rs = g_dbMain.openRecordset("SELECT ID, ISFOLDER FROM FOLDERS WHERE PARENT IS NULL");
+  dao::Recordset rs = g_dbMain.openRecordset(
+      "SELECT ID, ISFOLDER FROM FOLDERS WHERE PARENT IS NULL AND (TEMPLATE1 IS NULL OR "
+      "NOT TEMPLATE1 LIKE 'MC*')");
   for (; !rs.eof(); rs.moveNext()) {
     const std::int32_t id = rs.value("ID").toInt();
     ids.push_back({id, rs.value("ISFOLDER").toInt() != 0, false});
@@ -239,6 +241,9 @@ int exportArchive(const QString& archivePath, const QString& folder) {
   exporter.part->ExportDocuments(ids, QDir(folder).absolutePath(), 0, false);
   std::printf("%zu rows exported into %s in %.0f ms\n", ids.size() - 1,
               folder.toLocal8Bit().constData(), ms(t));
+  // The session's databases close before the program's static objects go.
+  g_dbSub = dao::Database();
+  g_sOpenSubDatabase.clear();
   g_dbMain = dao::Database();
   return 0;
 }
@@ -246,9 +251,14 @@ int exportArchive(const QString& archivePath, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Settings and temporary files of a scratch folder: the user's own
+  // settings are neither read nor changed.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path() + "/config"));
+  qputenv("TMPDIR", QFile::encodeName(settings.path() + "/tmp"));
+  QDir().mkpath(settings.path() + "/tmp");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Registry::SetDWORD(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
-                     QStringLiteral("ExportProperties"), 0);
   int pages = 1000;
   QString keep;
   const QStringList args = app.arguments();
@@ -257,6 +267,9 @@ int main(int argc, char** argv) {
     else if (args[i] == "--keep" && i + 1 < args.size()) keep = args[++i];
     else if (args[i] == "--export" && i + 2 < args.size()) return exportArchive(args[i + 1], args[i + 2]);
   }
+  // The measured batches write images only.
+  Registry::SetDWORD(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                     QStringLiteral("ExportProperties"), 0);
   QTemporaryDir scratch;
   const QString root = keep.isEmpty() ? scratch.path() : QDir(keep).absolutePath();
   QDir().mkpath(root);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 
 #include "foundations/file_operations.h"
@@ -49,11 +50,21 @@ bool writeAll(int fd, const QByteArray& bytes) {
 QString HiddenTempBeside(const QString& target) {
   const QFileInfo info(target);
   const QString name = info.fileName().isEmpty() ? QStringLiteral("export") : info.fileName();
-  QByteArray pattern = native(info.absolutePath() + QStringLiteral("/.") + name + ".XXXXXX");
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return QString();
-  ::close(fd);
-  return QFile::decodeName(pattern);
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.');
+  // Made with O_EXCL under the process's umask, as any new file: the
+  // published file gets the modes a file saved by the user gets.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const QString candidate =
+        stem + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFULL, 36);
+    const int fd = ::open(native(candidate).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) break;
+  }
+  return QString();
 }
 
 QString PublishWithoutReplacing(const QString& temp, const QString& target) {

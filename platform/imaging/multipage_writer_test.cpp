@@ -2,9 +2,11 @@
 // beside the target, which is published without replacing anything.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/imaging/image_codec.h"
@@ -51,6 +53,11 @@ TEST_F(MultipageWriterTest, PagesArePublishedAsOneFileAndNothingIsLeftBeside) {
   EXPECT_EQ(writer.Append(onePage, kFormatTiffG4File, 1, 0), 0);
   EXPECT_EQ(writer.Publish(), path("Contract.tif"));
   EXPECT_EQ(entries(), QStringList{"Contract.tif"});
+  // The modes of any new file under the umask, not those of a private one.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(QFileInfo(path("Contract.tif")).permissions() & QFile::ReadGroup,
+            (mask & S_IRGRP) ? QFile::Permissions() : QFile::ReadGroup);
   EXPECT_EQ(pagesIn(path("Contract.tif")), 3);
 }
 
