@@ -170,7 +170,8 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
       lMain->setImgRaiseErrors(false);
       lUndo->setImgHandle(lMain->ImgHandle());
       if (nMode == 2) {
-        sFilename = FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".tif")));
+        sFilename =
+            FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".tif")));
         tiff_ = std::make_unique<imaging::MultipageTiffWriter>(sFilename);
         if (!tiff_->Open()) {
           tiff_.reset();
@@ -185,9 +186,9 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
     }
     QCoreApplication::processEvents();
     if (result > 0) {
-      User::WriteLog(QStringLiteral("Error: ") + sFilename + QStringLiteral(" : ") +
-                         User::ResString(result),
-                     true, LOG_ERROR);
+      User::WriteLog(
+          QStringLiteral("Error: ") + sFilename + QStringLiteral(" : ") + User::ResString(result),
+          true, LOG_ERROR);
       User::ShowWarning(QStringLiteral("Error saving file: ") + sFilename);
     }
     viewer_.ClearUndo();
@@ -219,9 +220,10 @@ QString MainExport::WriteExportPropertiesFile(const QString& sDate, const QStrin
                                    false);
   for (size_t i = 0; i < 5; ++i) labels.words[i] = words[i];
   labels.date = Lanuage::GetText(611, QStringLiteral("Date"));
-  const ExportProperties fields{sDate, sName, {sWord1, sWord2, sWord3, sWord4, sWord5}, sNotes,
-                                sPostal};
-  const QString target = FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".txt")));
+  const ExportProperties fields{
+      sDate, sName, {sWord1, sWord2, sWord3, sWord4, sWord5}, sNotes, sPostal};
+  const QString target =
+      FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".txt")));
   if (target.isEmpty() || !insideDestination(target, true)) {
     if (!target.isEmpty()) refuseOutside(target);
     return QString();
@@ -229,7 +231,8 @@ QString MainExport::WriteExportPropertiesFile(const QString& sDate, const QStrin
   const QString written = imaging::WriteNewFile(
       target, PropertiesFileBytes(labels, fields, CustomDate::FormatDisplayDate(sDate)));
   if (written.isEmpty())
-    User::WriteLog(QStringLiteral("An error occured while writing file: ") + target, true, LOG_ERROR);
+    User::WriteLog(QStringLiteral("An error occured while writing file: ") + target, true,
+                   LOG_ERROR);
   return written;
 }
 

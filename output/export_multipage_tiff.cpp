@@ -44,13 +44,15 @@ void MainExport::ExportToMultipageTiff() {
   // documents refuses the whole selection.
   std::vector<std::int32_t> pages;
   dao::Database* db = database();
-  for (const ExportListEntry& entry : SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr)) {
+  for (const ExportListEntry& entry :
+       SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr)) {
     if (folders::IsPictureKey(entry.key)) {
       pages.push_back(entry.id);
     } else if (folders::IsMultipageKey(entry.key) && db != nullptr) {
       try {
         dao::Recordset rs = db->openRecordset(
-            QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ? OR TEMPLATE1 = ? ORDER BY PAGE ASC"),
+            QStringLiteral(
+                "SELECT ID FROM FOLDERS WHERE ID = ? OR TEMPLATE1 = ? ORDER BY PAGE ASC"),
             {entry.id, QStringLiteral("MC") + QString::number(entry.id)});
         for (; !rs.eof(); rs.moveNext()) pages.push_back(rs.value(QStringLiteral("ID")).toInt());
       } catch (const std::exception& e) {
@@ -70,7 +72,8 @@ void MainExport::ExportToMultipageTiff() {
   // 2.
   if (pages.empty()) return;
   if (ui::MsgBox(Lanuage::GetText(
-                     819, QStringLiteral("Export all the selected images to a single multipage tiff file?")),
+                     819, QStringLiteral(
+                              "Export all the selected images to a single multipage tiff file?")),
                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, title818,
                  QMessageBox::Yes, owner.data()) != QMessageBox::Yes)
     return;
@@ -92,7 +95,8 @@ void MainExport::ExportToMultipageTiff() {
     g_sLastExportLocation = FileOperations::GetParentDir(file);
 
     // 5 before 4: the question is about the name that will be written.
-    if (FileOperations::GetExtension(file) != dialog.DefaultExt.toLower()) file += dialog.DefaultExt;
+    if (FileOperations::GetExtension(file) != dialog.DefaultExt.toLower())
+      file += dialog.DefaultExt;
     bool extend = false;
     if (FileOperations::FileExists(file)) {
       const QMessageBox::StandardButton answer = ui::MsgBox(
@@ -117,8 +121,9 @@ void MainExport::ExportToMultipageTiff() {
     viewer_.ShowViewer(false);
     const std::int32_t count = std::int32_t(pages.size());
     progress.SetState(true, false);
-    progress.SetCaption(0, Lanuage::FormatText(Lanuage::GetText(822, QStringLiteral("Generating file%n%s")),
-                                               {FileOperations::GetFileName(file)}));
+    progress.SetCaption(
+        0, Lanuage::FormatText(Lanuage::GetText(822, QStringLiteral("Generating file%n%s")),
+                               {FileOperations::GetFileName(file)}));
     std::int32_t zero = 0;
     progress.SetProgress(0, zero, count);
     progress.SetGeometry(owner.data());
@@ -151,11 +156,12 @@ void MainExport::ExportToMultipageTiff() {
           }
           auto question = std::make_unique<dlgHalftoneMsg>();
           question->SetQuestion(Lanuage::FormatText(
-              Lanuage::GetText(1153, QStringLiteral("The document '%s' is a colored image. Exporting "
-                                                    "colored images into a multipage tiff file can "
-                                                    "cause very large files.%n%nDo you want to "
-                                                    "convert this image into a black and white "
-                                                    "image?")),
+              Lanuage::GetText(1153,
+                               QStringLiteral("The document '%s' is a colored image. Exporting "
+                                              "colored images into a multipage tiff file can "
+                                              "cause very large files.%n%nDo you want to "
+                                              "convert this image into a black and white "
+                                              "image?")),
               {name}));
           question->ShowModal(owner.data());
           const int answer = question->Answer();
@@ -195,7 +201,8 @@ void MainExport::ExportToMultipageTiff() {
       published = extend ? writer.PublishReplacing() : writer.Publish();
       if (published.isEmpty()) throw TiffFailure(75, QStringLiteral("Path/File access error"));
     }
-    User::WriteLog(QString::number(written) + QStringLiteral(" Pages have been save to ") + published);
+    User::WriteLog(QString::number(written) + QStringLiteral(" Pages have been save to ") +
+                   published);
     if (progressWindow) progressWindow->hide();
   } catch (const database::FileDialogCancel& e) {
     User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) + QStringLiteral(" (") +
@@ -203,8 +210,8 @@ void MainExport::ExportToMultipageTiff() {
                    true, LOG_ERROR);
   } catch (const TiffFailure& e) {
     if (e.number != 0)
-      User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) + QStringLiteral(" (") +
-                         QString::number(e.number) + QStringLiteral(")"),
+      User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) +
+                         QStringLiteral(" (") + QString::number(e.number) + QStringLiteral(")"),
                      true, LOG_ERROR);
   } catch (const std::exception& e) {
     User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) + QStringLiteral(" (0)"),

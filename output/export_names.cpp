@@ -96,7 +96,8 @@ QByteArray PropertiesFileBytes(const ExportLabels& labels, const ExportPropertie
   text += crlf;
   text += labels.date + sep + displayDate + crlf;
   text += crlf;
-  for (size_t i = 0; i < 5; ++i) text += LabelWithoutColon(labels.words[i]) + sep + fields.words[i] + crlf;
+  for (size_t i = 0; i < 5; ++i)
+    text += LabelWithoutColon(labels.words[i]) + sep + fields.words[i] + crlf;
   text += crlf;
   text += LabelWithoutColon(labels.postal) + sep + fields.postal + crlf;
   text += crlf;

@@ -1,12 +1,12 @@
 // The names, formats and bounds of exported files.
 
+#include "output/export_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "output/export_names.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST(ExportNames, ThePropertiesFileIsItsLinesInUtf8WithCrLf) {
   labels.postal = "Zip code:";
   labels.notes = "Notes:";
   labels.date = "Date";
-  output::ExportProperties fields{"20030415", "Invoice März", {"a", "", "c", "d", "e"},
-                                  "first\r\nsecond", "1234 AB"};
+  output::ExportProperties fields{
+      "20030415", "Invoice März", {"a", "", "c", "d", "e"}, "first\r\nsecond", "1234 AB"};
   const QByteArray expected =
       "Name: Invoice M\xC3\xA4rz\r\n"
       "\r\n"
@@ -143,7 +143,8 @@ TEST(ExportNames, ThePropertiesFileIsItsLinesInUtf8WithCrLf) {
   EXPECT_EQ(output::PropertiesFileBytes(labels, fields, "15-04-03"), expected);
   // Empty notes: the label, the empty line, one empty line for the notes.
   fields.notes.clear();
-  EXPECT_TRUE(output::PropertiesFileBytes(labels, fields, "15-04-03").endsWith("Notes\r\n\r\n\r\n"));
+  EXPECT_TRUE(
+      output::PropertiesFileBytes(labels, fields, "15-04-03").endsWith("Notes\r\n\r\n\r\n"));
 }
 
 }  // namespace

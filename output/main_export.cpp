@@ -105,9 +105,10 @@ void MainExport::ExportSelection(bool bCurrentPage) {
   if (folders::IsFolderKey(selected.front().key) && !multiExport) return;
 
   const QString title = Lanuage::GetText(765, QStringLiteral("Select location..."));
-  QString destination = (hooks.browseForFolder ? hooks.browseForFolder(owner.data(), title)
-                                               : SysOperations::BrowseForFolder(owner.data(), title))
-                            .trimmed();
+  QString destination =
+      (hooks.browseForFolder ? hooks.browseForFolder(owner.data(), title)
+                             : SysOperations::BrowseForFolder(owner.data(), title))
+          .trimmed();
   if (destination.isEmpty()) return;
 
   if (hooks.setOccupied) hooks.setOccupied(true, true);
@@ -134,8 +135,7 @@ void MainExport::ExportSelection(bool bCurrentPage) {
 }
 
 void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
-                                 const QString& sFolder, std::int32_t nBaseId,
-                                 bool bCurrentPage) {
+                                 const QString& sFolder, std::int32_t nBaseId, bool bCurrentPage) {
   const std::int32_t n = ids.empty() ? 0 : std::int32_t(ids.size()) - 1;
   if (n <= 0) {
     User::WriteLog(QStringLiteral("No document(s) to save."));
@@ -154,9 +154,10 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
     if (hooks.setOccupied) hooks.setOccupied(true, true);
     viewer_.ShowViewer(false);
     progress.SetState(true, true);
-    progress.SetCaption(0, Lanuage::FormatText(Lanuage::GetText(799, QStringLiteral(
-                                                                         "Saving files... %nProgress: %i of %i")),
-                                               {0, n}));
+    progress.SetCaption(
+        0,
+        Lanuage::FormatText(
+            Lanuage::GetText(799, QStringLiteral("Saving files... %nProgress: %i of %i")), {0, n}));
     std::int32_t zero = 0;
     progress.SetProgress(0, zero, n);
     progress.SetGeometry(owner.data());
@@ -184,9 +185,9 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
           db->openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?"), {id});
       if (cancelled()) break;
       if (rs.eof()) {
-        User::WriteLog(QStringLiteral("Error saving file. [id = ") + QString::number(id) +
-                           QStringLiteral("]"),
-                       true, LOG_ERROR);
+        User::WriteLog(
+            QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"),
+            true, LOG_ERROR);
         step(i, 800, QStringLiteral("Error saving file...%nProgress: %i of %i"), {i, n});
         continue;
       }
@@ -196,8 +197,8 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
       const bool isFolder = rs.value(QStringLiteral("ISFOLDER")).toInt() != 0;
 
       if (multiExport && isFolder) {
-        const QString dir = sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') +
-                            ExportFileComponent(name);
+        const QString dir =
+            sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') + ExportFileComponent(name);
         if (!insideDestination(dir, true)) {
           refuseOutside(dir);
           continue;
@@ -225,8 +226,8 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
       QString baseName = name;
       if (bCurrentPage && template1.startsWith(QLatin1String("MC"))) {
         const qint32 headId = template1.mid(2).toInt();
-        dao::Recordset head = db->openRecordset(
-            QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {headId});
+        dao::Recordset head =
+            db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {headId});
         if (!head.eof()) baseName = text(head, "NAME");
       }
       baseName = ExportFileComponent(baseName);

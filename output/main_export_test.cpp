@@ -3,10 +3,10 @@
 // file, progress and Cancel, the multipage TIFF of several selected
 // documents, and hostile names and destinations.
 
+#include "output/main_export.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-
-#include <csignal>
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 
 #include "database/file_db.h"
 #include "database/state/database_globals.h"
@@ -29,7 +30,6 @@
 #include "foundations/message_dialogs.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
-#include "output/main_export.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_holder.h"
 #include "testsupport/message_box_answerer.h"
@@ -120,8 +120,8 @@ class ExportTest : public viewertest::ViewerFixture {
     QSet<std::int32_t> seen;
     while (parent != 0 && parent != base && !seen.contains(parent)) {
       seen.insert(parent);
-      dao::Recordset rs = archive->main().openRecordset(
-          "SELECT NAME, PARENT FROM FOLDERS WHERE ID = ?", {parent});
+      dao::Recordset rs =
+          archive->main().openRecordset("SELECT NAME, PARENT FROM FOLDERS WHERE ID = ?", {parent});
       if (rs.eof()) break;
       names.prepend(FileOperations::SafeFileName(rs.value("NAME").toString()));
       parent = rs.value("PARENT").toInt();
@@ -176,7 +176,8 @@ class ExportTest : public viewertest::ViewerFixture {
       pages.push_back(viewertest::encodePage(200 + 10 * int(i), 300, bits[i]));
     const std::vector<std::int32_t> ids = archive->addMultipage(pages, false);
     for (size_t i = 0; i < ids.size(); ++i) {
-      set(ids[i], "NAME", i == 0 ? name : QString("%1 - %2").arg(name).arg(i + 1, 2, 10, QChar('0')));
+      set(ids[i], "NAME",
+          i == 0 ? name : QString("%1 - %2").arg(name).arg(i + 1, 2, 10, QChar('0')));
       if (parent != 0) set(ids[i], "PARENT", parent);
     }
     return ids;
@@ -259,10 +260,10 @@ TEST_F(ExportTest, OnePictureGivesItsImageAndPropertiesFile) {
   ASSERT_EQ(probe.ImgLoadFile(in("Invoice March.jpg")), 0);
   EXPECT_EQ(probe.ImgWidth(), 300);
   EXPECT_EQ(probe.ImgBits(), 24);
-  const QByteArray expected = "Name: Invoice March\r\n\r\nDate: " +
-                              CustomDate::FormatDisplayDate("20030415").toUtf8() +
-                              "\r\n\r\nWord 1: Velmora\r\nWord 2: \r\nWord 3: \r\nWord 4: \r\n"
-                              "Word 5: \r\n\r\nZip code: \r\n\r\nNotes\r\n\r\n\r\n";
+  const QByteArray expected =
+      "Name: Invoice March\r\n\r\nDate: " + CustomDate::FormatDisplayDate("20030415").toUtf8() +
+      "\r\n\r\nWord 1: Velmora\r\nWord 2: \r\nWord 3: \r\nWord 4: \r\n"
+      "Word 5: \r\n\r\nZip code: \r\n\r\nNotes\r\n\r\n\r\n";
   EXPECT_EQ(bytesOf(in("Invoice March.txt")), expected);
   EXPECT_FALSE(part->Progress().isVisible());  // one row: no progress window
   EXPECT_TRUE(busyLeftClear());
@@ -382,9 +383,13 @@ TEST_F(ExportTest, TheSwitchRepeatsTheFolderPathAndKeepsEverythingInside) {
   select({fk(invoices), pk(top)});
   part->ExportSelection(false);
   // Follow-up pages are left out at every depth: the document is one file.
-  QStringList expected{"Invoices/##/##/Deeper.jpg", "Invoices/##/Up.jpg",
-                       "Invoices/#hidden/Quiet.tif", "Invoices/2003/Bill.jpg",
-                       "Invoices/2003/Contract.tif", "Invoices/A#B/Split.tif", "Top.jpg"};
+  QStringList expected{"Invoices/##/##/Deeper.jpg",
+                       "Invoices/##/Up.jpg",
+                       "Invoices/#hidden/Quiet.tif",
+                       "Invoices/2003/Bill.jpg",
+                       "Invoices/2003/Contract.tif",
+                       "Invoices/A#B/Split.tif",
+                       "Top.jpg"};
   expected.sort();
   EXPECT_EQ(filesBelow(dest), expected);
   EXPECT_TRUE(QDir(in("Invoices/Empty")).exists());
@@ -520,8 +525,8 @@ TEST_F(ExportTest, AFullDiskLeavesNoHalfFile) {
 
 TEST_F(ExportTest, AFollowUpPageWithoutItsHeadKeepsItsOwnName) {
   setProperties(0);
-  const std::int32_t orphan = archive->addRow(viewertest::encodePage(200, 300, 1),
-                                              QStringLiteral("MC424242"), 4);
+  const std::int32_t orphan =
+      archive->addRow(viewertest::encodePage(200, 300, 1), QStringLiteral("MC424242"), 4);
   set(orphan, "NAME", "Lost - 04");
   std::vector<DAOImpl::SubTreeItem> ids(1);
   ids.push_back({orphan, false, false});
@@ -563,7 +568,8 @@ TEST_F(ExportTest, SeveralSelectedGoIntoOneTiffInListOrder) {
   EXPECT_TRUE(log.text().contains("5 Pages have been save to " + in("scan.tiff.tif")));
   EXPECT_EQ(g_sLastExportLocation, dest);
   ASSERT_EQ(answerer.boxes().size(), 1);  // 819 only: no properties, no 1151
-  EXPECT_EQ(answerer.boxes()[0].text, "Export all the selected images to a single multipage tiff file?");
+  EXPECT_EQ(answerer.boxes()[0].text,
+            "Export all the selected images to a single multipage tiff file?");
   // No properties file, whatever the setting.
   EXPECT_TRUE(busyLeftClear());
   EXPECT_FALSE(part->Progress().cbCancel->isEnabled());
@@ -612,8 +618,8 @@ TEST_F(ExportTest, AnExistingFileIsExtendedOrLeftByTheAnswer) {
     ASSERT_EQ(answerer.boxes().size(), 2);
     EXPECT_TRUE(answerer.boxes()[1].text.contains("'scan.tiff.tif'"));
   }
-  EXPECT_EQ(filesBelow(dest), (QStringList{"SCAN.TIF", "SCAN_001.tif", "scan.tiff.tif",
-                                           "scan.tiff_001.tif"}));
+  EXPECT_EQ(filesBelow(dest),
+            (QStringList{"SCAN.TIF", "SCAN_001.tif", "scan.tiff.tif", "scan.tiff_001.tif"}));
 }
 
 TEST_F(ExportTest, ColourPagesAreConvertedByTheAnswers) {
@@ -622,8 +628,8 @@ TEST_F(ExportTest, ColourPagesAreConvertedByTheAnswers) {
     int questions;
     std::vector<int> depths;
   } cases[] = {
-      {{1}, 1, {1, 1, 1, 1}},      // yes to all on the first
-      {{3}, 1, {24, 1, 8, 24}},    // no to all
+      {{1}, 1, {1, 1, 1, 1}},        // yes to all on the first
+      {{3}, 1, {24, 1, 8, 24}},      // no to all
       {{0, 2, 0}, 3, {1, 1, 8, 1}},  // yes, (1 bit), no, yes: asked per page
   };
   int run = 0;

@@ -52,10 +52,10 @@ bool FilePrint::ShowSave() {
     const QString chosen = dialog.FileName;
     if ((Flags & OFN_NOREADONLYRETURN) != 0 && FileOperations::FileExists(chosen) &&
         FileOperations::IsReadOnly(chosen)) {
-      ui::MsgBox(chosen + QStringLiteral("\nThis file is set read-only.\nTry again with a different "
-                                        "file name."),
-                 QMessageBox::Warning, QMessageBox::Ok, DialogTitle, QMessageBox::Ok,
-                 owner_.data());
+      ui::MsgBox(
+          chosen + QStringLiteral("\nThis file is set read-only.\nTry again with a different "
+                                  "file name."),
+          QMessageBox::Warning, QMessageBox::Ok, DialogTitle, QMessageBox::Ok, owner_.data());
       continue;
     }
     FileName = chosen;

@@ -2,10 +2,9 @@
 // The main window's common dialog control FilePrint. The print half: the
 // system print dialog over the application's printer object. Set the
 // properties, call ShowPrinter, read Copies. The save half: set InitDir,
-// DialogTitle, DefaultExt, Filter and Flags, call ShowSave, read FileName. The printer picked is kept by
-// the printer object for the rest of the run; the system default printer
-// stays as it is. With CancelError on, a cancel throws
-// database::FileDialogCancel (32755, "Cancel was selected.").
+// DialogTitle, DefaultExt, Filter and Flags, call ShowSave, read FileName. The printer picked is
+// kept by the printer object for the rest of the run; the system default printer stays as it is.
+// With CancelError on, a cancel throws database::FileDialogCancel (32755, "Cancel was selected.").
 
 #include <QPointer>
 #include <QString>

@@ -2,6 +2,8 @@
 // reach the dialog, a cancel raises the cancel error, a read-only file is
 // refused and the dialog comes again.
 
+#include "shell/file_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QWidget>
 
 #include "database/file_db.h"
-#include "shell/file_print.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

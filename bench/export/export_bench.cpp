@@ -56,8 +56,7 @@ QString walkPath(dao::Database& db, std::int32_t parent, std::int32_t base) {
   QStringList names;
   std::set<std::int32_t> seen;
   while (parent != 0 && parent != base && seen.insert(parent).second) {
-    dao::Recordset rs =
-        db.openRecordset("SELECT NAME, PARENT FROM FOLDERS WHERE ID = ?", {parent});
+    dao::Recordset rs = db.openRecordset("SELECT NAME, PARENT FROM FOLDERS WHERE ID = ?", {parent});
     if (rs.eof()) break;
     names.prepend(FileOperations::SafeFileName(rs.value("NAME").toString()));
     parent = rs.value("PARENT").toInt();
@@ -107,7 +106,8 @@ struct Exporter {
 };
 
 QByteArray stored(viewertest::ViewerArchive& archive, qint32 id) {
-  dao::Recordset rs = archive.sub().openRecordset("SELECT Picture FROM Pictures WHERE ID = ?", {id});
+  dao::Recordset rs =
+      archive.sub().openRecordset("SELECT Picture FROM Pictures WHERE ID = ?", {id});
   return rs.eof() ? QByteArray() : rs.value("Picture").toByteArray();
 }
 
@@ -263,9 +263,12 @@ int main(int argc, char** argv) {
   QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == "--pages" && i + 1 < args.size()) pages = std::max(2, args[++i].toInt());
-    else if (args[i] == "--keep" && i + 1 < args.size()) keep = args[++i];
-    else if (args[i] == "--export" && i + 2 < args.size()) return exportArchive(args[i + 1], args[i + 2]);
+    if (args[i] == "--pages" && i + 1 < args.size())
+      pages = std::max(2, args[++i].toInt());
+    else if (args[i] == "--keep" && i + 1 < args.size())
+      keep = args[++i];
+    else if (args[i] == "--export" && i + 2 < args.size())
+      return exportArchive(args[i + 1], args[i + 2]);
   }
   // The measured batches write images only.
   Registry::SetDWORD(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),

@@ -1,6 +1,8 @@
 // Exported files appear whole or not at all: pages go to a hidden file
 // beside the target, which is published without replacing anything.
 
+#include "platform/imaging/multipage_writer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/multipage_writer.h"
 #include "platform/imaging/test_pages.h"
 
 using namespace imaging;
@@ -111,7 +112,7 @@ TEST_F(MultipageWriterTest, AnExtendedFileIsReplacedOnlyWhenPublished) {
     ASSERT_TRUE(more.Open(true));
     ASSERT_EQ(more.Append(colour, kFormatTiffFile, 24, 2), 0);
     EXPECT_EQ(pagesIn(path("Book.tif")), 1);  // the old file as it was meanwhile
-  }  // abandoned: nothing changes
+  }                                           // abandoned: nothing changes
   EXPECT_EQ(pagesIn(path("Book.tif")), 1);
   MultipageTiffWriter more(path("Book.tif"));
   ASSERT_TRUE(more.Open(true));
