@@ -55,9 +55,11 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "reader/reader_edition.h"
+#include "output/main_export.h"
 #include "output/main_output.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
+#include "shell/export_wiring.h"
 #include "shell/print_wiring.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
@@ -161,6 +163,12 @@ QAbstractButton* buttonWidget(shell::MainToolbars& bars, std::int16_t tag) {
 
 frmMain* frmMain::Current() { return g_current; }
 
+bool frmMain::MultiExport() const { return startup_ && startup_->m_bMultiExport; }
+
+imaging::ImageHolder* frmMain::OcrImage() const {
+  return ocrForm_ ? &ocrForm_->driver.lOcr : nullptr;
+}
+
 frmMain::frmMain() {
   setObjectName(QStringLiteral("frmMain"));
   links_ = std::make_unique<QObject>();
@@ -171,9 +179,8 @@ frmMain::frmMain() {
   wireFolders();
   makeCommands();
   makeFolderCommands();
-  output_ = shell::WireOutput(*this, [this]() -> imaging::ImageHolder* {
-    return ocrForm_ ? &ocrForm_->driver.lOcr : nullptr;
-  });
+  output_ = shell::WireOutput(*this, [this] { return OcrImage(); });
+  export_ = shell::WireExport(*this);
   makeMoves();
   makeDeletes();
   makeCopies();
