@@ -1080,6 +1080,8 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   EXPECT_TRUE(templateOf(this->february).isNull());
   EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(head)), nullptr);
   EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(page2)), nullptr);
+}
+
 // Answers the file dialogs of a test as they come up: a folder dialog is
 // set to `folder`, a save dialog gets `file`; both are accepted.
 class ExportDialogs : public QObject {
