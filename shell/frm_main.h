@@ -218,7 +218,7 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<editing::MergeCommands> merges_;
   std::unique_ptr<output::MainOutput> output_;
   std::unique_ptr<output::MainExport> export_;
-  std::unique_ptr<shell::TreeDrag> treeDrag_;
+  std::unique_ptr<QObject> treeDrag_;  // shell::TreeDrag; none in the reader
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;
