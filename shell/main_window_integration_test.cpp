@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QComboBox>
 #include <QDir>
@@ -118,6 +119,13 @@ bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLitera
 class MainWindowOnArchive : public storetest::ArchiveTest {
  protected:
   void SetUp() override {
+    // Each test starts with a new user's settings: a window an earlier test
+    // closed stored its place and size, a settings dialog its choices.
+    {
+      QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
+      settings.clear();
+      settings.sync();
+    }
     storetest::ArchiveTest::SetUp();
     sessiontest::registerComponent();
     g_bActivated = false;
