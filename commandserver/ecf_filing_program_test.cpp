@@ -41,6 +41,9 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
     b1 = addDocument("b1", B, 1, {2})[0];
     bm = addDocument("bm", B, 2, {2, 1});
     c1 = addDocument("c1", C, 1, {1})[0];
+    // A follow-up page whose head is gone.
+    orphan = addRow("orphan", 0, false, QStringLiteral("MC9999"), 1);
+    g_dbMain.execute(QStringLiteral("UPDATE Folders SET Page = 2 WHERE ID = ?1"), {orphan});
     // Two folders under each other, reachable from nowhere: a damaged tree.
     loopX = addFolder("X");
     loopY = addFolder("Y", loopX);
@@ -100,7 +103,7 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
 
   ecfclient::EcfClient& client() { return *client_; }
 
-  qint32 A = 0, B = 0, C = 0, loopX = 0, loopY = 0, a1 = 0, a2 = 0, au = 0, b1 = 0, c1 = 0;
+  qint32 A = 0, B = 0, C = 0, loopX = 0, loopY = 0, orphan = 0, a1 = 0, a2 = 0, au = 0, b1 = 0, c1 = 0;
   QList<qint32> am, bm;
   std::unique_ptr<ecftest::Program> program_;
   std::unique_ptr<ecfclient::EcfClient> client_;
@@ -205,6 +208,9 @@ TEST_F(EcfFiling, OpenDocumentShowsItsFolderOrGathersAMixedList) {
       {"[16](" + n(bm[0]) + ")(0)", "<BOOL>1"},  // same folder: no reload
       {"[22]", num(bm[0])},
       {"[16](" + n(A) + ")(0)", "<ERR>14"},
+      {"[16](" + n(au) + ")(0)", "<BOOL>1"},  // a stored file of its own format
+      {"[22]", num(au)},
+      {"[16](" + n(bm[0]) + ")(0)", "<BOOL>1"},
       {"[16](999)(0)", "<ERR>14"},
       {"[16](12a)(0)", "<ERR>7"},
       {"[16](" + n(a1) + ")(1)", "<BOOL>1"},
@@ -307,6 +313,12 @@ TEST_F(EcfFiling, DeleteDocumentWhosePictureCannotBeReachedKeepsRowAndItem) {
   });
   EXPECT_TRUE(exists(b1));
   EXPECT_EQ(listed("\\Bank"), nums({b1, bm[0]}));
+  // A page whose document cannot take the removal: nothing deleted, 14.
+  EXPECT_EQ(ask(client(), "[64](" + n(orphan) + ")"), "<ERR>14");
+  EXPECT_TRUE(exists(orphan));
+  EXPECT_EQ(ask(client(), "[16](" + n(orphan) + ")(0)"), "<ERR>14");
+  EXPECT_EQ(ask(client(), "[21](" + n(orphan) + ")(\\Archief)(0)"), "<ERR>14");
+  EXPECT_EQ(field(orphan, "Parent"), "<null>");
 }
 
 TEST_F(EcfFiling, DeleteFolderTakesItsSubtree) {
@@ -393,6 +405,33 @@ TEST_F(EcfFiling, MergeAndSplitThroughTheChannel) {
   });
   EXPECT_EQ(field(a1, "Template1"), "<null>");
   EXPECT_EQ(field(a2, "Template1"), "<null>");
+
+  // A picture document merged into a multipage document becomes its page 3.
+  expectReplies(client(), {
+      {"[70](4)(" + n(bm[0]) + ")", "<NUM>0"},
+      {"[70](4)(" + n(b1) + ")", "<NUM>0"},
+      {"[70](2)(0)(" + n(B) + ")(bm)", num(bm[0])},
+      {"[15]", num(B)},
+  });
+  EXPECT_EQ(field(b1, "Template1"), "MC" + n(bm[0]));
+  EXPECT_EQ(field(b1, "Page"), "3");
+  EXPECT_EQ(field(bm[1], "Template1"), "MC" + n(bm[0]));
+  EXPECT_EQ(listed("\\Bank"), nums({bm[0]}));
+}
+
+TEST_F(EcfFiling, MergeInTheMixedListTakesTheMergedItemsOut) {
+  expectReplies(client(), {
+      {"[16](" + n(c1) + ")(1)", "<BOOL>1"},
+      {"[16](" + n(a1) + ")(1)", "<BOOL>1"},
+      {"[16](" + n(b1) + ")(1)", "<BOOL>1"},
+      {"[70](4)(" + n(a1) + ")", "<NUM>0"},
+      {"[70](4)(" + n(b1) + ")", "<NUM>0"},
+      {"[70](2)(0)(" + n(A) + ")(samen)", num(a1)},
+      {"[15]", "<NUM>0"},  // no folder was opened
+  });
+  EXPECT_EQ(listed("\\"), nums({c1}));
+  EXPECT_EQ(field(b1, "Template1"), "MC" + n(a1));
+  EXPECT_EQ(field(b1, "Parent"), n(A));
 }
 
 }  // namespace
