@@ -291,8 +291,11 @@ TEST_F(EcfFiling, DeleteDocumentRemovesRowsPicturesAndItems) {
       {"[64](-1)", "<ERR>14"},
       {"[64](12a)", "<ERR>7"},
       {"[64](" + n(a1) + ")", "<BOOL>1"},  // the document on show
+      {"[22]", "<NUM>-1"},  // the viewer is empty
+      {"[16](" + n(am[0]) + ")(0)", "<BOOL>1"},
       {"[64](" + n(am[1]) + ")", "<BOOL>1"},  // page 2 of 3
       {"[64](" + n(am[0]) + ")", "<BOOL>1"},  // the head: page 3 takes over
+      {"[22]", num(am[2])},  // the document on show is shown again under its new head
   });
   EXPECT_FALSE(exists(a1));
   EXPECT_EQ(pictureIn(1, a1).toByteArray(), QByteArray("<no row>"));
