@@ -1,0 +1,53 @@
+#pragma once
+// For the command server's end-to-end tests: the real program in command
+// mode on the offscreen platform, run from a folder of its own, and a
+// client that talks to it through the real channel.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commandlib/client/ecf_client.h"
+
+namespace ecftest {
+
+QByteArray readAll(const QString& path);
+
+// The program run from a folder of its own (its log file is that folder's
+// sortavo.log), with the conversion component and the control library
+// registered for this test's user and logging on.
+class Program {
+ public:
+  explicit Program(const QStringList& switches = {"-ecf", "-hidden"});
+  ~Program();
+  QString log() const;
+  QString trace() const;
+  QProcess& process() { return process_; }
+  QString folder() const { return folder_; }
+
+ private:
+  QString folder_;
+  QProcess process_;
+};
+
+std::unique_ptr<ecfclient::EcfClient> connected();
+
+// The reply to `text`, or "(none)" when none came within `ms`.
+std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms = 20000);
+
+struct Exchange {
+  std::string text;
+  std::string reply;
+};
+
+void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges);
+
+}  // namespace ecftest
