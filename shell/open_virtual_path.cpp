@@ -1,5 +1,6 @@
 #include "shell/open_virtual_path.h"
 
+#include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <stdexcept>
@@ -39,7 +40,10 @@ std::int32_t OpenVirtualPath(folders::MainFolders& f, const QString& sVirtualPat
   rootNode(f);
   emptyViewer(f);
 
+  const QPointer<folders::MainFolders> alive(&f);
   const folders::OpenedPath opened = folders::OpenVirtualPathRows(*db, sVirtualPath, pump);
+  // The walk processes events: the window may have gone meanwhile.
+  if (!alive) throw std::runtime_error("The folder tree was closed while the path was opened.");
 
   // The deepest folder that existed and whose node has its children; only
   // keys are kept, as the pump may have rebuilt the tree.

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QTreeWidget>
+#include <memory>
 #include <stdexcept>
 
 #include "folders/folder_paths.h"
@@ -131,6 +132,16 @@ TEST(OpenVirtualPath, TheRootIsMadeWhenTheTreeHasNoneAndNoDatabaseIsAnError) {
   t.current = nullptr;
   EXPECT_THROW(shell::OpenVirtualPath(t.part, "\\B\\C", true), std::runtime_error);
   EXPECT_EQ(folders::VirtualPathId(t.db, "\\B\\C"), -1);
+}
+
+TEST(OpenVirtualPath, AFolderPartGoneDuringTheWalkIsAnErrorNotACrash) {
+  auto t = std::make_unique<Tree>();
+  folders::MainFolders* part = new folders::MainFolders(&t->client);
+  part->hooks = t->part.hooks;
+  EXPECT_THROW(shell::OpenVirtualPath(*part, "\\Gone\\Deeper", true, nullptr,
+                                      [&] { delete part; part = nullptr; }),
+               std::runtime_error);
+  EXPECT_EQ(part, nullptr);
 }
 
 }  // namespace
