@@ -8,8 +8,8 @@
 
 namespace reader {
 
-std::int16_t OpenExistingVirtualPath(folders::MainFolders& f, const QString& path,
-                                     std::int32_t& id, const folders::PathPump& pump) {
+std::int16_t OpenExistingVirtualPath(folders::MainFolders& f, const QString& path, std::int32_t& id,
+                                     const folders::PathPump& pump) {
   dao::Database* db = f.hooks.database ? f.hooks.database() : nullptr;
   if (db == nullptr) throw std::runtime_error("No database is open.");
   const std::int32_t found = folders::VirtualPathId(*db, path, pump);

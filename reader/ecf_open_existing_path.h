@@ -19,7 +19,7 @@ namespace reader {
 // the folder is opened in the document list with the document tab shown
 // and its tree node made visible: 0. Throws dao::DaoError on a database
 // failure and std::runtime_error when no database is open.
-std::int16_t OpenExistingVirtualPath(folders::MainFolders& f, const QString& path,
-                                     std::int32_t& id, const folders::PathPump& pump = {});
+std::int16_t OpenExistingVirtualPath(folders::MainFolders& f, const QString& path, std::int32_t& id,
+                                     const folders::PathPump& pump = {});
 
 }  // namespace reader

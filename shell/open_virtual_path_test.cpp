@@ -98,11 +98,8 @@ TEST(OpenVirtualPath, HandsBackTheDeepestFoundNodeWithItsChildren) {
     bool loadA;  // A's and A1's children loaded in the tree beforehand
     Want want;
   } cases[] = {
-      {"\\A\\A1\\X", true, A1},
-      {"\\A\\A1\\X", false, Root},
-      {"\\A\\Y", true, A},
-      {"\\Z", true, Root},
-      {"\\", true, Root},
+      {"\\A\\A1\\X", true, A1}, {"\\A\\A1\\X", false, Root}, {"\\A\\Y", true, A},
+      {"\\Z", true, Root},      {"\\", true, Root},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -139,7 +136,10 @@ TEST(OpenVirtualPath, AFolderPartGoneDuringTheWalkIsAnErrorNotACrash) {
   folders::MainFolders* part = new folders::MainFolders(&t->client);
   part->hooks = t->part.hooks;
   EXPECT_THROW(shell::OpenVirtualPath(*part, "\\Gone\\Deeper", true, nullptr,
-                                      [&] { delete part; part = nullptr; }),
+                                      [&] {
+                                        delete part;
+                                        part = nullptr;
+                                      }),
                std::runtime_error);
   EXPECT_EQ(part, nullptr);
 }
