@@ -19,12 +19,12 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Program::Program(const QStringList& switches) {
+Program::Program(const QStringList& switches, const QString& program) {
   folder_ = testsupport::makeScratchDir("ecfprogram");
   const QDir bin(QCoreApplication::applicationDirPath());
   for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (name == "sortavo.log" || name.endsWith("_tests")) continue;
-    if (name == "sortavo_main")
+    if (name == program)
       QFile::copy(bin.filePath(name), folder_ + "/" + name);
     else
       QFile::link(bin.filePath(name), folder_ + "/" + name);
@@ -40,7 +40,7 @@ Program::Program(const QStringList& switches) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process_.setProcessEnvironment(env);
-  process_.start(folder_ + "/sortavo_main", switches);
+  process_.start(folder_ + "/" + program, switches);
   QDeadlineTimer deadline(30000);
   while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
     QThread::msleep(20);

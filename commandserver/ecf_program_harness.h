@@ -26,7 +26,8 @@ QByteArray readAll(const QString& path);
 // registered for this test's user and logging on.
 class Program {
  public:
-  explicit Program(const QStringList& switches = {"-ecf", "-hidden"});
+  explicit Program(const QStringList& switches = {"-ecf", "-hidden"},
+                   const QString& program = "sortavo_main");
   ~Program();
   QString log() const;
   QString trace() const;

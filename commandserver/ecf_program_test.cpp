@@ -28,6 +28,7 @@ using ecftest::ask;
 using ecftest::connected;
 using ecftest::expectReplies;
 using ecftest::Program;
+using ecftest::readAll;
 
 TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
   Program program;
@@ -185,6 +186,54 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   ASSERT_TRUE(second->granted());
   EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
   EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
+  const QString dir = testsupport::makeScratchDir("ecfvpath");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  {
+    Program program;
+    auto client = connected();
+    expectReplies(*client, {
+        {"[8](" + db + ")", "<BOOL>1"},
+        {"[11](\\Inbox\\2024\\)", "<NUM>2"},
+        {"[15]", "<NUM>2"},  // the folder is open in the list
+        {"[11](inbox\\2024)", "<NUM>2"},
+        {"[12](\\Inbox\\2024\\)", "<NUM>2"},
+        {"[11](\\O'Neil\\" + std::string(60, 'x') + ")", "<NUM>4"},
+        {"[12](\\o'neil\\" + std::string(50, 'X') + "tail)", "<NUM>4"},
+        {"[11](\\..\\x)", "<NUM>6"},  // ".." is a folder name like any other
+        {"[11](\\)", "<NUM>0"},
+        {"[15]", "<NUM>0"},
+        {"[11]", "<NUM>0"},  // no path: the top level
+        {"[11](\\Inbox\\2024\\New)", "<NUM>7"},
+    });
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(program.process().waitForFinished(20000));
+    EXPECT_TRUE(program.trace().contains("]: ECF_CMD_OPENVPATH\r\n"));
+  }
+
+  // The reader opens what exists and makes nothing.
+  Program reader({"-ecf", "-hidden"}, "sortavo_reader");
+  ASSERT_TRUE(reader.log().contains("ECF: Initialized: listening..."));
+  auto client = connected();
+  expectReplies(*client, {
+      {"[11](\\Inbox)", "<ERR>13"},
+      {"[9](" + db + ")", "<BOOL>1"},
+      {"[60]", "<NUM>2"},
+      {"[11](\\Inbox\\2024\\New)", "<NUM>7"},
+      {"[15]", "<NUM>7"},
+      {"[11](\\inbox\\2024)", "<NUM>2"},
+      {"[11](\\Inbox\\Missing)", "<ERR>15"},
+      {"[12](\\Inbox\\Missing)", "<NUM>-1"},
+      {"[15]", "<NUM>2"},  // the list stays as it was
+      {"[11](\\)", "<ERR>15"},
+      {"[15]", "<NUM>2"},
+      {"[11]", "<ERR>15"},
+      {"[15]", "<NUM>2"},
+  });
+  EXPECT_TRUE(reader.log().contains("ECF: Invalid folder referenced."));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "commandserver/ecf_filing_commands.h"
 #include "commandserver/ecf_host.h"
 #include "database/main_store.h"
+#include "commandserver/ecf_results.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
@@ -17,6 +18,7 @@
 #include "foundations/log_writer.h"
 #include "foundations/program_state/occupied.h"
 #include "platform/ui/message_box.h"
+#include "reader/ecf_open_existing_path.h"
 #include "reader/reader_edition.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
@@ -27,6 +29,7 @@
 #include "shell/layout/main_layout.h"
 #include "shell/menus/main_menus.h"
 #include "viewer/main_viewer.h"
+#include "shell/open_virtual_path.h"
 #include "foundations/program_state/program_globals.h"
 #include "commandserver/ecf_trace.h"
 
@@ -117,14 +120,16 @@ void WireCommandServer(frmMain& main) {
   };
   h.GetParent = [window] { return window ? window->Folders().GetParent() : 0; };
   h.VirtualPathId = [](const QString& path) { return folders::VirtualPathId(g_dbMain, path, pump); };
-  h.OpenVirtualPath = [window](const QString& path) -> std::int32_t {
-    if (!window) return -1;
-    const folders::OpenedPath opened = folders::OpenVirtualPathRows(g_dbMain, path, pump);
-    folders::MainFolders& f = window->Folders();
-    f.FoldersLoad(opened.id, 0, true, false);
-    if (opened.id > 0) f.AddNode(opened.id, f.tvFolders, true, true);
-    return opened.id;
+  h.OpenVirtualPath = [window](const QString& path, std::int32_t& id) -> std::int16_t {
+    if (!window) return ECF::ECF_ERR_UNDEFINED;
+    if constexpr (ReaderEdition) {
+      return reader::OpenExistingVirtualPath(window->Folders(), path, id, pump);
+    } else {
+      id = shell::OpenVirtualPath(window->Folders(), path, true, nullptr, pump);
+      return ECF::ECF_OK;
+    }
   };
+  h.EcfImage = [window]() -> imaging::ImagingControl* { return window ? window->lEcf : nullptr; };
   h.OcrState = [](std::int32_t id) { return capture::TPGReadTemplate(g_dbMain, id).state; };
   h.ErrorBox = [window](const QString& text) {
     ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, QString(), QMessageBox::NoButton, window);

@@ -250,15 +250,15 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   const QString before = bars.cmbZoom()->text();
   QTest::mouseClick(zoomIn, Qt::LeftButton);
   EXPECT_NE(bars.cmbZoom()->text(), before);
-  EXPECT_EQ(bars.cmbZoom()->text(), v.cmbZoom->text());
+  EXPECT_EQ(bars.cmbZoom()->text(), v.Zoom().cmbZoom->text());
   // Typed into the band bar's box, a zoom reaches the viewer.
   bars.cmbZoom()->setFocus();
   bars.cmbZoom()->selectAll();
   QTest::keyClicks(bars.cmbZoom(), QStringLiteral("50"));
   QTest::keyClick(bars.cmbZoom(), Qt::Key_Return);
-  EXPECT_EQ(v.GetZoomPercent(), 50);
+  EXPECT_EQ(v.Zoom().GetZoomPercent(), 50);
   EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("50 %"));
-  EXPECT_DOUBLE_EQ(v.g_sngZoom, 50);
+  EXPECT_DOUBLE_EQ(v.Zoom().g_sngZoom, 50);
   // Ctrl and "+" on the document list zoom in too.
   QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("55 %"));
@@ -300,7 +300,7 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   ASSERT_TRUE(v.m_bMultiPageView);
   ASSERT_EQ(v.CurrentPageIndex, 1);
   pressButton(shell::kActionFitPage);  // one page fills the pane
-  ASSERT_EQ(v.m_nZoomMode, viewer::kFitPage);
+  ASSERT_EQ(v.Zoom().m_nZoomMode, viewer::kFitPage);
 
   f.lvFolders->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
