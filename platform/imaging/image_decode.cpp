@@ -511,6 +511,10 @@ int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   return kImgOk;
 }
 
+// A JPEG file larger than this (its data can be padded at will) is decoded
+// from the file without keeping its bytes.
+constexpr std::int64_t kMaxKeptJpegBytes = 64LL << 20;
+
 // Checks and, when `out` is given, decodes one page of an open file: one
 // file handle for both, so the file checked is the file read. A plain JPEG
 // is read whole and decoded from memory as a stored page is, its bytes
@@ -535,7 +539,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       }
     } else if (p.ownGrey16) {
       pix = readTiffGrey16(ByteSource(fp.get(), size), index);
-    } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr) {
+    } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes) {
       QByteArray bytes(qsizetype(size), Qt::Uninitialized);
       if (std::fread(bytes.data(), 1, size_t(size), fp.get()) != size_t(size))
         return kImgErrFileRead;
