@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
@@ -33,6 +34,7 @@ class ImportTest : public storetest::ArchiveTest {
     n.lMain = &lMain_;
     n.getParent = [this] { return folder_id_; };
     n.resetDtFields = [this] { ++dtReset_; };
+    n.invertImages = [this] { return invert_; };
     store_ = std::make_unique<database::MainStore>(n);
   }
   void TearDown() override {
@@ -80,7 +82,14 @@ class ImportTest : public storetest::ArchiveTest {
     return n;
   }
 
+  QByteArray storedPicture(qint32 id) {
+    dao::Database db = dao::Database::open(g_sOpenSubDatabase, false, false, storetest::version5());
+    dao::Recordset rs = db.openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?1", {id});
+    return rs.eof() ? QByteArray() : rs.value("PICTURE").toByteArray();
+  }
+
   imaging::ImagingControl lMain_;
+  bool invert_ = false;
   QString files_;
   qint32 folder_id_ = 0;
   int dtReset_ = 0;
@@ -143,6 +152,58 @@ TEST_F(ImportTest, FaxPagesAreDoubledOnlyFromTiffFiles) {
   ASSERT_EQ(png.ImgSave(files_ + "/fax.png", imaging::kFormatPngStore, 1, 0, 0), 0);
   ASSERT_GT(import(files_ + "/fax.png", "Fax", 0), 0);
   EXPECT_EQ(lMain_.ImgHeight(), 40);
+}
+
+// A JPEG page that is stored as it came is the file itself: no second
+// loss, and the stored bytes load as the very page the import loaded. An
+// inverted page is a new image and is encoded for the store.
+TEST_F(ImportTest, JpegPagesAreStoredAsTheirFileUnlessChanged) {
+  QImage picture(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+  const struct {
+    const char* file;
+    QImage::Format format;
+    int bits;
+    bool invert;
+  } cases[] = {{"colour.jpg", QImage::Format_RGB32, 24, false},
+               {"grey.jpg", QImage::Format_Grayscale8, 8, false},
+               {"inverted.jpg", QImage::Format_Grayscale8, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = files_ + "/" + c.file;
+    {
+      imaging::ImageHolder holder;
+      holder.setImage(imaging::ImageBuffer::fromQImage(picture.convertToFormat(c.format)));
+      ASSERT_EQ(holder.ImgSave(path, imaging::kFormatJpegFile, c.bits, 75, 0), 0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    invert_ = c.invert;
+    const qint32 id = import(path, "Photo", 0);
+    ASSERT_GT(id, 0);
+    const QImage imported = lMain_.image().toQImage();
+    const QByteArray stored = storedPicture(id);
+    EXPECT_EQ(stored == original, !c.invert);
+    imaging::ImageHolder back;
+    ASSERT_EQ(back.ImgLoadMemory(stored), 0);
+    EXPECT_EQ(back.ImgBits(), c.bits);
+    const QImage reloaded = back.image().toQImage();
+    if (!c.invert) {
+      EXPECT_EQ(reloaded, imported);
+    } else {
+      // Encoded again: the inverted page within the JPEG's loss.
+      ASSERT_EQ(reloaded.size(), imported.size());
+      const QImage a = reloaded.convertToFormat(QImage::Format_Grayscale8);
+      const QImage b = imported.convertToFormat(QImage::Format_Grayscale8);
+      long long diff = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) diff += std::abs(a.scanLine(y)[x] - b.scanLine(y)[x]);
+      EXPECT_LT(double(diff) / (a.width() * a.height()), 8.0);
+      EXPECT_GT(qGray(imported.pixel(0, 0)), 200);  // black corner inverted
+    }
+  }
 }
 
 TEST_F(ImportTest, UnreadableFilesLeaveNoRows) {

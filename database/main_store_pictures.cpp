@@ -63,10 +63,16 @@ bool MainStore::DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl
   control.setImgSaveBits(chosen.bits);
   if (!control.ImgChanged() && !Force) return false;
   QByteArray bytes;
-  const bool raise = control.ImgRaiseErrors();
-  control.setImgRaiseErrors(false);
-  const int rc = control.ImgSaveMemory(bytes, control.ImgSaveFormat(), control.ImgSaveBits(), -2);
-  control.setImgRaiseErrors(raise);
+  int rc = 0;
+  // A page that came already encoded in the stored form is not encoded again.
+  if (const QByteArray* kept = control.ImgEncoded(control.ImgSaveFormat(), control.ImgSaveBits())) {
+    bytes = *kept;
+  } else {
+    const bool raise = control.ImgRaiseErrors();
+    control.setImgRaiseErrors(false);
+    rc = control.ImgSaveMemory(bytes, control.ImgSaveFormat(), control.ImgSaveBits(), -2);
+    control.setImgRaiseErrors(raise);
+  }
   if (rc != 0) {
     User::WriteLog(QStringLiteral("Error: image could not be encoded (") + QString::number(rc) +
                        QStringLiteral(")"),

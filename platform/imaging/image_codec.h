@@ -53,8 +53,11 @@ struct FileInfo {
 // kImgErrNoMemory; data the decoder rejects answers kImgErrCompressedData.
 int readFileInfo(const QString& path, int page, FileInfo& info);
 // Checks and decodes through one open file; info, when given, receives what
-// readFileInfo would.
-int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = nullptr);
+// readFileInfo would. jpeg, when given, receives the file's bytes when the
+// page is a JPEG decoded from exactly those bytes (loadMemory gives the same
+// image from them), else it is left empty.
+int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = nullptr,
+             QByteArray* jpeg = nullptr);
 
 // One page (counted as for files) of an image file held in memory.
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out);

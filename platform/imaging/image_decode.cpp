@@ -511,9 +511,16 @@ int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   return kImgOk;
 }
 
+// A JPEG file larger than this (its data can be padded at will) is decoded
+// from the file without keeping its bytes.
+constexpr std::int64_t kMaxKeptJpegBytes = 64LL << 20;
+
 // Checks and, when `out` is given, decodes one page of an open file: one
-// file handle for both, so the file checked is the file read.
-int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out) {
+// file handle for both, so the file checked is the file read. A plain JPEG
+// is read whole and decoded from memory as a stored page is, its bytes
+// handed to `jpeg` when asked for.
+int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out,
+                 QByteArray* jpeg = nullptr) {
   quietLeptonica();
   if (page < 0) return kImgErrInvParameter;
   FilePtr fp;
@@ -532,11 +539,20 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       }
     } else if (p.ownGrey16) {
       pix = readTiffGrey16(ByteSource(fp.get(), size), index);
+    } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes) {
+      QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+      if (std::fread(bytes.data(), 1, size_t(size), fp.get()) != size_t(size))
+        return kImgErrFileRead;
+      pix.reset(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()), size_t(size)));
+      if (pix) *jpeg = std::move(bytes);
     } else {
       pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
                                        : pixReadStream(fp.get(), 0));
     }
-    if (const int rc = finish(std::move(pix), *out); rc != kImgOk) return rc;
+    if (const int rc = finish(std::move(pix), *out); rc != kImgOk) {
+      if (jpeg != nullptr) jpeg->clear();
+      return rc;
+    }
   }
   info = p.info;
   return kImgOk;
@@ -548,11 +564,16 @@ int readFileInfo(const QString& path, int page, FileInfo& info) {
   return readOpenFile(path, page, info, nullptr);
 }
 
-int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info) {
+int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info, QByteArray* jpeg) {
   FileInfo read;
   ImageBuffer loaded;
-  if (const int rc = readOpenFile(path, page, read, &loaded); rc != kImgOk) return rc;
+  QByteArray bytes;
+  if (const int rc = readOpenFile(path, page, read, &loaded, jpeg ? &bytes : nullptr);
+      rc != kImgOk) {
+    return rc;
+  }
   out = loaded;
+  if (jpeg != nullptr) *jpeg = std::move(bytes);
   if (info != nullptr) *info = read;
   return kImgOk;
 }

@@ -23,6 +23,7 @@ int ImageHolder::loadFailed(int rc) {
 
 void ImageHolder::replaceImage(const ImageBuffer& image, bool changed) {
   ImageHandles::withdraw(handle_);
+  encoded_.reset();
   image_ = image;
   handle_ = image_.isNull() ? 0 : ImageHandles::publish(image_);
   changed_ = image_.isNull() ? false : changed;
@@ -38,6 +39,7 @@ int ImageHolder::edit(const std::function<int(ImageBuffer&)>& op, bool keepsGeom
   const int rc = op(work);
   if (rc != kImgOk) return report(rc);
   image_ = work;
+  encoded_.reset();
   ImageHandles::update(handle_, image_);
   changed_ = true;
   imageChanged();
@@ -69,6 +71,18 @@ int ImageHolder::setImage(const ImageBuffer& image) {
   return kImgOk;
 }
 
+int ImageHolder::setImage(const ImageBuffer& image, int format, int bits, QByteArray encoded) {
+  if (const int rc = setImage(image); rc != kImgOk) return rc;
+  if (!encoded.isEmpty()) encoded_ = Encoded{format, bits, std::move(encoded)};
+  return kImgOk;
+}
+
+const QByteArray* ImageHolder::ImgEncoded(int format, int bits) const {
+  if (!encoded_ || image_.isNull() || encoded_->format != format || encoded_->bits != bits)
+    return nullptr;
+  return &encoded_->bytes;
+}
+
 int ImageHolder::ImgCreate(int width, int height, int bits) {
   ImageBuffer created;
   const int rc = createImage(created, width, height, bits);
@@ -86,9 +100,15 @@ int ImageHolder::ImgLoadFile(const QString& path, int bits, int page, int pages)
   if (pages != 1) return loadFailed(kImgErrInvParameter);
   FileInfo info;
   ImageBuffer loaded;
-  if (const int rc = loadFile(path, page, loaded, &info); rc != kImgOk) return loadFailed(rc);
+  QByteArray jpeg;
+  if (const int rc = loadFile(path, page, loaded, &info, &jpeg); rc != kImgOk)
+    return loadFailed(rc);
   file_ = info;
   replaceImage(loaded, true);
+  // The file itself is the stored form of a JPEG page at the depth it loads as.
+  const int depth = loaded.bitsPerPixel();
+  if (!jpeg.isEmpty() && (depth == 24 || (depth == 8 && loaded.isGreyscale())))
+    encoded_ = Encoded{kFormatJpegStore, depth, std::move(jpeg)};
   return kImgOk;
 }
 

@@ -104,6 +104,14 @@ class ImageHolder {
   void setImgSaveBits(int bits) { saveBits_ = bits; }
   // The image as an image file in memory (format codes in image_codec.h).
   int ImgSaveMemory(QByteArray& out, int format, int bits, int quality);
+  // An image file that loads from memory as exactly the held image, in the
+  // given format and depth, kept since the image came (a JPEG file's own
+  // bytes, a scanned page encoded on the acquisition's worker): null when
+  // none is kept or the image changed since. Saves that accept any such
+  // file use it instead of encoding again.
+  const QByteArray* ImgEncoded(int format, int bits) const;
+  // Hands in an image with such a file of it; as setImage.
+  int setImage(const ImageBuffer& image, int format, int bits, QByteArray encoded);
   // Writes the image to a file; multipage 1 appends it as a page.
   int ImgSave(const QString& path, int format, int bits, int quality, int multipage);
 
@@ -176,6 +184,13 @@ class ImageHolder {
 
  private:
   void replaceImage(const ImageBuffer& image, bool changed);
+  // The image file kept for the image; cleared with every new or edited image.
+  struct Encoded {
+    int format = 0;
+    int bits = 0;
+    QByteArray bytes;
+  };
+  std::optional<Encoded> encoded_;
   int edit(const std::function<int(ImageBuffer&)>& op, bool keepsGeometry);
 
   ImageBuffer image_;

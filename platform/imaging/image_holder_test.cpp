@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <functional>
+
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
@@ -291,3 +294,49 @@ TEST(ImageHolder, BitmapForTextRecognition) {
 }
 
 }  // namespace
+
+// The kept image file stands for the held image only until the image
+// changes: any edit, a new image or a load from memory drops it.
+TEST(ImageHolder, AKeptImageFileGoesWithTheImageItStandsFor) {
+  const QString dir = testsupport::makeScratchDir("holder-encoded");
+  const QString grey = dir + "/grey.jpg";
+  const QString tiff = dir + "/page.tif";
+  {
+    ImageHolder writer;
+    writer.setImage(testpages::page(8, 200, 100));
+    ASSERT_EQ(writer.ImgSave(grey, kFormatJpegFile, 8, 80, 0), 0);
+    writer.setImage(testpages::page(1, 200, 100));
+    ASSERT_EQ(writer.ImgSave(tiff, kFormatTiffG4File, 1, 0, 0), 0);
+  }
+  QFile file(grey);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+
+  ImageHolder h;
+  ASSERT_EQ(h.ImgLoadFile(grey), 0);
+  ASSERT_NE(h.ImgEncoded(kFormatJpegStore, 8), nullptr);
+  EXPECT_EQ(*h.ImgEncoded(kFormatJpegStore, 8), bytes);
+  EXPECT_EQ(h.ImgEncoded(kFormatJpegStore, 24), nullptr);  // another depth
+  EXPECT_EQ(h.ImgEncoded(kFormatPngStore, 8), nullptr);    // another format
+  ASSERT_EQ(h.ImgInvert(), 0);
+  EXPECT_EQ(h.ImgEncoded(kFormatJpegStore, 8), nullptr);
+
+  const struct {
+    const char* what;
+    std::function<void(ImageHolder&)> change;
+  } changes[] = {
+      {"rotate", [](ImageHolder& x) { x.ImgRotate(90); }},
+      {"new image", [](ImageHolder& x) { x.setImage(testpages::page(8, 50, 50)); }},
+      {"load from memory", [&](ImageHolder& x) { x.ImgLoadMemory(bytes); }},
+      {"a file that is no JPEG", [&](ImageHolder& x) { x.ImgLoadFile(tiff); }},
+      {"freed", [](ImageHolder& x) { x.setImgHandle(0); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ImageHolder x;
+    ASSERT_EQ(x.setImage(testpages::page(8, 200, 100), kFormatJpegStore, 8, bytes), 0);
+    ASSERT_NE(x.ImgEncoded(kFormatJpegStore, 8), nullptr);
+    c.change(x);
+    EXPECT_EQ(x.ImgEncoded(kFormatJpegStore, 8), nullptr);
+  }
+}
