@@ -119,6 +119,10 @@ void ListRow::setForeground(int column, const QBrush& brush) {
   setData(column, Qt::ForegroundRole, brush);
 }
 
+QBrush ListRow::foreground(int column) const {
+  return data(column, Qt::ForegroundRole).value<QBrush>();
+}
+
 void ListRow::setIcon(int column, const QIcon& icon) { setData(column, Qt::DecorationRole, icon); }
 
 QIcon ListRow::icon(int column) const { return data(column, Qt::DecorationRole).value<QIcon>(); }

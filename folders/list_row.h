@@ -35,6 +35,7 @@ class ListRow {
   Qt::Alignment textAlignment(int column) const;
   void setTextAlignment(int column, Qt::Alignment alignment);
   void setForeground(int column, const QBrush& brush);
+  QBrush foreground(int column) const;
   void setIcon(int column, const QIcon& icon);
   QIcon icon(int column) const;
   // The number of cells holding something.

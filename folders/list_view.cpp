@@ -96,6 +96,12 @@ void ListView::setCurrentItem(ListRow* row) {
   if (i.isValid()) setCurrentIndex(i);
 }
 
+void ListView::setCurrentItem(ListRow* row, int column,
+                              QItemSelectionModel::SelectionFlags command) {
+  const QModelIndex i = indexFromItem(row, column);
+  if (i.isValid() && selectionModel()) selectionModel()->setCurrentIndex(i, command);
+}
+
 void ListView::scrollToItem(const ListRow* row, ScrollHint hint) {
   const QModelIndex i = indexFromItem(row);
   if (i.isValid()) scrollTo(i, hint);

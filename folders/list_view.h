@@ -4,6 +4,7 @@
 // (topLevelItem, selectedItems, currentItem, scrollToItem, itemClicked, ...).
 // Rows are handed in as owned ListRows and stay at one address while shown.
 
+#include <QItemSelectionModel>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ class ListView : public QTreeView {
   ListRow* currentItem() const;
   // Makes row current and, as a click would, the selection.
   void setCurrentItem(ListRow* row);
+  void setCurrentItem(ListRow* row, int column, QItemSelectionModel::SelectionFlags command);
   void scrollToItem(const ListRow* row, ScrollHint hint = EnsureVisible);
   // The row under a point of the viewport, nullptr for none.
   ListRow* itemAt(const QPoint& pos) const;

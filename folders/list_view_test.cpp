@@ -50,8 +50,11 @@ TEST(ListView, HundredThousandRowsKeepKeysTagsAndAStableSort) {
   constexpr int kRows = 100000;
   constexpr int kGroups = 7;
   QSignalSpy inserted(s.list.listModel(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy filled(s.list.listModel(), &QAbstractItemModel::modelReset);
   s.fill(kRows, 1, kGroups);
-  EXPECT_EQ(inserted.count(), 1);  // the whole batch is one insertion
+  // Into the empty list the whole batch is one reset.
+  EXPECT_EQ(filled.count(), 1);
+  EXPECT_EQ(inserted.count(), 0);
   ASSERT_EQ(s.list.topLevelItemCount(), kRows);
   EXPECT_EQ(KeysOf(&s.list).size(), kRows);
   for (int id : {1, 2, 50000, kRows}) {
@@ -164,12 +167,15 @@ TEST(ListView, RowsAnswerEveryRoleThroughTheModel) {
 TEST(ListView, BatchRefusesKeysPresentOrMadeBefore) {
   Shown s;
   s.fill(3);
+  QSignalSpy inserted(s.list.listModel(), &QAbstractItemModel::rowsInserted);
   folders::KeyedBatch batch(&s.list);
   EXPECT_EQ(batch.add(QStringLiteral("PK2"), QStringLiteral("x"), 2), nullptr);
   EXPECT_NE(batch.add(QStringLiteral("PK9"), QStringLiteral("x"), 2), nullptr);
   EXPECT_EQ(batch.add(QStringLiteral("PK9"), QStringLiteral("y"), 2), nullptr);
   batch.place();
+  EXPECT_EQ(inserted.count(), 1);  // added to a filled list: one insertion
   EXPECT_EQ(s.list.topLevelItemCount(), 4);
+  EXPECT_EQ(KeyOf(s.list.topLevelItem(3)), QStringLiteral("PK9"));
   folders::RemoveKeyedItem(&s.list, KeysOf(&s.list).find(QStringLiteral("PK1")));
   EXPECT_EQ(s.list.topLevelItemCount(), 3);
   EXPECT_EQ(KeyOf(s.list.topLevelItem(0)), QStringLiteral("PK2"));

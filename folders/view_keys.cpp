@@ -174,7 +174,12 @@ ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int 
 }
 
 void KeyedBatch<ListView>::place(std::nullptr_t) {
-  view_->addTopLevelItems(std::move(rows_));
+  // Into an empty list the rows go as one reset, which the view takes with
+  // the least work.
+  if (view_->topLevelItemCount() == 0)
+    view_->replaceItems(std::move(rows_));
+  else
+    view_->addTopLevelItems(std::move(rows_));
   rows_.clear();
   keys_.clear();
 }

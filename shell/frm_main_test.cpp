@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "foundations/frm_progress.h"
 #include "foundations/window_placement.h"
@@ -85,8 +86,8 @@ TEST(MainWindow, LoadSubclassesAndUnloadRemovesInOrder) {
   EXPECT_TRUE(main.CSb->IsAttached());
 
   // A locked document list ignores a click on a document.
-  new QTreeWidgetItem(f.lvFolders, {"doc 1"});
-  new QTreeWidgetItem(f.lvFolders, {"doc 2"});
+  f.lvFolders->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{"doc 1"}));
+  f.lvFolders->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{"doc 2"}));
   f.lvFolders->setCurrentItem(f.lvFolders->topLevelItem(0));
   g_bInputLock[0] = true;
   QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, {},

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 
+#include "folders/list_view.h"
 #include "capture/frm_import.h"
 #include "capture/frm_ocr.h"
 #include "capture/ocr_engine_start.h"
@@ -156,14 +157,15 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     startup->Activate();
   }
 
-  static void click(QTreeWidget* view, QTreeWidgetItem* item) {
+  template <typename View, typename Item>
+  static void click(View* view, Item* item) {
     ASSERT_NE(item, nullptr);
     view->scrollToItem(item);
     const QPoint at = view->visualItemRect(item).center();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
   }
-  static QTreeWidgetItem* itemNamed(QTreeWidget* list, const QString& name) {
+  static folders::ListRow* itemNamed(folders::ListView* list, const QString& name) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       if (list->topLevelItem(i)->text(0) == name) return list->topLevelItem(i);
     return nullptr;
@@ -773,7 +775,7 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
   poll.stop();
 
   ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
-  QTreeWidgetItem* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
+  folders::ListRow* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(f.lvFolders->currentItem(), added);
   EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
@@ -844,7 +846,7 @@ TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   const Step steps[] = {
       {[&] { pressButton(shell::kActionPrint); }, 1, "print.pdf"},
       {[&] {
-         QTreeWidget* list = window->Folders().lvFolders;
+         folders::ListView* list = window->Folders().lvFolders;
          list->setFocus();
          QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
        },
