@@ -75,15 +75,16 @@ void ListRow::setData(int column, int role, const QVariant& value) {
     case Qt::EditRole:
       cell(column).text = value.toString();
       break;
+    // Keys and Tags are never drawn: no change to tell the view of.
     case kKeyRole: {
       const QString old = cellAt(column) ? cellAt(column)->key : QString();
       cell(column).key = value.toString();
       if (column == 0 && model_) model_->rekeyed(*this, old);
-      break;
+      return;
     }
     case kTagRole:
       cell(column).tag = value;
-      break;
+      return;
     case kImageRole:
       if (column != 0) return;
       image_ = value.isValid() ? value.toInt() : -1;
