@@ -8,20 +8,19 @@
 namespace folders {
 
 ListRow::ListRow(const QStringList& texts) {
-  cells_.resize(std::size_t(texts.size()));
-  for (qsizetype c = 0; c < texts.size(); ++c) cells_[std::size_t(c)].text = texts.at(c);
+  cells_.resize(texts.size());
+  for (qsizetype c = 0; c < texts.size(); ++c) cells_[c].text = texts.at(c);
 }
 
 ListRow::~ListRow() = default;
 
 ListRow::Cell& ListRow::cell(int column) {
-  if (std::size_t(column) >= cells_.size()) cells_.resize(std::size_t(column) + 1);
-  return cells_[std::size_t(column)];
+  if (column >= cells_.size()) cells_.resize(column + 1);
+  return cells_[column];
 }
 
 const ListRow::Cell* ListRow::cellAt(int column) const {
-  return column >= 0 && std::size_t(column) < cells_.size() ? &cells_[std::size_t(column)]
-                                                             : nullptr;
+  return column >= 0 && column < cells_.size() ? &cells_[column] : nullptr;
 }
 
 void ListRow::changed(int column) {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -72,7 +73,8 @@ class ListRow {
   ListModel* model_ = nullptr;
   int row_ = -1;
   int image_ = -1;  // -1: none set
-  std::vector<Cell> cells_;
+  // A list has three columns: their cells live in the row itself.
+  QVarLengthArray<Cell, 3> cells_;
   std::unique_ptr<std::vector<Extra>> extras_;
 };
 
