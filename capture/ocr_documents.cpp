@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTreeWidget>
 
+#include "folders/list_view.h"
+
 #include "capture/frm_ocr.h"
 #include "capture/ocr_collection.h"
 #include "capture/ocr_engine_start.h"
@@ -45,23 +47,23 @@ QString describe(const std::exception& e) {
          QLatin1Char(')');
 }
 
-QTreeWidgetItem* selectedItem(QTreeWidget* list) {
+folders::ListRow* selectedItem(folders::ListView* list) {
   if (list == nullptr) return nullptr;
-  const QList<QTreeWidgetItem*> items = list->selectedItems();
+  const QList<folders::ListRow*> items = list->selectedItems();
   if (items.isEmpty()) return nullptr;
   // The first selected item in list order.
-  QTreeWidgetItem* first = items.first();
-  for (QTreeWidgetItem* item : items) {
+  folders::ListRow* first = items.first();
+  for (folders::ListRow* item : items) {
     if (list->indexOfTopLevelItem(item) < list->indexOfTopLevelItem(first)) first = item;
   }
   return first;
 }
 
-QList<OcrListItem> selectedInListOrder(QTreeWidget* list) {
+QList<OcrListItem> selectedInListOrder(folders::ListView* list) {
   QList<OcrListItem> items;
   if (list == nullptr) return items;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
+    folders::ListRow* item = list->topLevelItem(i);
     if (item->isSelected()) items.append({folders::KeyOf(item), folders::TagOf(item).toInt()});
   }
   return items;
@@ -115,8 +117,8 @@ void OcrCommands::OcrDocuments(bool regionOnly, int page) {
 
 void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collection,
                       QString& liKey) {
-  QTreeWidget* list = hooks.activeList ? hooks.activeList() : nullptr;
-  QTreeWidgetItem* li = selectedItem(list);
+  folders::ListView* list = hooks.activeList ? hooks.activeList() : nullptr;
+  folders::ListRow* li = selectedItem(list);
   std::optional<OcrListItem> item;
   if (li != nullptr) {
     item = OcrListItem{folders::KeyOf(li), folders::TagOf(li).toInt()};
@@ -203,8 +205,8 @@ void OcrCommands::finish(bool confirmed, bool collection, const QString& liKey) 
   if (hooks.restorePointer) hooks.restorePointer();
   if (hooks.setState) hooks.setState();
   if (confirmed && !liKey.isEmpty() && hooks.itemAction && hooks.activeList) {
-    if (QTreeWidget* list = hooks.activeList()) {
-      if (QTreeWidgetItem* li = folders::KeysOf(list).find(liKey)) hooks.itemAction(li);
+    if (folders::ListView* list = hooks.activeList()) {
+      if (folders::ListRow* li = folders::KeysOf(list).find(liKey)) hooks.itemAction(li);
     }
   }
 }
@@ -217,7 +219,7 @@ void OcrCommands::DisplayContent() {
   if (hooks.setBusyPointer) hooks.setBusyPointer();
   bool recognise = false;
   try {
-    QTreeWidgetItem* li = selectedItem(hooks.activeList ? hooks.activeList() : nullptr);
+    folders::ListRow* li = selectedItem(hooks.activeList ? hooks.activeList() : nullptr);
     qint32 row = 0;
     if (li != nullptr) {
       const QString key = folders::KeyOf(li);

@@ -25,6 +25,10 @@ class Database;
 namespace imaging {
 class ImageHolder;
 }
+namespace folders {
+class ListRow;
+class ListView;
+}
 
 namespace capture {
 
@@ -32,7 +36,7 @@ struct OcrCommandHooks {
   QPointer<frmOcr> ocr;                      // the loaded frmOcr
   QPointer<QWidget> mainWindow;              // owns the dialog; brought to the front after it
   std::function<dao::Database*()> database;  // g_dbMain; absent: the global
-  std::function<QTreeWidget*()> activeList;  // lvActiveRef
+  std::function<folders::ListView*()> activeList;  // lvActiveRef
   QPointer<QTreeWidget> tvFolders;
   std::function<QWidget*()> activeControl;                  // the main window's active control
   std::function<bool()> multiSelection;                     // lvMultiSelection
@@ -49,7 +53,7 @@ struct OcrCommandHooks {
   std::function<void()> setBusyPointer;                    // the hourglass; absent: none
   std::function<void()> restorePointer;
   std::function<void()> setState;                    // SetState
-  std::function<void(QTreeWidgetItem*)> itemAction;  // lvActiveRef_ItemAction
+  std::function<void(folders::ListRow*)> itemAction;  // lvActiveRef_ItemAction
   std::function<void()> focusViewPort;               // picViewPort takes the focus
   std::function<void(const QString&)> openInEditor;  // absent: the user's text editor
 };

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QTreeWidget>
 
+#include "folders/list_view.h"
+
 #include "capture/frm_ocr.h"
 #include "capture/ocr_collection.h"
 #include "capture/ocr_engine_start.h"
@@ -88,7 +90,7 @@ class OcrCommandsTest : public ocrtest::OcrRunTest {
     g_bOcrAvailable = true;
     form = new frmOcr(&window);
     wire(form->driver.hooks);
-    list = new QTreeWidget(&window);
+    list = new folders::ListView(&window);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     capture::OcrCommandHooks& h = commands.hooks;
     h.ocr = form;
@@ -107,7 +109,7 @@ class OcrCommandsTest : public ocrtest::OcrRunTest {
       occupied.push_back({busy, focus});
       g_bOccupied = busy;
     };
-    h.itemAction = [this](QTreeWidgetItem* item) { shownAgain = folders::KeyOf(item); };
+    h.itemAction = [this](folders::ListRow* item) { shownAgain = folders::KeyOf(item); };
     window.show();
   }
   void TearDown() override {
@@ -115,8 +117,8 @@ class OcrCommandsTest : public ocrtest::OcrRunTest {
     g_bOccupied = false;
     OcrRunTest::TearDown();
   }
-  QTreeWidgetItem* item(const QString& prefix, qint32 id, bool select = true) {
-    QTreeWidgetItem* it = folders::AddKeyedItem(list, nullptr, prefix + QString::number(id), "x");
+  folders::ListRow* item(const QString& prefix, qint32 id, bool select = true) {
+    folders::ListRow* it = folders::AddKeyedItem(list, nullptr, prefix + QString::number(id), "x");
     folders::SetTag(it, 0, id);
     it->setSelected(select);
     return it;
@@ -137,7 +139,7 @@ class OcrCommandsTest : public ocrtest::OcrRunTest {
   }
 
   QPointer<frmOcr> form;
-  QTreeWidget* list = nullptr;
+  folders::ListView* list = nullptr;
   capture::OcrCommands commands;
   std::vector<std::pair<bool, bool>> occupied;
   bool listFocus = false;

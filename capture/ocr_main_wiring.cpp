@@ -70,7 +70,7 @@ void WireOcr(frmOcr& form, OcrCommands& commands, const OcrMainParts& parts) {
     if (main) shell::SetBusyPointer(main, false);
   };
   h.setState = parts.setState;
-  h.itemAction = [f](QTreeWidgetItem* item) { f->lvActiveRef_ItemAction(item); };
+  h.itemAction = [f](folders::ListRow* item) { f->lvActiveRef_ItemAction(item); };
   h.focusViewPort = [v] {
     if (v->picViewPort) v->picViewPort->setFocus();
   };

@@ -53,7 +53,7 @@ TEST_F(OcrWiring, StripPageIsRecognisedFromTheViewer) {
   client->setGeometry(0, 410, 600, 80);
   folders::MainFolders parts(client);
   if (parts.lvActiveRef == nullptr) parts.lvActiveRef = parts.lvFolders;
-  QTreeWidgetItem* item =
+  folders::ListRow* item =
       folders::AddKeyedItem(parts.lvActiveRef, nullptr, "MK" + QString::number(ids[0]), "Order");
   folders::SetTag(item, 0, ids[0]);
   item->setSelected(true);

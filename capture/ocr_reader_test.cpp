@@ -10,6 +10,7 @@
 #include "capture/frm_ocr.h"
 #include "capture/ocr_documents.h"
 #include "capture/ocr_engine_start.h"
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/test_log.h"
 
@@ -39,8 +40,8 @@ TEST(ReaderOcr, NoEngineIsEverLoaded) {
   EXPECT_EQ(form.cmbTemplates->itemText(1), "<Predefined>");
 
   // The recognition command does nothing at all.
-  QTreeWidget list;
-  QTreeWidgetItem* item = folders::AddKeyedItem(&list, nullptr, "PK5", "x");
+  folders::ListView list;
+  folders::ListRow* item = folders::AddKeyedItem(&list, nullptr, "PK5", "x");
   folders::SetTag(item, 0, 5);
   item->setSelected(true);
   int busy = 0;

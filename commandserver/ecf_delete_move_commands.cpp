@@ -12,6 +12,7 @@
 #include "editing/remove_page.h"
 #include "folders/folder_paths.h"
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/frm_progress.h"
@@ -68,7 +69,7 @@ EcfResult DeleteDocument(std::int32_t& id) {
     id = head;
   }
   if (!f) return ECF_OK;
-  QTreeWidgetItem* item = ListItemByTag(f->lvFolders, listId);
+  folders::ListRow* item = ListItemByTag(f->lvFolders, listId);
   if (!item) return ECF_OK;
   if (documentGone) {
     if (listId == shown && f->hooks.deInitViewer) f->hooks.deInitViewer();
@@ -152,7 +153,7 @@ void afterFolderDelete() {
   if (w.setOccupied) w.setOccupied(false);
   QPointer<folders::MainFolders> f = w.folders;
   if (f) {
-    QPointer<QTreeWidget> list = f->lvActiveRef;
+    QPointer<folders::ListView> list = f->lvActiveRef;
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     f->lvActiveRef_ItemAction(SelectedListItem(list));
   }

@@ -5,6 +5,7 @@
 #include "commandserver/ecf_filing_window.h"
 #include "database/state/database_globals.h"
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
@@ -89,7 +90,7 @@ EcfResult GetField(FieldColumn column, QString& text, std::int32_t id) {
 void ShowNewName(std::int32_t id, const QString& name) {
   folders::MainFolders* f = Filing().folders;
   if (!f) return;
-  if (QTreeWidgetItem* item = folders::GetListItem(folders::KeysOf(f->lvFolders), id)) {
+  if (folders::ListRow* item = folders::GetListItem(folders::KeysOf(f->lvFolders), id)) {
     SetListItemText(item, 0, name);
     return;
   }

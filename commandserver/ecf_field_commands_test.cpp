@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <QWidget>
 
 #include "commandserver/ecf_field_commands.h"
@@ -82,7 +84,7 @@ TEST_F(EcfFields, WritesAreCutToWholeCharactersAndReadBack) {
 }
 
 TEST_F(EcfFields, NewNamesAndDatesShowInTheListOrTheTree) {
-  QTreeWidgetItem* item = folders::AddKeyedItem(part.lvFolders, nullptr,
+  folders::ListRow* item = folders::AddKeyedItem(part.lvFolders, nullptr,
                                                 folders::ItemKey(folders::kPicturePrefix, doc), "Doc");
   QTreeWidgetItem* node = folders::AddKeyedItem(part.tvFolders, nullptr,
                                                 folders::ItemKey(folders::kFolderPrefix, folder), "Map");

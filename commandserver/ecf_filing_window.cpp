@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/custom_date.h"
 
@@ -19,45 +20,45 @@ FilingWindow& window() {
 void SetFilingWindow(FilingWindow w) { window() = std::move(w); }
 FilingWindow& Filing() { return window(); }
 
-QList<std::int32_t> SelectedIdsInListOrder(QTreeWidget* list) {
+QList<std::int32_t> SelectedIdsInListOrder(folders::ListView* list) {
   QList<std::int32_t> ids;
   for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = list->topLevelItem(i);
+    const folders::ListRow* item = list->topLevelItem(i);
     if (item->isSelected()) ids.append(folders::lvSubstractIDFromKey(folders::KeyOf(item)));
   }
   return ids;
 }
 
-QTreeWidgetItem* ListItemByKey(QTreeWidget* list, const QString& key) {
+folders::ListRow* ListItemByKey(folders::ListView* list, const QString& key) {
   return list ? folders::KeysOf(list).find(key) : nullptr;
 }
 
-QTreeWidgetItem* ListItemByTag(QTreeWidget* list, std::int32_t id) {
+folders::ListRow* ListItemByTag(folders::ListView* list, std::int32_t id) {
   for (int i = 0; list && i < list->topLevelItemCount(); ++i)
     if (folders::TagOf(list->topLevelItem(i)).toInt() == id) return list->topLevelItem(i);
   return nullptr;
 }
 
-QTreeWidgetItem* ListItemById(QTreeWidget* list, std::int32_t id) {
+folders::ListRow* ListItemById(folders::ListView* list, std::int32_t id) {
   for (int i = 0; list && i < list->topLevelItemCount(); ++i)
     if (folders::lvSubstractIDFromKey(folders::KeyOf(list->topLevelItem(i))) == id)
       return list->topLevelItem(i);
   return nullptr;
 }
 
-void RemoveListItem(QTreeWidget* list, QTreeWidgetItem* item) {
+void RemoveListItem(folders::ListView* list, folders::ListRow* item) {
   if (list && item) folders::RemoveKeyedItem(list, item);
 }
 
-void RemoveListItemByKey(QTreeWidget* list, const QString& key) {
+void RemoveListItemByKey(folders::ListView* list, const QString& key) {
   RemoveListItem(list, ListItemByKey(list, key));
 }
 
-void RemoveAllListItems(QTreeWidget* list) {
+void RemoveAllListItems(folders::ListView* list) {
   if (list) folders::ClearKeyed(list);
 }
 
-void SelectOnlyListItem(QTreeWidget* list, QTreeWidgetItem* item) {
+void SelectOnlyListItem(folders::ListView* list, folders::ListRow* item) {
   if (!list || !item) return;
   const auto mode = list->selectionMode();
   list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -68,27 +69,27 @@ void SelectOnlyListItem(QTreeWidget* list, QTreeWidgetItem* item) {
   list->scrollToItem(item);
 }
 
-QTreeWidgetItem* SelectedListItem(QTreeWidget* list) {
+folders::ListRow* SelectedListItem(folders::ListView* list) {
   if (!list) return nullptr;
-  QTreeWidgetItem* current = list->currentItem();
+  folders::ListRow* current = list->currentItem();
   if (current && current->isSelected()) return current;
-  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  const QList<folders::ListRow*> selected = list->selectedItems();
   return selected.isEmpty() ? nullptr : selected.first();
 }
 
-void SetListItemText(QTreeWidgetItem* item, int column, const QString& text) {
+void SetListItemText(folders::ListRow* item, int column, const QString& text) {
   if (item) item->setText(column, text);
 }
 
-void SetListItemDate(QTreeWidgetItem* item, const QString& storedDate) {
+void SetListItemDate(folders::ListRow* item, const QString& storedDate) {
   if (!item) return;
   item->setText(2, CustomDate::FormatDisplayDate(storedDate));
   folders::SetCellKey(item, 2, folders::DateKey(storedDate));
 }
 
-QTreeWidgetItem* AddDocumentListItem(QTreeWidget* list, const QString& key, const QString& text,
+folders::ListRow* AddDocumentListItem(folders::ListView* list, const QString& key, const QString& text,
                                      int image, const QString& storedDate, const QString& pages) {
-  QTreeWidgetItem* item = folders::AddKeyedItem(list, nullptr, key, text);
+  folders::ListRow* item = folders::AddKeyedItem(list, nullptr, key, text);
   if (!item) return nullptr;
   folders::SetImage(item, image);
   SetListItemDate(item, storedDate);
@@ -96,16 +97,12 @@ QTreeWidgetItem* AddDocumentListItem(QTreeWidget* list, const QString& key, cons
   return item;
 }
 
-void RekeyMultipageItem(QTreeWidget* list, QTreeWidgetItem* item, std::int32_t head) {
+void RekeyMultipageItem(folders::ListView* list, folders::ListRow* item, std::int32_t head) {
   if (!list || !item) return;
   const QString oldKey = folders::KeyOf(item);
   const QString newKey = folders::ItemKey(folders::kMultipagePrefix, head);
-  auto& keys = folders::KeysOf(list);
-  if (oldKey != newKey) {
-    keys.remove(oldKey);
-    folders::SetCellKey(item, 0, newKey);
-    keys.add(newKey, item);
-  }
+  // The list's key index follows the row's new key by itself.
+  if (oldKey != newKey) folders::SetCellKey(item, 0, newKey);
   folders::SetTag(item, 0, head);
   item->setText(1, QString::number(item->text(1).toInt() - 1));
 }

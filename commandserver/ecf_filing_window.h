@@ -16,10 +16,11 @@
 #include <functional>
 
 class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 
 namespace folders {
+class ListRow;
+class ListView;
 class MainFolders;
 }
 
@@ -44,32 +45,32 @@ FilingWindow& Filing();
 
 // --- List access ---
 // The ids (by key) of the selected items of `list`, in list order.
-QList<std::int32_t> SelectedIdsInListOrder(QTreeWidget* list);
+QList<std::int32_t> SelectedIdsInListOrder(folders::ListView* list);
 // The item keyed `key`; nullptr when none.
-QTreeWidgetItem* ListItemByKey(QTreeWidget* list, const QString& key);
+folders::ListRow* ListItemByKey(folders::ListView* list, const QString& key);
 // The first item whose tag is id; nullptr when none.
-QTreeWidgetItem* ListItemByTag(QTreeWidget* list, std::int32_t id);
+folders::ListRow* ListItemByTag(folders::ListView* list, std::int32_t id);
 // The first item whose key gives id; nullptr when none.
-QTreeWidgetItem* ListItemById(QTreeWidget* list, std::int32_t id);
+folders::ListRow* ListItemById(folders::ListView* list, std::int32_t id);
 // Removes the item keyed `key` when the list has it.
-void RemoveListItemByKey(QTreeWidget* list, const QString& key);
-void RemoveListItem(QTreeWidget* list, QTreeWidgetItem* item);
-void RemoveAllListItems(QTreeWidget* list);
+void RemoveListItemByKey(folders::ListView* list, const QString& key);
+void RemoveListItem(folders::ListView* list, folders::ListRow* item);
+void RemoveAllListItems(folders::ListView* list);
 // Makes item the only selected and current item (multiple selection off
 // meanwhile), scrolled into view.
-void SelectOnlyListItem(QTreeWidget* list, QTreeWidgetItem* item);
+void SelectOnlyListItem(folders::ListView* list, folders::ListRow* item);
 // The current item when it is selected, else the first selected one.
-QTreeWidgetItem* SelectedListItem(QTreeWidget* list);
+folders::ListRow* SelectedListItem(folders::ListView* list);
 // A new document item: key, text, icon, date column (text and sort key),
 // pages column. nullptr when the key is present.
-QTreeWidgetItem* AddDocumentListItem(QTreeWidget* list, const QString& key, const QString& text,
+folders::ListRow* AddDocumentListItem(folders::ListView* list, const QString& key, const QString& text,
                                      int image, const QString& storedDate, const QString& pages);
 // A multipage item after one of its pages went: new key "MK" + head, tag
 // head, page count one less.
-void RekeyMultipageItem(QTreeWidget* list, QTreeWidgetItem* item, std::int32_t head);
-void SetListItemText(QTreeWidgetItem* item, int column, const QString& text);
+void RekeyMultipageItem(folders::ListView* list, folders::ListRow* item, std::int32_t head);
+void SetListItemText(folders::ListRow* item, int column, const QString& text);
 // The date column of an item: display text and sort key.
-void SetListItemDate(QTreeWidgetItem* item, const QString& storedDate);
+void SetListItemDate(folders::ListRow* item, const QString& storedDate);
 // The selected node of the tree is unselected.
 void UnselectTreeNode(QTreeWidget* tree);
 

@@ -1,13 +1,13 @@
 #include "commandserver/ecf_merge_split_commands.h"
 
 #include <QPointer>
-#include <QTreeWidget>
 
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
 #include "commandserver/ecf_state.h"
 #include "editing/merge_pages.h"
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 
 namespace ECF {

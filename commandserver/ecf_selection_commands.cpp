@@ -9,6 +9,7 @@
 #include "editing/max_page.h"
 #include "folders/folder_rows.h"
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
@@ -66,7 +67,7 @@ void collectDocument(folders::MainFolders& f, const DocumentRow& row) {
   const folders::ListKind kind = folders::ListKindOf(row.template1);
   const std::int32_t pages = kind.multipage ? editing::GetMaxPage(g_dbMain, row.id) : 0;
   const QString key = folders::ItemKey(kind.prefix, row.id);
-  QTreeWidgetItem* item = ListItemByKey(f.lvFolders, key);
+  folders::ListRow* item = ListItemByKey(f.lvFolders, key);
   if (!item)
     item = AddDocumentListItem(f.lvFolders, key, row.name, kind.image, row.date,
                                pages > 0 ? QString::number(pages) : QStringLiteral(" "));
@@ -79,13 +80,13 @@ void collectDocument(folders::MainFolders& f, const DocumentRow& row) {
 void showInFolder(folders::MainFolders& f, const DocumentRow& row) {
   QPointer<folders::MainFolders> guard(&f);
   if (row.parent != f.GetParent()) {
-    RemoveAllListItems(f.tvFolders);
+    folders::ClearKeyed(f.tvFolders);
     f.FoldersLoad(row.parent, row.id, true, false);
     g_lEcfFolderId = row.parent;
     return;
   }
   const QString key = folders::ItemKey(folders::ListKindOf(row.template1).prefix, row.id);
-  if (QTreeWidgetItem* item = ListItemByKey(f.lvFolders, key)) {
+  if (folders::ListRow* item = ListItemByKey(f.lvFolders, key)) {
     SelectOnlyListItem(f.lvFolders, item);
     f.lvActiveRef_ItemAction(item);
   } else if (f.hooks.loadPicture) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <QWidget>
 
 #include "commandserver/ecf_filing_window.h"
@@ -26,7 +28,7 @@ struct Lists {
   // Items "PK<first>" to "PK<first + count - 1>", those whose index is in
   // `selected` (or all) selected.
   void fill(int first, int count, const QList<int>& selected = {}) {
-    QTreeWidget* list = part.lvActiveRef;
+    folders::ListView* list = part.lvActiveRef;
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     folders::KeyedBatch batch(list);
     for (int i = 0; i < count; ++i)

@@ -27,18 +27,24 @@
 namespace folders {
 namespace {
 
-QTreeWidget* makeView(QWidget* client, const char* name, bool tree) {
+QTreeWidget* makeTree(QWidget* client, const char* name) {
   auto* view = new QTreeWidget(client);
   view->setObjectName(QString::fromLatin1(name));
-  view->setRootIsDecorated(tree);
-  view->setHeaderHidden(tree);
-  view->setColumnCount(tree ? 1 : 3);
+  view->setRootIsDecorated(true);
+  view->setHeaderHidden(true);
+  view->setColumnCount(1);
   view->setUniformRowHeights(true);
   view->setSortingEnabled(false);
-  if (!tree) {
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->header()->setSectionsClickable(true);
-  }
+  return view;
+}
+
+ListView* makeList(QWidget* client, const char* name) {
+  auto* view = new ListView(client);
+  view->setObjectName(QString::fromLatin1(name));
+  view->setColumnCount(3);
+  view->setSortingEnabled(false);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->header()->setSectionsClickable(true);
   return view;
 }
 
@@ -54,10 +60,10 @@ QAction* findAction(const QMenu* menu, const QString& name) {
 }  // namespace
 
 MainFolders::MainFolders(QWidget* client) : QObject(client) {
-  tvFolders = makeView(client, "tvFolders", true);
-  lvFolders = makeView(client, "lvFolders", false);
-  lvSearchResults = makeView(client, "lvSearchResults", false);
-  lvFake = makeView(client, "lvFake", false);
+  tvFolders = makeTree(client, "tvFolders");
+  lvFolders = makeList(client, "lvFolders");
+  lvSearchResults = makeList(client, "lvSearchResults");
+  lvFake = makeList(client, "lvFake");
   lvSearchResults->hide();
   lvFake->hide();
   tsListView = new QTabBar(client);
@@ -69,11 +75,11 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
   txtNoResult->hide();
   lvActiveRef = lvFolders;
 
-  for (QTreeWidget* list : {lvFolders, lvSearchResults}) {
-    connect(list, &QTreeWidget::itemClicked, this, [this, list](QTreeWidgetItem* item) {
+  for (ListView* list : {lvFolders, lvSearchResults}) {
+    connect(list, &ListView::itemClicked, this, [this, list](ListRow* item) {
       if (list == lvActiveRef) lvActiveRef_ItemClick(item);
     });
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list](QTreeWidgetItem*) {
+    connect(list, &ListView::itemDoubleClicked, this, [this, list](ListRow*) {
       if (list == lvSearchResults) greyItem(list->currentItem());
       if (list == lvActiveRef) lvActiveRef_DblClick();
     });
@@ -111,7 +117,7 @@ void MainFolders::setStatus(int panel, const QString& text) {
   if (hooks.setStatusText) hooks.setStatusText(panel, text);
 }
 
-void MainFolders::greyItem(QTreeWidgetItem* item) {
+void MainFolders::greyItem(ListRow* item) {
   if (!item) return;
   const QBrush grey = lvSearchResults->palette().brush(QPalette::Disabled, QPalette::Text);
   for (int c = 0; c < 3; ++c) item->setForeground(c, grey);
@@ -143,7 +149,7 @@ bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
       if (event->type() == QEvent::MouseButtonRelease) focusRequest_ = true;
       return false;
     }
-    for (QTreeWidget* list : {lvFolders, lvSearchResults}) {
+    for (ListView* list : {lvFolders, lvSearchResults}) {
       if (list != lvActiveRef) continue;
       if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -205,7 +211,7 @@ bool MainFolders::lvMultiSelection(int* itemCount) const {
 std::int32_t MainFolders::GetCurrentDocumentId() const {
   const std::int32_t head = hooks.multiPageHeadId ? hooks.multiPageHeadId() : 0;
   const std::int32_t shown = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
-  QTreeWidgetItem* item = lvActiveRef->currentItem();
+  ListRow* item = lvActiveRef->currentItem();
   const QString key = item && item->isSelected() ? KeyOf(item) : QString();
   return CurrentDocumentId(head > 0, head, shown, item && item->isSelected() ? &key : nullptr);
 }
@@ -215,26 +221,26 @@ void MainFolders::SelectOnlyItem(int n) {
   for (int i = 1; i <= count; ++i) lvActiveRef->topLevelItem(i - 1)->setSelected(i == n);
 }
 
-bool MainFolders::IsUpItem(const QTreeWidgetItem* item) { return item && IsUpKey(KeyOf(item)); }
-bool MainFolders::IsFolderItem(const QTreeWidgetItem* item) {
+bool MainFolders::IsUpItem(const ListRow* item) { return item && IsUpKey(KeyOf(item)); }
+bool MainFolders::IsFolderItem(const ListRow* item) {
   return item && IsFolderKey(KeyOf(item));
 }
-bool MainFolders::IsPictureItem(const QTreeWidgetItem* item) {
+bool MainFolders::IsPictureItem(const ListRow* item) {
   return item && IsPictureKey(KeyOf(item));
 }
-bool MainFolders::IsStoredFileItem(const QTreeWidgetItem* item) {
+bool MainFolders::IsStoredFileItem(const ListRow* item) {
   return item && IsStoredFileKey(KeyOf(item));
 }
-bool MainFolders::IsMultipageItem(const QTreeWidgetItem* item) {
+bool MainFolders::IsMultipageItem(const ListRow* item) {
   return item && IsMultipageKey(KeyOf(item));
 }
 
 void MainFolders::tsListView_Click() { SwitchTab(); }
 
 void MainFolders::SelectAllItems() {
-  QTreeWidget* list = lvActiveRef;
+  ListView* list = lvActiveRef;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
+    ListRow* item = list->topLevelItem(i);
     if (!IsUpItem(item)) item->setSelected(true);
   }
   int n = 0;
@@ -245,9 +251,9 @@ void MainFolders::SelectAllItems() {
   lvActiveRef_ItemAction(list->selectedItems().value(0));
 }
 
-void MainFolders::lvActiveRef_ItemAction(QTreeWidgetItem* item) {
+void MainFolders::lvActiveRef_ItemAction(ListRow* item) {
   if (g_bOccupied) return;
-  QPointer<QTreeWidget> list = lvActiveRef;
+  QPointer<ListView> list = lvActiveRef;
   if (!item || lvMultiSelection()) {
     if (hooks.showViewer) hooks.showViewer(false);
     if (hooks.deInitViewer) hooks.deInitViewer();
@@ -293,13 +299,13 @@ void MainFolders::lvActiveRef_ItemAction(QTreeWidgetItem* item) {
 }
 
 void MainFolders::SelectListItem(int n, bool force) {
-  QTreeWidget* list = lvActiveRef;
+  ListView* list = lvActiveRef;
   const int count = list->topLevelItemCount();
   if (n < 1 || n > count) {
     lvActiveRef_ItemAction(count == 0 ? nullptr : list->topLevelItem(0));
     return;
   }
-  QTreeWidgetItem* item = list->topLevelItem(n - 1);
+  ListRow* item = list->topLevelItem(n - 1);
   if (IsStoredFileItem(item)) {
     if (hooks.loadPicture) hooks.loadPicture(0);
     shownDocumentId_ = 0;
@@ -315,7 +321,7 @@ void MainFolders::SelectListItem(int n, bool force) {
 
 // --- Clicks --------------------------------------------------------------------
 
-void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {
+void MainFolders::lvActiveRef_ItemClick(ListRow* item) {
   InputLockScope lock(0);
   // Whatever fails below, the state computation is switched on again and run.
   struct StateScope {
@@ -331,13 +337,13 @@ void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {
   } state(this);
   if (!item) return;
   try {
-    QPointer<QTreeWidget> list = lvActiveRef;
+    QPointer<ListView> list = lvActiveRef;
     const QString key = KeyOf(item);
     emit ItemOpening(item);
     if (!list) return;
     lvActiveRef_ItemAction(KeysOf(list).find(key));
     if (list && list == lvSearchResults && !lvMultiSelection())
-      if (QTreeWidgetItem* again = KeysOf(list).find(key)) showHitFolder(again);
+      if (ListRow* again = KeysOf(list).find(key)) showHitFolder(again);
   } catch (const dao::DaoError& e) {
     User::WriteLog(e.description() + QStringLiteral(" (") + QString::number(e.number()) +
                        QLatin1Char(')'),
@@ -347,7 +353,7 @@ void MainFolders::lvActiveRef_ItemClick(QTreeWidgetItem* item) {
   }
 }
 
-void MainFolders::showHitFolder(QTreeWidgetItem* item) {
+void MainFolders::showHitFolder(ListRow* item) {
   dao::Database* d = db();
   if (!d) throw dao::DaoError::make(91);
   const std::int32_t tag = TagOf(item).toInt();
@@ -389,8 +395,8 @@ void MainFolders::lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& po
     bool& flag;
     ~Reset() { flag = false; }
   } reset{pressing_};
-  QPointer<QTreeWidget> list = lvActiveRef;
-  QTreeWidgetItem* item = list->itemAt(pos);
+  QPointer<ListView> list = lvActiveRef;
+  ListRow* item = list->itemAt(pos);
   m_itemPressed = KeyOf(item);
   if (button != Qt::RightButton) return;
   if (item && !item->isSelected()) {
@@ -442,8 +448,8 @@ void MainFolders::lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& po
 void MainFolders::lvActiveRef_DblClick() {
   if (g_bOccupied) return;
   try {
-    QTreeWidget* list = lvActiveRef;
-    QTreeWidgetItem* item = list->currentItem();
+    ListView* list = lvActiveRef;
+    ListRow* item = list->currentItem();
     const QString key = KeyOf(item);
     if (item && IsFolderKey(key)) {
       if (m_bHiddenDocList) return;
@@ -475,7 +481,7 @@ void MainFolders::piOpenLocation_Click() {
     ~Restore() { QGuiApplication::restoreOverrideCursor(); }
   } restore;
   try {
-    QTreeWidgetItem* item = lvActiveRef->currentItem();
+    ListRow* item = lvActiveRef->currentItem();
     if (!item) return;
     dao::Database* d = db();
     if (!d) return;

@@ -25,6 +25,7 @@
 
 #include "folders/folder_ancestry.h"
 #include "folders/list_sort.h"
+#include "folders/list_view.h"
 
 class QLabel;
 class QMenu;
@@ -53,7 +54,7 @@ struct MainFoldersHooks {
   std::function<void(std::int32_t)> loadPicture;
   // The viewer's InitViewer(item, show). Without it the single-page road is
   // taken: loadPicture with the item's Tag (a multipage item shows its head).
-  std::function<void(QTreeWidgetItem*, bool)> initViewer;
+  std::function<void(ListRow*, bool)> initViewer;
   std::function<void(bool)> showViewer;      // ShowViewer
   std::function<void()> deInitViewer;        // DeInitViewer
   std::function<void(int)> jumpToPage;       // JumpToPage(page)
@@ -93,13 +94,13 @@ class MainFolders : public QObject {
   MainFoldersHooks hooks;
 
   QTreeWidget* tvFolders = nullptr;
-  QTreeWidget* lvFolders = nullptr;
-  QTreeWidget* lvSearchResults = nullptr;
-  QTreeWidget* lvFake = nullptr;
+  ListView* lvFolders = nullptr;
+  ListView* lvSearchResults = nullptr;
+  ListView* lvFake = nullptr;
   QTabBar* tsListView = nullptr;
   QLabel* txtNoResult = nullptr;
   // The list on show: lvFolders or lvSearchResults.
-  QTreeWidget* lvActiveRef = nullptr;
+  ListView* lvActiveRef = nullptr;
 
   // The list shows documents gathered from several folders.
   bool m_bMixedContent = false;
@@ -119,16 +120,16 @@ class MainFolders : public QObject {
 
   // --- Item keys ---
   // Kind tests of a list item or tree node by its key (false for none).
-  static bool IsUpItem(const QTreeWidgetItem* item);
-  static bool IsFolderItem(const QTreeWidgetItem* item);
-  static bool IsPictureItem(const QTreeWidgetItem* item);
-  static bool IsStoredFileItem(const QTreeWidgetItem* item);
-  static bool IsMultipageItem(const QTreeWidgetItem* item);
+  static bool IsUpItem(const ListRow* item);
+  static bool IsFolderItem(const ListRow* item);
+  static bool IsPictureItem(const ListRow* item);
+  static bool IsStoredFileItem(const ListRow* item);
+  static bool IsMultipageItem(const ListRow* item);
 
   // --- Lists (document list interaction) ---
   // Shows the item in the viewer and selects it; nullptr or several
   // selected items empty the viewer.
-  void lvActiveRef_ItemAction(QTreeWidgetItem* item);
+  void lvActiveRef_ItemAction(ListRow* item);
   // Selects and shows item n (1-based) of the list on show.
   void SelectListItem(int n, bool force);
   void SelectOnlyItem(int n);
@@ -138,7 +139,7 @@ class MainFolders : public QObject {
   // selected item's row, else the shown id (0 or -1: none).
   std::int32_t GetCurrentDocumentId() const;
   // A click on an item of the list on show; list lock held throughout.
-  void lvActiveRef_ItemClick(QTreeWidgetItem* item);
+  void lvActiveRef_ItemClick(ListRow* item);
   // A press on the list on show at pos (viewport coordinates).
   void lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& pos);
   void lvActiveRef_DblClick();
@@ -181,9 +182,9 @@ class MainFolders : public QObject {
   void lvFolders_ColumnClick(int column);        // 1-based
   void lvSearchResults_ColumnClick(int column);  // 1-based
   // Sorts a list on column c (1-based) by the sort texts of its cells.
-  void SortListView(QTreeWidget* list, int column, SortKind kind, bool ascending);
+  void SortListView(ListView* list, int column, SortKind kind, bool ascending);
   // After a sort until a filler empties the list.
-  bool IsSortedMode(const QTreeWidget* list) const;
+  bool IsSortedMode(const ListView* list) const;
   // In sorted mode, sorts the search results again as the user's last column
   // click did (equal rows keep their order); otherwise nothing.
   void ResortSearchResults();
@@ -191,7 +192,7 @@ class MainFolders : public QObject {
  signals:
   // Emitted inside the handlers, with the lock held: the opening of the
   // clicked item or node.
-  void ItemOpening(QTreeWidgetItem* item);
+  void ItemOpening(folders::ListRow* item);
   void NodeOpening(QTreeWidgetItem* node);
 
  protected:
@@ -201,8 +202,8 @@ class MainFolders : public QObject {
   dao::Database* db() const;
   void setState();
   void setStatus(int panel, const QString& text);
-  void greyItem(QTreeWidgetItem* item);
-  void showHitFolder(QTreeWidgetItem* item);
+  void greyItem(ListRow* item);
+  void showHitFolder(ListRow* item);
   void reportLoadError(int number, const QString& description, const QString& key);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                       const QString& name);

@@ -48,7 +48,7 @@ struct Window {
     part.hooks.setStatusText = [this](int panel, const QString& text) { status[panel] << text; };
     part.tvFolders->setGeometry(0, 0, 300, 300);
     part.tsListView->setGeometry(0, 300, 300, 24);
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setGeometry(0, 330, 300, 300);
     client.resize(320, 640);
     client.show();
@@ -66,14 +66,14 @@ struct Window {
     for (int i = 0; n && i < n->childCount(); ++i) out << n->child(i)->text(0);
     return out;
   }
-  QStringList listTexts(QTreeWidget* list) {
+  QStringList listTexts(folders::ListView* list) {
     QStringList out;
     for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
     return out;
   }
   // A search hit as the search adds it.
-  QTreeWidgetItem* addHit(const QString& key, std::int32_t tag, const QString& text) {
-    QTreeWidgetItem* item = folders::AddKeyedItem(part.lvSearchResults, nullptr, key, text);
+  folders::ListRow* addHit(const QString& key, std::int32_t tag, const QString& text) {
+    folders::ListRow* item = folders::AddKeyedItem(part.lvSearchResults, nullptr, key, text);
     folders::SetTag(item, 0, tag);
     item->setText(1, QStringLiteral("\\somewhere"));
     folders::SetCellKey(item, 1, key);
@@ -81,7 +81,7 @@ struct Window {
     folders::SetCellKey(item, 2, QStringLiteral("DT20040105"));
     return item;
   }
-  void click(QTreeWidget* view, QTreeWidgetItem* item, Qt::MouseButton b = Qt::LeftButton) {
+  void click(folders::ListView* view, folders::ListRow* item, Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseClick(view->viewport(), b, {}, view->visualItemRect(item).center());
   }
 };
@@ -125,12 +125,12 @@ TEST(FolderLoad, ListsEveryKindWithKeysPagesAndDatesAndBuildsTheLocation) {
       {udf, QStringLiteral("UK%1").arg(udf), 8, " ", "DT20040105"},
       {low, QStringLiteral("UK%1").arg(low), 8, " ", "DT20040105"},
   };
-  QTreeWidget* list = w.part.lvFolders;
+  folders::ListView* list = w.part.lvFolders;
   ASSERT_EQ(list->topLevelItemCount(), 6);
   EXPECT_EQ(folders::KeysOf(list).size(), 6);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    QTreeWidgetItem* item = list->topLevelItem(i);
+    folders::ListRow* item = list->topLevelItem(i);
     EXPECT_EQ(KeyOf(item), expected[i].key);
     EXPECT_EQ(TagOf(item).toInt(), expected[i].id);
     EXPECT_EQ(folders::ImageOf(item), expected[i].image);
@@ -345,7 +345,7 @@ TEST(ListClicks, SearchHitsShowTheirFolderOrSayTheyAreGone) {
   w.addHit(QStringLiteral("PK%1").arg(gone), gone, "gone");
   w.db.execute("DELETE FROM Folders WHERE ID = ?1", {gone});
   w.part.SelectTab(2);
-  QTreeWidget* list = w.part.lvSearchResults;
+  folders::ListView* list = w.part.lvSearchResults;
 
   w.click(list, list->topLevelItem(0));
   ASSERT_NE(w.node(y), nullptr);
@@ -419,7 +419,7 @@ TEST(ListClicks, RightPressSetsThePopUp) {
                  QStringLiteral("doc %1").arg(i));
       w.part.SelectTab(2);
     }
-    QTreeWidget* list = w.part.lvActiveRef;
+    folders::ListView* list = w.part.lvActiveRef;
     for (int i = 0; i < 3; ++i) list->topLevelItem(i)->setSelected(c.row != 0);
     QMenu menu;
     for (const char* name : {"miMerge", "piOpenDoc", "piProperties", "piOpenLocation", "piDelete"})
@@ -463,7 +463,7 @@ TEST(ListClicks, DoubleClickOpensAFolderHitOrAStoredFile) {
   };
   w.addHit(QStringLiteral("FK%1").arg(f), f, "F");
   w.part.SelectTab(2);
-  QTreeWidget* list = w.part.lvSearchResults;
+  folders::ListView* list = w.part.lvSearchResults;
   const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -473,7 +473,7 @@ TEST(ListClicks, DoubleClickOpensAFolderHitOrAStoredFile) {
   ASSERT_EQ(w.part.lvFolders->topLevelItemCount(), 2);
 
   MessageBoxAnswerer answerer;
-  QTreeWidgetItem* fileItem = folders::GetListItem(folders::KeysOf(w.part.lvFolders), file);
+  folders::ListRow* fileItem = folders::GetListItem(folders::KeysOf(w.part.lvFolders), file);
   w.part.lvFolders->setCurrentItem(fileItem);
   QTest::keyClick(w.part.lvFolders, Qt::Key_Return);
   EXPECT_EQ(opened, (QList<std::int32_t>{file}));
@@ -490,7 +490,7 @@ TEST(NumberShift, KeypadPlusRenamesTheSelectedRowsAndStopsAtAnError) {
   const auto c = Add(w.db, Row("c Scan 10", f, false, "FFSTR_TXT"));
   const auto d = Add(w.db, Row(fifty, f));
   w.part.FoldersLoad(f, 0, true, false);
-  QTreeWidget* list = w.part.lvFolders;
+  folders::ListView* list = w.part.lvFolders;
   list->clearSelection();
   list->topLevelItem(0)->setSelected(true);
   list->topLevelItem(2)->setSelected(true);
@@ -531,7 +531,7 @@ TEST(ListPanes, HeaderClicksSortAndTabsSetTheStatus) {
   Add(w.db, Row("c", f, false, {}, "20040101"));
   w.part.InitListViews();
   w.part.FoldersLoad(f, 0, true, false);
-  QTreeWidget* list = w.part.lvFolders;
+  folders::ListView* list = w.part.lvFolders;
   QHeaderView* header = list->header();
   auto clickHeader = [&](int section) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -672,7 +672,7 @@ TEST(ListSize, AHundredThousandRowsKeepTheirKeysTagsAndSort) {
   const std::int32_t f = AddManyDocuments(w.db, kRows);
   w.part.InitListViews();
   w.part.FoldersLoad(f, 0, true, false);
-  QTreeWidget* list = w.part.lvFolders;
+  folders::ListView* list = w.part.lvFolders;
   ASSERT_EQ(list->topLevelItemCount(), kRows);
   EXPECT_EQ(folders::KeysOf(list).size(), kRows);
   EXPECT_TRUE(w.status[2].last().startsWith("100000"));
@@ -682,7 +682,7 @@ TEST(ListSize, AHundredThousandRowsKeepTheirKeysTagsAndSort) {
   auto checkKeysAndOrder = [&](bool ascending) {
     QString previous;
     for (int i = 0; i < kRows; ++i) {
-      QTreeWidgetItem* item = list->topLevelItem(i);
+      folders::ListRow* item = list->topLevelItem(i);
       const std::int32_t id = folders::lvSubstractIDFromKey(KeyOf(item));
       ASSERT_GT(id, 0) << i;
       ASSERT_EQ(folders::GetListItem(folders::KeysOf(list), id), item) << i;

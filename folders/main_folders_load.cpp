@@ -34,12 +34,12 @@ struct WaitCursor {
 // The list as the number shift sees it.
 class ListAdapter : public NumberShiftList {
  public:
-  explicit ListAdapter(QTreeWidget* list) : list_(list) {}
+  explicit ListAdapter(ListView* list) : list_(list) {}
   int count() const override { return list_->topLevelItemCount(); }
   int selectedCount() const override { return int(list_->selectedItems().size()); }
   bool isSelected(int i) const override { return list_->topLevelItem(i)->isSelected(); }
   int currentSelected() const override {
-    QTreeWidgetItem* item = list_->currentItem();
+    ListRow* item = list_->currentItem();
     if (!item || !item->isSelected()) return -1;
     return list_->indexOfTopLevelItem(item);
   }
@@ -48,10 +48,10 @@ class ListAdapter : public NumberShiftList {
   void setText(int i, const QString& text) override { list_->topLevelItem(i)->setText(0, text); }
 
  private:
-  QTreeWidget* list_;
+  ListView* list_;
 };
 
-QVariant cellTag(const QTreeWidgetItem* item, int column) { return TagOf(item, column); }
+QVariant cellTag(const ListRow* item, int column) { return TagOf(item, column); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
                               bool bReloadParent) {
   m_bMixedContent = false;
   User::WriteLog(QStringLiteral("Load folder [%1]").arg(id), true, LOG_INFO);
-  QPointer<QTreeWidget> list = lvFolders;
+  QPointer<ListView> list = lvFolders;
   QString currentKey;
   // Each step that fails costs one box; 3343 and 91 end the load.
   auto step = [&](const std::function<void()>& body) -> bool {
@@ -127,7 +127,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
     for (const FolderListRow& row : listing.rows) {
       currentKey = row.key;
       step([&] {
-        QTreeWidgetItem* item = batch.add(row.key, row.text, row.image);
+        ListRow* item = batch.add(row.key, row.text, row.image);
         if (!item) throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection"));
         item->setText(1, row.pages);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -139,7 +139,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
     batch.place();
   }
   if (!hidden) {
-    QTreeWidgetItem* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;
+    ListRow* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;
     if (!wanted) {
       SelectListItem(0, false);
     } else {
@@ -155,7 +155,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
 }
 
 void MainFolders::FoldersReload() {
-  QTreeWidgetItem* item = lvActiveRef->currentItem();
+  ListRow* item = lvActiveRef->currentItem();
   FoldersLoad(currentFolder_, item && item->isSelected() ? TagOf(item).toInt() : 0, true, false);
 }
 
@@ -212,7 +212,7 @@ void MainFolders::SwitchTab() {
   lvSearchResults->setSelectionMode(txtNoResult->isHidden() ? QAbstractItemView::ExtendedSelection
                                                            : QAbstractItemView::SingleSelection);
   if (tab != lastTab_ || searching) {
-    QTreeWidgetItem* item = lvActiveRef->currentItem();
+    ListRow* item = lvActiveRef->currentItem();
     if (!item || !item->isSelected()) {
       if (hooks.deInitViewer) hooks.deInitViewer();
       if (hooks.showViewer) hooks.showViewer(false);
@@ -265,28 +265,26 @@ void MainFolders::InitListViews() {
 
 // --- Sorting -------------------------------------------------------------------
 
-bool MainFolders::IsSortedMode(const QTreeWidget* list) const {
+bool MainFolders::IsSortedMode(const ListView* list) const {
   return list == lvFolders ? sortedDocs_ : list == lvSearchResults ? sortedSearch_ : false;
 }
 
-void MainFolders::SortListView(QTreeWidget* list, int column, SortKind kind, bool ascending) {
+void MainFolders::SortListView(ListView* list, int column, SortKind kind, bool ascending) {
   if (!list || column < 1 || column > list->columnCount()) return;
   WaitCursor wait;
   const int col = column - 1;
-  QList<QTreeWidgetItem*> items = list->invisibleRootItem()->takeChildren();
-  SortRows<QTreeWidgetItem*>(
-      items,
-      [&](QTreeWidgetItem* const& item) {
-        return SortText(kind, column, KeyOf(item, col), item->text(col), ascending);
+  list->sortRows(
+      [&](const ListRow& item) {
+        return SortText(kind, column, KeyOf(&item, col), item.text(col), ascending);
       },
       ascending);
   // The cells keep their own texts; each Tag of the sorted column holds its
   // old value as text, as the list has always left it.
-  for (QTreeWidgetItem* item : items) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    ListRow* item = list->topLevelItem(i);
     const QVariant tag = cellTag(item, col);
     SetTag(item, col, tag.isValid() ? tag.toString() : QString());
   }
-  list->addTopLevelItems(items);
   if (list == lvFolders) sortedDocs_ = true;
   if (list == lvSearchResults) sortedSearch_ = true;
 }

@@ -16,9 +16,10 @@ struct Folders {
   QWidget client;
   folders::MainFolders part{&client};
   Folders() {
-    for (QTreeWidget* v : {part.tvFolders, part.lvFolders, part.lvSearchResults}) {
-      for (const char* text : {"one", "two", "three"})
-        new QTreeWidgetItem(v, {QString::fromLatin1(text)});
+    for (const char* text : {"one", "two", "three"}) {
+      new QTreeWidgetItem(part.tvFolders, {QString::fromLatin1(text)});
+      for (folders::ListView* v : {part.lvFolders, part.lvSearchResults})
+        v->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{QString::fromLatin1(text)}));
     }
     part.tvFolders->setGeometry(0, 0, 200, 150);
     part.lvFolders->setGeometry(0, 160, 200, 150);
@@ -30,7 +31,8 @@ struct Folders {
     SubClass::SubclassList(part.lvSearchResults);
     SubClass::SubclassTree(part.tvFolders);
   }
-  static void click(QTreeWidget* view, int row) {
+  template <typename View>
+  static void click(View* view, int row) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualItemRect(view->topLevelItem(row)).center());
   }
@@ -38,8 +40,8 @@ struct Folders {
 
 TEST(FolderClicks, AClickDuringTheOpeningOfAnItemIsDropped) {
   Folders f;
-  QList<QTreeWidgetItem*> opened;
-  QObject::connect(&f.part, &folders::MainFolders::ItemOpening, [&](QTreeWidgetItem* item) {
+  QList<folders::ListRow*> opened;
+  QObject::connect(&f.part, &folders::MainFolders::ItemOpening, [&](folders::ListRow* item) {
     opened << item;
     EXPECT_TRUE(g_bInputLock[0]);
     EXPECT_FALSE(g_bInputLock[1]);
@@ -70,7 +72,7 @@ TEST(FolderClicks, OnlyTheListOnShowOpensItsItems) {
   Folders f;
   int opened = 0;
   QObject::connect(&f.part, &folders::MainFolders::ItemOpening,
-                   [&](QTreeWidgetItem*) { ++opened; });
+                   [&](folders::ListRow*) { ++opened; });
   f.part.lvSearchResults->show();
   f.part.lvSearchResults->raise();
   Folders::click(f.part.lvSearchResults, 0);
@@ -98,7 +100,9 @@ TEST(FolderItems, KindTestsAndDescendantsByKey) {
   QTreeWidgetItem* a = folders::AddKeyedItem(tv, root, "FK1", "A");
   QTreeWidgetItem* b = folders::AddKeyedItem(tv, a, "FK2", "B");
   QTreeWidgetItem* other = folders::AddKeyedItem(tv, root, "FK3", "C");
-  QTreeWidgetItem* listed = folders::AddKeyedItem(f.part.lvFolders, nullptr, "FK2", "B");
+  // An item of another view under the same key.
+  QTreeWidget elsewhere;
+  QTreeWidgetItem* listed = folders::AddKeyedItem(&elsewhere, nullptr, "FK2", "B");
   struct Case {
     const QTreeWidgetItem* node;
     const QTreeWidgetItem* target;
@@ -123,7 +127,7 @@ TEST(FolderItems, KindTestsAndDescendantsByKey) {
   };
   using M = folders::MainFolders;
   for (const Kind& k : kinds) {
-    QTreeWidgetItem* item =
+    folders::ListRow* item =
         folders::AddKeyedItem(f.part.lvSearchResults, nullptr, QString::fromLatin1(k.key), "x");
     EXPECT_EQ(M::IsUpItem(item), k.up) << k.key;
     EXPECT_EQ(M::IsFolderItem(item), k.folder) << k.key;

@@ -1,38 +1,38 @@
 #include "folders/search_results.h"
 
-#include <QTreeWidget>
+#include <memory>
 
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 
 namespace folders {
 
-bool AddSearchResult(QTreeWidget* list, const SearchResultRow& row) {
+bool AddSearchResult(ListView* list, const SearchResultRow& row) {
   if (!list) return false;
-  KeyIndex<QTreeWidgetItem>& keys = KeysOf(list);
-  if (keys.contains(row.key)) return false;
+  if (KeysOf(list).contains(row.key)) return false;
   // Filled before it joins the list, so the list is told of it once.
-  auto* item = new QTreeWidgetItem(QStringList{row.text, row.location, row.date});
+  auto owned = std::make_unique<ListRow>(QStringList{row.text, row.location, row.date});
+  ListRow* item = owned.get();
   SetCellKey(item, 0, row.key);
   SetCellKey(item, 1, row.key);
   SetCellKey(item, 2, row.dateKey);
   SetTag(item, 0, row.tag);
   const QBrush text = list->palette().brush(QPalette::Text);
   for (int c = 0; c < 3; ++c) item->setForeground(c, text);
-  keys.add(row.key, item);
-  list->addTopLevelItem(item);
   SetImage(item, row.image);  // the icon comes from the list's image table
+  list->addTopLevelItem(std::move(owned));
   item->setSelected(false);
   return true;
 }
 
-bool HasSearchResult(QTreeWidget* list, const QString& key) {
+bool HasSearchResult(ListView* list, const QString& key) {
   return list && KeysOf(list).contains(key);
 }
 
-void ClearSearchResults(QTreeWidget* list) {
+void ClearSearchResults(ListView* list) {
   if (list) ClearKeyed(list);
 }
 
-int SearchResultCount(const QTreeWidget* list) { return list ? list->topLevelItemCount() : 0; }
+int SearchResultCount(const ListView* list) { return list ? list->topLevelItemCount() : 0; }
 
 }  // namespace folders

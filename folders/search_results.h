@@ -7,9 +7,11 @@
 #include <QString>
 #include <cstdint>
 
-class QTreeWidget;
+
 
 namespace folders {
+
+class ListView;
 
 struct SearchResultRow {
   QString key;
@@ -23,11 +25,11 @@ struct SearchResultRow {
 
 // Appends the entry, not selected, in the list's text colour. False, and
 // nothing changes, when its key is listed already.
-bool AddSearchResult(QTreeWidget* list, const SearchResultRow& row);
+bool AddSearchResult(ListView* list, const SearchResultRow& row);
 // Whether an entry with exactly this key is listed.
-bool HasSearchResult(QTreeWidget* list, const QString& key);
+bool HasSearchResult(ListView* list, const QString& key);
 // Removes every entry.
-void ClearSearchResults(QTreeWidget* list);
-int SearchResultCount(const QTreeWidget* list);
+void ClearSearchResults(ListView* list);
+int SearchResultCount(const ListView* list);
 
 }  // namespace folders

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "folders/list_view.h"
+
 namespace folders {
 namespace {
 
@@ -60,9 +62,9 @@ const QIcon& iconFor(QTreeWidget* view, KeyIndexHolder& holder, int image) {
 
 KeyIndex<QTreeWidgetItem>& KeysOf(QTreeWidget* view) { return ensureHolder(view).keys; }
 
-KeyedBatch::KeyedBatch(QTreeWidget* view) : view_(view) {}
+KeyedBatch<QTreeWidget>::KeyedBatch(QTreeWidget* view) : view_(view) {}
 
-KeyedBatch::~KeyedBatch() {
+KeyedBatch<QTreeWidget>::~KeyedBatch() {
   if (items_.isEmpty()) return;
   KeyIndex<QTreeWidgetItem>& keys = KeysOf(view_);
   for (QTreeWidgetItem* item : items_) {
@@ -71,7 +73,7 @@ KeyedBatch::~KeyedBatch() {
   }
 }
 
-QTreeWidgetItem* KeyedBatch::add(const QString& key, const QString& text, int image) {
+QTreeWidgetItem* KeyedBatch<QTreeWidget>::add(const QString& key, const QString& text, int image) {
   KeyIndexHolder& holder = ensureHolder(view_);
   if (holder.keys.contains(key)) return nullptr;
   auto* item = new QTreeWidgetItem(QStringList{text});
@@ -83,7 +85,7 @@ QTreeWidgetItem* KeyedBatch::add(const QString& key, const QString& text, int im
   return item;
 }
 
-void KeyedBatch::place(QTreeWidgetItem* parent) {
+void KeyedBatch<QTreeWidget>::place(QTreeWidgetItem* parent) {
   (parent ? parent : view_->invisibleRootItem())->addChildren(items_);
   items_.clear();
 }
@@ -142,6 +144,73 @@ void SetImage(QTreeWidgetItem* item, int image) {
 }
 
 QTreeWidgetItem* GetNode(QTreeWidget* view, std::int64_t id, const QString& prefix) {
+  return KeysOf(view).find(ItemKey(prefix, id));
+}
+
+// --- Document lists ---
+
+KeyIndex<ListRow>& KeysOf(ListView* view) { return view->listModel()->keys(); }
+
+ListRow* AddKeyedItem(ListView* view, std::nullptr_t, const QString& key, const QString& text,
+                      int position) {
+  if (KeysOf(view).contains(key)) return nullptr;
+  auto row = std::make_unique<ListRow>(QStringList{text});
+  row->setData(0, kKeyRole, key);
+  return view->insertTopLevelItem(position, std::move(row));
+}
+
+KeyedBatch<ListView>::KeyedBatch(ListView* view) : view_(view) {}
+
+KeyedBatch<ListView>::~KeyedBatch() = default;
+
+ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int image) {
+  if (KeysOf(view_).contains(key) || keys_.contains(key)) return nullptr;
+  keys_.insert(key);
+  auto row = std::make_unique<ListRow>(QStringList{text});
+  row->setData(0, kKeyRole, key);
+  row->setData(0, kImageRole, image);
+  rows_.push_back(std::move(row));
+  return rows_.back().get();
+}
+
+void KeyedBatch<ListView>::place(std::nullptr_t) {
+  // Into an empty list the rows go as one reset, which the view takes with
+  // the least work.
+  if (view_->topLevelItemCount() == 0)
+    view_->replaceItems(std::move(rows_));
+  else
+    view_->addTopLevelItems(std::move(rows_));
+  rows_.clear();
+  keys_.clear();
+}
+
+void RemoveKeyedItem(ListView* view, ListRow* item) {
+  if (!item) return;
+  const int i = view->indexOfTopLevelItem(item);
+  if (i >= 0) view->takeTopLevelItem(i);  // the key goes with the row
+}
+
+void ClearKeyed(ListView* view) { view->clear(); }
+
+QString KeyOf(const ListRow* item, int column) {
+  return item ? item->data(column, kKeyRole).toString() : QString();
+}
+
+void SetCellKey(ListRow* item, int column, const QString& key) {
+  item->setData(column, kKeyRole, key);
+}
+
+QVariant TagOf(const ListRow* item, int column) {
+  return item ? item->data(column, kTagRole) : QVariant();
+}
+
+void SetTag(ListRow* item, int column, const QVariant& tag) { item->setData(column, kTagRole, tag); }
+
+int ImageOf(const ListRow* item) { return item ? item->data(0, kImageRole).toInt() : 0; }
+
+void SetImage(ListRow* item, int image) { item->setData(0, kImageRole, image); }
+
+ListRow* GetNode(ListView* view, std::int64_t id, const QString& prefix) {
   return KeysOf(view).find(ItemKey(prefix, id));
 }
 

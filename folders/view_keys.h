@@ -5,8 +5,12 @@
 // walk over the items.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "folders/item_keys.h"
 
@@ -14,6 +18,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace folders {
+
+class ListRow;
+class ListView;
 
 // Item data roles: the cell's key, its Tag, the item's image index.
 inline constexpr int kKeyRole = Qt::UserRole + 1;
@@ -31,7 +38,13 @@ QTreeWidgetItem* AddKeyedItem(QTreeWidget* view, QTreeWidgetItem* parent, const 
 // parent, which costs far less than adding them one by one. Each is entered
 // in the view's index when made, so a key is refused as AddKeyedItem refuses
 // it; items never placed are taken out of the index and deleted.
-class KeyedBatch {
+template <typename View>
+class KeyedBatch;
+KeyedBatch(QTreeWidget*) -> KeyedBatch<QTreeWidget>;
+KeyedBatch(ListView*) -> KeyedBatch<ListView>;
+
+template <>
+class KeyedBatch<QTreeWidget> {
  public:
   explicit KeyedBatch(QTreeWidget* view);
   ~KeyedBatch();
@@ -64,5 +77,39 @@ void SetImage(QTreeWidgetItem* item, int image);
 // The node or item keyed prefix + id (KeyPrefix of GetNode / GetListItem).
 QTreeWidgetItem* GetNode(QTreeWidget* view, std::int64_t id,
                          const QString& prefix = kFolderPrefix);
+
+// The same on a document list (folders/list_view.h). A list is flat: rows
+// are added at its top level; its key index lives in its model and follows
+// every row placed in or taken out of it.
+KeyIndex<ListRow>& KeysOf(ListView* view);
+ListRow* AddKeyedItem(ListView* view, std::nullptr_t parent, const QString& key,
+                      const QString& text, int position = -1);
+// Rows made for one list and placed at its end in one insertion. A key in
+// the list or made earlier in the batch is refused; rows never placed go
+// with the batch.
+template <>
+class KeyedBatch<ListView> {
+ public:
+  explicit KeyedBatch(ListView* view);
+  ~KeyedBatch();
+  KeyedBatch(const KeyedBatch&) = delete;
+  KeyedBatch& operator=(const KeyedBatch&) = delete;
+  ListRow* add(const QString& key, const QString& text, int image);
+  void place(std::nullptr_t parent = nullptr);
+
+ private:
+  ListView* view_;
+  std::vector<std::unique_ptr<ListRow>> rows_;
+  QSet<QString> keys_;
+};
+void RemoveKeyedItem(ListView* view, ListRow* item);
+void ClearKeyed(ListView* view);
+QString KeyOf(const ListRow* item, int column = 0);
+void SetCellKey(ListRow* item, int column, const QString& key);
+QVariant TagOf(const ListRow* item, int column = 0);
+void SetTag(ListRow* item, int column, const QVariant& tag);
+int ImageOf(const ListRow* item);
+void SetImage(ListRow* item, int image);
+ListRow* GetNode(ListView* view, std::int64_t id, const QString& prefix = kFolderPrefix);
 
 }  // namespace folders

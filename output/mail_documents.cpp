@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -67,7 +67,7 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
     }
 
     const bool bCompress = ReadCompressMail() == 1;
-    QPointer<QTreeWidget> list = hooks.activeList ? hooks.activeList() : nullptr;
+    QPointer<folders::ListView> list = hooks.activeList ? hooks.activeList() : nullptr;
     if (list && list->isEnabled() && list->isVisible()) list->setFocus();
 
     const QString folder = MakeMailFolder(FileOperations::GetTempDir());

@@ -8,13 +8,16 @@
 
 #include "output/mail_naming.h"
 
-class QTreeWidget;
+namespace folders {
+class ListView;
+class ListRow;
+}  // namespace folders
 
 namespace output {
 
 // The selected items, in list order.
-std::vector<MailItem> SelectedMailItems(QTreeWidget* list);
+std::vector<MailItem> SelectedMailItems(folders::ListView* list);
 // The list's selected (current) item; nothing when it has none.
-std::optional<MailItem> CurrentMailItem(QTreeWidget* list);
+std::optional<MailItem> CurrentMailItem(folders::ListView* list);
 
 }  // namespace output

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <QWidget>
 
 #include "folders/item_keys.h"
@@ -86,7 +86,7 @@ QString MainExport::folderPathOf(const QVariant& parent, std::int32_t nBaseId) c
 
 void MainExport::ExportSelection(bool bCurrentPage) {
   if (hooks.occupied && hooks.occupied()) return;
-  QPointer<QTreeWidget> list = hooks.activeList ? hooks.activeList() : nullptr;
+  QPointer<folders::ListView> list = hooks.activeList ? hooks.activeList() : nullptr;
   QPointer<QWidget> owner = window();
   if (list && list->isEnabled() && list->isVisible()) list->setFocus();
   const std::vector<ExportListEntry> selected = SelectedListEntries(list);

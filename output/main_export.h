@@ -19,7 +19,10 @@
 
 #include "database/sub_tree.h"
 
-class QTreeWidget;
+namespace folders {
+class ListView;
+class ListRow;
+}  // namespace folders
 class QWidget;
 class frmProgress;
 
@@ -38,7 +41,7 @@ namespace output {
 
 struct ExportHooks {
   std::function<QWidget*()> mainWindow;
-  std::function<QTreeWidget*()> activeList;      // lvActiveRef
+  std::function<folders::ListView*()> activeList;      // lvActiveRef
   std::function<dao::Database*()> mainDatabase;  // the open main database
   std::function<bool()> occupied;                // g_bOccupied
   std::function<void(bool occupied, bool setFocus)> setOccupied;
@@ -123,6 +126,6 @@ struct ExportListEntry {
   QString key;
   std::int32_t id = 0;
 };
-std::vector<ExportListEntry> SelectedListEntries(QTreeWidget* list);
+std::vector<ExportListEntry> SelectedListEntries(folders::ListView* list);
 
 }  // namespace output

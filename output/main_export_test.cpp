@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <csignal>
 
 #include "database/file_db.h"
@@ -71,7 +71,7 @@ class ExportTest : public viewertest::ViewerFixture {
     dest = QDir(out.path()).filePath("dest");
     QDir().mkpath(dest);
     g_dbMain = archive->main();  // DBGetSubTree reads the session's main database
-    list = new QTreeWidget(window.get());
+    list = new folders::ListView(window.get());
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->show();
     output::ExportHooks h;
@@ -185,7 +185,7 @@ class ExportTest : public viewertest::ViewerFixture {
   void select(const QStringList& keys) {
     folders::ClearKeyed(list);
     for (const QString& key : keys) {
-      QTreeWidgetItem* item = folders::AddKeyedItem(list, nullptr, key, key);
+      folders::ListRow* item = folders::AddKeyedItem(list, nullptr, key, key);
       folders::SetTag(item, 0, folders::lvSubstractIDFromKey(key));
       item->setSelected(true);
     }
@@ -238,7 +238,7 @@ class ExportTest : public viewertest::ViewerFixture {
   QString browseTitle;
   QString saveName;
   output::ExportHooks::SaveDialog saveDialog;
-  QTreeWidget* list = nullptr;
+  folders::ListView* list = nullptr;
   imaging::ImageHolder lOcr;
   std::vector<bool> occupied;
   bool multi = false;

@@ -15,7 +15,10 @@
 #include <functional>
 #include <optional>
 
-class QTreeWidget;
+namespace folders {
+class ListRow;
+class ListView;
+}  // namespace folders
 class QWidget;
 
 namespace dao {
@@ -38,8 +41,8 @@ struct MailItem;
 
 struct OutputHooks {
   std::function<QWidget*()> mainWindow;
-  std::function<QTreeWidget*()> activeList;      // lvActiveRef
-  std::function<QTreeWidget*()> searchList;      // lvSearchResults
+  std::function<folders::ListView*()> activeList;      // lvActiveRef
+  std::function<folders::ListView*()> searchList;      // lvSearchResults
   std::function<dao::Database*()> mainDatabase;  // the open main database
   // frmOcr.lOcr, the second scratch image; absent: one of this part's own.
   std::function<imaging::ImageHolder*()> ocrImage;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -33,7 +34,7 @@ struct ListEntry {
   std::int32_t id = 0;
 };
 
-ListEntry entryOf(const QTreeWidgetItem* item) {
+ListEntry entryOf(const folders::ListRow* item) {
   return {folders::KeyOf(item), folders::TagOf(item).toInt()};
 }
 
@@ -56,9 +57,9 @@ MainOutput::MainOutput(viewer::MainViewer& viewer, OutputHooks h)
 MainOutput::~MainOutput() = default;
 
 void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
-  QPointer<QTreeWidget> list = hooks.activeList ? hooks.activeList() : nullptr;
+  QPointer<folders::ListView> list = hooks.activeList ? hooks.activeList() : nullptr;
   if (!list) return;
-  QTreeWidgetItem* focused = list->currentItem();
+  folders::ListRow* focused = list->currentItem();
   if (focused == nullptr) return;
   const bool multi = list->selectedItems().size() > 1;
   const ListEntry focusedEntry = entryOf(focused);
@@ -178,7 +179,7 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
     if (multi) {
       const int count = list->topLevelItemCount();
       for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
+        folders::ListRow* item = list->topLevelItem(i);
         if (item && item->isSelected()) entries.push_back(entryOf(item));
       }
     } else {

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <QVBoxLayout>
 #include <stdexcept>
 

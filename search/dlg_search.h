@@ -24,7 +24,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeWidget;
+namespace folders {
+class ListView;
+class ListRow;
+}  // namespace folders
 
 namespace folders {
 class MainFolders;
@@ -95,8 +98,8 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   // No criterion changed by the user since the last clearing: the date range
   // is renewed on every activation.
   bool m_bEmptyFields = true;
-  QPointer<QTreeWidget> lvRealRef;
-  QPointer<QTreeWidget> lvFakeRef;
+  QPointer<folders::ListView> lvRealRef;
+  QPointer<folders::ListView> lvFakeRef;
   QPointer<folders::MainFolders> mainFolders;
   // The searching window's animation; empty until that window was loaded.
   QPointer<QLabel> animationRef;

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "database/state/database_globals.h"
 #include "folders/folders_test_util.h"
@@ -272,7 +272,7 @@ TEST(dlgSearch, ResetDtFieldsTakesTheStoredRangeOrToday) {
 }
 
 TEST(dlgSearch, UserModeAndSearchingInputs) {
-  QTreeWidget real, fake;
+  folders::ListView real, fake;
   real.setColumnCount(3);
   fake.setColumnCount(3);
   dlgSearch dialog;

@@ -1,7 +1,7 @@
 #include "search/search_run.h"
 
 #include <QCoreApplication>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "folders/main_folders.h"
 #include "folders/search_results.h"
@@ -45,7 +45,7 @@ void SearchRun::Start() {
   running_ = true;
   dialog_->m_bIsSearching = true;
   dialog_->EnableSearchInputs(true);
-  if (QTreeWidget* list = dialog_->lvRealRef) {
+  if (folders::ListView* list = dialog_->lvRealRef) {
     list_ = list;
     list->setUpdatesEnabled(false);
     locked_ = true;
@@ -166,7 +166,7 @@ bool SearchRun::AddHit(const HitRow& row) {
     return Fail(e.number());
   }
   if (!entry.listed || !dialog_) return running_;
-  QTreeWidget* list = dialog_->lvRealRef;
+  folders::ListView* list = dialog_->lvRealRef;
   if (!list) return Fail(91);
   if (entry.headId != 0 && folders::HasSearchResult(list, entry.key)) return true;
   folders::SearchResultRow result;
@@ -213,7 +213,7 @@ void SearchRun::End(bool stopAnimation) {
   dialog_->m_bIsSearching = false;
   unlock();
   dialog_->EnableSearchInputs(false);
-  QTreeWidget* list = dialog_->lvRealRef;
+  folders::ListView* list = dialog_->lvRealRef;
   if (list && list->isVisible() && list->isEnabled()) list->setFocus();
 }
 

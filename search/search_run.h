@@ -28,7 +28,10 @@
 #include "search/hit_entry.h"
 
 class dlgSearch;
-class QTreeWidget;
+namespace folders {
+class ListView;
+class ListRow;
+}  // namespace folders
 
 namespace dao {
 class Database;
@@ -80,7 +83,7 @@ class SearchRun {
   void unlock();
 
   QPointer<dlgSearch> dialog_;
-  QPointer<QTreeWidget> list_;  // the list whose painting the run locked
+  QPointer<folders::ListView> list_;  // the list whose painting the run locked
   dao::Database* db_;
   bool foldersOnly_;
   bool running_ = false;

@@ -8,7 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <QPushButton>
 
 #include "folders/folders_test_util.h"
@@ -40,7 +40,7 @@ struct Lists {
   Lists() {
     search::SearchRun::SetPumpInterval(0);
     part.hooks.isSearching = [this] { return dialog && dialog->m_bIsSearching; };
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake}) {
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake}) {
       list->setGeometry(0, 30, 300, 300);
       list->setColumnCount(3);
     }
@@ -63,7 +63,7 @@ struct Lists {
     if (run.Running()) run.End();
     return run;
   }
-  QTreeWidgetItem* entry(const QString& key) {
+  folders::ListRow* entry(const QString& key) {
     return folders::KeysOf(part.lvSearchResults).find(key);
   }
   int count() const { return part.lvSearchResults->topLevelItemCount(); }
@@ -118,7 +118,7 @@ TEST(SearchRun, EntriesTheirCellsAndTheSummary) {
   };
   for (const Cell& c : cells) {
     SCOPED_TRACE(c.text.toStdString());
-    QTreeWidgetItem* item = s.entry(c.key);
+    folders::ListRow* item = s.entry(c.key);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(0), c.text);
     EXPECT_EQ(item->text(1), c.location);

@@ -32,7 +32,7 @@ std::unique_ptr<capture::MainCapture> WireCapture(frmMain& main, dlgNewPic& dial
   };
   hooks.refreshTree = [&main] { main.Folders().tvFolders->viewport()->update(); };
   hooks.focusActiveList = [&main] {
-    QTreeWidget* list = main.Folders().lvActiveRef;
+    QWidget* list = main.Folders().lvActiveRef;
     if (list && !list->isHidden() && list->isEnabled()) list->setFocus();
   };
   hooks.setTemplateMode = [ocr] {

@@ -1,13 +1,12 @@
 #include "shell/document_list_items.h"
 
-#include <QTreeWidget>
-
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 
 namespace shell {
 
-std::optional<DocumentListEntry> EntryOf(QTreeWidget* list, const QString& key) {
-  QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+std::optional<DocumentListEntry> EntryOf(folders::ListView* list, const QString& key) {
+  folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
   if (!item) return std::nullopt;
   DocumentListEntry e;
   e.key = key;
@@ -20,9 +19,9 @@ std::optional<DocumentListEntry> EntryOf(QTreeWidget* list, const QString& key) 
   return e;
 }
 
-void AppendEntry(QTreeWidget* list, const DocumentListEntry& e) {
+void AppendEntry(folders::ListView* list, const DocumentListEntry& e) {
   if (!list) return;
-  QTreeWidgetItem* item = folders::AddKeyedItem(list, nullptr, e.key, e.text);
+  folders::ListRow* item = folders::AddKeyedItem(list, nullptr, e.key, e.text);
   if (!item) return;
   folders::SetImage(item, e.image);
   item->setText(1, e.pages);
@@ -33,8 +32,8 @@ void AppendEntry(QTreeWidget* list, const DocumentListEntry& e) {
   folders::SetTag(item, 0, e.tag);
 }
 
-bool RemoveEntry(QTreeWidget* list, const QString& key) {
-  QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+bool RemoveEntry(folders::ListView* list, const QString& key) {
+  folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
   if (!item) return false;
   folders::RemoveKeyedItem(list, item);
   return true;

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-class QTreeWidget;
+namespace folders {
+class ListView;
+class ListRow;
+}  // namespace folders
 
 namespace shell {
 
@@ -28,10 +31,10 @@ struct DocumentListEntry {
 // The entry of the item keyed `key` in `list`, page count left out (the
 // moved copy of a search hit shows none); none when the list has no such
 // item.
-std::optional<DocumentListEntry> EntryOf(QTreeWidget* list, const QString& key);
+std::optional<DocumentListEntry> EntryOf(folders::ListView* list, const QString& key);
 // Appends the entry at the end of `list`; nothing when the key is taken.
-void AppendEntry(QTreeWidget* list, const DocumentListEntry& entry);
+void AppendEntry(folders::ListView* list, const DocumentListEntry& entry);
 // Removes the item keyed `key`; false when there was none.
-bool RemoveEntry(QTreeWidget* list, const QString& key);
+bool RemoveEntry(folders::ListView* list, const QString& key);
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 // The document list items the move and the copy commands make.
 
+#include "folders/list_view.h"
 #include "shell/document_list_items.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,10 @@ namespace {
 // A moved search hit's copy: the same key, text, icon, Tag and date cell,
 // no page count; a taken key adds nothing; removal by key.
 TEST(DocumentListItems, AHitsEntryCopiesIntoTheDocumentList) {
-  QTreeWidget hits, documents;
+  folders::ListView hits, documents;
   hits.setColumnCount(3);
   documents.setColumnCount(3);
-  QTreeWidgetItem* hit = folders::AddKeyedItem(&hits, nullptr, "MK12", "Contract");
+  folders::ListRow* hit = folders::AddKeyedItem(&hits, nullptr, "MK12", "Contract");
   folders::SetImage(hit, 5);
   hit->setText(1, "4");
   hit->setText(2, "05-01-2004");
@@ -30,7 +31,7 @@ TEST(DocumentListItems, AHitsEntryCopiesIntoTheDocumentList) {
   shell::AppendEntry(&documents, *entry);
   shell::AppendEntry(&documents, *entry);  // the key is taken: nothing
   ASSERT_EQ(documents.topLevelItemCount(), 1);
-  QTreeWidgetItem* copy = folders::KeysOf(&documents).find("MK12");
+  folders::ListRow* copy = folders::KeysOf(&documents).find("MK12");
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->text(0), "Contract");
   EXPECT_EQ(folders::ImageOf(copy), 5);

@@ -129,10 +129,10 @@ class FolderListOnShow : public viewer::ActiveList {
   explicit FolderListOnShow(folders::MainFolders& f) : f_(f) {}
   int ItemCount() const override { return list() ? list()->topLevelItemCount() : 0; }
   int SelectedIndex() const override {
-    QTreeWidget* l = list();
+    folders::ListView* l = list();
     if (!l) return 0;
     int first = 0;
-    for (QTreeWidgetItem* item : l->selectedItems()) {
+    for (folders::ListRow* item : l->selectedItems()) {
       const int n = l->indexOfTopLevelItem(item) + 1;
       if (n > 0 && (first == 0 || n < first)) first = n;
     }
@@ -140,16 +140,16 @@ class FolderListOnShow : public viewer::ActiveList {
   }
   void SelectOnlyItem(int n) override { f_.SelectOnlyItem(n); }
   void EnsureVisible(int n) override {
-    if (QTreeWidget* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
+    if (folders::ListView* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
       l->scrollToItem(l->topLevelItem(n - 1));
   }
   void ItemClick(int n) override {
-    if (QTreeWidget* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
+    if (folders::ListView* l = list(); l && n >= 1 && n <= l->topLevelItemCount())
       f_.lvActiveRef_ItemClick(l->topLevelItem(n - 1));
   }
 
  private:
-  QTreeWidget* list() const { return f_.lvActiveRef; }
+  folders::ListView* list() const { return f_.lvActiveRef; }
   folders::MainFolders& f_;
 };
 
@@ -330,8 +330,8 @@ void frmMain::makeViewer() {
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
   };
   n.selectedItem = [this]() -> std::optional<viewer::ViewerItem> {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? list->currentItem() : nullptr;
     if (item == nullptr || !item->isSelected()) return std::nullopt;
     return viewer::ViewerItem{folders::KeyOf(item), folders::TagOf(item).toInt()};
   };
@@ -433,7 +433,7 @@ void frmMain::wireFolders() {
   folders::MainFoldersHooks& h = folders_->hooks;
   h.database = openMain;
   h.loadPicture = [this](std::int32_t id) { viewer_->LoadPicture(id); };
-  h.initViewer = [this](QTreeWidgetItem* item, bool show) {
+  h.initViewer = [this](folders::ListRow* item, bool show) {
     if (item == nullptr) {
       viewer_->InitViewer(nullptr, show);
       return;
@@ -630,10 +630,10 @@ void frmMain::makeMoves() {
   m.activeIsSearchResults = [this] { return folders_->lvActiveRef == folders_->lvSearchResults; };
   m.selectedItems = [this] {
     QList<editing::MoveListItem> items;
-    QTreeWidget* list = folders_->lvActiveRef;
+    folders::ListView* list = folders_->lvActiveRef;
     if (list == nullptr) return items;
     for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-      QTreeWidgetItem* item = list->topLevelItem(i);
+      folders::ListRow* item = list->topLevelItem(i);
       if (!item->isSelected()) continue;
       const QString key = folders::KeyOf(item);
       items.append({key, item->text(0), folders::TagOf(item).toInt(), folders::IsFolderKey(key)});
@@ -657,8 +657,8 @@ void frmMain::makeMoves() {
       shell::AppendEntry(folders_->lvFolders, *entry);
   };
   m.removeListItem = [this](const QString& key) {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
     if (!item) return;
     const std::int32_t tag = folders::TagOf(item).toInt();
     folders::RemoveKeyedItem(list, item);
@@ -732,28 +732,28 @@ void frmMain::makeProperties() {
   h.multiSelection = [this] { return folders_->lvMultiSelection(); };
   // The list entries are reached by key only.
   h.selectedListKey = [this] {
-    QTreeWidget* list = folders_->lvActiveRef;
+    folders::ListView* list = folders_->lvActiveRef;
     if (list == nullptr) return QString();
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    const QList<folders::ListRow*> selected = list->selectedItems();
     return selected.isEmpty() ? QString() : folders::KeyOf(selected.first());
   };
   h.listTag = [this](const QString& key) {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
     return item ? folders::TagOf(item).toInt() : folders::lvSubstractIDFromKey(key);
   };
   h.activeIsDocumentList = [this] { return folders_->lvActiveRef == folders_->lvFolders; };
   h.setListEntry = [this](const QString& key, const QString& name, const QString& dateText,
                           const QString& sortKey) {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
     if (item == nullptr) return;
     item->setText(0, name);
     item->setText(2, dateText);
     if (!sortKey.isEmpty()) folders::SetCellKey(item, 2, sortKey);
   };
   h.findListKey = [this](std::int32_t id) {
-    QTreeWidget* list = folders_->lvActiveRef;
+    folders::ListView* list = folders_->lvActiveRef;
     for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
       const QString key = folders::KeyOf(list->topLevelItem(i));
       if (folders::lvSubstractIDFromKey(key) == id) return key;
@@ -781,8 +781,8 @@ void frmMain::makeProperties() {
     return true;
   };
   h.renameSearchHit = [this](std::int32_t id, const QString& name) {
-    QTreeWidget* hits = folders_->lvSearchResults;
-    QTreeWidgetItem* item =
+    folders::ListView* hits = folders_->lvSearchResults;
+    folders::ListRow* item =
         folders::KeysOf(hits).find(folders::ItemKey(folders::kFolderPrefix, id));
     if (item == nullptr) return false;
     item->setText(0, name);
@@ -896,8 +896,8 @@ void frmMain::makeLayoutAndKeys() {
   k.ReadOnlyDatabase = [] { return g_bReadOnlyDatabase; };
   k.MultiSelection = [this] { return folders_->lvMultiSelection(); };
   k.SelectedIsPicture = [this] {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? list->currentItem() : nullptr;
     return item && viewer::itemKindOfKey(folders::KeyOf(item)) == viewer::ItemKind::Picture;
   };
   k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };

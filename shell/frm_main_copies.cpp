@@ -1,10 +1,9 @@
 // The copy command's wiring: the selected list item, the viewer's page and
 // the picture store; a copy made in the folder shown joins the document list.
 
-#include <QTreeWidget>
-
 #include "database/main_store.h"
 #include "editing/copy_new_document.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "platform/imaging/imaging_control.h"
@@ -25,8 +24,8 @@ void frmMain::makeCopies() {
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
   };
   c.selectedItem = [this]() -> std::optional<editing::CopyListItem> {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? list->currentItem() : nullptr;
     if (!item || !item->isSelected()) return std::nullopt;
     return editing::CopyListItem{folders::KeyOf(item), item->text(0),
                                  folders::TagOf(item).toInt()};

@@ -24,7 +24,7 @@
 namespace {
 
 // The first top-level item of `list` whose Tag is id; nullptr when none.
-QTreeWidgetItem* ItemByTag(QTreeWidget* list, std::int32_t id) {
+folders::ListRow* ItemByTag(folders::ListView* list, std::int32_t id) {
   for (int i = 0; list && i < list->topLevelItemCount(); ++i)
     if (folders::TagOf(list->topLevelItem(i)).toInt() == id) return list->topLevelItem(i);
   return nullptr;
@@ -82,26 +82,26 @@ void frmMain::makeDeletes() {
   d.openFolder = [this](std::int32_t id) { folders_->FoldersLoad(id, 0, true, false); };
   d.selectedItems = [this] {
     QList<editing::DeleteListItem> items;
-    QTreeWidget* list = folders_->lvActiveRef;
+    folders::ListView* list = folders_->lvActiveRef;
     for (int i = list ? list->topLevelItemCount() - 1 : -1; i >= 0; --i) {
-      QTreeWidgetItem* item = list->topLevelItem(i);
+      folders::ListRow* item = list->topLevelItem(i);
       if (item->isSelected()) items.append({folders::KeyOf(item), folders::TagOf(item).toInt()});
     }
     return items;
   };
   d.activeIsSearchResults = [this] { return folders_->lvActiveRef == folders_->lvSearchResults; };
   d.removeListItem = [this](const QString& key) {
-    QTreeWidget* list = folders_->lvActiveRef;
-    if (QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr)
+    folders::ListView* list = folders_->lvActiveRef;
+    if (folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr)
       folders::RemoveKeyedItem(list, item);
   };
   d.removeSearchItemByTag = [this](std::int32_t id) {
-    QTreeWidget* hits = folders_->lvSearchResults;
-    if (QTreeWidgetItem* item = ItemByTag(hits, id)) folders::RemoveKeyedItem(hits, item);
+    folders::ListView* hits = folders_->lvSearchResults;
+    if (folders::ListRow* item = ItemByTag(hits, id)) folders::RemoveKeyedItem(hits, item);
   };
   d.removeSearchItemByKey = [this](const QString& key) {
-    QTreeWidget* hits = folders_->lvSearchResults;
-    if (QTreeWidgetItem* item = folders::KeysOf(hits).find(key)) folders::RemoveKeyedItem(hits, item);
+    folders::ListView* hits = folders_->lvSearchResults;
+    if (folders::ListRow* item = folders::KeysOf(hits).find(key)) folders::RemoveKeyedItem(hits, item);
   };
   d.currentPage = [this]() -> std::int32_t {
     const viewer::MainViewer& v = *viewer_;
@@ -110,8 +110,8 @@ void frmMain::makeDeletes() {
   };
   d.deInitViewer = [this] { viewer_->DeInitViewer(); };
   d.pageRemoved = [this](const QString& key, std::int32_t newId, std::int32_t page) {
-    QTreeWidget* list = folders_->lvActiveRef;
-    QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr;
+    folders::ListView* list = folders_->lvActiveRef;
+    folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr;
     if (item == nullptr) return;
     const QString newKey = folders::ItemKey(folders::kMultipagePrefix, newId);
     folders::KeysOf(list).remove(key);
@@ -124,9 +124,9 @@ void frmMain::makeDeletes() {
     viewer_->JumpToPage(page);
   };
   d.closing = [this] {
-    QPointer<QTreeWidget> list = folders_->lvActiveRef;
+    QPointer<folders::ListView> list = folders_->lvActiveRef;
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
-    QTreeWidgetItem* current = list ? list->currentItem() : nullptr;
+    folders::ListRow* current = list ? list->currentItem() : nullptr;
     folders_->lvActiveRef_ItemAction(current && current->isSelected() ? current : nullptr);
     if (isEnabled() && isVisible()) activateWindow();
     winmsg::ProcessMessages(0);

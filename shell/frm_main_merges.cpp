@@ -7,6 +7,7 @@
 #include "database/state/database_globals.h"
 #include "editing/edit_properties.h"
 #include "editing/merge_commands.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/occupied.h"
@@ -22,18 +23,18 @@ namespace {
 // The direct list access of the merge, kept here in one place.
 
 // The selected items of `list`, from the first to the last.
-QList<editing::MergeListItem> SelectedItemsTopDown(QTreeWidget* list) {
+QList<editing::MergeListItem> SelectedItemsTopDown(folders::ListView* list) {
   QList<editing::MergeListItem> items;
   for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = list->topLevelItem(i);
+    const folders::ListRow* item = list->topLevelItem(i);
     if (item->isSelected()) items.append({folders::KeyOf(item), item->text(0), folders::TagOf(item).toInt()});
   }
   return items;
 }
 
 // Removes the item keyed `key` from `list` when it holds one.
-void RemoveItemByKey(QTreeWidget* list, const QString& key) {
-  if (QTreeWidgetItem* item = list ? folders::KeysOf(list).find(key) : nullptr) folders::RemoveKeyedItem(list, item);
+void RemoveItemByKey(folders::ListView* list, const QString& key) {
+  if (folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr) folders::RemoveKeyedItem(list, item);
 }
 
 }  // namespace

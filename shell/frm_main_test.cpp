@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "commandserver/ecf_host.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "platform/imaging/imaging_control.h"
 #include "foundations/frm_progress.h"
@@ -87,8 +88,8 @@ TEST(MainWindow, LoadSubclassesAndUnloadRemovesInOrder) {
   EXPECT_TRUE(main.CSb->IsAttached());
 
   // A locked document list ignores a click on a document.
-  new QTreeWidgetItem(f.lvFolders, {"doc 1"});
-  new QTreeWidgetItem(f.lvFolders, {"doc 2"});
+  f.lvFolders->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{"doc 1"}));
+  f.lvFolders->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{"doc 2"}));
   f.lvFolders->setCurrentItem(f.lvFolders->topLevelItem(0));
   g_bInputLock[0] = true;
   QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, {},

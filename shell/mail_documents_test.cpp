@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <memory>
 
 #include "database/dao_session.h"
@@ -197,8 +199,9 @@ class MailDocuments : public storetest::ArchiveTest {
     click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
   }
 
-  QTreeWidget* list() { return window->Folders().lvFolders; }
-  static void click(QTreeWidget* view, QTreeWidgetItem* item,
+  folders::ListView* list() { return window->Folders().lvFolders; }
+  template <typename View, typename Item>
+  static void click(View* view, Item* item,
                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(item, nullptr);
     view->scrollToItem(item);
@@ -206,7 +209,7 @@ class MailDocuments : public storetest::ArchiveTest {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
   }
   // The list item of a document or folder row, by the id its key ends in.
-  QTreeWidgetItem* itemOf(qint32 id) {
+  folders::ListRow* itemOf(qint32 id) {
     static const QRegularExpression key(QStringLiteral("^[A-Z]{2}(\\d+)$"));
     for (int i = 0; i < list()->topLevelItemCount(); ++i) {
       const QRegularExpressionMatch m = key.match(folders::KeyOf(list()->topLevelItem(i)));
@@ -477,7 +480,7 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
   hit.tag = head;
   shell::AppendEntry(f.lvSearchResults, hit);
   // Right-clicks the document's item in `list` and chooses piMail.
-  const auto mailFromPopUp = [&](QTreeWidget* view, QTreeWidgetItem* item) {
+  const auto mailFromPopUp = [&](folders::ListView* view, folders::ListRow* item) {
     ASSERT_NE(item, nullptr);
     bool chosen = false;
     QTimer pick;
@@ -509,9 +512,9 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
     SCOPED_TRACE(c.name);
     f.tsListView->setCurrentIndex(c.search ? 1 : 0);
     f.SwitchTab();
-    QTreeWidget* view = c.search ? f.lvSearchResults : list();
+    folders::ListView* view = c.search ? f.lvSearchResults : list();
     ASSERT_EQ(f.lvActiveRef, view);
-    QTreeWidgetItem* item = c.search ? folders::KeysOf(view).find(hit.key) : itemOf(head);
+    folders::ListRow* item = c.search ? folders::KeysOf(view).find(hit.key) : itemOf(head);
     click(view, item);
     ASSERT_TRUE(v.m_bMultiPageView);
     // Page 2 stays shown when the same document is chosen in the other list.

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+#include "folders/list_view.h"
 #include "capture/frm_import.h"
 #include "capture/frm_ocr.h"
 #include "capture/ocr_engine_start.h"
@@ -166,14 +167,15 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     startup->Activate();
   }
 
-  static void click(QTreeWidget* view, QTreeWidgetItem* item) {
+  template <typename View, typename Item>
+  static void click(View* view, Item* item) {
     ASSERT_NE(item, nullptr);
     view->scrollToItem(item);
     const QPoint at = view->visualItemRect(item).center();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
   }
-  static QTreeWidgetItem* itemNamed(QTreeWidget* list, const QString& name) {
+  static folders::ListRow* itemNamed(folders::ListView* list, const QString& name) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       if (list->topLevelItem(i)->text(0) == name) return list->topLevelItem(i);
     return nullptr;
@@ -626,7 +628,7 @@ TEST_F(MainWindowOnArchive, MovedSearchHitsKeepTheDocumentListInStep) {
   window->Moves().DBMoveToFolder(folder);
   EXPECT_EQ(parentOf(terms), folder);
   EXPECT_EQ(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(terms)), nullptr);
-  QTreeWidgetItem* joined = folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(terms));
+  folders::ListRow* joined = folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(terms));
   ASSERT_NE(joined, nullptr);
   EXPECT_EQ(joined->text(0), "Terms");
   EXPECT_EQ(joined->text(1), QString());
@@ -834,7 +836,7 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
   poll.stop();
 
   ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
-  QTreeWidgetItem* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
+  folders::ListRow* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(f.lvFolders->currentItem(), added);
   EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
@@ -894,7 +896,7 @@ TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
   showDocument(folder, QStringLiteral("January"));
   viewer::MainViewer& v = window->Viewer();
   ASSERT_EQ(v.m_nShownDocumentId, january);
-  QTreeWidget* list = window->Folders().lvFolders;
+  folders::ListView* list = window->Folders().lvFolders;
   const auto idNamed = [](const QString& name) {
     dao::Recordset rs = g_dbMain.openRecordset(
         "SELECT ID, Parent FROM Folders WHERE Name = ?1 ORDER BY ID DESC", {name});
@@ -928,7 +930,7 @@ TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
     ASSERT_GT(id, february);
     EXPECT_EQ(g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt(),
               folder);
-    QTreeWidgetItem* item = folders::KeysOf(list).find(QString("PK%1").arg(id));
+    folders::ListRow* item = folders::KeysOf(list).find(QString("PK%1").arg(id));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(0), step.name);
     EXPECT_EQ(list->topLevelItemCount(), ++listed);
@@ -1000,7 +1002,7 @@ TEST_F(MainWindowOnArchive, PrintButtonCtrlPAndRegionPrintPdfFiles) {
   const Step steps[] = {
       {[&] { pressButton(shell::kActionPrint); }, 1, "print.pdf"},
       {[&] {
-         QTreeWidget* list = window->Folders().lvFolders;
+         folders::ListView* list = window->Folders().lvFolders;
          list->setFocus();
          QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
        },
@@ -1041,7 +1043,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   const auto templateOf = [](qint32 id) {
     return g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {id}).value("Template1");
   };
-  const auto popUpEntry = [&](QTreeWidgetItem* item) {
+  const auto popUpEntry = [&](folders::ListRow* item) {
     QTimer pick;
     QObject::connect(&pick, &QTimer::timeout, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -1055,7 +1057,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   };
 
   showDocument(folder, QStringLiteral("January"));
-  QTreeWidgetItem* february = itemNamed(f.lvFolders, QStringLiteral("February"));
+  folders::ListRow* february = itemNamed(f.lvFolders, QStringLiteral("February"));
   ASSERT_NE(february, nullptr);
   QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     f.lvFolders->visualItemRect(february).center());
@@ -1074,7 +1076,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   }
   EXPECT_EQ(templateOf(head).toString(), "MP[" + headName + "]");
   EXPECT_EQ(templateOf(page2).toString(), QString("MC%1").arg(head));
-  QTreeWidgetItem* merged = folders::KeysOf(f.lvFolders).find(QString("MK%1").arg(head));
+  folders::ListRow* merged = folders::KeysOf(f.lvFolders).find(QString("MK%1").arg(head));
   ASSERT_NE(merged, nullptr);
   EXPECT_TRUE(merged->isSelected());
   EXPECT_EQ(merged->text(0), headName);
@@ -1187,7 +1189,7 @@ TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
       {"document list",
        {QStringLiteral("piExport")},
        [&] {
-         QTreeWidgetItem* item = itemNamed(f.lvFolders, QStringLiteral("January"));
+         folders::ListRow* item = itemNamed(f.lvFolders, QStringLiteral("January"));
          QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {},
                            f.lvFolders->visualItemRect(item).center());
        }},

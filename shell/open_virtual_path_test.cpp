@@ -7,6 +7,8 @@
 
 #include <QTest>
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <memory>
 #include <stdexcept>
 
@@ -44,7 +46,7 @@ struct Tree {
     part.hooks.setStatusText = [](int, const QString&) {};
     part.tvFolders->setGeometry(0, 0, 300, 300);
     part.tsListView->setGeometry(0, 300, 300, 24);
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setGeometry(0, 330, 300, 300);
     client.resize(320, 640);
     client.show();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/registry.h"
 #include "output/main_output.h"
@@ -50,9 +51,9 @@ class PrintDocumentsTest : public viewertest::ViewerFixture {
     home = out.filePath("home");
     QDir().mkpath(home);
     qputenv("HOME", home.toLocal8Bit());
-    list = new QTreeWidget(window.get());
+    list = new folders::ListView(window.get());
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    search = new QTreeWidget(window.get());
+    search = new folders::ListView(window.get());
     search->setSelectionMode(QAbstractItemView::ExtendedSelection);
     shown = list;
     object.printer().setOutputFormat(QPrinter::PdfFormat);
@@ -85,15 +86,15 @@ class PrintDocumentsTest : public viewertest::ViewerFixture {
     ViewerFixture::TearDown();
   }
 
-  QTreeWidgetItem* add(QTreeWidget* view, const QString& key, qint32 id) {
-    QTreeWidgetItem* item = folders::AddKeyedItem(view, nullptr, key, key);
+  folders::ListRow* add(folders::ListView* view, const QString& key, qint32 id) {
+    folders::ListRow* item = folders::AddKeyedItem(view, nullptr, key, key);
     folders::SetTag(item, 0, id);
     return item;
   }
-  QTreeWidgetItem* addDoc(const QString& prefix, qint32 id) {
+  folders::ListRow* addDoc(const QString& prefix, qint32 id) {
     return add(list, prefix + QString::number(id), id);
   }
-  void selectAll(QTreeWidget* view, QTreeWidgetItem* current) {
+  void selectAll(folders::ListView* view, folders::ListRow* current) {
     view->setCurrentItem(current);
     for (int i = 0; i < view->topLevelItemCount(); ++i) view->topLevelItem(i)->setSelected(true);
   }
@@ -111,9 +112,9 @@ class PrintDocumentsTest : public viewertest::ViewerFixture {
   QTemporaryDir out;
   QByteArray oldHome;
   QString home;
-  QTreeWidget* list = nullptr;
-  QTreeWidget* search = nullptr;
-  QTreeWidget* shown = nullptr;
+  folders::ListView* list = nullptr;
+  folders::ListView* search = nullptr;
+  folders::ListView* shown = nullptr;
   print::PrinterObject object;
   imaging::ImageHolder lOcr;
   std::vector<bool> occupied;
@@ -140,7 +141,7 @@ TEST_F(PrintDocumentsTest, NothingToPrintEndsSilently) {
 TEST_F(PrintDocumentsTest, PictureFolderAndTwoPageDocumentGiveThreeJobs) {
   const qint32 picture = archive->addPicture(blackPage(300, 300));
   const auto doc = archive->addMultipage({blackPage(200, 400), blackPage(400, 100)}, false);
-  QTreeWidgetItem* first = addDoc("PK", picture);
+  folders::ListRow* first = addDoc("PK", picture);
   addDoc("FK", 3);
   addDoc("MK", doc[0]);
   selectAll(list, first);
@@ -162,7 +163,7 @@ TEST_F(PrintDocumentsTest, SearchHitsPrintTheirPageAndTheListAllPages) {
   const auto doc =
       archive->addMultipage({blackPage(300, 300), blackPage(200, 400), blackPage(400, 100)}, false);
   struct Case {
-    QTreeWidget* view;
+    folders::ListView* view;
     QString key;
     QList<double> aspects;
   };
@@ -279,7 +280,7 @@ TEST_F(PrintDocumentsTest, AFailingPageGetsItsBoxAndTheRestPrint) {
   const qint32 a = archive->addPicture(blackPage(100, 100));
   const qint32 missing = archive->addRow(QByteArray());
   const qint32 b = archive->addPicture(blackPage(100, 100));
-  QTreeWidgetItem* first = addDoc("PK", a);
+  folders::ListRow* first = addDoc("PK", a);
   addDoc("PK", missing);
   addDoc("PK", b);
   selectAll(list, first);

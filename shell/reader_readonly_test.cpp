@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <cstdio>
 #include <memory>
 
@@ -166,9 +168,9 @@ class ReaderReadOnly : public ::testing::Test {
   void showRow(std::int64_t folderId, int row) {
     folders::MainFolders& f = window_->Folders();
     f.FoldersLoad(static_cast<std::int32_t>(folderId), 0, false, false);
-    QTreeWidget* list = f.lvFolders;
+    folders::ListView* list = f.lvFolders;
     if (row < list->topLevelItemCount()) {
-      QTreeWidgetItem* item = list->topLevelItem(row);
+      folders::ListRow* item = list->topLevelItem(row);
       list->scrollToItem(item);
       const QPoint at = list->visualItemRect(item).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);

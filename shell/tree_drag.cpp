@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <exception>
 
 #include "folders/main_folders.h"
@@ -29,7 +31,7 @@ TreeDrag::TreeDrag(TreeDragHooks hooks, QObject* parent) : QObject(parent), h_(s
     h_.tvFolders->viewport()->setAcceptDrops(true);
     h_.tvFolders->viewport()->installEventFilter(this);
   }
-  for (QTreeWidget* list : h_.lists) list->viewport()->installEventFilter(this);
+  for (folders::ListView* list : h_.lists) list->viewport()->installEventFilter(this);
 }
 
 TreeDrag::~TreeDrag() = default;
@@ -62,12 +64,12 @@ Qt::DropAction TreeDrag::over(QEvent* event, int state) {
   return folders::TreeDragOver(state_, in, proposed);
 }
 
-bool TreeDrag::dragFrom(QTreeWidget* view, bool fromTree) {
+bool TreeDrag::dragFrom(QAbstractItemView* view, bool fromTree) {
   if (fromTree) {
     state_.nodePressed = h_.nodePressed ? h_.nodePressed() : QString();
     if (state_.nodePressed.isEmpty()) return false;
     state_.m_bTreeDragging = true;
-  } else if (view->selectedItems().isEmpty()) {
+  } else if (!view->selectionModel() || !view->selectionModel()->hasSelection()) {
     return false;
   }
   dragging_ = true;
@@ -164,7 +166,8 @@ bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton) {
           pressedAt_ = press->position().toPoint();
-          pressedIn_ = onTree ? tv : qobject_cast<QTreeWidget*>(watched->parent());
+          pressedIn_ = onTree ? static_cast<QAbstractItemView*>(tv)
+                              : qobject_cast<folders::ListView*>(watched->parent());
         }
         break;
       }
@@ -174,7 +177,7 @@ bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
         if ((move->position().toPoint() - pressedAt_).manhattanLength() <
             QApplication::startDragDistance())
           break;
-        QTreeWidget* view = pressedIn_;
+        QAbstractItemView* view = pressedIn_;
         pressedIn_ = nullptr;
         if (gateClosed()) break;
         if (!onTree && (!h_.activeList || view != h_.activeList())) break;

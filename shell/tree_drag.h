@@ -11,14 +11,19 @@
 
 #include "folders/tree_drop.h"
 
+class QAbstractItemView;
 class QTreeWidget;
+namespace folders {
+class ListRow;
+class ListView;
+}  // namespace folders
 
 namespace shell {
 
 struct TreeDragHooks {
   QTreeWidget* tvFolders = nullptr;
-  QList<QTreeWidget*> lists;                 // lvFolders, lvSearchResults
-  std::function<QTreeWidget*()> activeList;  // lvActiveRef
+  QList<folders::ListView*> lists;                 // lvFolders, lvSearchResults
+  std::function<folders::ListView*()> activeList;  // lvActiveRef
   // Command mode, the reader, or a read-only database: no drag.
   std::function<bool()> gateClosed;
   std::function<QString()> nodePressed;  // the tree's m_nodePressed
@@ -41,7 +46,7 @@ class TreeDrag : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool dragFrom(QTreeWidget* view, bool fromTree);
+  bool dragFrom(QAbstractItemView* view, bool fromTree);
   // The end of a drag: the question and the move, or the pressed folder
   // opened.
   void complete(bool fromTree);
@@ -51,7 +56,7 @@ class TreeDrag : public QObject {
   TreeDragHooks h_;
   folders::TreeDragState state_;
   QPoint pressedAt_;
-  QPointer<QTreeWidget> pressedIn_;
+  QPointer<QAbstractItemView> pressedIn_;
   bool dragging_ = false;
   bool dropped_ = false;
 };

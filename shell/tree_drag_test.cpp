@@ -26,6 +26,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "folders/list_view.h"
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
 #include "database/state/database_globals.h"
@@ -112,7 +113,7 @@ class TreeDragOnArchive : public storetest::ArchiveTest {
     QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, at);
   }
-  QTreeWidgetItem* itemNamed(const QString& name) const {
+  folders::ListRow* itemNamed(const QString& name) const {
     for (int i = 0; i < f().lvFolders->topLevelItemCount(); ++i)
       if (f().lvFolders->topLevelItem(i)->text(0) == name) return f().lvFolders->topLevelItem(i);
     return nullptr;
@@ -133,7 +134,7 @@ class TreeDragOnArchive : public storetest::ArchiveTest {
   // Shows the fax, then drops the list's selection on "Contracts" (Yes).
   void moveTheFaxByDropping() {
     clickNode(invoices);
-    QTreeWidgetItem* item = itemNamed(QStringLiteral("Fax"));
+    folders::ListRow* item = itemNamed(QStringLiteral("Fax"));
     ASSERT_NE(item, nullptr);
     const QPoint at = f().lvFolders->visualItemRect(item).center();
     QTest::mousePress(f().lvFolders->viewport(), Qt::LeftButton, {}, at);

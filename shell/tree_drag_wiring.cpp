@@ -9,6 +9,7 @@
 #include "editing/move_selection.h"
 #include "folders/ecf_move_folder_tree.h"
 #include "folders/item_keys.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/occupied.h"
@@ -32,8 +33,8 @@ void frmMain::makeTreeDrag() {
     d.gateClosed = gate();
     d.multiSelection = [this] { return folders_->lvMultiSelection(); };
     d.selectedIsFolder = [this] {
-      QTreeWidget* list = folders_->lvActiveRef;
-      QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+      folders::ListView* list = folders_->lvActiveRef;
+      folders::ListRow* item = list ? list->currentItem() : nullptr;
       return item != nullptr && folders::IsFolderKey(folders::KeyOf(item));
     };
     d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };

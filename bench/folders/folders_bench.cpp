@@ -258,6 +258,11 @@ int main(int argc, char** argv) {
     const double docList = best(kRounds, [&] { part.FoldersLoad(a.empty, 0, true, false); },
                                 [&] { show(a.docs); });
     check(part.lvFolders->topLevelItemCount() == kDocuments, "the list shows every document");
+    // The read alone, to tell the rows' reading from the list's filling and
+    // painting in the figure above.
+    const double docRead = best(kRounds, {}, [&] {
+      check(folders::LoadFolderRows(db, a.docs).rows.size() == kDocuments, "every row is read");
+    });
 
     // An expansion of folder `id` by the mouse, the list showing `shown`
     // before it; the tree starts from the top each round.
@@ -286,6 +291,8 @@ int main(int argc, char** argv) {
     const double afterList = expansion(a.many, kChildren, a.mid);
 
     ratioLine("10,000 documents filled and painted", docList, plainDocs, "plain sqlite3", 1.5);
+    std::printf("  the 10,000 rows read alone (no list): %.1f ms, %.2f x plain sqlite3\n", docRead,
+                docRead / plainDocs);
     ratioLine("100,000 documents filled and painted", bigList, plainBig, "plain sqlite3", 2.0);
     std::printf("100,000 documents: resident growth %.1f MB (goal: at most 30 MB) %s\n", growth,
                 growth <= 30 ? "met" : "MISSED");

@@ -22,6 +22,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "platform/dao/database.h"
@@ -92,7 +93,7 @@ struct Window {
   dlgSearch dialog;
   Window() {
     client.resize(800, 600);
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake}) {
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake}) {
       list->setGeometry(0, 30, 800, 570);
       list->setColumnCount(3);
     }
@@ -137,7 +138,7 @@ void benchmark() {
     QList<QStringList> texts;
     QStringList keys;
     for (int i = 0; i < w.part.lvSearchResults->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = w.part.lvSearchResults->topLevelItem(i);
+      folders::ListRow* item = w.part.lvSearchResults->topLevelItem(i);
       texts << QStringList{item->text(0), item->text(1), item->text(2)};
       keys << folders::KeyOf(item);
     }
@@ -185,9 +186,9 @@ int all(const QString& path) {
     run.Fail(e.number());
   }
   if (run.Running()) run.End();
-  QTreeWidget* list = w.part.lvSearchResults;
+  folders::ListView* list = w.part.lvSearchResults;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
+    folders::ListRow* item = list->topLevelItem(i);
     std::printf("entry: %s|%s|%s|%s|%s|%d\n", qPrintable(printable(folders::KeyOf(item))),
                 qPrintable(item->text(0)), qPrintable(item->text(1)),
                 qPrintable(folders::KeyOf(item, 2)), qPrintable(folders::TagOf(item).toString()),

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controls/control_site.h"
+#include "database/archive_templates.h"
 #include "controls/trovbtn.h"
 #include "foundations/lanuage.h"
 #include "shell/frm_main.h"
@@ -87,9 +88,15 @@ int main(int argc, char** argv) {
   for (const char* sub : {"config/Velmora", "tmp", "runtime"}) QDir().mkpath(root.path() + "/" + sub);
   QFile::setPermissions(root.path() + "/runtime",
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // An empty archive of its own: without one the program stops at its
+  // first start on the box that says the archive was not found, and never
+  // reaches the end of its first activation.
+  const QString archivePath = root.path() + "/Scanbase30.dat";
+  archive::writeTemplate(archive::Template::Folders, archivePath);
   {
     QFile conf(root.path() + "/config/Velmora/Sortavo 5.conf");
-    if (conf.open(QIODevice::WriteOnly)) conf.write("[General]\nLogLevel=dword:00000001\n");
+    if (conf.open(QIODevice::WriteOnly))
+      conf.write("[General]\nLogLevel=dword:00000001\nDatabase=" + archivePath.toUtf8() + "\n");
   }
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
   qputenv("TMPDIR", QFile::encodeName(root.path() + "/tmp"));

@@ -1,4 +1,5 @@
 #include "shell/dispatch/command_state.h"
+#include "folders/list_view.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -67,7 +68,7 @@ StateInputs CommandState::Gather() {
   });
   in.noSubDatabase = read(s_.OpenSubDatabase).isEmpty() || in.readOnly;
 
-  QTreeWidget* list = read(s_.ActiveList, static_cast<QTreeWidget*>(nullptr));
+  folders::ListView* list = read(s_.ActiveList, static_cast<folders::ListView*>(nullptr));
   QWidget* focus = s_.window ? s_.window->focusWidget() : nullptr;
   if (focus != nullptr) {
     if (list != nullptr && focus == list) {

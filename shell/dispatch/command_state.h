@@ -19,6 +19,10 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace folders {
+class ListRow;
+class ListView;
+}  // namespace folders
 class QWidget;
 
 namespace viewer {
@@ -33,10 +37,10 @@ class MainToolbars;
 struct CommandStateSources {
   QPointer<QWidget> window;  // the main window: its focus widget and own Visible
   QPointer<QTreeWidget> tvFolders;
-  QPointer<QTreeWidget> lvFolders;
-  QPointer<QTreeWidget> lvSearchResults;
+  QPointer<folders::ListView> lvFolders;
+  QPointer<folders::ListView> lvSearchResults;
   QPointer<QWidget> picViewPort;
-  std::function<QTreeWidget*()> ActiveList;  // lvActiveRef
+  std::function<folders::ListView*()> ActiveList;  // lvActiveRef
 
   std::function<bool()> SetStateEnabled;                 // g_bSetStateEnabled
   std::function<QString()> OpenDatabase;                 // g_sOpenDatabase

@@ -27,9 +27,10 @@ class SetStateTest : public DispatchFixture {
     root->setData(0, kKeyRole, "FK0");
     namesake = new QTreeWidgetItem(root, QStringList{"Archive"});
     namesake->setData(0, kKeyRole, "FK5");
-    searchResults = new QTreeWidget(client);
+    searchResults = new folders::ListView(client);
     searchResults->hide();
-    for (int i = 0; i < 3; ++i) new QTreeWidgetItem(list, QStringList{QString::number(i)});
+    for (int i = 0; i < 3; ++i)
+      list->addTopLevelItem(std::make_unique<folders::ListRow>(QStringList{QString::number(i)}));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CommandStateSources s;
     s.window = window.get();
@@ -62,7 +63,7 @@ class SetStateTest : public DispatchFixture {
 
   QString database;
   QTreeWidget* tree = nullptr;
-  QTreeWidget* searchResults = nullptr;
+  folders::ListView* searchResults = nullptr;
   QTreeWidgetItem* root = nullptr;
   QTreeWidgetItem* namesake = nullptr;
   std::unique_ptr<CommandState> state;

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "folders/list_view.h"
 #include <memory>
 
 #include "foundations/test_colour_log.h"
@@ -45,7 +47,7 @@ class DispatchFixture : public testing::Test {
     bars = new MainToolbars(client);
     bars->BuildToolbars(*menus);
     menus->SetMenus(true);
-    list = new QTreeWidget(client);
+    list = new folders::ListView(client);
     list->setGeometry(0, 100, 200, 300);
     auto* container = new QWidget(client);
     container->setGeometry(300, 100, 500, 400);
@@ -87,7 +89,7 @@ class DispatchFixture : public testing::Test {
   std::unique_ptr<QMainWindow> window;
   MainMenus* menus = nullptr;
   MainToolbars* bars = nullptr;
-  QPointer<QTreeWidget> list;
+  QPointer<folders::ListView> list;
   std::unique_ptr<viewer::MainViewer> viewer;
   std::unique_ptr<Dispatcher> dispatcher;
   bool open = true;

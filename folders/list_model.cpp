@@ -1,0 +1,209 @@
+#include "folders/list_model.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QStyle>
+#include <algorithm>
+
+#include "folders/list_sort.h"
+#include "folders/list_view.h"
+#include "folders/view_keys.h"
+
+namespace folders {
+
+ListModel::ListModel(ListView* view) : QAbstractTableModel(view), view_(view) {}
+
+ListModel::~ListModel() {
+  for (auto& r : rows_) r->model_ = nullptr;
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  const ListRow* r = rowOf(index);
+  return r ? r->data(index.column(), role) : QVariant();
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  return header_.data(section, role);
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+void ListModel::setColumnCount(int columns) {
+  columns = std::max(columns, 0);
+  if (columns == columns_) return;
+  if (columns > columns_) {
+    beginInsertColumns(QModelIndex(), columns_, columns - 1);
+    columns_ = columns;
+    endInsertColumns();
+  } else {
+    beginRemoveColumns(QModelIndex(), columns, columns_ - 1);
+    columns_ = columns;
+    endRemoveColumns();
+  }
+}
+
+ListRow* ListModel::row(int i) const {
+  return i >= 0 && std::size_t(i) < rows_.size() ? rows_[std::size_t(i)].get() : nullptr;
+}
+
+int ListModel::indexOf(const ListRow* r) const { return r && r->model_ == this ? r->row_ : -1; }
+
+ListRow* ListModel::rowOf(const QModelIndex& index) const {
+  return index.isValid() && index.model() == this ? row(index.row()) : nullptr;
+}
+
+void ListModel::adopt(ListRow& r, int at) {
+  r.model_ = this;
+  r.row_ = at;
+  const QString key = r.data(0, kKeyRole).toString();
+  if (!key.isEmpty()) keys_.add(key, &r);
+}
+
+void ListModel::release(ListRow& r) {
+  const QString key = r.data(0, kKeyRole).toString();
+  if (!key.isEmpty() && keys_.find(key) == &r) keys_.remove(key);
+  r.model_ = nullptr;
+  r.row_ = -1;
+}
+
+void ListModel::renumber(int from) {
+  for (std::size_t i = std::size_t(std::max(from, 0)); i < rows_.size(); ++i)
+    rows_[i]->row_ = int(i);
+}
+
+ListRow* ListModel::insert(int position, std::vector<std::unique_ptr<ListRow>> rows) {
+  std::erase(rows, nullptr);
+  if (rows.empty()) return nullptr;
+  for (auto& r : rows)
+    if (r->model_) return nullptr;  // a row shows in one list at a time
+  const int count = int(rows_.size());
+  if (position < 0 || position > count) position = count;
+  int widest = 0;
+  for (const auto& r : rows) widest = std::max(widest, r->columnCount());
+  if (widest > columns_) setColumnCount(widest);
+  beginInsertRows(QModelIndex(), position, position + int(rows.size()) - 1);
+  ListRow* first = rows.front().get();
+  for (auto& r : rows) adopt(*r, 0);
+  rows_.insert(rows_.begin() + position, std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  renumber(position);
+  endInsertRows();
+  return first;
+}
+
+std::unique_ptr<ListRow> ListModel::take(int i) {
+  if (!row(i)) return nullptr;
+  beginRemoveRows(QModelIndex(), i, i);
+  std::unique_ptr<ListRow> r = std::move(rows_[std::size_t(i)]);
+  rows_.erase(rows_.begin() + i);
+  release(*r);
+  renumber(i);
+  endRemoveRows();
+  return r;
+}
+
+void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows) {
+  std::erase(rows, nullptr);
+  std::vector<std::unique_ptr<ListRow>> old;
+  beginResetModel();
+  for (auto& r : rows_) {
+    r->model_ = nullptr;
+    r->row_ = -1;
+  }
+  old.swap(rows_);
+  keys_.clear();
+  int widest = columns_;
+  for (auto& r : rows) {
+    if (r->model_) continue;  // shown elsewhere: left out
+    adopt(*r, int(rows_.size()));
+    widest = std::max(widest, r->columnCount());
+    rows_.push_back(std::move(r));
+  }
+  columns_ = widest;
+  endResetModel();
+  // `old` goes here, after the views have let go of every row.
+}
+
+void ListModel::sortRows(const std::function<QString(const ListRow&)>& sortText, bool ascending) {
+  if (rows_.size() < 2) return;
+  std::vector<std::pair<QString, ListRow*>> order;
+  order.reserve(rows_.size());
+  for (const auto& r : rows_) order.emplace_back(sortText(*r), r.get());
+  std::stable_sort(order.begin(), order.end(), [ascending](const auto& a, const auto& b) {
+    const int c = CompareSortTexts(a.first, b.first);
+    return ascending ? c < 0 : c > 0;
+  });
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<ListRow*> owners;
+  owners.reserve(std::size_t(before.size()));
+  for (const QModelIndex& i : before) owners.push_back(rowOf(i));
+  std::vector<std::unique_ptr<ListRow>> sorted;
+  sorted.reserve(rows_.size());
+  for (auto& [text, r] : order) sorted.push_back(std::move(rows_[std::size_t(r->row_)]));
+  rows_.swap(sorted);
+  renumber(0);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const ListRow* r = owners[std::size_t(i)];
+    after.append(r ? index(r->row_, before.at(i).column()) : QModelIndex());
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QIcon ListModel::imageIcon(int image) const {
+  auto it = icons_.find(image);
+  if (it == icons_.end()) {
+    // Images of a list: folders, documents, the detailed-view mark and
+    // stored files.
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileLinkIcon;
+    if (image == 1) pixmap = QStyle::SP_DirIcon;
+    else if (image == 2) pixmap = QStyle::SP_FileIcon;
+    else if (image == 9) pixmap = QStyle::SP_FileDialogDetailedView;
+    const QStyle* style = view_ ? view_->style() : QApplication::style();
+    it = icons_.insert(image, style ? style->standardIcon(pixmap) : QIcon());
+  }
+  return *it;
+}
+
+ListView* ListModel::view() const { return view_.data(); }
+
+void ListModel::rowChanged(const ListRow& r, int column) {
+  if (column >= columns_) setColumnCount(column + 1);
+  const QModelIndex i = index(r.row_, column);
+  emit dataChanged(i, i);
+}
+
+void ListModel::rekeyed(ListRow& r, const QString& oldKey) {
+  if (!oldKey.isEmpty() && keys_.find(oldKey) == &r) keys_.remove(oldKey);
+  const QString key = r.data(0, kKeyRole).toString();
+  if (!key.isEmpty()) keys_.add(key, &r);
+}
+
+bool ListModel::isRowSelected(int r) const {
+  const QItemSelectionModel* s = view_ ? view_->selectionModel() : nullptr;
+  return s && s->isRowSelected(r, QModelIndex());
+}
+
+void ListModel::selectRow(int r, bool selected) {
+  QItemSelectionModel* s = view_ ? view_->selectionModel() : nullptr;
+  if (!s) return;
+  s->select(index(r, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                             QItemSelectionModel::Rows);
+}
+
+}  // namespace folders

@@ -1,0 +1,76 @@
+#pragma once
+// The model behind every document list: the rows in one vector, each owned
+// here, with the key index of the list. Adding many rows is one insertion,
+// replacing the list one reset, sorting one layout change; the view never
+// holds an object per row.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "folders/item_keys.h"
+#include "folders/list_row.h"
+
+namespace folders {
+
+class ListView;
+
+class ListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit ListModel(ListView* view);
+  ~ListModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  void setColumnCount(int columns);
+  ListRow& header() { return header_; }
+
+  ListRow* row(int i) const;
+  int indexOf(const ListRow* row) const;
+  ListRow* rowOf(const QModelIndex& index) const;
+  // Places rows at position (-1 or beyond the end: at the end) in one
+  // insertion. A row's key is entered in the index unless another row holds
+  // it. Returns the first row placed.
+  ListRow* insert(int position, std::vector<std::unique_ptr<ListRow>> rows);
+  std::unique_ptr<ListRow> take(int i);
+  // Replaces every row in one reset; the old rows go after it.
+  void reset(std::vector<std::unique_ptr<ListRow>> rows = {});
+  // A stable sort of the rows by their sort texts (the lists' text order),
+  // asked once per row, in one layout change; selection and current row
+  // follow their rows.
+  void sortRows(const std::function<QString(const ListRow&)>& sortText, bool ascending);
+
+  // The list's key index (column 0 keys).
+  const KeyIndex<ListRow>& keys() const { return keys_; }
+  KeyIndex<ListRow>& keys() { return keys_; }
+  QIcon imageIcon(int image) const;
+  ListView* view() const;
+
+ private:
+  friend class ListRow;
+  void rowChanged(const ListRow& row, int column);
+  void rekeyed(ListRow& row, const QString& oldKey);
+  bool isRowSelected(int row) const;
+  void selectRow(int row, bool selected);
+  void adopt(ListRow& row, int at);
+  void release(ListRow& row);
+  void renumber(int from);
+
+  QPointer<ListView> view_;
+  std::vector<std::unique_ptr<ListRow>> rows_;
+  ListRow header_;
+  int columns_ = 1;
+  KeyIndex<ListRow> keys_;
+  mutable QHash<int, QIcon> icons_;
+};
+
+}  // namespace folders

@@ -1,0 +1,229 @@
+// The document list's model and view: rows by key and by index, a large
+// list's keys, tags and stable sort, one insertion per batch and one reset
+// per refill, and a refill during a handler that pumps events.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "folders/item_keys.h"
+#include "folders/list_view.h"
+#include "folders/view_keys.h"
+
+namespace {
+
+using folders::KeyOf;
+using folders::KeysOf;
+using folders::ListRow;
+using folders::ListView;
+using folders::TagOf;
+
+struct Shown {
+  ListView list;
+  Shown() {
+    list.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Pages"), QStringLiteral("Date")});
+    list.resize(400, 300);
+    list.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+  }
+  // n rows keyed PK<first + i>, named "doc <i % groups>", Tag the id, the
+  // date column keyed as its text.
+  void fill(int n, int first = 1, int groups = 0) {
+    folders::KeyedBatch batch(&list);
+    for (int i = 0; i < n; ++i) {
+      const int id = first + i;
+      ListRow* row = batch.add(folders::ItemKey(folders::kPicturePrefix, id),
+                               QStringLiteral("doc %1").arg(groups ? i % groups : i), 2);
+      ASSERT_NE(row, nullptr);
+      row->setText(2, QStringLiteral("2026-%1").arg(i % 12 + 1));
+      folders::SetCellKey(row, 2, QStringLiteral("DT%1").arg(i % 12 + 1));
+      folders::SetTag(row, 0, id);
+    }
+    batch.place();
+  }
+};
+
+TEST(ListView, HundredThousandRowsKeepKeysTagsAndAStableSort) {
+  Shown s;
+  constexpr int kRows = 100000;
+  constexpr int kGroups = 7;
+  QSignalSpy inserted(s.list.listModel(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy filled(s.list.listModel(), &QAbstractItemModel::modelReset);
+  s.fill(kRows, 1, kGroups);
+  // Into the empty list the whole batch is one reset.
+  EXPECT_EQ(filled.count(), 1);
+  EXPECT_EQ(inserted.count(), 0);
+  ASSERT_EQ(s.list.topLevelItemCount(), kRows);
+  EXPECT_EQ(KeysOf(&s.list).size(), kRows);
+  for (int id : {1, 2, 50000, kRows}) {
+    ListRow* row = folders::GetListItem(KeysOf(&s.list), id);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(TagOf(row).toInt(), id);
+    EXPECT_EQ(s.list.topLevelItem(id - 1), row);
+    EXPECT_EQ(s.list.indexOfTopLevelItem(row), id - 1);
+  }
+
+  // Select a few rows and make one current; they follow their rows.
+  ListRow* current = folders::GetListItem(KeysOf(&s.list), 77777);
+  s.list.setCurrentItem(current);
+  folders::GetListItem(KeysOf(&s.list), 3)->setSelected(true);
+
+  // Descending on the names: groups in reverse, ids ascending inside each
+  // group as they were (stable).
+  s.list.sortRows([](const ListRow& r) { return r.text(0); }, false);
+  ASSERT_EQ(s.list.topLevelItemCount(), kRows);
+  int lastGroup = kGroups;
+  int lastId = 0;
+  for (int i = 0; i < kRows; ++i) {
+    const ListRow* row = s.list.topLevelItem(i);
+    ASSERT_EQ(row->index(), i);
+    const int group = row->text(0).mid(4).toInt();
+    const int id = TagOf(row).toInt();
+    ASSERT_LE(group, lastGroup) << i;
+    if (group == lastGroup) {
+      ASSERT_GT(id, lastId) << i;
+    }
+    ASSERT_EQ(KeyOf(row), folders::ItemKey(folders::kPicturePrefix, id));
+    ASSERT_EQ(KeysOf(&s.list).find(KeyOf(row)), row);
+    lastGroup = group;
+    lastId = id;
+  }
+  EXPECT_EQ(s.list.currentItem(), current);
+  const QList<ListRow*> selected = s.list.selectedItems();
+  ASSERT_EQ(selected.size(), 2);
+  QSet<int> selectedIds;
+  for (ListRow* r : selected) selectedIds << TagOf(r).toInt();
+  EXPECT_EQ(selectedIds, (QSet<int>{3, 77777}));
+  EXPECT_LT(selected[0]->index(), selected[1]->index());
+
+  // Ensure visible far down: the row is then under its own rectangle.
+  s.list.scrollToItem(current);
+  const QRect rect = s.list.visualItemRect(current);
+  ASSERT_TRUE(s.list.viewport()->rect().intersects(rect));
+  EXPECT_EQ(s.list.itemAt(rect.center()), current);
+
+  QSignalSpy reset(s.list.listModel(), &QAbstractItemModel::modelReset);
+  QSignalSpy selection(&s.list, &ListView::itemSelectionChanged);
+  s.list.clear();
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_GE(selection.count(), 1);
+  EXPECT_EQ(s.list.topLevelItemCount(), 0);
+  EXPECT_EQ(KeysOf(&s.list).size(), 0);
+  EXPECT_EQ(s.list.currentItem(), nullptr);
+}
+
+TEST(ListView, RowsAnswerEveryRoleThroughTheModel) {
+  Shown s;
+  ListRow* row = folders::AddKeyedItem(&s.list, nullptr, QStringLiteral("FK9"), QStringLiteral("A"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(folders::AddKeyedItem(&s.list, nullptr, QStringLiteral("FK9"), QStringLiteral("B")),
+            nullptr);
+  row->setText(1, QStringLiteral("12"));
+  row->setTextAlignment(1, Qt::AlignRight);
+  folders::SetCellKey(row, 1, QStringLiteral("N12"));
+  folders::SetTag(row, 1, QStringLiteral("t"));
+  folders::SetImage(row, 1);
+  row->setForeground(2, QBrush(Qt::gray));
+
+  const folders::ListModel& m = *s.list.listModel();
+  struct Case {
+    int column;
+    int role;
+    QVariant want;
+  } cases[] = {
+      {0, Qt::DisplayRole, QStringLiteral("A")},
+      {0, folders::kKeyRole, QStringLiteral("FK9")},
+      {0, folders::kImageRole, 1},
+      {1, Qt::DisplayRole, QStringLiteral("12")},
+      {1, folders::kKeyRole, QStringLiteral("N12")},
+      {1, folders::kTagRole, QStringLiteral("t")},
+      {1, Qt::TextAlignmentRole, int(Qt::AlignRight)},
+      {1, folders::kImageRole, QVariant()},
+      {2, Qt::ForegroundRole, QBrush(Qt::gray)},
+      {2, folders::kKeyRole, QVariant()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(m.data(m.index(0, c.column), c.role), c.want) << c.column << " " << c.role;
+  EXPECT_FALSE(m.data(m.index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_EQ(folders::ImageOf(row), 1);
+  EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Date"));
+
+  // A key changed on a shown row moves in the index; a row taken out takes
+  // its key along, so the key can be given again.
+  row->setData(0, folders::kKeyRole, QStringLiteral("FK10"));
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("FK10")), row);
+  EXPECT_FALSE(KeysOf(&s.list).contains(QStringLiteral("FK9")));
+  std::unique_ptr<ListRow> taken = s.list.takeTopLevelItem(0);
+  EXPECT_EQ(taken.get(), row);
+  EXPECT_EQ(taken->index(), -1);
+  EXPECT_FALSE(taken->isSelected());
+  EXPECT_EQ(KeysOf(&s.list).size(), 0);
+  EXPECT_NE(folders::AddKeyedItem(&s.list, nullptr, QStringLiteral("FK10"), QStringLiteral("C")),
+            nullptr);
+}
+
+TEST(ListView, BatchRefusesKeysPresentOrMadeBefore) {
+  Shown s;
+  s.fill(3);
+  QSignalSpy inserted(s.list.listModel(), &QAbstractItemModel::rowsInserted);
+  folders::KeyedBatch batch(&s.list);
+  EXPECT_EQ(batch.add(QStringLiteral("PK2"), QStringLiteral("x"), 2), nullptr);
+  EXPECT_NE(batch.add(QStringLiteral("PK9"), QStringLiteral("x"), 2), nullptr);
+  EXPECT_EQ(batch.add(QStringLiteral("PK9"), QStringLiteral("y"), 2), nullptr);
+  batch.place();
+  EXPECT_EQ(inserted.count(), 1);  // added to a filled list: one insertion
+  EXPECT_EQ(s.list.topLevelItemCount(), 4);
+  EXPECT_EQ(KeyOf(s.list.topLevelItem(3)), QStringLiteral("PK9"));
+  folders::RemoveKeyedItem(&s.list, KeysOf(&s.list).find(QStringLiteral("PK1")));
+  EXPECT_EQ(s.list.topLevelItemCount(), 3);
+  EXPECT_EQ(KeyOf(s.list.topLevelItem(0)), QStringLiteral("PK2"));
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK1")), nullptr);
+}
+
+// A click handler pumps events (as opening a document does) while the list
+// is refilled under it: afterwards nothing in the view names a row of the
+// old fill, and the handler finds its row again by key in the new one.
+TEST(ListView, RefillWhileAHandlerPumpsLeavesNoDanglingRow) {
+  Shown s;
+  s.fill(50);
+  QPointer<ListView> list(&s.list);
+  QString clickedKey;
+  int foundTag = 0;
+  bool current = false;
+  int refills = 0;
+  QObject::connect(&s.list, &ListView::itemClicked, [&](ListRow* row, int) {
+    clickedKey = KeyOf(row);
+    QTimer::singleShot(0, [&] {
+      // The same documents under new Tags, in one reset.
+      std::vector<std::unique_ptr<ListRow>> rows;
+      for (int id = 1; id <= 50; ++id) {
+        auto r = std::make_unique<ListRow>(QStringList{QStringLiteral("new %1").arg(id)});
+        r->setData(0, folders::kKeyRole, folders::ItemKey(folders::kPicturePrefix, id));
+        folders::SetTag(r.get(), 0, id + 1000);
+        rows.push_back(std::move(r));
+      }
+      s.list.replaceItems(std::move(rows));
+      ++refills;
+    });
+    QTest::qWait(50);
+    if (!list) return;
+    ListRow* again = KeysOf(list).find(clickedKey);
+    foundTag = again ? TagOf(again).toInt() : 0;
+    current = list->currentItem() == nullptr ||
+              list->indexOfTopLevelItem(list->currentItem()) >= 0;
+  });
+  ListRow* target = s.list.topLevelItem(4);
+  QTest::mouseClick(s.list.viewport(), Qt::LeftButton, {},
+                    s.list.visualItemRect(target).center());
+  EXPECT_EQ(refills, 1);
+  EXPECT_EQ(clickedKey, QStringLiteral("PK5"));
+  EXPECT_EQ(foundTag, 1005);
+  EXPECT_TRUE(current);
+  for (ListRow* r : s.list.selectedItems()) EXPECT_GE(s.list.indexOfTopLevelItem(r), 0);
+  EXPECT_TRUE(s.list.selectedItems().isEmpty());
+  EXPECT_EQ(s.list.topLevelItem(4)->text(0), QStringLiteral("new 5"));
+}
+
+}  // namespace
