@@ -7,7 +7,10 @@
 //
 // search_engines_bench [--documents N]   (100,000 unless given)
 
+#include <sqlite3.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -155,6 +159,44 @@ double plainSimple(dao::Database& db, const QString& terms, int& rows) {
   });
 }
 
+// The text clauses alone (no dates, no order), through the layer's like()
+// and through SQLite's own LIKE with the pattern turned into % and _.
+void likeRatio(const char* name, dao::Database& db, const QString& path,
+               const search::SearchCriteria& c) {
+  search::SqlPart q = search::BuildSearchQuery(c).where;
+  const qsizetype cut = q.sql.indexOf(QStringLiteral(" AND (Date IS NULL"));
+  if (cut < 0) return;
+  q.sql.truncate(cut);
+  q.values = q.values.mid(0, q.values.size() - 2);
+  q.sql.replace(q.sql.left(q.sql.indexOf(QStringLiteral(" FROM"))), QStringLiteral("SELECT ID"));
+  int layerRows = 0, plainRows = 0;
+  // Best of three each, so neither side pays for a cold cache.
+  double layer = 1e12, builtIn = 1e12;
+  for (int round = 0; round < 3; ++round)
+    layer = std::min(layer, millis([&] {
+      layerRows = 0;
+      for (dao::Recordset rs = db.openForwardOnly(q.sql, q.values); !rs.eof(); rs.moveNext()) ++layerRows;
+    }));
+  sqlite3* plain = nullptr;
+  sqlite3_open_v2(QFile::encodeName(path).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+  QList<QByteArray> patterns;
+  for (const QVariant& v : q.values)
+    patterns << v.toString().replace('*', '%').replace('?', '_').toUtf8();
+  for (int round = 0; round < 3; ++round)
+    builtIn = std::min(builtIn, millis([&] {
+    plainRows = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(plain, q.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) return;
+    for (int i = 0; i < patterns.size(); ++i)
+      sqlite3_bind_text(st, i + 1, patterns[i].constData(), -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) ++plainRows;
+    sqlite3_finalize(st);
+  }));
+  sqlite3_close(plain);
+  std::printf("  like %s: rows %d/%d, %.1f ms, sqlite LIKE %.1f ms, ratio: %.2f\n", name, layerRows,
+              plainRows, layer, builtIn, layer / builtIn);
+}
+
 void report(const char* name, int hits, double ours, double plain) {
   std::printf("search %s: hits %d, %.1f ms, plain %.1f ms, ratio: %.2f\n", name, hits, ours, plain,
               ours / plain);
@@ -210,6 +252,7 @@ int main(int argc, char** argv) {
       const double plain = plainAdvanced(g_dbMain, w.dialog.Criteria(), area, sub, rows);
       report(c.name, w.hits(), ours, plain);
       if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
+      likeRatio(c.name, g_dbMain, path, w.dialog.Criteria());
     }
     w.dialog.txtSimpleSearch->setText("\"red car\" invoice -garden");
     const double ours = millis([&] { w.dialog.SimpleSearch(); });
