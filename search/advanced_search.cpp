@@ -60,6 +60,8 @@ void RunAdvancedSearch(dlgSearch* dialog, dao::Database* db, const SearchCriteri
       }
       continue;
     }
+    // The hits' parents are this batch's folders: one read instead of one per folder.
+    run.KnowFolders(batches[b]);
     if (barcode)
       RunRows(run, rs, [&](const HitRow& row) { return barcodeAccepts(rs, row, criteria.barcode); });
     else

@@ -136,6 +136,19 @@ QString SearchRun::location(const HitEntry& entry, bool& goOn) {
   }
 }
 
+void SearchRun::KnowFolders(const QList<std::int32_t>& ids) {
+  if (!db_) return;
+  QList<std::int32_t> unknown;
+  for (std::int32_t id : ids)
+    if (!folderRows_.contains(id)) unknown << id;
+  if (unknown.isEmpty()) return;
+  try {
+    const QHash<std::int32_t, FolderRow> rows = ReadFolderRows(*db_, unknown);
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) folderRows_.insert(it.key(), *it);
+  } catch (const dao::DaoError&) {
+  }
+}
+
 QString SearchRun::multiPageName(std::int32_t headId) {
   auto known = names_.constFind(headId);
   if (known != names_.constEnd()) return *known;

@@ -63,6 +63,11 @@ class SearchRun {
   // search shows the box before the wind-up.
   void EndOnFailure(bool boxFirst = false);
 
+  // Reads the folder rows of these ids at once for the paths of the hits
+  // below them (a batch's parents). A failure here is left to the lookup
+  // of each path, which reports it as before.
+  void KnowFolders(const QList<std::int32_t>& ids);
+
   bool Running() const { return running_; }
   // The run goes on but the user has asked it to stop (the dialog's flag is
   // cleared, or the dialog is gone).
