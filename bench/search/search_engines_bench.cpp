@@ -5,7 +5,15 @@
 // recognised text in 500 leaf folders. Prints one line per case:
 //   search <case>: hits n, ms, plain ms, ratio: x
 //
-// search_engines_bench [--documents N]   (100,000 unless given)
+// search_engines_bench [--documents N] [--save FILE]
+//   (100,000 unless given; --save keeps the archive built, for --archive)
+// search_engines_bench --archive FILE --all
+//   the same cases on an existing archive, opened read-only ("this folder"
+//   below --this-folder ID, else below the first top folder)
+// search_engines_bench --archive FILE [--name T] [--exact] [--word W]...
+//   [--postal T] [--notes T] [--content T] [--barcode T] [--from YYYYMMDD]
+//   [--to YYYYMMDD] [--folders-only] [--this-folder ID] [--simple TERMS]
+//   one search with the controls filled as the command server does
 
 #include <sqlite3.h>
 
@@ -203,6 +211,78 @@ void report(const char* name, int hits, double ours, double plain) {
   std::fflush(stdout);
 }
 
+// The value after a flag, or a null string.
+QString option(const QStringList& args, const QString& flag) {
+  const qsizetype at = args.indexOf(flag);
+  return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+QDate ymd(const QString& text) { return QDate::fromString(text, QStringLiteral("yyyyMMdd")); }
+
+// The controls from the command line; false when no criterion was given.
+bool fillFromArgs(const QStringList& args, dlgSearch& d) {
+  bool any = false;
+  auto text = [&](const char* flag, const std::function<void(const QString&)>& set) {
+    const QString v = option(args, QString::fromLatin1(flag));
+    if (v.isNull()) return;
+    set(v);
+    any = true;
+  };
+  text("--name", [&](const QString& v) { d.txtName->setEditText(v); });
+  text("--postal", [&](const QString& v) { d.txtPostal->setText(v); });
+  text("--notes", [&](const QString& v) { d.txtNotes->setPlainText(v); });
+  text("--content", [&](const QString& v) { d.txtOcr->setPlainText(v); });
+  text("--barcode", [&](const QString& v) { d.txtBarcode->setText(v); });
+  text("--from", [&](const QString& v) { d.dtFrom->setDate(ymd(v)); });
+  text("--to", [&](const QString& v) { d.dtTo->setDate(ymd(v)); });
+  std::size_t word = 0;
+  for (qsizetype at = 0; at + 1 < args.size() && word < d.txtWord.size(); ++at) {
+    if (args[at] != QLatin1String("--word")) continue;
+    d.txtWord[word++]->setEditText(args[at + 1]);
+    any = true;
+  }
+  auto flag = [&](const char* name, QCheckBox* box) {
+    if (!args.contains(QString::fromLatin1(name))) return;
+    box->setChecked(true);
+    any = true;
+  };
+  flag("--exact", d.cbExact);
+  flag("--folders-only", d.cbFoldersOnly);
+  if (args.contains(QStringLiteral("--this-folder"))) {
+    d.cbThisFolderOnly->setChecked(true);
+    any = true;
+  }
+  return any;
+}
+
+struct Case {
+  QString name;
+  std::function<void(dlgSearch&)> set;
+};
+
+QList<Case> standardCases() {
+  return {
+      {"name", [](dlgSearch& d) { d.txtName->setEditText("red car 9"); }},
+      {"two words", [](dlgSearch& d) {
+         d.txtWord[0]->setEditText("tax");
+         d.txtWord[1]->setEditText("bank");
+       }},
+      {"red car", [](dlgSearch& d) { d.txtNotes->setPlainText("red car"); }},
+      {"barcode", [](dlgSearch& d) { d.txtBarcode->setText("1O0"); }},
+      {"one month", [](dlgSearch& d) {
+         d.dtFrom->setDate(QDate(2004, 3, 1));
+         d.dtTo->setDate(QDate(2004, 3, 31));
+       }},
+      {"this folder", [](dlgSearch& d) { d.cbThisFolderOnly->setChecked(true); }},
+  };
+}
+
+std::int32_t firstTopFolder(dao::Database& db) {
+  dao::Recordset rs = db.openForwardOnly(
+      QStringLiteral("SELECT ID FROM Folders WHERE Parent IS NULL AND IsFolder <> 0 ORDER BY ID"));
+  return rs.eof() ? 0 : rs.value(QStringLiteral("ID")).toInt();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,38 +290,40 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   int documents = 100000;
-  if (const int at = args.indexOf(QStringLiteral("--documents")); at > 0 && at + 1 < args.size())
-    documents = args[at + 1].toInt();
+  if (const QString n = option(args, QStringLiteral("--documents")); !n.isNull()) documents = n.toInt();
+  const QString archivePath = option(args, QStringLiteral("--archive"));
   try {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/main.dat";
-    archive::writeTemplate(archive::Template::Folders, path);
+    QString path = archivePath;
     const QString connect = archive::connectString(archive::PasswordRole::Version5);
     std::int32_t area = 0;
-    {
+    if (path.isEmpty()) {
+      path = option(args, QStringLiteral("--save"));
+      if (path.isEmpty()) path = dir.path() + "/main.dat";
+      archive::writeTemplate(archive::Template::Folders, path);
       dao::Database db = dao::Database::open(path, false, false, connect);
       area = build(db, documents);
+    } else if (!QFile::exists(path)) {
+      std::fprintf(stderr, "failed: no archive %s\n", qPrintable(path));
+      return 1;
     }
     g_dbMain = dao::Database::open(path, false, true, connect);
+    if (const QString id = option(args, QStringLiteral("--this-folder")); !id.isNull())
+      area = id.toInt();
+    else if (area == 0)
+      area = firstTopFolder(g_dbMain);
     search::SearchRun::SetPumpInterval(20);
     Window w;
-    struct Case {
-      const char* name;
-      std::function<void(dlgSearch&)> set;
-    } cases[] = {
-        {"name", [](dlgSearch& d) { d.txtName->setEditText("red car 9"); }},
-        {"two words", [](dlgSearch& d) {
-           d.txtWord[0]->setEditText("tax");
-           d.txtWord[1]->setEditText("bank");
-         }},
-        {"red car", [](dlgSearch& d) { d.txtNotes->setPlainText("red car"); }},
-        {"barcode", [](dlgSearch& d) { d.txtBarcode->setText("1O0"); }},
-        {"one month", [](dlgSearch& d) {
-           d.dtFrom->setDate(QDate(2004, 3, 1));
-           d.dtTo->setDate(QDate(2004, 3, 31));
-         }},
-        {"this folder", [](dlgSearch& d) { d.cbThisFolderOnly->setChecked(true); }},
-    };
+    QList<Case> cases;
+    QString simple = QStringLiteral("\"red car\" invoice -garden");
+    if (archivePath.isEmpty() || args.contains(QStringLiteral("--all"))) {
+      cases = standardCases();
+    } else {
+      simple = option(args, QStringLiteral("--simple"));
+      w.clear();
+      if (fillFromArgs(args, w.dialog) || simple.isNull())
+        cases << Case{"archive", [&args](dlgSearch& d) { fillFromArgs(args, d); }};
+    }
     const QList<std::int32_t> sub = folders::SubFolders(g_dbMain, area);
     w.part.FoldersLoad(area, 0, false, false);
     for (const Case& c : cases) {
@@ -250,15 +332,20 @@ int main(int argc, char** argv) {
       const double ours = millis([&] { w.dialog.Search(); });
       int rows = 0;
       const double plain = plainAdvanced(g_dbMain, w.dialog.Criteria(), area, sub, rows);
-      report(c.name, w.hits(), ours, plain);
+      const QByteArray name = c.name.toUtf8();
+      report(name.constData(), w.hits(), ours, plain);
       if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
-      likeRatio(c.name, g_dbMain, path, w.dialog.Criteria());
+      likeRatio(name.constData(), g_dbMain, path, w.dialog.Criteria());
     }
-    w.dialog.txtSimpleSearch->setText("\"red car\" invoice -garden");
-    const double ours = millis([&] { w.dialog.SimpleSearch(); });
-    int rows = 0;
-    const double plain = plainSimple(g_dbMain, w.dialog.txtSimpleSearch->text(), rows);
-    report("three simple terms", w.hits(), ours, plain);
+    if (!simple.isNull()) {
+      w.dialog.txtSimpleSearch->setText(simple);
+      const double ours = millis([&] { w.dialog.SimpleSearch(); });
+      int rows = 0;
+      const double plain = plainSimple(g_dbMain, w.dialog.txtSimpleSearch->text(), rows);
+      report(archivePath.isEmpty() || args.contains(QStringLiteral("--all")) ? "three simple terms"
+                                                                             : "simple terms",
+             w.hits(), ours, plain);
+    }
     g_dbMain = dao::Database();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "failed: %s\n", e.what());
