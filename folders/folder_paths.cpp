@@ -117,8 +117,8 @@ QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPum
     QList<std::int32_t> found;
     dao::Recordset rs =
         parent == 0
-            ? db.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE Parent IS NULL AND IsFolder"))
-            : db.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND IsFolder"),
+            ? db.openForwardOnly(QStringLiteral("SELECT ID FROM Folders WHERE Parent IS NULL AND IsFolder"))
+            : db.openForwardOnly(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND IsFolder"),
                                {parent});
     for (; !rs.eof(); rs.moveNext()) {
       const std::int32_t c = rs.value(QStringLiteral("ID")).toInt();

@@ -25,6 +25,30 @@ FolderRow ReadFolderRow(dao::Database& db, std::int32_t id) {
   return row;
 }
 
+QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids) {
+  constexpr qsizetype kChunk = 100;
+  QHash<std::int32_t, FolderRow> rows;
+  for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+    const QList<std::int32_t> chunk = ids.mid(from, kChunk);
+    QString sql = QStringLiteral("SELECT ID, Name, Parent FROM Folders WHERE IsFolder <> 0 AND ID IN (");
+    QVariantList values;
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+      if (i > 0) sql += QStringLiteral(", ");
+      sql += QLatin1Char('?') + QString::number(i + 1);
+      values << chunk[i];
+    }
+    sql += QLatin1Char(')');
+    for (std::int32_t id : chunk) rows.insert(id, FolderRow{});
+    for (dao::Recordset rs = db.openForwardOnly(sql, values); !rs.eof(); rs.moveNext()) {
+      FolderRow& row = rows[rs.value(QStringLiteral("ID")).toInt()];
+      row.found = true;
+      row.name = rs.value(QStringLiteral("Name"));
+      row.parent = rs.value(QStringLiteral("Parent"));
+    }
+  }
+  return rows;
+}
+
 QString FindPath(dao::Database& db, std::int32_t id, bool fileSafe, std::int32_t stopId) {
   return FindPath([&db](std::int32_t folder) { return ReadFolderRow(db, folder); }, id, fileSafe,
                   stopId);

@@ -2,6 +2,8 @@
 // Names along the folder tree for the search results and the export: a
 // folder's path of names, and the name of one row.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -30,6 +32,9 @@ struct FolderRow {
   QVariant parent;
 };
 FolderRow ReadFolderRow(dao::Database& db, std::int32_t id);
+// ReadFolderRow for many ids with a few statements: every id gets the row
+// ReadFolderRow would give, found or not.
+QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids);
 // FindPath over folder rows from `folder`, which may keep the rows it has
 // read (a search asks for the same folders again and again).
 using FolderLookup = std::function<FolderRow(std::int32_t id)>;

@@ -82,6 +82,38 @@ TEST(FindPath, FailsOnCyclesMissingFoldersDocumentsAndANullFirstName) {
   EXPECT_EQ(search::FindPath(a.db, z, false, x), "\\Y\\Z");
 }
 
+// Many at once, as one at a time: documents, missing ids and Null names
+// included, more ids than one statement takes.
+TEST(ReadFolderRows, GivesWhatReadFolderRowGivesForEveryId) {
+  Archive a;
+  QList<std::int32_t> ids;
+  const auto top = AddFolder(a.db, "Top");
+  ids << top;
+  for (int i = 0; i < 120; ++i) ids << AddFolder(a.db, QString("F%1").arg(i), top);
+  const auto unnamed = AddFolder(a.db, "tmp", top);
+  a.db.execute("UPDATE Folders SET Name = NULL WHERE ID = ?1", {unnamed});
+  const auto rootless = AddFolder(a.db, "NoParent");
+  ids << unnamed << rootless << Add(a.db, Row("Letter", top, false)) << 424242 << top;
+
+  const QHash<std::int32_t, search::FolderRow> rows = search::ReadFolderRows(a.db, ids);
+  EXPECT_EQ(rows.size(), ids.size() - 1);  // top is asked twice
+  int found = 0;
+  for (std::int32_t id : ids) {
+    SCOPED_TRACE(id);
+    const search::FolderRow one = search::ReadFolderRow(a.db, id);
+    ASSERT_TRUE(rows.contains(id));
+    const search::FolderRow& many = rows[id];
+    EXPECT_EQ(many.found, one.found);
+    EXPECT_EQ(many.name, one.name);
+    EXPECT_EQ(many.name.isNull(), one.name.isNull());
+    EXPECT_EQ(many.parent, one.parent);
+    EXPECT_EQ(many.parent.isNull(), one.parent.isNull());
+    found += many.found;
+  }
+  EXPECT_EQ(found, ids.size() - 2);  // the document and the missing id are no folders
+  EXPECT_TRUE(search::ReadFolderRows(a.db, {}).isEmpty());
+}
+
 TEST(GetMultiPageName, NameEmptyForNoRowAndFailureForNull) {
   Archive a;
   const auto head = Add(a.db, Row("Invoice", 0, false, "MP"));

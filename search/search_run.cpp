@@ -96,7 +96,7 @@ bool SearchRun::Fail(int number) {
   User::WriteLog(QStringLiteral("Error executing search query: Code ") + QString::number(number),
                  true, LOG_ERROR);
   if (dialog_ && dialog_->m_bIsSearching && number != 91) return true;
-  EndOnFailure();
+  EndOnFailure(boxFirst_);
   return false;
 }
 
@@ -133,6 +133,19 @@ QString SearchRun::location(const HitEntry& entry, bool& goOn) {
     pathErrors_.insert(parent, e.number());
     goOn = Fail(e.number());
     return QString();
+  }
+}
+
+void SearchRun::KnowFolders(const QList<std::int32_t>& ids) {
+  if (!db_) return;
+  QList<std::int32_t> unknown;
+  for (std::int32_t id : ids)
+    if (!folderRows_.contains(id)) unknown << id;
+  if (unknown.isEmpty()) return;
+  try {
+    const QHash<std::int32_t, FolderRow> rows = ReadFolderRows(*db_, unknown);
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) folderRows_.insert(it.key(), *it);
+  } catch (const dao::DaoError&) {
   }
 }
 
@@ -185,6 +198,8 @@ bool SearchRun::AddHit(const HitRow& row) {
   if (!folders::AddSearchResult(list, result)) return Fail(35602);
   return true;
 }
+
+bool SearchRun::StopAsked() const { return !dialog_ || !dialog_->m_bIsSearching; }
 
 QString SearchRun::Summary() const { return SearchSummary(documents_, folders_, foldersOnly_); }
 

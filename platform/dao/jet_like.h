@@ -27,7 +27,30 @@ struct LikeToken {
 };
 
 std::vector<LikeToken> compileLike(const unsigned char* pattern, std::size_t size);
+// The general matcher: any UTF-8 text, one folded code point at a time.
 bool matchLike(const std::vector<LikeToken>& pattern, const unsigned char* text, std::size_t size);
+
+// A compiled pattern with its star-separated runs, kept per statement.
+struct LikePattern {
+  struct Run {
+    std::size_t begin = 0, end = 0;  // token range, no stars inside
+    std::size_t probe = npos;        // offset in the run of its first ASCII literal
+    static constexpr std::size_t npos = std::size_t(-1);
+  };
+  std::vector<LikeToken> tokens;
+  std::vector<Run> runs;
+  bool hasStar = false;
+  bool leadingStar = false;
+  bool trailingStar = false;
+};
+
+LikePattern compileLikePattern(const unsigned char* pattern, std::size_t size);
+bool isAsciiText(const unsigned char* text, std::size_t size);
+// The fast path; only for text that is all ASCII, where one byte is one
+// character and its fold is the ASCII one.
+bool matchLikeAscii(const LikePattern& pattern, const unsigned char* text, std::size_t size);
+// Takes the fast path when the text is ASCII, else the general one.
+bool matchLike(const LikePattern& pattern, const unsigned char* text, std::size_t size);
 
 // Registers like() on a connection; returns an SQLite result code.
 int registerJetLike(sqlite3* db);
