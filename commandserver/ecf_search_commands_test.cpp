@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "commandserver/ecf_state.h"
 #include "database/state/database_globals.h"
@@ -77,7 +77,7 @@ struct Server {
   Server() {
     search::SearchRun::SetPumpInterval(0);
     g_dbMain = db;
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setColumnCount(3);
     search::Hooks().mainFolders = [this] { return &part; };
     part.hooks.isSearching = [this] { return last && last->m_bIsSearching; };

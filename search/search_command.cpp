@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "folders/main_folders.h"
 #include "foundations/program_state/occupied.h"
@@ -33,7 +33,7 @@ class Busy {
 
 }  // namespace
 
-QTreeWidgetItem* FirstListEntry(QTreeWidget* list) {
+folders::ListRow* FirstListEntry(folders::ListView* list) {
   return list && list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
 }
 
@@ -63,7 +63,7 @@ void ShowFirstHit(folders::MainFolders* part, bool searched) {
   QPointer<folders::MainFolders> p(part);
   try {
     if (!p) return;
-    QTreeWidget* list = p->lvActiveRef;
+    folders::ListView* list = p->lvActiveRef;
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     if (!searched || !p) return;
     p->lvActiveRef_ItemAction(FirstListEntry(p->lvActiveRef));

@@ -6,11 +6,11 @@
 #include <functional>
 
 class QWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class dlgSearch;
 
 namespace folders {
+class ListRow;
+class ListView;
 class MainFolders;
 }
 
@@ -33,6 +33,6 @@ void SearchDocuments(QWidget* mainWindow, const std::function<dlgSearch*()>& dia
 
 // The list's first entry, or null. (The one place this module touches list
 // items directly.)
-QTreeWidgetItem* FirstListEntry(QTreeWidget* list);
+folders::ListRow* FirstListEntry(folders::ListView* list);
 
 }  // namespace search

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "database/state/database_globals.h"
 #include "folders/folders_test_util.h"
@@ -39,7 +39,7 @@ struct Window {
     part.hooks.isSearching = [this] { return dialog && dialog->m_bIsSearching; };
     part.hooks.loadPicture = [this](std::int32_t id) { shown << id; };
     part.hooks.deInitViewer = [this] { shown << 0; };
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setColumnCount(3);
     dialog->mainFolders = &part;
     dialog->lvRealRef = part.lvSearchResults;

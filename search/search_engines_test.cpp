@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 
 #include "commandserver/state/ecf_folder_state.h"
 #include "database/state/database_globals.h"
@@ -45,7 +45,7 @@ struct Archive {
     g_dbMain = db;
     part.hooks.isSearching = [this] { return dialog && dialog->m_bIsSearching; };
     part.hooks.database = [this] { return &db; };
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setColumnCount(3);
     dialog->mainFolders = &part;
     dialog->lvRealRef = part.lvSearchResults;

@@ -25,7 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include "folders/list_view.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,7 +112,7 @@ struct Window {
   folders::MainFolders part{&client};
   dlgSearch dialog;
   Window() {
-    for (QTreeWidget* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
+    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
       list->setColumnCount(3);
     part.hooks.isSearching = [this] { return dialog.m_bIsSearching; };
     part.hooks.database = [] { return &g_dbMain; };
