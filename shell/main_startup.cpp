@@ -23,6 +23,7 @@
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
+#include "shell/ecf_command_wiring.h"
 #include "search/search_hooks.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
@@ -184,6 +185,7 @@ void MainStartup::loadSteps() {
   // source chooser first needs them.
   step([&] { newPic_->Form_Initialize(false); });
   step([&] { capture_ = WireCapture(main_, *newPic_, [this] { return ocr_.data(); }); });
+  step([&] { WireCaptureCommands(main_, *this); });
   // 15-18
   SetCaption(&main_);
   call(Hooks().setToolbars, m_bAdminMode);

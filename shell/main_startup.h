@@ -98,6 +98,7 @@ class MainStartup : public QObject {
   dlgNewPic* NewPic() const { return newPic_; }
   dlgSearch* Search() const { return search_; }
   frmOcr* Ocr() const { return ocr_; }
+  capture::MainCapture* Capture() const { return capture_.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
