@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: all deps configure build run test bench dist sanitize clean
+.PHONY: all deps configure build run run-reader test bench dist sanitize clean
 
 all: build
 
@@ -26,6 +26,10 @@ build: configure
 # passes the program's switches.
 run: build
 	@SCANNER=$(SCANNER) ./scripts/run-main.sh $(BUILD_DIR) $(ARGS)
+
+# The reader (the viewer edition) on the same default database, as `run`.
+run-reader: build
+	@SCANNER=$(SCANNER) PROGRAM=sortavo_reader ./scripts/run-main.sh $(BUILD_DIR) $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -1,6 +1,7 @@
 // The scan session and the import command of the main window.
 
 #include "capture/main_capture.h"
+#include "reader/reader_edition.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -70,6 +71,7 @@ bool MainCapture::ocrAvailable() const {
 qint32 MainCapture::parent() const { return hooks_.getParent ? hooks_.getParent() : 0; }
 
 void MainCapture::StartScanSession() {
+  if constexpr (ReaderEdition) return;  // the reader scans nothing
   if (hooks_.occupied && hooks_.occupied()) return;
   if (ocrAvailable() && hooks_.setTemplateMode) hooks_.setTemplateMode();
   QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
@@ -399,6 +401,7 @@ void MainCapture::storePage() {
 }
 
 void MainCapture::DoImport() {
+  if constexpr (ReaderEdition) return;  // the reader imports nothing
   if (hooks_.occupied && hooks_.occupied()) return;
   if (hooks_.setOccupied) hooks_.setOccupied(true, true);
   const qint32 id = dialog_.ImportDocuments();

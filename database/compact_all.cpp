@@ -39,10 +39,7 @@ constexpr std::int64_t kSpareBytes = 52428800;  // free space kept beyond the fi
 // ends at the first look after the worker ended.
 constexpr int kWorkerPollMs = 20;
 
-CompactRepairHooks& hooks() {
-  static CompactRepairHooks h;
-  return h;
-}
+const CompactRepairHooks& hooks() { return GetCompactRepairHooks(); }
 
 // An error outside the stretches that step over errors.
 struct Unexpected {
@@ -385,8 +382,6 @@ void closing(Run& run) {
 
 }  // namespace
 
-void SetCompactRepairHooks(CompactRepairHooks h) { hooks() = std::move(h); }
-const CompactRepairHooks& GetCompactRepairHooks() { return hooks(); }
 
 void CompactRepairDatabases(std::int16_t nMode) {
   Run run;

@@ -36,6 +36,8 @@ namespace {
 
 constexpr qint64 kLowDiskBytes = 52428800;  // 50 MiB
 constexpr int kObjectNotSet = 91;
+constexpr int kCannotLock = 3050;    // the file cannot be locked
+constexpr int kOlderVersion = 3061;  // the engine's "older database format"
 const QString kCr = QStringLiteral("\r");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -110,6 +112,26 @@ int tryOpen(const QString& path, const QString& connect) {
   }
 }
 
+// A version-4 archive that cannot be opened: the reader never converts, it
+// sends the user to the main program; the main program only gets here when
+// its conversion could not run.
+void reportVersion4(bool reader) {
+  if (reader) {
+    User::ShowError(Lanuage::FormatText(Lanuage::GetText(
+                        1169, QStringLiteral("The database could not be opened: invalid format. "
+                                             "Make sure this database has at least been opened "
+                                             "once by the main 'scanning' station so it will be "
+                                             "converted."))),
+                    QString(), 0);
+  } else {
+    User::ShowError(Lanuage::FormatText(Lanuage::GetText(
+                        1207, QStringLiteral("The database could not be converted. The database "
+                                             "is probably already opened in another "
+                                             "application."))),
+                    QString(), 0);
+  }
+}
+
 bool absoluteFileExists(const QString& path) {
   return QFileInfo(path).isAbsolute() && FileOperations::FileExists(path);
 }
@@ -167,6 +189,40 @@ bool MainSession::readerEdition() const { return h_.readerEdition.value_or(Reade
 qint64 MainSession::diskFree(const QString& path) const {
   if (h_.diskFreeBytes) return h_.diskFreeBytes(path);
   return SysInfo::GetDiskFreeBytes(path);
+}
+
+int MainSession::trialOpenError(const QString& path) const {
+  if (h_.trialOpenError) return h_.trialOpenError(path);
+  return SysOperations::DatabaseTrialOpenError(path);
+}
+
+bool MainSession::acceptTrialOpen(int error, const QString& path) {
+  switch (error) {
+    case 0:
+    case dao::err::FileInUse:  // locked: already read-only
+      return true;
+    case kCannotLock:
+      g_bReadOnlyDatabase = true;
+      return true;
+    case kOlderVersion:
+      ui::MsgBox(Lanuage::FormatText(
+                     Lanuage::GetText(714, QStringLiteral("This database was made with an older "
+                                                          "version of Sortavo and cannot be "
+                                                          "opened."))),
+                 QMessageBox::Warning);
+      return false;
+    case dao::err::WrongPassword:
+      reportVersion4(readerEdition());
+      return false;
+    default:
+      User::WriteLog(QStringLiteral("Error opening database ") + QString::number(error), true,
+                     LOG_ERROR);
+      User::ShowError(
+          Lanuage::FormatText(Lanuage::GetText(715, QStringLiteral("System error: %s %nCode: %s")),
+                              {openErrorDescription(error, path), error}),
+          QString(), 0);
+      return false;
+  }
 }
 
 bool MainSession::IsReadOnlyArchive(const QString& path) {
@@ -235,8 +291,9 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
   }
 
   SysOperations::SetReadOnly(sDatabaseName, false);
+  const int trialError = trialOpenError(sDatabaseName);
   g_bReadOnlyDatabase =
-      FileOperations::IsReadOnly(sDatabaseName) || SysOperations::IsDatabaseLocked(sDatabaseName);
+      FileOperations::IsReadOnly(sDatabaseName) || trialError == dao::err::FileInUse;
   if (g_bReadOnlyDatabase) {
     User::WriteLog(QStringLiteral("Database is write protected or locked!"), true, LOG_ERROR);
     if (!reader) {
@@ -252,11 +309,16 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
       ui::MsgBox(text, QMessageBox::Warning);
     }
   }
-  if (length >= archive::kMainDatabaseWarnBytes) {
+  if (length >= archive::kMainDatabaseWarnBytes && trialError == 0) {
     ui::MsgBox(
         Lanuage::FormatText(Lanuage::GetText(713, QStringLiteral("The Database '%s' is too big.")),
                             {sDatabaseName}),
         QMessageBox::Warning);
+  }
+
+  if (!acceptTrialOpen(trialError, sDatabaseName)) {
+    failureSteps();
+    return false;
   }
 
   const int rc = DAOImpl::DBOpen(sDatabaseName, g_bReadOnlyDatabase, g_bReadOnlyDatabase || reader,
@@ -279,11 +341,15 @@ bool MainSession::DBInitialise(const QString& sDatabaseName) {
   return true;
 }
 
-int MainSession::TryArchive(const QString& sDatabaseName) {
+int MainSession::TryArchive(const QString& sDatabaseName, bool reader) {
   int rc = tryOpen(sDatabaseName, archive::connectString(archive::PasswordRole::Version5));
   if (rc == dao::err::WrongPassword &&
-      tryOpen(sDatabaseName, archive::connectString(archive::PasswordRole::Version4)) == 0)
-    rc = 0;
+      tryOpen(sDatabaseName, archive::connectString(archive::PasswordRole::Version4)) == 0) {
+    // The version check converts it; the reader converts nothing.
+    if (!reader) return 0;
+    reportVersion4(true);
+    return rc;
+  }
   if (rc != 0) reportOpenFailure(rc, sDatabaseName);
   return rc;
 }

@@ -43,6 +43,10 @@ struct MainSessionHooks {
   std::function<QWidget*()> mainWindow;   // owner of the check's wait window
   // The free bytes of a path's drive; absent: SysInfo::GetDiskFreeBytes.
   std::function<qint64(const QString& path)> diskFreeBytes;
+  // The engine error of the lock test's trial open; absent:
+  // SysOperations::DatabaseTrialOpenError. For errors the database layer
+  // never gives on an open (3050, 3061).
+  std::function<int(const QString& path)> trialOpenError;
   // The edition; absent: the build's ReaderEdition.
   std::optional<bool> readerEdition;
 };
@@ -73,10 +77,10 @@ class MainSession {
 
   // Opens sDatabaseName read-only and closes it again, to learn before the
   // archive on show is closed whether DBInitialise could open this one; a
-  // version-4 archive, which the version check converts, counts as one.
-  // 0, or the error number after the log line and box that DBInitialise
-  // shows for it. Nothing of the session changes.
-  static int TryArchive(const QString& sDatabaseName);
+  // version-4 archive, which the version check converts, counts as one
+  // except in the reader. 0, or the error number after the log line and box
+  // that DBInitialise shows for it. Nothing of the session changes.
+  static int TryArchive(const QString& sDatabaseName, bool reader = false);
 
   // Adds the memo table and logs whether it is there. False also when the
   // component could not be made.
@@ -93,6 +97,10 @@ class MainSession {
  private:
   void failureSteps();
   qint64 diskFree(const QString& path) const;
+  int trialOpenError(const QString& path) const;
+  // What the trial open's error decides before the open: false after its
+  // box when the archive cannot be opened.
+  bool acceptTrialOpen(int error, const QString& path);
 
   MainSessionHooks h_;
 };

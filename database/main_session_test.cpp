@@ -259,23 +259,128 @@ TEST_F(SessionOpen, DamagedForeignAndWronglyKeyedFilesFailWithTheirNumber) {
     int number;
   } cases[] = {{garbage, 3343}, {truncated, 3049}, {empty, 3343}, {foreign, 3343}, {v4, 3031}};
   const QString previous = archiveAt("Previous.dat");
+  for (const bool reader : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path.toStdString() + (reader ? " reader" : " main"));
+      ASSERT_EQ(DAOImpl::DBOpen(previous, false, false, v5()), 0);
+      const QByteArray before = sessiontest::bytesOf(c.path);
+      calls_->list.clear();
+      ColourLog log;
+      MessageBoxAnswerer answerer;
+      EXPECT_FALSE(session(1LL << 40, reader).DBInitialise(c.path));
+      // The trial open's error decides before the open is tried.
+      EXPECT_FALSE(log.has("Error code " + QString::number(c.number), LOG_ERROR));
+      ASSERT_EQ(answerer.boxes().size(), 1);
+      if (c.number == 3031) {
+        // An archive still under the old password: the reader sends the user
+        // to the main program, which only gets here when it could not
+        // convert.
+        EXPECT_EQ(answerer.boxes()[0].text, format(reader ? 1169 : 1207));
+        EXPECT_FALSE(log.has("Error opening database 3031", LOG_ERROR));
+      } else {
+        EXPECT_TRUE(log.has("Error opening database " + QString::number(c.number), LOG_ERROR))
+            << sessiontest::dump(log);
+        EXPECT_EQ(answerer.boxes()[0].text,
+                  format(715, {dao::DaoError::make(c.number, c.path).description(), c.number}));
+      }
+      EXPECT_EQ(answerer.boxes()[0].title, text(805));
+      EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(calls_->list, failureSteps());
+      EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+      EXPECT_FALSE(g_dbMain.isOpen());
+      EXPECT_EQ(sessiontest::bytesOf(c.path), before);
+    }
+  }
+}
+
+// One byte below the limit: no whole-page archive has that length, so the
+// trial open is taken as passed to reach the box's decision; the open then
+// fails on the cut page, and the only box is that failure's.
+TEST_F(SessionOpen, NoTooBigBoxOneByteBelowTheLimit) {
+  const QString path = archiveAt("Below.dat");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(1063256063));
+  }
+  database::MainSessionHooks h = sessiontest::recordingHooks(calls_);
+  h.diskFreeBytes = [](const QString&) { return qint64(1) << 40; };
+  h.trialOpenError = [](const QString&) { return 0; };
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(database::MainSession(h).DBInitialise(path));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_NE(answerer.boxes()[0].text, format(713, {path}));
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith(format(715, {"", ""}).left(10)));
+  QFile::remove(path);
+}
+
+// The engine errors the database layer never gives on an open (3050, 3061)
+// come through the trial-open seam, on a real archive; a pending error also
+// keeps the too-big box away.
+TEST_F(SessionOpen, TrialOpenErrorTableDecidesBeforeTheOpen) {
+  struct Case {
+    int error;
+    bool reader;
+    bool opens;
+    bool readOnly;
+    QString box;  // the one box shown
+  } cases[] = {
+      {3050, true, true, true, ""},
+      {3050, false, true, true, ""},
+      {3061, true, false, false, format(714)},
+      {3061, false, false, false, format(714)},
+      {3031, true, false, false, format(1169)},
+      {3031, false, false, false, format(1207)},
+      {3044, true, false, false, ""},  // 715, checked below
+  };
+  const QString path = archiveAt("Trial.dat");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(1063256064));  // sparse; too big without the error
+  }
+  const auto stamp = [&path] {
+    const QFileInfo i(path);
+    return qMakePair(i.size(), i.lastModified().toMSecsSinceEpoch());
+  };
+  const auto before = stamp();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.toStdString());
-    ASSERT_EQ(DAOImpl::DBOpen(previous, false, false, v5()), 0);
-    const QByteArray before = sessiontest::bytesOf(c.path);
-    calls_->list.clear();
+    SCOPED_TRACE(QString("%1 %2").arg(c.error).arg(c.reader ? "reader" : "main").toStdString());
+    database::MainSessionHooks h = sessiontest::recordingHooks(calls_);
+    h.diskFreeBytes = [](const QString&) { return qint64(1) << 40; };
+    h.readerEdition = c.reader;
+    QStringList asked;
+    h.trialOpenError = [&](const QString& p) {
+      asked << p;
+      return c.error;
+    };
+    g_bReadOnlyDatabase = false;
     ColourLog log;
     MessageBoxAnswerer answerer;
-    EXPECT_FALSE(session().DBInitialise(c.path));
-    EXPECT_TRUE(log.has("Error code " + QString::number(c.number), LOG_ERROR))
-        << sessiontest::dump(log);
-    ASSERT_EQ(answerer.boxes().size(), 1);
-    EXPECT_EQ(answerer.boxes()[0].text,
-              format(715, {dao::DaoError::make(c.number, c.path).description(), c.number}));
-    EXPECT_EQ(calls_->list, failureSteps());
-    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
-    EXPECT_EQ(sessiontest::bytesOf(c.path), before);
+    EXPECT_EQ(database::MainSession(h).DBInitialise(path), c.opens);
+    EXPECT_EQ(asked, QStringList{path});
+    EXPECT_EQ(g_dbMain.isOpen(), c.opens);
+    EXPECT_EQ(g_sOpenDatabase, c.opens ? path : QString());
+    if (c.opens) {
+      EXPECT_TRUE(g_bReadOnlyDatabase);
+      EXPECT_THROW(g_dbMain.execute("DELETE FROM WORDS"), dao::DaoError);
+      // Decided after the lock test's line, which stays away.
+      EXPECT_FALSE(log.has("Database is write protected or locked!", LOG_ERROR));
+    }
+    QStringList texts;
+    for (const auto& b : answerer.boxes()) texts << b.text;
+    if (c.error == 3044) {
+      EXPECT_EQ(texts, QStringList{format(
+                           715, {dao::DaoError::make(3044, path).description(), 3044})});
+      EXPECT_TRUE(log.has("Error opening database 3044", LOG_ERROR));
+    } else {
+      EXPECT_EQ(texts, c.box.isEmpty() ? QStringList{} : QStringList{c.box});
+    }
+    EXPECT_FALSE(texts.contains(format(713, {path})));
+    DAOImpl::DBClose();
   }
+  EXPECT_EQ(stamp(), before);
+  QFile::remove(path);
 }
 
 TEST_F(SessionOpen, EmptyNameAndDeinitialiseCloseBothAndEmptyTheWindow) {

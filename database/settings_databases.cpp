@@ -157,7 +157,7 @@ bool SettingsDatabases::SetDB(const QString& sFilename) {
   const bool reopening = !g_sOpenDatabase.isEmpty() &&
                          QFileInfo(sFilename).canonicalFilePath() ==
                              QFileInfo(g_sOpenDatabase).canonicalFilePath();
-  if (!reopening && MainSession::TryArchive(sFilename) != 0) {
+  if (!reopening && MainSession::TryArchive(sFilename, session_.readerEdition()) != 0) {
     step(h_.updateSettingsLayout);
     step(h_.wordsRead);
     step(session_.hooks().searchDoRefresh);

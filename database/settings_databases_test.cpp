@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMap>
 #include <QTimer>
 
 #include "conversion/conversion_fixture.h"
@@ -275,6 +276,51 @@ TEST_F(Switching, ReadOnlyArchiveIsNotGivenMemos) {
   EXPECT_TRUE(settings_->SetDB(path));  // the attribute is cleared on opening
   EXPECT_FALSE(hasMemos(path));
   for (const auto& l : log.lines()) EXPECT_FALSE(l.first.startsWith("Memo support"));
+}
+
+// The reader switches archives with the conversion component unregistered:
+// no version check, no memo table, no memo line, nothing written or added;
+// a version-4 archive is refused with the reader's own text before the
+// archive on show is closed.
+TEST_F(Switching, ReaderSwitchesWithoutMemosOrConversion) {
+  sessiontest::unregisterComponent();
+  database::MainSessionHooks h = sessiontest::recordingHooks(calls_);
+  h.diskFreeBytes = [](const QString&) { return qint64(1) << 40; };
+  h.readerEdition = true;
+  database::MainSession session(h);
+  database::SettingsDatabases settings(session);
+  const QString first = archiveAt("First.dat");
+  const QString second = archiveAt("Second [2].dat");
+  const QString old =
+      conversion::test::makeVersion4(folder_ + "/Old [v4].dat", conversion::test::v4Password());
+  ASSERT_FALSE(hasMemos(second));
+  const QStringList entries = folderEntries();
+  QMap<QString, QByteArray> before;
+  for (const QString& p : {first, second, old}) before[p] = sessiontest::bytesOf(p);
+
+  ASSERT_TRUE(session.DBInitialise(first));
+  ColourLog log;
+  MessageBoxAnswerer answerer;
+  EXPECT_TRUE(settings.SetDB(second));
+  EXPECT_EQ(g_sOpenDatabase, second);
+  EXPECT_FALSE(g_bReadOnlyDatabase);
+  EXPECT_THROW(g_dbMain.execute("DELETE FROM WORDS"), dao::DaoError);
+  EXPECT_TRUE(log.has("New database was selected: '" + second + "'", LOG_INFO));
+  for (const auto& l : log.lines())
+    EXPECT_FALSE(l.first.startsWith("Memo support")) << l.first.toStdString();
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+
+  EXPECT_FALSE(settings.SetDB(old));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, format(1169));
+  EXPECT_EQ(answerer.boxes()[0].title, text(805));
+  EXPECT_EQ(g_sOpenDatabase, second);  // still on show
+
+  DAOImpl::DBClose();
+  EXPECT_FALSE(hasMemos(second));
+  EXPECT_EQ(folderEntries(), entries);
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    EXPECT_EQ(sessiontest::bytesOf(it.key()), it.value()) << it.key().toStdString();
 }
 
 // Rejects the next file dialog as soon as it is up; or accepts `choice`.

@@ -225,3 +225,46 @@ TEST_F(AnalyseTest, LinkAnalysisEndsAtAMissingSubDatabaseAndLeavesPagesInVersion
 }
 
 }  // namespace
+
+namespace {
+
+// Points the chain of the first full overflow page holding only `fill`
+// bytes past the file's end, so reading the value that runs through it
+// fails while its row, length and the rest of the file stay readable.
+bool breakOverflowChain(const QString& path, char fill) {
+  QByteArray file = dbmainttest::bytesOf(path);
+  if (!file.startsWith("SQLite format 3")) return false;
+  const int raw = (quint8(file[16]) << 8) | quint8(file[17]);
+  const qsizetype pageSize = raw == 1 ? 65536 : raw;
+  for (qsizetype at = pageSize; at + pageSize <= file.size(); at += pageSize) {
+    if (file.mid(at + 4, pageSize - 4).count(fill) != pageSize - 4) continue;
+    file[at] = char(0x7f);
+    file[at + 1] = file[at + 2] = file[at + 3] = char(0xff);
+    dbmainttest::writeBytes(path, file);
+    return true;
+  }
+  return false;
+}
+
+TEST_F(AnalyseTest, ThoroughCheckPassesAPictureItCannotRead) {
+  const qint32 unreadable = addRow("unreadable", 0, false, 1);
+  putPicture(sub1_, unreadable, QByteArray(200000, 'q'));
+  const qint32 broken = addRow("broken", 0, false, 2);
+  putPicture(sub2_, broken, QByteArray(300, 'z'));
+  ASSERT_TRUE(breakOverflowChain(sub1_, 'q'));
+  openMain();
+  MessageBoxAnswerer answerer;
+  // The read fails: neither reported nor logged as a page that would not
+  // decode, while a page that was read and would not decode is.
+  db_.Analyse(63 & ~32, 5);
+  EXPECT_EQ(reported(), QStringList({"broken \\ 1024"}));
+  const QString log = readText(dbmaint::g_sLogFileName);
+  EXPECT_FALSE(log.contains(QString::number(unreadable) + " - Unable to load document"));
+  EXPECT_TRUE(log.contains(QString::number(broken) + " - Unable to load document"));
+  EXPECT_EQ(log.count("Error loading from database"), 1);
+  EXPECT_TRUE(db_.m_bAnalysed);
+  // The read did fail: the value cannot be had through the layer.
+  EXPECT_ANY_THROW(scalar(sub1_, "SELECT Picture FROM Pictures WHERE ID = ?1", {unreadable}));
+}
+
+}  // namespace

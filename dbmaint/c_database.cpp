@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "dbmaint/file_operations.h"
+#include "dbmaint/frm_reorganize.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/sys_info.h"
 #include "dbmaint/sys_operations.h"
@@ -31,6 +32,7 @@ bool followablePath(const QString& path) {
 }  // namespace
 
 CDatabase::~CDatabase() {
+  delete reorganizeWindow_.data();
   Disconnect(m_AdoCnMain);
   Disconnect(m_AdoCnPdb);
 }

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dbmaint/problem_code.h"
@@ -22,6 +23,7 @@
 namespace dbmaint {
 
 class frmProgress;
+class frmReorganize;
 
 class CDatabase {
  public:
@@ -105,6 +107,34 @@ class CDatabase {
   // "#,###,###KB" of the length in whole kilobytes ("KB" under one).
   static QString FormatKilobytes(std::int64_t bytes);
 
+  // Compaction through the companion's worker: the file replaced only by a
+  // copy that opens and passes SQLite's integrity check, and only while no
+  // other program has it open and it did not change meanwhile. CompactAll
+  // takes each listed path as stored, then the main database with its
+  // connection closed and reopened; it goes on after a failure.
+  bool CompactSingle(const QString& sPath);
+  bool CompactAll();
+  // Free bytes on the file system of a path, -1 when unknown; empty:
+  // SysInfo::GetDiskFreeBytes.
+  std::function<std::int64_t(const QString&)> m_FreeBytes;
+
+  // Packs the pictures into as few sub databases as fit (each filled until
+  // its file reaches m_nFullBytes), sets the emptied files aside, renumbers
+  // and compacts the main database. True when Databases had a row. Runs
+  // with the owner disabled and the busy window shown; hiding that window
+  // stops the run after the current picture.
+  bool Reorganize();
+  std::int64_t m_nFullBytes = 671088640;
+  // The busy window, once a run has shown it.
+  frmReorganize* ReorganizeWindow() const;
+  // The reorganisation's working data: a listed sub database, a picture on
+  // its way.
+  struct PdbEntry {
+    std::int32_t id = 0;
+    QString path;
+  };
+  struct SourceRow;
+
  private:
   friend class CDatabaseTestAccess;
 
@@ -116,11 +146,22 @@ class CDatabase {
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
   ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
+  std::int64_t FreeBytes(const QString& path) const;
+  bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
+               ado::ConnectionPtr& destination);
+  // One picture's move within the open batch; the documents made for
+  // different duplicates are added to `fixed` (ID, destination path).
+  void MoveRow(const SourceRow& row, const PdbEntry& to, ado::ConnectionPtr& source,
+               ado::ConnectionPtr& destination, std::vector<std::pair<std::int32_t, QString>>& fixed);
+  QString StillNeeded(std::int32_t sourceId, const QString& path);
 
   QPointer<QTreeWidget> problemList_;
   QPointer<QWidget> owner_;
   QPointer<QTreeWidget> refillList_;
   bool linkAnalysisCancelled_ = false;
+  // Whether the last UnlinkUnused ran to its end.
+  bool renumbered_ = false;
+  QPointer<frmReorganize> reorganizeWindow_;
 };
 
 }  // namespace dbmaint

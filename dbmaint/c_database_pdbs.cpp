@@ -277,6 +277,7 @@ bool CDatabase::FinishRenumbering() {
 }
 
 void CDatabase::UnlinkUnused(bool bRefill) {
+  renumbered_ = false;
   if (!Connected(m_AdoCnMain)) return;
   Disconnect(m_AdoCnPdb);
   const auto refill = [&] {
@@ -467,6 +468,7 @@ void CDatabase::UnlinkUnused(bool bRefill) {
                 (undo ? "; " + *undo : QString()));
   }
   RenumberFiles::RemovePlan(main);
+  renumbered_ = true;
   refill();
 }
 

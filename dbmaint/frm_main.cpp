@@ -178,6 +178,7 @@ void frmMain::buildMenus() {
   connect(miDocumentInfo, &QAction::triggered, this, [this] { ShowInformation(); });
   connect(miRemoveDocs, &QAction::triggered, this, [this] { RemoveDocuments(); });
   connect(miAbout, &QAction::triggered, this, [this] { About(); });
+  connect(miReorganize, &QAction::triggered, this, [this] { ReorganizeCommand(); });
   // The Check presets; the empty-folder check logs the Normal line.
   const struct {
     int item;
@@ -429,6 +430,27 @@ void frmMain::Check(AnalyseFlags flags, const QString& logLine) {
   if (flags != CHECK_FOLDERS) m_bAnalysed = database->m_bAnalysed;
   setEnabled(true);
   activateWindow();
+}
+
+void frmMain::ReorganizeCommand() {
+  QPointer<frmMain> self(this);
+  const std::shared_ptr<CDatabase> database = DatabasePtr();
+  const auto answer = ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(26)), QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No, Tools::LoadResString(27),
+                                 QMessageBox::NoButton, this);
+  if (!self || answer != QMessageBox::Yes) return;
+  const QDateTime now = QDateTime::currentDateTime();
+  Tools::WriteLog("Reorganize started " + QLocale().toString(now.date(), QLocale::ShortFormat) + " " +
+                  QLocale().toString(now.time(), QLocale::ShortFormat));
+  database->SetProblemList(lvDocuments);
+  database->SetPdbList(lvPicbases);
+  database->SetOwner(this);
+  try {
+    database->Reorganize();
+  } catch (const std::exception& e) {
+    Tools::WriteLog("The reorganisation ended with an error: " + QString::fromUtf8(e.what()));
+    if (self) setEnabled(true);
+  }
 }
 
 bool frmMain::ListSubDatabases() {

@@ -79,6 +79,8 @@ class frmMain : public QMainWindow {
   // A Check preset: its log line with the date and time, then the check
   // with the window disabled.
   void Check(AnalyseFlags flags, const QString& logLine);
+  // Asks, then packs the pictures into as few sub databases as fit.
+  void ReorganizeCommand();
 
   // The window's inner area and the splitter line, in twips.
   double InnerWidthTwips() const;

@@ -529,3 +529,42 @@ TEST_F(FrmMainTest, OpenRenumbersAndTheCheckMenuRunsTheCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {
+  makeMain("Scan.dat");
+  std::vector<qint32> docs;
+  for (int n : {1, 2}) {
+    const QString sub = folder_ + "/Scan_" + QString::number(n) + ".pdb";
+    archive::writeTemplate(archive::Template::Pictures, sub);
+    run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
+    docs.push_back(addRow("Letter", 0, false, n));
+    putPicture(sub, docs.back(), "page " + QByteArray::number(n));
+  }
+  frmMain w;
+  {
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(main_);
+  }
+  ASSERT_TRUE(w.miReorganize->isEnabled());
+  {
+    // No: nothing happens.
+    MessageBoxAnswerer answerer({QMessageBox::No});
+    w.miReorganize->trigger();
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Question);
+    EXPECT_FALSE(dbmainttest::readText(folder_ + "/Scan.log").contains("Reorganize started"));
+  }
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  w.miReorganize->trigger();
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {docs[1]}).toInt(), 1);
+  EXPECT_TRUE(QFile::exists(folder_ + "/Scan_2.pdb.obsolete"));
+  EXPECT_EQ(w.lvPicbases->topLevelItemCount(), 1);
+  EXPECT_TRUE(w.isEnabled());
+  const QString log = dbmainttest::readText(folder_ + "/Scan.log");
+  EXPECT_TRUE(log.contains("Reorganize started " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + " "));
+}
+
+}  // namespace

@@ -213,15 +213,6 @@ void dlgEdit::SetWords(dao::Database* db) {
   cmbName_[1]->clearEditText();
 }
 
-void dlgEdit::SetUserMode(bool bAdminMode) {
-  const int shown = bAdminMode ? 1 : 0;
-  const QString carried = cmbName_[1 - shown]->currentText();
-  m_nActiveCombo = shown;
-  cmbName_[1 - shown]->hide();
-  cmbName_[shown]->show();
-  User::SelectComboText(carried, cmbName_[shown]);
-}
-
 void dlgEdit::SetEditable(bool editable) {
   editable_ = editable;
   ActiveCombo()->setEnabled(editable);

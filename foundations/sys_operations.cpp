@@ -229,17 +229,21 @@ void SetReadOnly(const QString& file, bool readOnly) {
   }
 }
 
-bool IsDatabaseLocked(const QString& databaseFile) {
+int DatabaseTrialOpenError(const QString& databaseFile) {
   try {
     dao::Database::open(databaseFile, false, false,
                         archive::connectString(archive::PasswordRole::Version5))
         .close();
   } catch (const dao::DaoError& e) {
-    return e.number() == 3051;
+    return e.number();
   } catch (const std::exception&) {
-    return false;
+    return dao::err::Reserved;
   }
-  return false;
+  return 0;
+}
+
+bool IsDatabaseLocked(const QString& databaseFile) {
+  return DatabaseTrialOpenError(databaseFile) == dao::err::FileInUse;
 }
 
 }  // namespace SysOperations

@@ -1,11 +1,14 @@
 #include "shell/file_print.h"
 
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <algorithm>
 
 #include "database/file_db.h"
+#include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "platform/print/printer_object.h"
+#include "platform/ui/message_box.h"
 
 namespace shell {
 
@@ -30,6 +33,34 @@ bool FilePrint::ShowPrinter() {
   if (PrinterDefault) printer_->KeepChosen();
   Copies = static_cast<std::int16_t>(std::clamp(printer.copyCount(), 1, 32767));
   return true;
+}
+
+bool FilePrint::ShowSave() {
+  database::DatabaseFileDialog dialog;
+  dialog.InitialDir = InitDir;
+  dialog.DefaultExt = DefaultExt;
+  dialog.Filter = Filter;
+  dialog.DialogTitle = DialogTitle;
+  dialog.FileName = FileName;
+  dialog.Parent = owner_.data();
+  dialog.CancelError = false;
+  for (;;) {
+    if (!dialog.ShowSave()) {
+      if (CancelError) throw database::FileDialogCancel();
+      return false;
+    }
+    const QString chosen = dialog.FileName;
+    if ((Flags & OFN_NOREADONLYRETURN) != 0 && FileOperations::FileExists(chosen) &&
+        FileOperations::IsReadOnly(chosen)) {
+      ui::MsgBox(
+          chosen + QStringLiteral("\nThis file is set read-only.\nTry again with a different "
+                                  "file name."),
+          QMessageBox::Warning, QMessageBox::Ok, DialogTitle, QMessageBox::Ok, owner_.data());
+      continue;
+    }
+    FileName = chosen;
+    return true;
+  }
 }
 
 }  // namespace shell

@@ -55,9 +55,11 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
 #include "reader/reader_edition.h"
+#include "output/main_export.h"
 #include "output/main_output.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
+#include "shell/export_wiring.h"
 #include "shell/print_wiring.h"
 #include "shell/caption.h"
 #include "shell/dispatch/action_ids.h"
@@ -69,7 +71,6 @@
 #include "shell/document_list_items.h"
 #include "shell/folder_popup.h"
 #include "shell/frm_about.h"
-#include "shell/tree_drag.h"
 #include "shell/keys/key_handler.h"
 #include "shell/layout/geometry_store.h"
 #include "shell/layout/first_start_fit.h"
@@ -161,6 +162,12 @@ QAbstractButton* buttonWidget(shell::MainToolbars& bars, std::int16_t tag) {
 
 frmMain* frmMain::Current() { return g_current; }
 
+bool frmMain::MultiExport() const { return startup_ && startup_->m_bMultiExport; }
+
+imaging::ImageHolder* frmMain::OcrImage() const {
+  return ocrForm_ ? &ocrForm_->driver.lOcr : nullptr;
+}
+
 frmMain::frmMain() {
   setObjectName(QStringLiteral("frmMain"));
   links_ = std::make_unique<QObject>();
@@ -171,15 +178,15 @@ frmMain::frmMain() {
   wireFolders();
   makeCommands();
   makeFolderCommands();
-  output_ = shell::WireOutput(*this, [this]() -> imaging::ImageHolder* {
-    return ocrForm_ ? &ocrForm_->driver.lOcr : nullptr;
-  });
+  output_ = shell::WireOutput(*this, [this] { return OcrImage(); });
+  export_ = shell::WireExport(*this);
   makeMoves();
   makeDeletes();
   makeCopies();
   makeProperties();
   makeMerges();
-  makeTreeDrag();
+  // The reader is built without the drag handlers.
+  if constexpr (!ReaderEdition) makeTreeDrag();
   makeLayoutAndKeys();
   makeShutDown();
   linkZoomBoxes();
@@ -802,53 +809,6 @@ void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
   }
   folders::MoveNodeUnder(tv, folders::GetNode(tv, src), folders::GetNode(tv, dest));
   tv->update();
-}
-
-void frmMain::makeTreeDrag() {
-  shell::TreeDragHooks t;
-  t.tvFolders = folders_->tvFolders;
-  t.lists = {folders_->lvFolders, folders_->lvSearchResults};
-  t.activeList = [this] { return folders_->lvActiveRef; };
-  const auto gate = [] { return g_bEcfMode || ReaderEdition || g_bReadOnlyDatabase; };
-  t.gateClosed = gate;
-  t.nodePressed = [this] { return folders_->m_nodePressed; };
-  t.dropHooks = [this, gate] {
-    folders::DropHooks d;
-    d.gateClosed = gate();
-    d.multiSelection = [this] { return folders_->lvMultiSelection(); };
-    d.selectedIsFolder = [this] {
-      QTreeWidget* list = folders_->lvActiveRef;
-      QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
-      return item != nullptr && folders::IsFolderKey(folders::KeyOf(item));
-    };
-    d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
-    d.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
-    d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
-    d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
-    d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
-      return ECF::MoveFolder(*folders_, src, dest, false);
-    };
-    d.deselectPressed = [this] {
-      QTreeWidget* tv = folders_->tvFolders;
-      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(folders_->m_nodePressed))
-        node->setSelected(false);
-    };
-    d.nodeClick = [this](const QString& key) {
-      QTreeWidget* tv = folders_->tvFolders;
-      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(key)) {
-        tv->setCurrentItem(node);
-        folders_->tvFolders_NodeClick(node);
-      }
-    };
-    d.openFolder = [this](std::int32_t id) {
-      folders_->FoldersLoad(id, 0, false, false);
-      QTreeWidget* tv = folders_->tvFolders;
-      if (QTreeWidgetItem* node = folders::GetNode(tv, folders_->GetParent()))
-        tv->setCurrentItem(node);
-    };
-    return d;
-  };
-  treeDrag_ = std::make_unique<shell::TreeDrag>(std::move(t));
 }
 
 void frmMain::makeMaintenance() {

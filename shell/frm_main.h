@@ -43,6 +43,9 @@ class ActiveList;
 class PictureSource;
 class PictureSink;
 }  // namespace viewer
+namespace imaging {
+class ImageHolder;
+}
 namespace database {
 class MainStore;
 class MainSession;
@@ -59,6 +62,7 @@ class PropertiesCommands;
 class CopyCommands;
 }
 namespace output {
+class MainExport;
 class MainOutput;
 }
 class frmOcr;
@@ -108,6 +112,12 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   editing::PropertiesCommands& Properties() const { return *properties_; }
   // The print command.
   output::MainOutput& Output() const { return *output_; }
+  // The export command.
+  output::MainExport& Export() const { return *export_; }
+  // m_bMultiExport of the start-up ("multi_export" 1).
+  bool MultiExport() const;
+  // The recognition form's scratch image lOcr; null before the form exists.
+  imaging::ImageHolder* OcrImage() const;
   void UseOcrForm(frmOcr& form);
   // The client area every region is placed on.
   QWidget* Client() const { return client_; }
@@ -207,7 +217,8 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   std::unique_ptr<editing::PropertiesCommands> properties_;
   std::unique_ptr<editing::MergeCommands> merges_;
   std::unique_ptr<output::MainOutput> output_;
-  std::unique_ptr<shell::TreeDrag> treeDrag_;
+  std::unique_ptr<output::MainExport> export_;
+  std::unique_ptr<QObject> treeDrag_;  // shell::TreeDrag; none in the reader
   std::unique_ptr<shell::MainShutDown> shutdown_;
   // Context of the connections between parts; dropped first on the way out.
   std::unique_ptr<QObject> links_;

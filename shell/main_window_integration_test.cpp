@@ -44,6 +44,7 @@
 #include "folders/view_keys.h"
 #include "foundations/c_mru.h"
 #include "foundations/frm_debug.h"
+#include "foundations/message_dialogs.h"
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
@@ -1079,4 +1080,66 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   EXPECT_TRUE(templateOf(this->february).isNull());
   EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(head)), nullptr);
   EXPECT_NE(folders::KeysOf(f.lvFolders).find(QString("PK%1").arg(page2)), nullptr);
+}
+
+// Answers the file dialogs of a test as they come up: a folder dialog is
+// set to `folder`, a save dialog gets `file`; both are accepted.
+class ExportDialogs : public QObject {
+ public:
+  ExportDialogs(QString folder, QString file) : folder_(std::move(folder)), file_(std::move(file)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog == last_) return;
+      last_ = dialog;
+      titles.append(dialog->windowTitle());
+      if (dialog->fileMode() == QFileDialog::Directory) {
+        dialog->setDirectory(folder_);
+      } else {
+        dialog->selectFile(file_);
+      }
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    timer_.start(5);
+  }
+  QStringList titles;
+
+ private:
+  QString folder_, file_;
+  QPointer<QFileDialog> last_;
+  QTimer timer_;
+};
+
+TEST_F(MainWindowOnArchive, SaveToDiskExportsTheSelectionIntoTheChosenFolder) {
+  start();
+  QTemporaryDir out;
+  showDocument(folder, QStringLiteral("January"));
+  {
+    ExportDialogs dialogs(out.path(), QString());
+    window->Dispatch().Action(shell::kActionExport);
+    EXPECT_EQ(dialogs.titles, QStringList{"Select location..."});
+  }
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"January.jpg", "January.txt"}));
+  EXPECT_FALSE(g_bOccupied);
+
+  // Both documents of the folder: one multipage TIFF named in FilePrint.
+  folders::MainFolders& f = window->Folders();
+  for (int i = 0; i < f.lvFolders->topLevelItemCount(); ++i)
+    f.lvFolders->topLevelItem(i)->setSelected(true);
+  {
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+    // Colour pages: "No to all" keeps them in colour.
+    QTimer halftone;
+    QObject::connect(&halftone, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<dlgHalftoneMsg*>(w); d && d->isVisible()) d->cmdAnswer[3]->click();
+    });
+    halftone.start(10);
+    ExportDialogs dialogs(out.path(), QDir(out.path()).filePath("both"));
+    window->Dispatch().Action(shell::kActionExport);
+    EXPECT_EQ(dialogs.titles, QStringList{"Enter filename..."});
+  }
+  imaging::ImageHolder probe;
+  ASSERT_EQ(probe.ImgGetFileInfo(QDir(out.path()).filePath("both.tif")), 0);
+  EXPECT_EQ(probe.ImgFilePageCount(), 2);
+  EXPECT_FALSE(g_bOccupied);
 }

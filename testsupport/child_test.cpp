@@ -42,10 +42,12 @@ ChildResult runChildTest(const QString& testName, int timeoutMs,
 
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram,
-                                        int timeoutMs, const QStringList& extraArguments) {
+                                        int timeoutMs, const QStringList& extraArguments,
+                                        const QString& programName) {
   QDir().mkpath(programFolder);
   const QString self = QCoreApplication::applicationFilePath();
-  const QString copy = programFolder + '/' + QFileInfo(self).fileName();
+  const QString copy =
+      programFolder + '/' + (programName.isEmpty() ? QFileInfo(self).fileName() : programName);
   QFile::remove(copy);
   if (!QFile::copy(self, copy)) return {};
   // The platform layers the program links come along; the libraries a test

@@ -25,10 +25,12 @@ ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
 // together with the platform layers it links and `besideProgram` files
 // (source path, file name), so that the child's program folder is that
 // folder. `extraArguments` follow the test selection on the child's command
-// line (switches such as "-debug").
+// line (switches such as "-debug"). A non-empty `programName` names the
+// copy (the program file name the child sees).
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram = {},
                                         int timeoutMs = 30000,
-                                        const QStringList& extraArguments = {});
+                                        const QStringList& extraArguments = {},
+                                        const QString& programName = QString());
 
 }  // namespace testsupport

@@ -1,13 +1,19 @@
 // The maintenance tool on a large archive through the real CDatabase: the
 // open's list and renumbering, then the thorough check, each phase in a
 // child process of its own (time and peak memory), against SQLite's own
-// integrity check of the same files in the same run (the ratio).
+// integrity check of the same files in the same run (the ratio). With
+// --reorganise the checked archive is then reorganised, filling each
+// destination up to B bytes (by default a quarter of the pages' files, so
+// several fill), against SQLite's integrity check and VACUUM of copies of
+// the same files made outside the kept folder.
 //
 //   dbmaint_bench [--documents N=100000] [--subdatabases K=10] [--keep DIR]
+//                 [--reorganise] [--full-bytes B]
 //
 // With --keep the archive is made in DIR and left there with its log,
 // manifest.txt ("sha256 id path" per non-empty page before the run) and
-// planted.txt ("kind id" of the planted faults).
+// planted.txt ("kind id" of the planted faults); after --reorganise, its
+// result.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +36,7 @@
 #include "database/sub_database.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/globals.h"
+#include "platform/dao/dutch_collation.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
@@ -114,6 +121,21 @@ int phase(const QString& name, const QString& main) {
   testsupport::MessageBoxAnswerer answerer;
   dbmaint::g_sDatabasePassword = v5();
   dbmaint::g_sLogFileName = main.left(main.lastIndexOf('.')) + ".log";
+  if (name == "vacuum") {
+    // The copies: each checked and rebuilt by SQLite itself.
+    const QString dir = QFileInfo(main).absolutePath();
+    for (const QString& f : QDir(dir).entryList({"*.dat", "*.pdb"}, QDir::Files)) {
+      const QString path = dir + "/" + f;
+      if (testarchive::integrity(path) != "ok") return 1;
+      sqlite3* raw = nullptr;
+      if (sqlite3_open(QFile::encodeName(path).constData(), &raw) != SQLITE_OK) return 1;
+      dao::detail::registerDutchCollation(raw);
+      const int rc = sqlite3_exec(raw, "VACUUM", nullptr, nullptr, nullptr);
+      sqlite3_close(raw);
+      if (rc != SQLITE_OK) return 1;
+    }
+    return 0;
+  }
   if (name == "integrity") {
     QStringList files = QDir(QFileInfo(main).absolutePath()).entryList({"*.dat", "*.pdb"}, QDir::Files);
     for (const QString& f : files) {
@@ -130,8 +152,29 @@ int phase(const QString& name, const QString& main) {
     db.UnlinkUnused(false);
     return db.ManagePdbList(nullptr) ? 0 : 2;
   }
+  if (name == "reorganise") {
+    db.m_nFullBytes = qEnvironmentVariable("SORTAVO_BENCH_FULL_BYTES").toLongLong();
+    db.FinishRenumbering();
+    return db.Reorganize() ? 0 : 2;
+  }
   db.Analyse(63, 5);
   return 0;
+}
+
+// Bytes of the sub databases of the archive at main.
+qint64 pageFileBytes(const QString& main) {
+  qint64 total = 0;
+  const QDir dir(QFileInfo(main).absolutePath());
+  for (const QFileInfo& f : dir.entryInfoList({"*.pdb"}, QDir::Files)) total += f.size();
+  return total;
+}
+
+// Copies of the archive's database files in a folder of their own.
+QString copyFiles(const QString& main) {
+  const QString to = testsupport::makeScratchDir("dbmaint-bench-copies");
+  const QDir dir(QFileInfo(main).absolutePath());
+  for (const QString& f : dir.entryList({"*.dat", "*.pdb"}, QDir::Files)) QFile::copy(dir.filePath(f), to + "/" + f);
+  return to + "/" + QFileInfo(main).fileName();
 }
 
 struct Measure {
@@ -170,11 +213,20 @@ int main(int argc, char** argv) {
   int documents = 100000;
   int subCount = 10;
   QString keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool reorganise = false;
+  qint64 fullBytes = 0;
+  for (int i = 1; i < argc; ++i) {
     const QString option = QString::fromUtf8(argv[i]);
+    if (option == "--reorganise") {
+      reorganise = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (option == "--documents") documents = std::max(1, std::atoi(argv[i + 1]));
     else if (option == "--subdatabases") subCount = std::max(1, std::atoi(argv[i + 1]));
     else if (option == "--keep") keep = QFile::decodeName(argv[i + 1]);
+    else if (option == "--full-bytes") fullBytes = std::max(1LL, std::atoll(argv[i + 1]));
+    ++i;
   }
   const QString folder = keep.isEmpty() ? testsupport::makeScratchDir("dbmaint-bench") : keep;
   QDir().mkpath(folder);
@@ -194,5 +246,27 @@ int main(int argc, char** argv) {
   std::printf("thorough check:                       %.2f s, peak %ld KB, ratio %.2f (status %d)\n",
               check.seconds, check.peakKb, check.seconds / base.seconds, check.status);
   std::printf("files whole afterwards: %s\n", after.status == 0 ? "yes" : "no");
-  return base.status == 0 && open.status == 0 && check.status == 0 && after.status == 0 ? 0 : 1;
+  bool reorganised = true;
+  if (reorganise) {
+    if (fullBytes == 0) fullBytes = std::max<qint64>(1 << 20, pageFileBytes(main) / 4);
+    qputenv("SORTAVO_BENCH_FULL_BYTES", QByteArray::number(fullBytes));
+    const QString copies = copyFiles(main);
+    const Measure vacuum = runChild(argv[0], "vacuum", copies);
+    QDir(QFileInfo(copies).absolutePath()).removeRecursively();
+    const Measure moved = runChild(argv[0], "reorganise", main);
+    const Measure whole = runChild(argv[0], "integrity", main);
+    const int left = int(QDir(folder).entryList({"*.pdb"}, QDir::Files).size());
+    const double both = check.seconds + moved.seconds;
+    std::printf("sqlite integrity check and VACUUM of copies: %.2f s, peak %ld KB (status %d)\n",
+                vacuum.seconds, vacuum.peakKb, vacuum.status);
+    std::printf("reorganisation (full at %lld bytes):  %.2f s, peak %ld KB, ratio %.2f (status %d), "
+                "%d sub databases left\n",
+                qlonglong(fullBytes), moved.seconds, moved.peakKb, moved.seconds / vacuum.seconds,
+                moved.status, left);
+    std::printf("check and reorganisation:             %.2f s, peak %ld KB, ratio %.2f\n", both,
+                std::max(check.peakKb, moved.peakKb), both / vacuum.seconds);
+    std::printf("files whole after the reorganisation: %s\n", whole.status == 0 ? "yes" : "no");
+    reorganised = vacuum.status == 0 && moved.status == 0 && whole.status == 0;
+  }
+  return base.status == 0 && open.status == 0 && check.status == 0 && after.status == 0 && reorganised ? 0 : 1;
 }

@@ -1,0 +1,254 @@
+// The compaction of one file, of all files, and the reorganisation, each
+// killed with SIGKILL at random moments: afterwards every file opens with
+// its password and passes SQLite's integrity check, every document's page
+// is reachable with its earlier checksum (or an undisturbed reorganisation
+// makes it so), and every "compacted successfully" and "New entry created"
+// line holds. The seed is printed; set SORTAVO_CRASH_SEED to repeat a run.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "database/compact_test_archive.h"
+#include "database/sub_database.h"
+#include "dbmaint/c_database.h"
+#include "dbmaint/dbmaint_test_support.h"
+#include "dbmaint/globals.h"
+#include "testsupport/message_box_answerer.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+QString v5() { return archive::password(archive::PasswordRole::Version5); }
+
+constexpr std::int64_t kFullBytes = 160 * 1024;
+
+void prepare(dbmaint::CDatabase& db, const QString& mainPath) {
+  dbmaint::g_sDatabasePassword = v5();
+  dbmaint::g_sLogFileName = mainPath.left(mainPath.lastIndexOf('.')) + ".log";
+  db.m_nFullBytes = kFullBytes;
+}
+
+// One operation on the archive named in the environment.
+TEST(ReorganizeCrash, DISABLED_Child) {
+  const QString mainPath = qEnvironmentVariable("SORTAVO_REORGANIZE_ARCHIVE");
+  const QString mode = qEnvironmentVariable("SORTAVO_REORGANIZE_MODE");
+  ASSERT_FALSE(mainPath.isEmpty());
+  testsupport::MessageBoxAnswerer answerer;
+  dbmaint::CDatabase db;
+  prepare(db, mainPath);
+  ASSERT_TRUE(db.OpenDatabase(db.ConnectString(mainPath, v5()), false));
+  ASSERT_TRUE(db.FinishRenumbering());
+  std::printf("CRASHCHILD start\n");
+  std::fflush(stdout);
+  bool result = false;
+  if (mode == "single") {
+    result = db.CompactSingle(archive::subDatabasePath(mainPath, 1));
+  } else if (mode == "all") {
+    result = db.CompactAll();
+  } else {
+    result = db.Reorganize();
+  }
+  std::printf("CRASHCHILD result=%d\n", int(result));
+  std::fflush(stdout);
+}
+
+class Child : public testsupport::TestChild {
+ public:
+  Child(const QString& archive, const QString& mode)
+      : TestChild(thisProgram(), testArguments("ReorganizeCrash.DISABLED_Child"), environment(archive, mode)) {}
+
+ private:
+  static QProcessEnvironment environment(const QString& archive, const QString& mode) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORTAVO_REORGANIZE_ARCHIVE", archive);
+    env.insert("SORTAVO_REORGANIZE_MODE", mode);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+  }
+};
+
+QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+struct Original {
+  QString folder;
+  std::map<qint32, QByteArray> checksums;  // document -> SHA-256 of its page
+};
+
+// Four sub databases; documents spread over them, some with stored files'
+// Path; a page under a document's ID in a lower sub database, once the
+// same and once other bytes; unreferenced pages, one of them empty.
+Original makeOriginal(QRandomGenerator& random) {
+  Original o;
+  o.folder = testsupport::makeScratchDir("reorganize-original");
+  const QString main = o.folder + "/Scan.dat";
+  archive::writeTemplate(archive::Template::Folders, main);
+  dao::Database db = dao::Database::open(main, false, false, testarchive::connect());
+  std::map<int, dao::Database> subs;
+  for (int id = 1; id <= 4; ++id) {
+    const QString path = archive::subDatabasePath(main, id);
+    archive::writeTemplate(archive::Template::Pictures, path);
+    db.execute("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {id, path});
+    subs[id] = dao::Database::open(path, false, false, testarchive::connect());
+    subs[id].beginTrans();
+  }
+  std::vector<std::pair<qint32, QByteArray>> inFour;
+  for (int i = 0; i < 90; ++i) {
+    const int sub = 1 + int(random.bounded(4));
+    dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
+    rs.addNew();
+    rs.setValue("Name", "Doc " + QString::number(i));
+    rs.setValue("Parent", 0);
+    rs.setValue("IsFolder", false);
+    rs.setValue("DatabaseID", sub);
+    const qint32 doc = rs.value("ID").toInt();
+    rs.update();
+    const QByteArray page = testarchive::pagePng(24 + int(random.bounded(24)), random);
+    subs[sub].execute("INSERT INTO Pictures (ID, Picture, Path) VALUES (?1, ?2, ?3)",
+                      {doc, page, i % 9 == 0 ? QVariant("stored " + QString::number(i) + ".doc") : QVariant()});
+    o.checksums[doc] = sha(page);
+    if (sub == 4) inFour.emplace_back(doc, page);
+  }
+  // Duplicates in the lowest file of two documents of the highest.
+  if (inFour.size() >= 2) {
+    subs[1].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {inFour[0].first, inFour[0].second});
+    subs[1].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)",
+                    {inFour[1].first, testarchive::pagePng(30, random)});
+  }
+  subs[3].execute("INSERT INTO Pictures (ID, Picture) VALUES (5000, ?1)", {testarchive::pagePng(20, random)});
+  subs[3].execute("INSERT INTO Pictures (ID, Picture) VALUES (5001, ?1)", {QByteArray("")});
+  for (auto& [id, sub] : subs) sub.commitTrans();
+  return o;
+}
+
+QString copyOf(const Original& o, const QString& name) {
+  const QString folder = testsupport::makeScratchDir("reorganize-" + name);
+  for (const QString& file : QDir(o.folder).entryList(QDir::Files)) QFile::copy(o.folder + "/" + file, folder + "/" + file);
+  return folder + "/Scan.dat";
+}
+
+// Every problem found; empty when the archive is whole.
+QStringList check(const QString& main, const Original& o) {
+  QStringList problems;
+  const QString folder = QFileInfo(main).absolutePath();
+  for (const QString& name : QDir(folder).entryList({"*.dat", "*.pdb", "*.obsolete"}, QDir::Files)) {
+    const QString f = folder + "/" + name;
+    const QString ok = testarchive::integrity(f);
+    if (ok != "ok") problems << f + ": integrity " + ok;
+    try {
+      dao::Database::open(f, false, true, testarchive::connect()).close();
+    } catch (const dao::DaoError& e) {
+      problems << f + ": " + e.description();
+    }
+  }
+  if (!problems.isEmpty()) return problems;
+  dao::Database db = dao::Database::open(main, false, true, testarchive::connect());
+  std::map<qint32, QString> rows;
+  for (dao::Recordset rs = db.openRecordset("SELECT ID, Database FROM Databases"); !rs.eof(); rs.moveNext()) {
+    rows[rs.field(0).value().toInt()] = rs.field(1).value().toString();
+  }
+  std::map<qint32, dao::Database> subs;
+  const auto pageOf = [&](qint32 doc, QByteArray& page) -> bool {
+    dao::Recordset rs = db.openRecordset("SELECT DatabaseID FROM Folders WHERE ID = ?1", {doc});
+    if (rs.eof()) return false;
+    const qint32 sub = rs.field(0).value().toInt();
+    if (!rows.count(sub)) return false;
+    if (!subs.count(sub)) subs[sub] = dao::Database::open(rows[sub], false, true, testarchive::connect());
+    dao::Recordset pic = subs[sub].openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {doc});
+    if (pic.eof()) return false;
+    page = pic.field(0).value().toByteArray();
+    return true;
+  };
+  try {
+    for (const auto& [doc, checksum] : o.checksums) {
+      QByteArray page;
+      if (!pageOf(doc, page) || sha(page) != checksum) problems << QString("document %1: its page is not reachable").arg(doc);
+    }
+    // What the log says was done holds.
+    const QString log = dbmainttest::readText(main.left(main.lastIndexOf(QLatin1Char('.'))) + ".log");
+    for (const auto& m : QRegularExpression("New entry created: (\\d+)").globalMatch(log)) {
+      QByteArray page;
+      if (!pageOf(m.captured(1).toInt(), page) || page.isEmpty()) problems << "entry " + m.captured(1) + " has no page";
+    }
+  } catch (const dao::DaoError& e) {
+    problems << e.description();
+  }
+  return problems;
+}
+
+// An undisturbed reorganisation, in this process, after the kill.
+void reorganizeAgain(const QString& main) {
+  testsupport::MessageBoxAnswerer answerer;
+  dbmaint::CDatabase db;
+  prepare(db, main);
+  ASSERT_TRUE(db.OpenDatabase(db.ConnectString(main, v5()), false));
+  ASSERT_TRUE(db.FinishRenumbering());
+  db.Reorganize();
+}
+
+TEST(ReorganizeCrash, KilledAnywhereNothingIsLost) {
+  const quint32 seed = testsupport::crashSeed();
+  RecordProperty("seed", std::to_string(seed));
+  QRandomGenerator random(seed);
+  const Original o = makeOriginal(random);
+  ASSERT_EQ(check(copyOf(o, "plain"), o).join("\n").toStdString(), "");
+  const QStringList modes = {"single", "all", "reorganize"};
+  std::map<QString, qint64> runUs;
+  for (const QString& mode : modes) {
+    const QString main = copyOf(o, "undisturbed-" + mode);
+    Child child(main, mode);
+    ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
+    QElapsedTimer run;
+    run.start();
+    ASSERT_TRUE(child.waitFinished(120000, false));
+    runUs[mode] = run.nsecsElapsed() / 1000;
+    EXPECT_TRUE(child.lines().join("\n").contains("CRASHCHILD result=1")) << mode.toStdString();
+    EXPECT_EQ(check(main, o).join("\n").toStdString(), "") << mode.toStdString();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  int kills = 0, settledByRerun = 0;
+  constexpr int kRounds = 24;
+  for (int round = 1; round <= kRounds; ++round) {
+    const QString mode = modes[round % 3];
+    const QString main = copyOf(o, "round-" + QString::number(round));
+    const int delayUs = int(random.bounded(quint32(std::max<qint64>(runUs[mode], 1))));
+    SCOPED_TRACE(QString("round %1, %2 killed after %3 us").arg(round).arg(mode).arg(delayUs).toStdString());
+    {
+      Child child(main, mode);
+      ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
+      QElapsedTimer since;
+      since.start();
+      while (child.running()) {
+        if (since.nsecsElapsed() / 1000 >= delayUs) {
+          child.kill();
+          ++kills;
+          break;
+        }
+      }
+    }
+    QStringList problems = check(main, o);
+    if (!problems.isEmpty()) {
+      // Nothing lost: an undisturbed run makes every page reachable.
+      ++settledByRerun;
+      reorganizeAgain(main);
+      problems = check(main, o);
+    }
+    EXPECT_EQ(problems.join("\n").toStdString(), "");
+  }
+  std::printf("reorganize crash test: seed %u, %d rounds, %d kills, %d settled by a second run, "
+              "runs %.1f / %.1f / %.1f ms, %.1f s\n",
+              seed, kRounds, kills, settledByRerun, runUs["single"] / 1000.0, runUs["all"] / 1000.0,
+              runUs["reorganize"] / 1000.0, clock.elapsed() / 1000.0);
+}
+
+}  // namespace

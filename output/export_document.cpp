@@ -1,0 +1,239 @@
+// frmMain.ExportDocument and frmMain.WriteExportPropertiesFile.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+#include <array>
+
+#include "foundations/custom_date.h"
+#include "foundations/field_labels.h"
+#include "foundations/file_operations.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/resource_texts.h"
+#include "foundations/user_utilities.h"
+#include "output/export_names.h"
+#include "output/main_export.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/imaging_control.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/multipage_writer.h"
+#include "viewer/main_viewer.h"
+
+namespace output {
+namespace {
+
+// g_bDebugWindow off while a document loads, back on every way out.
+class DebugWindowOff {
+ public:
+  DebugWindowOff() : saved_(g_bDebugWindow) { g_bDebugWindow = false; }
+  ~DebugWindowOff() { g_bDebugWindow = saved_; }
+  DebugWindowOff(const DebugWindowOff&) = delete;
+  DebugWindowOff& operator=(const DebugWindowOff&) = delete;
+
+ private:
+  bool saved_;
+};
+
+void warnNotSaved(const QString& file) {
+  User::ShowWarning(QStringLiteral("Error saving file '") + file + QStringLiteral("'"));
+}
+
+}  // namespace
+
+bool MainExport::exportStoredFile(std::int32_t nId, QString& sFilename) {
+  if (!hooks.openDocument) return false;
+  // The bytes go to a private folder beside the target first and are
+  // published from there without replacing: never half a file under the
+  // final name.
+  const QString folder = FileOperations::GetParentDir(sFilename);
+  QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.export.XXXXXX"));
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  const QString privateDir = QFile::decodeName(pattern);
+  QString written = privateDir + QLatin1Char('/') + FileOperations::GetFileName(sFilename);
+  bool ok = false;
+  try {
+    ok = hooks.openDocument(nId, written) && QFileInfo(written).isFile() &&
+         QFileInfo(written).absolutePath() == privateDir;
+  } catch (...) {
+    ok = false;
+  }
+  QString published;
+  if (ok) {
+    published = imaging::PublishWithoutReplacing(
+        written, FileOperations::UniqueFileName(folder + QLatin1Char('/') +
+                                                FileOperations::GetFileName(written)));
+  }
+  QDir(privateDir).removeRecursively();
+  if (published.isEmpty()) return false;
+  sFilename = published;
+  return true;
+}
+
+void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode) {
+  QPointer<QWidget> owner = window();
+  try {
+    const QString folder = FileOperations::GetParentDir(sFilename);
+    if (!insideDestination(sFilename, true)) {
+      refuseOutside(sFilename);
+      return;
+    }
+    if (!FileOperations::DirExists(folder)) {
+      User::WriteLog(QStringLiteral("Create Folder: [") + folder + QStringLiteral("] "));
+      FileOperations::MakePath(folder);
+    }
+    User::WriteLog(QStringLiteral("Save: [") + sFilename + QStringLiteral("]"));
+    if (nMode < 1 || nMode > 3) {
+      User::WriteLog(QStringLiteral("This document was not succesfully saved! [Cancelled]"), false,
+                     LOG_ERROR);
+      if (owner) owner->unsetCursor();
+      return;
+    }
+
+    // The kind decides, never the load's answer: a stored file whose sub
+    // database is missing must not write whatever lMain still holds.
+    dao::Database* db = database();
+    if (db == nullptr) throw std::runtime_error("No database is open.");
+    QString template1;
+    {
+      dao::Recordset rs =
+          db->openRecordset(QStringLiteral("SELECT TEMPLATE1 FROM FOLDERS WHERE ID = ?"), {nId});
+      if (rs.eof()) {
+        User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
+                           QStringLiteral(", it was not loaded from sub database."),
+                       true, LOG_ERROR);
+        warnNotSaved(sFilename);
+        return;
+      }
+      template1 = User::NullToString(rs.value(QStringLiteral("TEMPLATE1")));
+    }
+    const bool storedFile = !template1.isEmpty() && !template1.startsWith(QLatin1String("MP")) &&
+                            !template1.startsWith(QLatin1String("MC"));
+
+    bool loaded = false;
+    if (!storedFile) {
+      DebugWindowOff quiet;
+      viewer_.LoadPicture(0);  // nothing of an earlier document is left to write
+      loaded = viewer_.LoadPicture(nId);
+    }
+    if (storedFile) {
+      if (nMode != 1) {
+        User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
+                           QStringLiteral(", it was not loaded from sub database."),
+                       true, LOG_ERROR);
+        warnNotSaved(sFilename);
+        return;
+      }
+      User::WriteLog(QStringLiteral("Export document"));
+      if (exportStoredFile(nId, sFilename)) return;
+      User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
+                     QStringLiteral(", it was not loaded from sub database."));
+      warnNotSaved(sFilename);
+      return;
+    }
+    if (!loaded) {
+      User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
+                         QStringLiteral(", it was not loaded from sub database."),
+                     true, LOG_ERROR);
+      warnNotSaved(sFilename);
+      return;
+    }
+
+    QCoreApplication::processEvents();
+    imaging::ImagingControl* lMain = viewer_.lMain;
+    imaging::ImagingControl* lUndo = viewer_.lUndo;
+    if (lMain == nullptr || lMain->ImgHandle() == 0 || sFilename.isEmpty()) {
+      User::WriteLog(QStringLiteral(" Error saving image ") + sFilename +
+                         QStringLiteral(", invalid filename or document contains no data."),
+                     true, LOG_ERROR);
+      User::ShowWarning(QStringLiteral("Error saving file '") + sFilename +
+                        QStringLiteral("'. Image is corrupt."));
+      return;
+    }
+
+    int result = 0;
+    if (nMode == 1) {
+      const ImageFormat format = ExportImageFormat(lMain->ImgBits());
+      sFilename = FileOperations::UniqueFileName(ReplaceExtension(sFilename, format.extension));
+      lUndo->setImgHandle(lMain->ImgHandle());
+      const QString written = imaging::SaveNewImage(*lUndo, sFilename, format.format,
+                                                    lUndo->ImgBits(), format.quality, result);
+      if (!written.isEmpty()) sFilename = written;
+    } else {
+      const int format = MultipageFormat(lMain->ImgBits());
+      lMain->setImgRaiseErrors(false);
+      lUndo->setImgHandle(lMain->ImgHandle());
+      if (nMode == 2) {
+        sFilename =
+            FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".tif")));
+        tiff_ = std::make_unique<imaging::MultipageTiffWriter>(sFilename);
+        if (!tiff_->Open()) {
+          tiff_.reset();
+          result = imaging::kImgErrFileOpen;
+        }
+      }
+      if (result == 0) {
+        result = tiff_ ? tiff_->Append(*lUndo, format, lUndo->ImgBits(), 0)
+                       : int(imaging::kImgErrFileOpen);
+      }
+      if (result > 0 && nMode == 2) tiff_.reset();
+    }
+    QCoreApplication::processEvents();
+    if (result > 0) {
+      User::WriteLog(
+          QStringLiteral("Error: ") + sFilename + QStringLiteral(" : ") + User::ResString(result),
+          true, LOG_ERROR);
+      User::ShowWarning(QStringLiteral("Error saving file: ") + sFilename);
+    }
+    viewer_.ClearUndo();
+  } catch (const std::exception& e) {
+    User::WriteLog(QStringLiteral("This document was not saved because of the following error: ") +
+                   QString::fromUtf8(e.what()) + QStringLiteral(" (0)"));
+    if (owner) owner->unsetCursor();
+  }
+}
+
+QString MainExport::FinishMultipage() {
+  if (!tiff_) return QString();
+  std::unique_ptr<imaging::MultipageTiffWriter> writer = std::move(tiff_);
+  const QString published = writer->Publish();
+  if (published.isEmpty() && writer->PagesWritten() > 0) {
+    User::WriteLog(QStringLiteral("An error occured while writing file."), true, LOG_ERROR);
+  }
+  return published;
+}
+
+QString MainExport::WriteExportPropertiesFile(const QString& sDate, const QString& sName,
+                                              const QString& sWord1, const QString& sWord2,
+                                              const QString& sWord3, const QString& sWord4,
+                                              const QString& sWord5, const QString& sNotes,
+                                              const QString& sPostal, const QString& sFilename) {
+  ExportLabels labels;
+  std::array<QString, 6> words;
+  User::GetSearchDescriptionLabels(window(), labels.name, words, labels.postal, labels.notes,
+                                   false);
+  for (size_t i = 0; i < 5; ++i) labels.words[i] = words[i];
+  labels.date = Lanuage::GetText(611, QStringLiteral("Date"));
+  const ExportProperties fields{
+      sDate, sName, {sWord1, sWord2, sWord3, sWord4, sWord5}, sNotes, sPostal};
+  const QString target =
+      FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".txt")));
+  if (target.isEmpty() || !insideDestination(target, true)) {
+    if (!target.isEmpty()) refuseOutside(target);
+    return QString();
+  }
+  const QString written = imaging::WriteNewFile(
+      target, PropertiesFileBytes(labels, fields, CustomDate::FormatDisplayDate(sDate)));
+  if (written.isEmpty())
+    User::WriteLog(QStringLiteral("An error occured while writing file: ") + target, true,
+                   LOG_ERROR);
+  return written;
+}
+
+}  // namespace output

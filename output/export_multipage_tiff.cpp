@@ -1,0 +1,228 @@
+// frmMain.ExportToMultipageTiff: the pages of several selected documents
+// into one TIFF file.
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <stdexcept>
+
+#include "database/file_db.h"
+#include "folders/item_keys.h"
+#include "foundations/file_operations.h"
+#include "foundations/frm_progress.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_dialogs.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/user_utilities.h"
+#include "output/export_names.h"
+#include "output/main_export.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/imaging_control.h"
+#include "platform/imaging/multipage_writer.h"
+#include "platform/ui/message_box.h"
+#include "viewer/main_viewer.h"
+
+namespace output {
+namespace {
+
+enum class Conversion { Ask, All, None };
+
+// A failure with the number the cleanup logs.
+struct TiffFailure : std::runtime_error {
+  TiffFailure(int n, const QString& text) : std::runtime_error(text.toStdString()), number(n) {}
+  int number;
+};
+
+}  // namespace
+
+void MainExport::ExportToMultipageTiff() {
+  QPointer<QWidget> owner = window();
+  const QString title818 = Lanuage::GetText(818, QStringLiteral("Export..."));
+
+  // 1. The pages, in list order; anything but pictures and multipage
+  // documents refuses the whole selection.
+  std::vector<std::int32_t> pages;
+  dao::Database* db = database();
+  for (const ExportListEntry& entry :
+       SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr)) {
+    if (folders::IsPictureKey(entry.key)) {
+      pages.push_back(entry.id);
+    } else if (folders::IsMultipageKey(entry.key) && db != nullptr) {
+      try {
+        dao::Recordset rs = db->openRecordset(
+            QStringLiteral(
+                "SELECT ID FROM FOLDERS WHERE ID = ? OR TEMPLATE1 = ? ORDER BY PAGE ASC"),
+            {entry.id, QStringLiteral("MC") + QString::number(entry.id)});
+        for (; !rs.eof(); rs.moveNext()) pages.push_back(rs.value(QStringLiteral("ID")).toInt());
+      } catch (const std::exception& e) {
+        User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), true, LOG_ERROR);
+        return;
+      }
+    } else {
+      ui::MsgBox(Lanuage::GetText(
+                     817, QStringLiteral("Only image files can be saved to a multipage tiff file. "
+                                         "To deselect incompatible documents (such as text files, "
+                                         "word documents etc) and folders, you can use the <ctrl> "
+                                         "key while clicking on them.")),
+                 QMessageBox::Warning, QMessageBox::Ok, title818, QMessageBox::Ok, owner.data());
+      return;
+    }
+  }
+  // 2.
+  if (pages.empty()) return;
+  if (ui::MsgBox(Lanuage::GetText(
+                     819, QStringLiteral(
+                              "Export all the selected images to a single multipage tiff file?")),
+                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, title818,
+                 QMessageBox::Yes, owner.data()) != QMessageBox::Yes)
+    return;
+
+  frmProgress& progress = Progress();
+  QPointer<frmProgress> progressWindow = &progress;
+  try {
+    // 3. The save dialog.
+    ExportHooks::SaveDialog dialog;
+    dialog.InitDir = g_sLastExportLocation;
+    dialog.DialogTitle = Lanuage::GetText(820, QStringLiteral("Enter filename..."));
+    dialog.CancelError = true;
+    dialog.DefaultExt = QStringLiteral(".tif");
+    dialog.Filter = Lanuage::GetText(821, QStringLiteral("TIFF (*.tif)|*.tif"));
+    dialog.Flags = 2129924;
+    if (!hooks.showSave) throw database::FileDialogCancel();
+    QString file = hooks.showSave(dialog);
+    if (file.isEmpty()) throw database::FileDialogCancel();
+    g_sLastExportLocation = FileOperations::GetParentDir(file);
+
+    // 5 before 4: the question is about the name that will be written.
+    if (FileOperations::GetExtension(file) != dialog.DefaultExt.toLower())
+      file += dialog.DefaultExt;
+    bool extend = false;
+    if (FileOperations::FileExists(file)) {
+      const QMessageBox::StandardButton answer = ui::MsgBox(
+          Lanuage::FormatText(
+              Lanuage::GetText(1151, QStringLiteral("The file '%s' already exists. Do you want to "
+                                                    "add the documents to the existing file?")),
+              {FileOperations::GetFileName(file)}) +
+              QLatin1Char('\n'),
+          QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+          Lanuage::GetText(1152, QStringLiteral("Exporting...")), QMessageBox::NoButton,
+          owner.data());
+      if (answer == QMessageBox::Cancel) throw TiffFailure(0, QString());
+      if (answer == QMessageBox::Yes)
+        extend = true;
+      else
+        file = FileOperations::UniqueFileName(file);
+    }
+    if (file.isEmpty()) throw TiffFailure(75, QStringLiteral("Path/File access error"));
+
+    // 6.
+    if (hooks.setOccupied) hooks.setOccupied(true, true);
+    viewer_.ShowViewer(false);
+    const std::int32_t count = std::int32_t(pages.size());
+    progress.SetState(true, false);
+    progress.SetCaption(
+        0, Lanuage::FormatText(Lanuage::GetText(822, QStringLiteral("Generating file%n%s")),
+                               {FileOperations::GetFileName(file)}));
+    std::int32_t zero = 0;
+    progress.SetProgress(0, zero, count);
+    progress.SetGeometry(owner.data());
+    progress.show();
+    QCoreApplication::processEvents();
+    imaging::ImagingControl* lMain = viewer_.lMain;
+    lMain->setImgRaiseErrors(false);
+
+    imaging::MultipageTiffWriter writer(file);
+    if (!writer.Open(extend)) throw TiffFailure(75, QStringLiteral("Path/File access error"));
+    imaging::ImageHolder ownOcr;
+    imaging::ImageHolder* lOcr = hooks.ocrImage ? hooks.ocrImage() : nullptr;
+    if (lOcr == nullptr) lOcr = &ownOcr;
+
+    // 7.
+    Conversion choice = Conversion::Ask;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const std::int32_t id = pages[size_t(i - 1)];
+      viewer_.LoadPicture(0);
+      if (!viewer_.LoadPicture(id)) continue;
+      int format = 29;
+      bool convert = false;
+      if (lMain->ImgBits() != 1) {
+        if (choice == Conversion::Ask) {
+          QString name;
+          if (db != nullptr) {
+            dao::Recordset rs =
+                db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {id});
+            if (!rs.eof()) name = User::NullToString(rs.value(QStringLiteral("NAME")));
+          }
+          auto question = std::make_unique<dlgHalftoneMsg>();
+          question->SetQuestion(Lanuage::FormatText(
+              Lanuage::GetText(1153,
+                               QStringLiteral("The document '%s' is a colored image. Exporting "
+                                              "colored images into a multipage tiff file can "
+                                              "cause very large files.%n%nDo you want to "
+                                              "convert this image into a black and white "
+                                              "image?")),
+              {name}));
+          question->ShowModal(owner.data());
+          const int answer = question->Answer();
+          question.reset();
+          convert = answer == 0 || answer == 1;
+          if (answer == 1) choice = Conversion::All;
+          if (answer == 3) choice = Conversion::None;
+        } else {
+          convert = choice == Conversion::All;
+        }
+        format = convert ? 29 : 87;
+      }
+      // The page may have gone while the question was up.
+      if (lMain->ImgHandle() == 0) continue;
+      int result = 0;
+      lOcr->setImgHandle(lMain->ImgHandle());
+      if (convert) {
+        if (lOcr->ImgReduceColours(1, 0) != 0) {
+          User::WriteLog(QStringLiteral("Unable to decrease color depth!"), true, LOG_ERROR);
+          format = 87;
+          lOcr->setImgHandle(lMain->ImgHandle());
+        }
+      }
+      result = writer.Append(*lOcr, format, lOcr->ImgBits(), 2);
+      lOcr->setImgHandle(0);
+      if (progressWindow) {
+        std::int32_t value = i;
+        progressWindow->SetProgress(0, value, count);
+      }
+      if (result > 0) User::WriteLog(QStringLiteral("Unable to append to tif..."), true, LOG_ERROR);
+    }
+
+    // 8.
+    const std::int32_t written = writer.PagesWritten();
+    QString published = file;
+    if (written > 0) {
+      published = extend ? writer.PublishReplacing() : writer.Publish();
+      if (published.isEmpty()) throw TiffFailure(75, QStringLiteral("Path/File access error"));
+    }
+    User::WriteLog(QString::number(written) + QStringLiteral(" Pages have been save to ") +
+                   published);
+    if (progressWindow) progressWindow->hide();
+  } catch (const database::FileDialogCancel& e) {
+    User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) + QStringLiteral(" (") +
+                       QString::number(e.number()) + QStringLiteral(")"),
+                   true, LOG_ERROR);
+  } catch (const TiffFailure& e) {
+    if (e.number != 0)
+      User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) +
+                         QStringLiteral(" (") + QString::number(e.number) + QStringLiteral(")"),
+                     true, LOG_ERROR);
+  } catch (const std::exception& e) {
+    User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()) + QStringLiteral(" (0)"),
+                   true, LOG_ERROR);
+  }
+  // 9.
+  if (progressWindow) progressWindow->hide();
+  viewer_.LoadPicture(0);
+  viewer_.ShowViewer(true);
+  if (hooks.setOccupied) hooks.setOccupied(false, true);
+  if (owner && owner->isEnabled() && owner->isVisible()) owner->setFocus();
+}
+
+}  // namespace output

@@ -1,0 +1,287 @@
+// frmMain.ExportSelection and the batch frmMain.ExportDocuments.
+#include "output/main_export.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "folders/item_keys.h"
+#include "foundations/file_operations.h"
+#include "foundations/frm_progress.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/registry.h"
+#include "foundations/sys_operations.h"
+#include "foundations/user_utilities.h"
+#include "output/export_names.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/multipage_writer.h"
+#include "viewer/main_viewer.h"
+
+namespace output {
+namespace {
+
+QString text(const dao::Recordset& rs, const char* field) {
+  try {
+    return User::NullToString(rs.value(QString::fromLatin1(field)));
+  } catch (...) {
+    return QString();
+  }
+}
+
+std::int32_t readExportProperties() {
+  return Registry::GetDWORDDefault(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                                   QStringLiteral("ExportProperties"), 1);
+}
+
+}  // namespace
+
+MainExport::MainExport(viewer::MainViewer& viewer, ExportHooks h)
+    : hooks(std::move(h)), viewer_(viewer) {}
+
+MainExport::~MainExport() = default;
+
+frmProgress& MainExport::Progress() {
+  if (!progress_) progress_ = std::make_unique<frmProgress>();
+  return *progress_;
+}
+
+QWidget* MainExport::window() const { return hooks.mainWindow ? hooks.mainWindow() : nullptr; }
+
+dao::Database* MainExport::database() const {
+  return hooks.mainDatabase ? hooks.mainDatabase() : nullptr;
+}
+
+bool MainExport::insideDestination(const QString& path, bool real) const {
+  if (destination_.isEmpty()) return true;
+  if (!LiesInside(destination_, path)) return false;
+  // A destination that vanished is made again by the writes; until it
+  // exists there is no link below it to follow.
+  if (!real || !QFileInfo::exists(destination_)) return true;
+  return RealPathInside(destination_, path);
+}
+
+void MainExport::refuseOutside(const QString& path) {
+  User::WriteLog(QStringLiteral("Export refused: [") + path +
+                     QStringLiteral("] lies outside the chosen folder."),
+                 true, LOG_ERROR);
+  User::ShowWarning(QStringLiteral("Error saving file '") + path +
+                    QStringLiteral("'. It lies outside the chosen folder."));
+}
+
+QString MainExport::folderPathOf(const QVariant& parent, std::int32_t nBaseId) const {
+  if (parent.isNull() || parent.toInt() == 0 || !hooks.findPath) return QString();
+  // Each component is made safe here again, whatever the path's maker did:
+  // a folder named ".." or "a/b" stays one folder below the destination.
+  QString path;
+  const QString found = hooks.findPath(parent.toInt(), true, nBaseId);
+  for (const QString& part : found.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    path += QLatin1Char('/') + ExportFileComponent(part);
+  return path;
+}
+
+void MainExport::ExportSelection(bool bCurrentPage) {
+  if (hooks.occupied && hooks.occupied()) return;
+  QPointer<QTreeWidget> list = hooks.activeList ? hooks.activeList() : nullptr;
+  QPointer<QWidget> owner = window();
+  if (list && list->isEnabled() && list->isVisible()) list->setFocus();
+  const std::vector<ExportListEntry> selected = SelectedListEntries(list);
+  if (selected.empty()) {
+    if (owner) owner->unsetCursor();
+    return;
+  }
+  const bool multiExport = hooks.multiExport && hooks.multiExport();
+  if (selected.size() > 1 && !multiExport) {
+    if (hooks.setOccupied) hooks.setOccupied(true, true);
+    ExportToMultipageTiff();
+    if (hooks.setOccupied) hooks.setOccupied(false, true);
+    return;
+  }
+  if (selected.size() == 1 && folders::IsUpKey(selected.front().key)) return;
+  if (folders::IsFolderKey(selected.front().key) && !multiExport) return;
+
+  const QString title = Lanuage::GetText(765, QStringLiteral("Select location..."));
+  QString destination =
+      (hooks.browseForFolder ? hooks.browseForFolder(owner.data(), title)
+                             : SysOperations::BrowseForFolder(owner.data(), title))
+          .trimmed();
+  if (destination.isEmpty()) return;
+
+  if (hooks.setOccupied) hooks.setOccupied(true, true);
+  if (destination.size() > 1 && destination.endsWith(QLatin1Char('/'))) destination.chop(1);
+
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  if (bCurrentPage) {
+    const int index = viewer_.CurrentPageIndex;
+    if (index >= 1 && index < int(viewer_.PageTable.size()))
+      ids.push_back({viewer_.PageTable[index].nId, false, false});
+  } else {
+    for (const ExportListEntry& entry : selected) {
+      if (folders::IsStoredFileKey(entry.key) || folders::IsPictureKey(entry.key) ||
+          folders::IsMultipageKey(entry.key)) {
+        ids.push_back({entry.id, false, false});
+      } else if (!folders::IsUpKey(entry.key)) {
+        DAOImpl::DBGetSubTree(entry.id, ids, false, false, true);
+      }
+    }
+  }
+  ExportDocuments(ids, destination, 0, bCurrentPage);
+  if (hooks.setOccupied) hooks.setOccupied(false, true);
+  if (owner) owner->unsetCursor();
+}
+
+void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
+                                 const QString& sFolder, std::int32_t nBaseId, bool bCurrentPage) {
+  const std::int32_t n = ids.empty() ? 0 : std::int32_t(ids.size()) - 1;
+  if (n <= 0) {
+    User::WriteLog(QStringLiteral("No document(s) to save."));
+    return;
+  }
+  QPointer<QWidget> owner = window();
+  frmProgress& progress = Progress();
+  QPointer<frmProgress> progressWindow = &progress;
+  const bool several = n >= 2;
+  const bool multiExport = hooks.multiExport && hooks.multiExport();
+  // The chosen folder as the bound of everything written; a folder that
+  // does not exist (vanished, a file) writes nothing.
+  destination_ = QDir::cleanPath(QDir(sFolder).absolutePath());
+
+  if (several) {
+    if (hooks.setOccupied) hooks.setOccupied(true, true);
+    viewer_.ShowViewer(false);
+    progress.SetState(true, true);
+    progress.SetCaption(
+        0,
+        Lanuage::FormatText(
+            Lanuage::GetText(799, QStringLiteral("Saving files... %nProgress: %i of %i")), {0, n}));
+    std::int32_t zero = 0;
+    progress.SetProgress(0, zero, n);
+    progress.SetGeometry(owner.data());
+    progress.show();
+  } else {
+    progress.Cancelled = false;
+    if (owner) owner->setCursor(Qt::WaitCursor);
+  }
+  QCoreApplication::processEvents();
+
+  auto step = [&](std::int32_t i, int textId, const QString& templ, const QVariantList& args) {
+    if (!several || !progressWindow) return;
+    progressWindow->SetCaption(0, Lanuage::FormatText(Lanuage::GetText(textId, templ), args));
+    std::int32_t value = i;
+    progressWindow->SetProgress(0, value, n);
+  };
+  auto cancelled = [&] { return progressWindow && progressWindow->Cancelled; };
+
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t id = ids[size_t(i)].ID;
+    try {
+      dao::Database* db = database();
+      if (db == nullptr) throw std::runtime_error("No database is open.");
+      dao::Recordset rs =
+          db->openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?"), {id});
+      if (cancelled()) break;
+      if (rs.eof()) {
+        User::WriteLog(
+            QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"),
+            true, LOG_ERROR);
+        step(i, 800, QStringLiteral("Error saving file...%nProgress: %i of %i"), {i, n});
+        continue;
+      }
+      const QVariant parent = rs.value(QStringLiteral("PARENT"));
+      const QString name = text(rs, "NAME");
+      const QString template1 = text(rs, "TEMPLATE1");
+      const bool isFolder = rs.value(QStringLiteral("ISFOLDER")).toInt() != 0;
+
+      if (multiExport && isFolder) {
+        const QString dir =
+            sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') + ExportFileComponent(name);
+        if (!insideDestination(dir, true)) {
+          refuseOutside(dir);
+          continue;
+        }
+        if (!FileOperations::DirExists(dir)) {
+          User::WriteLog(QStringLiteral("MkDir:[") + dir + QStringLiteral("] "));
+          FileOperations::MakePath(dir);
+        }
+        if (!insideDestination(dir, true)) refuseOutside(dir);
+        continue;
+      }
+
+      QString folder = sFolder;
+      if (multiExport) folder += folderPathOf(parent, nBaseId);
+      if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+      if (!insideDestination(folder, true)) {
+        refuseOutside(folder);
+        continue;
+      }
+      if (!FileOperations::DirExists(folder)) {
+        User::WriteLog(QStringLiteral("MkDir:[") + folder + QStringLiteral("] "));
+        FileOperations::MakePath(folder);
+      }
+
+      QString baseName = name;
+      if (bCurrentPage && template1.startsWith(QLatin1String("MC"))) {
+        const qint32 headId = template1.mid(2).toInt();
+        dao::Recordset head =
+            db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {headId});
+        if (!head.eof()) baseName = text(head, "NAME");
+      }
+      baseName = ExportFileComponent(baseName);
+      if (bCurrentPage) baseName += QStringLiteral(" - ") + text(rs, "PAGE");
+      const QString basePath = folder + baseName;
+
+      step(i, 809, QStringLiteral("Saving file %s%nProgress: %i of %i"),
+           {FileOperations::GetFileName(basePath), i, n});
+
+      if (readExportProperties() == 1) {
+        WriteExportPropertiesFile(text(rs, "DATE"), name, text(rs, "WORD1"), text(rs, "WORD2"),
+                                  text(rs, "WORD3"), text(rs, "WORD4"), text(rs, "WORD5"),
+                                  text(rs, "NOTES"), text(rs, "POSTAL"), basePath);
+      }
+      rs.close();
+
+      if (template1.startsWith(QLatin1String("MP")) && !bCurrentPage) {
+        QString file = basePath;
+        ExportDocument(id, file, 2);
+        std::vector<std::int32_t> pages;
+        if (tiff_) {
+          dao::Recordset follow = db->openRecordset(
+              QStringLiteral("SELECT ID FROM FOLDERS WHERE TEMPLATE1 = ? ORDER BY PAGE"),
+              {QStringLiteral("MC") + QString::number(id)});
+          for (; !follow.eof(); follow.moveNext())
+            pages.push_back(follow.value(QStringLiteral("ID")).toInt());
+        }
+        for (std::int32_t page : pages) {
+          if (cancelled() || !tiff_) break;
+          ExportDocument(page, file, 3);
+        }
+        FinishMultipage();
+        if (cancelled()) break;
+      } else {
+        QString file = basePath;
+        ExportDocument(id, file, 1);
+      }
+    } catch (const std::exception& e) {
+      // A row that cannot be read or written is reported; the batch goes on.
+      FinishMultipage();
+      User::WriteLog(QStringLiteral("Error saving file. [id = ") + QString::number(id) +
+                         QStringLiteral("] ") + QString::fromUtf8(e.what()),
+                     true, LOG_ERROR);
+    }
+  }
+
+  destination_.clear();
+  if (several) {
+    if (progressWindow) progressWindow->hide();
+    viewer_.LoadPicture(0);
+  }
+  viewer_.ShowViewer(true);
+  if (owner) owner->unsetCursor();
+  if (hooks.setOccupied) hooks.setOccupied(false, true);
+}
+
+}  // namespace output

@@ -1,0 +1,128 @@
+#pragma once
+// The main window's export part: the command frmMain.ExportSelection, the
+// batch ExportDocuments that writes rows of the archive into a folder (one
+// image or stored file per document, one TIFF per multipage document, each
+// optionally with its properties text file), the writer of one document
+// ExportDocument, and ExportToMultipageTiff, which gathers the pages of
+// several selected documents into one TIFF file.
+//
+// Every file is written under a hidden name in its folder and published by
+// a rename that never replaces; nothing is written outside the destination
+// the user chose. User-interface thread only; boxes are modal.
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "database/sub_tree.h"
+
+class QTreeWidget;
+class QWidget;
+class frmProgress;
+
+namespace dao {
+class Database;
+}
+namespace imaging {
+class ImageHolder;
+class MultipageTiffWriter;
+}  // namespace imaging
+namespace viewer {
+class MainViewer;
+}
+
+namespace output {
+
+struct ExportHooks {
+  std::function<QWidget*()> mainWindow;
+  std::function<QTreeWidget*()> activeList;      // lvActiveRef
+  std::function<dao::Database*()> mainDatabase;  // the open main database
+  std::function<bool()> occupied;                // g_bOccupied
+  std::function<void(bool occupied, bool setFocus)> setOccupied;
+  std::function<bool()> multiExport;  // frmMain.m_bMultiExport ("multi_export" 1)
+  // dlgSearch.FindPath(parent, file-safe, base id): "/A/B" from the top
+  // level (below the base folder) down to the row's folder; "" for none.
+  std::function<QString(std::int32_t parent, bool fileSafe, std::int32_t baseId)> findPath;
+  // frmMain.OpenDocument: writes a stored file's bytes to the name given
+  // (its format's extension added, made free); the name written back.
+  std::function<bool(std::int32_t id, QString& fileName)> openDocument;
+  // The folder picker (text 765); absent: SysOperations::BrowseForFolder.
+  std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
+  // FilePrint's save half, set up by the caller from the values given
+  // (InitDir, DialogTitle, DefaultExt, Filter, Flags, CancelError): the
+  // file chosen. A cancel throws database::FileDialogCancel.
+  struct SaveDialog {
+    QString InitDir, DialogTitle, DefaultExt, Filter;
+    std::int32_t Flags = 0;
+    bool CancelError = false;
+  };
+  std::function<QString(const SaveDialog&)> showSave;
+  // frmOcr.lOcr, the scratch image of the multipage TIFF; absent: one of
+  // this part's own.
+  std::function<imaging::ImageHolder*()> ocrImage;
+};
+
+class MainExport {
+ public:
+  MainExport(viewer::MainViewer& viewer, ExportHooks hooks);
+  ~MainExport();
+
+  // frmMain.ExportSelection: the selection of the list on show (or the
+  // current page of the multipage view) into a folder the user picks.
+  void ExportSelection(bool bCurrentPage);
+  // frmMain.ExportDocuments: rows ids[1..] (element 0 unused) into sFolder.
+  void ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids, const QString& sFolder,
+                       std::int32_t nBaseId, bool bCurrentPage);
+  // frmMain.ExportDocument: one document (mode 1), the first page of a
+  // multipage document (2: a new TIFF) or a further page (3: appended to
+  // it). The TIFF of modes 2 and 3 is published by FinishMultipage.
+  void ExportDocument(std::int32_t nId, QString& sFilename, int nMode);
+  // Publishes the TIFF of the pages written in modes 2 and 3 (the pages so
+  // far when stopped early); the name published, empty when none.
+  QString FinishMultipage();
+  // frmMain.WriteExportPropertiesFile: the properties file of the base
+  // path; the name written, empty when it could not be written.
+  QString WriteExportPropertiesFile(const QString& sDate, const QString& sName,
+                                    const QString& sWord1, const QString& sWord2,
+                                    const QString& sWord3, const QString& sWord4,
+                                    const QString& sWord5, const QString& sNotes,
+                                    const QString& sPostal, const QString& sFilename);
+  // frmMain.ExportToMultipageTiff: every page of the selected pictures and
+  // multipage documents into one TIFF file chosen in the save dialog.
+  void ExportToMultipageTiff();
+
+  // The progress window of the batch (made on first use).
+  frmProgress& Progress();
+
+  ExportHooks hooks;
+
+ private:
+  QWidget* window() const;
+  dao::Database* database() const;
+  // The destination of the current batch, against which every path written
+  // is checked; empty outside a batch (no check then).
+  bool insideDestination(const QString& path, bool real) const;
+  void refuseOutside(const QString& path);
+  // The folder of a row's file with the switch: sFolder + the row's folder
+  // path, each component made safe.
+  QString folderPathOf(const QVariant& parent, std::int32_t nBaseId) const;
+  bool exportStoredFile(std::int32_t nId, QString& sFilename);
+
+  viewer::MainViewer& viewer_;
+  std::unique_ptr<frmProgress> progress_;
+  std::unique_ptr<imaging::MultipageTiffWriter> tiff_;
+  QString destination_;
+};
+
+// The selected items of a list in list order (key and id); the one place
+// the export reads list items.
+struct ExportListEntry {
+  QString key;
+  std::int32_t id = 0;
+};
+std::vector<ExportListEntry> SelectedListEntries(QTreeWidget* list);
+
+}  // namespace output

@@ -1,0 +1,200 @@
+#include "platform/imaging/multipage_writer.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+
+#include "foundations/file_operations.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_errors.h"
+
+namespace imaging {
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// The rename that refuses to replace; a file system without it gets a hard
+// link and an unlink, which refuse the same way.
+bool renameNoReplace(const QString& from, const QString& to) {
+  if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
+                  RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(native(from).constData(), native(to).constData()) != 0) return false;
+  ::unlink(native(from).constData());
+  return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString HiddenTempBeside(const QString& target) {
+  const QFileInfo info(target);
+  const QString name = info.fileName().isEmpty() ? QStringLiteral("export") : info.fileName();
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.');
+  // Made with O_EXCL under the process's umask, as any new file: the
+  // published file gets the modes a file saved by the user gets.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const QString candidate =
+        stem + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFULL, 36);
+    const int fd = ::open(native(candidate).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) break;
+  }
+  return QString();
+}
+
+QString PublishWithoutReplacing(const QString& temp, const QString& target) {
+  QString name = target;
+  // A name taken meanwhile gives way to the next free one; a few rounds
+  // cover a writer racing us, anything else is a real failure.
+  for (int attempt = 0; attempt < 8 && !name.isEmpty(); ++attempt) {
+    if (renameNoReplace(temp, name)) return name;
+    if (errno != EEXIST) break;
+    name = FileOperations::UniqueFileName(name);
+  }
+  ::unlink(native(temp).constData());
+  return QString();
+}
+
+QString WriteNewFile(const QString& target, const QByteArray& bytes) {
+  const QString temp = HiddenTempBeside(target);
+  if (temp.isEmpty()) return QString();
+  const int fd = ::open(native(temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  const bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) {
+    ::unlink(native(temp).constData());
+    return QString();
+  }
+  if (!ok) {
+    ::unlink(native(temp).constData());
+    return QString();
+  }
+  return PublishWithoutReplacing(temp, target);
+}
+
+QString SaveNewImage(ImageHolder& image, const QString& target, int format, int bits, int quality,
+                     int& result) {
+  const QString temp = HiddenTempBeside(target);
+  if (temp.isEmpty()) {
+    result = kImgErrFileOpen;
+    return QString();
+  }
+  result = image.ImgSave(temp, format, bits, quality, 0);
+  if (result > 0) {
+    ::unlink(native(temp).constData());
+    return QString();
+  }
+  const QString published = PublishWithoutReplacing(temp, target);
+  if (published.isEmpty()) result = kImgErrFileOpen;
+  return published;
+}
+
+MultipageTiffWriter::~MultipageTiffWriter() { Discard(); }
+
+bool MultipageTiffWriter::Open(bool extendExisting) {
+  Discard();
+  temp_ = HiddenTempBeside(target_);
+  if (temp_.isEmpty()) return false;
+  extending_ = extendExisting;
+  if (extendExisting) {
+    QFile source(target_);
+    if (!source.open(QIODevice::ReadOnly)) {
+      Discard();
+      return false;
+    }
+    const int fd = ::open(native(temp_).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = fd >= 0;
+    while (ok && !source.atEnd()) {
+      const QByteArray chunk = source.read(1 << 20);
+      ok = source.error() == QFile::NoError && writeAll(fd, chunk);
+    }
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
+      Discard();
+      return false;
+    }
+  }
+  return true;
+}
+
+int MultipageTiffWriter::Append(ImageHolder& image, int format, int bits, int quality) {
+  if (temp_.isEmpty()) return kImgErrFileOpen;
+  // The first page of a new file replaces the empty reservation; every
+  // later page (and every page of an extended file) is appended in place.
+  const int append = (pages_ > 0 || extending_) ? 1 : 0;
+  const int rc = image.ImgSave(temp_, format, bits, quality, append);
+  if (rc <= 0) ++pages_;
+  return rc;
+}
+
+QString MultipageTiffWriter::Publish() {
+  if (temp_.isEmpty()) return QString();
+  if (pages_ == 0) {
+    Discard();
+    return QString();
+  }
+  const QString published = PublishWithoutReplacing(temp_, target_);
+  temp_.clear();
+  return published;
+}
+
+QString MultipageTiffWriter::PublishReplacing() {
+  if (temp_.isEmpty()) return QString();
+  if (pages_ == 0) {
+    Discard();
+    return QString();
+  }
+  // The temporary file lies beside the name given; a link keeps its place
+  // and the file it leads to is replaced beside itself.
+  const QFileInfo info(target_);
+  QString real = info.isSymLink() ? info.canonicalFilePath() : target_;
+  if (real.isEmpty()) real = target_;
+  QString temp = temp_;
+  if (QFileInfo(real).absolutePath() != QFileInfo(temp_).absolutePath()) {
+    temp = HiddenTempBeside(real);
+    if (temp.isEmpty() || ::rename(native(temp_).constData(), native(temp).constData()) != 0) {
+      if (!temp.isEmpty()) ::unlink(native(temp).constData());
+      Discard();
+      return QString();
+    }
+    temp_ = temp;
+  }
+  if (::rename(native(temp_).constData(), native(real).constData()) != 0) {
+    Discard();
+    return QString();
+  }
+  temp_.clear();
+  return target_;
+}
+
+void MultipageTiffWriter::Discard() {
+  if (!temp_.isEmpty()) ::unlink(native(temp_).constData());
+  temp_.clear();
+  pages_ = 0;
+}
+
+}  // namespace imaging

@@ -1,0 +1,73 @@
+#pragma once
+// Files written out of the program are never seen half-made: they are
+// written under a hidden temporary name in their own folder and published by
+// a rename that never replaces what is there (a free "_001" name is taken
+// when the name was taken meanwhile). MultipageTiffWriter builds a TIFF of
+// several pages that way: every page is appended to the temporary file, and
+// what is published is always a whole, readable file of the pages that went
+// in. User-interface thread only; nothing here logs or shows a box.
+
+#include <QByteArray>
+#include <QString>
+
+namespace imaging {
+
+class ImageHolder;
+
+// A new, empty hidden file beside `target` (".<name>.XXXXXX"), made with
+// O_EXCL; its path, or empty when none can be made (the folder is missing or
+// not writable).
+QString HiddenTempBeside(const QString& target);
+
+// Renames `temp` to `target` without replacing an existing file; when the
+// name is taken, to the first free name with "_001", "_002", ... before the
+// extension. The name published, or empty on failure (the temporary file is
+// then removed).
+QString PublishWithoutReplacing(const QString& temp, const QString& target);
+
+// Writes the bytes to a hidden file beside `target` and publishes it without
+// replacing; the name published, or empty on failure (nothing left behind).
+QString WriteNewFile(const QString& target, const QByteArray& bytes);
+
+// Saves the image as a new file beside `target` and publishes it without
+// replacing (ImgSave's format, bits and quality). `result` receives ImgSave's
+// answer or an imaging error number; the name published or empty.
+QString SaveNewImage(ImageHolder& image, const QString& target, int format, int bits, int quality,
+                     int& result);
+
+class MultipageTiffWriter {
+ public:
+  explicit MultipageTiffWriter(QString target) : target_(std::move(target)) {}
+  ~MultipageTiffWriter();
+  MultipageTiffWriter(const MultipageTiffWriter&) = delete;
+  MultipageTiffWriter& operator=(const MultipageTiffWriter&) = delete;
+
+  // Makes the temporary file; with `extendExisting`, as a copy of the
+  // target's bytes so pages go after its own. False when it cannot be made.
+  bool Open(bool extendExisting = false);
+  // Appends the image as one more page (ImgSave's arguments); 0 when the
+  // page is in the file, else the imaging error. A failed page leaves the
+  // pages before it as they were.
+  int Append(ImageHolder& image, int format, int bits, int quality);
+  int PagesWritten() const { return pages_; }
+  const QString& Target() const { return target_; }
+
+  // The pages written, published under the target's name or a free one
+  // beside it; empty (and the temporary file removed) when no page was
+  // written or the rename failed.
+  QString Publish();
+  // For an extended file: replaces the target by the temporary file (a link
+  // is followed, the file it leads to is replaced). Empty on failure, the
+  // target then left as it was.
+  QString PublishReplacing();
+  // Removes the temporary file; the target is left as it was.
+  void Discard();
+
+ private:
+  QString target_;
+  QString temp_;
+  int pages_ = 0;
+  bool extending_ = false;
+};
+
+}  // namespace imaging

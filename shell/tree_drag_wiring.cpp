@@ -1,0 +1,67 @@
+// The main window's drags onto the folder tree. Main program only: the
+// reader is built without this file and without shell/tree_drag.cpp, so
+// nothing can be dragged there.
+
+#include <QTreeWidget>
+#include <cstdint>
+
+#include "database/state/database_globals.h"
+#include "editing/move_selection.h"
+#include "folders/ecf_move_folder_tree.h"
+#include "folders/item_keys.h"
+#include "folders/main_folders.h"
+#include "folders/view_keys.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
+#include "reader/reader_edition.h"
+#include "shell/frm_main.h"
+#include "shell/tree_drag.h"
+
+static_assert(!ReaderEdition, "the reader drags nothing");
+
+void frmMain::makeTreeDrag() {
+  shell::TreeDragHooks t;
+  t.tvFolders = folders_->tvFolders;
+  t.lists = {folders_->lvFolders, folders_->lvSearchResults};
+  t.activeList = [this] { return folders_->lvActiveRef; };
+  const auto gate = [] { return g_bEcfMode || ReaderEdition || g_bReadOnlyDatabase; };
+  t.gateClosed = gate;
+  t.nodePressed = [this] { return folders_->m_nodePressed; };
+  t.dropHooks = [this, gate] {
+    folders::DropHooks d;
+    d.gateClosed = gate();
+    d.multiSelection = [this] { return folders_->lvMultiSelection(); };
+    d.selectedIsFolder = [this] {
+      QTreeWidget* list = folders_->lvActiveRef;
+      QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+      return item != nullptr && folders::IsFolderKey(folders::KeyOf(item));
+    };
+    d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
+    d.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
+    d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
+    d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
+    d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
+      return ECF::MoveFolder(*folders_, src, dest, false);
+    };
+    d.deselectPressed = [this] {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(folders_->m_nodePressed))
+        node->setSelected(false);
+    };
+    d.nodeClick = [this](const QString& key) {
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::KeysOf(tv).find(key)) {
+        tv->setCurrentItem(node);
+        folders_->tvFolders_NodeClick(node);
+      }
+    };
+    d.openFolder = [this](std::int32_t id) {
+      folders_->FoldersLoad(id, 0, false, false);
+      QTreeWidget* tv = folders_->tvFolders;
+      if (QTreeWidgetItem* node = folders::GetNode(tv, folders_->GetParent()))
+        tv->setCurrentItem(node);
+    };
+    return d;
+  };
+  treeDrag_ = std::make_unique<shell::TreeDrag>(std::move(t));
+}
