@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "commandserver/ecf_program_fixture.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/pdf_probe.h"
+#include "platform/scanner/sane_test_config.h"
 
 namespace {
 
@@ -106,6 +108,12 @@ TEST(EcfScanCommands, SettingsRefuseOtherValuesAndFeederPagesMakeOneDocument) {
   EXPECT_EQ(ask(*client, "[51](2)"), "<ERR>7");
   EXPECT_GT(number(ask(*client, "[12](\\Inbox\\Flat\\Deep)")).value_or(-1), 0);
 
+  // The multipage document exports as one TIFF file of its ten pages.
+  const QString tiff = testsupport::makeScratchDir("ecfexportscan") + "/letter.pdf";
+  EXPECT_EQ(ask(*client, "[65](" + std::to_string(head) + ")(" + s(tiff) + ")"), "<BOOL>1");
+  QImageReader pages(QFileInfo(tiff).path() + "/letter.tif");
+  EXPECT_EQ(pages.imageCount(), 10);
+
   // The multipage document prints its first page only, one job.
   EXPECT_EQ(ask(*client, "[24](1)(" + std::to_string(head) + ")"), "<BOOL>1");
   const QStringList printed = printedFiles(program);
@@ -127,6 +135,23 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
   EXPECT_EQ(ask(*client, "[51](1)"), "<ERR>7");
   // The busy state went with the command: the next one runs.
   EXPECT_EQ(ask(*client, "[60]"), "<NUM>1");
+}
+
+TEST(EcfScanCommands, AnEmptyFeederFilesNothingAndTheProgramGoesOn) {
+  const QString sane = sanetest::writeConfig({{"read-status-code", "SANE_STATUS_NO_DOCS"}});
+  Program program({{}, {{"SANE_CONFIG_DIR", sane}}});
+  auto client = connected();
+  newDatabase(*client, testsupport::makeScratchDir("ecfempty"));
+  expectReplies(*client, {
+      {"[39](75)", "<BOOL>1"},
+      {"[38](8)", "<BOOL>1"},
+      {"[36](2)", "<BOOL>1"},
+      {"[67](1)", "<BOOL>1"},
+      {"[41](\\Empty)(Nothing)", "<NUM>0"},
+      {"[51](1)", "<ERR>7"},
+      {"[60]", "<NUM>1"},
+  });
+  EXPECT_GT(number(ask(*client, "[12](\\Empty)")).value_or(-1), 0);
 }
 
 TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
@@ -198,6 +223,66 @@ TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
   EXPECT_EQ(printedFiles(program).size(), 5);
 }
 
+TEST(EcfExport, WritesOneNewFileUnderTheNameGiven) {
+  Program program;
+  auto client = connected();
+  const QString dir = testsupport::makeScratchDir("ecfexport");
+  newDatabase(*client, dir);
+  QImage mono = framePage().convertToFormat(QImage::Format_Mono);
+  const auto grey = number(ask(*client, "[43](\\X)(" + s(writeImage(dir, "grey.png", framePage())) + ")"));
+  const auto bw = number(ask(*client, "[43](\\X)(" + s(writeImage(dir, "bw.png", mono)) + ")"));
+  QFile text(dir + "/report.txt");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("stored bytes\n");
+  text.close();
+  const auto stored = number(ask(*client, "[43](\\X)(" + s(dir) + "/report.txt)"));
+  const auto folder = number(ask(*client, "[12](\\X)"));
+  ASSERT_TRUE(grey && bw && stored && folder);
+  const QString out = dir + "/out";
+  const std::string g = std::to_string(*grey);
+
+  // A grey picture is JPEG whatever the name says; the folder is made, a
+  // taken name gets the next free one.
+  expectReplies(*client, {
+      {"[65](" + g + ")(" + s(out) + "/new/page.tif)", "<BOOL>1"},
+      {"[65](" + g + ")(" + s(out) + "/new/page.tif)", "<BOOL>1"},
+      {"[65](" + std::to_string(*bw) + ")(" + s(out) + "/bw.jpg)", "<BOOL>1"},
+      {"[65](" + std::to_string(*stored) + ")(" + s(out) + "/copy)", "<BOOL>1"},
+  });
+  EXPECT_TRUE(QImage(out + "/new/page.jpg").format() != QImage::Format_Invalid);
+  EXPECT_TRUE(QFileInfo::exists(out + "/new/page_001.jpg"));
+  EXPECT_FALSE(QFileInfo::exists(out + "/new/page.tif"));
+  const QImage tiff(out + "/bw.tif");
+  ASSERT_FALSE(tiff.isNull());
+  EXPECT_EQ(tiff.size(), mono.size());
+  const QStringList copies = QDir(out).entryList({"copy*"}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(ecftest::readAll(out + "/" + copies[0]), QByteArray("stored bytes\n"));
+
+  // A link at the name, dangling too, is taken: never followed.
+  ASSERT_TRUE(QFile::link(dir + "/nowhere.jpg", out + "/linked.jpg"));
+  EXPECT_EQ(ask(*client, "[65](" + g + ")(" + s(out) + "/linked.jpg)"), "<BOOL>1");
+  EXPECT_FALSE(QFileInfo::exists(dir + "/nowhere.jpg"));
+  EXPECT_TRUE(QFileInfo(out + "/linked.jpg").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(out + "/linked_001.jpg"));
+
+  // Names that cannot be a file, folders that cannot be made, no document.
+  const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  expectReplies(*client, {
+      {"[65](" + g + ")()", "<ERR>14"},
+      {"[65](" + g + ")(" + s(out) + "/)", "<ERR>11"},
+      {"[65](" + g + ")(" + s(out) + "/.)", "<ERR>11"},
+      {"[65](" + g + ")(" + s(out) + "/..)", "<ERR>11"},
+      {"[65](" + g + ")(relative.jpg)", "<ERR>11"},
+      {"[65](" + g + ")(" + s(dir) + "/report.txt/sub/x.jpg)", "<ERR>11"},
+      {"[65](999999)(" + s(out) + "/none.jpg)", "<ERR>14"},
+      {"[65](" + std::to_string(*folder) + ")(" + s(out) + "/folder.jpg)", "<ERR>14"},
+  });
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+  EXPECT_TRUE(program.log().contains(" Error saving image , invalid filename or document contains no data."));
+  EXPECT_TRUE(program.log().contains("This document was not succesfully saved! [Cancelled]"));
+}
+
 TEST(EcfImportAndPrint, ThePrinterObjectModePrintsWithoutADialogAnswerLeft) {
   Program program({{"PrintMode=dword:00000001"}, {}});
   auto client = connected();
@@ -250,6 +335,10 @@ TEST(EcfRecognition, RecognisesStoresAndAcquiresText) {
       {"[62](4)(999999)", "<BOOL>1"},
       {"[62](2)", "<BOOL>1"},
       {"[62](16)(" + std::to_string(*doc) + ")", "<BOOL>1"},
+      // The state query wins over every other bit: nothing is appended.
+      {"[62](8)", "<BOOL>1"},
+      {"[62](20)(" + std::to_string(*doc) + ")", "<BOOL>1"},
+      {"[62](2)", "<ERR>14"},
       // Already recognised: nothing to do, still a success.
       {"[62](33)(" + std::to_string(*doc) + ")", "<BOOL>1"},
       {"[62](8)", "<BOOL>1"},

@@ -4,6 +4,7 @@
 
 #include "commandserver/ecf_builtin_commands.h"
 #include "commandserver/ecf_command_services.h"
+#include "commandserver/ecf_export.h"
 #include "commandserver/ecf_import.h"
 #include "commandserver/ecf_ocr_commands.h"
 #include "commandserver/ecf_print_export.h"
@@ -33,6 +34,11 @@ void InstallCaptureAndOutputCommands() {
     if (mode == 1) return answered(PrintDocuments({0, args.Num32(1)}), reply);
     if (mode == 2) return answered(PrintDocuments(g_alEcfPrintList), reply);
     return builtin(24, args, reply);
+  });
+  SetOperation(65, [](const CommandArgs& args, CommandReply& reply) {
+    const std::int32_t id = args.Num32(0);
+    QString file = args.Text(1);
+    return answered(ExportDocument(id, file), reply);
   });
   SetOperation(35, [](const CommandArgs&, CommandReply& reply) { return answered(SelectScanner(), reply); });
   SetOperation(36, [](const CommandArgs& args, CommandReply& reply) {
