@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
     QProcess::execute(bin.filePath("sortavo_regsvr"), {QFileInfo(bin.filePath(component)).canonicalFilePath()});
 
   QProcess main;
-  main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The program's own messages (the offscreen platform's notes) would bury
+  // the figures.
+  main.setStandardOutputFile(QProcess::nullDevice());
+  main.setStandardErrorFile(QProcess::nullDevice());
   main.start(program + "/sortavo_main", {"-ecf", "-hidden"});
   ecfclient::EcfClient client;
   std::string error;
