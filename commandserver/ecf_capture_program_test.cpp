@@ -127,7 +127,7 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
   QFile conf(empty + "/dll.conf");
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
   conf.close();
-  Program program({{}, {{"SANE_CONFIG_DIR", empty}}});
+  Program program({.environment = {{"SANE_CONFIG_DIR", empty}}});
   auto client = connected();
   newDatabase(*client, testsupport::makeScratchDir("ecfnoscan"));
   EXPECT_EQ(ask(*client, "[41](\\Post\\Today)(x)"), "<ERR>3");
@@ -139,7 +139,7 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
 
 TEST(EcfScanCommands, AnEmptyFeederFilesNothingAndTheProgramGoesOn) {
   const QString sane = sanetest::writeConfig({{"read-status-code", "SANE_STATUS_NO_DOCS"}});
-  Program program({{}, {{"SANE_CONFIG_DIR", sane}}});
+  Program program({.environment = {{"SANE_CONFIG_DIR", sane}}});
   auto client = connected();
   newDatabase(*client, testsupport::makeScratchDir("ecfempty"));
   expectReplies(*client, {
@@ -284,7 +284,7 @@ TEST(EcfExport, WritesOneNewFileUnderTheNameGiven) {
 }
 
 TEST(EcfImportAndPrint, ThePrinterObjectModePrintsWithoutADialogAnswerLeft) {
-  Program program({{"PrintMode=dword:00000001"}, {}});
+  Program program({.settings = {"PrintMode=dword:00000001"}});
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfprint1");
   newDatabase(*client, dir);
@@ -354,6 +354,26 @@ TEST(EcfRecognition, RecognisesStoresAndAcquiresText) {
   EXPECT_TRUE(program.log().contains("characters have been attached to document [" +
                                      QString::number(*doc) + "]"));
   EXPECT_EQ(ask(*client, "[60]"), "<NUM>1");
+}
+
+TEST(EcfRecognition, WithoutTheRecognitionLibraryRunsAreRefusedAndListsStillWork) {
+  Program program({.leaveOut = {"libtrovocr3.so"}});
+  auto client = connected();
+  const QString dir = testsupport::makeScratchDir("ecfnoocr");
+  newDatabase(*client, dir);
+  const auto doc = number(ask(*client, "[43](\\N)(" + s(writeImage(dir, "p.png", framePage())) + ")"));
+  ASSERT_TRUE(doc.has_value());
+  const std::string id = std::to_string(*doc);
+  expectReplies(*client, {
+      {"[63](" + id + ")", "<ERR>3"},
+      {"[62](1)(" + id + ")", "<ERR>3"},
+      {"[62](4)(" + id + ")", "<BOOL>1"},
+      {"[62](2)", "<ERR>3"},
+      {"[62](16)(" + id + ")", "<BOOL>0"},
+      {"[62](8)", "<BOOL>1"},
+      {"[60]", "<NUM>1"},
+  });
+  EXPECT_FALSE(program.log().contains("ECF: OCR -> "));
 }
 
 // The README's scripted example, run as written with the archive in a

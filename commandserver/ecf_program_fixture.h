@@ -30,9 +30,11 @@ inline QByteArray readAll(const QString& path) {
 
 struct ProgramOptions {
   // Lines added to the program's settings ("Name=dword:00000001").
-  QStringList settings;
+  QStringList settings{};
   // Environment overrides (SANE_CONFIG_DIR for a system without scanners).
-  QList<QPair<QString, QString>> environment;
+  QList<QPair<QString, QString>> environment{};
+  // Files of the program folder left out (a library the program then lacks).
+  QStringList leaveOut{};
 };
 
 class Program {
@@ -42,7 +44,7 @@ class Program {
     home_ = testsupport::makeScratchDir("ecfhome");
     const QDir bin(QCoreApplication::applicationDirPath());
     for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-      if (name == "sortavo.log" || name.endsWith("_tests")) continue;
+      if (name == "sortavo.log" || name.endsWith("_tests") || options.leaveOut.contains(name)) continue;
       if (name == "sortavo_main")
         QFile::copy(bin.filePath(name), folder_ + "/" + name);
       else
