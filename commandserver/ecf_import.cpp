@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QPointer>
 
 #include <sys/stat.h>
 
@@ -28,9 +29,10 @@ bool isRegularFile(const QString& file) {
 EcfResult ImportFile(const QString& path, const QString& file) {
   if (!isRegularFile(file)) return ECF_ERR_INVALIDFILE;
   CommandServices& s = Services();
-  dlgNewPic* dialog = s.newPic ? s.newPic() : nullptr;
+  // Opening the path pumps events: the dialog is held by a guard.
+  QPointer<dlgNewPic> dialog(s.newPic ? s.newPic() : nullptr);
   const auto& open = CurrentHost().OpenVirtualPath;
-  if (dialog == nullptr || !open) return ECF_ERR_BUSY;
+  if (!dialog || !open) return ECF_ERR_BUSY;
   g_lEcfFirstImportedId = 0;
   try {
     {
@@ -38,6 +40,7 @@ EcfResult ImportFile(const QString& path, const QString& file) {
       dialog->SetDocumentInfo(QString(), {}, QString(), QString(),
                               CustomDate::DateToYMD(QDate::currentDate()));
       open(path);
+      if (!dialog) return ECF_ERR_BUSY;
       dialog->ImportFiles({file});
     }
     if (s.foldersLoad) s.foldersLoad(s.getParent ? s.getParent() : 0, g_lEcfFirstImportedId, true, false);

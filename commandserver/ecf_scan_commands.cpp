@@ -1,6 +1,7 @@
 #include "commandserver/ecf_scan_commands.h"
 
 #include <QDate>
+#include <QPointer>
 #include <array>
 
 #include "capture/dlg_new_pic.h"
@@ -84,12 +85,15 @@ EcfResult SelectScanner() {
 EcfResult ScanWithInfo(const QString& path, const ScanInfo& info, bool withInfo) {
   g_nEcfScannedCount = 0;
   if (withInfo && !CustomDate::IsValidYMD(info.date)) return ECF_ERR_INVALIDARG;
-  dlgNewPic* dialog = Services().newPic ? Services().newPic() : nullptr;
-  capture::MainCapture* capture = Services().capture ? Services().capture() : nullptr;
   const auto& open = CurrentHost().OpenVirtualPath;
-  if (dialog == nullptr || capture == nullptr || !open) return ECF_ERR_BUSY;
-
+  if (!Services().newPic || !Services().capture || !open) return ECF_ERR_BUSY;
+  // Opening the path pumps events: the dialog is held by a guard and the
+  // capture part looked up again afterwards.
+  QPointer<dlgNewPic> dialog(Services().newPic());
+  if (!dialog) return ECF_ERR_BUSY;
   open(path);
+  capture::MainCapture* capture = Services().capture();
+  if (!dialog || capture == nullptr) return ECF_ERR_BUSY;
   // The first detection applies the scan dialog's saved settings: it comes
   // first, so that the server's settings hold for the scan.
   dialog->EnsureScannersDetected();
@@ -102,7 +106,10 @@ EcfResult ScanWithInfo(const QString& path, const ScanInfo& info, bool withInfo)
     dialog->SetDocumentInfo(info.name, {}, QString(), QString(),
                             CustomDate::DateToYMD(QDate::currentDate()));
   capture->m_nPageNumber = g_bEcfScanMultipage ? 0 : -1;
+  // The check may show its boxes.
   if (!dialog->CheckScanner()) return ECF_ERR_BUSY;
+  capture = Services().capture();
+  if (!dialog || capture == nullptr) return ECF_ERR_BUSY;
 
   User::WriteLog(QStringLiteral("ECF: Scan image."), true, LOG_NOTICE);
   OccupiedScope busy;
