@@ -2,12 +2,14 @@
 // program in hidden command mode, scanning from SANE's test backend,
 // printing to PDF files (no printer here) and recognising with Tesseract.
 
+#include <QDate>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <set>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "commandserver/ecf_program_fixture.h"
@@ -24,6 +26,26 @@ using ecftest::number;
 using ecftest::Program;
 
 std::string s(const QString& text) { return text.toStdString(); }
+
+// A field of a row of the archive's Folders table, read as the program left
+// it (the program keeps the archive open; reading beside it is allowed).
+QString field(const QString& archive, long id, const char* column) {
+  sqlite3* db = nullptr;
+  QString value;
+  if (sqlite3_open_v2(QFile::encodeName(archive).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT ") + column + " FROM Folders WHERE ID = ?1";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int64(st, 1, id);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
 
 // The PDF files the print jobs left in the program's home folder.
 QStringList printedFiles(const Program& program) {
@@ -60,6 +82,7 @@ TEST(EcfScanCommands, SettingsRefuseOtherValuesAndFeederPagesMakeOneDocument) {
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfscan");
   newDatabase(*client, dir);
+  const QString archive = dir + "/archive.dat";
   expectReplies(*client, {
       {"[36](31)", "<BOOL>1"},
       {"[36](32)", "<BOOL>1"},
@@ -98,6 +121,19 @@ TEST(EcfScanCommands, SettingsRefuseOtherValuesAndFeederPagesMakeOneDocument) {
   expectReplies(*client, {{"[51](11)", "<ERR>7"}, {"[51](40000)", "<ERR>7"}, {"[51](65537)", "<ERR>7"}});
   const long head = *ids.begin();
   EXPECT_EQ(number(ask(*client, "[51](1)")), head);
+  // The client's properties, each in its own field: notes are argument 8,
+  // the postal code argument 7.
+  EXPECT_TRUE(field(archive, head, "TEMPLATE1").startsWith("MP"));
+  EXPECT_EQ(field(archive, head, "WORD1"), "one");
+  EXPECT_EQ(field(archive, head, "WORD5"), "five");
+  EXPECT_EQ(field(archive, head, "POSTAL"), "1234AB");
+  EXPECT_EQ(field(archive, head, "NOTES"), "notes");
+  EXPECT_EQ(field(archive, head, "DATE"), "20040315");
+  for (long id : ids) {
+    if (id != head) {
+      EXPECT_EQ(field(archive, id, "TEMPLATE1"), QString("MC%1").arg(head)) << id;
+    }
+  }
 
   // One page from the bed into a path that does not exist yet.
   expectReplies(*client, {{"[67](0)", "<BOOL>1"}, {"[36](0)", "<BOOL>1"}});
@@ -190,6 +226,8 @@ TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
   EXPECT_GT(*a, 0);
   EXPECT_GT(*b, *a);  // the second import answers its own document
   EXPECT_GT(*stored, *b);
+  EXPECT_EQ(field(dir + "/archive.dat", *a, "NAME"), "first");
+  EXPECT_EQ(field(dir + "/archive.dat", *a, "DATE"), QDate::currentDate().toString("yyyyMMdd"));
   const auto folder = number(ask(*client, "[12](\\Mail\\In)"));
   ASSERT_GT(folder.value_or(-1), 0);
   EXPECT_EQ(ask(*client, "[15]"), "<NUM>" + std::to_string(*folder));
@@ -351,6 +389,9 @@ TEST(EcfRecognition, RecognisesStoresAndAcquiresText) {
       {"[62](64)", "<BOOL>1"},
   });
   EXPECT_TRUE(program.log().contains("ECF: OCR -> No documents to process"));
+  const textpages::WordScore stored =
+      textpages::wordsCorrect(truth, field(dir + "/archive.dat", *doc, "CONTENT"));
+  EXPECT_GT(stored.matched * 10, stored.total * 8);
   EXPECT_TRUE(program.log().contains("characters have been attached to document [" +
                                      QString::number(*doc) + "]"));
   EXPECT_EQ(ask(*client, "[60]"), "<NUM>1");
