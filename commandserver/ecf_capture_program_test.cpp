@@ -431,9 +431,9 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   QString script = text.mid(from, to - from);
   script = script.mid(script.indexOf("```sh\n") + 6);
   script = script.left(script.indexOf("```"));
-  ASSERT_TRUE(script.contains("ecfclient '[8](/tmp/Example.dat)'"));
-  const QString archive = testsupport::makeScratchDir("readme") + "/Example.dat";
-  script.replace("/tmp/Example.dat", archive);
+  ASSERT_TRUE(script.startsWith("dir=/tmp/Example "));
+  const QString dir = testsupport::makeScratchDir("readme") + "/Example";
+  script.replace("dir=/tmp/Example ", "dir=" + dir + " ");
 
   QProcess shell;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -444,14 +444,16 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   const QString err = QString::fromUtf8(shell.readAllStandardError());
   EXPECT_EQ(shell.exitCode(), 0) << err.toStdString();
   const QStringList replies = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(replies.size(), 10) << replies.join(" ").toStdString();
+  ASSERT_EQ(replies.size(), 11) << replies.join(" ").toStdString();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
   EXPECT_EQ(replies[5], "<NUM>1");
   EXPECT_TRUE(replies[6].startsWith("<STR>") || replies[6] == "<ERR>14") << replies[6].toStdString();
   EXPECT_EQ(replies[7], "<BOOL>1");
   EXPECT_TRUE(replies[8] == "<BOOL>1" || replies[8] == "<BOOL>0") << replies[8].toStdString();
   EXPECT_EQ(replies[9], "<BOOL>1");
-  EXPECT_TRUE(QFileInfo::exists(archive));
+  EXPECT_EQ(replies[10], "<BOOL>1");
+  EXPECT_TRUE(QFileInfo::exists(dir + "/Archive.dat"));
+  EXPECT_FALSE(QImage(dir + "/Invoice.jpg").isNull());
   EXPECT_EQ(printedFiles(program).size(), 1);
 }
 
