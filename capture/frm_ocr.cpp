@@ -104,8 +104,12 @@ void frmOcr::Form_Unload() {
     m_bOk = false;
     hide();
   }
-  if constexpr (!ReaderEdition)
+  if constexpr (!ReaderEdition) {
+    // A start still under way ends first, so that its answer is logged
+    // before the engine's unloading and not after the program's last lines.
+    capture::waitForOcrEngine();
     User::WriteLog(QStringLiteral("OCR: Unloading engine"), true, LOG_ERROR);
+  }
 }
 
 void frmOcr::makeControls() {

@@ -189,4 +189,28 @@ TEST(FrmOcr, EngineWithAnEmptyOcrFolder) {
   EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
+// A program closed while the engine still starts: the start's answer is
+// logged before the engine's unloading, never after the program's last lines.
+TEST(FrmOcr, UnloadWhileTheEngineStartsLogsItsAnswerFirst) {
+  TestLog log(2);
+  QWidget main;
+  g_bOcrInitialised = false;
+  g_bOcrAvailable = false;
+  capture::startOcrEngine(std::intptr_t(main.winId()), &main, [](bool) {});
+  ASSERT_TRUE(capture::ocrEngineStarting());
+  {
+    frmOcr form;
+    form.Form_Unload();
+  }
+  EXPECT_FALSE(capture::ocrEngineStarting());
+  QCoreApplication::processEvents();
+  const QString text = log.text();
+  const qsizetype initialised = text.indexOf("OCR: Engine initialised [3]\r\n");
+  const qsizetype unloading = text.indexOf("OCR: Unloading engine\r\n");
+  ASSERT_GE(initialised, 0);
+  EXPECT_LT(initialised, unloading);
+  EXPECT_EQ(text.count("OCR: Engine initialised [3]"), 1);
+  EXPECT_EQ(text.count("OCR: Unloading engine"), 1);
+}
+
 }  // namespace

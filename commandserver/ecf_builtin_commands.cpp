@@ -207,11 +207,11 @@ EcfResult RunBuiltinCommand(const CommandSpec& spec, const CommandArgs& args, Co
     // Folders.
     case 11: {
       if (!host.OpenVirtualPath) return ECF_ERR_UNKNOWNCMD;
-      const std::int32_t id = host.OpenVirtualPath(args.Text(0));
-      if (id < 0) return ECF_ERR_UNDEFINED;
+      std::int32_t id = g_lEcfFolderId;
+      const EcfResult result = host.OpenVirtualPath(args.Text(0), id);
       g_lEcfFolderId = id;
-      reply.Num32(id);
-      return ECF_OK;
+      if (result == ECF_OK) reply.Num32(id);
+      return result;
     }
     case 12:
       if (!host.VirtualPathId) return ECF_ERR_UNKNOWNCMD;

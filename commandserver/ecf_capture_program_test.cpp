@@ -12,7 +12,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "commandserver/ecf_program_fixture.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <optional>
+
+#include "commandserver/ecf_program_harness.h"
+#include "testsupport/test_environment.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/pdf_probe.h"
 #include "platform/scanner/sane_test_config.h"
@@ -22,8 +27,24 @@ namespace {
 using ecftest::ask;
 using ecftest::connected;
 using ecftest::expectReplies;
-using ecftest::number;
 using ecftest::Program;
+using ecftest::ProgramOptions;
+
+// A program with a home folder of its own, so its print jobs can be counted.
+ProgramOptions withHome(ProgramOptions options = {}) {
+  options.ownHome = true;
+  return options;
+}
+
+// The number of a "<NUM>" reply; nothing for any other reply.
+std::optional<long> number(const std::string& reply) {
+  if (reply.rfind("<NUM>", 0) != 0) return std::nullopt;
+  try {
+    return std::stol(reply.substr(5));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -78,7 +99,7 @@ std::string newDatabase(ecfclient::EcfClient& client, const QString& dir) {
 }
 
 TEST(EcfScanCommands, SettingsRefuseOtherValuesAndFeederPagesMakeOneDocument) {
-  Program program;
+  Program program(withHome());
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfscan");
   newDatabase(*client, dir);
@@ -163,7 +184,7 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
   QFile conf(empty + "/dll.conf");
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
   conf.close();
-  Program program({.environment = {{"SANE_CONFIG_DIR", empty}}});
+  Program program(withHome({.environment = {{"SANE_CONFIG_DIR", empty}}}));
   auto client = connected();
   newDatabase(*client, testsupport::makeScratchDir("ecfnoscan"));
   EXPECT_EQ(ask(*client, "[41](\\Post\\Today)(x)"), "<ERR>3");
@@ -175,7 +196,7 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
 
 TEST(EcfScanCommands, AnEmptyFeederFilesNothingAndTheProgramGoesOn) {
   const QString sane = sanetest::writeConfig({{"read-status-code", "SANE_STATUS_NO_DOCS"}});
-  Program program({.environment = {{"SANE_CONFIG_DIR", sane}}});
+  Program program(withHome({.environment = {{"SANE_CONFIG_DIR", sane}}}));
   auto client = connected();
   newDatabase(*client, testsupport::makeScratchDir("ecfempty"));
   expectReplies(*client, {
@@ -191,7 +212,7 @@ TEST(EcfScanCommands, AnEmptyFeederFilesNothingAndTheProgramGoesOn) {
 }
 
 TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
-  Program program;
+  Program program(withHome());
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfimport");
   newDatabase(*client, dir);
@@ -262,7 +283,7 @@ TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
 }
 
 TEST(EcfExport, WritesOneNewFileUnderTheNameGiven) {
-  Program program;
+  Program program(withHome());
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfexport");
   newDatabase(*client, dir);
@@ -322,7 +343,7 @@ TEST(EcfExport, WritesOneNewFileUnderTheNameGiven) {
 }
 
 TEST(EcfImportAndPrint, ThePrinterObjectModePrintsWithoutADialogAnswerLeft) {
-  Program program({.settings = {"PrintMode=dword:00000001"}});
+  Program program(withHome({.settings = {"PrintMode=dword:00000001"}}));
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfprint1");
   newDatabase(*client, dir);
@@ -334,7 +355,7 @@ TEST(EcfImportAndPrint, ThePrinterObjectModePrintsWithoutADialogAnswerLeft) {
 }
 
 TEST(EcfRecognition, RecognisesStoresAndAcquiresText) {
-  Program program;
+  Program program(withHome());
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfocr");
   newDatabase(*client, dir);
@@ -398,7 +419,7 @@ TEST(EcfRecognition, RecognisesStoresAndAcquiresText) {
 }
 
 TEST(EcfRecognition, WithoutTheRecognitionLibraryRunsAreRefusedAndListsStillWork) {
-  Program program({.leaveOut = {"libtrovocr3.so"}});
+  Program program(withHome({.leaveOut = {"libtrovocr3.so"}}));
   auto client = connected();
   const QString dir = testsupport::makeScratchDir("ecfnoocr");
   newDatabase(*client, dir);
@@ -420,7 +441,7 @@ TEST(EcfRecognition, WithoutTheRecognitionLibraryRunsAreRefusedAndListsStillWork
 // The README's scripted example, run as written with the archive in a
 // folder of the test's own.
 TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
-  Program program;
+  Program program(withHome());
   QFile readme(QStringLiteral(SORTAVO_SOURCE_DIR "/README.md"));
   ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(readme.readAll());

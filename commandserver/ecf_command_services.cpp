@@ -1,6 +1,8 @@
 #include "commandserver/ecf_command_services.h"
 
+#include "commandserver/ecf_host.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_control.h"
 
 namespace ECF {
 
@@ -12,6 +14,9 @@ CommandServices& Services() {
 }
 
 imaging::ImageHolder& HiddenImage() {
+  // The main window's lEcf when there is one; else one of the server's own.
+  if (const auto& window = CurrentHost().EcfImage)
+    if (imaging::ImagingControl* control = window()) return *control;
   static imaging::ImageHolder image;
   return image;
 }

@@ -46,8 +46,8 @@ struct CommandServices {
 void SetCommandServices(CommandServices services);
 CommandServices& Services();
 
-// frmMain.lEcf: the hidden image the commands load pages into, so that the
-// viewer and the lists stay as they are.
+// frmMain.lEcf (the host's EcfImage): the hidden image the commands load
+// pages into, so that the viewer and the lists stay as they are.
 imaging::ImageHolder& HiddenImage();
 
 // The busy state with focus for the lifetime of the object, released on

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace imaging {
+class ImagingControl;
+}
+
 namespace ECF {
 
 struct Host {
@@ -29,11 +33,17 @@ struct Host {
   std::function<bool(const QString&)> SetNewDB;
   // Brings g_bEcfDatabaseLoaded up to date (the caption update).
   std::function<void()> RefreshDatabaseLoaded;
-  // Folder tree: the folder shown, a path's id (-1: missing), a path opened
-  // with every missing folder made (-1: failed).
+  // Folder tree: the folder shown, a path's id (-1: missing).
   std::function<std::int32_t()> GetParent;
   std::function<std::int32_t(const QString&)> VirtualPathId;
-  std::function<std::int32_t(const QString&)> OpenVirtualPath;
+  // OPENVPATH: opens the folder a path names (the main program makes every
+  // missing folder first; the reader opens existing folders only). The
+  // result code; id receives the folder the server now works in (left as
+  // it was when the path names none).
+  std::function<std::int16_t(const QString& path, std::int32_t& id)> OpenVirtualPath;
+  // lEcf: the hidden imaging control the server loads, prints and exports
+  // pages with, so that the viewer is left alone; null without a window.
+  std::function<imaging::ImagingControl*()> EcfImage;
   // Recognition state of a row: 0 not yet, 1 recognised, 2 no such row, a
   // stored file or not recognisable.
   std::function<int(std::int32_t)> OcrState;

@@ -39,7 +39,8 @@ EcfResult ImportFile(const QString& path, const QString& file) {
       OccupiedScope busy;
       dialog->SetDocumentInfo(QString(), {}, QString(), QString(),
                               CustomDate::DateToYMD(QDate::currentDate()));
-      open(path);
+      std::int32_t folder = 0;
+  open(path, folder);
       if (!dialog) return ECF_ERR_BUSY;
       dialog->ImportFiles({file});
     }

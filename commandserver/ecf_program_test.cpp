@@ -19,87 +19,16 @@
 #include <string>
 
 #include "commandlib/client/ecf_client.h"
+#include "commandserver/ecf_program_harness.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The program run from a folder of its own (its log file is that folder's
-// sortavo.log), with the conversion component and the control library
-// registered for this test's user and logging on.
-class Program {
- public:
-  explicit Program(const QStringList& switches = {"-ecf", "-hidden"}) {
-    folder_ = testsupport::makeScratchDir("ecfprogram");
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-      if (name == "sortavo.log" || name.endsWith("_tests")) continue;
-      if (name == "sortavo_main")
-        QFile::copy(bin.filePath(name), folder_ + "/" + name);
-      else
-        QFile::link(bin.filePath(name), folder_ + "/" + name);
-    }
-    QDir().mkpath(testsupport::settingsDir() + "/Velmora");
-    QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
-    if (conf.open(QIODevice::WriteOnly)) conf.write("[General]\nLogLevel=dword:00000001\n");
-    conf.close();
-    for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
-      QProcess::execute(bin.filePath("sortavo_regsvr"),
-                        {QFileInfo(bin.filePath(component)).canonicalFilePath()});
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.start(folder_ + "/sortavo_main", switches);
-    QDeadlineTimer deadline(30000);
-    while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
-      QThread::msleep(20);
-  }
-  ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  QString log() const { return QString::fromUtf8(readAll(folder_ + "/sortavo.log")); }
-  QString trace() const { return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log")); }
-  QProcess& process() { return process_; }
-  QString folder() const { return folder_; }
-
- private:
-  QString folder_;
-  QProcess process_;
-};
-
-std::unique_ptr<ecfclient::EcfClient> connected() {
-  auto client = std::make_unique<ecfclient::EcfClient>(15000);
-  std::string error;
-  if (!client->Connect(10000, &error)) ADD_FAILURE() << "no grant: " << error;
-  return client;
-}
-
-// The reply to `text`, or "(none)" when none came within `ms`.
-std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms = 20000) {
-  std::string error;
-  const std::optional<std::string> reply = client.Command(text, ms, &error);
-  return reply ? *reply : std::string("(none)");
-}
-
-struct Exchange {
-  std::string text;
-  std::string reply;
-};
-
-void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges) {
-  for (const Exchange& e : exchanges) {
-    SCOPED_TRACE(e.text);
-    EXPECT_EQ(ask(client, e.text, e.reply == "(none)" ? 700 : 20000), e.reply);
-  }
-}
+using ecftest::ask;
+using ecftest::connected;
+using ecftest::expectReplies;
+using ecftest::Program;
+using ecftest::readAll;
 
 TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
   Program program;
@@ -143,7 +72,7 @@ TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
       {"[66]", "<ERR>9"},
       {"[-1]", "<ERR>9"},
       {"[65535]", "<ERR>9"},
-      {"[65546](\\)(0)", "<ERR>9"},
+      {"[65546](\\)(0)", "<NUM>-1"},  // read as [10]: OPENINBOX of the top level
       {"[5x]", "<ERR>8"},  // read as [5] without its argument
       {"[", "<ERR>9"},
       {"[24](4", "<ERR>8"},  // read as [24](4)
@@ -257,6 +186,54 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   ASSERT_TRUE(second->granted());
   EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
   EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
+  const QString dir = testsupport::makeScratchDir("ecfvpath");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  {
+    Program program;
+    auto client = connected();
+    expectReplies(*client, {
+        {"[8](" + db + ")", "<BOOL>1"},
+        {"[11](\\Inbox\\2024\\)", "<NUM>2"},
+        {"[15]", "<NUM>2"},  // the folder is open in the list
+        {"[11](inbox\\2024)", "<NUM>2"},
+        {"[12](\\Inbox\\2024\\)", "<NUM>2"},
+        {"[11](\\O'Neil\\" + std::string(60, 'x') + ")", "<NUM>4"},
+        {"[12](\\o'neil\\" + std::string(50, 'X') + "tail)", "<NUM>4"},
+        {"[11](\\..\\x)", "<NUM>6"},  // ".." is a folder name like any other
+        {"[11](\\)", "<NUM>0"},
+        {"[15]", "<NUM>0"},
+        {"[11]", "<NUM>0"},  // no path: the top level
+        {"[11](\\Inbox\\2024\\New)", "<NUM>7"},
+    });
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(program.process().waitForFinished(20000));
+    EXPECT_TRUE(program.trace().contains("]: ECF_CMD_OPENVPATH\r\n"));
+  }
+
+  // The reader opens what exists and makes nothing.
+  Program reader({"-ecf", "-hidden"}, "sortavo_reader");
+  ASSERT_TRUE(reader.log().contains("ECF: Initialized: listening..."));
+  auto client = connected();
+  expectReplies(*client, {
+      {"[11](\\Inbox)", "<ERR>13"},
+      {"[9](" + db + ")", "<BOOL>1"},
+      {"[60]", "<NUM>2"},
+      {"[11](\\Inbox\\2024\\New)", "<NUM>7"},
+      {"[15]", "<NUM>7"},
+      {"[11](\\inbox\\2024)", "<NUM>2"},
+      {"[11](\\Inbox\\Missing)", "<ERR>15"},
+      {"[12](\\Inbox\\Missing)", "<NUM>-1"},
+      {"[15]", "<NUM>2"},  // the list stays as it was
+      {"[11](\\)", "<ERR>15"},
+      {"[15]", "<NUM>2"},
+      {"[11]", "<ERR>15"},
+      {"[15]", "<NUM>2"},
+  });
+  EXPECT_TRUE(reader.log().contains("ECF: Invalid folder referenced."));
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ EcfResult ScanWithInfo(const QString& path, const ScanInfo& info, bool withInfo)
   // capture part looked up again afterwards.
   QPointer<dlgNewPic> dialog(Services().newPic());
   if (!dialog) return ECF_ERR_BUSY;
-  open(path);
+  std::int32_t folder = 0;
+  open(path, folder);
   capture::MainCapture* capture = Services().capture();
   if (!dialog || capture == nullptr) return ECF_ERR_BUSY;
   // The first detection applies the scan dialog's saved settings: it comes

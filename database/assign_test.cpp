@@ -16,6 +16,7 @@
 #include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "database/test_archive.h"
+#include "editing/raw_sql_for_tests.h"
 #include "foundations/test_log.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
@@ -212,6 +213,48 @@ TEST_F(AssignTest, NoFileButTheArchivesOwnIsTakenOrLosesItsReadOnlyBit) {
   ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0444), 0);
   EXPECT_EQ(assign(addRow("Next")), id);
   EXPECT_FALSE(FileOperations::IsReadOnly(own));
+}
+
+// A new sub database whose row in the list cannot be written is taken away
+// again; a file that stood under its name gets its name and bytes back.
+TEST_F(AssignTest, ANewFileThatCannotBeListedIsRemoved) {
+  struct Case {
+    const char* name;
+    const char* refused;  // the statement the list table refuses
+    bool recycled;        // an unused row is reused, its old file set aside
+  };
+  const Case cases[] = {
+      {"a new row", "INSERT", false},
+      {"a recycled row", "UPDATE", true},
+  };
+  growSparse(makeSub(1), kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editingtest::RawSql(main_, QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+    QString old;
+    if (c.recycled) {
+      addDatabase(QVariant(), 2);
+      old = archive::subDatabasePath(main_, 2);
+      QFile f(old);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old file");
+    }
+    editingtest::RawSql(main_, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON DATABASES "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(QString::fromLatin1(c.refused)));
+    const QStringList before = QDir(folder_).entryList(QDir::Files);
+    const qint32 rows = rowCount("SELECT * FROM DATABASES");
+
+    testsupport::MessageBoxAnswerer answerer;
+    EXPECT_EQ(assign(addRow("Doc")), 0);
+    EXPECT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files), before);
+    EXPECT_EQ(rowCount("SELECT * FROM DATABASES"), rows);
+    if (c.recycled) {
+      EXPECT_EQ(bytesOf(old), QByteArray("old file"));
+    }
+  }
 }
 
 }  // namespace

@@ -32,6 +32,22 @@ struct AssignError {
 
 QString version5() { return archive::connectString(archive::PasswordRole::Version5); }
 
+// Takes away a new sub database whose row could not be written, and gives
+// the file set aside for it (if any) its name back: no file is left that the
+// list does not name, and nothing that was there before is lost.
+void removeUnlisted(const QString& created, const QString& setAside) {
+  if (!QFile::remove(created)) {
+    User::WriteLog(QStringLiteral("Unable to remove the unlisted sub database '") + created +
+                       QLatin1Char('\''),
+                   true, LOG_ERROR);
+    return;
+  }
+  if (!setAside.isEmpty() && !QFile::rename(setAside, created))
+    User::WriteLog(QStringLiteral("Unable to give '") + setAside +
+                       QStringLiteral("' its name '") + created + QStringLiteral("' back"),
+                   true, LOG_ERROR);
+}
+
 }  // namespace
 
 // The first listed sub database with room that opens; false when none.
@@ -89,6 +105,8 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
 // new file from the template and opens it. Throws AssignError.
 void MainStore::createSubDatabase(qint32& nDatabaseId) {
   QString path;
+  // The file that stood under the new file's name, set aside by this call.
+  QString setAside;
   try {
     std::vector<qint32> ids;
     {
@@ -122,6 +140,7 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
         row.cancelUpdate();
         throw AssignError{75, QStringLiteral("Path/File access error"), path};
       }
+      setAside = aside;
     }
     User::WriteLog(QStringLiteral("Creating new sub database: '") + path + QLatin1Char('\''));
     try {
@@ -130,8 +149,17 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
       row.cancelUpdate();
       throw AssignError{e.number(), e.description(), path};
     }
-    row.setValue(QStringLiteral("DATABASE"), path);
-    row.update();
+    try {
+      row.setValue(QStringLiteral("DATABASE"), path);
+      row.update();
+    } catch (const dao::DaoError&) {
+      try {
+        row.cancelUpdate();
+      } catch (const dao::DaoError&) {
+      }
+      removeUnlisted(path, setAside);
+      throw;
+    }
     const int rc = DAOImpl::DBOpenPicbase(path, false, false, version5());
     if (rc != 0) throw AssignError{rc, dao::DaoError::make(rc, path).description(), path};
   } catch (const dao::DaoError& e) {

@@ -130,8 +130,17 @@ void SetWaitWindowLink(WaitWindowLink* link) { waitLink() = link; }
 
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder) {
   if (!startFolder.isEmpty()) g_sLastExportLocation = startFolder;
+  // A remembered folder that is gone opens its nearest existing parent: the
+  // picker would otherwise offer the vanished name as the choice and refuse
+  // every folder the user then picks with a "not found" box.
+  QString start = g_sLastExportLocation;
+  while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+    const QString up = QFileInfo(start).path();
+    if (up == start) break;
+    start = up;
+  }
   const QString chosen = QFileDialog::getExistingDirectory(
-      owner, title, g_sLastExportLocation,
+      owner, title, start,
       QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return QString();
   g_sLastExportLocation = QDir::toNativeSeparators(chosen);

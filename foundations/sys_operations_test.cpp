@@ -184,6 +184,27 @@ TEST(BrowseForFolder, StartsAtTheRememberedFolderWhichAChoiceReplaces) {
   EXPECT_EQ(g_sLastExportLocation, start);
 }
 
+// A remembered folder removed since: the picker opens its parent with
+// nothing chosen, and a folder picked there is taken without a complaint.
+TEST(BrowseForFolder, AVanishedRememberedFolderStartsAtItsParent) {
+  const QString parent = testsupport::makeScratchDir("parent");
+  const QString other = testsupport::makeScratchDir("other");
+  g_sLastExportLocation = parent + "/gone/deeper";
+  QString seen;
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(picker, nullptr);
+    offered = picker->selectedFiles();
+    picker->reject();
+  });
+  EXPECT_EQ(SysOperations::BrowseForFolder(nullptr, "Pick"), "");
+  EXPECT_EQ(offered, QStringList{parent});
+  answerPicker(other, &seen);
+  EXPECT_EQ(SysOperations::BrowseForFolder(nullptr, "Pick"), other);
+  EXPECT_EQ(seen, parent);
+}
+
 TEST(SetTopMost, OnAndOff) {
   QWidget window;
   window.show();

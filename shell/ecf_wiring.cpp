@@ -1,17 +1,24 @@
 #include "shell/ecf_wiring.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTreeWidget>
 #include <QCoreApplication>
 #include <QPointer>
 
 #include "capture/ocr_template_state.h"
+#include "commandserver/ecf_filing_commands.h"
 #include "commandserver/ecf_host.h"
+#include "database/main_store.h"
+#include "commandserver/ecf_results.h"
 #include "database/settings_databases.h"
 #include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/occupied.h"
 #include "platform/ui/message_box.h"
+#include "reader/ecf_open_existing_path.h"
 #include "reader/reader_edition.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
@@ -21,6 +28,8 @@
 #include "shell/frm_main.h"
 #include "shell/layout/main_layout.h"
 #include "shell/menus/main_menus.h"
+#include "viewer/main_viewer.h"
+#include "shell/open_virtual_path.h"
 #include "foundations/program_state/program_globals.h"
 #include "commandserver/ecf_trace.h"
 
@@ -111,14 +120,16 @@ void WireCommandServer(frmMain& main) {
   };
   h.GetParent = [window] { return window ? window->Folders().GetParent() : 0; };
   h.VirtualPathId = [](const QString& path) { return folders::VirtualPathId(g_dbMain, path, pump); };
-  h.OpenVirtualPath = [window](const QString& path) -> std::int32_t {
-    if (!window) return -1;
-    const folders::OpenedPath opened = folders::OpenVirtualPathRows(g_dbMain, path, pump);
-    folders::MainFolders& f = window->Folders();
-    f.FoldersLoad(opened.id, 0, true, false);
-    if (opened.id > 0) f.AddNode(opened.id, f.tvFolders, true, true);
-    return opened.id;
+  h.OpenVirtualPath = [window](const QString& path, std::int32_t& id) -> std::int16_t {
+    if (!window) return ECF::ECF_ERR_UNDEFINED;
+    if constexpr (ReaderEdition) {
+      return reader::OpenExistingVirtualPath(window->Folders(), path, id, pump);
+    } else {
+      id = shell::OpenVirtualPath(window->Folders(), path, true, nullptr, pump);
+      return ECF::ECF_OK;
+    }
   };
+  h.EcfImage = [window]() -> imaging::ImagingControl* { return window ? window->lEcf : nullptr; };
   h.OcrState = [](std::int32_t id) { return capture::TPGReadTemplate(g_dbMain, id).state; };
   h.ErrorBox = [window](const QString& text) {
     ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, QString(), QMessageBox::NoButton, window);
@@ -126,6 +137,28 @@ void WireCommandServer(frmMain& main) {
   h.accessType = ReaderEdition ? 2 : 1;
   h.reader = ReaderEdition;
   ECF::SetHost(std::move(h));
+
+  ECF::FilingWindow filing;
+  filing.folders = &main.Folders();
+  filing.mainWindow = &main;
+  filing.openPicbase = [window](std::int32_t id) { return window && window->Store().OpenPicbase(id, false); };
+  filing.action = [window](std::int16_t id) {
+    if (!window) return;
+    // A command moves through the list: the viewer's focus would make the
+    // navigation actions turn pages instead.
+    QWidget* port = window->Viewer().picViewPort;
+    QWidget* focus = QApplication::focusWidget();
+    if (port && focus && (focus == port || port->isAncestorOf(focus)) && window->Folders().lvActiveRef)
+      window->Folders().lvActiveRef->setFocus();
+    window->Dispatch().Action(id);
+  };
+  filing.setOccupied = [window](bool busy) {
+    if (window) window->SetOccupied(busy, true);
+  };
+  filing.setBusyPointer = [window](bool busy) {
+    if (window) shell::SetBusyPointer(window, busy);
+  };
+  ECF::InstallFilingCommands(std::move(filing));
 
   // Nobody answers a box of a hidden command-mode program: the default
   // answer is taken at once, the text logged and traced. Shown again, the

@@ -265,6 +265,10 @@ void frmMain::makeWidgets() {
   picSplitterH = grip("picSplitterH");
   picSplitterV->hide();
   picSplitterH->hide();
+  lEcf = new imaging::ImagingControl(client_);
+  lEcf->setObjectName(QStringLiteral("lEcf"));
+  lEcf->setImgRaiseErrors(false);
+  lEcf->hide();
 
   StatusBar = new QWidget(client_);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -976,7 +980,7 @@ void frmMain::linkZoomBoxes() {
   // The viewer keeps its zoom text in a box of its own; the band bar shows
   // the one the user sees and types into. The two hold the same text.
   QLineEdit* shown = toolbars_->cmbZoom();
-  QLineEdit* inner = viewer_->cmbZoom;
+  QLineEdit* inner = viewer_->Zoom().cmbZoom;
   shown->setText(inner->text());
   connect(inner, &QLineEdit::textChanged, links_.get(), [shown](const QString& text) {
     if (shown->text() != text) shown->setText(text);
@@ -1000,7 +1004,7 @@ void frmMain::linkZoomBoxes() {
     guarded([&] {
       QMenu* zoom = menus_->Menu(QStringLiteral("miZoomMain"));
       if (zoom == nullptr) return;
-      const int setting = viewer_->GetZoomPercent();
+      const int setting = viewer_->Zoom().GetZoomPercent();
       const bool fitPage = buttonWidget(*toolbars_, shell::kActionFitPage) &&
                            buttonWidget(*toolbars_, shell::kActionFitPage)->isChecked();
       const bool fitWidth = buttonWidget(*toolbars_, shell::kActionFitWidth) &&

@@ -37,6 +37,9 @@ class QLabel;
 namespace folders {
 class MainFolders;
 }
+namespace imaging {
+class ImagingControl;
+}
 namespace viewer {
 class MainViewer;
 class ActiveList;
@@ -149,6 +152,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
 
   // The viewer pane, holding the page viewer.
   QWidget* picContainer = nullptr;
+  // The command server's own imaging control, never shown: it loads, prints
+  // and exports pages without disturbing the viewer.
+  imaging::ImagingControl* lEcf = nullptr;
   // Splitter grips: vertical between the left column and the viewer,
   // horizontal between the tree and the list; the drag bars shown while
   // one of them is dragged.

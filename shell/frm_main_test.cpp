@@ -8,7 +8,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "commandserver/ecf_host.h"
 #include "folders/main_folders.h"
+#include "platform/imaging/imaging_control.h"
 #include "foundations/frm_progress.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
@@ -130,6 +132,24 @@ TEST(MainWindow, ViewerScrollBarsAndProgressFindTheViewerPane) {
       (ui::pixelsToTwipsY(pane.height()) - ui::pixelsToTwipsY(progress.frameGeometry().height())) /
           2;
   EXPECT_EQ(progress.frameGeometry().top(), std::lround(ui::twipsToPixelsY(top)));
+}
+
+TEST(MainWindow, TheCommandServersImageIsItsOwnAndNeverShown) {
+  {
+    Shown s;
+    frmMain& main = s.main;
+    ASSERT_NE(main.lEcf, nullptr);
+    EXPECT_EQ(main.lEcf->objectName(), "lEcf");
+    EXPECT_NE(main.lEcf, main.Viewer().lMain);
+    EXPECT_NE(main.lEcf, main.Viewer().lUndo);
+    for (std::int16_t layout : {0, 1, 0xFF}) {
+      main.Layout().ShowControls(layout);
+      EXPECT_TRUE(main.lEcf->isHidden()) << layout;
+    }
+    EXPECT_EQ(ECF::CurrentHost().EcfImage(), main.lEcf);
+  }
+  // The server never reaches a window that has gone.
+  EXPECT_EQ(ECF::CurrentHost().EcfImage(), nullptr);
 }
 
 }  // namespace

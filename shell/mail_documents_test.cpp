@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "database/session_test_support.h"
 #include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/file_operations.h"
@@ -35,8 +38,10 @@
 #include "platform/imaging/imaging_control.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
+#include "shell/document_list_items.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
+#include "shell/menus/main_menus.h"
 #include "shell/program_hooks.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
@@ -454,6 +459,74 @@ TEST_F(MailDocuments, CurrentPageRegionAndStoredFile) {
   EXPECT_EQ(QFileInfo(files[0]).fileName(), "Contract.pdf");
   EXPECT_EQ(readAll(files[0]), pdf);
   EXPECT_EQ(body(args), "Contract.pdf\r\n");
+}
+
+// The list pop-up's mail entry with the multipage view on: a page hit in
+// the search results mails the page shown, the document list the whole
+// document.
+TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
+  const qint32 head = addMultipage(
+      "D", {picture(24, 100, 60, 100), picture(24, 120, 60, 100), picture(24, 140, 60, 100)});
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  shell::DocumentListEntry hit;
+  hit.key = folders::PageHitKey(head, 2);
+  hit.text = QStringLiteral("D");
+  hit.image = 2;
+  hit.tag = head;
+  shell::AppendEntry(f.lvSearchResults, hit);
+  // Right-clicks the document's item in `list` and chooses piMail.
+  const auto mailFromPopUp = [&](QTreeWidget* view, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    bool chosen = false;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QAction* entry = window->Menus().Item(QStringLiteral("piMail"));
+      if (!menu || !menu->actions().contains(entry)) return;
+      pick.stop();
+      chosen = entry->isEnabled();
+      menu->setActiveAction(entry);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    pick.start(10);
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualItemRect(item).center());
+    EXPECT_TRUE(chosen);
+  };
+  struct Case {
+    const char* name;
+    bool search;
+    const char* file;
+    int pages, width;
+  };
+  const Case cases[] = {
+      {"search result", true, "D - 02.jpg", 1, 120},
+      {"document list", false, "D.tif", 3, 100},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.tsListView->setCurrentIndex(c.search ? 1 : 0);
+    f.SwitchTab();
+    QTreeWidget* view = c.search ? f.lvSearchResults : list();
+    ASSERT_EQ(f.lvActiveRef, view);
+    QTreeWidgetItem* item = c.search ? folders::KeysOf(view).find(hit.key) : itemOf(head);
+    click(view, item);
+    ASSERT_TRUE(v.m_bMultiPageView);
+    // Page 2 stays shown when the same document is chosen in the other list.
+    ASSERT_EQ(v.CurrentPageIndex, 2);
+    mailFromPopUp(view, c.search ? folders::KeysOf(view).find(hit.key) : itemOf(head));
+    const Arguments args = call(n++);
+    const QStringList files = attachments(args);
+    ASSERT_EQ(files.size(), 1) << args.join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), QString::fromLatin1(c.file));
+    EXPECT_EQ(body(args), QString::fromLatin1(c.file) + "\r\n");
+    EXPECT_EQ(infoOf(files[0]).pages, c.pages);
+    EXPECT_EQ(infoOf(files[0]).width, c.width);
+    EXPECT_FALSE(g_bOccupied);
+  }
+  EXPECT_EQ(calls(), 2);
 }
 
 TEST_F(MailDocuments, HostileNamesStayInsideTheMailsFolder) {

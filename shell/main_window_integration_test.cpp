@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QComboBox>
 #include <QDir>
@@ -118,6 +119,13 @@ bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLitera
 class MainWindowOnArchive : public storetest::ArchiveTest {
  protected:
   void SetUp() override {
+    // Each test starts with a new user's settings: a window an earlier test
+    // closed stored its place and size, a settings dialog its choices.
+    {
+      QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
+      settings.clear();
+      settings.sync();
+    }
     storetest::ArchiveTest::SetUp();
     sessiontest::registerComponent();
     g_bActivated = false;
@@ -242,15 +250,15 @@ TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {
   const QString before = bars.cmbZoom()->text();
   QTest::mouseClick(zoomIn, Qt::LeftButton);
   EXPECT_NE(bars.cmbZoom()->text(), before);
-  EXPECT_EQ(bars.cmbZoom()->text(), v.cmbZoom->text());
+  EXPECT_EQ(bars.cmbZoom()->text(), v.Zoom().cmbZoom->text());
   // Typed into the band bar's box, a zoom reaches the viewer.
   bars.cmbZoom()->setFocus();
   bars.cmbZoom()->selectAll();
   QTest::keyClicks(bars.cmbZoom(), QStringLiteral("50"));
   QTest::keyClick(bars.cmbZoom(), Qt::Key_Return);
-  EXPECT_EQ(v.GetZoomPercent(), 50);
+  EXPECT_EQ(v.Zoom().GetZoomPercent(), 50);
   EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("50 %"));
-  EXPECT_DOUBLE_EQ(v.g_sngZoom, 50);
+  EXPECT_DOUBLE_EQ(v.Zoom().g_sngZoom, 50);
   // Ctrl and "+" on the document list zoom in too.
   QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_EQ(bars.cmbZoom()->text(), QStringLiteral("55 %"));
@@ -292,7 +300,7 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   ASSERT_TRUE(v.m_bMultiPageView);
   ASSERT_EQ(v.CurrentPageIndex, 1);
   pressButton(shell::kActionFitPage);  // one page fills the pane
-  ASSERT_EQ(v.m_nZoomMode, viewer::kFitPage);
+  ASSERT_EQ(v.Zoom().m_nZoomMode, viewer::kFitPage);
 
   f.lvFolders->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
@@ -1142,4 +1150,63 @@ TEST_F(MainWindowOnArchive, SaveToDiskExportsTheSelectionIntoTheChosenFolder) {
   ASSERT_EQ(probe.ImgGetFileInfo(QDir(out.path()).filePath("both.tif")), 0);
   EXPECT_EQ(probe.ImgFilePageCount(), 2);
   EXPECT_FALSE(g_bOccupied);
+}
+
+// The export entries of the list's pop-up and of the page pop-up, chosen
+// with the mouse and the keyboard in the real menus: each asks for the
+// folder and writes the document shown there.
+TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  // Walks the open pop-ups along `path` (a sub-menu entry opens its menu)
+  // and triggers the last entry; true once that entry was chosen.
+  const auto choose = [&](const QStringList& path, const std::function<void()>& rightClick) {
+    int step = 0;
+    QTimer walk;
+    QObject::connect(&walk, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || step >= path.size()) return;
+      QAction* entry = window->Menus().Item(path[step]);
+      if (!menu->actions().contains(entry)) return;
+      menu->setActiveAction(entry);
+      QTest::keyClick(menu, ++step < path.size() ? Qt::Key_Right : Qt::Key_Return);
+    });
+    walk.start(10);
+    rightClick();
+    return step == path.size();
+  };
+  struct Case {
+    const char* name;
+    QStringList path;
+    std::function<void()> rightClick;
+  };
+  const Case cases[] = {
+      {"document list",
+       {QStringLiteral("piExport")},
+       [&] {
+         QTreeWidgetItem* item = itemNamed(f.lvFolders, QStringLiteral("January"));
+         QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {},
+                           f.lvFolders->visualItemRect(item).center());
+       }},
+      {"page",
+       {QStringLiteral("piPage"), QStringLiteral("piExport2")},
+       [&] {
+         QTest::mousePress(v.lMain, Qt::RightButton, {}, {20, 20});
+         QTest::mouseRelease(v.lMain, Qt::RightButton, {}, {20, 20});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir out;
+    ExportDialogs dialogs(out.path(), QString());
+    EXPECT_TRUE(choose(c.path, c.rightClick));
+    EXPECT_EQ(dialogs.titles, QStringList{"Select location..."});
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files),
+              (QStringList{"January.jpg", "January.txt"}));
+    EXPECT_FALSE(g_bOccupied);
+    EXPECT_TRUE(window->isEnabled());
+  }
 }

@@ -4,9 +4,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -85,42 +82,7 @@ MainViewer::MainViewer(MainViewerNeighbours neighbours)
   loadPageControl(0);
   PageTable.resize(1);
 
-  cmbZoom = new QLineEdit(container_);
-  cmbZoom->setObjectName(QStringLiteral("cmbZoom"));
-  cmbZoom->setFrame(false);
-  cmbZoom->setText(QStringLiteral("100 %"));
-  cmbZoom->hide();
-
-  ToolbarDropDown = new QToolButton(container_);
-  ToolbarDropDown->setObjectName(QStringLiteral("ToolbarDropDown"));
-  ToolbarDropDown->setCheckable(true);
-  ToolbarDropDown->hide();
-
-  miZoomMain = new QMenu(container_);
-  miZoomMain->setObjectName(QStringLiteral("miZoomMain"));
-  static const int tags[] = {500, 400, 300, 200, 100, 50, 25, 10};
-  for (int i = 1; i <= 11; ++i) {
-    QAction* item = nullptr;
-    if (i <= 8) {
-      item = miZoomMain->addAction(QStringLiteral("%1 %").arg(tags[i - 1]));
-      item->setData(tags[i - 1]);
-    } else if (i == 9) {
-      item = miZoomMain->addSeparator();
-    } else if (i == 10) {
-      item = miZoomMain->addAction(Lanuage::GetText(157, QStringLiteral("Fit in Window")));
-      item->setData(-1);
-    } else {
-      item = miZoomMain->addAction(Lanuage::GetText(158, QStringLiteral("Fit Width")));
-      item->setData(-2);
-    }
-    item->setObjectName(QStringLiteral("miZoom%1").arg(i));
-    if (i != 9) {
-      item->setCheckable(true);
-      QObject::connect(item, &QAction::triggered, guard_.get(), [this, i] { miZoom_Click(i); });
-    }
-    miZoom[i] = item;
-  }
-  installZoomBoxHandlers();
+  zoom_ = std::make_unique<ViewerZoom>(container_, zoomHooks());
 }
 
 MainViewer::~MainViewer() {
@@ -130,7 +92,7 @@ MainViewer::~MainViewer() {
     m_oMemo.reset();
   } catch (...) {
   }
-  delete zoomBoxFilter_.data();
+  zoom_.reset();
   guard_.reset();
 }
 
@@ -402,8 +364,8 @@ bool MainViewer::LoadPicture(qint32 nId) {
     // A fitted view needs no full-size decode: edits, recognition, export
     // and larger zooms decode the full page when they first read it.
     const QSize pane = container_ ? container_->size() : picViewPort->size();
-    lMain->setImgLoadFit(fitPagePressed()    ? pane
-                         : fitWidthPressed() ? QSize(pane.width(), 0)
+    lMain->setImgLoadFit(zoom_->fitPagePressed()    ? pane
+                         : zoom_->fitWidthPressed() ? QSize(pane.width(), 0)
                                              : QSize());
     try {
       result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;

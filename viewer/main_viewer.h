@@ -1,8 +1,9 @@
 #pragma once
 // The page viewer's part of the main window: the controls and state the
-// viewer keeps on frmMain (picViewPort, lMain, lPage, lUndo, cmbZoom, the zoom
-// menu, the page table, the scroll bars) and the operations other parts call
-// to show, empty, lay out, zoom and page through the shown document.
+// viewer keeps on frmMain (picViewPort, lMain, lPage, lUndo, the page table,
+// the scroll bars, and the zoom with its box and menu) and the operations
+// other parts call to show, empty, lay out, zoom and page through the shown
+// document.
 //
 // The part is built over the viewer pane (picContainer) with the neighbours
 // it calls handed in: the picture store, the open main database, the main
@@ -24,13 +25,12 @@
 
 #include "viewer/c_memo.h"
 #include "viewer/viewer_scroll_bars.h"
+#include "viewer/viewer_zoom.h"
 
 class QAbstractButton;
 class QAction;
-class QLineEdit;
 class QMenu;
 class QPoint;
-class QToolButton;
 class QWidget;
 class CMeasureTime;
 
@@ -162,16 +162,11 @@ class MainViewer {
   void JumpToPage(long long nPage);
 
   // --- Zoom and layout ---
+  // The zoom box, its menu, the zoom state and the zoom commands.
+  ViewerZoom& Zoom() const { return *zoom_; }
   void UpdateViewerLayout();
-  int GetZoomPercent();
   void ResetZoomIfEmpty();
   void RefreshMainImage();
-  // Zoom menu item 1 to 11 chosen.
-  void miZoom_Click(int Index);
-  // The zoom commands 30 (in), 31 (out), 32 (fit page), 33 (fit width).
-  void ZoomAction(int actionId, bool databaseOpen);
-  // The drop-down button beside the zoom box was pressed.
-  void ToolbarDropDown_ButtonClick();
 
   // --- Navigation ---
   void GoFirstItem();
@@ -187,10 +182,6 @@ class MainViewer {
   // Page controls by index; element 0 always exists, others are null while
   // not loaded.
   std::vector<QPointer<imaging::ImagingControl>> lPage;
-  QLineEdit* cmbZoom = nullptr;
-  QToolButton* ToolbarDropDown = nullptr;
-  QMenu* miZoomMain = nullptr;
-  std::array<QAction*, 12> miZoom{};  // 1 to 11
   std::unique_ptr<ViewerScrollBars> CSb;
 
   // --- State ---
@@ -205,13 +196,10 @@ class MainViewer {
   long long g_nDocHeight = 0;
   long long g_nViewWidth = 0;
   long long g_nViewHeight = 0;
-  double g_sngZoom = 100;
   int g_nPageGap = 8;
   long long g_nHalfView = 0;
-  int m_nZoomMode = 3;
   // An undo copy exists; ClearUndo resets miUndo while it is set.
   bool m_bUndoAvailable = true;
-  bool m_bZoomPending = false;
   bool m_bOcrPending = false;
   // The single view's memo, made on first use.
   std::unique_ptr<CMemo> m_oMemo;
@@ -221,28 +209,22 @@ class MainViewer {
   int LoadedPageControls() const;
 
  private:
-  friend class ZoomBoxFilter;
   bool resizedBefore() const;
   bool busy() const;
   bool readOnly() const;
   dao::Database* database() const;
   void setState();
-  bool fitPagePressed() const;
-  bool fitWidthPressed() const;
-  void setFitButtons(bool fitPage, bool fitWidth);
   bool viewPortHasFocus() const;
   void ensureScrollBars();
   bool buildTable(qint32 headId, const CMeasureTime& timer);
-  void installZoomBoxHandlers();
+  ViewerZoomHooks zoomHooks();
+  void layOutKeepingPage();
   void measureSizes(qint32 headId);
   imaging::ImagingControl* pageControl(int index) const;
   imaging::ImagingControl* loadPageControl(int index);
   void unloadPageControl(int index);
   void showMultipage(int vpW, int vpH, bool bResizing);
   void showSingle(int vpW, int vpH);
-  void cmbZoomLostFocus();
-  void cmbZoomEnter();
-  void cmbZoomEdited();
   enum class Edit { Rotate, Invert, Despeckle, Sharpen };
   void wholePageEdit(Edit edit);
   bool writeBack();
@@ -263,7 +245,7 @@ class MainViewer {
   // Context of every connection to the part: its widgets may outlive it
   // (the zoom box sits on a toolbar), so destroying it cuts them off.
   std::unique_ptr<QObject> guard_;
-  QPointer<QObject> zoomBoxFilter_;
+  std::unique_ptr<ViewerZoom> zoom_;
   int previousVValue_ = 0;
   bool inLayout_ = false;
   std::shared_ptr<const MemoContext> memoContext_;

@@ -118,13 +118,13 @@ void MainViewer::mouseDown(int Button, int Shift, double X, double Y) {
     control->setImgRegionEnable(1);
     control->setImgRubberBand(1);
     if (Shift == 4 && n_.ocrInitialised && n_.ocrInitialised()) {
-      m_bZoomPending = false;
+      zoom_->m_bZoomPending = false;
       m_bOcrPending = true;
     } else if (Shift == 2) {
-      m_bZoomPending = true;
+      zoom_->m_bZoomPending = true;
       m_bOcrPending = false;
     } else {
-      m_bZoomPending = false;
+      zoom_->m_bZoomPending = false;
       m_bOcrPending = false;
     }
     if (Shift == 0 && memo && memo->HasMemo() && !memo->Expanded()) {
@@ -135,7 +135,7 @@ void MainViewer::mouseDown(int Button, int Shift, double X, double Y) {
     return;
   }
   if (!(Button == 2 && image)) {
-    m_bZoomPending = false;
+    zoom_->m_bZoomPending = false;
     m_bOcrPending = false;
     return;
   }
@@ -208,9 +208,9 @@ void MainViewer::MouseUp(int Button, int Shift, double X, double Y) {
       return;
     }
     if (control->ImgRegionExists()) {
-      if (m_bZoomPending) {
+      if (zoom_->m_bZoomPending) {
         ZoomToSelection();
-        m_bZoomPending = false;
+        zoom_->m_bZoomPending = false;
       } else if (Shift == 4 && m_bOcrPending && !(n_.ecfMode ? n_.ecfMode() : g_bEcfMode)) {
         if (m_bMultiPageView) {
           SetAppropriateBitmap();
@@ -229,7 +229,7 @@ void MainViewer::FocusViewPort() {
   imaging::ImagingControl* control = ActivePageControl();
   if (!control || control->ImgHandle() == 0) return;
   if (!control->ImgRegionExists()) {
-    m_bZoomPending = false;
+    zoom_->m_bZoomPending = false;
     m_bOcrPending = false;
   }
   if (hasSelectedItem() && picViewPort->isVisible() && picViewPort->isEnabled() &&
@@ -264,10 +264,10 @@ void MainViewer::MyRectZoom(imaging::ImagingControl* lRef) {
   long long left = 0, top = 0, w = 0, h = 0;
   corners(left, top, w, h);
   if (w <= 0 || h <= 0) return;
-  const double zoom = std::min(g_sngZoom * picViewPort->width() / double(w),
-                               g_sngZoom * picViewPort->height() / double(h));
-  setFitButtons(false, false);
-  cmbZoom->setText(QString::number(roundEven(zoom)) + QStringLiteral(" %"));
+  const double zoom = std::min(zoom_->g_sngZoom * picViewPort->width() / double(w),
+                               zoom_->g_sngZoom * picViewPort->height() / double(h));
+  zoom_->setFitButtons(false, false);
+  zoom_->cmbZoom->setText(QString::number(roundEven(zoom)) + QStringLiteral(" %"));
   UpdateViewerLayout();
   corners(left, top, w, h);
   if (lRef->ImgRegionExists()) {

@@ -56,15 +56,15 @@ TEST_F(Mouse, ModifiersAreComparedForEquality) {
     ocrReady = c.ocrReady;
     ocrRuns.clear();
     fitPage->setChecked(false);
-    const QString zoomBefore = viewer->cmbZoom->text();
+    const QString zoomBefore = viewer->Zoom().cmbZoom->text();
     draw(viewer->lMain, {50, 50}, {250, 200}, c.mods);
-    EXPECT_EQ(viewer->cmbZoom->text() != zoomBefore, c.zooms);
+    EXPECT_EQ(viewer->Zoom().cmbZoom->text() != zoomBefore, c.zooms);
     EXPECT_EQ(viewer->lMain->ImgRegionExists(), !c.zooms);
     EXPECT_EQ(ocrRuns.size(), c.recognises ? 1u : 0u);
     if (c.recognises) {
       EXPECT_EQ(ocrRuns[0], std::make_pair(true, -1LL));
     }
-    EXPECT_FALSE(viewer->m_bZoomPending);
+    EXPECT_FALSE(viewer->Zoom().m_bZoomPending);
   }
 }
 
@@ -72,7 +72,7 @@ TEST_F(Mouse, CtrlDragZoomsTheRectangleIntoTheMiddle) {
   showPicture(800, 600);
   fitPage->setChecked(true);
   viewer->UpdateViewerLayout();
-  const double zoom = viewer->g_sngZoom;
+  const double zoom = viewer->Zoom().g_sngZoom;
   const QSize port = viewer->picViewPort->size();
   imaging::ImagingControl* l = viewer->lMain;
   l->ImgSetRegionRect(500, 400, 120, 60);
@@ -85,7 +85,7 @@ TEST_F(Mouse, CtrlDragZoomsTheRectangleIntoTheMiddle) {
   viewer->ZoomToSelection();
   const int expected = std::min(500, viewer::roundEven(std::min(zoom * port.width() / w,
                                                                  zoom * port.height() / h)));
-  EXPECT_EQ(viewer->cmbZoom->text(), QString("%1 %").arg(expected));
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), QString("%1 %").arg(expected));
   EXPECT_FALSE(fitPage->isChecked());
   EXPECT_FALSE(fitWidth->isChecked());
   EXPECT_FALSE(l->ImgRegionExists());
@@ -120,11 +120,11 @@ TEST_F(Mouse, ZoomWithoutARegionChangesNothing) {
   showPicture();
   fitWidth->setChecked(true);
   viewer->UpdateViewerLayout();
-  const QString before = viewer->cmbZoom->text();
+  const QString before = viewer->Zoom().cmbZoom->text();
   const int v = viewer->CSb->Value(1);
   viewer->ZoomToSelection();
   viewer->MyRectZoom(nullptr);
-  EXPECT_EQ(viewer->cmbZoom->text(), before);
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), before);
   EXPECT_TRUE(fitWidth->isChecked());
   EXPECT_EQ(viewer->CSb->Value(1), v);
 }
@@ -134,7 +134,7 @@ TEST_F(Mouse, ZoomCappedBelowTheViewportLeavesTheBarsAlone) {
   viewer->lMain->ImgSetRegionRect(10, 10, 10, 10);
   const int h = viewer->CSb->Value(0), v = viewer->CSb->Value(1);
   viewer->ZoomToSelection();
-  EXPECT_EQ(viewer->cmbZoom->text(), "500 %");  // 6000 % asked, the layout's cap
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "500 %");  // 6000 % asked, the layout's cap
   EXPECT_EQ(viewer->lMain->width(), 250);
   EXPECT_EQ(viewer->CSb->Value(0), h);
   EXPECT_EQ(viewer->CSb->Value(1), v);

@@ -76,7 +76,7 @@ TEST_F(Strip, CacheOffUnloadsAtOnceExceptInAResizePass) {
   EXPECT_EQ(with.back(), 13);
 
   // A zoom change is a resize pass: pages that leave the view are hidden only.
-  viewer->cmbZoom->setText("200 %");
+  viewer->Zoom().cmbZoom->setText("200 %");
   viewer->UpdateViewerLayout();
   ASSERT_EQ(viewer->g_nViewHeight, 200);
   int hiddenLoaded = 0;

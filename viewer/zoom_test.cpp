@@ -17,16 +17,16 @@ class Zoom : public ViewerFixture {
     return id;
   }
   void type(const QString& text) {
-    viewer->cmbZoom->setFocus();
-    QTest::keyClick(viewer->cmbZoom, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(viewer->cmbZoom, Qt::Key_Delete);
-    QTest::keyClicks(viewer->cmbZoom, text);
-    QTest::keyClick(viewer->cmbZoom, Qt::Key_Return);
+    viewer->Zoom().cmbZoom->setFocus();
+    QTest::keyClick(viewer->Zoom().cmbZoom, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(viewer->Zoom().cmbZoom, Qt::Key_Delete);
+    QTest::keyClicks(viewer->Zoom().cmbZoom, text);
+    QTest::keyClick(viewer->Zoom().cmbZoom, Qt::Key_Return);
   }
   std::vector<int> checkedItems() const {
     std::vector<int> out;
     for (int i = 1; i <= 11; ++i)
-      if (viewer->miZoom[i]->isChecked()) out.push_back(i);
+      if (viewer->Zoom().miZoom[i]->isChecked()) out.push_back(i);
     return out;
   }
 };
@@ -47,17 +47,17 @@ TEST_F(Zoom, TypedZoomTable) {
     fitPage->setChecked(true);
     type(c.typed);
     EXPECT_FALSE(fitPage->isChecked());  // typing releases the fit buttons
-    EXPECT_EQ(viewer->g_sngZoom, c.zoom);
-    EXPECT_EQ(viewer->cmbZoom->text(), c.box);
+    EXPECT_EQ(viewer->Zoom().g_sngZoom, c.zoom);
+    EXPECT_EQ(viewer->Zoom().cmbZoom->text(), c.box);
     EXPECT_EQ(viewer->lMain->width(), viewer::roundEven(400 * c.zoom / 100));
   }
 }
 
 TEST_F(Zoom, MenuCheckMarksAndPlace) {
   showPicture();
-  viewer->ToolbarDropDown->setParent(window.get());
-  viewer->ToolbarDropDown->setGeometry(690, 100, 10, 24);
-  viewer->ToolbarDropDown->show();
+  viewer->Zoom().ToolbarDropDown->setParent(window.get());
+  viewer->Zoom().ToolbarDropDown->setGeometry(690, 100, 10, 24);
+  viewer->Zoom().ToolbarDropDown->show();
   const struct {
     bool fitPage, fitWidth;
     const char* box;
@@ -70,41 +70,41 @@ TEST_F(Zoom, MenuCheckMarksAndPlace) {
     SCOPED_TRACE(c.box);
     fitPage->setChecked(c.fitPage);
     fitWidth->setChecked(c.fitWidth);
-    viewer->cmbZoom->setText(c.box);
-    QTest::mouseClick(viewer->ToolbarDropDown, Qt::LeftButton);
+    viewer->Zoom().cmbZoom->setText(c.box);
+    QTest::mouseClick(viewer->Zoom().ToolbarDropDown, Qt::LeftButton);
     EXPECT_EQ(checkedItems(), c.checked);
-    EXPECT_FALSE(viewer->ToolbarDropDown->isChecked());
-    ASSERT_TRUE(viewer->miZoomMain->isVisible());
-    const QPoint boxBottomLeft = viewer->cmbZoom->mapToGlobal(QPoint(0, viewer->cmbZoom->height()));
-    EXPECT_EQ(viewer->miZoomMain->pos(), boxBottomLeft + QPoint(1, 3));
-    viewer->miZoomMain->hide();
+    EXPECT_FALSE(viewer->Zoom().ToolbarDropDown->isChecked());
+    ASSERT_TRUE(viewer->Zoom().miZoomMain->isVisible());
+    const QPoint boxBottomLeft = viewer->Zoom().cmbZoom->mapToGlobal(QPoint(0, viewer->Zoom().cmbZoom->height()));
+    EXPECT_EQ(viewer->Zoom().miZoomMain->pos(), boxBottomLeft + QPoint(1, 3));
+    viewer->Zoom().miZoomMain->hide();
   }
 }
 
 TEST_F(Zoom, MenuItemsAndCommands) {
   showPicture();
-  viewer->miZoom[3]->trigger();
-  EXPECT_EQ(viewer->cmbZoom->text(), "300 %");
-  EXPECT_EQ(viewer->g_sngZoom, 300);
-  viewer->miZoom[10]->trigger();
+  viewer->Zoom().miZoom[3]->trigger();
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "300 %");
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, 300);
+  viewer->Zoom().miZoom[10]->trigger();
   EXPECT_TRUE(fitPage->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitPage);
-  viewer->miZoom[11]->trigger();
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitPage);
+  viewer->Zoom().miZoom[11]->trigger();
   EXPECT_FALSE(fitPage->isChecked());
   EXPECT_TRUE(fitWidth->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitWidth);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitWidth);
 
-  viewer->cmbZoom->setText("498 %");
-  viewer->ZoomAction(30, true);
+  viewer->Zoom().cmbZoom->setText("498 %");
+  viewer->Zoom().ZoomAction(30, true);
   EXPECT_FALSE(fitWidth->isChecked());
-  EXPECT_EQ(viewer->cmbZoom->text(), "500 %");
-  viewer->cmbZoom->setText("13 %");
-  viewer->ZoomAction(31, true);
-  EXPECT_EQ(viewer->cmbZoom->text(), "10 %");
-  EXPECT_EQ(viewer->g_sngZoom, 10);
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "500 %");
+  viewer->Zoom().cmbZoom->setText("13 %");
+  viewer->Zoom().ZoomAction(31, true);
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "10 %");
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, 10);
   // No database: the buttons are released and nothing else happens.
-  viewer->ZoomAction(30, false);
-  EXPECT_EQ(viewer->cmbZoom->text(), "10 %");
+  viewer->Zoom().ZoomAction(30, false);
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "10 %");
 }
 
 TEST_F(Zoom, FitModesAndBars) {
@@ -113,7 +113,7 @@ TEST_F(Zoom, FitModesAndBars) {
   EXPECT_FALSE(viewer->CSb->Visible(0));
   EXPECT_FALSE(viewer->CSb->Visible(1));
   EXPECT_EQ(viewer->lMain->height(), 400 - 6);
-  EXPECT_EQ(viewer->cmbZoom->text(), viewer::zoomText(394.0 / 2000 * 100));
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), viewer::zoomText(394.0 / 2000 * 100));
 
   const std::vector<qint32> ids = archive->addMultipage(
       {encodePage(100, 200, 8), encodePage(200, 100, 8), encodePage(100, 100, 8)}, false);
@@ -176,7 +176,7 @@ TEST_F(Zoom, FitWidthKeepsTheCurrentPageAtTheTop) {
   show("MK", ids[0]);
   viewer->JumpToPage(5);
   fitWidth->setChecked(true);
-  viewer->ZoomAction(33, true);
+  viewer->Zoom().ZoomAction(33, true);
   EXPECT_GT(viewer->g_nViewHeight, 100);
   EXPECT_EQ(viewer->CurrentPageIndex, 5);
   EXPECT_LE(std::abs(controlOfPage(5)->y() - viewer::kViewPortInset), 1);
@@ -185,14 +185,14 @@ TEST_F(Zoom, FitWidthKeepsTheCurrentPageAtTheTop) {
 TEST_F(Zoom, DocumentWithoutSizeKeepsTheZoom) {
   const std::vector<qint32> ids = archive->addMultipage({QByteArray(), QByteArray()}, false);
   fitPage->setChecked(true);
-  const double before = viewer->g_sngZoom;
+  const double before = viewer->Zoom().g_sngZoom;
   show("MK", ids[0]);
   EXPECT_EQ(viewer->g_nDocWidth, 0);
-  EXPECT_EQ(viewer->g_sngZoom, before);
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, before);
   fitPage->setChecked(false);
   fitWidth->setChecked(true);
   viewer->UpdateViewerLayout();
-  EXPECT_EQ(viewer->g_sngZoom, before);
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, before);
   viewer->JumpToPage(2);
   EXPECT_EQ(viewer->CSb->Value(1), 0);
 }
@@ -203,9 +203,9 @@ TEST_F(Zoom, FocusStaysOnTheViewportAcrossAZoomChange) {
       std::vector<QByteArray>(5, page), true, std::vector<std::pair<int, int>>(5, {60, 100}));
   show("MK", ids[0]);
   viewer->picViewPort->setFocus();
-  viewer->cmbZoom->setText("50 %");
+  viewer->Zoom().cmbZoom->setText("50 %");
   viewer->UpdateViewerLayout();
-  EXPECT_EQ(viewer->g_sngZoom, 50);
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, 50);
   EXPECT_FALSE(viewer->picViewPort->isHidden());
   EXPECT_EQ(window->focusWidget(), viewer->picViewPort);
 }

@@ -164,7 +164,7 @@ void firstViews(QTemporaryDir& dir) {
     const double fittedAnchor = leptonicaFittedMs(c.bytes, QSize(1000, 800));
     for (bool fitted : {true, false}) {
       v.fitPage->setChecked(fitted);
-      v.part->cmbZoom->setText("100 %");
+      v.part->Zoom().cmbZoom->setText("100 %");
       std::vector<double> total;
       for (int i = 0; i < 5; ++i) {
         v.part->DeInitViewer();

@@ -117,16 +117,16 @@ namespace {
 TEST_F(Busy, ClicksWhileBusyReachNothing) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  viewer->cmbZoom->setText("100 %");
+  viewer->Zoom().cmbZoom->setText("100 %");
   OccupiedScope busy(window.get(), false);
   QTest::mouseClick(button(kActionZoomIn), Qt::LeftButton);
-  EXPECT_EQ(viewer->cmbZoom->text(), "100 %");
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "100 %");
   CMRU().AddItem("/archive/Other.dat");
   dispatcher->MRUClicked(1);
   EXPECT_TRUE(setDB.isEmpty());
   busy.Release();
   QTest::mouseClick(button(kActionZoomIn), Qt::LeftButton);
-  EXPECT_EQ(viewer->cmbZoom->text(), "105 %");
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "105 %");
 }
 
 TEST_F(Busy, ASecondCommandWhileOnePumpsMessagesStartsNothing) {

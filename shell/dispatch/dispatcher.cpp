@@ -103,7 +103,7 @@ void Dispatcher::Action(std::int16_t ActionId) {
 
 void Dispatcher::zoom(std::int16_t id) {
   if (h_.viewer == nullptr) return;
-  guarded([&] { h_.viewer->ZoomAction(id, databaseOpen()); });
+  guarded([&] { h_.viewer->Zoom().ZoomAction(id, databaseOpen()); });
 }
 
 void Dispatcher::answer(int value) {
@@ -193,12 +193,12 @@ void Dispatcher::ZoomClicked(int index) {
       Action(kActionFitWidth);
     } else {
       setFitButtons(false, false);
-      if (!databaseOpen() || h_.viewer == nullptr || h_.viewer->cmbZoom == nullptr) return;
+      if (!databaseOpen() || h_.viewer == nullptr || h_.viewer->Zoom().cmbZoom == nullptr) return;
       const QAction* entry = menus_ ? menus_->Zoom(index) : nullptr;
       const std::optional<std::int16_t> percent =
           entry != nullptr ? ActionIdFromTag(entry->data().toString()) : std::nullopt;
       if (!percent || *percent <= 0) return;
-      h_.viewer->cmbZoom->setText(QStringLiteral("%1 %").arg(*percent));
+      h_.viewer->Zoom().cmbZoom->setText(QStringLiteral("%1 %").arg(*percent));
       h_.viewer->UpdateViewerLayout();
     }
   });

@@ -239,11 +239,11 @@ TEST_F(Dispatch, ZoomInAndOutTable) {
     open = c.open;
     button(32)->setChecked(true);
     button(33)->setChecked(true);
-    viewer->cmbZoom->setText(c.box);
+    viewer->Zoom().cmbZoom->setText(c.box);
     QTest::mouseClick(button(c.id), Qt::LeftButton);
     EXPECT_FALSE(button(32)->isChecked());
     EXPECT_FALSE(button(33)->isChecked());
-    EXPECT_EQ(viewer->cmbZoom->text(), c.after);
+    EXPECT_EQ(viewer->Zoom().cmbZoom->text(), c.after);
   }
 }
 
@@ -254,14 +254,14 @@ TEST_F(Dispatch, FitButtonsToggle) {
   QTest::mouseClick(page, Qt::LeftButton);  // up -> down: width released, laid out
   EXPECT_TRUE(page->isChecked());
   EXPECT_FALSE(width->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitPage);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitPage);
   QTest::mouseClick(page, Qt::LeftButton);  // down -> up: nothing else
   EXPECT_FALSE(page->isChecked());
   EXPECT_FALSE(width->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitPage);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitPage);
   QTest::mouseClick(width, Qt::LeftButton);
   EXPECT_TRUE(width->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitWidth);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitWidth);
   page->setChecked(true);
   QTest::mouseClick(width, Qt::LeftButton);  // releasing width releases page too
   EXPECT_FALSE(page->isChecked());
@@ -270,20 +270,20 @@ TEST_F(Dispatch, FitButtonsToggle) {
 
 TEST_F(Dispatch, ZoomMenu) {
   menus->Zoom(3)->trigger();
-  EXPECT_EQ(viewer->cmbZoom->text(), "300 %");
-  EXPECT_EQ(viewer->g_sngZoom, 300);
+  EXPECT_EQ(viewer->Zoom().cmbZoom->text(), "300 %");
+  EXPECT_EQ(viewer->Zoom().g_sngZoom, 300);
   menus->Zoom(10)->trigger();
   EXPECT_TRUE(button(32)->isChecked());
   EXPECT_FALSE(button(33)->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitPage);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitPage);
   menus->Zoom(11)->trigger();
   EXPECT_FALSE(button(32)->isChecked());
   EXPECT_TRUE(button(33)->isChecked());
-  EXPECT_EQ(viewer->m_nZoomMode, viewer::kFitWidth);
+  EXPECT_EQ(viewer->Zoom().m_nZoomMode, viewer::kFitWidth);
   open = false;
   menus->Zoom(8)->trigger();  // no database: only the buttons
   EXPECT_FALSE(button(33)->isChecked());
-  EXPECT_NE(viewer->cmbZoom->text(), "10 %");
+  EXPECT_NE(viewer->Zoom().cmbZoom->text(), "10 %");
 }
 
 TEST_F(Dispatch, AnswerButtonsWithAndWithoutAWaitingRequest) {

@@ -56,9 +56,9 @@ class ViewerFixture : public ::testing::Test {
     n.activeList = activeList;
     configure(n);
     viewer = std::make_unique<viewer::MainViewer>(n);
-    viewer->cmbZoom->setParent(window.get());
-    viewer->cmbZoom->setGeometry(610, 100, 80, 24);
-    viewer->cmbZoom->show();
+    viewer->Zoom().cmbZoom->setParent(window.get());
+    viewer->Zoom().cmbZoom->setGeometry(610, 100, 80, 24);
+    viewer->Zoom().cmbZoom->show();
     viewer->InitViewPort();
     viewer->InitViewer(nullptr, true);
     window->show();

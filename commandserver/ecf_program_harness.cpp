@@ -1,0 +1,89 @@
+#include "commandserver/ecf_program_harness.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <optional>
+
+#include "testsupport/test_environment.h"
+
+namespace ecftest {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Program::Program(const QStringList& switches, const QString& program)
+    : Program(ProgramOptions{.switches = switches, .program = program}) {}
+
+Program::Program(const ProgramOptions& options) {
+  const QString& program = options.program;
+  folder_ = testsupport::makeScratchDir("ecfprogram");
+  if (options.ownHome) home_ = testsupport::makeScratchDir("ecfhome");
+  const QDir bin(QCoreApplication::applicationDirPath());
+  for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (name == "sortavo.log" || name.endsWith("_tests") || options.leaveOut.contains(name)) continue;
+    if (name == program)
+      QFile::copy(bin.filePath(name), folder_ + "/" + name);
+    else
+      QFile::link(bin.filePath(name), folder_ + "/" + name);
+  }
+  QDir().mkpath(testsupport::settingsDir() + "/Velmora");
+  QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
+  if (conf.open(QIODevice::WriteOnly)) {
+    conf.write("[General]\nLogLevel=dword:00000001\n");
+    for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
+  }
+  conf.close();
+  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
+    QProcess::execute(bin.filePath("sortavo_regsvr"),
+                      {QFileInfo(bin.filePath(component)).canonicalFilePath()});
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (!home_.isEmpty()) env.insert("HOME", home_);
+  for (const auto& [name, value] : options.environment) env.insert(name, value);
+  process_.setProcessEnvironment(env);
+  process_.start(folder_ + "/" + program, options.switches);
+  QDeadlineTimer deadline(30000);
+  while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
+    QThread::msleep(20);
+}
+
+Program::~Program() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+}
+
+QString Program::log() const { return QString::fromUtf8(readAll(folder_ + "/sortavo.log")); }
+QString Program::trace() const { return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log")); }
+
+std::unique_ptr<ecfclient::EcfClient> connected() {
+  auto client = std::make_unique<ecfclient::EcfClient>(15000);
+  std::string error;
+  if (!client->Connect(10000, &error)) ADD_FAILURE() << "no grant: " << error;
+  return client;
+}
+
+std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms) {
+  std::string error;
+  const std::optional<std::string> reply = client.Command(text, ms, &error);
+  return reply ? *reply : std::string("(none)");
+}
+
+void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges) {
+  for (const Exchange& e : exchanges) {
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(ask(client, e.text, e.reply == "(none)" ? 700 : 20000), e.reply);
+  }
+}
+
+}  // namespace ecftest
