@@ -19,11 +19,16 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Program::Program(const QStringList& switches, const QString& program) {
+Program::Program(const QStringList& switches, const QString& program)
+    : Program(ProgramOptions{.switches = switches, .program = program}) {}
+
+Program::Program(const ProgramOptions& options) {
+  const QString& program = options.program;
   folder_ = testsupport::makeScratchDir("ecfprogram");
+  if (options.ownHome) home_ = testsupport::makeScratchDir("ecfhome");
   const QDir bin(QCoreApplication::applicationDirPath());
   for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == "sortavo.log" || name.endsWith("_tests")) continue;
+    if (name == "sortavo.log" || name.endsWith("_tests") || options.leaveOut.contains(name)) continue;
     if (name == program)
       QFile::copy(bin.filePath(name), folder_ + "/" + name);
     else
@@ -31,7 +36,10 @@ Program::Program(const QStringList& switches, const QString& program) {
   }
   QDir().mkpath(testsupport::settingsDir() + "/Velmora");
   QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
-  if (conf.open(QIODevice::WriteOnly)) conf.write("[General]\nLogLevel=dword:00000001\n");
+  if (conf.open(QIODevice::WriteOnly)) {
+    conf.write("[General]\nLogLevel=dword:00000001\n");
+    for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
+  }
   conf.close();
   for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
     QProcess::execute(bin.filePath("sortavo_regsvr"),
@@ -39,8 +47,10 @@ Program::Program(const QStringList& switches, const QString& program) {
   process_.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (!home_.isEmpty()) env.insert("HOME", home_);
+  for (const auto& [name, value] : options.environment) env.insert(name, value);
   process_.setProcessEnvironment(env);
-  process_.start(folder_ + "/" + program, switches);
+  process_.start(folder_ + "/" + program, options.switches);
   QDeadlineTimer deadline(30000);
   while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
     QThread::msleep(20);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,20 @@ namespace ecftest {
 
 QByteArray readAll(const QString& path);
 
+struct ProgramOptions {
+  QStringList switches{"-ecf", "-hidden"};
+  QString program{"sortavo_main"};
+  // Lines added to the program's settings ("Name=dword:00000001").
+  QStringList settings{};
+  // Environment overrides (SANE_CONFIG_DIR for a system without scanners).
+  QList<QPair<QString, QString>> environment{};
+  // Files of the program folder left out (a library the program then lacks).
+  QStringList leaveOut{};
+  // A home folder of the program's own (where a print job without a
+  // printer lands as PDF files).
+  bool ownHome = false;
+};
+
 // The program run from a folder of its own (its log file is that folder's
 // sortavo.log), with the conversion component and the control library
 // registered for this test's user and logging on.
@@ -28,14 +44,18 @@ class Program {
  public:
   explicit Program(const QStringList& switches = {"-ecf", "-hidden"},
                    const QString& program = "sortavo_main");
+  explicit Program(const ProgramOptions& options);
   ~Program();
   QString log() const;
   QString trace() const;
   QProcess& process() { return process_; }
   QString folder() const { return folder_; }
+  // The program's own home folder; empty without one.
+  QString home() const { return home_; }
 
  private:
   QString folder_;
+  QString home_;
   QProcess process_;
 };
 

@@ -85,7 +85,7 @@ TEST(EcfProgram, GatesByDatabaseAndAnswersEveryTextOnce) {
       {"[24](4)(99999999999)", "<ERR>7"},
       {"[24](4)", "<ERR>8"},
       {"[24](4)(5)", "<BOOL>1"},
-      {"[24](2.5)(5)", "<ERR>9"},
+      {"[24](2.5)(5)", "<ERR>14"},  // mode 2 prints the list: id 5 is no document
       {"[24](3)", "<BOOL>1"},
       {"[24](8)", "<BOOL>1"},
       {"[62](4)(7)", "<BOOL>1"},

@@ -23,6 +23,7 @@
 #include "reader/reader_edition.h"
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
+#include "shell/ecf_command_wiring.h"
 #include "search/search_hooks.h"
 #include "shell/search_wiring.h"
 #include "shell/frm_main.h"
@@ -188,6 +189,7 @@ void MainStartup::loadSteps() {
   step([&] { WireSearch(main_, [self = QPointer<MainStartup>(this)]() -> dlgSearch* {
     return self ? self->LoadSearch() : nullptr;
   }); });
+  step([&] { WireCaptureCommands(main_, *this); });
   // 15-18
   SetCaption(&main_);
   call(Hooks().setToolbars, m_bAdminMode);

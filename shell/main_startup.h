@@ -100,6 +100,7 @@ class MainStartup : public QObject {
   // The search dialog, loaded (with the hooks it reads) when it is not.
   dlgSearch* LoadSearch();
   frmOcr* Ocr() const { return ocr_; }
+  capture::MainCapture* Capture() const { return capture_.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,183 @@
+#include "commandserver/ecf_export.h"
+
+#include <QCoreApplication>
+
+#include "commandserver/ecf_command_services.h"
+#include "commandserver/ecf_state.h"
+#include "database/document_kind.h"
+#include "database/picture_load.h"
+#include "database/state/database_globals.h"
+#include "foundations/file_operations.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/resource_texts.h"
+#include "output/export_names.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/multipage_writer.h"
+
+namespace ECF {
+namespace {
+
+void info(const QString& text) { User::WriteLog(text, true, LOG_INFO); }
+void red(const QString& text) { User::WriteLog(text, true, LOG_ERROR); }
+
+// A name the writer may use: absolute, with a last component that can be a
+// file. The empty name goes on to the writer's own refusal (14).
+bool usableName(const QString& file) {
+  if (file.isEmpty()) return true;
+  if (!file.startsWith(QLatin1Char('/'))) return false;
+  const QString last = FileOperations::GetFileName(file);
+  return !last.isEmpty() && last != QLatin1String(".") && last != QLatin1String("..");
+}
+
+// g_bDebugWindow off for the lifetime of the object.
+class QuietDebugWindow {
+ public:
+  QuietDebugWindow() : saved_(g_bDebugWindow) { g_bDebugWindow = false; }
+  ~QuietDebugWindow() { g_bDebugWindow = saved_; }
+  QuietDebugWindow(const QuietDebugWindow&) = delete;
+  QuietDebugWindow& operator=(const QuietDebugWindow&) = delete;
+
+ private:
+  bool saved_;
+};
+
+bool notSaved() {
+  red(QStringLiteral("This document was not succesfully saved! [Cancelled]"));
+  return false;
+}
+
+// The save's failure: logged, the warning shown whatever the error-box
+// switch says.
+bool saveFailed(const QString& file, int code, bool& openFailed) {
+  red(QStringLiteral("Error: ") + file + QStringLiteral(" : ") + User::ResString(code));
+  User::ShowWarning(QStringLiteral("Error saving file: ") + file, QString(), 0);
+  openFailed = code == imaging::kImgErrFileOpen;
+  return false;
+}
+
+}  // namespace
+
+bool SaveDocumentFile(std::int32_t id, QString& file, int mode,
+                      std::unique_ptr<imaging::MultipageTiffWriter>& pages, bool& openFailed) {
+  openFailed = false;
+  const QString folder = FileOperations::GetParentDir(file);
+  if (!file.isEmpty() && !FileOperations::DirExists(folder)) {
+    info(QStringLiteral("Create Folder: [") + folder + QStringLiteral("] "));
+    FileOperations::MakePath(folder);
+  }
+  info(QStringLiteral("Save: [") + file + QStringLiteral("]"));
+  imaging::ImageHolder& image = HiddenImage();
+  image.setImgHandle(0);
+  bool loaded = false;
+  {
+    QuietDebugWindow quiet;
+    loaded = DAOImpl::DBLoadPicture(id, image);
+  }
+  if (!loaded) {
+    info(QStringLiteral("Export document"));
+    const auto& open = Services().openDocument;
+    if (mode == 1 && !file.isEmpty() && open && open(id, file)) return true;
+    info(QStringLiteral("Error saving image ") + file +
+         QStringLiteral(", it was not loaded from sub database."));
+    return notSaved();
+  }
+  QCoreApplication::processEvents();
+  if (image.ImgHandle() == 0 || file.isEmpty()) {
+    red(QStringLiteral(" Error saving image ") + file +
+        QStringLiteral(", invalid filename or document contains no data."));
+    image.setImgHandle(0);
+    return notSaved();
+  }
+  const int bits = image.ImgBits();
+  int code = 0;
+  if (mode == 1) {
+    const output::ImageFormat format = output::ExportImageFormat(bits);
+    const QString target = FileOperations::UniqueFileName(output::ReplaceExtension(file, format.extension));
+    const QString written = target.isEmpty()
+                                ? QString()
+                                : imaging::SaveNewImage(image, target, format.format, bits, format.quality, code);
+    image.setImgHandle(0);
+    if (written.isEmpty()) return saveFailed(target.isEmpty() ? file : target, code ? code : imaging::kImgErrFileOpen, openFailed);
+    file = written;
+    return true;
+  }
+  if (mode == 2) {
+    file = FileOperations::UniqueFileName(output::ReplaceExtension(file, QStringLiteral(".tif")));
+    pages = std::make_unique<imaging::MultipageTiffWriter>(file);
+    if (file.isEmpty() || !pages->Open()) {
+      image.setImgHandle(0);
+      return saveFailed(file, imaging::kImgErrFileOpen, openFailed);
+    }
+  }
+  if (!pages) return notSaved();
+  code = pages->Append(image, output::MultipageFormat(bits), bits, 0);
+  image.setImgHandle(0);
+  QCoreApplication::processEvents();
+  if (code > 0) return saveFailed(file, code, openFailed);
+  return true;
+}
+
+EcfResult ExportDocument(std::int32_t id, QString& file) {
+  if (const auto& set = Services().setOccupied) set(false, true);
+  QCoreApplication::processEvents();
+  if (!usableName(file)) {
+    red(QStringLiteral("Error saving file. [") + file + QStringLiteral("]"));
+    return ECF_ERR_INVALIDFILE;
+  }
+  EcfResult result = ECF_OK;
+  bool openFailed = false;
+  std::unique_ptr<imaging::MultipageTiffWriter> pages;
+  try {
+    dao::Recordset row = g_dbMain.openRecordset(
+        QStringLiteral("SELECT Template1 FROM Folders WHERE Id = ?1 AND NOT IsFolder"), {id});
+    const bool exists = !row.eof();
+    const bool multipage = exists && archive::documentKind(row.value(QStringLiteral("Template1"))) ==
+                                         archive::DocumentKind::MultipageHead;
+    row.close();
+    if (!exists) {
+      red(QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"));
+      result = ECF_ERR_DOCUMENT;
+    } else if (multipage) {
+      if (!SaveDocumentFile(id, file, 2, pages, openFailed)) {
+        result = ECF_ERR_DOCUMENT;
+      } else {
+        QList<std::int32_t> follow;
+        dao::Recordset rs = g_dbMain.openRecordset(
+            QStringLiteral("SELECT Id FROM Folders WHERE Template1 = ?1 ORDER BY Page"),
+            {QStringLiteral("MC%1").arg(id)});
+        for (; !rs.eof(); rs.moveNext()) follow.append(rs.value(QStringLiteral("Id")).toInt());
+        rs.close();
+        for (std::int32_t page : follow) {
+          QString same = file;
+          if (!SaveDocumentFile(page, same, 3, pages, openFailed)) {
+            result = ECF_ERR_DOCUMENT;
+            break;
+          }
+        }
+      }
+      // The pages written so far make the file, also when a later one failed.
+      if (pages && pages->PagesWritten() > 0) {
+        const QString published = pages->Publish();
+        if (published.isEmpty()) result = ECF_ERR_DOCUMENT;
+        else file = published;
+      }
+    } else if (!SaveDocumentFile(id, file, 1, pages, openFailed)) {
+      result = ECF_ERR_DOCUMENT;
+    }
+  } catch (const std::exception& e) {
+    red(QStringLiteral("Error code 0: ") + QString::fromLocal8Bit(e.what()));
+    if (g_bEcfErrorMessages) User::ShowWarning(QStringLiteral("Error saving file: ") + file, QString(), 0);
+    result = ECF_ERR_UNDEFINED;
+  }
+  if (const auto& set = Services().setOccupied) set(false, true);
+  // A file that could not be made (a folder that could not be made, a name
+  // that is a folder) is the client's fault, not the document's.
+  if (result == ECF_ERR_DOCUMENT && openFailed) result = ECF_ERR_INVALIDFILE;
+  return result;
+}
+
+}  // namespace ECF

@@ -1,0 +1,56 @@
+#include "commandserver/ecf_import.h"
+
+#include <QDate>
+#include <QFile>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+#include "capture/dlg_new_pic.h"
+#include "commandserver/ecf_command_services.h"
+#include "commandserver/ecf_host.h"
+#include "commandserver/state/ecf_import_state.h"
+#include "foundations/custom_date.h"
+#include "foundations/log_writer.h"
+
+namespace ECF {
+namespace {
+
+// A folder, a FIFO or a device is no file to import: reading a FIFO would
+// hold the program until a writer came.
+bool isRegularFile(const QString& file) {
+  struct stat st{};
+  return !file.isEmpty() && ::stat(QFile::encodeName(file).constData(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+EcfResult ImportFile(const QString& path, const QString& file) {
+  if (!isRegularFile(file)) return ECF_ERR_INVALIDFILE;
+  CommandServices& s = Services();
+  // Opening the path pumps events: the dialog is held by a guard.
+  QPointer<dlgNewPic> dialog(s.newPic ? s.newPic() : nullptr);
+  const auto& open = CurrentHost().OpenVirtualPath;
+  if (!dialog || !open) return ECF_ERR_BUSY;
+  g_lEcfFirstImportedId = 0;
+  try {
+    {
+      OccupiedScope busy;
+      dialog->SetDocumentInfo(QString(), {}, QString(), QString(),
+                              CustomDate::DateToYMD(QDate::currentDate()));
+      std::int32_t folder = 0;
+  open(path, folder);
+      if (!dialog) return ECF_ERR_BUSY;
+      dialog->ImportFiles({file});
+    }
+    if (s.foldersLoad) s.foldersLoad(s.getParent ? s.getParent() : 0, g_lEcfFirstImportedId, true, false);
+  } catch (const std::exception& e) {
+    User::WriteLog(QStringLiteral("ECF: Import failed: ") + QString::fromLocal8Bit(e.what()), true,
+                   LOG_ERROR);
+    return ECF_ERR_BUSY;
+  }
+  return ECF_OK;
+}
+
+}  // namespace ECF

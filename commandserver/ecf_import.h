@@ -1,0 +1,15 @@
+#pragma once
+// ECF_CMD_IMPORT: one file from disk filed as a document in the folder of a
+// virtual path, without the import dialog; the first new document's id is
+// left in g_lEcfFirstImportedId (0: none stored).
+
+#include <QString>
+
+#include "commandserver/ecf_results.h"
+
+namespace ECF {
+
+// 0 done (even when nothing was stored), 11 no regular file, 3 failed.
+EcfResult ImportFile(const QString& path, const QString& file);
+
+}  // namespace ECF
