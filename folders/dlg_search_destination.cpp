@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "folders/frm_destination.h"
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -23,10 +22,11 @@ QRect TwipsRect(int left, int top, int width, int height) {
 
 }  // namespace
 
-dlgSearchDestination::dlgSearchDestination(frmDestination* chooser)
+dlgSearchDestination::dlgSearchDestination(QWidget* chooser, DestinationSearchHooks hooks)
     : QDialog(chooser, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint),
-      chooser_(chooser) {
+      chooser_(chooser),
+      hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("dlgSearchDestination"));
   setFixedSize(TwipsRect(0, 0, 6075, 1455).size());
   lblSearchFor = new QLabel(this);
@@ -61,7 +61,7 @@ dlgSearchDestination::dlgSearchDestination(frmDestination* chooser)
 }
 
 void dlgSearchDestination::FindNextDestinationFolder() {
-  dao::Database* db = chooser_->Database();
+  dao::Database* db = hooks_.database ? hooks_.database() : nullptr;
   std::optional<std::int32_t> hit;
   if (db) {
     try {
@@ -79,7 +79,7 @@ void dlgSearchDestination::FindNextDestinationFolder() {
     return;
   }
   // A hit that cannot be shown is passed over.
-  chooser_->ShowFolder(*hit);
+  if (hooks_.showFolder) hooks_.showFolder(*hit);
 }
 
 void dlgSearchDestination::cmdCancel_Click() {

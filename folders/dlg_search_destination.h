@@ -5,19 +5,32 @@
 // and the next click starts over. A changed text starts over too.
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 
 #include "folders/folder_search.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class frmDestination;
+
+namespace dao {
+class Database;
+}
+
+// What the search needs of the chooser that owns it.
+struct DestinationSearchHooks {
+  // The open main database; nullptr when none is open.
+  std::function<dao::Database*()> database;
+  // Shows folder id in the chooser's tree, loading the branches on its way.
+  std::function<bool(std::int32_t)> showFolder;
+};
 
 class dlgSearchDestination : public QDialog {
   Q_OBJECT
  public:
   // Owned by the chooser, whose tree shows the hits.
-  explicit dlgSearchDestination(frmDestination* chooser);
+  dlgSearchDestination(QWidget* chooser, DestinationSearchHooks hooks);
 
   void FindNextDestinationFolder();
   // Cancel and Esc: the chooser comes to the front and this dialog unloads.
@@ -34,6 +47,7 @@ class dlgSearchDestination : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  frmDestination* chooser_;
+  QWidget* chooser_;  // the parent: it outlives this dialog
+  DestinationSearchHooks hooks_;
   folders::DestinationFolderSearch search_;
 };

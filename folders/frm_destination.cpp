@@ -99,10 +99,17 @@ frmDestination::frmDestination(DestinationHooks hooks) : QDialog(nullptr), hooks
   LoadTree();
   DisplayPath();
   m_nFunctionToCall = 1;
-  search_ = new dlgSearchDestination(this);
+  search_ = new dlgSearchDestination(this, SearchHooks());
 }
 
 frmDestination::~frmDestination() { SubClass::UnsubclassDestination(this); }
+
+DestinationSearchHooks frmDestination::SearchHooks() {
+  DestinationSearchHooks h;
+  h.database = [this] { return Database(); };
+  h.showFolder = [this](std::int32_t id) { return ShowFolder(id); };
+  return h;
+}
 
 dao::Database* frmDestination::Database() const {
   dao::Database* db = hooks_.mainDatabase ? hooks_.mainDatabase() : nullptr;
@@ -266,7 +273,7 @@ void frmDestination::cmdCreateFolder_Click() {
 }
 
 void frmDestination::cmdSearchFolder_Click() {
-  if (!search_) search_ = new dlgSearchDestination(this);
+  if (!search_) search_ = new dlgSearchDestination(this, SearchHooks());
   lower();
   QSize screen(0, 0);
   if (const QScreen* s = this->screen() ? this->screen() : QGuiApplication::primaryScreen())

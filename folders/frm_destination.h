@@ -72,6 +72,8 @@ class frmDestination : public QDialog, public SubClass::MinimumSizeSource {
   // Makes folder id's node exist, selects it, scrolls to it and shows its
   // path; false when the folder has no node to show.
   bool ShowFolder(std::int32_t id);
+  // The folder search's view of this chooser.
+  DestinationSearchHooks SearchHooks();
   // Closes the chooser for good (its search dialog goes with it); when it is
   // still visible, as Cancel. The object is deleted later.
   void Unload();

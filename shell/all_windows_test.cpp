@@ -253,7 +253,7 @@ const std::vector<Entry>& entries() {
       {"dlgSearchDestination", "",
        [](frmMain&, auto& k) {
          auto* chooser = keep<frmDestination>(k);
-         return shown(keep<dlgSearchDestination>(k, chooser));
+         return shown(keep<dlgSearchDestination>(k, chooser, chooser->SearchHooks()));
        }},
       {"frmDebug", "", [](frmMain&, auto&) { return shown(frmDebug::Load()); }},
       {"frmProgress", "one bar",
