@@ -237,3 +237,36 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search commands in the real program: words by number, calendar days
+// only, and simple searches that always answer, whatever their text.
+TEST(EcfProgram, SearchCommands) {
+  Program program;
+  auto client = connected();
+  const QString dir = testsupport::makeScratchDir("ecfsearch");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  expectReplies(*client, {
+      {"[8](" + db + ")", "<BOOL>1"},
+      {"[11](\\Inbox\\2004\\)", "<NUM>2"},
+      {"[47](0)(w)", "<ERR>7"},
+      {"[47](5)(w)", "<ERR>7"},
+      {"[47](4)(w)", "<BOOL>1"},
+      {"[49](20041301)(20041231)", "<ERR>7"},
+      {"[49](20040230)(20041231)", "<ERR>7"},
+      {"[49](20041231)(20040101)", "<BOOL>1"},
+      {"[49](20990101)(20991231)", "<BOOL>1"},
+      {"[77](Inbox)(1)", "<BOOL>1"},
+      {"[77](\"%s %n [*)(1)", "<BOOL>1"},
+      {"[77](" + std::string(10000, 'x') + ")(1)", "<BOOL>1"},
+      {"[77](2004)(0)", "<BOOL>1"},
+      {"[15]", "<NUM>2"},
+  });
+  const QString log = program.log();
+  EXPECT_TRUE(log.contains("ECF: Simple Search query.")) << log.toStdString();
+  EXPECT_TRUE(log.contains("1 matching items.")) << log.toStdString();
+  EXPECT_FALSE(log.contains("Error executing search query")) << log.toStdString();
+}
+
+}  // namespace

@@ -6,7 +6,6 @@ bool g_bEcfBusy = false;
 std::int32_t g_nEcfPendingCommands = 0;
 bool g_bEcfConnectRequest = false;
 bool g_bEcfErrorMessages = false;
-std::int32_t g_lEcfFolderId = 0;
 QList<std::int32_t> g_alEcfPrintList{0};
 QList<std::int32_t> g_alEcfOcrList{0};
 QList<std::int32_t> g_alEcfMergeList{0};

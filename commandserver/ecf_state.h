@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "commandserver/state/ecf_folder_state.h"
+
 // A command is being run by the timer.
 extern bool g_bEcfBusy;
 // Commands announced by the channel and not yet taken.
@@ -14,8 +16,6 @@ extern std::int32_t g_nEcfPendingCommands;
 extern bool g_bEcfConnectRequest;
 // Failed commands are also shown in a box.
 extern bool g_bEcfErrorMessages;
-// The folder of the last folder command.
-extern std::int32_t g_lEcfFolderId;
 // Id lists: element 0 is a placeholder, ids from index 1.
 extern QList<std::int32_t> g_alEcfPrintList;
 extern QList<std::int32_t> g_alEcfOcrList;

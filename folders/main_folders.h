@@ -187,6 +187,8 @@ class MainFolders : public QObject {
   // In sorted mode, sorts the search results again as the user's last column
   // click did (equal rows keep their order); otherwise nothing.
   void ResortSearchResults();
+  // The search results keep the order they are added in from now on.
+  void EndSearchResultsSort() { sortedSearch_ = false; }
 
  signals:
   // Emitted inside the handlers, with the lock held: the opening of the

@@ -12,15 +12,33 @@ QString GetText(int number, const QString& defaultText) {
 }
 
 QString FormatText(const QString& templateText, const QVariantList& arguments) {
-  QString t = templateText;
-  t.replace(QStringLiteral("%i"), QStringLiteral("%s"));
-  for (const QVariant& argument : arguments) {
-    const qsizetype at = t.indexOf(QStringLiteral("%s"), 0, Qt::CaseInsensitive);
-    if (at < 0) continue;
-    t.replace(at, 2, argument.toString());
+  // Only the template's own codes are expanded: an inserted text is copied
+  // as it stands, so a "%s" or "%n" a user typed stays as typed.
+  QString out;
+  out.reserve(templateText.size());
+  qsizetype next = 0;
+  const qsizetype size = templateText.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const QChar c = templateText[i];
+    if (c != QLatin1Char('%') || i + 1 >= size) {
+      out += c;
+      continue;
+    }
+    const QChar code = templateText[i + 1];
+    if (code == QLatin1Char('i') || code == QLatin1Char('s') || code == QLatin1Char('S')) {
+      if (next < arguments.size())
+        out += arguments[next++].toString();
+      else
+        out += code == QLatin1Char('S') ? QStringLiteral("%S") : QStringLiteral("%s");
+      ++i;
+    } else if (code == QLatin1Char('n')) {
+      out += QStringLiteral("\r\n");
+      ++i;
+    } else {
+      out += c;
+    }
   }
-  t.replace(QStringLiteral("%n"), QStringLiteral("\r\n"));
-  return t;
+  return out;
 }
 
 }  // namespace Lanuage

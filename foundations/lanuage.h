@@ -14,9 +14,10 @@ namespace Lanuage {
 // advances its progress bar by one step.
 QString GetText(int number, const QString& defaultText);
 
-// Fills a text's placeholders: every "%i" becomes "%s"; each argument in turn
-// replaces the first remaining "%s" (either case); then every "%n" becomes
-// CR LF. Placeholders left without an argument stay in the text.
+// Fills a text's placeholders: each argument in turn takes the place of the
+// template's next "%i" or "%s" (either case), and every "%n" of the template
+// becomes CR LF. Inserted texts are never expanded themselves. Placeholders
+// left without an argument stay in the text ("%i" as "%s").
 QString FormatText(const QString& templateText, const QVariantList& arguments = {});
 
 }  // namespace Lanuage

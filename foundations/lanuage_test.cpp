@@ -25,15 +25,21 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
   const FormatCase cases[] = {
       {"Progress: %s of %s", {3, 10}, "Progress: 3 of 10"},
       {"%n%nCode: %i", {5}, "\r\n\r\nCode: 5"},
-      // An argument's own "%s" takes the next argument.
-      {"%s", {"first %s", "second"}, "first second"},
+      // An argument's own "%s" stays as it is; the next argument goes to the
+      // template's next placeholder.
+      {"%s", {"first %s", "second"}, "first %s"},
+      {"%s|%s", {"a %s b", "c"}, "a %s b|c"},
       // Placeholders without arguments stay; "%i" then shows as "%s".
       {"%s and %s", {"one"}, "one and %s"},
       {"Code %i", {}, "Code %s"},
       // "%S" is taken as a placeholder too, "%N" is not a line break.
       {"%S/%N", {"x"}, "x/%N"},
-      // "%n" inside an argument becomes a line break, "%i" inside one stays.
-      {"[%s]", {"a%nb %i"}, "[a\r\nb %i]"},
+      // "%n" and "%i" inside an argument stay as typed.
+      {"[%s]", {"a%nb %i"}, "[a%nb %i]"},
+      {"%s%n", {"%"}, "%\r\n"},
+      {"x%", {"y"}, "x%"},
+      // A placeholder split over an argument and the template is none.
+      {"%s%s", {"%", "s"}, "%s"},
       // More arguments than placeholders: the rest change nothing.
       {"only %s", {1, 2, 3}, "only 1"},
       {"", {1}, ""},

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
@@ -17,9 +18,12 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 #include <stdexcept>
 
+#include "commandserver/state/ecf_folder_state.h"
 #include "database/state/database_globals.h"
+#include "folders/folder_paths.h"
 #include "folders/main_folders.h"
 #include "foundations/app_help.h"
 #include "foundations/custom_date.h"
@@ -27,8 +31,10 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/ui/twips.h"
 #include "search/find_path.h"
+#include "search/search_engines.h"
 #include "search/search_hooks.h"
 
 namespace search {
@@ -264,6 +270,8 @@ void dlgSearch::buildControls() {
   auto* sl = new QGridLayout(simple);
   lblSearch = label(simple, QStringLiteral("lblSearch"));
   txtSimpleSearch = new QLineEdit(simple);
+  // A client's text of any length reaches the search whole.
+  txtSimpleSearch->setMaxLength(std::numeric_limits<int>::max());
   txtSimpleSearch->setObjectName(QStringLiteral("txtSimpleSearch"));
   sl->addWidget(lblSearch, 0, 0);
   sl->addWidget(txtSimpleSearch, 0, 1, 1, 3);
@@ -602,3 +610,36 @@ void dlgSearch::closeEvent(QCloseEvent* event) {
   }
   QDialog::closeEvent(event);
 }
+
+// --- The searches -------------------------------------------------------------
+
+search::SearchCriteria dlgSearch::Criteria() const {
+  search::SearchCriteria c;
+  c.name = txtName->currentText();
+  c.exactName = cbExact->isChecked();
+  for (std::size_t i = 0; i < c.words.size(); ++i) c.words[i] = txtWord[i]->currentText();
+  c.postal = txtPostal->text();
+  c.notes = txtNotes->toPlainText();
+  c.content = txtOcr->toPlainText();
+  c.barcode = txtBarcode->text();
+  c.dateFrom = CustomDate::DateToYMD(dtFrom->date());
+  c.dateTo = CustomDate::DateToYMD(dtTo->date());
+  c.foldersOnly = cbFoldersOnly->isChecked();
+  c.thisFolder = cbThisFolderOnly->isChecked();
+  c.simpleText = txtSimpleSearch->text();
+  return c;
+}
+
+namespace {
+dao::Database* openMain() { return g_dbMain.isOpen() ? &g_dbMain : nullptr; }
+}  // namespace
+
+void dlgSearch::Search() {
+  const std::int32_t folderId =
+      g_bEcfMode ? g_lEcfFolderId : (mainFolders ? mainFolders->GetParent() : 0);
+  search::RunAdvancedSearch(this, openMain(), Criteria(), folderId, [](std::int32_t id) {
+    return folders::SubFolders(g_dbMain, id, [] { QCoreApplication::processEvents(); });
+  });
+}
+
+void dlgSearch::SimpleSearch() { search::RunSimpleSearch(this, openMain(), txtSimpleSearch->text()); }

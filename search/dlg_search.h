@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "foundations/field_labels.h"
+#include "search/search_criteria.h"
 
 class QCheckBox;
 class QComboBox;
@@ -80,6 +81,15 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   void PlayAnimation();
   void PauseAnimation();
   void StopAnimation();
+
+  // The criteria as the controls hold them now.
+  search::SearchCriteria Criteria() const;
+  // The advanced search with the controls' criteria, over g_dbMain. The
+  // folder of "this folder only" is the command server's in command mode,
+  // else the folder shown in the main window.
+  void Search();
+  // The simple search with txtSimpleSearch's terms, over g_dbMain.
+  void SimpleSearch();
 
   // The buttons' actions, index 0 the advanced face, 1 the simple face.
   void OkButton_Click(int index);

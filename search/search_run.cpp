@@ -96,7 +96,7 @@ bool SearchRun::Fail(int number) {
   User::WriteLog(QStringLiteral("Error executing search query: Code ") + QString::number(number),
                  true, LOG_ERROR);
   if (dialog_ && dialog_->m_bIsSearching && number != 91) return true;
-  EndOnFailure();
+  EndOnFailure(boxFirst_);
   return false;
 }
 
@@ -185,6 +185,8 @@ bool SearchRun::AddHit(const HitRow& row) {
   if (!folders::AddSearchResult(list, result)) return Fail(35602);
   return true;
 }
+
+bool SearchRun::StopAsked() const { return !dialog_ || !dialog_->m_bIsSearching; }
 
 QString SearchRun::Summary() const { return SearchSummary(documents_, folders_, foldersOnly_); }
 

@@ -64,6 +64,12 @@ class SearchRun {
   void EndOnFailure(bool boxFirst = false);
 
   bool Running() const { return running_; }
+  // The run goes on but the user has asked it to stop (the dialog's flag is
+  // cleared, or the dialog is gone).
+  bool StopAsked() const;
+  // Failures that end the run show their box before the wind-up (the
+  // simple search's order) rather than after it.
+  void SetBoxFirst(bool boxFirst) { boxFirst_ = boxFirst; }
   std::int64_t Documents() const { return documents_; }
   std::int64_t Folders() const { return folders_; }
   int LastError() const { return lastError_; }
@@ -84,6 +90,7 @@ class SearchRun {
   dao::Database* db_;
   bool foldersOnly_;
   bool running_ = false;
+  bool boxFirst_ = false;
   bool locked_ = false;
   std::int64_t documents_ = 0;
   std::int64_t folders_ = 0;

@@ -24,6 +24,7 @@
 #include "shell/caption.h"
 #include "shell/capture_wiring.h"
 #include "search/search_hooks.h"
+#include "shell/search_wiring.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
@@ -184,6 +185,9 @@ void MainStartup::loadSteps() {
   // source chooser first needs them.
   step([&] { newPic_->Form_Initialize(false); });
   step([&] { capture_ = WireCapture(main_, *newPic_, [this] { return ocr_.data(); }); });
+  step([&] { WireSearch(main_, [self = QPointer<MainStartup>(this)]() -> dlgSearch* {
+    return self ? self->LoadSearch() : nullptr;
+  }); });
   // 15-18
   SetCaption(&main_);
   call(Hooks().setToolbars, m_bAdminMode);
@@ -248,20 +252,7 @@ void MainStartup::Activate() {
     }
     SetCaption(&main_);
     call(Hooks().setUserMode, m_bAdminMode);
-    if (search_.isNull()) {
-      // Later loads of the dialog (the command server unloads it) ask again.
-      search::Hooks().mainFolders = [main = QPointer<frmMain>(&main_)]() -> folders::MainFolders* {
-        return main ? &main->Folders() : nullptr;
-      };
-      search::Hooks().adminMode = [self = QPointer<MainStartup>(this)] {
-        return self && self->m_bAdminMode;
-      };
-      search::Hooks().contentsAvailable = [self = QPointer<MainStartup>(this)] {
-        return ReaderEdition || (self && self->barcode_);
-      };
-      search_ = new dlgSearch(&main_);
-      main_.Folders().hooks.isSearching = [s = search_] { return s && s->m_bIsSearching; };
-    }
+    if (search_.isNull()) makeSearch();
     if (!ReaderEdition) search_->EnableContents(barcode_);
     search_->SetWords(Hooks().words);
     search_->DoRefresh();
@@ -286,6 +277,29 @@ void MainStartup::Activate() {
   g_bSetStateEnabled = true;
   step([&] { call(Hooks().setState); });
   settingsWrites_.reset();
+}
+
+void MainStartup::makeSearch() {
+  // Later loads of the dialog (the command server unloads it) ask again.
+  search::Hooks().mainFolders = [main = QPointer<frmMain>(&main_)]() -> folders::MainFolders* {
+    return main ? &main->Folders() : nullptr;
+  };
+  search::Hooks().adminMode = [self = QPointer<MainStartup>(this)] {
+    return self && self->m_bAdminMode;
+  };
+  search::Hooks().contentsAvailable = [self = QPointer<MainStartup>(this)] {
+    return ReaderEdition || (self && self->barcode_);
+  };
+  search_ = new dlgSearch(&main_);
+  main_.Folders().hooks.isSearching = [s = search_] { return s && s->m_bIsSearching; };
+}
+
+dlgSearch* MainStartup::LoadSearch() {
+  if (search_.isNull()) {
+    makeSearch();
+    search_->SetWords(Hooks().words);
+  }
+  return search_;
 }
 
 }  // namespace shell

@@ -97,6 +97,8 @@ class MainStartup : public QObject {
 
   dlgNewPic* NewPic() const { return newPic_; }
   dlgSearch* Search() const { return search_; }
+  // The search dialog, loaded (with the hooks it reads) when it is not.
+  dlgSearch* LoadSearch();
   frmOcr* Ocr() const { return ocr_; }
 
  protected:
@@ -106,6 +108,7 @@ class MainStartup : public QObject {
   void earlyInitialisation();
   void loadSteps();
   void lateInitialisation();
+  void makeSearch();
 
   frmMain& main_;
   // The settings writes from creation to the end of the first activation,

@@ -15,7 +15,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -68,6 +70,7 @@
 #include "foundations/program_state/occupied.h"
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
+#include "search/dlg_search.h"
 #include "shell/settings/settings_host.h"
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
@@ -1209,4 +1212,77 @@ TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
     EXPECT_FALSE(g_bOccupied);
     EXPECT_TRUE(window->isEnabled());
   }
+}
+
+// Ctrl+F and the menu open the search dialog modally; its simple search
+// fills the results tab and shows the first hit. The tree pop-up's search
+// runs over the pressed folder only and leaves the box cleared.
+TEST_F(MainWindowOnArchive, SearchFromKeyMenuAndTreePopUp) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  int dialogs = 0;
+  std::function<void(dlgSearch&)> act;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    ++dialogs;
+    EXPECT_TRUE(g_bOccupied);
+    act(*dialog);
+  });
+  answer.start(10);
+
+  act = [](dlgSearch& d) {
+    d.cmdSimpleSearch_Click();
+    d.txtSimpleSearch->setText(QStringLiteral("uary"));
+    QTest::mouseClick(d.OkButton[1], Qt::LeftButton);
+  };
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_EQ(f.lvActiveRef, f.lvSearchResults);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 2);
+  EXPECT_EQ(f.m_sSearchResultInfo.toStdString(),
+            "Search results: ( 2 documents and 0 folders found )");
+  ASSERT_NE(f.lvSearchResults->currentItem(), nullptr);
+  EXPECT_EQ(f.lvSearchResults->currentItem()->text(0), QStringLiteral("February"));
+
+  // The menu, a cancel: nothing searched, the window free again.
+  act = [](dlgSearch& d) { QTest::mouseClick(d.CancelButton[1], Qt::LeftButton); };
+  window->Menus().Item(QStringLiteral("miSearch"))->trigger();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 2);
+
+  // The tree pop-up over Contracts: only Terms, the box ticked meanwhile.
+  bool ticked = false;
+  act = [&](dlgSearch& d) {
+    ticked = d.cbThisFolderOnly->isChecked();
+    d.cmdAdvSearch_Click();
+    d.dtFrom->setDate(QDate(1990, 1, 1));
+    d.dtTo->setDate(QDate(2030, 1, 1));
+    QTest::mouseClick(d.OkButton[0], Qt::LeftButton);
+  };
+  QTimer choose;
+  QObject::connect(&choose, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    choose.stop();
+    menu->setActiveAction(window->Menus().Item(QStringLiteral("piSearch")));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  choose.start(10);
+  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
+  ASSERT_NE(node, nullptr);
+  f.tvFolders->scrollToItem(node);
+  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                    f.tvFolders->visualItemRect(node).center());
+  EXPECT_EQ(dialogs, 3);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(f.GetParent(), contracts);
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 1);
+  EXPECT_EQ(f.lvSearchResults->topLevelItem(0)->text(0), QStringLiteral("Terms"));
+  ASSERT_NE(startup->Search(), nullptr);
+  EXPECT_FALSE(startup->Search()->cbThisFolderOnly->isChecked());
+  EXPECT_FALSE(g_bOccupied);
 }

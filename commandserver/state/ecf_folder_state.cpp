@@ -1,0 +1,3 @@
+#include "commandserver/state/ecf_folder_state.h"
+
+std::int32_t g_lEcfFolderId = 0;

@@ -1,0 +1,37 @@
+#include "shell/search_wiring.h"
+
+#include <QCheckBox>
+#include <QPointer>
+
+#include "commandserver/ecf_search_commands.h"
+#include "search/dlg_search.h"
+#include "search/search_command.h"
+#include "shell/dispatch/action_ids.h"
+#include "shell/dispatch/dispatcher.h"
+#include "shell/frm_main.h"
+
+namespace shell {
+
+void WireSearch(frmMain& main, std::function<dlgSearch*()> dialog) {
+  QPointer<frmMain> window(&main);
+  Dispatcher& dispatch = main.Dispatch();
+  dispatch.Register(kActionSearch, [window, dialog] {
+    if (window) search::SearchDocuments(window, dialog);
+  });
+  // The folder pop-up has opened the folder under the mouse: the search runs
+  // over that folder and its subfolders, and the box is cleared afterwards.
+  dispatch.RegisterItem(QStringLiteral("piSearch"), [window, dialog] {
+    if (!window) return;
+    QPointer<dlgSearch> d(dialog ? dialog() : nullptr);
+    if (!d) return;
+    d->cbThisFolderOnly->setChecked(true);
+    window->Dispatch().Action(kActionSearch);
+    if (d) d->cbThisFolderOnly->setChecked(false);
+  });
+  ECF::SearchCommandHooks hooks;
+  hooks.mainWindow = &main;
+  hooks.loadDialog = dialog;
+  ECF::InstallSearchCommands(std::move(hooks));
+}
+
+}  // namespace shell
