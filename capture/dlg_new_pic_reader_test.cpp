@@ -1,0 +1,74 @@
+// The reader's scan dialog: no scanner is looked for, the check before a
+// session passes without one, and the stored scanner values are neither read
+// nor written, whatever they hold.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+
+#include "capture/dlg_new_pic.h"
+#include "foundations/registry.h"
+#include "reader/reader_edition.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+static_assert(ReaderEdition);
+
+const QString kKey = QString::fromLatin1(Registry::kSettingsKey);
+const char* const kScannerValues[] = {"ScannerRes",    "ScannerSize", "ScannerBits",
+                                      "ScannerShowUI", "ScannerADF",  "ScannerInvert"};
+
+QByteArray settingsFile() {
+  QFile f(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ReaderScanDialog, NoScannerAndTheStoredScannerValuesUntouched) {
+  // Missing values stay missing; values stored as text stay as they are.
+  const struct {
+    const char* name;
+    const char* stored;  // null: missing
+  } cases[] = {
+      {"missing", nullptr},
+      {"text", "300 dpi"},
+      {"number", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
+    // The import location the dialog reads (with its default) is there.
+    ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, QStringLiteral("LastImportLocation"),
+                                    testsupport::settingsDir()));
+    if (c.stored != nullptr) {
+      for (const char* name : kScannerValues) {
+        ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, QString::fromLatin1(name),
+                                        QString::fromLatin1(c.stored)));
+      }
+    }
+    const QByteArray before = settingsFile();
+    ASSERT_FALSE(before.isEmpty());
+    g_bScannerPresent = true;
+    {
+      dlgNewPic dialog;
+      dialog.Form_Initialize(true);
+      EXPECT_FALSE(g_bScannerPresent);
+      dialog.EnsureScannersDetected();
+      EXPECT_FALSE(g_bScannerPresent);
+      EXPECT_TRUE(dialog.CheckScanner());  // no scanner, still True
+      dialog.ApplyScannerOptions();
+    }
+    EXPECT_EQ(settingsFile(), before);
+    for (const char* name : kScannerValues) {
+      std::int32_t value = 0;
+      const long rc = Registry::QueryDWORDValue(HKEY_CURRENT_USER, kKey,
+                                                QString::fromLatin1(name), value);
+      if (c.stored == nullptr) {
+        EXPECT_EQ(rc, Registry::kErrorFileNotFound) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
