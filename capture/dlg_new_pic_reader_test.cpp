@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QStringList>
 
 #include "capture/dlg_new_pic.h"
 #include "foundations/registry.h"
@@ -23,6 +24,36 @@ const char* const kScannerValues[] = {"ScannerRes",    "ScannerSize", "ScannerBi
 QByteArray settingsFile() {
   QFile f(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool loaded(const char* library) {
+  QFile maps("/proc/self/maps");
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+QStringList textsOf(const QComboBox* box) {
+  QStringList texts;
+  for (int i = 0; i < box->count(); ++i) {
+    texts << box->itemText(i) + '=' + box->itemData(i).toString();
+  }
+  return texts;
+}
+
+TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
+  dlgNewPic dialog;
+  dialog.Form_Initialize(true);
+  dialog.SetCaption();
+  EXPECT_EQ(textsOf(dialog.cmbScannerRes), (QStringList{"Low=75", "Average=150", "High=300"}));
+  EXPECT_EQ(textsOf(dialog.cmbScannerBits),
+            (QStringList{"Black and white=1", "Greyscale=8", "Color=24"}));
+  QStringList sizes;
+  for (int i = 0; i < dialog.cmbScannerSize->count(); ++i) sizes << dialog.cmbScannerSize->itemText(i);
+  EXPECT_TRUE(sizes.contains("A4"));
+  EXPECT_TRUE(sizes.contains("A5"));
+  EXPECT_EQ(dialog.windowTitle(), "Start new session");
+  EXPECT_TRUE(dialog.CheckScanner());
+  EXPECT_FALSE(loaded("libtrovtwn"));
+  EXPECT_FALSE(loaded("libtrovocr3"));
 }
 
 TEST(ReaderScanDialog, NoScannerAndTheStoredScannerValuesUntouched) {
