@@ -269,4 +269,41 @@ TEST(EcfProgram, SearchCommands) {
   EXPECT_FALSE(log.contains("Error executing search query")) << log.toStdString();
 }
 
+// Without a database the reader answers as the main program does, except
+// ACCESSTYPE (2 against 1); every id the reader leaves out, with or without
+// arguments, and every unknown id is 13. Neither stand-in library is ever
+// mapped into the reader, and QUIT ends it.
+TEST(EcfProgram, ReaderTableWithoutADatabase) {
+  std::vector<ecftest::Exchange> unknown;
+  for (const int id : {0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999}) {
+    unknown.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
+  }
+  std::vector<ecftest::Exchange> removed;
+  for (const int id : {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
+                       40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72}) {
+    removed.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
+    removed.push_back({"[" + std::to_string(id) + "](1)(\\A\\..\\B)(\"x\")", "<ERR>13"});
+  }
+  for (const char* program : {"sortavo_main", "sortavo_reader"}) {
+    SCOPED_TRACE(program);
+    const bool reader = QString::fromLatin1(program) == "sortavo_reader";
+    Program running({"-ecf", "-hidden"}, program);
+    ASSERT_TRUE(running.log().contains("ECF: Initialized: listening..."));
+    auto client = connected();
+    expectReplies(*client, {{"[60]", reader ? "<NUM>2" : "<NUM>1"}});
+    expectReplies(*client, unknown);
+    if (reader) expectReplies(*client, removed);
+    const QByteArray maps =
+        readAll(QStringLiteral("/proc/%1/maps").arg(running.process().processId()));
+    ASSERT_FALSE(maps.isEmpty());
+    if (reader) {
+      EXPECT_FALSE(maps.contains("libtrovtwn"));
+      EXPECT_FALSE(maps.contains("libtrovocr3"));
+    }
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    EXPECT_TRUE(running.process().waitForFinished(20000));
+  }
+}
+
 }  // namespace
