@@ -41,16 +41,21 @@ const QString kSixBlanks = QStringLiteral("      ");
 void dlgNewPic::Form_Initialize(bool detectScanners) {
   m_bScannerOptionsLoaded = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  scannersPending_ = !detectScanners;
-  if (detectScanners) {
-    g_bScannerPresent = DetectScanners();
-    SetCaption();
-  }
-  cmbScannerRes->setCurrentIndex(capture::listIndexOrFirst(dword("ScannerRes", 2), 3));
-  cmbScannerSize->setCurrentIndex(
-      capture::listIndexOrFirst(dword("ScannerSize", 0), cmbScannerSize->count()));
-  cmbScannerBits->setCurrentIndex(capture::listIndexOrFirst(dword("ScannerBits", 0), 3));
-  if (!ReaderEdition) {
+  if constexpr (ReaderEdition) {
+    // No scanner is ever looked for, and the stored scanner values are
+    // neither read nor written (a read with a default would write it).
+    scannersPending_ = false;
+    g_bScannerPresent = false;
+  } else {
+    scannersPending_ = !detectScanners;
+    if (detectScanners) {
+      g_bScannerPresent = DetectScanners();
+      SetCaption();
+    }
+    cmbScannerRes->setCurrentIndex(capture::listIndexOrFirst(dword("ScannerRes", 2), 3));
+    cmbScannerSize->setCurrentIndex(
+        capture::listIndexOrFirst(dword("ScannerSize", 0), cmbScannerSize->count()));
+    cmbScannerBits->setCurrentIndex(capture::listIndexOrFirst(dword("ScannerBits", 0), 3));
     User::WriteLog(kSixBlanks + QStringLiteral("Read twain source options."));
     chkScannerShowUI->setChecked(dword("ScannerShowUI", 0) == 1);
     chkScannerADF->setChecked(dword("ScannerADF", 0) == 1);
@@ -64,88 +69,18 @@ void dlgNewPic::Form_Initialize(bool detectScanners) {
 }
 
 void dlgNewPic::EnsureScannersDetected() {
-  if (!scannersPending_) return;
-  scannersPending_ = false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  g_bScannerPresent = DetectScanners();
-  SetCaption();
-  // The transfer mode the detection read from TwainFlags reaches the control.
-  if (m_bScannerOptionsLoaded) ApplyScannerOptions();
-  QApplication::restoreOverrideCursor();
-}
-
-bool dlgNewPic::DetectScanners() {
-  if (ReaderEdition) return false;
-  const int flags = dword("TwainFlags", capture::kTwainFlagsDefault);
-  capture::LogTwainVersion();
-  const capture::TwainModes modes = capture::twainModes(flags);
-  nativeTransfer_ = modes.nativeTransfer;
-  m_bSkipTwainInit = modes.skipInit;
-  m_bStandardTwain = modes.standardTwain;
-  buttonMode_ = modes.buttonMode;
-  bool result = false;
-  if (buttonMode_) {
-    cmbSources->hide();
-    ScannerButton->show();
+  if constexpr (ReaderEdition) {
+    return;  // the reader has no scanner detection
   } else {
-    ScannerButton->hide();
-    cmbSources->show();
-    cmbSources->clear();
-    QStringList names;
-    int selected = -1;
-    EnumWrapperSources(names, selected);
-    cmbSources->addItems(names);
-    cmbSources->setCurrentIndex(selected);
-    result = !names.isEmpty();
+    if (!scannersPending_) return;
+    scannersPending_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    g_bScannerPresent = DetectScanners();
+    SetCaption();
+    // The transfer mode the detection read from TwainFlags reaches the control.
+    if (m_bScannerOptionsLoaded) ApplyScannerOptions();
+    QApplication::restoreOverrideCursor();
   }
-  imaging::ImagingControl& control = *lMain_;
-  if (m_bSkipTwainInit) {
-    User::WriteLog(QStringLiteral("Bypassing Twain initialisation step 1"));
-    result = true;
-  } else {
-    User::WriteLog(QStringLiteral("Initialising scanner(s)..."));
-    User::SetProgState(2);
-    const bool raise = control.ImgRaiseErrors();
-    control.setImgRaiseErrors(false);
-    const bool present = control.ImgTwainPresent(this);
-    if (present) {
-      User::WriteLog(kSixBlanks + QStringLiteral("Twain is available: check twain source(s)..."));
-    } else {
-      User::WriteLog(
-          kSixBlanks +
-              QStringLiteral("Twain interface is NOT available (check for sources anyway)..."),
-          true, LOG_ERROR);
-    }
-    const int rc = std::int16_t(control.ImgTwainEnumSources(this));
-    if (rc == imaging::kTwainErrNoSourceManager || rc == imaging::kTwainErrFailure) {
-      result = false;
-    } else {
-      result = control.ImgTwainSourceCount() > 0;
-    }
-    if (rc > 0 && present) {
-      User::ShowWarning(User::ResString(rc),
-                        Lanuage::GetText(664, QStringLiteral("Twain error...")), rc);
-    } else if (rc > 0) {
-      User::WriteLog(kSixBlanks + QStringLiteral("Twain error: ") + User::ResString(rc), true,
-                     LOG_ERROR);
-    }
-    User::WriteLog(kSixBlanks + QString::number(control.ImgTwainSourceCount()) +
-                   QStringLiteral(" Twain source(s) found."));
-    User::WriteLog(kSixBlanks + QStringLiteral("Restore system error handling."), true, LOG_ERROR);
-    control.setImgRaiseErrors(raise);
-    User::SetProgState(0);
-  }
-  if (modes.safeMode) {
-    User::WriteLog(QStringLiteral("Bypassing Twain initialisation step 2"));
-    control.setImgTwainInitStep(0);
-  }
-  return result;
-}
-
-void dlgNewPic::EnumWrapperSources(QStringList& names, int& selected) {
-  User::SetProgState(3);
-  capture::trovtwnSources(names, selected);
-  User::SetProgState(0);
 }
 
 void dlgNewPic::SetCaption() {
@@ -208,6 +143,7 @@ bool dlgNewPic::SetScannerOptions(bool showUI, bool useADF, bool autoNumber, boo
 }
 
 bool dlgNewPic::CheckScanner() {
+  if constexpr (ReaderEdition) return true;  // no scanner is asked about
   if (lMain_->ImgTwainBits() >= 8 && lMain_->ImgTwainResolution() > 150) {
     bool rewrite = false;
     int hints = capture::showHintsByte(dword("ShowHints", 255), rewrite);

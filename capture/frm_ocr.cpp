@@ -179,10 +179,13 @@ void frmOcr::makeControls() {
   cbHelp->setText(QStringLiteral("Help"));
   cbHelp->setAutoDefault(false);
 
-  connect(cbOk, &QPushButton::clicked, this, &frmOcr::cbOk_Click);
+  // The reader never runs recognition: its OK and browse buttons do nothing.
+  if constexpr (!ReaderEdition) {
+    connect(cbOk, &QPushButton::clicked, this, &frmOcr::cbOk_Click);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmOcr::cmdBrowse_Click);
+  }
   connect(cbCancel, &QPushButton::clicked, this, &frmOcr::cbCancel_Click);
   connect(cbHelp, &QPushButton::clicked, this, &frmOcr::cbHelp_Click);
-  connect(cmdBrowse, &QPushButton::clicked, this, &frmOcr::cmdBrowse_Click);
   connect(chkExport, &QCheckBox::clicked, this, [this] { exportFollows(); });
 }
 
@@ -213,19 +216,6 @@ void frmOcr::StartOcrEngine(std::intptr_t mainWindow,
     if (barcodeEnabled) barcodeEnabled(ready && g_bOcrAvailable);
     if (setCaption) setCaption();
   });
-}
-
-bool frmOcr::ApplyOcr(bool bSelection, bool bShowResult) {
-  capture::waitForOcrEngine();
-  capture::OcrRunOptions run;
-  run.unprocessedOnly = chkUnprocessedOnly->isChecked();
-  run.exportFolder = txtExpFolder->text();
-  templates_.selected = cmbTemplates->currentIndex();
-  driver.ApplyOcr(bSelection, bShowResult, run, templates_);
-  if (templates_.selected >= 0 && templates_.selected < cmbTemplates->count()) {
-    cmbTemplates->setCurrentIndex(templates_.selected);
-  }
-  return true;
 }
 
 void frmOcr::SetState(bool bScanSession, bool bMultiSelection, bool bSelection, std::uint8_t nState,
@@ -329,13 +319,6 @@ bool frmOcr::TPGSetTemplate(const QString& name, QComboBox* list) {
   return found.found;
 }
 
-void frmOcr::cbOk_Click() {
-  options_ = readOptions();
-  capture::acceptOcrOptions(options_, cmbTemplates->currentIndex(), cmbTemplates->currentText());
-  m_bOk = options_.ok;
-  hide();
-}
-
 void frmOcr::cbCancel_Click() { reject(); }
 
 void frmOcr::reject() {
@@ -344,12 +327,6 @@ void frmOcr::reject() {
 }
 
 void frmOcr::cbHelp_Click() { AppHelp::ShowHelp(this, m_sHelpTopic); }
-
-void frmOcr::cmdBrowse_Click() {
-  const QString folder =
-      SysOperations::BrowseForFolder(this, T(765, "Select location...")).trimmed();
-  if (!folder.isEmpty()) txtExpFolder->setText(folder);
-}
 
 void frmOcr::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {

@@ -401,14 +401,17 @@ void MainCapture::storePage() {
 }
 
 void MainCapture::DoImport() {
-  if constexpr (ReaderEdition) return;  // the reader imports nothing
-  if (hooks_.occupied && hooks_.occupied()) return;
-  if (hooks_.setOccupied) hooks_.setOccupied(true, true);
-  const qint32 id = dialog_.ImportDocuments();
-  if (hooks_.deInitViewer) hooks_.deInitViewer();
-  if (hooks_.foldersLoad) hooks_.foldersLoad(parent(), id > 0 ? id : 0, true, false);
-  if (hooks_.setOccupied) hooks_.setOccupied(false, true);
-  if (hooks_.refreshTree) hooks_.refreshTree();
+  if constexpr (ReaderEdition) {
+    return;  // the reader imports nothing, and has no import routine
+  } else {
+    if (hooks_.occupied && hooks_.occupied()) return;
+    if (hooks_.setOccupied) hooks_.setOccupied(true, true);
+    const qint32 id = dialog_.ImportDocuments();
+    if (hooks_.deInitViewer) hooks_.deInitViewer();
+    if (hooks_.foldersLoad) hooks_.foldersLoad(parent(), id > 0 ? id : 0, true, false);
+    if (hooks_.setOccupied) hooks_.setOccupied(false, true);
+    if (hooks_.refreshTree) hooks_.refreshTree();
+  }
 }
 
 }  // namespace capture

@@ -183,7 +183,8 @@ void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collecti
     ids = singleOcrIds(db(), *item, page);
   }
   for (qint32 id : ids) ocr.ProcessAfterScan(id);
-  ocr.ApplyOcr(region, ocrSetting("AutoOpenDoc", 1) != 0 && !collection);
+  // The run itself is the main program's alone.
+  if constexpr (!ReaderEdition) ocr.ApplyOcr(region, ocrSetting("AutoOpenDoc", 1) != 0 && !collection);
 }
 
 void OcrCommands::finish(bool confirmed, bool collection, const QString& liKey) {

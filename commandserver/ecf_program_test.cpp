@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -267,6 +268,90 @@ TEST(EcfProgram, SearchCommands) {
   EXPECT_TRUE(log.contains("ECF: Simple Search query.")) << log.toStdString();
   EXPECT_TRUE(log.contains("1 matching items.")) << log.toStdString();
   EXPECT_FALSE(log.contains("Error executing search query")) << log.toStdString();
+}
+
+// Without a database the reader answers as the main program does, except
+// ACCESSTYPE (2 against 1); every id the reader leaves out, with or without
+// arguments, and every unknown id is 13. Neither stand-in library is ever
+// mapped into the reader, and QUIT ends it.
+TEST(EcfProgram, ReaderTableWithoutADatabase) {
+  std::vector<ecftest::Exchange> unknown;
+  for (const int id : {0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999}) {
+    unknown.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
+  }
+  std::vector<ecftest::Exchange> removed;
+  for (const int id : {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
+                       40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72}) {
+    removed.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
+    removed.push_back({"[" + std::to_string(id) + "](1)(\\A\\..\\B)(\"x\")", "<ERR>13"});
+  }
+  for (const char* program : {"sortavo_main", "sortavo_reader"}) {
+    SCOPED_TRACE(program);
+    const bool reader = QString::fromLatin1(program) == "sortavo_reader";
+    Program running({"-ecf", "-hidden"}, program);
+    ASSERT_TRUE(running.log().contains("ECF: Initialized: listening..."));
+    auto client = connected();
+    expectReplies(*client, {{"[60]", reader ? "<NUM>2" : "<NUM>1"}});
+    expectReplies(*client, unknown);
+    if (reader) expectReplies(*client, removed);
+    const QByteArray maps =
+        readAll(QStringLiteral("/proc/%1/maps").arg(running.process().processId()));
+    ASSERT_FALSE(maps.isEmpty());
+    if (reader) {
+      EXPECT_FALSE(maps.contains("libtrovtwn"));
+      EXPECT_FALSE(maps.contains("libtrovocr3"));
+    }
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    EXPECT_TRUE(running.process().waitForFinished(20000));
+  }
+}
+
+// With an archive open the reader answers 9 to every id it leaves out, with
+// or without arguments, and to every unknown id; none of them changes a byte
+// of the archive's folder.
+TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
+  const QString dir = testsupport::makeScratchDir("ecfreaderdb");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  {
+    Program program;
+    auto client = connected();
+    expectReplies(*client, {{"[8](" + db + ")", "<BOOL>1"},
+                            {"[11](\\Inbox\\2024)", "<NUM>2"}});
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(program.process().waitForFinished(20000));
+  }
+  QMap<QString, QByteArray> before;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    before[name] = readAll(dir + "/" + name);
+  ASSERT_FALSE(before.isEmpty());
+
+  std::vector<ecftest::Exchange> table = {{"[9](" + db + ")", "<BOOL>1"}, {"[60]", "<NUM>2"}};
+  for (const int id : {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
+                       40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72}) {
+    table.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
+    table.push_back({"[" + std::to_string(id) + "](1)(2)(" + db + ")", "<ERR>9"});
+  }
+  for (const int id : {0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999}) {
+    table.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
+  }
+  {
+    Program reader({"-ecf", "-hidden"}, "sortavo_reader");
+    ASSERT_TRUE(reader.log().contains("ECF: Initialized: listening..."));
+    auto client = connected();
+    expectReplies(*client, table);
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(reader.process().waitForFinished(20000));
+  }
+  QMap<QString, QByteArray> after;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    after[name] = readAll(dir + "/" + name);
+  EXPECT_EQ(after.keys(), before.keys());
+  for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString();
+  }
 }
 
 }  // namespace

@@ -104,10 +104,4 @@ bool IsValidYMD(const QString& text) {
   return year > 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-QString FormatYearMonth(const QDate& shown) {
-  return QStringLiteral("%1 %2")
-      .arg(shown.year(), 4, 10, QChar('0'))
-      .arg(shown.month(), 2, 10, QChar('0'));
-}
-
 }  // namespace CustomDate

@@ -86,8 +86,6 @@ bool LookupUserFormat(QString& extension, QString& letter) {
   return LookupUserFormatIn(UserFormatsFile(), extension, letter);
 }
 
-QString GetUserFormatFilter() { return GetUserFormatFilterIn(UserFormatsFile()); }
-
 bool LookupUserFormatIn(const QString& file, QString& extension, QString& letter) {
   extension = extension.toLower().trimmed();
   const bool byExtension = !extension.isEmpty();

@@ -1,5 +1,7 @@
 #include "shell/capture_wiring.h"
 
+#include "reader/reader_edition.h"
+
 #include <QComboBox>
 #include <QTreeWidget>
 
@@ -55,7 +57,8 @@ std::unique_ptr<capture::MainCapture> WireCapture(frmMain& main, dlgNewPic& dial
     frmOcr* form = ocr ? ocr() : nullptr;
     if (!form || ids.isEmpty()) return;
     for (qint32 id : ids) form->ProcessAfterScan(id);
-    form->ApplyOcr(false, false);
+    // The reader recognises nothing: the run is the main program's alone.
+    if constexpr (!ReaderEdition) form->ApplyOcr(false, false);
   };
   dialog.SetHooks(hooks);
   auto part = std::make_unique<capture::MainCapture>(dialog, hooks);

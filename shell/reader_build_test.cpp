@@ -57,6 +57,16 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "shell::TreeDrag::eventFilter(",  // the tree's and the lists' drag handlers
       "shell::TreeDrag::TreeDrag(",
       "frmMain::makeTreeDrag()",
+      // import, scanner detection and the recognition run
+      "dlgNewPic::ImportDocuments()",
+      "dlgNewPic::ImportFiles(",
+      "dlgNewPic::DetectScanners()",
+      "dlgNewPic::EnumWrapperSources(",
+      "User::GetUserFormatFilter()",
+      "frmOcr::ApplyOcr(",
+      "frmOcr::cbOk_Click()",
+      "frmOcr::cmdBrowse_Click()",
+      "capture::OcrDriver::ApplyOcr(",
   };
   for (const char* name : leftOut) {
     SCOPED_TRACE(name);
@@ -64,8 +74,14 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
     EXPECT_FALSE(defines(reader, name));
     EXPECT_FALSE(reader.contains(name));
   }
+  // Unused by either program, and never to reach the reader.
+  for (const char* name : {"CustomDate::FormatYearMonth("}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(reader.contains(name));
+  }
   // Both have the routines the reader replaces, under the same names.
-  for (const char* name : {"User::CompactRepairDatabases(short)", "frmMain::frmMain("}) {
+  for (const char* name : {"User::CompactRepairDatabases(short)", "frmMain::frmMain(",
+                           "dlgNewPic::CheckScanner()", "frmOcr::InitialiseOcrEngine("}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(defines(main, name));
     EXPECT_TRUE(defines(reader, name));

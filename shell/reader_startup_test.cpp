@@ -12,6 +12,12 @@
 #include "database/state/database_globals.h"
 #include "foundations/registry.h"
 #include "reader/reader_edition.h"
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+
+#include "search/dlg_search.h"
 #include "shell/caption.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
@@ -71,6 +77,17 @@ TEST(ReaderStartUp, FirstActivationOpensWithoutCheck) {
     EXPECT_EQ(calls, QStringList{exists ? "open" : "open command"});
     EXPECT_TRUE(main.windowTitle().contains("[VIEWER] "));
     EXPECT_FALSE(main.Folders().lvFolders->dragEnabled());
+    // The contents criteria are always there: the text the main program
+    // recognised is searched without an engine of the reader's own.
+    ASSERT_NE(startup.Search(), nullptr);
+    dlgSearch& search = *startup.Search();
+    for (QWidget* w : {static_cast<QWidget*>(search.frameContents),
+                       static_cast<QWidget*>(search.lblContents),
+                       static_cast<QWidget*>(search.txtOcr),
+                       static_cast<QWidget*>(search.txtBarcode),
+                       static_cast<QWidget*>(search.lblBarcode)}) {
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
   }
   shell::Hooks() = {};
   shell::CloseMessageWindow();
