@@ -167,7 +167,9 @@ class ReaderReadOnly : public ::testing::Test {
   // list's own item access stays in here).
   void showRow(std::int64_t folderId, int row) {
     folders::MainFolders& f = window_->Folders();
-    f.FoldersLoad(static_cast<std::int32_t>(folderId), 0, false, false);
+    // With the documents tab: a search command before may have left the
+    // results on show.
+    f.FoldersLoad(static_cast<std::int32_t>(folderId), 0, true, false);
     folders::ListView* list = f.lvFolders;
     if (row < list->topLevelItemCount()) {
       folders::ListRow* item = list->topLevelItem(row);
