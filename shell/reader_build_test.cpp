@@ -67,6 +67,12 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "frmOcr::cbOk_Click()",
       "frmOcr::cmdBrowse_Click()",
       "capture::OcrDriver::ApplyOcr(",
+      // the command server's scan, import and recognition commands
+      "ECF::InstallCaptureCommands()",
+      "ECF::ScanWithInfo(",
+      "ECF::ImportFile(",
+      "ECF::ApplyOcr(",
+      "ECF::AcquireText(",
   };
   for (const char* name : leftOut) {
     SCOPED_TRACE(name);
