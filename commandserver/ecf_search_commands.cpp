@@ -23,23 +23,6 @@ bool isCalendarDay(const QString& ymd) {
          QDate(ymd.left(4).toInt(), ymd.mid(4, 2).toInt(), ymd.mid(6, 2).toInt()).isValid();
 }
 
-// The busy state for one command, released however the command ends.
-class BusyCommand {
- public:
-  explicit BusyCommand(QWidget* window) : window_(window) { shell::SetOccupied(window, true, true); }
-  ~BusyCommand() { release(); }
-  BusyCommand(const BusyCommand&) = delete;
-  BusyCommand& operator=(const BusyCommand&) = delete;
-  void release() {
-    if (!held_) return;
-    held_ = false;
-    shell::SetOccupied(window_, false, true);
-  }
-
- private:
-  QPointer<QWidget> window_;
-  bool held_ = true;
-};
 
 }  // namespace
 
@@ -60,7 +43,7 @@ EcfResult SetSearchDates(const QString& first, const QString& last) {
 EcfResult SimpleSearch(const QString& text, bool silent, const SearchCommandHooks& hooks) {
   QPointer<dlgSearch> dialog;
   {
-    BusyCommand busy(hooks.mainWindow);
+    shell::BusyScope busy(hooks.mainWindow);
     dialog = hooks.loadDialog ? hooks.loadDialog() : nullptr;
     if (!dialog) return ECF_OK;
     User::WriteLog(Lanuage::FormatText(QStringLiteral("ECF: Simple Search query.")), true, LOG_NOTICE);

@@ -11,28 +11,6 @@
 
 namespace search {
 
-namespace {
-
-// The busy state from here to the end of the scope, however it is left.
-class Busy {
- public:
-  explicit Busy(QWidget* window) : window_(window) { shell::SetOccupied(window, true, true); }
-  ~Busy() { release(); }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-  void release() {
-    if (!held_) return;
-    held_ = false;
-    shell::SetOccupied(window_, false, true);
-  }
-
- private:
-  QPointer<QWidget> window_;
-  bool held_ = true;
-};
-
-}  // namespace
-
 folders::ListRow* FirstListEntry(folders::ListView* list) {
   return list && list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
 }
@@ -77,7 +55,7 @@ void SearchDocuments(QWidget* mainWindow, const std::function<dlgSearch*()>& dia
   int mode = 0;
   QPointer<folders::MainFolders> part;
   {
-    Busy busy(mainWindow);
+    shell::BusyScope busy(mainWindow);
     QPointer<dlgSearch> d(dialog ? dialog() : nullptr);
     if (!d) return;
     part = d->mainFolders;

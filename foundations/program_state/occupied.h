@@ -5,7 +5,8 @@
 // owns, so progress windows and questions stay usable while busy.
 // User-interface thread only.
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 // True while a long operation runs; one flag, not a counter.
 extern bool g_bOccupied;
@@ -27,5 +28,18 @@ bool IsMainWindowEnabled(const QWidget* mainWindow);
 
 // The main window's pointer: busy with an arrow, or the default.
 void SetBusyPointer(QWidget* mainWindow, bool busy);
+
+// The busy state with focus from here to the end of the scope, however it
+// is left. A window gone meanwhile: only the flag is cleared.
+class BusyScope {
+ public:
+  explicit BusyScope(QWidget* window) : window_(window) { SetOccupied(window, true, true); }
+  ~BusyScope() { SetOccupied(window_, false, true); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+};
 
 }  // namespace shell
