@@ -75,7 +75,12 @@ void MergeCommands::miMerge_Click(int tag) {
       std::int32_t parent = hooks_.currentFolder ? hooks_.currentFolder() : 0;
       id = InitMerge(parent);
       if (gone()) return;
-      if (id > 0 && hooks_.editDocInfo) hooks_.editDocInfo(id);
+      // Called through a copy: the dialog may take this object, and the hook
+      // with it, before the call returns.
+      if (id > 0 && hooks_.editDocInfo) {
+        const auto editDocInfo = hooks_.editDocInfo;
+        editDocInfo(id);
+      }
       if (gone()) return;
     } else if (tag == 2) {
       const QList<MergeListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MergeListItem>();
