@@ -195,6 +195,24 @@ void MainLayout::DrawSplitterBar(QWidget* bar) {
 }
 
 bool MainLayout::eventFilter(QObject* watched, QEvent* event) {
+  if (pendingOuter_ && watched == w_.window && w_.window != nullptr) {
+    const auto type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
+      const QSize extra = frameExtra(w_.window);
+      if (!extra.isNull()) {
+        const QSize outer = *pendingOuter_;
+        pendingOuter_.reset();
+        w_.window->removeEventFilter(this);
+        // A size set meanwhile by someone else (the first start's widening,
+        // the user) stands.
+        if (w_.window->size() == pendingClient_ && !w_.window->isMaximized() &&
+            !w_.window->isFullScreen())
+          w_.window->resize(std::max(1, outer.width() - extra.width()),
+                            std::max(1, outer.height() - extra.height()));
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
   const bool isV = watched == w_.imgSplitterV && w_.imgSplitterV != nullptr;
   const bool isH = watched == w_.imgSplitterH && w_.imgSplitterH != nullptr;
   if (!isV && !isH) return QObject::eventFilter(watched, event);
@@ -274,9 +292,18 @@ void MainLayout::LoadGeometry() {
     const QSize extra = frameExtra(w_.window);
     w_.window->move(static_cast<int>(std::lround(loaded.Window->Left / m.px)),
                     static_cast<int>(std::lround(loaded.Window->Top / m.py)));
-    w_.window->resize(
-        std::max(1, static_cast<int>(std::lround(loaded.Window->Width / m.px)) - extra.width()),
-        std::max(1, static_cast<int>(std::lround(loaded.Window->Height / m.py)) - extra.height()));
+    const QSize outer(static_cast<int>(std::lround(loaded.Window->Width / m.px)),
+                      static_cast<int>(std::lround(loaded.Window->Height / m.py)));
+    w_.window->resize(std::max(1, outer.width() - extra.width()),
+                      std::max(1, outer.height() - extra.height()));
+    // The size saved is the outer one; before the window manager has framed
+    // the window its frame is unknown, so the outer size is set again once
+    // the frame is there (else each start would add the frame once more).
+    if (extra.isNull() && !w_.window->isVisible()) {
+      pendingOuter_ = outer;
+      pendingClient_ = w_.window->size();
+      w_.window->installEventFilter(this);
+    }
   }
   Qt::WindowStates next = w_.window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
   if (loaded.Maximise) next |= Qt::WindowMaximized;

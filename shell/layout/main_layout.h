@@ -109,6 +109,10 @@ class MainLayout : public QObject {
   PaneRects panes_;
   bool dragV_ = false;
   bool dragH_ = false;
+  // The outer size a restore asked for before the window had its frame, and
+  // the size it gave the window meanwhile.
+  std::optional<QSize> pendingOuter_;
+  QSize pendingClient_;
 };
 
 }  // namespace shell
