@@ -1,5 +1,6 @@
 #include "folders/folder_paths.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "folders/folder_ancestry.h"
@@ -110,18 +111,32 @@ bool TreeIDIsParent(dao::Database& db, std::int32_t ParentId, std::int32_t Child
   return GetFolderAncestry(db, ChildID, false).ids.contains(ParentId);
 }
 
-QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPump& pump) {
+SubFolderStatement SubFolderWalk(std::int32_t Id) {
+  // One recursive statement instead of one query per folder. Only ID, Parent
+  // and IsFolder are read, all ahead of the memo columns, so no row's long
+  // text is touched. UNION keeps each (ID, Parent) once: a cyclic tree ends.
+  static const QString kStep = QStringLiteral(
+      " UNION SELECT f.ID, f.Parent FROM Folders AS f JOIN Below AS b ON f.Parent = b.ID"
+      " WHERE f.IsFolder) SELECT ID, Parent FROM Below");
+  if (Id == 0)
+    return {QStringLiteral("WITH RECURSIVE Below(ID, Parent) AS (SELECT ID, Parent FROM Folders"
+                           " WHERE Parent IS NULL AND IsFolder") + kStep,
+            {}};
+  return {QStringLiteral("WITH RECURSIVE Below(ID, Parent) AS (SELECT ID, Parent FROM Folders"
+                         " WHERE Parent = ?1 AND IsFolder") + kStep,
+          {Id}};
+}
+
+QList<std::int32_t> OrderSubFolders(std::int32_t Id, const QList<FolderLink>& rows,
+                                    const PathPump& pump) {
+  QHash<std::int32_t, QList<std::int32_t>> kids;
+  for (const FolderLink& row : rows) kids[row.second].append(row.first);
   QList<std::int32_t> ids{0};
+  ids.reserve(rows.size() + 1);
   QSet<std::int32_t> seen{Id};
   auto children = [&](std::int32_t parent) {
     QList<std::int32_t> found;
-    dao::Recordset rs =
-        parent == 0
-            ? db.openForwardOnly(QStringLiteral("SELECT ID FROM Folders WHERE Parent IS NULL AND IsFolder"))
-            : db.openForwardOnly(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND IsFolder"),
-                               {parent});
-    for (; !rs.eof(); rs.moveNext()) {
-      const std::int32_t c = rs.value(QStringLiteral("ID")).toInt();
+    for (std::int32_t c : kids.value(parent)) {
       if (seen.contains(c)) continue;
       seen.insert(c);
       found.append(c);
@@ -133,30 +148,39 @@ QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPum
     QList<std::int32_t> kids;
     qsizetype next = 0;
   };
-  try {
-    QList<Frame> stack;
-    stack.append({children(Id), 0});
-    for (std::int32_t c : stack.last().kids) {
-      ids.append(c);
+  QList<Frame> stack;
+  stack.append({children(Id), 0});
+  for (std::int32_t c : stack.last().kids) {
+    ids.append(c);
+    if (pump) pump();
+  }
+  while (!stack.isEmpty()) {
+    Frame& top = stack.last();
+    if (top.next >= top.kids.size()) {
+      stack.removeLast();
+      continue;
+    }
+    const std::int32_t c = top.kids.at(top.next++);
+    Frame frame{children(c), 0};
+    for (std::int32_t k : frame.kids) {
+      ids.append(k);
       if (pump) pump();
     }
-    while (!stack.isEmpty()) {
-      Frame& top = stack.last();
-      if (top.next >= top.kids.size()) {
-        stack.removeLast();
-        continue;
-      }
-      const std::int32_t c = top.kids.at(top.next++);
-      Frame frame{children(c), 0};
-      for (std::int32_t k : frame.kids) {
-        ids.append(k);
-        if (pump) pump();
-      }
-      stack.append(std::move(frame));
-    }
-  } catch (const dao::DaoError&) {
+    stack.append(std::move(frame));
   }
   return ids;
+}
+
+QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPump& pump) {
+  QList<FolderLink> rows;
+  try {
+    const SubFolderStatement walk = SubFolderWalk(Id);
+    dao::Recordset rs = db.openForwardOnly(walk.sql, walk.values);
+    const dao::Field id = rs.field(0), parent = rs.field(1);
+    for (; !rs.eof(); rs.moveNext()) rows.append({id.value().toInt(), parent.value().toInt()});
+  } catch (const dao::DaoError&) {
+  }
+  return OrderSubFolders(Id, rows, pump);
 }
 
 }  // namespace folders

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace dao {
 class Database;
@@ -63,5 +65,18 @@ bool TreeIDIsParent(dao::Database& db, std::int32_t ParentId, std::int32_t Child
 // folder met before is not walked again. pump, when given, runs after each
 // id. Database errors end the walk with what was gathered.
 QList<std::int32_t> SubFolders(dao::Database& db, std::int32_t Id, const PathPump& pump = {});
+
+// SubFolders in its two steps. The statement yields the ID and Parent of
+// every folder below Id (top-level folders for Id 0: their Parent reads Null)
+// in one read over the Parent index; the order then makes SubFolders' list of
+// those rows, each parent's subfolders in the order the rows came.
+struct SubFolderStatement {
+  QString sql;
+  QVariantList values;
+};
+SubFolderStatement SubFolderWalk(std::int32_t Id);
+using FolderLink = std::pair<std::int32_t, std::int32_t>;  // ID, Parent (0 for Null)
+QList<std::int32_t> OrderSubFolders(std::int32_t Id, const QList<FolderLink>& rows,
+                                    const PathPump& pump = {});
 
 }  // namespace folders

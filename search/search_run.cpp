@@ -18,11 +18,30 @@ namespace search {
 namespace {
 
 int g_pumpInterval = 20;
+std::chrono::nanoseconds* g_fillClock = nullptr;
+
+// Adds the time of its scope to the fill clock, when one is set.
+class FillTime {
+ public:
+  FillTime() : clock_(g_fillClock) {
+    if (clock_) start_ = std::chrono::steady_clock::now();
+  }
+  ~FillTime() {
+    if (clock_) *clock_ += std::chrono::steady_clock::now() - start_;
+  }
+  FillTime(const FillTime&) = delete;
+  FillTime& operator=(const FillTime&) = delete;
+
+ private:
+  std::chrono::nanoseconds* clock_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace
 
 void SearchRun::SetPumpInterval(int ms) { g_pumpInterval = ms < 0 ? 0 : ms; }
 int SearchRun::PumpInterval() { return g_pumpInterval; }
+void SearchRun::SetFillClock(std::chrono::nanoseconds* clock) { g_fillClock = clock; }
 
 SearchRun::SearchRun(dlgSearch* dialog, dao::Database* db, bool foldersOnly)
     : dialog_(dialog), db_(db), foldersOnly_(foldersOnly) {}
@@ -49,6 +68,7 @@ void SearchRun::Start() {
     list_ = list;
     list->setUpdatesEnabled(false);
     locked_ = true;
+    const FillTime fill;
     folders::ClearSearchResults(list);
   }
   dialog_->PlayAnimation();
@@ -138,6 +158,7 @@ QString SearchRun::location(const HitEntry& entry, bool& goOn) {
 
 void SearchRun::KnowFolders(const QList<std::int32_t>& ids) {
   if (!db_) return;
+  const FillTime fill;
   QList<std::int32_t> unknown;
   for (std::int32_t id : ids)
     if (!folderRows_.contains(id)) unknown << id;
@@ -168,6 +189,7 @@ QString SearchRun::multiPageName(std::int32_t headId) {
 
 bool SearchRun::AddHit(const HitRow& row) {
   if (!running_) return false;
+  const FillTime fill;
   if (IsFolderRow(row))
     ++folders_;
   else
@@ -205,6 +227,7 @@ QString SearchRun::Summary() const { return SearchSummary(documents_, folders_, 
 
 void SearchRun::End(bool stopAnimation) {
   if (!running_) return;
+  const FillTime fill;
   running_ = false;
   if (!dialog_) {
     unlock();

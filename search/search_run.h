@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -87,6 +88,12 @@ class SearchRun {
   // after every row. The stop flag is read after every row either way.
   static void SetPumpInterval(int ms);
   static int PumpInterval();
+
+  // For measuring the search apart from the list: while a clock is set,
+  // every run adds to it the time spent on the result list (emptying it,
+  // the entries with their locations and names, the end's sort and tab).
+  // Null (the default) reads no clock at all.
+  static void SetFillClock(std::chrono::nanoseconds* clock);
 
  private:
   QString location(const HitEntry& entry, bool& goOn);

@@ -27,9 +27,11 @@
 #include <QTemporaryDir>
 #include "folders/list_view.h"
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -37,6 +39,8 @@
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
 #include "platform/dao/database.h"
+#include "platform/dao/dutch_collation.h"
+#include "platform/dao/jet_like.h"
 #include "search/dlg_search.h"
 #include "search/search_query.h"
 #include "search/search_run.h"
@@ -130,42 +134,123 @@ struct Window {
   int hits() const { return part.lvSearchResults->topLevelItemCount(); }
 };
 
-// The same statement and values, every row read, nothing listed.
-double plainAdvanced(dao::Database& db, const search::SearchCriteria& c, std::int32_t folder,
-                     const QList<std::int32_t>& sub, int& rows) {
-  return millis([&] {
-    rows = 0;
-    const search::SearchQuery q = search::BuildSearchQuery(c);
-    for (const auto& batch : search::ParentBatches(c.thisFolder, folder, sub)) {
-      const search::SqlPart s = search::BatchStatement(q, batch);
-      dao::Recordset rs = db.openForwardOnly(s.sql, s.values);
-      for (; !rs.eof(); rs.moveNext()) {
-        if (q.withContent &&
-            !search::MatchBarcode(rs.value(QStringLiteral("Notes")).toString(), c.barcode) &&
-            !search::MatchBarcode(rs.value(QStringLiteral("Content")).toString(), c.barcode))
-          continue;
-        rs.value(QStringLiteral("Name"));
-        ++rows;
+// A plain SQLite connection on the same file with the layer's like() and
+// collation: the same SQL and values do the same work, minus the layer.
+class Plain {
+ public:
+  explicit Plain(const QString& path) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        dao::detail::registerDutchCollation(db_) != SQLITE_OK ||
+        dao::detail::registerJetLike(db_) != SQLITE_OK)
+      throw std::runtime_error("plain SQLite cannot open the archive");
+  }
+  ~Plain() { sqlite3_close(db_); }
+  Plain(const Plain&) = delete;
+  Plain& operator=(const Plain&) = delete;
+
+  // Prepares sql once per call, binds values (ids as integers, the rest as
+  // UTF-8 text) and hands every row to `row`.
+  void run(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    for (int i = 0; i < values.size(); ++i) {
+      const QVariant& v = values[i];
+      if (v.isNull()) {
+        sqlite3_bind_null(st, i + 1);
+      } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+        sqlite3_bind_int64(st, i + 1, v.toLongLong());
+      } else {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
       }
     }
-  });
+    while (sqlite3_step(st) == SQLITE_ROW) row(st);
+    sqlite3_finalize(st);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Every column of the current row read as a program reads it: numbers as
+// numbers, texts as their UTF-8 bytes.
+void readColumns(sqlite3_stmt* st) {
+  for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+    if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+      sqlite3_column_bytes(st, i), sqlite3_column_text(st, i);
+    else
+      sqlite3_column_int64(st, i);
+  }
 }
 
-double plainSimple(dao::Database& db, const QString& terms, int& rows) {
-  return millis([&] {
-    rows = 0;
-    QStringList must, mustNot;
-    search::ParseSimpleSearch(terms, must, mustNot);
-    static const char* const kNames[] = {"Name", "Word1", "Word2", "Word3", "Word4",
-                                         "Word5", "Notes", "Content", "Postal"};
-    dao::Recordset rs = db.openForwardOnly(QStringLiteral("SELECT * FROM Folders ORDER BY IsFolder, Name"));
-    for (; !rs.eof(); rs.moveNext()) {
-      search::SimpleFields f;
-      for (std::size_t i = 0; i < f.size(); ++i) f[i] = rs.value(QString::fromLatin1(kNames[i])).toString();
-      if (search::MatchesTerms(f, must, mustNot)) ++rows;
-    }
-  });
+QString columnText(sqlite3_stmt* st, int i) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
 }
+
+// The folders below `folder` by the walk's own statement, in the walk's order.
+QList<std::int32_t> plainWalk(Plain& plain, std::int32_t folder) {
+  QList<std::pair<std::int32_t, std::int32_t>> pairs;
+  plain.run(folders::SubFolderWalk(folder).sql, folders::SubFolderWalk(folder).values, [&](sqlite3_stmt* st) {
+    pairs.append({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)});
+  });
+  return folders::OrderSubFolders(folder, pairs);
+}
+
+// The search's own statements and values (the subtree walk too), every row
+// read, the barcode re-checked; nothing listed.
+int plainAdvanced(Plain& plain, const search::SearchCriteria& c, std::int32_t folder) {
+  int rows = 0;
+  QList<std::int32_t> sub;
+  if (c.thisFolder && folder != 0) sub = plainWalk(plain, folder);
+  const search::SearchQuery q = search::BuildSearchQuery(c);
+  for (const auto& batch : search::ParentBatches(c.thisFolder, folder, sub)) {
+    const search::SqlPart s = search::BatchStatement(q, batch);
+    plain.run(s.sql, s.values, [&](sqlite3_stmt* st) {
+      readColumns(st);
+      // Notes is the fifth column, Content the ninth.
+      if (q.withContent && !search::MatchBarcode(columnText(st, 4), c.barcode) &&
+          !search::MatchBarcode(columnText(st, 8), c.barcode))
+        return;
+      ++rows;
+    });
+  }
+  return rows;
+}
+
+int plainSimple(Plain& plain, const QString& terms) {
+  int rows = 0;
+  QStringList must, mustNot;
+  if (!search::ParseSimpleSearch(terms, must, mustNot))
+    search::ParseSimpleSearch(QString(terms).remove(QLatin1Char('"')), must, mustNot);
+  static const char* const kNames[] = {"Name", "Word1", "Word2", "Word3", "Word4",
+                                       "Word5", "Notes", "Content", "Postal"};
+  std::array<int, 9> at{};
+  bool resolved = false;
+  plain.run(QStringLiteral("SELECT * FROM Folders ORDER BY IsFolder, Name"), {}, [&](sqlite3_stmt* st) {
+    if (!resolved) {
+      for (std::size_t i = 0; i < at.size(); ++i)
+        for (int k = 0; k < sqlite3_column_count(st); ++k)
+          if (qstricmp(sqlite3_column_name(st, k), kNames[i]) == 0) at[i] = k;
+      resolved = true;
+    }
+    readColumns(st);
+    search::SimpleFields f;
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = columnText(st, at[i]);
+    if (search::MatchesTerms(f, must, mustNot)) ++rows;
+  });
+  return rows;
+}
+
+// Best of kRounds, ours and plain taking turns, so neither pays alone for a
+// cold cache or a busy moment of the machine.
+constexpr int kRounds = 3;
+
+struct Timing {
+  double search = 1e12, fill = 1e12, plain = 1e12;
+};
 
 // The text clauses alone (no dates, no order), through the layer's like()
 // and through SQLite's own LIKE with the pattern turned into % and _.
@@ -205,10 +290,24 @@ void likeRatio(const char* name, dao::Database& db, const QString& path,
               plainRows, layer, builtIn, layer / builtIn);
 }
 
-void report(const char* name, int hits, double ours, double plain) {
-  std::printf("search %s: hits %d, %.1f ms, plain %.1f ms, ratio: %.2f\n", name, hits, ours, plain,
-              ours / plain);
+// The search alone (statements, rows read, matching) against plain; the
+// list's fill on its own line.
+void report(const char* name, int hits, const Timing& t) {
+  std::printf("search %s: hits %d, %.1f ms, plain %.1f ms, ratio: %.2f\n", name, hits, t.search,
+              t.plain, t.search / t.plain);
+  std::printf("  fill %s: %d entries, %.1f ms\n", name, hits, t.fill);
   std::fflush(stdout);
+}
+
+// Runs ours through the dialog with the fill clock set.
+void timeOurs(Timing& t, const std::function<void()>& search) {
+  std::chrono::nanoseconds fill{0};
+  search::SearchRun::SetFillClock(&fill);
+  const double total = millis(search);
+  search::SearchRun::SetFillClock(nullptr);
+  const double fillMs = std::chrono::duration<double, std::milli>(fill).count();
+  t.search = std::min(t.search, total - fillMs);
+  t.fill = std::min(t.fill, fillMs);
 }
 
 // The value after a flag, or a null string.
@@ -324,27 +423,47 @@ int main(int argc, char** argv) {
       if (fillFromArgs(args, w.dialog) || simple.isNull())
         cases << Case{"archive", [&args](dlgSearch& d) { fillFromArgs(args, d); }};
     }
-    const QList<std::int32_t> sub = folders::SubFolders(g_dbMain, area);
     w.part.FoldersLoad(area, 0, false, false);
+    Plain plain(path);
+    {
+      // The walk below the folder on its own: through the layer against the
+      // same statement read plainly.
+      double walk = 1e12, plainWalkMs = 1e12;
+      qsizetype n = 0, plainN = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        walk = std::min(walk, millis([&] { n = folders::SubFolders(g_dbMain, area).size() - 1; }));
+        plainWalkMs = std::min(plainWalkMs, millis([&] { plainN = plainWalk(plain, area).size() - 1; }));
+      }
+      std::printf("walk below folder %d: %lld folders, %.1f ms, plain %.1f ms (%lld), ratio: %.2f\n", area,
+                  static_cast<long long>(n), walk, plainWalkMs, static_cast<long long>(plainN),
+                  walk / plainWalkMs);
+    }
     for (const Case& c : cases) {
-      w.clear();
-      c.set(w.dialog);
-      const double ours = millis([&] { w.dialog.Search(); });
+      Timing t;
       int rows = 0;
-      const double plain = plainAdvanced(g_dbMain, w.dialog.Criteria(), area, sub, rows);
+      for (int round = 0; round < kRounds; ++round) {
+        w.clear();
+        c.set(w.dialog);
+        timeOurs(t, [&] { w.dialog.Search(); });
+        t.plain = std::min(t.plain, millis([&] { rows = plainAdvanced(plain, w.dialog.Criteria(), area); }));
+      }
       const QByteArray name = c.name.toUtf8();
-      report(name.constData(), w.hits(), ours, plain);
+      report(name.constData(), w.hits(), t);
       if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
       likeRatio(name.constData(), g_dbMain, path, w.dialog.Criteria());
     }
     if (!simple.isNull()) {
       w.dialog.txtSimpleSearch->setText(simple);
-      const double ours = millis([&] { w.dialog.SimpleSearch(); });
+      Timing t;
       int rows = 0;
-      const double plain = plainSimple(g_dbMain, w.dialog.txtSimpleSearch->text(), rows);
+      for (int round = 0; round < kRounds; ++round) {
+        timeOurs(t, [&] { w.dialog.SimpleSearch(); });
+        t.plain = std::min(t.plain, millis([&] { rows = plainSimple(plain, w.dialog.txtSimpleSearch->text()); }));
+      }
       report(archivePath.isEmpty() || args.contains(QStringLiteral("--all")) ? "three simple terms"
                                                                              : "simple terms",
-             w.hits(), ours, plain);
+             w.hits(), t);
+      if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
     }
     g_dbMain = dao::Database();
   } catch (const std::exception& e) {
