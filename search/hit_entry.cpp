@@ -44,6 +44,39 @@ HitRow ReadHitRow(const dao::Recordset& rs) {
   return row;
 }
 
+HitReader::HitReader(const dao::Recordset& rs) : rs_(rs) {
+  static const char* const kNames[] = {"ID", "Name", "Date", "Parent", "IsFolder", "Template1"};
+  try {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      fields_[i] = rs.field(QString::fromLatin1(kNames[i]));
+  } catch (const dao::DaoError&) {
+    byName_ = true;
+    return;
+  }
+  try {
+    page_ = rs.field(QStringLiteral("Page"));
+  } catch (const dao::DaoError&) {
+  }
+}
+
+HitRow HitReader::read() const {
+  if (byName_) return ReadHitRow(rs_);
+  HitRow row;
+  row.id = fields_[0]->value();
+  row.name = fields_[1]->value();
+  row.date = fields_[2]->value();
+  row.parent = fields_[3]->value();
+  row.isFolder = fields_[4]->value();
+  row.template1 = fields_[5]->value();
+  if (page_) {
+    try {
+      row.page = page_->value();
+    } catch (const dao::DaoError&) {
+    }
+  }
+  return row;
+}
+
 bool IsFolderRow(const HitRow& row) {
   if (row.isFolder.isNull() || !row.isFolder.isValid()) return false;
   bool ok = false;

@@ -5,11 +5,11 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <cstdint>
+#include <optional>
 
-namespace dao {
-class Recordset;
-}
+#include "platform/dao/recordset.h"
 
 namespace search {
 
@@ -20,6 +20,21 @@ struct HitRow {
 // Reads ID, Name, Date, Parent, IsFolder, Template1 and Page of the current
 // row (Page may be absent from the query: then Null).
 HitRow ReadHitRow(const dao::Recordset& rs);
+
+// ReadHitRow for every row of one recordset, its columns looked up once
+// instead of by name on every row. A recordset lacking one of the columns
+// is read by ReadHitRow, which fails on each row as it always did.
+class HitReader {
+ public:
+  explicit HitReader(const dao::Recordset& rs);
+  HitRow read() const;
+
+ private:
+  const dao::Recordset& rs_;
+  bool byName_ = false;
+  std::array<std::optional<dao::Field>, 6> fields_;  // ID, Name, Date, Parent, IsFolder, Template1
+  std::optional<dao::Field> page_;
+};
 
 // True for a non-zero IsFolder (True is -1); Null and texts that are no
 // number are False.

@@ -273,10 +273,11 @@ void SearchRun::EndOnFailure(bool boxFirst) {
 }
 
 void RunRows(SearchRun& run, dao::Recordset& rs, const std::function<bool(const HitRow&)>& accept) {
+  const HitReader reader(rs);
   while (run.Running()) {
     try {
       if (rs.eof()) return;
-      const HitRow row = ReadHitRow(rs);
+      const HitRow row = reader.read();
       if (!accept || accept(row)) {
         if (!run.AddHit(row)) return;
       }

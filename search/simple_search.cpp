@@ -1,5 +1,8 @@
 #include <QCoreApplication>
 #include <QPointer>
+#include <array>
+#include <optional>
+#include <tuple>
 
 #include "folders/main_folders.h"
 #include "foundations/log_writer.h"
@@ -14,14 +17,34 @@ namespace search {
 
 namespace {
 
-SimpleFields readFields(const dao::Recordset& rs) {
-  static const char* const kNames[] = {"Name",  "Word1", "Word2",   "Word3", "Word4",
+constexpr const char* kFieldNames[] = {"Name",  "Word1", "Word2",   "Word3", "Word4",
                                        "Word5", "Notes", "Content", "Postal"};
-  SimpleFields fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    fields[i] = User::NullToString(rs.value(QString::fromLatin1(kNames[i])));
-  return fields;
-}
+
+// The nine fields of a row, looked up once per recordset. A table lacking
+// one of them is read by name, which fails on each row as it always did.
+class FieldsReader {
+ public:
+  explicit FieldsReader(const dao::Recordset& rs) : rs_(rs) {
+    try {
+      for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i] = rs.field(QString::fromLatin1(kFieldNames[i]));
+    } catch (const dao::DaoError&) {
+      byName_ = true;
+    }
+  }
+  SimpleFields read() const {
+    SimpleFields fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      fields[i] = User::NullToString(byName_ ? rs_.value(QString::fromLatin1(kFieldNames[i]))
+                                             : fields_[i]->value());
+    return fields;
+  }
+
+ private:
+  const dao::Recordset& rs_;
+  bool byName_ = false;
+  std::array<std::optional<dao::Field>, std::tuple_size_v<SimpleFields>> fields_;
+};
 
 }  // namespace
 
@@ -51,8 +74,10 @@ void RunSimpleSearch(dlgSearch* dialog, dao::Database* db, const QString& text) 
   }
   QCoreApplication::processEvents();
   // A stop asked for before the first row ends the run without the question.
-  if (!run.StopAsked())
-    RunRows(run, rs, [&](const HitRow&) { return MatchesTerms(readFields(rs), must, mustNot); });
+  if (!run.StopAsked()) {
+    const FieldsReader fields(rs);
+    RunRows(run, rs, [&](const HitRow&) { return MatchesTerms(fields.read(), must, mustNot); });
+  }
   if (run.Running()) run.End(true);
 }
 
