@@ -1,9 +1,16 @@
-// The two searches through the dialog, with the result list filled, against
-// the same statement and values read with plain SQLite through the data
-// layer (the simple search: the same term test in plain C++ over the same
-// rows), in one run, on an archive of documents with fields and 1-2 KB of
-// recognised text in 500 leaf folders. Prints one line per case:
+// The two searches through the dialog, with the result list filled, on an
+// archive of documents with fields and 1-2 KB of recognised text in 500 leaf
+// folders, in one run. Per case the search alone (its statements, the rows
+// read, the matching) is set against a plain SQLite connection on the same
+// file running the same statements with the same values, the layer's like()
+// and collation registered on it, every selected column read (the simple
+// search: the same term test in plain C++ over the same rows); the time the
+// run spends filling the result list is measured apart and printed on its
+// own line. Best of three rounds each, the two sides taking turns:
+//   walk below folder id: n folders, ms, plain ms, ratio: x
 //   search <case>: hits n, ms, plain ms, ratio: x
+//     fill <case>: n entries, ms
+//     like <case>: the text clauses through like() against SQLite's LIKE
 //
 // search_engines_bench [--documents N] [--save FILE]
 //   (100,000 unless given; --save keeps the archive built, for --archive)
@@ -272,6 +279,8 @@ void likeRatio(const char* name, dao::Database& db, const QString& path,
     }));
   sqlite3* plain = nullptr;
   sqlite3_open_v2(QFile::encodeName(path).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+  // The collation too, so the text columns' indexes serve both sides alike.
+  dao::detail::registerDutchCollation(plain);
   QList<QByteArray> patterns;
   for (const QVariant& v : q.values)
     patterns << v.toString().replace('*', '%').replace('?', '_').toUtf8();
