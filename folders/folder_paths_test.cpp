@@ -145,5 +145,54 @@ TEST(FolderPaths, AncestorsAndSubfolders) {
   EXPECT_EQ(SubFolders(db, a), (QList<std::int32_t>{0, b, c, b1, b11, c1}));
 }
 
+TEST(FolderPaths, SubfolderOrderFromTheWalksRows) {
+  struct Case {
+    const char* what;
+    std::int32_t id;
+    QList<FolderLink> rows;
+    QList<std::int32_t> ids;
+  };
+  const Case cases[] = {
+      {"no rows", 1, {}, {0}},
+      {"each block after its parent's, depth first", 1,
+       {{2, 1}, {3, 1}, {4, 2}, {5, 3}, {6, 4}}, {0, 2, 3, 4, 6, 5}},
+      {"each parent keeps the order of its rows", 1, {{3, 1}, {5, 3}, {2, 1}, {4, 2}},
+       {0, 3, 2, 5, 4}},
+      {"a loop back to the folder ends there", 1, {{2, 1}, {3, 2}, {1, 3}}, {0, 2, 3}},
+      {"a row given twice counts once", 1, {{2, 1}, {2, 1}, {3, 2}}, {0, 2, 3}},
+      {"rows below other folders are left out", 1, {{2, 1}, {8, 9}, {9, 8}}, {0, 2}},
+      {"the top level", 0, {{2, 0}, {3, 2}, {4, 0}}, {0, 2, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    int pumped = 0;
+    EXPECT_EQ(OrderSubFolders(c.id, c.rows, [&] { ++pumped; }), c.ids) << c.what;
+    EXPECT_EQ(pumped, c.ids.size() - 1) << c.what;
+  }
+}
+
+TEST(FolderPaths, SubfoldersOfADamagedTreeInOneWalk) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t a = AddFolder(db, "A");
+  const std::int32_t b = AddFolder(db, "B", a);
+  folderstest::Add(db, {"doc", a});
+  const std::int32_t c = AddFolder(db, "C", b);
+  const std::int32_t d = AddFolder(db, "D", c);
+  const std::int32_t e = AddFolder(db, "E", a);
+  folderstest::Add(db, {"page", d});
+  // A loop of two folders hanging from nothing, and A below D: A > B > C > D > A.
+  const std::int32_t x = AddFolder(db, "X");
+  const std::int32_t y = AddFolder(db, "Y", x);
+  folderstest::SetParent(db, x, y);
+  folderstest::SetParent(db, a, d);
+
+  int pumped = 0;
+  EXPECT_EQ(SubFolders(db, a, [&] { ++pumped; }), (QList<std::int32_t>{0, b, e, c, d}));
+  EXPECT_EQ(pumped, 4);
+  EXPECT_EQ(SubFolders(db, c), (QList<std::int32_t>{0, d, a, b, e}));
+  EXPECT_EQ(SubFolders(db, x), (QList<std::int32_t>{0, y}));
+  // Nothing is left at the top: the walk from there finds no folder and ends.
+  EXPECT_EQ(SubFolders(db, 0), QList<std::int32_t>{0});
+}
+
 }  // namespace
 }  // namespace folders

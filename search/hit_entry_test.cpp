@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folders/folders_test_util.h"
 #include "folders/item_keys.h"
 #include "platform/dao/database.h"
 
@@ -91,6 +92,67 @@ TEST(HitEntry, DatesParentsAndBadValues) {
   EXPECT_TRUE(search::IsFolderRow(row(1, "", QVariant(), 1, 1)));
   EXPECT_FALSE(search::IsFolderRow(row(1, "", QVariant(), 1, QVariant())));
   EXPECT_FALSE(search::IsFolderRow(row(1, "", QVariant(), 1, "yes")));
+}
+
+QVariantList cells(const search::HitRow& r) {
+  return {r.id, r.name, r.date, r.parent, r.isFolder, r.template1, r.page};
+}
+
+// Reads every row of sql both ways; the error number of the first failed
+// read (0 when none), which must be the same both ways.
+int readBothWays(dao::Database& db, const QString& sql, int& rows) {
+  dao::Recordset byName = db.openForwardOnly(sql);
+  dao::Recordset once = db.openForwardOnly(sql);
+  const search::HitReader reader(once);
+  rows = 0;
+  for (; !byName.eof(); byName.moveNext(), once.moveNext(), ++rows) {
+    int expected = 0, got = 0;
+    search::HitRow a, b;
+    try {
+      a = search::ReadHitRow(byName);
+    } catch (const dao::DaoError& e) {
+      expected = e.number();
+    }
+    try {
+      b = reader.read();
+    } catch (const dao::DaoError& e) {
+      got = e.number();
+    }
+    EXPECT_EQ(got, expected) << qPrintable(sql);
+    if (expected != 0) return expected;
+    EXPECT_EQ(cells(b), cells(a)) << qPrintable(sql) << " row " << rows;
+  }
+  EXPECT_TRUE(once.eof());
+  return 0;
+}
+
+TEST(HitEntry, ReaderReadsAsReadHitRow) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const auto f = folderstest::AddFolder(db, "Mail");
+  const auto head = folderstest::Add(db, {"Invoice", f, false, "MP", "20040301"});
+  folderstest::Add(db, {"p2", f, false, QStringLiteral("MC%1").arg(head), "", 2});
+  folderstest::Add(db, {"Letter", 0, false, "FFSTR_PDF"});
+  struct Case {
+    QString sql;
+    int error;  // of the first row
+    bool pageNull;
+  } cases[] = {
+      {"SELECT ID, Name, Date, Parent, Notes, IsFolder, Template1, Page FROM Folders ORDER BY ID", 0, false},
+      {"SELECT Page, Template1, IsFolder, Parent, Date, Name, ID FROM Folders ORDER BY ID", 0, false},
+      {"SELECT ID, Name, Date, Parent, IsFolder, Template1 FROM Folders ORDER BY ID", 0, true},
+      {"SELECT ID, Name, Date, Parent, IsFolder FROM Folders ORDER BY ID", 3265, false},
+  };
+  for (const Case& c : cases) {
+    int rows = 0;
+    EXPECT_EQ(readBothWays(db, c.sql, rows), c.error) << qPrintable(c.sql);
+    if (c.error == 0) {
+      EXPECT_EQ(rows, 4) << qPrintable(c.sql);
+    }
+    if (c.pageNull) {
+      dao::Recordset rs = db.openForwardOnly(c.sql);
+      EXPECT_TRUE(search::HitReader(rs).read().page.isNull());
+    }
+  }
 }
 
 TEST(SearchSummary, NoHitsSingularsPluralsAndFoldersOnly) {
