@@ -8,6 +8,7 @@
 // run spends filling the result list is measured apart and printed on its
 // own line. Best of three rounds each, the two sides taking turns:
 //   walk below folder id: n folders, ms, plain ms, ratio: x
+//     one query per folder instead: n folders, ms
 //   search <case>: hits n, ms, plain ms, ratio: x
 //     fill <case>: n entries, ms
 //     like <case>: the text clauses through like() against SQLite's LIKE
@@ -31,6 +32,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include "folders/list_view.h"
 #include <algorithm>
@@ -204,6 +206,25 @@ QList<std::int32_t> plainWalk(Plain& plain, std::int32_t folder) {
     pairs.append({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)});
   });
   return folders::OrderSubFolders(folder, pairs);
+}
+
+// The walk as it was before it became one statement, for comparison: one
+// query through the layer for the subfolders of each folder met.
+qsizetype perFolderWalk(dao::Database& db, std::int32_t folder) {
+  QList<std::int32_t> open{folder}, ids;
+  QSet<std::int32_t> seen{folder};
+  while (!open.isEmpty()) {
+    dao::Recordset rs = db.openForwardOnly(
+        QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND IsFolder"), {open.takeLast()});
+    for (; !rs.eof(); rs.moveNext()) {
+      const std::int32_t id = rs.value(QStringLiteral("ID")).toInt();
+      if (seen.contains(id)) continue;
+      seen.insert(id);
+      ids << id;
+      open << id;
+    }
+  }
+  return ids.size();
 }
 
 // The search's own statements and values (the subtree walk too), every row
@@ -437,15 +458,18 @@ int main(int argc, char** argv) {
     {
       // The walk below the folder on its own: through the layer against the
       // same statement read plainly.
-      double walk = 1e12, plainWalkMs = 1e12;
-      qsizetype n = 0, plainN = 0;
+      double walk = 1e12, plainWalkMs = 1e12, perFolder = 1e12;
+      qsizetype n = 0, plainN = 0, perFolderN = 0;
       for (int round = 0; round < kRounds; ++round) {
         walk = std::min(walk, millis([&] { n = folders::SubFolders(g_dbMain, area).size() - 1; }));
         plainWalkMs = std::min(plainWalkMs, millis([&] { plainN = plainWalk(plain, area).size() - 1; }));
+        perFolder = std::min(perFolder, millis([&] { perFolderN = perFolderWalk(g_dbMain, area); }));
       }
       std::printf("walk below folder %d: %lld folders, %.1f ms, plain %.1f ms (%lld), ratio: %.2f\n", area,
                   static_cast<long long>(n), walk, plainWalkMs, static_cast<long long>(plainN),
                   walk / plainWalkMs);
+      std::printf("  one query per folder instead: %lld folders, %.1f ms\n",
+                  static_cast<long long>(perFolderN), perFolder);
     }
     for (const Case& c : cases) {
       Timing t;
