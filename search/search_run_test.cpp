@@ -273,6 +273,30 @@ TEST(SearchRun, SortedModeSortsAtTheEndAndStays) {
 }
 
 // The dialog deleted while the run pumps: the run ends quietly.
+TEST(SearchRun, FillClockTakesTheListsShareOnlyWhileSet) {
+  Lists s;
+  const auto mail = AddFolder(s.db, "Mail");
+  for (int i = 0; i < 40; ++i) Add(s.db, Row(QStringLiteral("Letter %1").arg(i), mail));
+  std::chrono::nanoseconds fill{0};
+  search::SearchRun::SetFillClock(&fill);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    search::SearchRun run(s.dialog, &s.db, false);
+    s.runAll(run);
+  }
+  const auto whole = std::chrono::steady_clock::now() - start;
+  search::SearchRun::SetFillClock(nullptr);
+  EXPECT_EQ(s.count(), 41);
+  EXPECT_GT(fill.count(), 0);
+  EXPECT_LT(fill, whole);
+
+  const auto kept = fill;
+  search::SearchRun run(s.dialog, &s.db, false);
+  s.runAll(run);
+  EXPECT_EQ(s.count(), 41);
+  EXPECT_EQ(fill, kept);
+}
+
 TEST(SearchRun, DialogGoneDuringTheRunEndsIt) {
   Lists s;
   for (int i = 0; i < 4; ++i) Add(s.db, Row(QStringLiteral("doc %1").arg(i), 0));
