@@ -47,6 +47,7 @@
 #include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
+#include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/jet_like.h"
@@ -252,7 +253,7 @@ int plainSimple(Plain& plain, const QString& terms) {
   int rows = 0;
   QStringList must, mustNot;
   if (!search::ParseSimpleSearch(terms, must, mustNot))
-    search::ParseSimpleSearch(QString(terms).remove(QLatin1Char('"')), must, mustNot);
+    search::ParseSimpleSearch(User::RemoveQuotes(terms), must, mustNot);
   static const char* const kNames[] = {"Name", "Word1", "Word2", "Word3", "Word4",
                                        "Word5", "Notes", "Content", "Postal"};
   std::array<int, 9> at{};
