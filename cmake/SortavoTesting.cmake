@@ -8,6 +8,11 @@ function(sortavo_add_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # Sanitized code runs several times slower; a limit meant to catch a hang
+  # must not fail a slow but healthy test there.
+  if(SORTAVO_SANITIZE)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sortavo_testsupport)
   gtest_discover_tests(${name}
