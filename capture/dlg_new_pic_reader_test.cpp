@@ -10,6 +10,7 @@
 
 #include "capture/dlg_new_pic.h"
 #include "foundations/registry.h"
+#include "foundations/test_log.h"
 #include "reader/reader_edition.h"
 #include "testsupport/test_environment.h"
 
@@ -40,6 +41,7 @@ QStringList textsOf(const QComboBox* box) {
 }
 
 TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
+  TestLog log;
   dlgNewPic dialog;
   dialog.Form_Initialize(true);
   dialog.SetCaption();
@@ -48,8 +50,10 @@ TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
             (QStringList{"Black and white=1", "Greyscale=8", "Color=24"}));
   QStringList sizes;
   for (int i = 0; i < dialog.cmbScannerSize->count(); ++i) sizes << dialog.cmbScannerSize->itemText(i);
-  EXPECT_TRUE(sizes.contains("A4"));
-  EXPECT_TRUE(sizes.contains("A5"));
+  // The paper formats are the form's own: no paper-format file is read.
+  EXPECT_EQ(sizes, (QStringList{"A4", "A5"}));
+  EXPECT_FALSE(log.text().contains("Read custom paper format")) << log.text().toStdString();
+  EXPECT_FALSE(log.text().contains("Twain")) << log.text().toStdString();
   EXPECT_EQ(dialog.windowTitle(), "Start new session");
   EXPECT_TRUE(dialog.CheckScanner());
   EXPECT_FALSE(loaded("libtrovtwn"));

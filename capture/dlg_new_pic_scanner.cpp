@@ -214,6 +214,7 @@ void dlgNewPic::sourceChosen(int index) {
 }
 
 void dlgNewPic::LoadPaperFormats() {
+  if constexpr (ReaderEdition) return;  // the reader scans nothing: the form's list stays
   m_aPaperFormats = capture::builtInPaperFormats(Lanuage::GetText(341, QStringLiteral("A4")),
                                                  Lanuage::GetText(342, QStringLiteral("A5")));
   User::WriteLog(QStringLiteral("Read custom paper format..."));

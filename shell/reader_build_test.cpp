@@ -62,6 +62,7 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "dlgNewPic::ImportFiles(",
       "dlgNewPic::DetectScanners()",
       "dlgNewPic::EnumWrapperSources(",
+      "capture::LogTwainVersion()",
       "User::GetUserFormatFilter()",
       "frmOcr::ApplyOcr(",
       "frmOcr::cbOk_Click()",
