@@ -500,7 +500,10 @@ TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
       {"[49](20000101)(20301231)", "<BOOL>1"},
       {"[50](1234AB)", "<BOOL>1"},
       {"[69](warehouse)", "<BOOL>1"},
+      {"[77](qqzzxx)(1)", "<BOOL>1"},
+      {"[22]", "<NUM>-1"},  // no hit, nothing shown
       {"[77](warehouse)(1)", "<BOOL>1"},
+      {"[22]", "<NUM>" + doc},  // the hit is shown
       {"[1]", "(none)"},
       {"[2]", "(none)"},
       {"[3]", "<BOOL>1"},
