@@ -540,6 +540,7 @@ TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
     const QString log = reader.log();
     EXPECT_EQ(log.count("New database was selected: '" + QString::fromStdString(db) + "'"), 2);
     EXPECT_FALSE(log.contains("Executing database (version) check")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Memo support")) << log.toStdString();
     // The word the main program recognised is found by the reader's search.
     EXPECT_TRUE(reader.log().contains("1 matching items.")) << reader.log().toStdString();
     const std::string content = ask(*client, "[61](" + doc + ")");
