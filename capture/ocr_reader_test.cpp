@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "capture/frm_ocr.h"
@@ -23,6 +24,7 @@
 #include "platform/dao/recordset.h"
 #include "reader/reader_edition.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -162,6 +164,15 @@ TEST_F(ReaderOcrArchive, StoredRecognitionStateIsNeverWritten) {
     EXPECT_EQ(template2(id).toString(), "1,Invoices");
   }
   EXPECT_TRUE(archiveBytes() == before);
+}
+
+// A missing template folder gives the two fixed entries and stays missing.
+TEST(ReaderOcr, MissingTemplateFolderIsNotMade) {
+  const QString folder = testsupport::makeScratchDir("readertemplates") + "/Templates";
+  const capture::TemplateList list = capture::buildTemplateList(folder, 0, 0, QString());
+  EXPECT_EQ(list.entries, (QStringList{"<None>", "<Predefined>"}));
+  EXPECT_EQ(list.selected, 0);
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 }  // namespace

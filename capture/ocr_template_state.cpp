@@ -67,7 +67,9 @@ QStringList FileList(const QString& folder) {
 
 TemplateList buildTemplateList(const QString& folder, int fixedTemplate, int templateEnabled,
                                const QString& defaultTemplate) {
-  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  // The reader writes nothing into the program folder: a missing folder
+  // simply holds no templates.
+  if (!ReaderEdition && !QFileInfo(folder).isDir()) QDir().mkpath(folder);
   TemplateList list;
   list.entries << noTemplateEntry() << predefinedTemplateEntry();
 

@@ -51,7 +51,8 @@ struct TemplateList {
 // alphabetical order ignoring case: what the form's hidden file list held.
 QStringList FileList(const QString& folder);
 
-// Builds the list from the folder (made when missing): the ".osl" files in
+// Builds the list from the folder (made when missing, except by the reader,
+// which only reads it): the ".osl" files in
 // alphabetical order of their names, each without its extension. A name too
 // long for Template2 is left out with a red log line: it could never be
 // stored with a document. Mode: templateEnabled when fixedTemplate is 1,
