@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QStringList>
 
@@ -56,6 +57,15 @@ TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
   EXPECT_FALSE(log.text().contains("Twain")) << log.text().toStdString();
   EXPECT_EQ(dialog.windowTitle(), "Start new session");
   EXPECT_TRUE(dialog.CheckScanner());
+  // Choosing a source or the chooser button does nothing at all.
+  dialog.show();
+  dialog.cmbSources->addItem("test:0");
+  emit dialog.cmbSources->activated(0);
+  emit dialog.ScannerButton->clicked();
+  EXPECT_EQ(dialog.windowTitle(), "Start new session");
+  EXPECT_TRUE(dialog.cmbSources->toolTip().isEmpty());
+  EXPECT_FALSE(log.text().contains("scanner")) << log.text().toStdString();
+  dialog.hide();
   EXPECT_FALSE(loaded("libtrovtwn"));
   EXPECT_FALSE(loaded("libtrovocr3"));
 }

@@ -63,6 +63,8 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "dlgNewPic::DetectScanners()",
       "dlgNewPic::EnumWrapperSources(",
       "capture::LogTwainVersion()",
+      "capture::trovtwnSelectSourceByName(",  // the scanner wrapper's source choice
+      "capture::trovtwnSelectedSourceName()",
       "User::GetUserFormatFilter()",
       "frmOcr::ApplyOcr(",
       "frmOcr::cbOk_Click()",
