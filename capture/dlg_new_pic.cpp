@@ -121,6 +121,9 @@ void dlgNewPic::buildWindow() {
   cmbScannerRes = addList(1, 311, "Quality", QStringLiteral("cmbScannerRes"));
   cmbScannerBits = addList(2, 312, "Colors:", QStringLiteral("cmbScannerBits"));
   cmbScannerSize = addList(3, 313, "Format:", QStringLiteral("cmbScannerSize"));
+  // The form's own paper formats; the main program's load puts its list in
+  // their place.
+  cmbScannerSize->addItems({QStringLiteral("A4"), QStringLiteral("A5")});
   cmbScannerRes->addItem(text(335, "Low"), 75);
   cmbScannerRes->addItem(text(336, "Average"), 150);
   cmbScannerRes->addItem(text(337, "High"), 300);

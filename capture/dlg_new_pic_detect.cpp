@@ -8,6 +8,7 @@
 #include "capture/dlg_new_pic.h"
 #include "capture/scanner_options.h"
 #include "capture/trovtwn_binding.h"
+#include "capture/twain_version_log.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QStringList>
 
 #include "capture/dlg_new_pic.h"
 #include "foundations/registry.h"
+#include "foundations/test_log.h"
 #include "reader/reader_edition.h"
 #include "testsupport/test_environment.h"
 
@@ -40,6 +42,7 @@ QStringList textsOf(const QComboBox* box) {
 }
 
 TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
+  TestLog log;
   dlgNewPic dialog;
   dialog.Form_Initialize(true);
   dialog.SetCaption();
@@ -48,10 +51,21 @@ TEST(ReaderScanDialog, LoadKeepsTheChoicesAndNoScannerLibraryIsLoaded) {
             (QStringList{"Black and white=1", "Greyscale=8", "Color=24"}));
   QStringList sizes;
   for (int i = 0; i < dialog.cmbScannerSize->count(); ++i) sizes << dialog.cmbScannerSize->itemText(i);
-  EXPECT_TRUE(sizes.contains("A4"));
-  EXPECT_TRUE(sizes.contains("A5"));
+  // The paper formats are the form's own: no paper-format file is read.
+  EXPECT_EQ(sizes, (QStringList{"A4", "A5"}));
+  EXPECT_FALSE(log.text().contains("Read custom paper format")) << log.text().toStdString();
+  EXPECT_FALSE(log.text().contains("Twain")) << log.text().toStdString();
   EXPECT_EQ(dialog.windowTitle(), "Start new session");
   EXPECT_TRUE(dialog.CheckScanner());
+  // Choosing a source or the chooser button does nothing at all.
+  dialog.show();
+  dialog.cmbSources->addItem("test:0");
+  emit dialog.cmbSources->activated(0);
+  emit dialog.ScannerButton->clicked();
+  EXPECT_EQ(dialog.windowTitle(), "Start new session");
+  EXPECT_TRUE(dialog.cmbSources->toolTip().isEmpty());
+  EXPECT_FALSE(log.text().contains("scanner")) << log.text().toStdString();
+  dialog.hide();
   EXPECT_FALSE(loaded("libtrovtwn"));
   EXPECT_FALSE(loaded("libtrovocr3"));
 }

@@ -85,6 +85,10 @@ void dlgNewPic::EnsureScannersDetected() {
 
 void dlgNewPic::SetCaption() {
   QString caption = Lanuage::GetText(301, QStringLiteral("Start new session"));
+  if constexpr (ReaderEdition) {
+    setWindowTitle(caption);  // no scanner, no source name
+    return;
+  }
   if (m_bStandardTwain) {
     const QString source = lMain_->ImgTwainSourceName();
     if (g_bScannerPresent && !source.isEmpty()) caption += QStringLiteral(" - ") + source;
@@ -179,6 +183,7 @@ bool dlgNewPic::CheckScanner() {
 }
 
 void dlgNewPic::scannerButtonClicked() {
+  if constexpr (ReaderEdition) return;  // the reader opens no scanner session
   if (m_bIsLoadIng) return;
   EnsureScannersDetected();
   imaging::ImagingControl& control = *lMain_;
@@ -199,6 +204,7 @@ void dlgNewPic::scannerButtonClicked() {
 }
 
 void dlgNewPic::sourceChosen(int index) {
+  if constexpr (ReaderEdition) return;  // the reader has no scanner source
   if (!isVisible() || index < 0) return;
   const QString name = cmbSources->itemText(index);
   User::WriteLog(QStringLiteral("Default scanner will be set to ") + name);
@@ -214,6 +220,7 @@ void dlgNewPic::sourceChosen(int index) {
 }
 
 void dlgNewPic::LoadPaperFormats() {
+  if constexpr (ReaderEdition) return;  // the reader scans nothing: the form's list stays
   m_aPaperFormats = capture::builtInPaperFormats(Lanuage::GetText(341, QStringLiteral("A4")),
                                                  Lanuage::GetText(342, QStringLiteral("A5")));
   User::WriteLog(QStringLiteral("Read custom paper format..."));

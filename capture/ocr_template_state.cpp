@@ -11,6 +11,7 @@
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "reader/reader_edition.h"
 
 namespace capture {
 
@@ -37,7 +38,7 @@ archive::OcrState TPGReadTemplate(dao::Database& db, qint32 id) {
 void TPGWriteTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly) {
   const archive::OcrState stored = TPGReadTemplate(db, id);
   if (state == kKeepOcrState) state = stored.state;
-  if (readOnly) return;
+  if (readOnly || ReaderEdition) return;  // the reader changes no archive
   dao::Recordset row = db.openRecordset(kRowQuery, {id});
   if (row.eof()) return;
   row.edit();
@@ -66,7 +67,9 @@ QStringList FileList(const QString& folder) {
 
 TemplateList buildTemplateList(const QString& folder, int fixedTemplate, int templateEnabled,
                                const QString& defaultTemplate) {
-  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  // The reader writes nothing into the program folder: a missing folder
+  // simply holds no templates.
+  if (!ReaderEdition && !QFileInfo(folder).isDir()) QDir().mkpath(folder);
   TemplateList list;
   list.entries << noTemplateEntry() << predefinedTemplateEntry();
 

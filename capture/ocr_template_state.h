@@ -28,8 +28,8 @@ archive::OcrState TPGReadTemplate(dao::Database& db, qint32 id);
 // Writes Template2 of row id (which must be a row id; the window resolves
 // 0 from the selected list item). state kKeepOcrState keeps the stored
 // state and hands it back; an empty name keeps a stored template name and
-// hands it back. readOnly (the reader build or a read-only database) writes
-// nothing. A missing row is left alone. Database errors reach the caller.
+// hands it back. readOnly (a read-only database) writes nothing, nor does
+// the reader build whatever readOnly says. A missing row is left alone. Database errors reach the caller.
 void TPGWriteTemplate(dao::Database& db, qint32 id, QString& name, int& state, bool readOnly);
 
 // The entry that selecting `name` in the list gives: 0 unless the name is
@@ -51,7 +51,8 @@ struct TemplateList {
 // alphabetical order ignoring case: what the form's hidden file list held.
 QStringList FileList(const QString& folder);
 
-// Builds the list from the folder (made when missing): the ".osl" files in
+// Builds the list from the folder (made when missing, except by the reader,
+// which only reads it): the ".osl" files in
 // alphabetical order of their names, each without its extension. A name too
 // long for Template2 is left out with a red log line: it could never be
 // stored with a document. Mode: templateEnabled when fixedTemplate is 1,

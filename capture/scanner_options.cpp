@@ -2,7 +2,6 @@
 
 #include "foundations/log_writer.h"
 #include "platform/imaging/imaging_twain.h"
-#include "platform/scanner/sane_session.h"
 
 namespace capture {
 
@@ -33,15 +32,6 @@ int twainFlagsFromBoxes(const bool checked[5]) {
 
 bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked) {
   return alternativeChecked && !skipInitChecked;
-}
-
-void LogTwainVersion() {
-  const QString version = scanner::Session::versionText();
-  if (version.isEmpty()) {
-    User::WriteLog(QStringLiteral("Twain dll's were not found!"), true, LOG_ERROR);
-  } else {
-    User::WriteLog(QStringLiteral("Twain file version = ") + version);
-  }
 }
 
 int listIndexOrFirst(std::int32_t stored, int count) {

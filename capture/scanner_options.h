@@ -42,10 +42,6 @@ int twainFlagsFromBoxes(const bool checked[5]);
 // and disabled.
 bool selectionDialogBoxFree(bool alternativeChecked, bool skipInitChecked);
 
-// Logs "Twain file version = " and SANE's version, or, without SANE, the red
-// line "Twain dll's were not found!".
-void LogTwainVersion();
-
 // The quality and colour lists: index -> dots per inch / bits per pixel.
 inline constexpr int kResolutions[3] = {75, 150, 300};
 inline constexpr int kColourBits[3] = {1, 8, 24};

@@ -1,4 +1,5 @@
 #include "capture/scanner_options.h"
+#include "capture/twain_version_log.h"
 
 #include <gtest/gtest.h>
 

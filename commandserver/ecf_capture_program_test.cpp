@@ -27,6 +27,7 @@ namespace {
 using ecftest::ask;
 using ecftest::connected;
 using ecftest::expectReplies;
+using ecftest::number;
 using ecftest::Program;
 using ecftest::ProgramOptions;
 
@@ -34,16 +35,6 @@ using ecftest::ProgramOptions;
 ProgramOptions withHome(ProgramOptions options = {}) {
   options.ownHome = true;
   return options;
-}
-
-// The number of a "<NUM>" reply; nothing for any other reply.
-std::optional<long> number(const std::string& reply) {
-  if (reply.rfind("<NUM>", 0) != 0) return std::nullopt;
-  try {
-    return std::stol(reply.substr(5));
-  } catch (...) {
-    return std::nullopt;
-  }
 }
 
 std::string s(const QString& text) { return text.toStdString(); }

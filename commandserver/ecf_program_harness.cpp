@@ -86,4 +86,13 @@ void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& ex
   }
 }
 
+std::optional<long> number(const std::string& reply) {
+  if (reply.rfind("<NUM>", 0) != 0) return std::nullopt;
+  try {
+    return std::stol(reply.substr(5));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace ecftest

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,8 @@ struct Exchange {
 };
 
 void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges);
+
+// The number of a "<NUM>" reply; nothing for any other reply.
+std::optional<long> number(const std::string& reply);
 
 }  // namespace ecftest

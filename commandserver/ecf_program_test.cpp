@@ -15,12 +15,15 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
 #include "commandlib/client/ecf_client.h"
 #include "commandserver/ecf_program_harness.h"
+#include "platform/ocr/text_pages.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -28,6 +31,7 @@ namespace {
 using ecftest::ask;
 using ecftest::connected;
 using ecftest::expectReplies;
+using ecftest::number;
 using ecftest::Program;
 using ecftest::readAll;
 
@@ -215,7 +219,12 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
     EXPECT_TRUE(program.trace().contains("]: ECF_CMD_OPENVPATH\r\n"));
   }
 
-  // The reader opens what exists and makes nothing.
+  // The reader opens what exists and makes nothing, whatever the path.
+  QMap<QString, QByteArray> before;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    before[name] = readAll(dir + "/" + name);
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "\\n" + std::to_string(i);
   Program reader({"-ecf", "-hidden"}, "sortavo_reader");
   ASSERT_TRUE(reader.log().contains("ECF: Initialized: listening..."));
   auto client = connected();
@@ -233,8 +242,31 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
       {"[15]", "<NUM>2"},
       {"[11]", "<ERR>15"},
       {"[15]", "<NUM>2"},
+      {"[11]()", "<ERR>15"},
+      {"[11](\\Inbox\\\\2024\\)", "<NUM>2"},
+      {"[11](\\..)", "<NUM>5"},  // the folder the main program made
+      {"[11](\\..\\x)", "<NUM>6"},
+      {"[11](\\..\\..)", "<ERR>15"},
+      {"[11](..)", "<NUM>5"},
+      {"[11](\\O'Neil)", "<NUM>3"},
+      {"[11](\\O'Neil' OR '1'='1)", "<ERR>15"},
+      {"[11](\\\"Inbox\")", "<ERR>15"},
+      {"[11](" + thousand + ")", "<ERR>15"},
+      {"[11](\\Inbox" + thousand + ")", "<ERR>15"},
+      {"[12](\\Inbox" + thousand + ")", "<NUM>-1"},
+      {"[15]", "<NUM>3"},
+      {"[11](\\Inbox\\2024)", "<NUM>2"},
   });
   EXPECT_TRUE(reader.log().contains("ECF: Invalid folder referenced."));
+  std::string error;
+  ASSERT_TRUE(client->SendText("[7]", &error));
+  ASSERT_TRUE(reader.process().waitForFinished(20000));
+  QMap<QString, QByteArray> after;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    after[name] = readAll(dir + "/" + name);
+  EXPECT_EQ(after.keys(), before.keys());
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString();
 }
 
 }  // namespace
@@ -270,84 +302,269 @@ TEST(EcfProgram, SearchCommands) {
   EXPECT_FALSE(log.contains("Error executing search query")) << log.toStdString();
 }
 
-// Without a database the reader answers as the main program does, except
-// ACCESSTYPE (2 against 1); every id the reader leaves out, with or without
-// arguments, and every unknown id is 13. Neither stand-in library is ever
-// mapped into the reader, and QUIT ends it.
-TEST(EcfProgram, ReaderTableWithoutADatabase) {
-  std::vector<ecftest::Exchange> unknown;
-  for (const int id : {0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999}) {
-    unknown.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
+// The commands the reader leaves out: those that change the archive, scan,
+// import, recognise, merge, split or make a database, and OPENINBOX.
+const std::set<int> kReaderRemoved = {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
+                                      40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72};
+// Ids neither program knows.
+const std::set<int> kUnknown = {-1, 0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999, 65535};
+// Commands that answer nothing (a bare LAYOUT still answers its missing
+// argument at once).
+const std::set<int> kSilent = {1, 2, 6, 19, 905, 906};
+
+// Every id from -1 to 78, the two window ids above 900 and two ids no
+// program knows, QUIT left for the end.
+std::vector<int> commandIds() {
+  std::vector<int> ids;
+  for (int id = -1; id <= 78; ++id)
+    if (id != 7) ids.push_back(id);
+  for (const int id : {905, 906, 999, 65535}) ids.push_back(id);
+  return ids;
+}
+
+// The replies to every id sent bare, but those of `skipped`.
+std::map<int, std::string> bareReplies(ecfclient::EcfClient& client,
+                                       const std::set<int>& skipped = {}) {
+  std::map<int, std::string> replies;
+  for (const int id : commandIds()) {
+    if (skipped.count(id)) continue;
+    replies[id] = ask(client, "[" + std::to_string(id) + "]", kSilent.count(id) ? 700 : 20000);
   }
-  std::vector<ecftest::Exchange> removed;
-  for (const int id : {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
-                       40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72}) {
-    removed.push_back({"[" + std::to_string(id) + "]", "<ERR>13"});
-    removed.push_back({"[" + std::to_string(id) + "](1)(\\A\\..\\B)(\"x\")", "<ERR>13"});
+  return replies;
+}
+
+// Both programs over the whole id table, bare, without and then with an
+// archive: the reader answers every id it keeps as the main program does,
+// except ACCESSTYPE (2 against 1); an id it leaves out, with or without
+// arguments, and an id neither knows answer 13 without an archive and 9
+// with one. Neither stand-in library is mapped into the reader after the
+// whole session, and QUIT ends both.
+TEST(EcfProgram, ReaderAndMainAnswerTheWholeIdTable) {
+  const QString dir = testsupport::makeScratchDir("ecfidtable");
+  const std::string db = (dir + "/archive.dat").toStdString();
+  {
+    Program program;
+    auto client = connected();
+    expectReplies(*client, {{"[8](" + db + ")", "<BOOL>1"}, {"[11](\\Inbox\\2024)", "<NUM>2"}});
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(program.process().waitForFinished(20000));
   }
+  std::map<int, std::string> mainReplies[2];  // without, with an archive
   for (const char* program : {"sortavo_main", "sortavo_reader"}) {
     SCOPED_TRACE(program);
     const bool reader = QString::fromLatin1(program) == "sortavo_reader";
     Program running({"-ecf", "-hidden"}, program);
     ASSERT_TRUE(running.log().contains("ECF: Initialized: listening..."));
     auto client = connected();
-    expectReplies(*client, {{"[60]", reader ? "<NUM>2" : "<NUM>1"}});
-    expectReplies(*client, unknown);
-    if (reader) expectReplies(*client, removed);
-    const QByteArray maps =
-        readAll(QStringLiteral("/proc/%1/maps").arg(running.process().processId()));
-    ASSERT_FALSE(maps.isEmpty());
+    for (const bool withArchive : {false, true}) {
+      SCOPED_TRACE(withArchive ? "with an archive" : "without an archive");
+      if (withArchive) {
+        expectReplies(*client, {{"[9](" + db + ")", "<BOOL>1"}});
+      }
+      // The main program's own scan, import and recognition commands are
+      // its tests' business (its scanner chooser waits for a user once the
+      // window is shown).
+      const std::map<int, std::string> replies =
+          bareReplies(*client, !reader && withArchive ? kReaderRemoved : std::set<int>{});
+      const std::string notServed = withArchive ? "<ERR>9" : "<ERR>13";
+      for (const auto& [id, reply] : replies) {
+        SCOPED_TRACE(id);
+        if (kUnknown.count(id)) {
+          EXPECT_EQ(reply, notServed);
+        } else if (id == 60) {
+          EXPECT_EQ(reply, reader ? "<NUM>2" : "<NUM>1");
+        } else if (reader && id == 11 && withArchive) {
+          // No path is the top level, which the main program opens and the
+          // reader, having no folder row to open, refuses.
+          EXPECT_EQ(reply, "<ERR>15");
+          EXPECT_EQ(mainReplies[withArchive].at(id), "<NUM>0");
+        } else if (reader && kReaderRemoved.count(id)) {
+          EXPECT_EQ(reply, notServed);
+        } else if (reader) {
+          EXPECT_EQ(reply, mainReplies[withArchive].at(id));
+        } else if (withArchive) {
+          EXPECT_NE(reply, "<ERR>13");
+        }
+      }
+      if (!reader) mainReplies[withArchive] = replies;
+      if (reader) {
+        // Left out with arguments too.
+        for (const int id : kReaderRemoved) {
+          SCOPED_TRACE(id);
+          EXPECT_EQ(ask(*client, "[" + std::to_string(id) + "](1)(\\A\\..\\B)(\"x\")"), notServed);
+        }
+      }
+    }
     if (reader) {
+      const QByteArray maps =
+          readAll(QStringLiteral("/proc/%1/maps").arg(running.process().processId()));
+      ASSERT_FALSE(maps.isEmpty());
       EXPECT_FALSE(maps.contains("libtrovtwn"));
       EXPECT_FALSE(maps.contains("libtrovocr3"));
     }
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
     EXPECT_TRUE(running.process().waitForFinished(20000));
+    EXPECT_EQ(running.process().exitCode(), 0);
   }
 }
 
-// With an archive open the reader answers 9 to every id it leaves out, with
-// or without arguments, and to every unknown id; none of them changes a byte
-// of the archive's folder.
+// The six scanner values' lines of the settings file (a missing value has
+// no line).
+QStringList scannerValueLines() {
+  QStringList lines;
+  const QString text = QString::fromUtf8(
+      readAll(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf"));
+  for (const QString& line : text.split('\n')) {
+    for (const char* name : {"ScannerRes=", "ScannerSize=", "ScannerBits=", "ScannerShowUI=",
+                             "ScannerADF=", "ScannerInvert="})
+      if (line.startsWith(QLatin1String(name))) lines << line;
+  }
+  lines.sort();
+  return lines;
+}
+
+QMap<QString, QByteArray> filesOf(const QString& dir) {
+  QMap<QString, QByteArray> files;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    files[name] = readAll(dir + "/" + name);
+  return files;
+}
+
+// A whole command-driven reader session on an archive the main program
+// filled and recognised (real engine): every command the reader keeps, with
+// valid arguments, answers as it should, the simple search finds the
+// recognised word, printing lands as a PDF file and export writes its file;
+// every command it leaves out, with or without arguments, and every unknown
+// id answers 9. Not a byte of the archive's folder changes, no file is
+// added, and the stored scanner values stay as they were (missing stays
+// missing, text stays text).
 TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
   const QString dir = testsupport::makeScratchDir("ecfreaderdb");
   const std::string db = (dir + "/archive.dat").toStdString();
+  const QString pages = testsupport::makeScratchDir("ecfreaderpages");
+  const QString page = pages + "/invoice.png";
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 100).save(page));
+  std::string doc;
   {
     Program program;
     auto client = connected();
     expectReplies(*client, {{"[8](" + db + ")", "<BOOL>1"},
                             {"[11](\\Inbox\\2024)", "<NUM>2"}});
+    const std::optional<long> id = number(ask(*client, "[43](\\Inbox\\2024)(" + page.toStdString() + ")"));
+    ASSERT_TRUE(id.has_value());
+    doc = std::to_string(*id);
+    expectReplies(*client, {{"[62](1)(" + doc + ")", "<BOOL>1"},
+                            {"[25](" + doc + ")(Letter)", "<BOOL>1"},
+                            {"[26](" + doc + ")(1)(alpha)", "<BOOL>1"},
+                            {"[27](" + doc + ")(1234AB)", "<BOOL>1"},
+                            {"[28](" + doc + ")(first notes)", "<BOOL>1"},
+                            {"[29](" + doc + ")(20240315)", "<BOOL>1"}});
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
     ASSERT_TRUE(program.process().waitForFinished(20000));
   }
-  QMap<QString, QByteArray> before;
-  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-    before[name] = readAll(dir + "/" + name);
+  const QMap<QString, QByteArray> before = filesOf(dir);
   ASSERT_FALSE(before.isEmpty());
 
-  std::vector<ecftest::Exchange> table = {{"[9](" + db + ")", "<BOOL>1"}, {"[60]", "<NUM>2"}};
-  for (const int id : {8,  10, 13, 21, 25, 26, 27, 28, 29, 35, 36, 38, 39,
-                       40, 41, 42, 43, 51, 62, 63, 64, 67, 70, 71, 72}) {
-    table.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
-    table.push_back({"[" + std::to_string(id) + "](1)(2)(" + db + ")", "<ERR>9"});
+  const QString out = testsupport::makeScratchDir("ecfreaderexport");
+  const std::vector<ecftest::Exchange> kept = {
+      {"[9](" + db + ")", "<BOOL>1"},
+      {"[60]", "<NUM>2"},
+      {"[11](\\Inbox\\2024)", "<NUM>2"},
+      {"[12](\\Inbox\\2024)", "<NUM>2"},
+      {"[14](2)", "<BOOL>1"},
+      {"[15]", "<NUM>2"},
+      {"[16](" + doc + ")(0)", "<BOOL>1"},
+      {"[22]", "<NUM>" + doc},
+      {"[23](" + doc + ")", "<NUM>2"},
+      {"[18]", "<NUM>1"},
+      {"[20](1)", "<NUM>" + doc},
+      {"[19]", "(none)"},
+      {"[17]", "<BOOL>1"},
+      {"[30](" + doc + ")", "<STR>Letter"},
+      {"[31](" + doc + ")(1)", "<STR>alpha"},
+      {"[32](" + doc + ")", "<STR>1234AB"},
+      {"[33](" + doc + ")", "<STR>first notes"},
+      {"[34](" + doc + ")", "<STR>20240315"},
+      {"[24](8)", "<BOOL>1"},
+      {"[24](4)(" + doc + ")", "<BOOL>1"},
+      {"[24](2)", "<BOOL>1"},
+      {"[24](1)(" + doc + ")", "<BOOL>1"},
+      {"[65](" + doc + ")(" + out.toStdString() + "/invoice.tif)", "<BOOL>1"},
+      {"[44]", "<BOOL>1"},
+      {"[46](Letter)", "<BOOL>1"},
+      {"[47](1)(alpha)", "<BOOL>1"},
+      {"[48](first notes)", "<BOOL>1"},
+      {"[49](20000101)(20301231)", "<BOOL>1"},
+      {"[50](1234AB)", "<BOOL>1"},
+      {"[69](warehouse)", "<BOOL>1"},
+      {"[77](qqzzxx)(1)", "<BOOL>1"},
+      {"[22]", "<NUM>-1"},  // no hit, nothing shown
+      {"[77](warehouse)(1)", "<BOOL>1"},
+      {"[22]", "<NUM>" + doc},  // the hit is shown
+      {"[1]", "(none)"},
+      {"[2]", "(none)"},
+      {"[3]", "<BOOL>1"},
+      {"[4]", "<BOOL>1"},
+      {"[5](0)", "(none)"},
+      {"[6]", "(none)"},
+      {"[59](off)", "<BOOL>1"},
+      {"[68](on)", "<BOOL>1"},
+      {"[75]", "<STR>" + db},
+      {"[76]", "<BOOL>1"},
+      {"[905](1)(Ja)(tip)", "(none)"},
+      {"[906]", "(none)"},
+  };
+  std::vector<ecftest::Exchange> left;
+  for (const int id : kReaderRemoved) {
+    left.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
+    left.push_back({"[" + std::to_string(id) + "](1)(2)(" + db + ")", "<ERR>9"});
   }
-  for (const int id : {0, 37, 52, 53, 54, 55, 56, 57, 58, 66, 73, 74, 78, 999}) {
-    table.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
-  }
+  for (const int id : kUnknown) left.push_back({"[" + std::to_string(id) + "]", "<ERR>9"});
+
+  // The stored scanner values: some missing, one stored as text.
+  const QStringList stored = {"ScannerRes=sz:300 dpi", "ScannerBits=dword:00000002",
+                              "ScannerADF=dword:00000001"};
+  ecftest::ProgramOptions options{.program = "sortavo_reader", .settings = stored,
+                                  .ownHome = true};
+  options.settings << "Database=sz:" + QString::fromStdString(db);
   {
-    Program reader({"-ecf", "-hidden"}, "sortavo_reader");
+    Program reader(options);
     ASSERT_TRUE(reader.log().contains("ECF: Initialized: listening..."));
     auto client = connected();
-    expectReplies(*client, table);
+    expectReplies(*client, kept);
+    // OPENDB and LASTDB both went through the reader's own opening, which
+    // neither checks nor converts the archive.
+    const QString log = reader.log();
+    EXPECT_EQ(log.count("New database was selected: '" + QString::fromStdString(db) + "'"), 2);
+    EXPECT_FALSE(log.contains("Executing database (version) check")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Memo support")) << log.toStdString();
+    // The word the main program recognised is found by the reader's search.
+    EXPECT_TRUE(reader.log().contains("1 matching items.")) << reader.log().toStdString();
+    const std::string content = ask(*client, "[61](" + doc + ")");
+    EXPECT_TRUE(QString::fromStdString(content).contains("warehouse")) << content;
+    EXPECT_EQ(QDir(reader.home()).entryList({"print*.pdf"}, QDir::Files).size(), 2);
+    // The page goes out in its own format: one file under the name given.
+    const QFileInfoList exported = QDir(out).entryInfoList({"invoice.*"}, QDir::Files);
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_GT(exported[0].size(), 0);
+    expectReplies(*client, left);
+    // After the whole session neither stand-in library is mapped.
+    const QByteArray maps =
+        readAll(QStringLiteral("/proc/%1/maps").arg(reader.process().processId()));
+    ASSERT_FALSE(maps.isEmpty());
+    EXPECT_FALSE(maps.contains("libtrovtwn"));
+    EXPECT_FALSE(maps.contains("libtrovocr3"));
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
     ASSERT_TRUE(reader.process().waitForFinished(20000));
+    QStringList expected = stored;
+    expected.sort();
+    EXPECT_EQ(scannerValueLines(), expected);
   }
-  QMap<QString, QByteArray> after;
-  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-    after[name] = readAll(dir + "/" + name);
+  const QMap<QString, QByteArray> after = filesOf(dir);
   EXPECT_EQ(after.keys(), before.keys());
   for (auto it = before.cbegin(); it != before.cend(); ++it) {
     EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString();

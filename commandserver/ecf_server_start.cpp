@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_core.h"
 #include "commandserver/ecf_state.h"
 #include "foundations/file_operations.h"
@@ -75,7 +76,7 @@ bool StartServer() {
                    true, LOG_ERROR);
   }
   ClearSearchDescription();
-  ResetScannerFlags();
+  ResetScannerFlags(!CurrentHost().reader);
   g_bEcfSearchAllFolders = true;
   g_bEcfAllowUserClose = true;
   ResetIdList(g_alEcfOcrList);

@@ -46,11 +46,12 @@ void ClearSearchDescription() {
   g_bEcfSearchDates = false;
 }
 
-void ResetScannerFlags() {
+void ResetScannerFlags(bool readStored) {
   const QString key = QString::fromLatin1(Registry::kSettingsKey);
   auto dword = [&](const char* name, std::int32_t fallback) {
-    return Registry::GetDWORDDefault(HKEY_CURRENT_USER, key, QString::fromLatin1(name),
-                                     fallback);
+    return readStored ? Registry::GetDWORDDefault(HKEY_CURRENT_USER, key,
+                                                  QString::fromLatin1(name), fallback)
+                      : fallback;
   };
   g_bEcfScanShowUI = dword("ScannerShowUI", 0) != 0;
   g_bEcfScanADF = dword("ScannerADF", 0) != 0;

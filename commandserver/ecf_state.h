@@ -50,8 +50,10 @@ namespace ECF {
 // Texts, words and dates of the search description emptied; inexact names,
 // no folders-only, no date range. The all-folders flag is left.
 void ClearSearchDescription();
-// Scanner settings from the scan dialog's registry values; error boxes off.
-void ResetScannerFlags();
+// Scanner settings from the scan dialog's registry values (readStored;
+// otherwise, in the reader, which scans nothing, their defaults, so that a
+// missing value is not written by its read); error boxes off.
+void ResetScannerFlags(bool readStored = true);
 // An id list as the placeholder alone.
 void ResetIdList(QList<std::int32_t>& list);
 }  // namespace ECF

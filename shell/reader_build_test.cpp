@@ -62,6 +62,9 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "dlgNewPic::ImportFiles(",
       "dlgNewPic::DetectScanners()",
       "dlgNewPic::EnumWrapperSources(",
+      "capture::LogTwainVersion()",
+      "capture::trovtwnSelectSourceByName(",  // the scanner wrapper's source choice
+      "capture::trovtwnSelectedSourceName()",
       "User::GetUserFormatFilter()",
       "frmOcr::ApplyOcr(",
       "frmOcr::cbOk_Click()",

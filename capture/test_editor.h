@@ -1,0 +1,52 @@
+#pragma once
+// For tests: the desktop's default text editor replaced by a script that
+// records the files it was given.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "testsupport/test_environment.h"
+
+namespace ocrtest {
+
+// The desktop's default for text/plain: a script writing its arguments to a file.
+class TestEditor {
+ public:
+  TestEditor() : dir_(testsupport::makeScratchDir("editor")) {
+    QDir().mkpath(dir_ + "/bin");
+    const QString program = dir_ + "/bin/sortavo-test-editor";
+    write(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ + "/args.part").toUtf8() +
+                       "\"\nmv \"" + (dir_ + "/args.part").toUtf8() + "\" \"" +
+                       (dir_ + "/args").toUtf8() + "\"\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString apps =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
+    QDir().mkpath(apps);
+    write(apps + "/sortavo-test-editor.desktop",
+          "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + program.toUtf8() + " %f\n");
+    write(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list",
+        "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
+  }
+  // The arguments the editor was started with (waits a little for it).
+  QStringList arguments(int timeoutMs = 5000) const {
+    QFile f(dir_ + "/args");
+    for (int waited = 0; !f.exists() && waited < timeoutMs; waited += 20) QTest::qWait(20);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+ private:
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+  }
+  QString dir_;
+};
+
+}  // namespace ocrtest
