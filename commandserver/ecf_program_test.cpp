@@ -274,7 +274,8 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
 namespace {
 
 // The search commands in the real program: words by number, calendar days
-// only, and simple searches that always answer, whatever their text.
+// only, and simple and advanced searches that always answer, whatever their
+// text or folder; the command's folder stays.
 TEST(EcfProgram, SearchCommands) {
   Program program;
   auto client = connected();
@@ -294,10 +295,16 @@ TEST(EcfProgram, SearchCommands) {
       {"[77](\"%s %n [*)(1)", "<BOOL>1"},
       {"[77](" + std::string(10000, 'x') + ")(1)", "<BOOL>1"},
       {"[77](2004)(0)", "<BOOL>1"},
+      {"[44]", "<BOOL>1"},
+      {"[46](2004)", "<BOOL>1"},
+      {"[45](2)(\\Inbox)(1)", "<BOOL>1"},
+      {"[45](7)(\\Missing\\\"x)(1)", "<BOOL>1"},
+      {"[45](0)()(0)", "<BOOL>1"},
       {"[15]", "<NUM>2"},
   });
   const QString log = program.log();
   EXPECT_TRUE(log.contains("ECF: Simple Search query.")) << log.toStdString();
+  EXPECT_TRUE(log.contains("ECF: Search query.")) << log.toStdString();
   EXPECT_TRUE(log.contains("1 matching items.")) << log.toStdString();
   EXPECT_FALSE(log.contains("Error executing search query")) << log.toStdString();
 }
@@ -365,8 +372,12 @@ TEST(EcfProgram, ReaderAndMainAnswerTheWholeIdTable) {
       // The main program's own scan, import and recognition commands are
       // its tests' business (its scanner chooser waits for a user once the
       // window is shown).
-      const std::map<int, std::string> replies =
-          bareReplies(*client, !reader && withArchive ? kReaderRemoved : std::set<int>{});
+      // Without an archive LASTDB is left out: it would open whatever archive
+      // the settings or the program folder hold, and the pass would go on
+      // with one (the session test sends it).
+      std::set<int> skipped = !reader && withArchive ? kReaderRemoved : std::set<int>{};
+      if (!withArchive) skipped.insert(76);
+      const std::map<int, std::string> replies = bareReplies(*client, skipped);
       const std::string notServed = withArchive ? "<ERR>9" : "<ERR>13";
       for (const auto& [id, reply] : replies) {
         SCOPED_TRACE(id);

@@ -11,9 +11,11 @@
 
 #include "commandserver/ecf_state.h"
 #include "database/state/database_globals.h"
+#include "folders/folder_paths.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
 #include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/test_colour_log.h"
 #include "search/dlg_search.h"
 #include "search/dlg_search_msg.h"
@@ -155,6 +157,75 @@ TEST(EcfSearchCommands, SimpleSearchWithoutDatabaseStillAnswers) {
   EXPECT_TRUE(answer.boxes()[0].text.contains("91"));
   EXPECT_TRUE(log.has("Error executing search query: Code 91", LOG_ERROR));
   EXPECT_FALSE(g_bOccupied);
+}
+
+// The advanced search over the kept description: flags, the folder a path
+// or the main window gives, the dates as dates; the command's folder comes
+// back afterwards.
+TEST(EcfSearchCommands, SearchTakesTheDescriptionFlagsAndFolder) {
+  Server s;
+  const std::int32_t a = folderstest::AddFolder(s.db, "A");
+  const std::int32_t sub = folderstest::AddFolder(s.db, "Sub", a);
+  const std::int32_t b = folderstest::AddFolder(s.db, "B");
+  folderstest::Add(s.db, folderstest::Row("Tax 1950", a, false, {}, "19500301"));
+  folderstest::Add(s.db, folderstest::Row("Tax sub", sub));
+  folderstest::Add(s.db, folderstest::Row("Tax b", b));
+  s.hooks.virtualPathId = [&](const QString& path) { return folders::VirtualPathId(s.db, path); };
+  s.hooks.getParent = [&] { return b; };
+  g_sOpenDatabase = s.path;  // the pickers take the archive's date range
+  g_bEcfMode = true;         // the search takes the command's folder
+
+  struct Case {
+    const char* name;
+    std::int16_t flags;
+    const char* path;
+    const char* from;  // "": no date range
+    QStringList hits;
+  };
+  const Case cases[] = {
+      {"tax", 2, "", "", {"Tax 1950", "Tax b", "Tax sub"}},
+      {"tax", 0, "", "", {}},  // exact
+      {"Tax b", 0, "", "", {"Tax b"}},
+      {"tax", 2 | 4, "\\A", "", {"Tax 1950", "Tax sub"}},
+      {"tax", 2, "\\A", "", {"Tax 1950", "Tax sub"}},  // a path limits whatever 0x04 says
+      {"tax", 2 | 4, "", "", {"Tax b"}},               // the folder the window shows
+      {"tax", 2 | 4, "\\", "", {"Tax b"}},
+      {"tax", 2, "\\Missing", "", {"Tax 1950", "Tax b", "Tax sub"}},
+      {"", 1 | 2, "", "", {"A", "B", "Sub"}},
+      // A year outside any two-digit window stays in its century.
+      {"tax", 2, "", "19500101", {"Tax 1950"}},
+  };
+  ColourLog log;
+  for (const Case& c : cases) {
+    ECF::ClearSearchDescription();
+    g_bEcfSearchAllFolders = true;
+    g_sEcfSearchName = c.name;
+    if (*c.from) {
+      ASSERT_EQ(ECF::SetSearchDates(c.from, QString(c.from).left(4) + "1231"), ECF::ECF_OK);
+    }
+    g_lEcfFolderId = 77;
+    EXPECT_EQ(ECF::Search(c.flags, c.path, true, s.hooks), ECF::ECF_OK);
+    QStringList hits = s.names();
+    hits.sort();
+    EXPECT_EQ(hits.join("|").toStdString(), c.hits.join("|").toStdString()) << c.name << " " << c.flags << " " << c.path;
+    EXPECT_EQ(g_lEcfFolderId, 77);
+    EXPECT_FALSE(g_bOccupied);
+    EXPECT_EQ(g_bEcfSearchAllFolders, (c.flags & 4) == 0 && QString(c.path).size() <= 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(s.last.isNull());
+  }
+  EXPECT_TRUE(log.has("ECF: Search query.", LOG_NOTICE));
+
+  // A first date after the last is taken; no dated row lies between.
+  ECF::ClearSearchDescription();
+  g_sEcfSearchName = "tax";
+  ASSERT_EQ(ECF::SetSearchDates("20051231", "20040101"), ECF::ECF_OK);
+  EXPECT_EQ(ECF::Search(2, "", true, s.hooks), ECF::ECF_OK);
+  EXPECT_TRUE(s.names().isEmpty());
+  g_lEcfFolderId = 0;
+  g_sOpenDatabase.clear();
+  g_bEcfMode = false;
+  ECF::ClearSearchDescription();
 }
 
 }  // namespace

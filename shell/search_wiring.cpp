@@ -1,9 +1,13 @@
 #include "shell/search_wiring.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "commandserver/ecf_search_commands.h"
+#include "folders/folder_paths.h"
+#include "folders/main_folders.h"
+#include "database/state/database_globals.h"
 #include "search/dlg_search.h"
 #include "search/search_command.h"
 #include "shell/dispatch/action_ids.h"
@@ -31,6 +35,12 @@ void WireSearch(frmMain& main, std::function<dlgSearch*()> dialog) {
   ECF::SearchCommandHooks hooks;
   hooks.mainWindow = &main;
   hooks.loadDialog = dialog;
+  hooks.virtualPathId = [](const QString& path) {
+    return folders::VirtualPathId(g_dbMain, path, [] { QCoreApplication::processEvents(); });
+  };
+  hooks.getParent = [window]() -> std::int32_t {
+    return window ? window->Folders().GetParent() : 0;
+  };
   ECF::InstallSearchCommands(std::move(hooks));
 }
 
