@@ -125,7 +125,10 @@ QString cut(const QWidget* c) {
   if (const auto* t = qobject_cast<const QTabBar*>(c)) {
     for (int i = 0; i < t->count(); ++i) {
       const QRect tab = t->tabRect(i);
-      const int need = fm.horizontalAdvance(plain(t->tabText(i)));
+      // The style keeps a margin on either side of a tab's text.
+      const int need = fm.horizontalAdvance(plain(t->tabText(i))) + 2 * fm.averageCharWidth();
+      if (t->height() < t->sizeHint().height())
+        return QStringLiteral("tab bar height %1 < %2").arg(t->height()).arg(t->sizeHint().height());
       if (tab.right() >= t->width() || need > tab.width())
         return QStringLiteral("tab \"%1\" %2 in %3 at %4 of %5")
             .arg(t->tabText(i))

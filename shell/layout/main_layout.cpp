@@ -1,5 +1,6 @@
 #include "shell/layout/main_layout.h"
 
+#include <algorithm>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -90,9 +91,10 @@ void MainLayout::apply() {
   place(w_.StatusBar, p.StatusBar);
   const PaneMetrics m = Metrics();
   if (w_.tsListView != nullptr) {
-    // The tab bar has no width per tab of its own; a style rule gives it one.
+    // The tab bar has no width per tab of its own; a style rule gives it one,
+    // as a least width so that a longer caption is never cut.
     const long tab = std::lround(p.TabWidth / m.px);
-    w_.tsListView->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(tab));
+    w_.tsListView->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(tab));
   }
   for (int i = 0; i < 3; ++i) {
     if (w_.StatusPanels[i] != nullptr) {
@@ -112,7 +114,14 @@ void MainLayout::applyMinimumSize() {
 }
 
 void MainLayout::ArrangePanes(double x, double y) {
-  shell::ArrangePanes(x, y, Metrics(), Flags(), panes_);
+  const PaneMetrics m = Metrics();
+  if (w_.tsListView != nullptr && m.py > 0) {
+    // The designed strip is lower than a tab in the system's font: the tabs'
+    // lower edge and text would be cut off.
+    const double needed = w_.tsListView->sizeHint().height() * m.py;
+    panes_.tsListView.Height = std::max(PaneRects{}.tsListView.Height, needed);
+  }
+  shell::ArrangePanes(x, y, m, Flags(), panes_);
   apply();
   applyMinimumSize();
 }
