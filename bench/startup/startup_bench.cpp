@@ -9,6 +9,8 @@
 //   startup_bench [--also <program folder>]...   (from the program folder;
 //                  --also measures another build in the same run)
 //   startup_bench --in-process   (only the start-up in this process)
+//   startup_bench --archive <file> [documents]   (writes the large archive,
+//                  or one of that many documents, for a profiler)
 //   startup_bench --bare <marker file>   (the bare program, run by the bench)
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -181,6 +184,10 @@ void printRatio(const char* what, const Ratio& r, double goal) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && QByteArray(argv[1]) == "--bare") return bare(argc, argv);
+  if (argc >= 3 && QByteArray(argv[1]) == "--archive") {
+    fillTopFolder(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : kTopLevelDocuments);
+    return 0;
+  }
 
   const QString bareProgram = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
   const QString folder = QFileInfo(bareProgram).absolutePath();
