@@ -1,6 +1,7 @@
 #include "foundations/registry.h"
 
 #include <QRegularExpression>
+#include <QEvent>
 #include <QSettings>
 #include <QStringList>
 #include <memory>
@@ -92,8 +93,20 @@ QString existingSpelling(const QStringList& names, const QString& wanted) {
   return {};
 }
 
+// Keeps a settings object from writing its file on the next event loop
+// pass after a change (its own way of gathering writes): a batch's object
+// writes when the batch ends or is flushed, however often events are pumped
+// meanwhile.
+class HoldWrites : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::UpdateRequest;
+  }
+};
+
 // The settings object of an open write batch; none outside one.
 std::unique_ptr<QSettings> g_batchSettings;
+std::unique_ptr<HoldWrites> g_batchHold;
 int g_batchDepth = 0;
 
 std::unique_ptr<QSettings> openSettings() {
@@ -239,7 +252,11 @@ bool Flush() {
 }
 
 WriteBatch::WriteBatch() {
-  if (g_batchDepth++ == 0) g_batchSettings = openSettings();
+  if (g_batchDepth++ == 0) {
+    g_batchSettings = openSettings();
+    g_batchHold = std::make_unique<HoldWrites>();
+    g_batchSettings->installEventFilter(g_batchHold.get());
+  }
 }
 
 WriteBatch::~WriteBatch() { end(); }
@@ -251,6 +268,7 @@ bool WriteBatch::end() {
   g_batchSettings->sync();
   ok_ = g_batchSettings->status() == QSettings::NoError;
   g_batchSettings.reset();
+  g_batchHold.reset();
   return ok_;
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 
+#include "foundations/program_end.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
@@ -245,6 +247,22 @@ TEST_F(Settings, ABatchWritesTheFileOnceAtItsEndAndReadsItsOwnWrites) {
   EXPECT_EQ(keys, (QStringList{"Before", "Geometry/Width", "Height", "Name"}));
 }
 
+// The start-up pumps events between its steps; the settings object's own
+// write on the next event loop pass must not run while a batch is open.
+TEST_F(Settings, ABatchWritesNothingWhileEventsArePumped) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  Registry::WriteBatch batch;
+  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 640));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QFile file(settingsFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("Width"));
+  EXPECT_TRUE(batch.end());
+  EXPECT_TRUE(storedKeys().contains("Width"));
+}
+
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
   ASSERT_TRUE(QDir().mkpath(settingsFile()));
   Registry::WriteBatch batch;
@@ -264,6 +282,23 @@ TEST_F(Settings, KindsSurviveIntoANewProcess) {
   ASSERT_TRUE(child.passed()) << child.output.toStdString();
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "FromChild"), 42);
   EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "TextFromChild"), "42");
+}
+
+// The program ending at once (the updater, a missing component) keeps the
+// writes its open batch gathered.
+TEST_F(Settings, AProgramEndingAtOnceKeepsTheGatheredWrites) {
+  testsupport::runChildTest("RegistryChild.DISABLED_EndsInsideABatch", 30000,
+                            {"SORTAVO_TEST_SETTINGS=" + folder_});
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Gathered"), 9);
+}
+
+TEST(RegistryChild, DISABLED_EndsInsideABatch) {
+  const QString folder = qEnvironmentVariable("SORTAVO_TEST_SETTINGS");
+  ASSERT_FALSE(folder.isEmpty());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  Registry::WriteBatch batch;
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Gathered", 9));
+  EndProgram(0);
 }
 
 TEST(RegistryChild, DISABLED_ReadsAndWritesTypedValues) {
