@@ -11,19 +11,17 @@
 //   startup_bench --in-process   (only the start-up in this process)
 //   startup_bench --archive <file> [documents]   (writes the large archive,
 //                  or one of that many documents, for a profiler)
-//   startup_bench --bare <marker file>   (the bare program, run by the bench)
+// The anchor is startup_bare beside it, which links Qt's widgets alone.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -51,19 +49,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kTopLevelDocuments = 100000;
-
-int bare(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.resize(730, 454);
-  window.show();
-  QTimer::singleShot(0, [&] {
-    QFile marker(QString::fromLocal8Bit(argv[2]));
-    if (marker.open(QIODevice::WriteOnly)) marker.write("up\n");
-    app.quit();
-  });
-  return app.exec();
-}
 
 // Milliseconds from the start of `program` until the marker file holds
 // `readyText`. The program is then asked to end as the system asks it (a
@@ -169,7 +154,7 @@ Ratio measure(const QString& program, const QString& bareProgram, const Home& ho
   for (int i = 0; i < kRuns; ++i) {
     ours.push_back(
         timeToMarker(program, {}, logFile, home.env, "Database loaded", "Database not loaded"));
-    plain.push_back(timeToMarker(bareProgram, {"--bare", marker}, marker, home.env, "up"));
+    plain.push_back(timeToMarker(bareProgram, {marker}, marker, home.env, "up"));
   }
   return {median(ours), median(plain)};
 }
@@ -183,14 +168,13 @@ void printRatio(const char* what, const Ratio& r, double goal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && QByteArray(argv[1]) == "--bare") return bare(argc, argv);
   if (argc >= 3 && QByteArray(argv[1]) == "--archive") {
     fillTopFolder(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : kTopLevelDocuments);
     return 0;
   }
 
-  const QString bareProgram = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-  const QString folder = QFileInfo(bareProgram).absolutePath();
+  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+  const QString bareProgram = folder + "/startup_bare";
   // Other builds of the program to measure in the same run (an earlier one).
   QStringList folders{folder};
   for (int i = 1; i + 1 < argc; i += 2)
