@@ -95,8 +95,9 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A settings, temporary and runtime folder of its own, with the control
-// library registered (the installer's part) and `archive` configured.
+// A settings, temporary and runtime folder of its own, with the converter
+// and the control library registered (the installer's part) and `archive`
+// configured.
 struct Home {
   Home(const QString& programFolder, const QString& archive) {
     for (const char* sub : {"config/Velmora", "tmp", "runtime"})
@@ -112,10 +113,14 @@ struct Home {
     env.insert(QStringLiteral("TMPDIR"), root.path() + "/tmp");
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + "/runtime");
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess regsvr;
-    regsvr.setProcessEnvironment(env);
-    regsvr.start(programFolder + "/sortavo_regsvr", {programFolder + "/libTrovBtn.so"});
-    regsvr.waitForFinished();
+    // As `make run` does: the database converter (the version check and
+    // memo support at the first activation) and the control library.
+    for (const char* library : {"/libvmdbconvert.so", "/libTrovBtn.so"}) {
+      QProcess regsvr;
+      regsvr.setProcessEnvironment(env);
+      regsvr.start(programFolder + "/sortavo_regsvr", {programFolder + library});
+      regsvr.waitForFinished();
+    }
   }
   // This process takes the same folders (before its first settings use).
   void adopt() const {
