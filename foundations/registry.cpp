@@ -1,7 +1,10 @@
 #include "foundations/registry.h"
 
-#include <QRegularExpression>
+#include <QDateTime>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <memory>
@@ -109,6 +112,12 @@ std::unique_ptr<QSettings> g_batchSettings;
 std::unique_ptr<HoldWrites> g_batchHold;
 int g_batchDepth = 0;
 
+// Writes the settings file, past a lock a dead writer left empty.
+void syncSettings(QSettings& settings) {
+  ClearDeadWriterLock(settings.fileName());
+  settings.sync();
+}
+
 std::unique_ptr<QSettings> openSettings() {
   auto settings = std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
   settings->setFallbacksEnabled(false);
@@ -153,7 +162,7 @@ class OpenKey {
     if (!settings_.isWritable()) return false;
     const QString existing = existingSpelling(settings_.childKeys(), valueName);
     settings_.setValue(existing.isEmpty() ? valueName : existing, stored);
-    if (own_) settings_.sync();
+    if (own_) syncSettings(settings_);
     return settings_.status() == QSettings::NoError;
   }
 
@@ -245,9 +254,17 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
   return writeValue(root, keyPath, valueName, encodeText(value));
 }
 
+bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
+  const QFileInfo lock(settingsFile + QStringLiteral(".lock"));
+  if (!lock.exists() || lock.isSymLink() || !lock.isFile() || lock.size() != 0) return false;
+  const qint64 age = lock.lastModified().msecsTo(QDateTime::currentDateTime());
+  if (age < deadAfterMs) return false;
+  return QFile::remove(lock.filePath());
+}
+
 bool Flush() {
   if (!g_batchSettings) return true;
-  g_batchSettings->sync();
+  syncSettings(*g_batchSettings);
   return g_batchSettings->status() == QSettings::NoError;
 }
 
@@ -265,7 +282,7 @@ bool WriteBatch::end() {
   if (ended_) return ok_;
   ended_ = true;
   if (--g_batchDepth > 0) return ok_;
-  g_batchSettings->sync();
+  syncSettings(*g_batchSettings);
   ok_ = g_batchSettings->status() == QSettings::NoError;
   g_batchSettings.reset();
   g_batchHold.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -261,6 +262,49 @@ TEST_F(Settings, ABatchWritesNothingWhileEventsArePumped) {
   EXPECT_FALSE(file.readAll().contains("Width"));
   EXPECT_TRUE(batch.end());
   EXPECT_TRUE(storedKeys().contains("Width"));
+}
+
+// A writer killed between making the settings lock and writing its name
+// into it leaves an empty lock; only such a lock, once old, is taken away.
+TEST_F(Settings, OnlyAnOldEmptyLockIsTakenAsADeadWritersLock) {
+  struct Case {
+    const char* what;
+    QByteArray contents;
+    qint64 ageMs;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"empty and old", "", 60000, true},
+      {"empty and just made", "", 0, false},
+      {"naming its writer", "4242\nsortavo_main\nhost\n", 60000, false},
+  };
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.contents);
+      f.close();
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-c.ageMs),
+                                QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(Registry::ClearDeadWriterLock(settingsFile()), c.removed);
+    EXPECT_EQ(QFile::exists(lock), !c.removed);
+    QFile::remove(lock);
+  }
+  // A write past a dead writer's lock goes through and leaves no lock.
+  {
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+  }
+  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 2));
+  EXPECT_FALSE(QFile::exists(lock));
+  EXPECT_TRUE(storedKeys().contains("After"));
 }
 
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
