@@ -1,7 +1,7 @@
 // Start-up time of the main program on the offscreen platform: from the
 // process's start to the end of the main window's first activation (its
 // "Database loaded" log line), against a bare Qt program that shows one
-// QMainWindow (the ratio, median of five runs each), on an empty archive and
+// QMainWindow (the ratio, median of seven runs each), on an empty archive and
 // on one whose top folder holds 100,000 documents; then, in this process,
 // the program's own start-up timed, with the share of it spent fetching the
 // user-interface texts that advance the splash's bar.
@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int kTopLevelDocuments = 100000;
 
 // Milliseconds from the start of `program` until the marker file holds
@@ -151,17 +151,33 @@ struct Ratio {
   double value() const { return plain > 0 ? program / plain : 0.0; }
 };
 
-// The program and the bare program started in turn, `kRuns` times each.
-Ratio measure(const QString& program, const QString& bareProgram, const Home& home,
-              const QString& logFile) {
+// One build's program on one archive, with the bare program's runs beside
+// its own.
+struct Series {
+  const char* what;
+  QString program, logFile;
+  const Home* home;
+  double goal;
   std::vector<double> ours, plain;
-  const QString marker = home.root.path() + "/bare.txt";
-  for (int i = 0; i < kRuns; ++i) {
-    ours.push_back(
-        timeToMarker(program, {}, logFile, home.env, "Database loaded", "Database not loaded"));
-    plain.push_back(timeToMarker(bareProgram, {marker}, marker, home.env, "up"));
+  int failed = 0;
+};
+
+// Every series started in turn, round after round, so that a change in the
+// machine's load falls on all of them alike; each program run followed by a
+// bare one in the same folders.
+void measure(std::vector<Series>& series, const QString& bareProgram) {
+  for (int round = 0; round < kRuns; ++round) {
+    for (Series& s : series) {
+      const QString marker = s.home->root.path() + "/bare.txt";
+      const double ms = timeToMarker(s.program, {}, s.logFile, s.home->env, "Database loaded",
+                                     "Database not loaded");
+      if (ms < 0)
+        ++s.failed;
+      else
+        s.ours.push_back(ms);
+      s.plain.push_back(timeToMarker(bareProgram, {marker}, marker, s.home->env, "up"));
+    }
   }
-  return {median(ours), median(plain)};
 }
 
 void printRatio(const char* what, const Ratio& r, double goal) {
@@ -201,18 +217,29 @@ int main(int argc, char** argv) {
               double(made.elapsed()) / 1000.0);
 
   bool missed = false;
+  std::vector<std::unique_ptr<Home>> homes;
+  std::vector<Series> series;
   for (const QString& programFolder : folders) {
     const QString program = programFolder + "/sortavo_main";
     const QString logFile = programFolder + "/sortavo.log";
-    std::printf("%s\n", qPrintable(program));
-    const Home emptyHome(programFolder, emptyArchive);
-    const Ratio empty = measure(program, bareProgram, emptyHome, logFile);
-    printRatio("  empty archive", empty, 6);
-    const Home bigHome(programFolder, bigArchive);
-    const Ratio big = measure(program, bareProgram, bigHome, logFile);
-    printRatio("  100,000 documents in the top folder", big, 10);
-    if (empty.program < 0 || big.program < 0) {
-      std::printf("  the program did not load its archive\n");
+    homes.push_back(std::make_unique<Home>(programFolder, emptyArchive));
+    series.push_back({"empty archive", program, logFile, homes.back().get(), 6, {}, {}, 0});
+    homes.push_back(std::make_unique<Home>(programFolder, bigArchive));
+    series.push_back({"100,000 documents in the top folder", program, logFile,
+                      homes.back().get(), 10, {}, {}, 0});
+  }
+  measure(series, bareProgram);
+  QString shown;
+  for (const Series& s : series) {
+    if (s.program != shown) std::printf("%s\n", qPrintable(shown = s.program));
+    if (s.ours.empty()) {
+      std::printf("  %s: the program never loaded its archive\n", s.what);
+      missed = true;
+      continue;
+    }
+    printRatio(("  " + QByteArray(s.what)).constData(), {median(s.ours), median(s.plain)}, s.goal);
+    if (s.failed > 0) {
+      std::printf("  (%d of %d runs did not load the archive)\n", s.failed, kRuns);
       missed = true;
     }
   }
