@@ -48,8 +48,8 @@ TextCache& cache() {
 // whole start-up and shut-down, which made every text of the program's
 // start-up cost a load. A library file that went away or was replaced is
 // loaded again (or reported missing) at the next text, as a load per text
-// would. A library found only through the loader's search is loaded per
-// text as before.
+// would. A library found only through the loader's search, or one that did
+// not load, is tried per text as before.
 class LibraryHold {
  public:
   // Calls `use` with the library's text function, or with nullptr when the
@@ -64,7 +64,8 @@ class LibraryHold {
     if (held_ && (!onDisk || !sameFile(now))) held_.reset();
     if (!held_) {
       auto library = std::make_unique<LoadedLibrary>(path);
-      if (!onDisk) return use(library->function<Trov5wuiLoadStringFn>("ResLoadString"));
+      if (!onDisk || !library->isLoaded())
+        return use(library->function<Trov5wuiLoadStringFn>("ResLoadString"));
       held_ = std::move(library);
       file_ = now;
     }
