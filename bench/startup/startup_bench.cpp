@@ -80,8 +80,13 @@ double timeToMarker(const QString& program, const QStringList& args, const QStri
     QThread::usleep(200);
   }
   if (process.state() != QProcess::NotRunning) {
-    process.terminate();
-    if (!process.waitForFinished(20000)) {
+    // A close while the program is busy (the end of its first activation)
+    // is refused, as the task manager's would be: asked again until it ends.
+    for (int i = 0; i < 40 && process.state() != QProcess::NotRunning; ++i) {
+      process.terminate();
+      process.waitForFinished(500);
+    }
+    if (process.state() != QProcess::NotRunning) {
       std::fprintf(stderr, "%s did not end on the termination signal\n", qPrintable(program));
       process.kill();
       process.waitForFinished();
