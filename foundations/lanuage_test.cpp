@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "foundations/test_log.h"
@@ -115,6 +116,31 @@ TEST(TextServiceChild, TextsFoundAreKeptForTheRun) {
   const auto result = testsupport::runChildTestInProgramFolder(
       "TextServiceChild.DISABLED_KeepsTextsFound", testsupport::makeScratchDir("textcache"),
       {{lib, "libtrov5wui.so"}});
+  EXPECT_TRUE(result.passed()) << result.output.toStdString();
+}
+
+// Runs in a program folder whose resource library is replaced by another
+// build after the first text: a text asked for afterwards comes from the new
+// file, as a load per text would find it.
+TEST(TextServiceChild, DISABLED_ReplacedLibrary) {
+  TestLog log;
+  EXPECT_EQ(Lanuage::GetText(174, "x"), "Sortavo 5");
+  const QString folder = QCoreApplication::applicationDirPath();
+  const QString replacement = folder + "/replacement.so";
+  ASSERT_TRUE(QFile::exists(replacement));
+  ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(),
+                     QFile::encodeName(folder + "/libtrov5wui.so").constData()),
+            0);
+  EXPECT_EQ(Lanuage::GetText(1216, "x"), QString(1023, QChar('L')));
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(TextServiceChild, AReplacedLibraryIsLoadedAgain) {
+  const QString folder = QCoreApplication::applicationDirPath();
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "TextServiceChild.DISABLED_ReplacedLibrary", testsupport::makeScratchDir("textreplace"),
+      {{folder + "/libtrov5wui.so", "libtrov5wui.so"},
+       {folder + "/testlibs/trov5wui-longtext/libtrov5wui.so", "replacement.so"}});
   EXPECT_TRUE(result.passed()) << result.output.toStdString();
 }
 

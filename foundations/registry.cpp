@@ -1,5 +1,9 @@
 #include "foundations/registry.h"
 
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
@@ -92,9 +96,27 @@ QString existingSpelling(const QStringList& names, const QString& wanted) {
   return {};
 }
 
+// Keeps a settings object from writing its file on the next event loop
+// pass after a change (its own way of gathering writes): a batch's object
+// writes when the batch ends or is flushed, however often events are pumped
+// meanwhile.
+class HoldWrites : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::UpdateRequest;
+  }
+};
+
 // The settings object of an open write batch; none outside one.
 std::unique_ptr<QSettings> g_batchSettings;
+std::unique_ptr<HoldWrites> g_batchHold;
 int g_batchDepth = 0;
+
+// Writes the settings file, past a lock a dead writer left empty.
+void syncSettings(QSettings& settings) {
+  ClearDeadWriterLock(settings.fileName());
+  settings.sync();
+}
 
 std::unique_ptr<QSettings> openSettings() {
   auto settings = std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
@@ -140,7 +162,7 @@ class OpenKey {
     if (!settings_.isWritable()) return false;
     const QString existing = existingSpelling(settings_.childKeys(), valueName);
     settings_.setValue(existing.isEmpty() ? valueName : existing, stored);
-    if (own_) settings_.sync();
+    if (own_) syncSettings(settings_);
     return settings_.status() == QSettings::NoError;
   }
 
@@ -232,14 +254,26 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
   return writeValue(root, keyPath, valueName, encodeText(value));
 }
 
+bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
+  const QFileInfo lock(settingsFile + QStringLiteral(".lock"));
+  if (!lock.exists() || lock.isSymLink() || !lock.isFile() || lock.size() != 0) return false;
+  const qint64 age = lock.lastModified().msecsTo(QDateTime::currentDateTime());
+  if (age < deadAfterMs) return false;
+  return QFile::remove(lock.filePath());
+}
+
 bool Flush() {
   if (!g_batchSettings) return true;
-  g_batchSettings->sync();
+  syncSettings(*g_batchSettings);
   return g_batchSettings->status() == QSettings::NoError;
 }
 
 WriteBatch::WriteBatch() {
-  if (g_batchDepth++ == 0) g_batchSettings = openSettings();
+  if (g_batchDepth++ == 0) {
+    g_batchSettings = openSettings();
+    g_batchHold = std::make_unique<HoldWrites>();
+    g_batchSettings->installEventFilter(g_batchHold.get());
+  }
 }
 
 WriteBatch::~WriteBatch() { end(); }
@@ -248,9 +282,10 @@ bool WriteBatch::end() {
   if (ended_) return ok_;
   ended_ = true;
   if (--g_batchDepth > 0) return ok_;
-  g_batchSettings->sync();
+  syncSettings(*g_batchSettings);
   ok_ = g_batchSettings->status() == QSettings::NoError;
   g_batchSettings.reset();
+  g_batchHold.reset();
   return ok_;
 }
 

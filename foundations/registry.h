@@ -97,6 +97,13 @@ class WriteBatch {
   bool ok_ = true;
 };
 
+// Removes the lock file QSettings left beside `settingsFile` when it is
+// empty and has been for `deadAfterMs`: a writer ended between making the
+// lock and writing its name into it, and nothing could tell that lock from a
+// live one, so every later write would wait out the lock's half-minute stale
+// time. Each write of this layer runs it first. True when it removed one.
+bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs = 2000);
+
 // Writes what an open batch has gathered so far, now: for a value that must
 // be on disk before a risky step (the crash marker) or before the process
 // ends. True when there was nothing to write or the file took it.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 
+#include "foundations/program_end.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
@@ -245,6 +248,65 @@ TEST_F(Settings, ABatchWritesTheFileOnceAtItsEndAndReadsItsOwnWrites) {
   EXPECT_EQ(keys, (QStringList{"Before", "Geometry/Width", "Height", "Name"}));
 }
 
+// The start-up pumps events between its steps; the settings object's own
+// write on the next event loop pass must not run while a batch is open.
+TEST_F(Settings, ABatchWritesNothingWhileEventsArePumped) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  Registry::WriteBatch batch;
+  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 640));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QFile file(settingsFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("Width"));
+  EXPECT_TRUE(batch.end());
+  EXPECT_TRUE(storedKeys().contains("Width"));
+}
+
+// A writer killed between making the settings lock and writing its name
+// into it leaves an empty lock; only such a lock, once old, is taken away.
+TEST_F(Settings, OnlyAnOldEmptyLockIsTakenAsADeadWritersLock) {
+  struct Case {
+    const char* what;
+    QByteArray contents;
+    qint64 ageMs;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"empty and old", "", 60000, true},
+      {"empty and just made", "", 0, false},
+      {"naming its writer", "4242\nsortavo_main\nhost\n", 60000, false},
+  };
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.contents);
+      f.close();
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-c.ageMs),
+                                QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(Registry::ClearDeadWriterLock(settingsFile()), c.removed);
+    EXPECT_EQ(QFile::exists(lock), !c.removed);
+    QFile::remove(lock);
+  }
+  // A write past a dead writer's lock goes through and leaves no lock.
+  {
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+  }
+  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 2));
+  EXPECT_FALSE(QFile::exists(lock));
+  EXPECT_TRUE(storedKeys().contains("After"));
+}
+
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
   ASSERT_TRUE(QDir().mkpath(settingsFile()));
   Registry::WriteBatch batch;
@@ -264,6 +326,23 @@ TEST_F(Settings, KindsSurviveIntoANewProcess) {
   ASSERT_TRUE(child.passed()) << child.output.toStdString();
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "FromChild"), 42);
   EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "TextFromChild"), "42");
+}
+
+// The program ending at once (the updater, a missing component) keeps the
+// writes its open batch gathered.
+TEST_F(Settings, AProgramEndingAtOnceKeepsTheGatheredWrites) {
+  testsupport::runChildTest("RegistryChild.DISABLED_EndsInsideABatch", 30000,
+                            {"SORTAVO_TEST_SETTINGS=" + folder_});
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Gathered"), 9);
+}
+
+TEST(RegistryChild, DISABLED_EndsInsideABatch) {
+  const QString folder = qEnvironmentVariable("SORTAVO_TEST_SETTINGS");
+  ASSERT_FALSE(folder.isEmpty());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  Registry::WriteBatch batch;
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Gathered", 9));
+  EndProgram(0);
 }
 
 TEST(RegistryChild, DISABLED_ReadsAndWritesTypedValues) {

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the resource library "trov5wui.dll" (libtrov5wui.so). The library
-// is loaded and freed again for every text, so the program never holds it.
+// stays loaded between texts only while its file is unchanged: one that went
+// away or was replaced is loaded again, as a load per text would find it.
 
 #include <QString>
 

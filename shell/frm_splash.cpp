@@ -220,6 +220,10 @@ void ArrangeSplash() {
 }
 
 bool Load(const std::function<void(bool hidden)>& createMainWindow) {
+  // The start-up's settings writes go to the file together: the crash
+  // marker's reset at once (it flushes), the rest when the main window's
+  // start-up ends its own batch (or when this one ends without it).
+  Registry::WriteBatch startupWrites;
   User::CheckProgState();
   Form* f = Instance();
   f->setCursor(Qt::BusyCursor);

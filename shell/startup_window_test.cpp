@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -404,17 +405,27 @@ TEST(StartUpChild, DISABLED_Load) {
   const QString key = QString::fromLatin1(Registry::kSettingsKey);
   Registry::SetDWORD(HKEY_CURRENT_USER, key, "ProgState", 1);
   Registry::SetDWORD(HKEY_CURRENT_USER, key, "LogLevel", 1);
-  int created = 0, hidden = -1;
+  const QString settingsFile = QSettings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5")).fileName();
+  int created = 0, hidden = -1, markerOnDisk = -1, gatheredOnDisk = -1;
   ASSERT_TRUE(frmSplash::Load([&](bool h) {
     ++created;
     hidden = h;
+    // What the file holds when the main window is made: the crash marker's
+    // reset already, the start-up's other writes (the debug window's
+    // placement) not yet.
+    const QByteArray bytes = readAll(settingsFile);
+    markerOnDisk = bytes.contains("ProgState=dword:00000000") &&
+                   bytes.contains("TwainFlags=dword:00000012");
+    gatheredOnDisk = bytes.contains("TopMost");
   }));
   // A second Load (pumped events can re-enter) does nothing.
   ASSERT_TRUE(frmSplash::Load([&](bool) { ++created; }));
-  printf("RESULT created=%d hidden=%d ecf=%d ecfhidden=%d twain=%d progstate=%d help=%s\n",
+  printf("RESULT created=%d hidden=%d ecf=%d ecfhidden=%d twain=%d progstate=%d help=%s "
+         "marker=%d gathered=%d after=%d\n",
          created, hidden, int(g_bEcfMode), int(g_bEcfHidden),
          Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"),
-         Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), qPrintable(g_sHelpFile));
+         Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), qPrintable(g_sHelpFile),
+         markerOnDisk, gatheredOnDisk, int(readAll(settingsFile).contains("TopMost")));
   frmSplash::Unload();
 }
 
@@ -440,7 +451,8 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     ASSERT_TRUE(child.passed()) << child.output.toStdString();
     const QRegularExpressionMatch m =
         QRegularExpression("RESULT created=(\\d) hidden=(-?\\d) ecf=(\\d) ecfhidden=(\\d) "
-                           "twain=(\\d+) progstate=(\\d+) help=(\\S+)")
+                           "twain=(\\d+) progstate=(\\d+) help=(\\S+) marker=(-?\\d) "
+                           "gathered=(-?\\d) after=(\\d)")
             .match(child.output);
     ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), 1);
@@ -450,6 +462,11 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     EXPECT_EQ(m.captured(5).toInt(), 18);  // the crash marker's lasting effect
     EXPECT_EQ(m.captured(6).toInt(), 0);
     EXPECT_EQ(m.captured(7), folder + "/Help/sortavo5.chm");
+    // The start-up's settings writes: the crash marker's reset at once, the
+    // others gathered into one write after it.
+    EXPECT_EQ(m.captured(8).toInt(), 1);
+    EXPECT_EQ(m.captured(9).toInt(), 0);
+    EXPECT_EQ(m.captured(10).toInt(), 1);
     const QString log = QString::fromUtf8(readAll(folder + "/sortavo.log"));
     EXPECT_TRUE(log.startsWith("Sortavo Version 5.0.4 Launched ")) << log.toStdString();
     // The marker is read before the log is emptied: its line is not kept.

@@ -1,14 +1,13 @@
-// The cost of one text fetch from the resource library, which loads and
-// frees the library each time: while the library is not pinned every fetch
-// runs its whole start-up and shut-down; once a service export has pinned
-// it, a fetch only adds and removes a reference. Both in one run.
-
-#include <dlfcn.h>
+// The cost of the first fetch of each user-interface text (the start-up
+// fetches nearly two hundred, each once): the text service against loading
+// and freeing the resource library for every text, the texts' own way
+// without the service's kept library. Both in one run, each over texts not
+// fetched before.
 
 #include <QCoreApplication>
-#include <QFile>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "foundations/library_loader.h"
 #include "foundations/resource_texts.h"
@@ -18,25 +17,22 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFetches = 200;
+constexpr int kTexts = 150;
 
-// Milliseconds for `count` fetches of text 174.
-double fetches(int count) {
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    if (Resource::LoadResString(174, "default") != "Sortavo 5") {
-      std::fprintf(stderr, "text fetch failed\n");
-      return -1;
-    }
-  }
+double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool loaded() {
-  const QByteArray path = QFile::encodeName(LoadedLibrary::resolve("trov5wui.dll"));
-  void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle) ::dlclose(handle);
-  return handle != nullptr;
+// Text numbers the library holds, `count` of them from `first` on.
+std::vector<int> textNumbers(int first, int count) {
+  std::vector<int> numbers;
+  LoadedLibrary library("trov5wui.dll");
+  auto loadString = library.function<Trov5wuiLoadStringFn>("ResLoadString");
+  if (!loadString) return numbers;
+  char16_t buffer[Resource::kMaxTextLength + 1];
+  for (int n = first; n < first + 20000 && int(numbers.size()) < count; ++n)
+    if (loadString(n, buffer, Resource::kMaxTextLength + 1) > 0) numbers.push_back(n);
+  return numbers;
 }
 
 }  // namespace
@@ -46,23 +42,30 @@ int main(int argc, char** argv) {
   // The program holds the database layer for its own work.
   if (dao::errorDescription(dao::err::Reserved).isEmpty()) return 1;
 
-  fetches(5);  // file cache and loader warm
-  const double unpinned = fetches(kFetches);
-  const bool unloadedBetween = !loaded();
-
-  {
-    LoadedLibrary library("trov5wui.dll");
-    auto state = library.function<GetThreadStateFn>("GetThreadState");
-    if (!state || state() != 0) return 1;
+  const std::vector<int> numbers = textNumbers(1, 2 * kTexts);
+  if (int(numbers.size()) < 2 * kTexts) {
+    std::fprintf(stderr, "the resource library holds too few texts\n");
+    return 1;
   }
-  const double pinned = fetches(kFetches);
-
-  std::printf("library unloaded between unpinned fetches: %s; loaded after pinning: %s\n",
-              unloadedBetween ? "yes" : "NO", loaded() ? "yes" : "NO");
-  std::printf("%d unpinned fetches: %.1f ms (%.1f us each)\n", kFetches, unpinned,
-              1000 * unpinned / kFetches);
-  std::printf("%d pinned fetches:   %.1f ms (%.1f us each)\n", kFetches, pinned,
-              1000 * pinned / kFetches);
-  std::printf("one fetch unpinned / pinned: %.1f\n", unpinned / pinned);
+  // The anchor: the library loaded and freed around every text.
+  auto start = Clock::now();
+  for (int i = 0; i < kTexts; ++i) {
+    LoadedLibrary library("trov5wui.dll");
+    char16_t buffer[Resource::kMaxTextLength + 1] = {};
+    if (library.function<Trov5wuiLoadStringFn>("ResLoadString")(numbers[i], buffer,
+                                                                 Resource::kMaxTextLength + 1) <= 0)
+      return 1;
+  }
+  const double perLoad = millisSince(start);
+  // The service, on the other half of the texts (none of them kept yet).
+  start = Clock::now();
+  for (int i = kTexts; i < 2 * kTexts; ++i)
+    if (Resource::LoadResString(numbers[i], QStringLiteral("\x01")) == QStringLiteral("\x01"))
+      return 1;
+  const double service = millisSince(start);
+  std::printf("%d first fetches: text service %.1f ms (%.1f us each); a library load per text "
+              "%.1f ms (%.1f us each); ratio %.3f\n",
+              kTexts, service, 1000 * service / kTexts, perLoad, 1000 * perLoad / kTexts,
+              perLoad > 0 ? service / perLoad : 0.0);
   return 0;
 }

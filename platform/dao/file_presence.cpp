@@ -42,13 +42,16 @@ struct FilePresence::Entry {
 
 namespace {
 
+// Both live until the process is gone: a database still open in a
+// program-wide value (made before the first open, so ended after these)
+// closes through them while the process ends.
 std::mutex& registryMutex() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FilePresence::Entry>>& registry() {
-  static std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FilePresence::Entry>> r;
+  static auto& r = *new std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FilePresence::Entry>>;
   return r;
 }
 

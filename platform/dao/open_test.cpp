@@ -291,3 +291,20 @@ TEST(DatabaseOpen, AFileOfOursKeepsOpeningAfterCompactionAndRepair) {
 }
 
 }  // namespace
+
+// A program-wide database value is made before the layer's first open and
+// so ends after the layer's own bookkeeping; one still open when the
+// process ends (an exit from anywhere) must close cleanly then.
+TEST(DatabaseOpenDeathTest, ADatabaseStillOpenWhenTheProcessEndsClosesCleanly) {
+  // The child runs this test again from its start in a fresh process, so
+  // the value below is made there before anything of the layer.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static dao::Database programWide;
+  const QString path = daotest::makeItemsDatabase(daotest::scratch(), "at_exit.dat");
+  EXPECT_EXIT(
+      {
+        programWide = dao::Database::open(path, false, false, kConnect);
+        std::exit(programWide.isOpen() ? 7 : 8);
+      },
+      testing::ExitedWithCode(7), "");
+}
