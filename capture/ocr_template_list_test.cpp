@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,8 +21,10 @@ namespace {
 TEST(OcrTemplateList, PropertiesListPerEdition) {
   const QString folder = FileOperations::GetAppPath() + "/Templates";
   QDir().mkpath(folder);
-  // Names of this test's own, sorting before and after others' files.
-  const QStringList names = {"0000 edition list a", "zzzz edition list b"};
+  // Names of this test's own, sorting before and after others' files; the
+  // two editions' tests share the program folder and may run at once.
+  const QString edition = ReaderEdition ? "reader" : "main";
+  const QStringList names = {"0000 edition list a " + edition, "zzzz edition list b " + edition};
   for (const QString& name : names) {
     QFile f(folder + "/" + name + ".osl");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -41,8 +45,14 @@ TEST(OcrTemplateList, PropertiesListPerEdition) {
     EXPECT_FALSE(entries.contains("<Predefined>"));
   }
   // The files follow, in order of their names.
-  EXPECT_EQ(entries.indexOf(names[0]), first) << entries.join("|").toStdString();
-  EXPECT_EQ(entries.indexOf(names[1]), entries.size() - 1) << entries.join("|").toStdString();
+  const int a = entries.indexOf(names[0]);
+  EXPECT_GE(a, first) << entries.join("|").toStdString();
+  EXPECT_GT(entries.indexOf(names[1]), a) << entries.join("|").toStdString();
+  EXPECT_TRUE(std::is_sorted(entries.begin() + first, entries.end(),
+                             [](const QString& x, const QString& y) {
+                               return x.compare(y, Qt::CaseInsensitive) < 0;
+                             }))
+      << entries.join("|").toStdString();
 }
 
 }  // namespace
