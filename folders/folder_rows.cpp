@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QStringDecoder>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,31 @@ ListKind KindOf(const Text& t) {
   if (Is(t, "FFSTR_HTM")) return {kHtmPrefix, 7, false};
   if (!t.isEmpty()) return {kOtherFilePrefix, 8, false};
   return {kPicturePrefix, 2, false};
+}
+
+// The row's key, prefix + id as ItemKey makes it, written over the last
+// row's key: no new text per row while nobody else holds it.
+void SetItemKey(QString& key, const QString& prefix, std::int32_t id) {
+  char16_t digits[12];
+  int at = 12;
+  std::uint32_t n = id < 0 ? 0u - std::uint32_t(id) : std::uint32_t(id);
+  do {
+    digits[--at] = char16_t(u'0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (id < 0) digits[--at] = u'-';
+  key.resize(0);
+  key.append(prefix);
+  key.append(QStringView(digits + at, 12 - at));
+}
+
+// The stored UTF-8 text decoded over the last row's text.
+void DecodeInto(QString& text, QByteArrayView utf8) {
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  text.resize(utf8.size());
+  QChar* end = decoder.appendToBuffer(text.data(), utf8);
+  text.truncate(end - text.constData());
 }
 
 }  // namespace
@@ -197,8 +223,11 @@ int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
         badRows.append(listed);
       }
       const ListKind kind = ListKindOf(rs.utf8(templateField));
-      row.key = ItemKey(kind.prefix, row.id);
-      row.text = rs.text(nameField);
+      SetItemKey(row.key, kind.prefix, row.id);
+      if (rs.isNull(nameField))
+        row.text = QString();
+      else
+        DecodeInto(row.text, rs.utf8(nameField));
       row.image = kind.image;
       row.pages = single;
       if (kind.multipage) {

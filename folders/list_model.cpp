@@ -130,12 +130,10 @@ void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows) {
 void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index) {
   std::erase(rows, nullptr);
   beginResetModel();
-  for (auto& r : rows_) {
-    r->model_ = nullptr;
-    r->row_ = -1;
-  }
-  // The old rows are no longer the view's. Freeing a long list takes a
-  // while: it waits until the new one shows and the event loop runs again.
+  // The old rows are no longer the view's and no handle to them is good
+  // any more: they are not even visited here, as reaching every row of a
+  // long list costs more than all else a reset does. Freeing them waits
+  // until the new list shows and the event loop runs again.
   KeyIndex<ListRow> oldKeys = std::move(keys_);
   keys_.clear();
   std::vector<std::unique_ptr<ListRow>> old = std::move(rows_);

@@ -23,7 +23,8 @@ ListRow::ListRow(const ListRowCells& cells, int image) {
   std::size_t size = 0;
   for (int c = 0; c < kCells; ++c) {
     size += std::size_t(cells.texts[c].size() + cells.keys[c].size());
-    if (!cells.texts[c].isNull() || !cells.keys[c].isNull()) touch(c);
+    if (!cells.texts[c].isNull() || !cells.keys[c].isNull() || cells.alignments[c]) touch(c);
+    align_[c] = quint16(int(cells.alignments[c]));
     if (!cells.keys[c].isNull()) flags_ |= quint8(1u << c);
   }
   if (size > 0) chars_ = std::make_unique_for_overwrite<char16_t[]>(size);

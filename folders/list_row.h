@@ -22,11 +22,12 @@ namespace folders {
 class ListModel;
 class ListView;
 
-// A row's first three cells at once: their texts and keys (keys[0] is the
-// row's key); a null view leaves the text or key unset.
+// A row's first three cells at once: their texts, keys (keys[0] is the
+// row's key) and alignments; a null view leaves the text or key unset.
 struct ListRowCells {
   std::array<QStringView, 3> texts;
   std::array<QStringView, 3> keys;
+  std::array<Qt::Alignment, 3> alignments{};
 };
 
 class ListRow {

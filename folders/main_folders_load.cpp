@@ -118,6 +118,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
       ListRowCells cells;
       cells.texts = {row.text, row.pages, row.displayDate};
       cells.keys = {row.key, QStringView(), row.dateKey};
+      cells.alignments[1] = Qt::AlignRight | Qt::AlignVCenter;
       ListRow* item = batch.add(cells, row.image);
       made.push_back(item);
       if (!item) {
@@ -125,7 +126,6 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
         step([] { throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection")); });
         return;
       }
-      item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
       SetTag(item, 0, row.id);
     };
     auto fix = [&](const FolderRowFix& f) {
