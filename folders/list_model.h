@@ -77,6 +77,8 @@ class ListModel : public QAbstractTableModel {
   void reindex(ListRow& row);
   void renumber(int from);
   void reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index);
+  // Frees the rows of a list shown before, a long one later.
+  void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
 
   QPointer<ListView> view_;
   std::vector<std::unique_ptr<ListRow>> rows_;
@@ -84,7 +86,6 @@ class ListModel : public QAbstractTableModel {
   int columns_ = 1;
   KeyIndex<ListRow> keys_;
   mutable QHash<int, QIcon> icons_;
-  void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
   // Rows of lists shown before, and an index of theirs, until they are freed.
   static constexpr std::size_t kRetireLater = 1000;
   static constexpr std::size_t kRetireMost = 250000;
