@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,10 +110,6 @@ QString FolderDatesQuery(bool topLevel) {
       .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
 }
 
-}  // namespace
-
-namespace {
-
 // The page count (the highest Page, 1 for none) of the multipage heads
 // listed in a folder. Follow-up pages are filed with their head, so the
 // folder's own rows answer for every head whose pages are found there, in
@@ -119,9 +117,9 @@ namespace {
 // the whole table, as a lone head is.
 QHash<std::int32_t, std::int32_t> FolderHeadPages(dao::Database& db, bool top, std::int64_t id,
                                                   const QList<std::int32_t>& heads) {
+  QSet<std::int32_t> wanted(heads.begin(), heads.end());
   QHash<std::int32_t, std::int32_t> pages;
   pages.reserve(heads.size());
-  for (std::int32_t h : heads) pages.insert(h, 0);
   try {
     const QString sql = QStringLiteral(
                             "SELECT Template1, MAX(Page) FROM Folders WHERE %1 AND "
@@ -136,8 +134,7 @@ QHash<std::int32_t, std::int32_t> FolderHeadPages(dao::Database& db, bool top, s
       bool ok = false;
       const int head = t.size() > 2 ? t.sliced(2).toInt(&ok) : 0;
       if (!ok || QByteArray::number(head) != t.sliced(2)) continue;
-      auto it = pages.find(head);
-      if (it == pages.end()) continue;
+      if (!wanted.contains(head)) continue;
       std::int32_t count = 1;
       if (!r.isNull(1)) {
         const QByteArrayView v = r.utf8(1);
@@ -145,17 +142,20 @@ QHash<std::int32_t, std::int32_t> FolderHeadPages(dao::Database& db, bool top, s
         count = v.toInt(&number);
         if (!number) {
           const double d = v.toDouble(&number);
-          count = number ? std::int32_t(d) : 1;
+          count = number && d >= std::numeric_limits<std::int32_t>::min() &&
+                          d <= std::numeric_limits<std::int32_t>::max()
+                      ? std::int32_t(d)
+                      : 1;
         }
       }
-      *it = count;
+      pages.insert(head, count);
     }
   } catch (const dao::DaoError&) {
     // Left to the whole-table look-up below.
   }
   QList<std::int32_t> elsewhere;
   for (std::int32_t h : heads)
-    if (pages.value(h) == 0) elsewhere.append(h);
+    if (!pages.contains(h)) elsewhere.append(h);
   if (!elsewhere.isEmpty()) {
     const QHash<std::int32_t, std::int32_t> found = editing::GetMaxPages(db, elsewhere);
     for (auto it = found.begin(); it != found.end(); ++it) pages.insert(it.key(), it.value());
