@@ -4,10 +4,13 @@
 // Date, ID, with key, text, image, page count and date. Unusable dates are
 // repaired on the way when the database may be written.
 
+#include <QByteArrayView>
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace dao {
 class Database;
@@ -23,6 +26,10 @@ struct ListKind {
   bool multipage = false;
 };
 ListKind ListKindOf(const QString& template1);
+// The same from Template1's stored UTF-8 bytes.
+ListKind ListKindOf(QByteArrayView template1);
+// The same from Template1's stored UTF-8 bytes.
+ListKind ListKindOf(QByteArrayView template1);
 
 struct FolderListRow {
   std::int32_t id = 0;
@@ -47,6 +54,25 @@ struct FolderListing {
 // Throws dao::DaoError when the folder's query fails.
 FolderListing LoadFolderRows(dao::Database& db, std::int64_t id,
                              const QDate& today = QDate::currentDate());
+
+// A change to a row handed out by ReadFolderRows, by its place in the
+// listing (0 for the first row handed out).
+struct FolderRowFix {
+  qsizetype at = 0;
+  QString pages;         // the page count of a multipage document; null: unchanged
+  bool redated = false;  // the repaired date and its texts below
+  QString date;
+  QString displayDate;
+  QString dateKey;
+};
+
+// LoadFolderRows for a list that keeps the rows its own way: each row is
+// handed to add as it is read, with pages " " and its stored date; the
+// repairs and the page counts of multipage documents follow through fix.
+// Returns the number of rows repaired.
+int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
+                   const std::function<void(const FolderListRow&)>& add,
+                   const std::function<void(const FolderRowFix&)>& fix);
 
 // The red log line of a failed step of a folder load: the description, " (",
 // the number and ")", then ": Invalid key: [" + key + "]" for 35603 (a key

@@ -69,6 +69,7 @@ class KeyIndex {
   bool contains(const QString& key) const { return map_.contains(key); }
   bool remove(const QString& key) { return map_.remove(key) > 0; }
   void clear() { map_.clear(); }
+  void reserve(qsizetype size) { map_.reserve(size); }
   int size() const { return int(map_.size()); }
 
  private:

@@ -14,6 +14,7 @@ namespace folders {
 ListModel::ListModel(ListView* view) : QAbstractTableModel(view), view_(view) {}
 
 ListModel::~ListModel() {
+  keys_.clear();
   for (auto& r : rows_) r->model_ = nullptr;
 }
 
@@ -67,15 +68,23 @@ ListRow* ListModel::rowOf(const QModelIndex& index) const {
 void ListModel::adopt(ListRow& r, int at) {
   r.model_ = this;
   r.row_ = at;
-  const QString key = r.data(0, kKeyRole).toString();
-  if (!key.isEmpty()) keys_.add(key, &r);
+  reindex(r);
 }
 
 void ListModel::release(ListRow& r) {
-  const QString key = r.data(0, kKeyRole).toString();
-  if (!key.isEmpty() && keys_.find(key) == &r) keys_.remove(key);
+  unindex(r);
   r.model_ = nullptr;
   r.row_ = -1;
+}
+
+bool ListModel::unindex(const ListRow& r) {
+  const QString key = r.indexKey();
+  return !key.isEmpty() && keys_.find(key) == &r && keys_.remove(key);
+}
+
+void ListModel::reindex(ListRow& r) {
+  const QString key = r.indexKey();
+  if (!key.isEmpty()) keys_.add(key, &r);
 }
 
 void ListModel::renumber(int from) {
@@ -115,25 +124,92 @@ std::unique_ptr<ListRow> ListModel::take(int i) {
 }
 
 void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows) {
+  reset(std::move(rows), nullptr);
+}
+
+void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index) {
   std::erase(rows, nullptr);
-  std::vector<std::unique_ptr<ListRow>> old;
   beginResetModel();
+  // The old rows are no longer the view's and no handle to them is good
+  // any more: they are not even visited here, as reaching every row of a
+  // long list costs more than all else a reset does. Freeing them waits
+  // until the new list shows and the event loop runs again.
+  KeyIndex<ListRow> oldKeys = std::move(keys_);
+  keys_.clear();
+  std::vector<std::unique_ptr<ListRow>> old = std::move(rows_);
+  rows_.clear();
+  rows_.reserve(rows.size());
+  int widest = columns_;
+  if (index) {
+    // The filler has indexed its rows already, with every key once.
+    keys_ = std::move(*index);
+    for (auto& r : rows) {
+      r->model_ = this;
+      r->row_ = int(rows_.size());
+      widest = std::max(widest, r->columnCount());
+      rows_.push_back(std::move(r));
+    }
+  } else {
+    keys_.reserve(qsizetype(rows.size()));
+    for (auto& r : rows) {
+      if (r->model_) continue;  // shown elsewhere: left out
+      adopt(*r, int(rows_.size()));
+      widest = std::max(widest, r->columnCount());
+      rows_.push_back(std::move(r));
+    }
+  }
+  columns_ = widest;
+  endResetModel();
+  retire(std::move(old), std::move(oldKeys));
+}
+
+void ListModel::retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys) {
+  // A short list, or rows beyond what may wait, go at once.
+  if (rows.size() < kRetireLater || retired_.size() + rows.size() > kRetireMost) return;
+  if (retired_.empty()) {
+    retired_ = std::move(rows);
+  } else {
+    retired_.insert(retired_.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+  }
+  if (retiredKeys_.size() == 0) retiredKeys_ = std::move(keys);
+  if (retireQueued_) return;
+  retireQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        retireQueued_ = false;
+        retiredKeys_.clear();
+        retired_.clear();
+      },
+      Qt::QueuedConnection);
+}
+
+void ListModel::reset(ListModel& staged) {
+  KeyIndex<ListRow> index = std::move(staged.keys_);
+  staged.keys_.clear();
+  std::vector<std::unique_ptr<ListRow>> rows = std::move(staged.rows_);
+  staged.rows_.clear();
+  reset(std::move(rows), &index);
+}
+
+ListRow* ListModel::append(std::unique_ptr<ListRow> r) {
+  if (!r || r->model_) return nullptr;
+  adopt(*r, int(rows_.size()));
+  columns_ = std::max(columns_, r->columnCount());
+  rows_.push_back(std::move(r));
+  return rows_.back().get();
+}
+
+std::vector<std::unique_ptr<ListRow>> ListModel::takeAll() {
+  keys_.clear();
   for (auto& r : rows_) {
     r->model_ = nullptr;
     r->row_ = -1;
   }
-  old.swap(rows_);
-  keys_.clear();
-  int widest = columns_;
-  for (auto& r : rows) {
-    if (r->model_) continue;  // shown elsewhere: left out
-    adopt(*r, int(rows_.size()));
-    widest = std::max(widest, r->columnCount());
-    rows_.push_back(std::move(r));
-  }
-  columns_ = widest;
-  endResetModel();
-  // `old` goes here, after the views have let go of every row.
+  std::vector<std::unique_ptr<ListRow>> rows = std::move(rows_);
+  rows_.clear();
+  return rows;
 }
 
 void ListModel::sortRows(const std::function<QString(const ListRow&)>& sortText, bool ascending) {
@@ -186,12 +262,6 @@ void ListModel::rowChanged(const ListRow& r, int column) {
   if (column >= columns_) setColumnCount(column + 1);
   const QModelIndex i = index(r.row_, column);
   emit dataChanged(i, i);
-}
-
-void ListModel::rekeyed(ListRow& r, const QString& oldKey) {
-  if (!oldKey.isEmpty() && keys_.find(oldKey) == &r) keys_.remove(oldKey);
-  const QString key = r.data(0, kKeyRole).toString();
-  if (!key.isEmpty()) keys_.add(key, &r);
 }
 
 bool ListModel::isRowSelected(int r) const {

@@ -42,8 +42,17 @@ class ListModel : public QAbstractTableModel {
   // it. Returns the first row placed.
   ListRow* insert(int position, std::vector<std::unique_ptr<ListRow>> rows);
   std::unique_ptr<ListRow> take(int i);
-  // Replaces every row in one reset; the old rows go after it.
+  // Replaces every row in one reset; the old rows go after it, a long list
+  // once the event loop runs again.
   void reset(std::vector<std::unique_ptr<ListRow>> rows = {});
+  // Replaces every row by the rows of staged, a model shown nowhere, with
+  // the key index made there; staged is left empty.
+  void reset(ListModel& staged);
+  // For a model shown nowhere, where a filler gathers rows: the row joins at
+  // the end and its key the index, with no signal.
+  ListRow* append(std::unique_ptr<ListRow> row);
+  // Every row out, keys and all.
+  std::vector<std::unique_ptr<ListRow>> takeAll();
   // A stable sort of the rows by their sort texts (the lists' text order),
   // asked once per row, in one layout change; selection and current row
   // follow their rows.
@@ -58,12 +67,18 @@ class ListModel : public QAbstractTableModel {
  private:
   friend class ListRow;
   void rowChanged(const ListRow& row, int column);
-  void rekeyed(ListRow& row, const QString& oldKey);
   bool isRowSelected(int row) const;
   void selectRow(int row, bool selected);
   void adopt(ListRow& row, int at);
   void release(ListRow& row);
+  // Column 0's key out of the index, true when the row held it there; and
+  // back in after its characters moved.
+  bool unindex(const ListRow& row);
+  void reindex(ListRow& row);
   void renumber(int from);
+  void reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index);
+  // Frees the rows of a list shown before, a long one later.
+  void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
 
   QPointer<ListView> view_;
   std::vector<std::unique_ptr<ListRow>> rows_;
@@ -71,6 +86,12 @@ class ListModel : public QAbstractTableModel {
   int columns_ = 1;
   KeyIndex<ListRow> keys_;
   mutable QHash<int, QIcon> icons_;
+  // Rows of lists shown before, and an index of theirs, until they are freed.
+  static constexpr std::size_t kRetireLater = 1000;
+  static constexpr std::size_t kRetireMost = 250000;
+  std::vector<std::unique_ptr<ListRow>> retired_;
+  KeyIndex<ListRow> retiredKeys_;
+  bool retireQueued_ = false;
 };
 
 }  // namespace folders

@@ -69,6 +69,10 @@ void ListView::replaceItems(std::vector<std::unique_ptr<ListRow>> rows) {
   emitIfSelectionLost([&] { model_->reset(std::move(rows)); });
 }
 
+void ListView::replaceItems(ListModel& staged) {
+  emitIfSelectionLost([&] { model_->reset(staged); });
+}
+
 void ListView::clear() {
   emitIfSelectionLost([&] { model_->reset(); });
 }

@@ -33,6 +33,8 @@ class ListView : public QTreeView {
   std::unique_ptr<ListRow> takeTopLevelItem(int i);
   // Every row replaced in one reset.
   void replaceItems(std::vector<std::unique_ptr<ListRow>> rows);
+  // Every row replaced by those gathered in staged (ListModel::reset).
+  void replaceItems(ListModel& staged);
   void clear();
 
   // The selected rows in list order.

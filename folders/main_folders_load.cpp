@@ -107,35 +107,49 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   const bool treeOk = step([&] { AddNode(currentFolder_, tvFolders, true, bReloadParent); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
   if (!treeOk) return;
-  FolderListing listing;
-  bool loaded = false;
-  if (!step([&] {
-        listing = LoadFolderRows(*d, currentFolder_);
-        loaded = true;
-      }))
-    return;
-  if (!loaded) {
-    // The folder's query failed: reading its rows is what ends the load.
-    reportLoadError(91, QStringLiteral("Object variable or With block variable not set"), currentKey);
-    return;
-  }
   if (!list) return;
+  bool loaded = false;
   {
-    // Made apart from the view and placed in one go: the view takes the
-    // whole list at once instead of one change per cell.
-    KeyedBatch batch(list);
-    for (const FolderListRow& row : listing.rows) {
-      currentKey = row.key;
-      step([&] {
-        ListRow* item = batch.add(row.key, row.text, row.image);
-        if (!item) throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection"));
-        item->setText(1, row.pages);
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(2, row.displayDate);
-        SetCellKey(item, 2, row.dateKey);
-        SetTag(item, 0, row.id);
-      });
+    // Rows go into the batch as they are read, apart from the view, and are
+    // placed in one go: the view takes the whole list at once.
+    KeyedBatch batch(list.data());
+    std::vector<ListRow*> made;  // per listed row; nullptr for one refused
+    auto add = [&](const FolderListRow& row) {
+      ListRowCells cells;
+      cells.texts = {row.text, row.pages, row.displayDate};
+      cells.keys = {row.key, QStringView(), row.dateKey};
+      cells.alignments[1] = Qt::AlignRight | Qt::AlignVCenter;
+      ListRow* item = batch.add(cells, row.image);
+      made.push_back(item);
+      if (!item) {
+        currentKey = row.key;
+        step([] { throw dao::DaoError(35603, QStringLiteral("Key is not unique in collection")); });
+        return;
+      }
+      SetTag(item, 0, row.id);
+    };
+    auto fix = [&](const FolderRowFix& f) {
+      ListRow* item =
+          f.at >= 0 && std::size_t(f.at) < made.size() ? made[std::size_t(f.at)] : nullptr;
+      if (!item) return;
+      if (!f.pages.isNull()) item->setText(1, f.pages);
+      if (f.redated) {
+        item->setText(2, f.displayDate);
+        SetCellKey(item, 2, f.dateKey);
+      }
+    };
+    if (!step([&] {
+          ReadFolderRows(*d, currentFolder_, QDate::currentDate(), add, fix);
+          loaded = true;
+        }))
+      return;
+    if (!loaded) {
+      // The folder's query failed: reading its rows is what ends the load.
+      reportLoadError(91, QStringLiteral("Object variable or With block variable not set"),
+                      currentKey);
+      return;
     }
+    if (!list) return;
     batch.place();
   }
   if (!hidden) {

@@ -159,29 +159,32 @@ ListRow* AddKeyedItem(ListView* view, std::nullptr_t, const QString& key, const 
   return view->insertTopLevelItem(position, std::move(row));
 }
 
-KeyedBatch<ListView>::KeyedBatch(ListView* view) : view_(view) {}
+KeyedBatch<ListView>::KeyedBatch(ListView* view)
+    : view_(view), rows_(std::make_unique<ListModel>(nullptr)) {}
 
 KeyedBatch<ListView>::~KeyedBatch() = default;
 
 ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int image) {
-  if (KeysOf(view_).contains(key) || keys_.contains(key)) return nullptr;
-  keys_.insert(key);
-  auto row = std::make_unique<ListRow>(QStringList{text});
-  row->setData(0, kKeyRole, key);
-  row->setData(0, kImageRole, image);
-  rows_.push_back(std::move(row));
-  return rows_.back().get();
+  ListRowCells cells;
+  cells.texts[0] = text;
+  cells.keys[0] = key;
+  return add(cells, image);
+}
+
+ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
+  const QString key = QString::fromRawData(cells.keys[0].data(), cells.keys[0].size());
+  if ((view_ && KeysOf(view_).contains(key)) || rows_->keys().contains(key)) return nullptr;
+  return rows_->append(std::make_unique<ListRow>(cells, image));
 }
 
 void KeyedBatch<ListView>::place(std::nullptr_t) {
+  if (!view_) return;
   // Into an empty list the rows go as one reset, which the view takes with
   // the least work.
   if (view_->topLevelItemCount() == 0)
-    view_->replaceItems(std::move(rows_));
+    view_->replaceItems(*rows_);
   else
-    view_->addTopLevelItems(std::move(rows_));
-  rows_.clear();
-  keys_.clear();
+    view_->addTopLevelItems(rows_->takeAll());
 }
 
 void RemoveKeyedItem(ListView* view, ListRow* item) {

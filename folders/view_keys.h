@@ -5,6 +5,7 @@
 // walk over the items.
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -19,8 +20,10 @@ class QTreeWidgetItem;
 
 namespace folders {
 
+class ListModel;
 class ListRow;
 class ListView;
+struct ListRowCells;
 
 // Item data roles: the cell's key, its Tag, the item's image index.
 inline constexpr int kKeyRole = Qt::UserRole + 1;
@@ -95,12 +98,15 @@ class KeyedBatch<ListView> {
   KeyedBatch(const KeyedBatch&) = delete;
   KeyedBatch& operator=(const KeyedBatch&) = delete;
   ListRow* add(const QString& key, const QString& text, int image);
+  // A row with the texts and keys of its first cells at once (cells.keys[0]
+  // its key), which costs least.
+  ListRow* add(const ListRowCells& cells, int image);
   void place(std::nullptr_t parent = nullptr);
 
  private:
-  ListView* view_;
-  std::vector<std::unique_ptr<ListRow>> rows_;
-  QSet<QString> keys_;
+  QPointer<ListView> view_;
+  // The rows made so far and their keys, in a model no view shows.
+  std::unique_ptr<ListModel> rows_;
 };
 void RemoveKeyedItem(ListView* view, ListRow* item);
 void ClearKeyed(ListView* view);

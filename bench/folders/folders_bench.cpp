@@ -243,20 +243,26 @@ int main(int argc, char** argv) {
     part.lvFolders->setGeometry(0, 330, 400, 360);
     client.show();
     QCoreApplication::processEvents();
+    // Between two actions of a user the event loop runs, and with it what
+    // the program leaves for later (the rows of a list shown before).
+    auto idle = [] { QCoreApplication::processEvents(); };
     auto show = [&](std::int32_t folder) {
       part.FoldersLoad(folder, 0, true, false);
       part.lvFolders->viewport()->repaint();
     };
 
     part.FoldersLoad(a.empty, 0, true, false);
+    idle();
     const double before = residentMb();
     show(a.big);
     const double growth = residentMb() - before;
     check(part.lvFolders->topLevelItemCount() == kBigDocuments, "the list shows every document");
-    const double bigList = best(3, [&] { part.FoldersLoad(a.empty, 0, true, false); },
-                                [&] { show(a.big); });
-    const double docList = best(kRounds, [&] { part.FoldersLoad(a.empty, 0, true, false); },
-                                [&] { show(a.docs); });
+    auto emptied = [&] {
+      part.FoldersLoad(a.empty, 0, true, false);
+      idle();
+    };
+    const double bigList = best(3, emptied, [&] { show(a.big); });
+    const double docList = best(kRounds, emptied, [&] { show(a.docs); });
     check(part.lvFolders->topLevelItemCount() == kDocuments, "the list shows every document");
     // The read alone, to tell the rows' reading from the list's filling and
     // painting in the figure above.
@@ -273,6 +279,7 @@ int main(int argc, char** argv) {
           [&] {
             folders::ClearKeyed(part.tvFolders);
             part.FoldersLoad(shown, 0, true, false);
+            idle();
             node = folders::GetNode(part.tvFolders, id);
             check(node && node->childCount() == 1, "the folder starts with its placeholder");
           },

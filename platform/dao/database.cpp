@@ -5,6 +5,7 @@
 #include "platform/dao/connection.h"
 #include "platform/dao/password.h"
 #include "platform/dao/recordset_impl.h"
+#include "platform/dao/row_reader_impl.h"
 #include "platform/dao/schema_catalog.h"
 #include "platform/dao/sql_shape.h"
 
@@ -59,6 +60,11 @@ Recordset Database::openForwardOnly(const QString& sql, const QVariantList& para
   conn();
   return Recordset(std::make_shared<detail::RecordsetImpl>(handle_->conn, sql, params,
                                                            detail::ReadKind::ForwardOnly));
+}
+
+RowReader Database::readRows(const QString& sql, const QVariantList& params) {
+  conn();
+  return RowReader(std::make_unique<detail::RowReaderImpl>(handle_->conn, sql, params));
 }
 
 long long Database::execute(const QString& sql, const QVariantList& params) {

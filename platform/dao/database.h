@@ -54,6 +54,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/field_type.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/row_reader.h"
 #include "platform/dao/table_def.h"
 
 namespace dao {
@@ -104,6 +105,10 @@ class Database {
   // recordCount is the rows read so far. The file stays locked for reading
   // until the last row is passed or the recordset is closed.
   Recordset openForwardOnly(const QString& sql, const QVariantList& params = {});
+  // The same single pass for a listing that is only shown: each column is
+  // read as the caller asks for it, with no value or row made in between
+  // (row_reader.h). Errors as openRecordset gives them, when called.
+  RowReader readRows(const QString& sql, const QVariantList& params = {});
 
   // Runs an INSERT, UPDATE or DELETE and returns the rows it changed, also
   // kept for recordsAffected(). 3065 for a SELECT, 3129 for anything else.
