@@ -430,7 +430,8 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
       bool flags[5] = {};
       double totalKb = 0;
       {
-        dao::Recordset rs = db.openRecordset(QStringLiteral(
+        // Read once, front to back: a snapshot would read the table twice.
+        dao::Recordset rs = db.openForwardOnly(QStringLiteral(
             "SELECT DISTINCT DATABASEID FROM FOLDERS WHERE (DATABASEID>0) AND (NOT ISFOLDER) "
             "ORDER BY DATABASEID ASC"));
         for (; !rs.eof(); rs.moveNext()) {
@@ -462,7 +463,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
         }
       }
       if (result) {
-        dao::Recordset rs = db.openRecordset(
+        dao::Recordset rs = db.openForwardOnly(
             QStringLiteral("SELECT COUNT(ID) AS CNT FROM FOLDERS WHERE NOT ISFOLDER"));
         const qint64 count = rs.eof() ? 0 : rs.value(QStringLiteral("CNT")).toLongLong();
         rs.close();

@@ -193,13 +193,14 @@ int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
   // dates: each date's texts are made once and shared by its rows.
   struct Dated {
     QString date, displayDate, dateKey;
+    bool bad = false;  // to be repaired
   };
   std::unordered_map<std::string, Dated, TextHash, std::equal_to<>> dates;
-  auto datedAs = [&dates](std::string_view bytes, const QString& date) -> const Dated& {
+  auto datedAs = [&dates, &badDate](std::string_view bytes, const QString& date) -> const Dated& {
     auto it = dates.find(bytes);
     if (it == dates.end())
       it = dates.emplace(std::string(bytes),
-                         Dated{date, CustomDate::FormatDisplayDate(date), DateKey(date)})
+                         Dated{date, CustomDate::FormatDisplayDate(date), DateKey(date), badDate(date)})
                .first;
     return it->second;
   };
@@ -218,7 +219,7 @@ int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
       const Dated& dated =
           known != dates.end() ? known->second : datedAs(dateBytes, rs.text(dateField));
       row.id = std::int32_t(rs.integer(idField));
-      if (badDate(dated.date)) {
+      if (dated.bad) {
         badDates.append(row.id);
         badRows.append(listed);
       }

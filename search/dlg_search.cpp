@@ -1,5 +1,7 @@
 #include "search/dlg_search.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -109,16 +111,22 @@ void setPicker(QDateEdit* picker, const QString& ymd) {
   picker->update();
 }
 
-QString storedDateOrToday(const QString& sql) {
+// The oldest and the newest stored date, each today when there is none. One
+// pass over the table gives both: every row's date is compared in the
+// archive's collation, which costs on a large archive.
+std::pair<QString, QString> storedDateRange() {
   const QString today = CustomDate::DateToYMD(QDate::currentDate());
-  if (g_sOpenDatabase.isEmpty()) return today;
-  try {
-    dao::Recordset rs = g_dbMain.openForwardOnly(sql);
-    if (rs.eof()) return today;
-    const QVariant v = rs.field(0).value();
+  if (g_sOpenDatabase.isEmpty()) return {today, today};
+  const auto orToday = [&](const QVariant& v) {
     return v.isNull() || !v.isValid() ? today : v.toString();
+  };
+  try {
+    dao::Recordset rs = g_dbMain.openForwardOnly(
+        QStringLiteral("SELECT MIN(Date) AS MINDATE, MAX(Date) AS MAXDATE FROM Folders"));
+    if (rs.eof()) return {today, today};
+    return {orToday(rs.field(0).value()), orToday(rs.field(1).value())};
   } catch (const dao::DaoError&) {
-    return today;
+    return {today, today};
   }
 }
 
@@ -406,10 +414,7 @@ void dlgSearch::DoRefresh() {
 }
 
 void dlgSearch::ResetDtFields() {
-  const QString upper =
-      storedDateOrToday(QStringLiteral("SELECT MAX(Date) AS MAXDATE FROM Folders"));
-  const QString lower =
-      storedDateOrToday(QStringLiteral("SELECT MIN(Date) AS MINDATE FROM Folders"));
+  const auto [lower, upper] = storedDateRange();
   const QSignalBlocker blockTo(dtTo);
   const QSignalBlocker blockFrom(dtFrom);
   setPicker(dtTo, upper);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
+#include "platform/dao/dutch_collation.h"
 
 namespace {
 
@@ -109,6 +113,37 @@ TEST_F(CollationTest, ExpressionsKeepTheOrderWhenTheyNameIt) {
             (QStringList{"ete", "Etna"}));
   // Without it an expression compares bytes: the reason for the rule.
   EXPECT_EQ(names("SELECT Name FROM Items WHERE ifnull(Name, '') = 'abc'"), QStringList{});
+}
+
+}  // namespace
+
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The shortcut for ASCII texts orders every pair as the general comparison
+// does: seeded random texts over cases, digits, symbols, blanks, NUL and a
+// few letters beyond ASCII (ligatures and diacritics), of equal and unequal
+// lengths, with shared beginnings.
+TEST(DutchCompare, AsciiShortcutAgreesWithTheGeneralComparison) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "Z", "z", "0", "9", " ", "\t", "-", "_",
+                                           "~", "[", std::string(1, '\0'), "\x7f", "é", "É", "ß",
+                                           "ss", "æ", "ae", "ĳ", "ij", "e", "f"};
+  std::mt19937 random(20261213);
+  const auto text = [&] {
+    std::string s;
+    const int length = int(random() % 7);
+    for (int i = 0; i < length; ++i) s += pieces[random() % pieces.size()];
+    return s;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    const std::string common = random() % 2 ? text() : std::string();
+    const std::string a = common + text();
+    const std::string b = common + text();
+    EXPECT_EQ(sign(dao::detail::compareDutch(a.data(), a.size(), b.data(), b.size())),
+              sign(dao::detail::compareDutchGeneral(a.data(), a.size(), b.data(), b.size())))
+        << a << " | " << b;
+  }
 }
 
 }  // namespace

@@ -118,9 +118,47 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
   return compareDutch(a, std::size_t(na), b, std::size_t(nb));
 }
 
+// The weights of the ASCII characters, as computePrimary gives them to their
+// folded form: each one weight, no ligature.
+constexpr std::array<std::uint32_t, 0x80> kAsciiWeights = [] {
+  std::array<std::uint32_t, 0x80> t{};
+  for (std::uint32_t c = 0; c < 0x80; ++c) {
+    if (c <= 0x20 || c == 0x7F)
+      t[c] = weight(Blank, c);
+    else if (c >= '0' && c <= '9')
+      t[c] = weight(Digit, c - '0');
+    else if (c >= 'a' && c <= 'z')
+      t[c] = weight(Letter, c);
+    else if (c >= 'A' && c <= 'Z')
+      t[c] = weight(Letter, c + 32);
+    else
+      t[c] = weight(Symbol, c);
+  }
+  return t;
+}();
+
 }  // namespace
 
 int compareDutch(const void* a, std::size_t na, const void* b, std::size_t nb) {
+  // Names are mostly ASCII, and sorting a long list compares them often.
+  // While both texts are ASCII each byte is one weight, and equal weights
+  // mean equal folded characters: the first differing weight decides, and a
+  // text that ends first sorts first (every character has a weight).
+  const auto* pa = static_cast<const unsigned char*>(a);
+  const auto* pb = static_cast<const unsigned char*>(b);
+  const std::size_t n = na < nb ? na : nb;
+  std::size_t i = 0;
+  for (; i < n && pa[i] < 0x80 && pb[i] < 0x80; ++i) {
+    if (pa[i] == pb[i]) continue;
+    const std::uint32_t wa = kAsciiWeights[pa[i]];
+    const std::uint32_t wb = kAsciiWeights[pb[i]];
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  if (i == n) return na == nb ? 0 : (na < nb ? -1 : 1);
+  return compareDutchGeneral(a, na, b, nb);
+}
+
+int compareDutchGeneral(const void* a, std::size_t na, const void* b, std::size_t nb) {
   PrimaryStream pa(a, na);
   PrimaryStream pb(b, nb);
   for (;;) {

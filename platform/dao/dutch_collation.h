@@ -22,6 +22,8 @@ inline constexpr const char* kCollationName = "dutch_ci";
 
 // <0, 0 or >0 as UTF-8 text a sorts before, with or after b.
 int compareDutch(const void* a, std::size_t na, const void* b, std::size_t nb);
+// The same without the shortcut for ASCII texts (for tests).
+int compareDutchGeneral(const void* a, std::size_t na, const void* b, std::size_t nb);
 
 // Registers the collation on a connection; returns an SQLite result code.
 int registerDutchCollation(sqlite3* db);
