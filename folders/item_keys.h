@@ -61,8 +61,11 @@ class KeyIndex {
  public:
   // False, and nothing changes, when the key is present already.
   bool add(const QString& key, Item* item) {
-    if (map_.contains(key)) return false;
-    map_.insert(key, item);
+    // One look-up: a new key's slot is made empty, then filled.
+    const qsizetype before = map_.size();
+    Item*& slot = map_[key];
+    if (map_.size() == before) return false;
+    slot = item;
     return true;
   }
   Item* find(const QString& key) const { return map_.value(key, nullptr); }

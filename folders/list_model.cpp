@@ -201,6 +201,17 @@ ListRow* ListModel::append(std::unique_ptr<ListRow> r) {
   return rows_.back().get();
 }
 
+ListRow* ListModel::appendUnique(std::unique_ptr<ListRow> r) {
+  if (!r || r->model_) return nullptr;
+  const QString key = r->indexKey();
+  if (!key.isEmpty() && !keys_.add(key, r.get())) return nullptr;
+  r->model_ = this;
+  r->row_ = int(rows_.size());
+  columns_ = std::max(columns_, r->columnCount());
+  rows_.push_back(std::move(r));
+  return rows_.back().get();
+}
+
 std::vector<std::unique_ptr<ListRow>> ListModel::takeAll() {
   keys_.clear();
   for (auto& r : rows_) {

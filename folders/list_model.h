@@ -51,6 +51,9 @@ class ListModel : public QAbstractTableModel {
   // For a model shown nowhere, where a filler gathers rows: the row joins at
   // the end and its key the index, with no signal.
   ListRow* append(std::unique_ptr<ListRow> row);
+  // The same, refused (nullptr, the row dropped) when its key is in the
+  // list already.
+  ListRow* appendUnique(std::unique_ptr<ListRow> row);
   // Every row out, keys and all.
   std::vector<std::unique_ptr<ListRow>> takeAll();
   // A stable sort of the rows by their sort texts (the lists' text order),

@@ -173,8 +173,8 @@ ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int 
 
 ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
   const QString key = QString::fromRawData(cells.keys[0].data(), cells.keys[0].size());
-  if ((view_ && KeysOf(view_).contains(key)) || rows_->keys().contains(key)) return nullptr;
-  return rows_->append(std::make_unique<ListRow>(cells, image));
+  if (view_ && KeysOf(view_).contains(key)) return nullptr;
+  return rows_->appendUnique(std::make_unique<ListRow>(cells, image));
 }
 
 void KeyedBatch<ListView>::place(std::nullptr_t) {
