@@ -1,5 +1,7 @@
 #include "folders/folder_tree_data.h"
 
+#include "platform/dao/row_reader.h"
+
 #include <algorithm>
 
 #include "foundations/log_writer.h"
@@ -45,21 +47,20 @@ FolderChain GetFolderChain(dao::Database& db, std::int32_t id) {
 
 QList<FolderNodeRow> ChildFolders(dao::Database& db, std::int32_t id) {
   // Whether a child has children of its own comes with it (through the
-  // Parent index), so a folder of many children costs one query.
-  static const QString kHasChildren = QStringLiteral(
-      "EXISTS (SELECT 1 FROM Folders AS C WHERE C.Parent = F.ID AND C.IsFolder) AS HasChildren");
-  dao::Recordset rs =
-      id == 0 ? db.openForwardOnly(QStringLiteral("SELECT F.ID, F.Name, ") + kHasChildren +
-                                   QStringLiteral(" FROM Folders AS F WHERE F.Parent IS NULL AND "
-                                                  "F.IsFolder ORDER BY F.Name"))
-              : db.openForwardOnly(QStringLiteral("SELECT F.ID, F.Name, ") + kHasChildren +
-                                       QStringLiteral(" FROM Folders AS F WHERE F.Parent = ?1 AND "
-                                                      "F.IsFolder ORDER BY F.Name"),
-                                   {id});
+  // Parent index), so a folder of many children costs one query, read
+  // straight from the statement.
+  static const QString kTop = QStringLiteral(
+      "SELECT F.ID, F.Name, EXISTS (SELECT 1 FROM Folders AS C WHERE C.Parent = F.ID AND "
+      "C.IsFolder) AS HasChildren FROM Folders AS F WHERE F.Parent IS NULL AND F.IsFolder "
+      "ORDER BY F.Name");
+  static const QString kUnder = QStringLiteral(
+      "SELECT F.ID, F.Name, EXISTS (SELECT 1 FROM Folders AS C WHERE C.Parent = F.ID AND "
+      "C.IsFolder) AS HasChildren FROM Folders AS F WHERE F.Parent = ?1 AND F.IsFolder "
+      "ORDER BY F.Name");
+  dao::RowReader rs = id == 0 ? db.readRows(kTop) : db.readRows(kUnder, {id});
   QList<FolderNodeRow> rows;
-  for (; !rs.eof(); rs.moveNext())
-    rows.append({rs.field(0).value().toInt(), id, TextOf(rs.field(1).value()),
-                 rs.field(2).value().toInt() != 0});
+  while (rs.next())
+    rows.append({std::int32_t(rs.integer(0)), id, rs.text(1), rs.boolean(2)});
   return rows;
 }
 

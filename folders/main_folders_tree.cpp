@@ -84,8 +84,15 @@ void MainFolders::loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
   if (node && node->childCount() == 0) {
     // A first load: the query gives the database's order, so the children
     // go in as they come, in one batch.
+    // The placeholders of the children with children of their own go in
+    // with them.
+    const QSet<std::int32_t> withChildren(load.placeholders.begin(), load.placeholders.end());
     KeyedBatch batch(tv);
-    for (const FolderNodeRow& row : load.add) batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
+    for (const FolderNodeRow& row : load.add) {
+      QTreeWidgetItem* child = batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
+      if (child && withChildren.contains(row.id))
+        batch.addChild(child, ItemKey(kPlaceholderPrefix, row.id));
+    }
     batch.place(node);
   } else {
     for (const FolderNodeRow& row : load.add) addChildSorted(tv, node, row.id, row.name);

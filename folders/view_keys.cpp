@@ -68,7 +68,7 @@ KeyedBatch<QTreeWidget>::~KeyedBatch() {
   if (items_.isEmpty()) return;
   KeyIndex<QTreeWidgetItem>& keys = KeysOf(view_);
   for (QTreeWidgetItem* item : items_) {
-    keys.remove(KeyOf(item));
+    forgetKeys(keys, item);
     delete item;
   }
 }
@@ -83,6 +83,16 @@ QTreeWidgetItem* KeyedBatch<QTreeWidget>::add(const QString& key, const QString&
   item->setIcon(0, iconFor(view_, holder, image));
   holder.keys.add(key, item);
   return item;
+}
+
+QTreeWidgetItem* KeyedBatch<QTreeWidget>::addChild(QTreeWidgetItem* item, const QString& key) {
+  KeyIndexHolder& holder = ensureHolder(view_);
+  if (!item || holder.keys.contains(key)) return nullptr;
+  auto* child = new QTreeWidgetItem(QStringList{QString()});
+  child->setData(0, kKeyRole, key);
+  holder.keys.add(key, child);
+  item->addChild(child);
+  return child;
 }
 
 void KeyedBatch<QTreeWidget>::place(QTreeWidgetItem* parent) {

@@ -56,6 +56,10 @@ class KeyedBatch<QTreeWidget> {
   // A new item keyed `key` with its text and image; nullptr, and nothing
   // changes, when the key is present.
   QTreeWidgetItem* add(const QString& key, const QString& text, int image);
+  // A child keyed `key` with no text under an item of this batch, made
+  // before the item joins the tree (so the view hears of it only once);
+  // nullptr when the key is present.
+  QTreeWidgetItem* addChild(QTreeWidgetItem* item, const QString& key);
   // Places the items made so far under parent (nullptr: at the top).
   void place(QTreeWidgetItem* parent = nullptr);
 
