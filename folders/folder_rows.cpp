@@ -27,7 +27,6 @@ bool IsNumericText(const QString& text) {
   return ok;
 }
 
-QString TextOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
 struct TextHash {
   using is_transparent = void;
@@ -102,11 +101,13 @@ QString FolderQuery(bool topLevel) {
 
 namespace {
 
-// The child folders' dates, only to find those to repair: no order needed.
-QString FolderDatesQuery(bool topLevel) {
+// The listing with the child folders' rows among it, whose dates are only
+// checked for a repair: one pass over the folder serves both.
+QString FolderAndChildFoldersQuery(bool topLevel) {
   return QStringLiteral(
-             "SELECT ID, Date FROM Folders WHERE %1 AND IsFolder <> 0 AND "
-             "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*')")
+             "SELECT ID, Name, IsFolder, Date, Parent, Template1 FROM Folders WHERE %1 AND "
+             "(length(Template1) = 0 OR Template1 IS NULL OR NOT Template1 LIKE 'MC*') "
+             "ORDER BY IsFolder, Name, Date, ID")
       .arg(topLevel ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?1"));
 }
 
@@ -179,16 +180,6 @@ int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
   QList<qsizetype> headRows;
   QList<std::int32_t> badDates;
   QList<qsizetype> badRows;  // the listed row of each bad date, -1 for a folder
-  if (writable) {
-    // Child folders are not listed; only their dates may need a repair.
-    dao::Recordset f = top ? db.openForwardOnly(FolderDatesQuery(true))
-                           : db.openForwardOnly(FolderDatesQuery(false), {qlonglong(id)});
-    for (; !f.eof(); f.moveNext()) {
-      if (!badDate(TextOf(f.field(1).value()))) continue;
-      badDates.append(f.field(0).value().toInt());
-      badRows.append(-1);
-    }
-  }
   // Read straight from the statement. A folder's documents share few
   // dates: each date's texts are made once and shared by its rows.
   struct Dated {
@@ -205,14 +196,21 @@ int ReadFolderRows(dao::Database& db, std::int64_t id, const QDate& today,
     return it->second;
   };
   {
-    dao::RowReader rs = top ? db.readRows(FolderQuery(true))
-                            : db.readRows(FolderQuery(false), {qlonglong(id)});
+    // Child folders are not listed; only their dates may need a repair.
+    const QString sql = writable ? FolderAndChildFoldersQuery(top) : FolderQuery(top);
+    dao::RowReader rs = top ? db.readRows(sql) : db.readRows(sql, {qlonglong(id)});
     const int idField = 0, nameField = 1, folderField = 2, dateField = 3, templateField = 5;
     const QString single = QStringLiteral(" ");
     FolderListRow row;
     qsizetype listed = 0;
     while (rs.next()) {
-      if (rs.boolean(folderField)) continue;
+      if (rs.boolean(folderField)) {
+        if (badDate(rs.text(dateField))) {
+          badDates.append(std::int32_t(rs.integer(idField)));
+          badRows.append(-1);
+        }
+        continue;
+      }
       const QByteArrayView stored = rs.utf8(dateField);
       const std::string_view dateBytes(stored.data(), std::size_t(stored.size()));
       auto known = dates.find(dateBytes);
