@@ -31,16 +31,7 @@ RecordsetImpl::RecordsetImpl(std::shared_ptr<Connection> conn, const QString& sq
                              const QVariantList& params, ReadKind kind)
     : conn_(std::move(conn)) {
   conn_->ensureOpen();
-  switch (statementKind(sql)) {
-    case StatementKind::Select:
-      break;
-    case StatementKind::Insert:
-    case StatementKind::Update:
-    case StatementKind::Delete:
-      throw DaoError::make(err::InvalidOperation);
-    default:
-      throw DaoError::make(err::InvalidStatement);
-  }
+  requireSelect(sql);
   if (kind == ReadKind::ForwardOnly)
     openForward(sql, params);
   else if (!openKeyset(sql, params))

@@ -13,16 +13,7 @@ RowReaderImpl::RowReaderImpl(std::shared_ptr<Connection> conn, const QString& sq
                              const QVariantList& params)
     : conn_(std::move(conn)) {
   conn_->ensureOpen();
-  switch (statementKind(sql)) {
-    case StatementKind::Select:
-      break;
-    case StatementKind::Insert:
-    case StatementKind::Update:
-    case StatementKind::Delete:
-      throw DaoError::make(err::InvalidOperation);
-    default:
-      throw DaoError::make(err::InvalidStatement);
-  }
+  requireSelect(sql);
   stmt_ = conn_->prepare(sql, Access::Caller);
   stmt_.bindAll(params);
   columns_ = stmt_.columnCount();

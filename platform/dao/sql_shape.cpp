@@ -1,5 +1,7 @@
 #include "platform/dao/sql_shape.h"
 
+#include "platform/dao/dao_error.h"
+
 #include <QSet>
 #include <unordered_map>
 #include <vector>
@@ -254,6 +256,19 @@ QString quoteName(const QString& name) {
   QString q = name;
   q.replace(QLatin1Char('"'), QLatin1String("\"\""));
   return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void requireSelect(const QString& sql) {
+  switch (statementKind(sql)) {
+    case StatementKind::Select:
+      return;
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+      throw DaoError::make(err::InvalidOperation);
+    default:
+      throw DaoError::make(err::InvalidStatement);
+  }
 }
 
 }  // namespace dao::detail

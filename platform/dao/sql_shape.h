@@ -12,6 +12,10 @@ enum class StatementKind { Empty, Select, Insert, Update, Delete, Other };
 
 StatementKind statementKind(const QString& sql);
 
+// A read takes a SELECT only: throws DaoError 3219 for a statement that
+// changes rows, 3129 for any other.
+void requireSelect(const QString& sql);
+
 struct SelectShape {
   bool singleTable = false;      // one table, no DISTINCT, grouping, aggregate or union
   QString table;                 // the table as written, unquoted
