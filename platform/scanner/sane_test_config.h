@@ -53,10 +53,12 @@ inline testsupport::ChildResult runWithConfig(const QString& test,
   // SANE's test backend stops its reader thread by asynchronous
   // cancellation; on a loaded machine that can catch the thread inside the
   // C library and leave the child stuck for good (seen about once in a
-  // hundred runs, in the backend, never in our code). A child that does not
-  // finish is given one more run; a real failure fails both.
+  // hundred runs, in the backend, never in our code; twice in a row once,
+  // with the machine's every core busy). A child that does not finish is
+  // run again, up to three runs; a real failure fails every run.
   testsupport::ChildResult result = testsupport::runChildTest(test, 30000, environment);
-  if (result.exitCode == -1) result = testsupport::runChildTest(test, 30000, environment);
+  for (int run = 2; run <= 3 && result.exitCode == -1; ++run)
+    result = testsupport::runChildTest(test, 30000, environment);
   return result;
 }
 
