@@ -156,6 +156,7 @@ TEST_F(AnalyseTest, FoldersPresetAndNoErrorsMessage) {
     MessageBoxAnswerer answerer;
     db_.Analyse(23, 5);
     ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, "No errors were found in this database.");
     EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("No errors found in this database\r\n"));
   }

@@ -33,8 +33,8 @@ void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString
     // row tells of a repair and this is a problem that still stands: a
     // document is never listed as repaired while it has one.
     QTreeWidgetItem* listed = ListRows::FindByKey(problemList_, key);
-    if (!listed || !IsRepaired(ProblemCode(ListRows::Tag(listed).toInt())) ||
-        IsRepaired(nCode) || nCode == EMPTY_FOLDER) {
+    if (!listed || !IsRepaired(ProblemCode(ListRows::Tag(listed).toInt())) || IsRepaired(nCode) ||
+        nCode == EMPTY_FOLDER) {
       return;
     }
     ListRows::SetTag(listed, int(nCode));

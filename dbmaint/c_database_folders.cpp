@@ -143,8 +143,9 @@ void CDatabase::RenumberMultipagePages() {
   std::map<QString, std::vector<Row>> pagesOf;
   {
     ado::Recordset rows;
-    rows.open(QStringLiteral("SELECT ID, NAME, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MP*' ORDER BY ID"),
-              m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
+    rows.open(
+        QStringLiteral("SELECT ID, NAME, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MP*' ORDER BY ID"),
+        m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
     for (; !rows.eof(); rows.moveNext()) {
       heads.push_back({rows.value(QStringLiteral("ID")).toInt(), rows.value(QStringLiteral("PAGE")),
                        User::NullToString(rows.value(QStringLiteral("NAME")))});
@@ -154,7 +155,8 @@ void CDatabase::RenumberMultipagePages() {
               m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
     for (; !rows.eof(); rows.moveNext()) {
       pagesOf[User::NullToString(rows.value(QStringLiteral("TEMPLATE1"))).toUpper()].push_back(
-          {rows.value(QStringLiteral("ID")).toInt(), rows.value(QStringLiteral("PAGE")), QString()});
+          {rows.value(QStringLiteral("ID")).toInt(), rows.value(QStringLiteral("PAGE")),
+           QString()});
     }
     rows.close();
   }
