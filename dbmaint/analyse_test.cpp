@@ -7,8 +7,10 @@
 #include <QDate>
 #include <QImage>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "dbmaint/c_database.h"
@@ -154,6 +156,7 @@ TEST_F(AnalyseTest, FoldersPresetAndNoErrorsMessage) {
     MessageBoxAnswerer answerer;
     db_.Analyse(23, 5);
     ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, "No errors were found in this database.");
     EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("No errors found in this database\r\n"));
   }
@@ -197,7 +200,11 @@ TEST_F(AnalyseTest, LinkAnalysisRepairsOnlyWhatItWrites) {
   db_.m_bShowErrors = false;
   MessageBoxAnswerer answerer;
   db_.Analyse(32, 5);
-  EXPECT_EQ(reported(), QStringList({"empty \\ 2176", "orphan page \\ 2304", "Fixed 500 \\ 2064"}));
+  // The made document is listed by its id alone, as the list shows a
+  // picture without a document; its row carries the name.
+  EXPECT_EQ(reported(), QStringList({"empty \\ 2176", "orphan page \\ 2304", "  2064"}));
+  EXPECT_EQ(dbmaint::ListRows::Key(problems_.topLevelItem(2)), "ID500");
+  EXPECT_EQ(scalar(main_, "SELECT Name FROM Folders WHERE ID = 500").toString(), "Fixed 500");
   EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {healthy}).toInt(), 2);
   EXPECT_EQ(count(sub1_, "SELECT COUNT(*) FROM Pictures WHERE ID IN (?1, ?2, ?3)", {healthy, empty, 501}), 0);
   EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {empty}).toInt(), 2);
@@ -265,6 +272,151 @@ TEST_F(AnalyseTest, ThoroughCheckPassesAPictureItCannotRead) {
   EXPECT_TRUE(db_.m_bAnalysed);
   // The read did fail: the value cannot be had through the layer.
   EXPECT_ANY_THROW(scalar(sub1_, "SELECT Picture FROM Pictures WHERE ID = ?1", {unreadable}));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the row's Parent links reach the top level (Null or 0) without
+// coming back to a row already passed.
+bool reachableFromTop(qint32 id, const std::function<QVariant(qint32)>& parentOf) {
+  QSet<qint32> seen;
+  for (qint32 at = id; !seen.contains(at);) {
+    seen.insert(at);
+    const QVariant parent = parentOf(at);
+    if (parent.isNull() || parent.toInt() == 0) return true;
+    at = parent.toInt();
+  }
+  return false;
+}
+
+// Folders X -> Y -> X, a folder its own parent, a circle of 30 folders and
+// a folder hanging below a circle, each holding a document: at every depth
+// one folder of each circle comes back to the top level, listed as repaired
+// and logged, and every document is reachable; the next check finds
+// nothing.
+TEST_F(AnalyseTest, FolderLoopsAreBrokenAtEveryDepth) {
+  const struct {
+    const char* name;
+    dbmaint::AnalyseFlags flags;
+  } depths[] = {{"quick", 32}, {"normal", 23}, {"thorough", 63}};
+  for (const auto& depth : depths) {
+    SCOPED_TRACE(depth.name);
+    TearDown();
+    SetUp();
+    const QByteArray page = encoded("PNG");
+    std::vector<qint32> documents;
+    const auto document = [&](const QString& name, qint32 parent) {
+      documents.push_back(addRow(name, parent, false, 1));
+      putPicture(sub1_, documents.back(), page);
+    };
+    const qint32 x = addRow("X", 0, true);
+    const qint32 y = addRow("Y", x, true);
+    run("UPDATE Folders SET Parent = ?1 WHERE ID = ?2", {y, x});
+    const qint32 self = addRow("Self", 0, true);
+    run("UPDATE Folders SET Parent = ?1 WHERE ID = ?1", {self});
+    const qint32 below = addRow("Below", y, true);
+    document("in X", x);
+    document("in Y", y);
+    document("in Self", self);
+    document("in Below", below);
+    const qint32 first = addRow("Ring 0", 0, true);
+    qint32 last = first;
+    for (int i = 1; i < 30; ++i) last = addRow("Ring " + QString::number(i), last, true);
+    run("UPDATE Folders SET Parent = ?1 WHERE ID = ?2", {last, first});
+    document("in ring", last);
+    const qint32 fine = addRow("Fine", 0, true);
+    document("in Fine", fine);
+    openMain();
+    {
+      MessageBoxAnswerer answerer;
+      db_.Analyse(depth.flags, 5);
+      EXPECT_TRUE(answerer.boxes().isEmpty());
+    }
+    EXPECT_EQ(reported(), QStringList({"X \\ 256", "Self \\ 256", "Ring 0 \\ 256"}));
+    for (int i = 0; i < problems_.topLevelItemCount(); ++i) {
+      EXPECT_EQ(problems_.topLevelItem(i)->text(3), "Repaired");
+    }
+    const auto parentOf = [&](qint32 id) {
+      return scalar(main_, "SELECT Parent FROM Folders WHERE ID = ?1", {id});
+    };
+    for (qint32 moved : {x, self, first}) EXPECT_TRUE(parentOf(moved).isNull()) << moved;
+    EXPECT_EQ(parentOf(y).toInt(), x);
+    EXPECT_EQ(parentOf(below).toInt(), y);
+    for (qint32 doc : documents) {
+      EXPECT_TRUE(reachableFromTop(doc, parentOf)) << doc;
+    }
+    const QString log = readText(dbmaint::g_sLogFileName);
+    EXPECT_TRUE(log.contains(QString::number(self) + " [\\Self] - Fixed invalid virtual path"));
+    // Nothing is left for the thorough check to find.
+    problems_.clear();
+    MessageBoxAnswerer answerer;
+    db_.Analyse(63, 5);
+    EXPECT_TRUE(reported().isEmpty()) << reported().join(", ").toStdString();
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Information);
+    CDatabase::Disconnect(db_.m_AdoCnMain);
+  }
+}
+
+// Gaps and repeats in the page numbers of a multipage document are listed
+// as repaired and the pages numbered 1 (the head), 2, 3, ... in their
+// order; a document in order, and every document of a version-4 archive,
+// is left alone.
+TEST_F(AnalyseTest, GapsAndRepeatsInPageNumbersAreRenumbered) {
+  const struct {
+    const char* name;
+    dbmaint::AnalyseFlags flags;
+    short version;
+  } runs[] = {{"quick", 32, 5}, {"normal", 23, 5}, {"thorough", 63, 5}, {"version 4", 23, 4}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    TearDown();
+    SetUp();
+    const QByteArray page = encoded("PNG");
+    // A document by the numbers of its head and its pages, in the order the
+    // pages were stored; the ids, head first.
+    const auto multipage = [&](const QString& name, const QVariantList& numbers) {
+      std::vector<qint32> ids;
+      for (const QVariant& number : numbers) {
+        ids.push_back(addRow(ids.empty() ? name : name + " page", 0, false, 1));
+        putPicture(sub1_, ids.back(), page);
+        run("UPDATE Folders SET Template1 = ?1, Page = ?2 WHERE ID = ?3",
+            {ids.size() == 1 ? QString("MP[" + name + "]") : "MC" + QString::number(ids[0]), number,
+             ids.back()});
+      }
+      return ids;
+    };
+    const auto gap = multipage("gap", {1, 2, 4, 7});
+    const auto repeat = multipage("repeat", {1, 2, 4, 6, 5, 6});
+    const auto fine = multipage("fine", {1, 3, 2});
+    const auto pagesOf = [&](const std::vector<qint32>& ids) {
+      QList<int> numbers;
+      for (qint32 id : ids) numbers << scalar(main_, "SELECT Page FROM Folders WHERE ID = ?1", {id}).toInt();
+      return numbers;
+    };
+    openMain();
+    db_.m_nVersion = r.version;
+    MessageBoxAnswerer answerer;
+    db_.Analyse(r.flags, r.version);
+    if (r.version != 5) {
+      EXPECT_EQ(pagesOf(gap), QList<int>({1, 2, 4, 7}));
+      EXPECT_EQ(pagesOf(repeat), QList<int>({1, 2, 4, 6, 5, 6}));
+      continue;
+    }
+    EXPECT_EQ(reported(), QStringList({"gap \\ 10240", "repeat \\ 10240"}));
+    for (int i = 0; i < problems_.topLevelItemCount(); ++i) {
+      EXPECT_EQ(problems_.topLevelItem(i)->text(3), "Repaired");
+    }
+    EXPECT_EQ(pagesOf(gap), QList<int>({1, 2, 3, 4}));
+    // The two pages numbered 6 keep the order in which they were stored.
+    EXPECT_EQ(pagesOf(repeat), QList<int>({1, 2, 3, 5, 4, 6}));
+    EXPECT_EQ(pagesOf(fine), QList<int>({1, 3, 2}));
+    EXPECT_TRUE(readText(dbmaint::g_sLogFileName)
+                    .contains(QString::number(gap[0]) + " [\\gap] - Fixed page numbers of multipage document"));
+    CDatabase::Disconnect(db_.m_AdoCnMain);
+  }
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ class CDatabase {
   void AnalyseFolders();
   void CheckMultipageParentMissing();
   void MultipageRenumberPages();
+  // Rows whose Parent links lead round in a circle (a folder its own parent
+  // included) cannot be reached from the top: the oldest row of each circle
+  // moves to the top level and is reported as VIRTUAL_PATH_FIXED. Every check
+  // but the empty-folder one runs it first. A failed move is logged.
+  void BreakFolderLoops();
 
   // Sub databases: the list and its repairs, and the renumbering to 1..n.
   // ManagePdbList reports its errors in boxes and goes on; UnlinkUnused
@@ -145,6 +150,11 @@ class CDatabase {
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
+  // Numbers the head of each multipage document 1 and its pages 2, 3, ...
+  // in their order where the numbers had gaps or repeats; each document in
+  // one transaction, then reported as PAGE_NUMBERS_FIXED. The first error
+  // goes to the caller.
+  void RenumberMultipagePages();
   ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
   std::int64_t FreeBytes(const QString& path) const;
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,

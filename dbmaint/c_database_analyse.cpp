@@ -54,6 +54,11 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
     m_bShowErrors = savedShowErrors;
     return;
   }
+  // At every depth the folder tree is mended first, so that every document
+  // can be reached from the top, and the pages of multipage documents are
+  // put in order.
+  step([&] { BreakFolderLoops(); });
+  if (nVersion == 5) step([&] { RenumberMultipagePages(); });
   QPointer<frmProgress> window;
   if (Flags != CHECK_LINKS) {
     std::int32_t total = 0;

@@ -28,8 +28,19 @@ void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString
   if (!problemList_) return;
   const QString key = nId != 0 ? "ID" + QString::number(nId) : QString();
   QTreeWidgetItem* row = ListRows::Add(problemList_, key, sName);
-  // A document reported before keeps its first report's row.
-  if (!row) return;
+  if (!row) {
+    // A document reported before keeps its first report's row, unless that
+    // row tells of a repair and this is a problem that still stands: a
+    // document is never listed as repaired while it has one.
+    QTreeWidgetItem* listed = ListRows::FindByKey(problemList_, key);
+    if (!listed || !IsRepaired(ProblemCode(ListRows::Tag(listed).toInt())) || IsRepaired(nCode) ||
+        nCode == EMPTY_FOLDER) {
+      return;
+    }
+    ListRows::SetTag(listed, int(nCode));
+    listed->setText(3, status);
+    return;
+  }
   ListRows::SetTag(row, int(nCode));
   row->setText(1, sVirtPath);
   row->setText(2, FileOperations::GetFileName(sPdbPath));

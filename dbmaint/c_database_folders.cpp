@@ -1,9 +1,13 @@
-// Checks on the Folders table alone: empty folders, follow-up pages without
-// their head row, and the page numbers of multipage documents.
+// Checks on the Folders table alone: empty folders, folders that lead round
+// in a circle, follow-up pages without their head row, and the page numbers
+// of multipage documents.
 
 #include <QPointer>
 #include <QProgressBar>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "dbmaint/c_database.h"
 #include "dbmaint/check_steps.h"
@@ -119,33 +123,133 @@ void CDatabase::CheckMultipageParentMissing() {
 
 void CDatabase::MultipageRenumberPages() {
   if (m_nVersion != 5) return;
-  ado::Recordset heads;
-  ado::Recordset pages;
   try {
-    heads.open(QStringLiteral("SELECT ID, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MP*'"), m_AdoCnMain,
-               ado::CursorType::Dynamic, ado::LockType::Optimistic);
-    for (; !heads.eof(); heads.moveNext()) {
-      heads.setValue(QStringLiteral("PAGE"), 1);
-      // Null page numbers sort first, as the engine sorts them.
-      pages.open(QStringLiteral("SELECT ID, PAGE FROM FOLDERS WHERE TEMPLATE1 = ?1 ORDER BY PAGE ASC, ID"),
-                 m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic,
-                 {"MC" + QString::number(heads.value(QStringLiteral("ID")).toInt())});
-      std::int32_t number = 2;
-      for (; !pages.eof(); pages.moveNext()) {
-        pages.setValue(QStringLiteral("PAGE"), number++);
-        pages.update();
-      }
-      pages.close();
-      heads.update();
-    }
+    RenumberMultipagePages();
   } catch (const dao::DaoError&) {
-    // The first error ends the renumbering; what was saved stays saved.
+    // The first error ends the renumbering; documents written stay written.
   }
-  for (ado::Recordset* rs : {&heads, &pages}) {
-    try {
-      Tools::CloseRecordset(*rs);
-    } catch (const dao::DaoError&) {
+}
+
+void CDatabase::RenumberMultipagePages() {
+  if (!Connected(m_AdoCnMain)) return;
+  struct Row {
+    std::int32_t id = 0;
+    QVariant page;
+    QString name;
+  };
+  std::vector<Row> heads;
+  // The follow-up pages by their kind, "MC" and the head's id, compared
+  // blind to case as the engine compares it.
+  std::map<QString, std::vector<Row>> pagesOf;
+  {
+    ado::Recordset rows;
+    rows.open(
+        QStringLiteral("SELECT ID, NAME, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MP*' ORDER BY ID"),
+        m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
+    for (; !rows.eof(); rows.moveNext()) {
+      heads.push_back({rows.value(QStringLiteral("ID")).toInt(), rows.value(QStringLiteral("PAGE")),
+                       User::NullToString(rows.value(QStringLiteral("NAME")))});
     }
+    rows.close();
+    rows.open(QStringLiteral("SELECT ID, TEMPLATE1, PAGE FROM FOLDERS WHERE TEMPLATE1 LIKE 'MC*'"),
+              m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
+    for (; !rows.eof(); rows.moveNext()) {
+      pagesOf[User::NullToString(rows.value(QStringLiteral("TEMPLATE1"))).toUpper()].push_back(
+          {rows.value(QStringLiteral("ID")).toInt(), rows.value(QStringLiteral("PAGE")),
+           QString()});
+    }
+    rows.close();
+  }
+  const auto numbered = [](const QVariant& page, std::int32_t number) {
+    return !page.isNull() && page.isValid() && page.toLongLong() == number;
+  };
+  dao::Database& db = m_AdoCnMain->database();
+  for (const Row& head : heads) {
+    std::vector<Row> pages;
+    if (const auto found = pagesOf.find("MC" + QString::number(head.id)); found != pagesOf.end()) {
+      pages = found->second;
+    }
+    // In the order of their present numbers, pages without one first, a
+    // repeated number by the rows' age.
+    std::sort(pages.begin(), pages.end(), [](const Row& a, const Row& b) {
+      const bool aNull = a.page.isNull() || !a.page.isValid();
+      const bool bNull = b.page.isNull() || !b.page.isValid();
+      if (aNull != bNull) return aNull;
+      if (!aNull && a.page.toLongLong() != b.page.toLongLong()) {
+        return a.page.toLongLong() < b.page.toLongLong();
+      }
+      return a.id < b.id;
+    });
+    bool inOrder = numbered(head.page, 1);
+    for (std::size_t k = 0; inOrder && k < pages.size(); ++k) {
+      inOrder = numbered(pages[k].page, std::int32_t(k + 2));
+    }
+    if (inOrder) continue;
+    // One document's pages change together.
+    db.beginTrans();
+    try {
+      const QString sql = QStringLiteral("UPDATE FOLDERS SET PAGE = ?1 WHERE ID = ?2");
+      if (!numbered(head.page, 1)) m_AdoCnMain->execute(sql, {1, head.id});
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        const std::int32_t number = std::int32_t(k + 2);
+        if (!numbered(pages[k].page, number)) m_AdoCnMain->execute(sql, {number, pages[k].id});
+      }
+      db.commitTrans();
+    } catch (const dao::DaoError&) {
+      try {
+        db.rollback();
+      } catch (const dao::DaoError&) {
+      }
+      throw;
+    }
+    QString path;
+    if (VirtualDocumentPath(head.id, path) != 0) path = QStringLiteral("\\");
+    ReportProblem(head.id, PAGE_NUMBERS_FIXED, QString(), head.name, path);
+  }
+}
+
+void CDatabase::BreakFolderLoops() {
+  if (!Connected(m_AdoCnMain)) return;
+  // Only a row that is some row's parent can lie on a circle.
+  std::map<std::int32_t, std::int32_t> parentOf;
+  std::map<std::int32_t, QString> nameOf;
+  {
+    ado::Recordset rows;
+    rows.open(QStringLiteral("SELECT ID, NAME, PARENT FROM FOLDERS "
+                             "WHERE PARENT > 0 AND ID IN (SELECT PARENT FROM FOLDERS)"),
+              m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
+    for (; !rows.eof(); rows.moveNext()) {
+      const std::int32_t id = rows.value(QStringLiteral("ID")).toInt();
+      parentOf[id] = rows.value(QStringLiteral("PARENT")).toInt();
+      nameOf[id] = User::NullToString(rows.value(QStringLiteral("NAME")));
+    }
+    rows.close();
+  }
+  // Each row is walked once: a walk ends at the top, at a missing row, at a
+  // row an earlier walk finished, or back at a row of its own path, which
+  // closes a circle.
+  enum class Mark { OnPath, Done };
+  std::map<std::int32_t, Mark> marks;
+  std::vector<std::int32_t> moved;
+  for (const auto& [start, unused] : parentOf) {
+    std::vector<std::int32_t> path;
+    std::int32_t at = start;
+    while (parentOf.count(at) && !marks.count(at)) {
+      marks[at] = Mark::OnPath;
+      path.push_back(at);
+      at = parentOf[at];
+    }
+    if (const auto mark = marks.find(at); mark != marks.end() && mark->second == Mark::OnPath) {
+      // The oldest row of the circle goes to the top; the others stay below it.
+      moved.push_back(*std::min_element(std::find(path.begin(), path.end(), at), path.end()));
+    }
+    for (std::int32_t id : path) marks[id] = Mark::Done;
+  }
+  for (std::int32_t id : moved) {
+    const bool written = CheckStep(QStringLiteral("Folder Check"), id, [&] {
+      m_AdoCnMain->execute(QStringLiteral("UPDATE FOLDERS SET PARENT = NULL WHERE ID = ?1"), {id});
+    });
+    if (written) ReportProblem(id, VIRTUAL_PATH_FIXED, QString(), nameOf[id], QStringLiteral("\\"));
   }
 }
 

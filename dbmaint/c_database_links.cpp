@@ -106,7 +106,8 @@ void CDatabase::AnalyseLinkTo() {
           row.update();
         });
         if (written) {
-          ReportProblem(id, NO_LINK_FIXED, sub.path, name, QStringLiteral("\\"));
+          // Listed by its id alone; the row made for it carries the name.
+          ReportProblem(id, NO_LINK_FIXED, sub.path, QString(), QString());
         } else {
           step([&] { row.cancelUpdate(); });
         }

@@ -151,53 +151,76 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     }
     numbers.close();
   });
+  ado::Recordset rows;
   step([&] {
-    ado::Recordset rows;
     rows.open(QStringLiteral("SELECT * FROM DATABASES"), m_AdoCnMain, ado::CursorType::Dynamic,
               ado::LockType::Optimistic);
     result = !rows.eof();
-    const QString base = FileOperations::GetFileName(main);
-    const QString mainBase =
-        base.left(base.size() - FileOperations::GetExtension(base).size());
-    for (; !rows.eof(); rows.moveNext()) {
-      const std::int32_t id = rows.value(QStringLiteral("ID")).toInt();
-      QString stored = User::NullToString(rows.value(QStringLiteral("DATABASE")));
-      const QString canonical = CanonicalPdbPath(id);
-      const QString key = "PDB" + QString::number(id);
-      if (FileOperations::FileExists(canonical)) {
-        if (stored != canonical) {
-          rows.setValue(QStringLiteral("DATABASE"), canonical);
+  });
+  const QString base = FileOperations::GetFileName(main);
+  const QString mainBase = base.left(base.size() - FileOperations::GetExtension(base).size());
+  // Each row on its own: a row whose rewrite fails is reported and still
+  // listed, and the rows after it are listed as well.
+  const auto listRow = [&] {
+    const std::int32_t id = rows.value(QStringLiteral("ID")).toInt();
+    QString stored = User::NullToString(rows.value(QStringLiteral("DATABASE")));
+    const QString canonical = CanonicalPdbPath(id);
+    const QString key = "PDB" + QString::number(id);
+    const auto write = [&](const QString& path) {
+      step([&] {
+        rows.setValue(QStringLiteral("DATABASE"), path);
+        try {
           rows.update();
+        } catch (const dao::DaoError&) {
+          rows.cancelUpdate();
+          throw;
         }
-        if (list) {
-          QTreeWidgetItem* item = ListRows::Add(list, key, canonical);
-          if (item) {
-            item->setForeground(0, list->palette().color(QPalette::WindowText));
-            item->setText(1, FormatKilobytes(SysInfo::SafeFileLen(canonical)));
-          }
-        }
-        continue;
-      }
-      if (stored.isEmpty()) {
-        stored = canonical;
-        rows.setValue(QStringLiteral("DATABASE"), canonical);
-        rows.update();
-      }
-      result = false;
-      if (FileOperations::FileExists(stored)) {
-        ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(80), {mainBase, stored, canonical}),
-                   QMessageBox::Warning, QMessageBox::Ok, caption, QMessageBox::NoButton, owner_);
-      } else if (list) {
-        QTreeWidgetItem* item = ListRows::Add(list, key, stored);
+      });
+    };
+    if (FileOperations::FileExists(canonical)) {
+      if (stored != canonical) write(canonical);
+      if (list) {
+        QTreeWidgetItem* item = ListRows::Add(list, key, canonical);
         if (item) {
-          item->setText(1, Tools::LoadResString(81));
-          item->setForeground(0, kRed);
-          item->setForeground(1, kRed);
+          item->setForeground(0, list->palette().color(QPalette::WindowText));
+          item->setText(1, FormatKilobytes(SysInfo::SafeFileLen(canonical)));
         }
+      }
+      return;
+    }
+    result = false;
+    if (stored.isEmpty()) {
+      stored = canonical;
+      write(canonical);
+    }
+    if (FileOperations::FileExists(stored)) {
+      ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(80), {mainBase, stored, canonical}),
+                 QMessageBox::Warning, QMessageBox::Ok, caption, QMessageBox::NoButton, owner_);
+    } else if (list) {
+      QTreeWidgetItem* item = ListRows::Add(list, key, stored);
+      if (item) {
+        item->setText(1, Tools::LoadResString(81));
+        item->setForeground(0, kRed);
+        item->setForeground(1, kRed);
       }
     }
-    rows.close();
-  });
+  };
+  while (rows.state() == ado::ObjectState::Open) {
+    bool atEnd = true;
+    step([&] { atEnd = rows.eof(); });
+    if (atEnd) break;
+    step(listRow);
+    bool moved = false;
+    step([&] {
+      rows.moveNext();
+      moved = true;
+    });
+    if (!moved) break;
+  }
+  try {
+    Tools::CloseRecordset(rows);
+  } catch (const dao::DaoError&) {
+  }
   return result;
 }
 

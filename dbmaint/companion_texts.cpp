@@ -62,8 +62,8 @@ constexpr Entry kTexts[] = {
     {41, "The main database file could not be found while the sub database was linked."},
     {42, "A database error occurred for this document."},
     {43,
-     "The folder of this document could not be found. The document has been moved "
-     "to the top level."},
+     "The folders above this item could not be followed to the top level: one was "
+     "missing, or they led round in a circle. The item has been moved to the top level."},
     {44, "The sub database %s of this document could not be opened."},
     {45,
      "The picture of this document was damaged. An intact copy was found in another "
@@ -97,14 +97,16 @@ constexpr Entry kTexts[] = {
      "can take from a few minutes to a few hours."},
     {71, "Compacting sub database %s"},
     {72, "Final phase"},
-    {73, "Renumbering the sub databases failed at %s. Aborting!"},
-    {74, "The sub database %s is read-only. Aborting!"},
+    {73,
+     "The sub database %s was not found or cannot be used. The sub databases have not "
+     "been renumbered."},
+    {74, "The sub database %s is read-only. The sub databases have not been renumbered."},
     {75, "There is not enough free space on %s: %s more is needed to compact %s."},
     {76, "There is not enough free space on %s to reorganise the database."},
     {77, "The sub database is recorded as %s but was expected as %s."},
     {78, "The sub database %s was not found."},
     {79, "The sub database %s could not be opened."},
-    {80, "The sub database %s (number %s) was not found there, but exists as %s."},
+    {80, "A sub database of %s lies at %s instead of %s."},
     {81, "Missing"},
     {82, "The list of sub databases could not be made: %s (%s)."},
     {83, "Free disk space"},
@@ -131,6 +133,9 @@ constexpr Entry kTexts[] = {
     {105,
      "This was an unreachable page of a multipage document. The page has been made "
      "a single document."},
+    {106,
+     "The page numbers of this multipage document had gaps or repeats. Its pages have "
+     "been numbered again in their order."},
 };
 
 }  // namespace

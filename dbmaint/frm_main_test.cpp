@@ -532,6 +532,26 @@ TEST_F(FrmMainTest, OpenRenumbersAndTheCheckMenuRunsTheCheck) {
 
 namespace {
 
+// A referenced sub database that is missing stops the renumbering, not the
+// opening: the archive opens with the file marked missing, and the box says
+// no more than that.
+TEST_F(FrmMainTest, AMissingSubDatabaseStopsTheRenumberingNotTheOpening) {
+  makeMain("Scan.dat");
+  const QString sub = folder_ + "/Scan_4.pdb";
+  run("INSERT INTO Databases (ID, Database) VALUES (4, ?1)", {sub});
+  addRow("Letter", 0, false, 4);
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  EXPECT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_TRUE(w.m_bMissingPdbs);
+  EXPECT_FALSE(w.miReorganize->isEnabled());
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(sub));
+  EXPECT_FALSE(answerer.boxes()[0].text.contains("Abort", Qt::CaseInsensitive));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("not been renumbered"));
+}
+
 TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {
   makeMain("Scan.dat");
   std::vector<qint32> docs;

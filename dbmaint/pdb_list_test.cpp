@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -112,6 +113,10 @@ TEST_F(PdbListTest, ListRepairsReferencesAndMarksMissingFiles) {
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_TRUE(answerer.boxes()[0].text.contains(pdb("Elsewhere.pdb")));
   EXPECT_TRUE(answerer.boxes()[0].text.contains(pdb("Scan_4.pdb")));
+  // Each argument in its place: where the file lies, where it belongs.
+  EXPECT_EQ(answerer.boxes()[0].text,
+            "A sub database of Scan lies at " + pdb("Elsewhere.pdb") + " instead of " +
+                pdb("Scan_4.pdb") + ".");
   EXPECT_EQ(answerer.boxes()[0].title, dbmaint::Tools::LoadResString(86));
   // The count is logged every time, none too.
   EXPECT_FALSE(db_.ManagePdbList(&list_));
@@ -119,6 +124,39 @@ TEST_F(PdbListTest, ListRepairsReferencesAndMarksMissingFiles) {
   EXPECT_TRUE(log.contains("There were 1 document links found that referenced invalid sub 0\r\n"));
   EXPECT_TRUE(log.contains("There were 0 document links found that referenced invalid sub 0\r\n"));
   EXPECT_TRUE(log.contains("Distinct database reference found (2)\r\n"));
+}
+
+// A Databases row that cannot be rewritten is reported in a box and still
+// listed; the rows after it are rewritten and listed as well.
+TEST_F(PdbListTest, ARowThatCannotBeWrittenEndsNothing) {
+  for (int n = 1; n <= 3; ++n) {
+    const QString path = pdb("Scan_" + QString::number(n) + ".pdb");
+    subWithDocument(path, n, QByteArray(100 * n, 'p'));
+    run("UPDATE Databases SET Database = ?1 WHERE ID = ?2", {"old name " + QString::number(n), n});
+  }
+  // Every update of row 1 fails, as a lock or a full disk would make it: a
+  // trigger, written past our layer (which runs no schema statements).
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(main_).constData(), &raw), SQLITE_OK);
+    const int rc = sqlite3_exec(raw,
+                                "CREATE TRIGGER refuse_first BEFORE UPDATE ON Databases WHEN OLD.ID = 1 "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_EQ(rc, SQLITE_OK);
+  }
+  openMain();
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(db_.ManagePdbList(&list_));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("refused"));
+  EXPECT_EQ(databasesRows(), QStringList({"1 old name 1", "2 " + pdb("Scan_2.pdb"), "3 " + pdb("Scan_3.pdb")}));
+  for (const char* key : {"PDB1", "PDB2", "PDB3"}) {
+    QTreeWidgetItem* item = dbmaint::ListRows::FindByKey(&list_, key);
+    ASSERT_NE(item, nullptr) << key;
+    EXPECT_NE(item->text(1), dbmaint::Tools::LoadResString(81)) << key;
+  }
 }
 
 TEST_F(PdbListTest, EmptyArchiveGivesFalseAndAnEmptyList) {

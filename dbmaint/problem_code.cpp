@@ -20,7 +20,8 @@ ProblemReportText ReportTextFor(ProblemCode code) {
     case EMPTY_DOCUMENT:
       return {"] - Empty document", false, 88, none};
     case VIRTUAL_PATH_FIXED:
-      return {"] - Fixed invalid virtual path (document has been moved to the root)", false, 88,
+      // Listed as repaired: the row has been moved to the top level.
+      return {"] - Fixed invalid virtual path (document has been moved to the root)", false, 89,
               none};
     case PDB_OPEN_ERROR:
       return {"] - Could not open pdb (", true, 88, none};
@@ -40,9 +41,16 @@ ProblemReportText ReportTextFor(ProblemCode code) {
       return {"] - Fixed corrupt document: alternative sub database found", false, 89, none};
     case EMPTY_FOLDER:
       return {"] - This is an empty folder", false, 90, none};
+    case PAGE_NUMBERS_FIXED:
+      return {"] - Fixed page numbers of multipage document", false, 89, none};
     default:
       return {"] - Unknown error", false, 88, none};
   }
+}
+
+bool IsRepaired(ProblemCode code) {
+  const int status = ReportTextFor(code).statusId;
+  return status == 89 || status == 104;
 }
 
 }  // namespace dbmaint

@@ -25,6 +25,9 @@ inline constexpr ProblemCode EMPTY_DOCUMENT_FIXED = 2176;
 inline constexpr ProblemCode MULTIPAGE_ORPHAN_FIXED = 2304;
 inline constexpr ProblemCode CORRUPT_DOCUMENT_FIXED = 3072;
 inline constexpr ProblemCode EMPTY_FOLDER = 5632;
+// The pages of a multipage document had gaps or repeats in their numbers
+// and were numbered again in their order.
+inline constexpr ProblemCode PAGE_NUMBERS_FIXED = 10240;
 
 // The bits that select the checks of one run of CDatabase::Analyse.
 using AnalyseFlags = std::int16_t;
@@ -45,5 +48,8 @@ struct ProblemReportText {
 };
 
 ProblemReportText ReportTextFor(ProblemCode code);
+
+// Whether the code's list status tells of a repair ("Repaired", "Split").
+bool IsRepaired(ProblemCode code);
 
 }  // namespace dbmaint

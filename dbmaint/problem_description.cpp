@@ -47,6 +47,8 @@ QString ProblemDescriptionFor(int nErr, const QString& sMainDatabase, const QStr
       return text(45);
     case EMPTY_FOLDER:
       return text(59);
+    case PAGE_NUMBERS_FIXED:
+      return text(106);
     default:
       return text(60, {nErr});
   }

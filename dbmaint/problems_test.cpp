@@ -45,7 +45,7 @@ TEST_F(ProblemsTest, ReportsLogAndListEachCode) {
       {32, " - Error linking pdb (/d/S_1.pdb)", "Error"},
       {64, " - Database error:", "Error"},
       {128, " - Empty document", "Error"},
-      {256, " - Fixed invalid virtual path (document has been moved to the root)", "Error"},
+      {256, " - Fixed invalid virtual path (document has been moved to the root)", "Repaired"},
       {512, " - Could not open pdb (/d/S_1.pdb)", "Error"},
       {1024, " - Corrupt document", "Error"},
       {2052, " - Duplicate reference found: Fixed", "Repaired"},
@@ -55,6 +55,7 @@ TEST_F(ProblemsTest, ReportsLogAndListEachCode) {
       {2304, " - Fixed multipage orphan", "Split"},
       {3072, " - Fixed corrupt document: alternative sub database found", "Repaired"},
       {5632, " - This is an empty folder", "Empty"},
+      {10240, " - Fixed page numbers of multipage document", "Repaired"},
       {4096, " - Unknown error", "Error"},
   };
   QString expectedLog;
@@ -87,6 +88,37 @@ TEST_F(ProblemsTest, ReportsLogAndListEachCode) {
   CDatabaseTestAccess::ReportProblem(db, 1234, 128, "", "Letter", "\\Invoices\\2004\\");
   EXPECT_TRUE(
       dbmainttest::readText(log_).endsWith("1234 [\\Invoices\\2004\\Letter] - Empty document\r\n"));
+}
+
+// A document reported twice keeps its first row, unless the first told of a
+// repair and the second of a problem still standing.
+TEST_F(ProblemsTest, AStandingProblemTakesOverARepairedRow) {
+  QTreeWidget list;
+  list.setColumnCount(4);
+  CDatabase db;
+  db.SetProblemList(&list);
+  const struct {
+    dbmaint::ProblemCode first, second, shown;
+    const char* status;
+  } cases[] = {
+      {256, 128, 128, "Error"},        {2056, 2, 2, "Not found"},
+      {2304, 1024, 1024, "Error"},     {1, 128, 1, "Error"},
+      {2056, 256, 2056, "Repaired"},   {128, 2176, 128, "Error"},
+      {5632, 8, 5632, "Empty"},        {256, 5632, 256, "Repaired"},
+  };
+  qint32 id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+    CDatabaseTestAccess::ReportProblem(db, id, c.first, "/d/S_1.pdb", "Doc", "\\A\\");
+    CDatabaseTestAccess::ReportProblem(db, id, c.second, "/d/S_2.pdb", "Other", "\\");
+    QTreeWidgetItem* row = dbmaint::ListRows::FindByKey(&list, "ID" + QString::number(id));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(dbmaint::ListRows::Tag(row).toInt(), c.shown);
+    EXPECT_EQ(row->text(3), c.status);
+    EXPECT_EQ(row->text(0) + row->text(1) + row->text(2), "Doc\\A\\S_1.pdb");
+    ++id;
+  }
+  EXPECT_EQ(list.topLevelItemCount(), int(std::size(cases)));
 }
 
 TEST_F(ProblemsTest, VirtualPathsAndParents) {
@@ -206,7 +238,7 @@ TEST(ProblemDescription, TextsByCode) {
             "document.");
   EXPECT_EQ(ProblemDescriptionFor(512, "", "S_1.pdb"),
             "The sub database S_1.pdb of this document could not be opened.");
-  for (int code : {1, 8, 32, 64, 128, 256, 1024, 2052, 2056, 2064, 2176, 3072, 5632}) {
+  for (int code : {1, 8, 32, 64, 128, 256, 1024, 2052, 2056, 2064, 2176, 3072, 5632, 10240}) {
     const QString text = ProblemDescriptionFor(code, "/d/A.dat", "A_1.pdb");
     EXPECT_FALSE(text.isEmpty()) << code;
     EXPECT_FALSE(text.contains("%s")) << code;
