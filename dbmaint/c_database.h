@@ -139,6 +139,12 @@ class CDatabase {
   friend class CDatabaseTestAccess;
 
   ado::ConnectionPtr OpenConnection(const QString& sConnectString);
+  // Read-only when asked, and always for a file whose mode says so.
+  ado::ConnectionPtr OpenConnection(const QString& sConnectString, bool bReadOnly);
+  // A sub database's connection: read-only unless the file lies in the
+  // archive's own folder (no link, no other folder).
+  ado::ConnectionPtr OpenPdbConnection(const QString& path);
+  bool InsideArchiveFolder(const QString& path) const;
   void ShowAdoErrors(const std::vector<ado::Error>& errors);
   void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                      const QString& sName, const QString& sVirtPath);

@@ -177,7 +177,16 @@ bool CDatabase::CompactAll() {
     result = false;
   }
   // Each stored path as it stands; one failure does not stop the others.
-  for (const QString& path : paths) result = CompactSingle(path) && result;
+  // Only the archive's own files are rewritten: a file in another folder or
+  // behind a link is left as it is.
+  for (const QString& path : paths) {
+    if (FileOperations::FileExists(path) && !InsideArchiveFolder(path)) {
+      Tools::WriteLog("Compact: " + path + " lies outside the archive's folder and is not compacted");
+      result = false;
+      continue;
+    }
+    result = CompactSingle(path) && result;
+  }
   const QString connect = m_AdoCnMain->ConnectionString;
   const QString mainPath = MainDatabaseName();
   Disconnect(m_AdoCnMain);
