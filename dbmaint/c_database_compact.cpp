@@ -83,6 +83,12 @@ bool CDatabase::CompactSingle(const QString& sPath) {
     Tools::WriteLog(prefix + sPath + " does not exist!");
     return false;
   }
+  // Read-only by its mode (through a link, its target's): a root user's
+  // writable open would not stop the replacement.
+  if (FileOperations::IsReadOnly(sPath)) {
+    Tools::WriteLog(prefix + sPath + " is read-only and is not compacted");
+    return false;
+  }
   // What a replacement cut short left beside the file.
   archive::RemoveLeftoverReplacement(sPath);
   const QString root = FileOperations::GetRootPath(sPath);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -194,6 +195,25 @@ TEST_F(CompactTest, CompactAllLeavesFilesOutsideTheArchiveAlone) {
   }
   EXPECT_TRUE(text.contains("Compact: " + main_ + " compacted successfully"));
   EXPECT_TRUE(QDir(outside).entryList({"*.compacted", "*.$$$"}, QDir::Files).isEmpty());
+}
+
+// A file read-only by its mode, named as it is or through a link, is never
+// replaced, also when a root user could write it.
+TEST_F(CompactTest, FilesReadOnlyByTheirModeAreNotCompacted) {
+  const QString link = folder_ + "/Scan_9.pdb";
+  ASSERT_TRUE(QFile::link(sub1_, link));
+  ASSERT_EQ(::chmod(QFile::encodeName(sub1_).constData(), 0444), 0);
+  const QByteArray before = bytesOf(sub1_);
+  MessageBoxAnswerer answerer;
+  for (const QString& path : {sub1_, link}) {
+    EXPECT_FALSE(db_.CompactSingle(path)) << path.toStdString();
+    EXPECT_TRUE(log().contains("Compact: " + path + " is read-only and is not compacted"))
+        << path.toStdString();
+  }
+  EXPECT_EQ(bytesOf(sub1_), before);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(compactedLeftovers().isEmpty());
+  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 TEST_F(CompactTest, CompactAllWithoutSubDatabasesIsTheMainOnes) {
