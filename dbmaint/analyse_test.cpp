@@ -248,7 +248,7 @@ TEST_F(AnalyseTest, LinkAnalysisNeverWritesAFileOutsideTheArchive) {
     ASSERT_EQ(problems_.topLevelItemCount(), 2);
     EXPECT_EQ(problems_.topLevelItem(1)->text(2), QFileInfo(row).fileName());
     EXPECT_TRUE(readText(dbmaint::g_sLogFileName)
-                    .contains(row + " lies outside the archive's folder and is not opened"));
+                    .contains(row + " lies outside the archive's folder or behind a link and is not opened"));
   }
 }
 

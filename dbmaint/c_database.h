@@ -109,9 +109,11 @@ class CDatabase {
 
   // Compaction through the companion's worker: the file replaced only by a
   // copy that opens and passes SQLite's integrity check, and only while no
-  // other program has it open and it did not change meanwhile. CompactAll
-  // takes each listed path as stored, then the main database with its
-  // connection closed and reopened; it goes on after a failure.
+  // other program has it open and it did not change meanwhile; never a file
+  // read-only by its mode. CompactAll takes each listed path as stored
+  // (one outside the archive's folder or behind a link is logged and left
+  // alone), then the main database with its connection closed and
+  // reopened; it goes on after a failure.
   bool CompactSingle(const QString& sPath);
   bool CompactAll();
   // Free bytes on the file system of a path, -1 when unknown; empty:

@@ -187,7 +187,7 @@ bool CDatabase::CompactAll() {
   // behind a link is left as it is.
   for (const QString& path : paths) {
     if (FileOperations::FileExists(path) && !InsideArchiveFolder(path)) {
-      Tools::WriteLog("Compact: " + path + " lies outside the archive's folder and is not compacted");
+      Tools::WriteLog("Compact: " + path + " lies outside the archive's folder or behind a link and is not compacted");
       result = false;
       continue;
     }

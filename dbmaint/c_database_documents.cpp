@@ -135,6 +135,8 @@ bool CDatabase::RemoveDoc(std::int32_t nPicId) {
     if (rs.eof()) return;
     ids.push_back(nPicId);
     rs.close();
+    // Only the layouts of version 5 and 2 have multipage documents.
+    if (m_nVersion != 5 && m_nVersion != 2) return;
     rs.open(QStringLiteral("SELECT P.ID AS ID FROM FOLDERS P, FOLDERS H WHERE H.ID = ?1 AND "
                            "H.TEMPLATE1 LIKE 'MP*' AND P.TEMPLATE1 = ?2 AND NOT P.ISFOLDER "
                            "AND P.ID <> H.ID ORDER BY P.PAGE"),

@@ -62,7 +62,7 @@ void CDatabase::AnalyseLinkTo() {
     if (InsideArchiveFolder(sub.path) && !IsMainDatabaseFile(sub.path)) {
       m_AdoCnPdb = OpenConnection(ConnectString(sub.path, g_sDatabasePassword));
     } else if (FileOperations::FileExists(sub.path)) {
-      Tools::WriteLog(sub.path + " lies outside the archive's folder and is not opened");
+      Tools::WriteLog(sub.path + " lies outside the archive's folder or behind a link and is not opened");
     }
     if (!Connected(m_AdoCnPdb)) {
       ReportProblem(0, FileOperations::FileExists(sub.path) ? PDB_OPEN_ERROR : PDB_NOT_FOUND, sub.path,

@@ -189,7 +189,7 @@ TEST_F(CompactTest, CompactAllLeavesFilesOutsideTheArchiveAlone) {
   EXPECT_LT(dbmaint::SysInfo::SafeFileLen(sub1_), before1);
   const QString text = log();
   for (const QString& path : {outside + "/Scan_7.pdb", link}) {
-    EXPECT_TRUE(text.contains("Compact: " + path + " lies outside the archive's folder and is not compacted"))
+    EXPECT_TRUE(text.contains("Compact: " + path + " lies outside the archive's folder or behind a link and is not compacted"))
         << path.toStdString();
     EXPECT_FALSE(text.contains("Compact: " + path + " compacted successfully")) << path.toStdString();
   }

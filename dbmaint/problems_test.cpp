@@ -243,6 +243,7 @@ TEST_F(ProblemsTest, RemoveDocDeletesRowsBeforePicturesAndMultipageDocumentsWhol
     if (c.trigger) dbmainttest::rawSql(main_, c.trigger);
     {
       CDatabase db;
+      db.m_nVersion = 5;
       openMain(db);
       EXPECT_EQ(db.RemoveDoc(doc[0]), c.trigger == nullptr);
     }
