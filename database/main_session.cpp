@@ -520,9 +520,16 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
   return result;
 }
 
-bool MainSession::AddMemoSupport(const QString& path) {
+bool MainSession::EnableMemoSupport(const QString& path) {
+  // A read-only archive gets no table, also when a root user could write
+  // it or it is reached through a link: its mode decides.
+  if (IsReadOnlyArchive(path)) return false;
   DBConversionObject conversion;
-  const bool added = conversion.AddMemoSupport(path, v5());
+  return conversion.AddMemoSupport(path, v5());
+}
+
+bool MainSession::AddMemoSupport(const QString& path) {
+  const bool added = EnableMemoSupport(path);
   if (added) {
     User::WriteLog(QStringLiteral("Memo support enabled"), true, LOG_INFO);
   } else {

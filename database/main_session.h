@@ -83,8 +83,11 @@ class MainSession {
   static int TryArchive(const QString& sDatabaseName, bool reader = false);
 
   // Adds the memo table and logs whether it is there. False also when the
-  // component could not be made.
+  // component could not be made, and for a read-only archive
+  // (IsReadOnlyArchive), which is left as it is.
   static bool AddMemoSupport(const QString& path);
+  // The same without the log line, for a caller that logs the outcome.
+  static bool EnableMemoSupport(const QString& path);
 
   // The archive file cannot be changed by this process: its attribute, a
   // folder it may not write to, a read-only medium, or a lock held

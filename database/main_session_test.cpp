@@ -210,6 +210,29 @@ TEST_F(SessionOpen, AReadOnlyFileReachedThroughALinkIsOpenedReadOnlyAndKept) {
   EXPECT_EQ(sessiontest::bytesOf(target), before);
 }
 
+// The start's memo step on the same read-only file behind a link: a root
+// user could write it, yet it gets no table; a writable archive gets one.
+TEST_F(SessionOpen, MemoSupportLeavesAReadOnlyArchiveBehindALinkAlone) {
+  const QString target = archiveAt("elsewhere/Kept.dat");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+  const QString link = folder_ + "/Linked.dat";
+  ASSERT_TRUE(QFile::link(target, link));
+  const QByteArray before = sessiontest::bytesOf(target);
+  EXPECT_FALSE(database::MainSession::EnableMemoSupport(link));
+  EXPECT_FALSE(database::MainSession::AddMemoSupport(link));
+  EXPECT_EQ(sessiontest::bytesOf(target), before);
+  EXPECT_FALSE(QFile::exists(target + "-journal"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+  const QString writable = archiveAt("Writable.dat");
+  EXPECT_TRUE(database::MainSession::EnableMemoSupport(writable));
+  dao::Database db = dao::Database::open(
+      writable, false, true, archive::connectString(archive::PasswordRole::Version5));
+  EXPECT_TRUE(db.tableNames().contains(QStringLiteral("Memos")));
+}
+
 TEST_F(SessionOpen, LockedElsewhereSkipsFreeSpaceShowsReadOnlyBoxThenFails) {
   const QString path = archiveAt("Locked [it's] Ärchief.dat");
   sessiontest::Holder holder(path, true, archive::password(archive::PasswordRole::Version5));

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QSet>
@@ -12,7 +14,9 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "database/archive_templates.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/frm_progress.h"
@@ -21,6 +25,7 @@
 #include "dbmaint/picture_decode.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -213,6 +218,45 @@ TEST_F(AnalyseTest, LinkAnalysisRepairsOnlyWhatItWrites) {
             QDate::currentDate().toString("yyyyMMdd") + " 1 top");
   EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("501 - Empty unreferenced document detected: deleting"));
   EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+}
+
+// A Databases row naming a file in another folder, or a link beside the
+// main database leading to one: the file keeps its bytes and its mode, no
+// document is relinked to it, and it is reported.
+TEST_F(AnalyseTest, LinkAnalysisNeverWritesAFileOutsideTheArchive) {
+  const QString outside = testsupport::makeScratchDir("outside");
+  const QString victim = outside + "/victim.pdb";
+  archive::writeTemplate(archive::Template::Pictures, victim);
+  const qint32 doc = addRow("doc", 0, false, 1);
+  putPicture(sub1_, doc, "");             // empty here,
+  putPicture(victim, doc, "the page");    // the data only outside
+  putPicture(victim, 777, "");            // an empty picture no row names
+  ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0444), 0);
+  const QByteArray before = dbmainttest::bytesOf(victim);
+  const QString link = folder_ + "/Scan_3.pdb";
+  ASSERT_TRUE(QFile::link(victim, link));
+  for (const QString& row : {victim, link}) {
+    SCOPED_TRACE(row.toStdString());
+    run("DELETE FROM Databases WHERE ID > 2");
+    run("INSERT INTO Databases (ID, Database) VALUES (3, ?1)", {row});
+    problems_.clear();
+    openMain();
+    db_.m_nVersion = 5;
+    MessageBoxAnswerer answerer;
+    db_.Analyse(32, 5);
+    db_.m_AdoCnMain.reset();
+    EXPECT_EQ(dbmainttest::bytesOf(victim), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_FALSE(QFile::exists(victim + "-journal"));
+    EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {doc}).toInt(), 1);
+    EXPECT_EQ(reported(), QStringList({"doc \\ 128", "  512"}));
+    ASSERT_EQ(problems_.topLevelItemCount(), 2);
+    EXPECT_EQ(problems_.topLevelItem(1)->text(2), QFileInfo(row).fileName());
+    EXPECT_TRUE(readText(dbmaint::g_sLogFileName)
+                    .contains(row + " lies outside the archive's folder or behind a link and is not opened"));
+  }
 }
 
 TEST_F(AnalyseTest, LinkAnalysisEndsAtAMissingSubDatabaseAndLeavesPagesInVersionFour) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include "dbmaint/archive_paths.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/frm_reorganize.h"
 #include "dbmaint/globals.h"
@@ -66,8 +67,17 @@ void CDatabase::SetDatabase(ado::ConnectionPtr AdoCn) {
 }
 
 ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString) {
+  return OpenConnection(sConnectString, false);
+}
+
+ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString, bool bReadOnly) {
   auto connection = std::make_shared<ado::Connection>();
   connection->ConnectionString = sConnectString;
+  // Read-only is the file's mode (through a link, its target's), as the
+  // program decides it everywhere: a root user's writable open proves
+  // nothing.
+  const QString path = ado::parseConnectionString(sConnectString)[QStringLiteral("data source")];
+  if (bReadOnly || FileOperations::IsReadOnly(path)) connection->Mode = ado::ConnectMode::Read;
   try {
     connection->open();
     return connection;
@@ -118,6 +128,14 @@ bool CDatabase::OpenDatabase(const QString& sConnectString, bool bAllowReadOnly)
     return false;
   }
   return true;
+}
+
+bool CDatabase::InsideArchiveFolder(const QString& path) const {
+  return ArchivePaths::InsideFolderOf(path, MainDatabaseName());
+}
+
+ado::ConnectionPtr CDatabase::OpenPdbConnection(const QString& path) {
+  return OpenConnection(ConnectString(path, g_sDatabasePassword), !InsideArchiveFolder(path));
 }
 
 bool CDatabase::IsMainDatabaseFile(const QString& path) const {
@@ -185,8 +203,10 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
     return finish();
   }
   Disconnect(m_AdoCnPdb);
-  SysOperations::SetReadOnly(path, false);
-  m_AdoCnPdb = OpenConnection(ConnectString(path, g_sDatabasePassword));
+  // A file outside the archive's folder, or reached through a link, is
+  // read, never changed.
+  if (InsideArchiveFolder(path)) SysOperations::SetReadOnly(path, false);
+  m_AdoCnPdb = OpenPdbConnection(path);
   if (!Connected(m_AdoCnPdb)) {
     code = PDB_OPEN_ERROR;
     return finish();
@@ -213,9 +233,8 @@ void CDatabase::AssignPicbase(std::int32_t nPicId, std::int32_t& nPdbId) {
             ado::CursorType::Dynamic, ado::LockType::Optimistic);
   for (; !list.eof(); list.moveNext()) {
     const QString file = User::NullToString(list.value(QStringLiteral("DATABASE")));
-    if (!followablePath(file) || !FileOperations::FileExists(file) || IsMainDatabaseFile(file)) {
-      continue;
-    }
+    // New pictures go only into the archive's own files.
+    if (!InsideArchiveFolder(file) || IsMainDatabaseFile(file)) continue;
     SysOperations::SetReadOnly(file, false);
     if (FileOperations::IsReadOnly(file) || SysInfo::SafeFileLen(file) / 1024 >= kRoomKb) continue;
     m_AdoCnPdb = OpenConnection(ConnectString(file, g_sDatabasePassword));

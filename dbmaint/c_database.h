@@ -114,9 +114,11 @@ class CDatabase {
 
   // Compaction through the companion's worker: the file replaced only by a
   // copy that opens and passes SQLite's integrity check, and only while no
-  // other program has it open and it did not change meanwhile. CompactAll
-  // takes each listed path as stored, then the main database with its
-  // connection closed and reopened; it goes on after a failure.
+  // other program has it open and it did not change meanwhile; never a file
+  // read-only by its mode. CompactAll takes each listed path as stored
+  // (one outside the archive's folder or behind a link is logged and left
+  // alone), then the main database with its connection closed and
+  // reopened; it goes on after a failure.
   bool CompactSingle(const QString& sPath);
   bool CompactAll();
   // Free bytes on the file system of a path, -1 when unknown; empty:
@@ -144,6 +146,12 @@ class CDatabase {
   friend class CDatabaseTestAccess;
 
   ado::ConnectionPtr OpenConnection(const QString& sConnectString);
+  // Read-only when asked, and always for a file whose mode says so.
+  ado::ConnectionPtr OpenConnection(const QString& sConnectString, bool bReadOnly);
+  // A sub database's connection: read-only unless the file lies in the
+  // archive's own folder (no link, no other folder).
+  ado::ConnectionPtr OpenPdbConnection(const QString& path);
+  bool InsideArchiveFolder(const QString& path) const;
   void ShowAdoErrors(const std::vector<ado::Error>& errors);
   void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                      const QString& sName, const QString& sVirtPath);

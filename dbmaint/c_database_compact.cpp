@@ -83,6 +83,12 @@ bool CDatabase::CompactSingle(const QString& sPath) {
     Tools::WriteLog(prefix + sPath + " does not exist!");
     return false;
   }
+  // Read-only by its mode (through a link, its target's): a root user's
+  // writable open would not stop the replacement.
+  if (FileOperations::IsReadOnly(sPath)) {
+    Tools::WriteLog(prefix + sPath + " is read-only and is not compacted");
+    return false;
+  }
   // What a replacement cut short left beside the file.
   archive::RemoveLeftoverReplacement(sPath);
   const QString root = FileOperations::GetRootPath(sPath);
@@ -177,7 +183,16 @@ bool CDatabase::CompactAll() {
     result = false;
   }
   // Each stored path as it stands; one failure does not stop the others.
-  for (const QString& path : paths) result = CompactSingle(path) && result;
+  // Only the archive's own files are rewritten: a file in another folder or
+  // behind a link is left as it is.
+  for (const QString& path : paths) {
+    if (FileOperations::FileExists(path) && !InsideArchiveFolder(path)) {
+      Tools::WriteLog("Compact: " + path + " lies outside the archive's folder or behind a link and is not compacted");
+      result = false;
+      continue;
+    }
+    result = CompactSingle(path) && result;
+  }
   const QString connect = m_AdoCnMain->ConnectionString;
   const QString mainPath = MainDatabaseName();
   Disconnect(m_AdoCnMain);

@@ -1,6 +1,7 @@
 // CDatabase: problem reports, virtual paths, document details and removal.
 
 #include <QTreeWidget>
+#include <vector>
 
 #include "dbmaint/c_database.h"
 #include "dbmaint/custom_date.h"
@@ -128,25 +129,90 @@ bool CDatabase::RemoveDoc(std::int32_t nPicId) {
   const auto logged = [&](auto&& step) {
     try {
       step();
+      return true;
     } catch (const dao::DaoError& e) {
       Tools::WriteLog(QString::number(nPicId) + " - Error removing (" +
                       QString::number(e.number()) + ")!");
+      return false;
     }
   };
-  logged([&] {
-    QString name;
-    std::int32_t databaseId = 0;
-    OpenPicbase(nPicId, name, databaseId);
+  // The document's rows: its own and, when it heads a multipage document,
+  // its follow-up pages, which would be left without their head otherwise.
+  std::vector<std::int32_t> ids;
+  const bool found = logged([&] {
+    ado::Recordset rs;
+    rs.open(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), m_AdoCnMain,
+            ado::CursorType::Static, ado::LockType::ReadOnly, {nPicId});
+    if (rs.eof()) return;
+    ids.push_back(nPicId);
+    rs.close();
+    // Only the layouts of version 5 and 2 have multipage documents.
+    if (m_nVersion != 5 && m_nVersion != 2) return;
+    rs.open(QStringLiteral("SELECT P.ID AS ID FROM FOLDERS P, FOLDERS H WHERE H.ID = ?1 AND "
+                           "H.TEMPLATE1 LIKE 'MP*' AND P.TEMPLATE1 = ?2 AND NOT P.ISFOLDER "
+                           "AND P.ID <> H.ID ORDER BY P.PAGE"),
+            m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly,
+            {nPicId, "MC" + QString::number(nPicId)});
+    for (; !rs.eof(); rs.moveNext()) ids.push_back(rs.value(QStringLiteral("ID")).toInt());
+    rs.close();
   });
-  logged([&] {
-    if (!Connected(m_AdoCnPdb)) throw dao::DaoError::make(dao::err::ObjectInvalid);
-    m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {nPicId});
+  if (!found || ids.empty()) return false;
+
+  // Where each picture lies, found while its row still names it.
+  std::vector<QString> pictureFiles;
+  for (const std::int32_t id : ids) {
+    QString file;
+    logged([&] {
+      QString name;
+      std::int32_t databaseId = 0;
+      if (OpenPicbase(id, name, databaseId) == 0) {
+        file = m_AdoCnPdb->property(QStringLiteral("Data Source"));
+      }
+    });
+    pictureFiles.push_back(file);
+  }
+
+  // The rows first, all of them or none: a kill or a failure from here on
+  // leaves at worst a picture no row names, never a row without its
+  // picture or a document short of pages.
+  dao::Database& main = m_AdoCnMain->database();
+  const bool removed = logged([&] {
+    main.beginTrans();
+    try {
+      long long gone = 0;
+      for (const std::int32_t id : ids) {
+        gone += m_AdoCnMain->execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id});
+      }
+      if (gone != static_cast<long long>(ids.size())) {
+        throw dao::DaoError::make(dao::err::RecordDeleted);
+      }
+      main.commitTrans();
+    } catch (const dao::DaoError&) {
+      try {
+        main.rollback();
+      } catch (const dao::DaoError&) {
+      }
+      throw;
+    }
   });
-  long long removed = 0;
-  logged([&] {
-    removed = m_AdoCnMain->execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {nPicId});
-  });
-  return removed == 1;
+  if (!removed) return false;
+
+  // Then the pictures, each in its own sub database; one whose sub database
+  // could not be opened goes from the current one, where a row under its id
+  // can only be its own.
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    logged([&] {
+      const QString& file = pictureFiles[i];
+      if (!file.isEmpty() &&
+          !(Connected(m_AdoCnPdb) && m_AdoCnPdb->property(QStringLiteral("Data Source")) == file)) {
+        Disconnect(m_AdoCnPdb);
+        m_AdoCnPdb = OpenPdbConnection(file);
+      }
+      if (!Connected(m_AdoCnPdb)) throw dao::DaoError::make(dao::err::ObjectInvalid);
+      m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {ids[i]});
+    });
+  }
+  return true;
 }
 
 }  // namespace dbmaint

@@ -57,7 +57,13 @@ void CDatabase::AnalyseLinkTo() {
   for (const Sub& sub : subs) {
     if (!visible()) break;
     Disconnect(m_AdoCnPdb);
-    if (!IsMainDatabaseFile(sub.path)) m_AdoCnPdb = OpenConnection(ConnectString(sub.path, g_sDatabasePassword));
+    // The analysis deletes and relinks, so only the archive's own files are
+    // opened: one elsewhere or behind a link is reported as unopenable.
+    if (InsideArchiveFolder(sub.path) && !IsMainDatabaseFile(sub.path)) {
+      m_AdoCnPdb = OpenConnection(ConnectString(sub.path, g_sDatabasePassword));
+    } else if (FileOperations::FileExists(sub.path)) {
+      Tools::WriteLog(sub.path + " lies outside the archive's folder or behind a link and is not opened");
+    }
     if (!Connected(m_AdoCnPdb)) {
       ReportProblem(0, FileOperations::FileExists(sub.path) ? PDB_OPEN_ERROR : PDB_NOT_FOUND, sub.path,
                     QString(), QString());

@@ -12,6 +12,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/sub_database.h"
+#include "dbmaint/archive_paths.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/globals.h"
@@ -48,17 +49,10 @@ std::optional<FileIdentity> identityOf(const QString& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-// A stored path the renumbering may work on: absolute, not climbing with
-// "..", a plain file and not a link (renaming a link would move the link).
-bool usableFile(const QString& path) {
-  if (!path.startsWith('/') || path.split('/').contains(QStringLiteral(".."))) return false;
-  const QFileInfo info(path);
-  return info.isFile() && !info.isSymLink();
-}
-
-QString canonicalFolder(const QString& path) {
-  return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-}
+// Renaming a link would move the link, so the renumbering works on plain
+// files only.
+using ArchivePaths::UsableFile;
+using ArchivePaths::CanonicalFolder;
 
 // One referenced sub database: its old number and its file.
 struct Entry {
@@ -126,10 +120,25 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     }
   };
   step([&] {
+    // Each document that goes is named in the log by its id, path and name.
+    QStringList lines;
+    ado::Recordset doomed;
+    doomed.open(QStringLiteral("SELECT ID, NAME FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"),
+                m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
+    for (; !doomed.eof(); doomed.moveNext()) {
+      const std::int32_t id = doomed.value(QStringLiteral("ID")).toInt();
+      QString virtPath;
+      VirtualDocumentPath(id, virtPath);
+      lines << QString::number(id) + " [" + virtPath +
+                   User::NullToString(doomed.value(QStringLiteral("NAME"))) +
+                   "] - Removed: the document referenced invalid sub 0";
+    }
+    doomed.close();
     const long long removed = m_AdoCnMain->execute(
         QStringLiteral("DELETE FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"));
     Tools::WriteLog("There were " + QString::number(removed) +
                     " document links found that referenced invalid sub 0");
+    for (const QString& line : lines) Tools::WriteLog(line);
   });
   step([&] { m_AdoCnMain->execute(QStringLiteral("DELETE FROM DATABASES WHERE ID = 0")); });
   step([&] {
@@ -235,8 +244,9 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
   for (; found == 0 && !rows.eof(); rows.moveNext()) {
     Disconnect(candidate);
     const QString path = User::NullToString(rows.value(QStringLiteral("DATABASE")));
-    // Never the main database itself, nor a path climbing out with "..".
-    if (!usableFile(path) || IsMainDatabaseFile(path)) continue;
+    // Only the archive's own files: never the main database itself, a file
+    // in another folder or one behind a link.
+    if (!InsideArchiveFolder(path) || IsMainDatabaseFile(path)) continue;
     candidate = OpenConnection(ConnectString(path, g_sDatabasePassword));
     if (!Connected(candidate)) continue;
     try {
@@ -334,10 +344,13 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     numbers.close();
   }
   for (const Entry& entry : entries) {
-    if (!usableFile(entry.path) || IsMainDatabaseFile(entry.path)) {
+    if (!UsableFile(entry.path) || IsMainDatabaseFile(entry.path)) {
       Tools::WriteLog(Lanuage::FormatText("Sub database '%s' was not found!", {entry.path}));
       return refuse(73, {entry.path});
     }
+    // A file in another folder is only copied in: it keeps its mode and is
+    // never opened for writing.
+    if (!InsideArchiveFolder(entry.path)) continue;
     SysOperations::SetReadOnly(entry.path, false);
     if (FileOperations::IsReadOnly(entry.path)) {
       Tools::WriteLog(Lanuage::FormatText(
@@ -369,7 +382,7 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     rows.close();
   }
   for (const DatabasesRow& row : listed) {
-    if (!usableFile(row.path)) continue;
+    if (!UsableFile(row.path)) continue;
     const auto identity = identityOf(row.path);
     if (!identity) continue;
     const auto [at, inserted] = identities.emplace(*identity, row.path);
@@ -382,7 +395,7 @@ void CDatabase::UnlinkUnused(bool bRefill) {
   // 2. The plan: listed files in the main folder step aside, referenced
   // ones then take their canonical names; a referenced file in another
   // folder is copied in and left where it is.
-  const QString mainFolder = canonicalFolder(main);
+  const QString mainFolder = CanonicalFolder(main);
   RenumberPlan plan;
   NamePool names;
   QSet<QString> referencedPaths;
@@ -399,8 +412,8 @@ void CDatabase::UnlinkUnused(bool bRefill) {
   bool planned = true;
   for (const DatabasesRow& row : listed) {
     Tools::WriteLog(QString::number(row.id) + " - Deleting reference ");
-    if (!usableFile(row.path) || IsMainDatabaseFile(row.path)) continue;
-    if (canonicalFolder(row.path) != mainFolder) {
+    if (!UsableFile(row.path) || IsMainDatabaseFile(row.path)) continue;
+    if (CanonicalFolder(row.path) != mainFolder) {
       if (!referencedPaths.contains(row.path)) {
         Tools::WriteLog("\t" + row.path + " lies outside the archive's folder and is left there");
       }
@@ -432,7 +445,7 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     if (names.occupied(canonical) && moveAside(canonical, QStringLiteral(".deleted")).isEmpty()) {
       planned = false;
     }
-    const bool outside = canonicalFolder(entry.path) != mainFolder;
+    const bool outside = CanonicalFolder(entry.path) != mainFolder;
     if (outside) {
       Tools::WriteLog("\t" + entry.path + " is copied beside the main database as " + canonical);
     }

@@ -4,15 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "database/archive_passwords.h"
+#include "database/archive_templates.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/sys_info.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -155,6 +159,61 @@ TEST_F(CompactTest, CompactAllGoesOnAfterAFailureAndReopensTheMain) {
   EXPECT_TRUE(text.contains("Compact: " + main_ + " compacted successfully"));
   EXPECT_TRUE(CDatabase::Connected(db_.m_AdoCnMain));
   EXPECT_EQ(db_.MainDatabaseName(), main_);
+}
+
+// Only the archive's own files are rewritten: a listed file in another
+// folder, or one reached through a link beside the main database, keeps its
+// bytes, and the result tells that not everything was compacted.
+TEST_F(CompactTest, CompactAllLeavesFilesOutsideTheArchiveAlone) {
+  const QString outside = testsupport::makeScratchDir("outside");
+  QStringList rows;
+  for (const QString& name : {QString("Scan_7.pdb"), QString("Linked.pdb")}) {
+    const QString path = outside + "/" + name;
+    archive::writeTemplate(archive::Template::Pictures, path);
+    for (int i = 0; i < 10; ++i) putPicture(path, 3000 + i, QByteArray(20000, 'f'));
+    dao::Database db = dao::Database::open(path, false, false, archive::connectString(dbmainttest::version5()));
+    db.execute(QStringLiteral("DELETE FROM Pictures"));
+  }
+  const QString link = folder_ + "/Scan_8.pdb";
+  ASSERT_TRUE(QFile::link(outside + "/Linked.pdb", link));
+  addDatabase(outside + "/Scan_7.pdb");
+  addDatabase(link);
+  const QByteArray before7 = bytesOf(outside + "/Scan_7.pdb");
+  const QByteArray beforeLinked = bytesOf(outside + "/Linked.pdb");
+  const qint64 before1 = dbmaint::SysInfo::SafeFileLen(sub1_);
+  ASSERT_TRUE(db_.OpenDatabase(db_.ConnectString(main_, mainPassword_), false));
+  EXPECT_FALSE(db_.CompactAll());
+  EXPECT_EQ(bytesOf(outside + "/Scan_7.pdb"), before7);
+  EXPECT_EQ(bytesOf(outside + "/Linked.pdb"), beforeLinked);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_LT(dbmaint::SysInfo::SafeFileLen(sub1_), before1);
+  const QString text = log();
+  for (const QString& path : {outside + "/Scan_7.pdb", link}) {
+    EXPECT_TRUE(text.contains("Compact: " + path + " lies outside the archive's folder or behind a link and is not compacted"))
+        << path.toStdString();
+    EXPECT_FALSE(text.contains("Compact: " + path + " compacted successfully")) << path.toStdString();
+  }
+  EXPECT_TRUE(text.contains("Compact: " + main_ + " compacted successfully"));
+  EXPECT_TRUE(QDir(outside).entryList({"*.compacted", "*.$$$"}, QDir::Files).isEmpty());
+}
+
+// A file read-only by its mode, named as it is or through a link, is never
+// replaced, also when a root user could write it.
+TEST_F(CompactTest, FilesReadOnlyByTheirModeAreNotCompacted) {
+  const QString link = folder_ + "/Scan_9.pdb";
+  ASSERT_TRUE(QFile::link(sub1_, link));
+  ASSERT_EQ(::chmod(QFile::encodeName(sub1_).constData(), 0444), 0);
+  const QByteArray before = bytesOf(sub1_);
+  MessageBoxAnswerer answerer;
+  for (const QString& path : {sub1_, link}) {
+    EXPECT_FALSE(db_.CompactSingle(path)) << path.toStdString();
+    EXPECT_TRUE(log().contains("Compact: " + path + " is read-only and is not compacted"))
+        << path.toStdString();
+  }
+  EXPECT_EQ(bytesOf(sub1_), before);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(compactedLeftovers().isEmpty());
+  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 TEST_F(CompactTest, CompactAllWithoutSubDatabasesIsTheMainOnes) {

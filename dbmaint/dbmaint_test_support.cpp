@@ -1,5 +1,7 @@
 #include "dbmaint/dbmaint_test_support.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 
 #include "database/archive_passwords.h"
@@ -23,6 +25,18 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QString readText(const QString& path) { return QString::fromUtf8(bytesOf(path)); }
+
+void rawSql(const QString& path, const QString& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+  const QString message = error ? QString::fromUtf8(error) : QString();
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message.toStdString();
+}
 
 void ArchiveFixture::SetUp() {
   folder_ = testsupport::makeScratchDir("dbmaint");

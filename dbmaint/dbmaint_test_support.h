@@ -16,6 +16,9 @@ QString version5();
 QByteArray bytesOf(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 QString readText(const QString& path);
+// Runs SQL straight on the SQLite file, past the layer's rules (triggers
+// that make a statement fail, as a locked or damaged file would).
+void rawSql(const QString& path, const QString& sql);
 
 class ArchiveFixture : public ::testing::Test {
  protected:

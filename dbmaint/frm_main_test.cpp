@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,6 +171,31 @@ TEST_F(FrmMainTest, ReadOnlyAttributeIsClearedBeforeTheConnection) {
   EXPECT_EQ(w.m_sDatabaseName, main_);
   EXPECT_TRUE(QFile::permissions(main_) & QFile::WriteOwner);
   EXPECT_TRUE(w.Database().m_AdoCnMain->canWrite());
+}
+
+// The archive's file is read-only by its mode and reached through a link:
+// a root user could write it, yet the tool takes it as read-only and
+// changes nothing, not even through the list's repairs.
+TEST_F(FrmMainTest, AReadOnlyArchiveBehindALinkIsNotOpenedForWriting) {
+  makeMain("Scan.dat");
+  addRow("Zero", 0, false, 0);  // a row the list's repair deletes
+  const QString target = testsupport::makeScratchDir("target") + "/Scan.dat";
+  ASSERT_TRUE(QFile::rename(main_, target));
+  ASSERT_TRUE(QFile::link(target, main_));
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+  const QByteArray before = dbmainttest::bytesOf(target);
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  EXPECT_TRUE(w.m_sDatabaseName.isEmpty());
+  EXPECT_FALSE(databaseMenusEnabled(w));
+  ASSERT_TRUE(dbmaint::CDatabase::Connected(w.Database().m_AdoCnMain));
+  EXPECT_FALSE(w.Database().m_AdoCnMain->canWrite());
+  w.Database().m_AdoCnMain.reset();
+  EXPECT_EQ(dbmainttest::bytesOf(target), before);
+  EXPECT_FALSE(QFile::exists(target + "-journal"));
+  EXPECT_EQ(QFileInfo(target).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+  EXPECT_TRUE(QFileInfo(main_).isSymLink());
 }
 
 TEST_F(FrmMainTest, VersionTestThroughTheLayer) {
@@ -550,6 +577,32 @@ TEST_F(FrmMainTest, AMissingSubDatabaseStopsTheRenumberingNotTheOpening) {
   EXPECT_TRUE(answerer.boxes()[0].text.contains(sub));
   EXPECT_FALSE(answerer.boxes()[0].text.contains("Abort", Qt::CaseInsensitive));
   EXPECT_TRUE(answerer.boxes()[0].text.contains("not been renumbered"));
+}
+
+// A document of sub database 0, with a Databases row 0 whose file is
+// missing: the open's repair removes it, and the log names it.
+TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLog) {
+  makeMain("Scanbase30.dat");
+  run("INSERT INTO Databases (ID, Database) VALUES (0, ?1)", {folder_ + "/Scanbase30_0.pdb"});
+  const qint32 folder = addRow("Letters", 0, true);
+  const qint32 zero = addRow("Zero", folder, false, 0);
+  const QString sub = folder_ + "/Scanbase30_1.pdb";
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  run("INSERT INTO Databases (ID, Database) VALUES (1, ?1)", {sub});
+  putPicture(sub, addRow("One", 0, false, 1), "page");
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  ASSERT_EQ(w.m_sDatabaseName, main_);
+  w.miCheckSub[0]->trigger();
+  EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Folders WHERE ID = ?1", {zero}), 0);
+  const QString log = dbmainttest::readText(folder_ + "/Scanbase30.log");
+  EXPECT_TRUE(log.contains(QString::number(zero) +
+                           " [\\Letters\\Zero] - Removed: the document referenced invalid sub 0\r\n"))
+      << log.toStdString();
+  // No row without a name: the check found nothing else.
+  for (int i = 0; i < w.lvDocuments->topLevelItemCount(); ++i)
+    EXPECT_FALSE(w.lvDocuments->topLevelItem(i)->text(0).isEmpty());
 }
 
 TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -290,9 +291,12 @@ TEST_F(PdbListTest, SubDatabaseInAnotherFolderIsCopiedAndLeftThere) {
   const QString other = testsupport::makeScratchDir("original");
   const QByteArray picture(4000, 'o');
   const qint32 doc = subWithDocument(other + "/Scan_3.pdb", 3, picture);
+  // Read-only there: it is only read, so it stays so.
+  ASSERT_EQ(::chmod(QFile::encodeName(other + "/Scan_3.pdb").constData(), 0444), 0);
   const QByteArray before = bytesOf(other + "/Scan_3.pdb");
   openMain();
   db_.UnlinkUnused(false);
+  EXPECT_EQ(QFileInfo(other + "/Scan_3.pdb").permissions() & QFile::WriteOwner, 0);
   EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb")}));
   EXPECT_EQ(databaseIdOf(doc), 1);
   EXPECT_EQ(bytesOf(other + "/Scan_3.pdb"), before);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <vector>
 
 #include "dbmaint/c_database.h"
 #include "dbmaint/custom_date.h"
@@ -225,6 +226,67 @@ TEST_F(ProblemsTest, RemoveDocDeletesRowsAndAnswersByTheFoldersDelete) {
   EXPECT_EQ(count(main_, "SELECT count(*) FROM Folders"), 0);
   CDatabase closed;
   EXPECT_FALSE(closed.RemoveDoc(1));
+}
+
+// The rows go first, all of them or none, and the pictures only after
+// them; a multipage document goes whole.
+TEST_F(ProblemsTest, RemoveDocDeletesRowsBeforePicturesAndMultipageDocumentsWhole) {
+  dbmaint::g_sLogFileName = log_;
+  const QString sub = folder_ + "/Archive_1.pdb";
+  const qint32 subId = makeSub(sub);
+  const auto multipage = [&](const QString& name) {
+    std::vector<qint32> ids{addRow(name, 0, false, subId)};
+    run("UPDATE Folders SET Template1 = 'MP', Page = 1 WHERE ID = ?1", {ids[0]});
+    for (int page = 2; page <= 3; ++page) {
+      ids.push_back(addRow(name + " page", 0, false, subId));
+      run("UPDATE Folders SET Template1 = ?1, Page = ?2 WHERE ID = ?3",
+          {"MC" + QString::number(ids[0]), page, ids.back()});
+    }
+    for (const qint32 id : ids) putPicture(sub, id, "page " + QByteArray::number(id));
+    return ids;
+  };
+  const auto rows = [&](const std::vector<qint32>& ids) {
+    qint64 n = 0;
+    for (const qint32 id : ids) n += count(main_, "SELECT count(*) FROM Folders WHERE ID = ?1", {id});
+    return n;
+  };
+  const auto pictures = [&](const std::vector<qint32>& ids) {
+    qint64 n = 0;
+    for (const qint32 id : ids) n += count(sub, "SELECT count(*) FROM Pictures WHERE ID = ?1", {id});
+    return n;
+  };
+  struct Case {
+    const char* what;
+    const char* trigger;  // makes the rows' delete fail; none: it succeeds
+  };
+  const Case cases[] = {
+      {"the head's row refused", "CREATE TRIGGER refuse BEFORE DELETE ON FOLDERS WHEN substr("
+                                 "OLD.TEMPLATE1, 1, 2) = 'MP' BEGIN SELECT RAISE(ABORT, 'locked'); END"},
+      {"a page's row refused", "CREATE TRIGGER refuse BEFORE DELETE ON FOLDERS WHEN substr("
+                               "OLD.TEMPLATE1, 1, 2) = 'MC' BEGIN SELECT RAISE(ABORT, 'locked'); END"},
+      {"nothing refused", nullptr},
+  };
+  const std::vector<qint32> other = multipage("Other");
+  QStringList refused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<qint32> doc = multipage("Doc");
+    dbmainttest::rawSql(main_, "DROP TRIGGER IF EXISTS refuse");
+    if (c.trigger) dbmainttest::rawSql(main_, c.trigger);
+    {
+      CDatabase db;
+      db.m_nVersion = 5;
+      openMain(db);
+      EXPECT_EQ(db.RemoveDoc(doc[0]), c.trigger == nullptr);
+    }
+    if (c.trigger) refused << QString::number(doc[0]) + " - Error removing (";
+    const qint64 left = c.trigger ? 3 : 0;
+    EXPECT_EQ(rows(doc), left);
+    EXPECT_EQ(pictures(doc), left);
+    EXPECT_EQ(rows(other), 3);
+    EXPECT_EQ(pictures(other), 3);
+  }
+  for (const QString& line : refused) EXPECT_TRUE(dbmainttest::readText(log_).contains(line)) << line.toStdString();
 }
 
 TEST(ProblemDescription, TextsByCode) {

@@ -133,6 +133,10 @@ Original makeOriginal(QRandomGenerator& random) {
 QString copyOf(const Original& o, const QString& name) {
   const QString folder = testsupport::makeScratchDir("reorganize-" + name);
   for (const QString& file : QDir(o.folder).entryList(QDir::Files)) QFile::copy(o.folder + "/" + file, folder + "/" + file);
+  // The copy's rows name its own sub databases: the tool works only on the
+  // files beside the main database, and no run may touch the original.
+  dao::Database db = dao::Database::open(folder + "/Scan.dat", false, false, testarchive::connect());
+  db.execute("UPDATE Databases SET Database = replace(Database, ?1, ?2)", {o.folder + "/", folder + "/"});
   return folder + "/Scan.dat";
 }
 

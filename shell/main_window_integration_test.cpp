@@ -3,6 +3,7 @@
 // closed.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -378,6 +379,31 @@ TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
   EXPECT_EQ(f.tvFolders->topLevelItemCount(), 1);  // the new archive's root
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 0);
   EXPECT_EQ(window->Viewer().lMain->ImgHandle(), 0);
+}
+
+// The configured archive is read-only by its mode and reached through a
+// link: the first activation adds no memo table to it, also when a root
+// user could write it.
+TEST_F(MainWindowOnArchive, TheStartLeavesAReadOnlyArchiveBehindALinkAsItIs) {
+  const QString target = testsupport::makeScratchDir("target") + QStringLiteral("/Letters.dat");
+  ASSERT_TRUE(QFile::rename(main_, target));
+  ASSERT_TRUE(QFile::link(target, main_));
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  testsupport::MessageBoxAnswerer boxes;
+  start();
+  EXPECT_TRUE(g_bReadOnlyDatabase);
+  EXPECT_FALSE(hasMemos(g_dbMain));
+  startup.reset();
+  window.reset();
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_FALSE(QFile::exists(target + QStringLiteral("-journal")));
 }
 
 TEST_F(MainWindowOnArchive, FileMenuMakesANewArchiveAndOpensTheOldOneAgain) {

@@ -2,8 +2,6 @@
 
 #include <QTreeWidget>
 
-#include "database/archive_passwords.h"
-#include "database/db_conversion_object.h"
 #include "database/main_session.h"
 #include "database/state/database_globals.h"
 #include "folders/main_folders.h"
@@ -79,9 +77,7 @@ void InstallProgramHooks() {
   // The start-up logs the outcome itself.
   h.addMemoSupport = [](const QString& path) {
     try {
-      database::DBConversionObject conversion;
-      return conversion.AddMemoSupport(path,
-                                       archive::password(archive::PasswordRole::Version5));
+      return database::MainSession::EnableMemoSupport(path);
     } catch (const std::exception&) {
       return false;
     }

@@ -65,9 +65,9 @@ void Connection::open() {
   db_.close();
   try {
     try {
-      db_ = dao::Database::open(path, false, false, connect);
+      db_ = dao::Database::open(path, false, Mode == ConnectMode::Read, connect);
     } catch (const dao::DaoError& e) {
-      if (e.number() != dao::err::FileInUse) throw;
+      if (Mode == ConnectMode::Read || e.number() != dao::err::FileInUse) throw;
       // Held elsewhere or not ours to write: a file we may read opens
       // read-only, one held exclusively fails again.
       db_ = dao::Database::open(path, false, true, connect);

@@ -37,13 +37,19 @@ QString quoteValue(const QString& value);
 // The keys in lower case with their values unquoted; a later key wins.
 std::map<QString, QString> parseConnectionString(const QString& text);
 
+// ADO's connect modes: Unknown writes where the file allows it, Read opens
+// read-only whatever the file allows.
+enum class ConnectMode { Unknown = 0, Read = 1 };
+
 class Connection {
  public:
   QString ConnectionString;
+  ConnectMode Mode = ConnectMode::Unknown;
 
   // Opens the file of "Data Source" with the password of "Jet OLEDB:Database
   // Password". A file the layer may not write (no permission, a read-only
-  // medium) opens read-only, as the engine would; canWrite() tells. Clears
+  // medium) opens read-only, as the engine would, and so does every file
+  // with Mode Read; canWrite() tells. Clears
   // the error list first; a failure adds the error there and throws it.
   void open();
   void close();

@@ -62,6 +62,20 @@ TEST(AdoConnection, OpensPathsWithSeparatorsAndQuotesAndKeepsErrors) {
   EXPECT_FALSE(QFile::exists(dir + "/none.dat"));
 }
 
+TEST(AdoConnection, ReadModeOpensAWritableFileReadOnly) {
+  const QString path = daotest::makeItemsDatabase(daotest::scratch());
+  const QByteArray before = daotest::readFile(path);
+  ado::Connection cn;
+  cn.ConnectionString = connectionString(path, daotest::kPassword);
+  cn.Mode = ado::ConnectMode::Read;
+  cn.open();
+  EXPECT_EQ(cn.state(), ado::ObjectState::Open);
+  EXPECT_FALSE(cn.canWrite());
+  EXPECT_EQ(daotest::errorOf([&] { cn.execute("DELETE FROM Items"); }), dao::err::ReadOnly);
+  cn.close();
+  EXPECT_EQ(daotest::readFile(path), before);
+}
+
 TEST(AdoConnection, BadFilesFailWithTheirNumbers) {
   const QString dir = daotest::scratch();
   struct Case {
