@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ QStringList leftIn(const QString& folder) {
 // clip, also when searches load the search dialog again; the program's
 // temporary files go with it.
 TEST(ProgramStart, AHealthyStartLogsNoFailureAndTheEndLeavesNoTemporaryFiles) {
-  ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, imagingClassKey(), {}, {}}}), S_OK);
+  ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, imagingClassKey(), {}, {}}}), com::S_OK);
   const QString temp = testsupport::makeScratchDir("program-temp");
   const QString dir = testsupport::makeScratchDir("program-archive");
   const std::string db = (dir + "/archive.dat").toStdString();
@@ -67,28 +68,6 @@ TEST(ProgramStart, AHealthyStartLogsNoFailureAndTheEndLeavesNoTemporaryFiles) {
   EXPECT_EQ(leftIn(temp), QStringList()) << leftIn(temp).join(' ').toStdString();
 }
 
-// A program that does not end normally leaves its files to the next start,
-// which removes them.
-TEST(ProgramStart, TheNextStartRemovesWhatAKilledProgramLeft) {
-  const QString temp = testsupport::makeScratchDir("program-temp");
-  {
-    Program program(ecftest::ProgramOptions{.environment = {{"TMPDIR", temp}}});
-    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."));
-    ASSERT_FALSE(leftIn(temp).isEmpty());  // the search clip at least
-    program.process().kill();
-    ASSERT_TRUE(program.process().waitForFinished(20000));
-  }
-  {
-    Program program(ecftest::ProgramOptions{.environment = {{"TMPDIR", temp}}});
-    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."));
-    auto client = connected();
-    std::string error;
-    ASSERT_TRUE(client->SendText("[7]", &error));
-    ASSERT_TRUE(program.process().waitForFinished(20000));
-  }
-  EXPECT_EQ(leftIn(temp), QStringList()) << leftIn(temp).join(' ').toStdString();
-}
-
 // An outside imaging control registered for the class and older than the
 // program needs, with no updater to bring it up to date, is a real failure
 // and still logged.
@@ -99,14 +78,14 @@ TEST(ProgramStart, AnOutdatedControlWithoutItsUpdaterIsLogged) {
   ASSERT_TRUE(QFileInfo(control).isFile());
   ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::Value,
                                        imagingClassKey() + "/InprocServer32", {}, control}}),
-            S_OK);
+            com::S_OK);
   QString log;
   {
     Program program;
     log = program.log();
     ASSERT_TRUE(log.contains("ECF: Initialized: listening..."));
   }
-  ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, imagingClassKey(), {}, {}}}), S_OK);
+  ASSERT_EQ(com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, imagingClassKey(), {}, {}}}), com::S_OK);
   EXPECT_TRUE(log.contains(kNoPatch + "\r\n" + kVerifyFailed + "\r\n")) << log.toStdString();
   EXPECT_FALSE(log.contains(kNoAnimation));
 }

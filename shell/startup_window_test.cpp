@@ -270,8 +270,10 @@ TEST(ComponentCheck, LogsOnlyWhatIsWrongAndRemovesAStaleParameterFile) {
   ASSERT_FALSE(QFileInfo::exists(HP::UpdaterPath()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.registered.isEmpty() && !c.registered.contains("/none/"))
-      ASSERT_TRUE(QFileInfo(c.registered).isFile()) << c.registered.toStdString();
+    // Every file named is there, but for the one meant to be missing.
+    if (!c.registered.isEmpty())
+      ASSERT_EQ(QFileInfo(c.registered).isFile(), !c.logged.contains(undetected))
+          << c.registered.toStdString();
     TestLog log;
     const QString victim = testsupport::makeScratchDir("hp") + "/victim";
     writeFile(victim, "keep");
