@@ -509,7 +509,12 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     EXPECT_FALSE(log.contains("last scan session"));
     const int language = log.indexOf("Setting up language\r\n");
     const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5.chm\r\n");
-    EXPECT_GT(language, log.indexOf("Patch file was not found!\r\n"));
+    EXPECT_GE(language, 0);
+    // A healthy start: the component check finds nothing wrong, so it logs
+    // nothing in red.
+    for (const char* line :
+         {"Patch file was not found!", "An error occured while verifying installed components!"})
+      EXPECT_FALSE(log.contains(line)) << line;
     EXPECT_GT(help, language);
     EXPECT_EQ(log.contains("ECF: Launch hidden\r\n"), c.hidden);
   }
