@@ -271,9 +271,10 @@ TEST(ComponentCheck, LogsOnlyWhatIsWrongAndRemovesAStaleParameterFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every file named is there, but for the one meant to be missing.
-    if (!c.registered.isEmpty())
+    if (!c.registered.isEmpty()) {
       ASSERT_EQ(QFileInfo(c.registered).isFile(), !c.logged.contains(undetected))
           << c.registered.toStdString();
+    }
     TestLog log;
     const QString victim = testsupport::makeScratchDir("hp") + "/victim";
     writeFile(victim, "keep");
@@ -287,8 +288,9 @@ TEST(ComponentCheck, LogsOnlyWhatIsWrongAndRemovesAStaleParameterFile) {
     EXPECT_EQ(readAll(victim), "keep");
     for (const QString& line : c.logged)
       EXPECT_TRUE(log.text().contains(line + "\r\n")) << line.toStdString();
-    if (c.logged.size() == 2)
+    if (c.logged.size() == 2) {
       EXPECT_TRUE(log.text().contains(c.logged[0] + "\r\n" + c.logged[1] + "\r\n"));
+    }
     for (const QString& line : c.notLogged)
       EXPECT_FALSE(log.text().contains(line)) << line.toStdString();
   }
