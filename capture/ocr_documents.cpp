@@ -14,7 +14,7 @@
 #include "database/state/database_globals.h"
 #include "folders/item_keys.h"
 #include "folders/view_keys.h"
-#include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
@@ -238,10 +238,10 @@ void OcrCommands::DisplayContent() {
         const QString template2 = rs.value(QStringLiteral("TEMPLATE2")).toString();
         rs.close();
         if (!content.isNull() || ReaderEdition) {
-          const QString path =
-              FileOperations::GetTempFile(FileOperations::GetTempDir(), QStringLiteral("ocr"));
+          // The process's own folder: the text goes when the program ends.
+          const QString path = PrivateTemp::NewFile(QStringLiteral("ocr"));
           QFile file(path);
-          if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+          if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw std::runtime_error(file.errorString().toStdString());
           }
           file.write(content.toString().toUtf8() + "\r\n");

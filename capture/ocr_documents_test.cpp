@@ -5,6 +5,7 @@
 #include "capture/ocr_documents.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QTreeWidget>
 
@@ -15,6 +16,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_run_fixture.h"
 #include "folders/view_keys.h"
+#include "foundations/private_temp.h"
 #include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
 
@@ -238,6 +240,7 @@ TEST_F(OcrCommandsTest, DisplayContentShowsTheTextOrSaysWhyNot) {
   QFile shown(args[0]);
   ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
   EXPECT_EQ(shown.readAll(), QByteArray("\r\n"));
+  EXPECT_EQ(QFileInfo(args[0]).absolutePath(), PrivateTemp::Folder());
 
   list->clear();
   folders::ClearKeyed(list);

@@ -9,6 +9,7 @@
 #include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
@@ -62,7 +63,9 @@ TEST_F(DocumentsTest, ExportNeverOverwrites) {
 }
 
 TEST_F(DocumentsTest, ViewingUsesASafeNameInTheTemporaryFolder) {
-  const QString temp = FileOperations::GetTempDir();
+  // The process's own temporary folder, which goes with the process.
+  const QString temp = PrivateTemp::Folder();
+  ASSERT_FALSE(temp.isEmpty());
   const std::pair<QString, QString> cases[] = {
       {"a/b:c", "a#b#c.pdf"}, {"..", "__.pdf"}, {"", "_.pdf"}, {"/", "#.pdf"}};
   for (const auto& [name, file] : cases) {

@@ -4,6 +4,7 @@
 #include "database/main_store.h"
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
 #include "foundations/format_ids.h"
 #include "foundations/log_writer.h"
 #include "foundations/sys_operations.h"
@@ -55,8 +56,12 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
     return false;
   }
   const bool viewing = sFilename.isEmpty();
+  // A file written only to be viewed goes into the process's own folder,
+  // which goes when the program ends.
+  const QString viewFolder = viewing ? PrivateTemp::Folder() : QString();
   QString name =
-      viewing ? FileOperations::GetTempDir() + QLatin1Char('/') +
+      viewing ? (viewFolder.isEmpty() ? FileOperations::GetTempDir() : viewFolder) +
+                    QLatin1Char('/') +
                     safeDocumentFileName(User::NullToString(rs.value(QStringLiteral("NAME"))))
               : sFilename;
   name = FileOperations::UniqueFileName(name);

@@ -10,6 +10,7 @@
 #include "dbmaint/reorganize_clip.h"
 #include "dbmaint/tools.h"
 #include "dbmaint/twips_geometry.h"
+#include "foundations/private_temp.h"
 
 namespace dbmaint {
 
@@ -49,7 +50,9 @@ void frmReorganize::reject() { hide(); }
 
 void frmReorganize::LoadAvi() {
   if (m_sAviFile.isEmpty() || !FileOperations::FileExists(m_sAviFile)) {
-    m_sAviFile = FileOperations::GetTempFile(::FileOperations::GetTempDir(), QStringLiteral("DT"));
+    // The process's own folder: the clip goes when the tool ends, however
+    // it ends, or at the next start after a crash.
+    m_sAviFile = PrivateTemp::NewFile(QStringLiteral("DT"));
     QFile file(m_sAviFile);
     if (m_sAviFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(ReorganizeClip::Bytes()) < 0) {

@@ -25,6 +25,7 @@
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/sys_info.h"
+#include "foundations/private_temp.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {
@@ -281,6 +282,8 @@ TEST(FrmReorganize, ClipLoopsAndGoesWithTheWindow) {
     clip = w.m_sAviFile;
     ASSERT_TRUE(QFile::exists(clip));
     EXPECT_TRUE(QFileInfo(clip).fileName().startsWith("DT"));
+    // In the process's own folder, which goes with the process.
+    EXPECT_EQ(QFileInfo(clip).absolutePath(), PrivateTemp::Folder());
     ASSERT_NE(w.Movie(), nullptr);
     EXPECT_EQ(w.Movie()->frameCount(), 34);
     EXPECT_EQ(w.Movie()->currentImage().size(), QSize(272, 60));

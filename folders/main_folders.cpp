@@ -85,6 +85,24 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
     });
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
+    // Whatever adds or removes rows (a copy, a delete, a move, a search),
+    // the count on show follows: once per pass of the event loop, so that a
+    // list filled row by row costs one update, not one per row.
+    auto changed = [this, list] {
+      if (list != lvActiveRef || countQueued_) return;
+      countQueued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            countQueued_ = false;
+            ShowItemCount();
+          },
+          Qt::QueuedConnection);
+    };
+    ListModel* model = list->listModel();
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
   }
   connect(lvFolders->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { lvFolders_ColumnClick(section + 1); });

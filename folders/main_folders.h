@@ -175,6 +175,10 @@ class MainFolders : public QObject {
   // window loads.
   void InitListViews();
   void SwitchTab();
+  // Status bar panel 2: the number of items of the list on show; on the
+  // search tab, outside a search, the notice shows while that list is
+  // empty. Runs once after the list on show gains or loses rows.
+  void ShowItemCount();
   // The tab strip's click: the list of the selected tab goes on show.
   void tsListView_Click();
   // Selects tab 1 (documents) or 2 (search results) and switches to it.
@@ -205,6 +209,9 @@ class MainFolders : public QObject {
   void setState();
   void setStatus(int panel, const QString& text);
   void greyItem(ListRow* item);
+  // The notice "No documents were found" over the search results, which
+  // then take single selection.
+  void showNotice(bool shown);
   void showHitFolder(ListRow* item);
   void reportLoadError(int number, const QString& description, const QString& key);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
@@ -231,6 +238,7 @@ class MainFolders : public QObject {
   int programmatic_ = 0;  // the part itself expands nodes: no loading
   std::int32_t loadedByExpand_ = -1;  // the folder an expansion has just loaded
   std::int32_t shownDocumentId_ = 0;  // single-page road: the id on show
+  bool countQueued_ = false;  // ShowItemCount waits for the event loop
 };
 
 }  // namespace folders

@@ -566,6 +566,43 @@ TEST(ListPanes, HeaderClicksSortAndTabsSetTheStatus) {
   EXPECT_TRUE(w.status[2].last().startsWith("3"));
 }
 
+// Rows added to or taken from the list on show bring the count (and, on
+// the search tab, the notice) up to date without a tab switch or a reload.
+TEST(ListPanes, TheCountFollowsRowsAddedAndRemoved) {
+  Window w;
+  const auto f = AddFolder(w.db, "F");
+  Add(w.db, Row("a", f, false, {}, "20040101"));
+  Add(w.db, Row("b", f, false, {}, "20040102"));
+  w.part.InitListViews();
+  w.part.FoldersLoad(f, 0, true, false);
+  ASSERT_EQ(w.status[2].last(), "2 Document(s)");
+  const auto shows = [&](const QString& text) {
+    return QTest::qWaitFor([&] { return w.status[2].last() == text; }, 20000);
+  };
+  folders::ListView* docs = w.part.lvFolders;
+  folders::AddKeyedItem(docs, nullptr, QStringLiteral("PK9001"), QStringLiteral("copy 1"));
+  folders::AddKeyedItem(docs, nullptr, QStringLiteral("PK9002"), QStringLiteral("copy 2"));
+  EXPECT_TRUE(shows("4 Document(s)"));
+  docs->takeTopLevelItem(0);
+  EXPECT_TRUE(shows("3 Document(s)"));
+
+  // The search tab: its list counts now, the documents' list no longer.
+  w.part.SelectTab(2);
+  EXPECT_EQ(w.status[2].last(), "0 Document(s)");
+  EXPECT_TRUE(w.part.txtNoResult->isVisible());
+  w.addHit(QStringLiteral("PK9003"), 9003, QStringLiteral("hit"));
+  EXPECT_TRUE(shows("1 Document(s)"));
+  EXPECT_FALSE(w.part.txtNoResult->isVisible());
+  EXPECT_EQ(w.part.lvSearchResults->selectionMode(), QAbstractItemView::ExtendedSelection);
+  folders::AddKeyedItem(docs, nullptr, QStringLiteral("PK9004"), QStringLiteral("copy 3"));
+  w.part.lvSearchResults->takeTopLevelItem(0);
+  EXPECT_TRUE(shows("0 Document(s)"));
+  EXPECT_TRUE(w.part.txtNoResult->isVisible());
+  EXPECT_EQ(w.part.lvSearchResults->selectionMode(), QAbstractItemView::SingleSelection);
+  w.part.SelectTab(1);
+  EXPECT_EQ(w.status[2].last(), "4 Document(s)");
+}
+
 TEST(ListPanes, OddStoredWidthsGiveUsableColumnsAndMissingOnesAreWritten) {
   const QString key = QString::fromLatin1(Registry::kSettingsKey) + "\\Geometry";
   Registry::SetDWORD(HKEY_CURRENT_USER, key, "a", -5000);

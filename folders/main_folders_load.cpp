@@ -208,7 +208,7 @@ void MainFolders::SwitchTab() {
     }
     const QString head = Lanuage::GetText(892, QStringLiteral("Current folder: "));
     setStatus(1, head + (m_bMixedContent || m_bHiddenDocList ? QString() : location_));
-    txtNoResult->hide();
+    showNotice(false);
   } else {
     lvActiveRef = lvSearchResults;
     lvFake->setVisible(searching);
@@ -220,11 +220,8 @@ void MainFolders::SwitchTab() {
       lvFolders->hide();
     }
     setStatus(1, m_sSearchResultInfo);
-    txtNoResult->setVisible(lvSearchResults->topLevelItemCount() == 0);
-    if (txtNoResult->isVisible()) txtNoResult->raise();
+    showNotice(lvSearchResults->topLevelItemCount() == 0);
   }
-  lvSearchResults->setSelectionMode(txtNoResult->isHidden() ? QAbstractItemView::ExtendedSelection
-                                                           : QAbstractItemView::SingleSelection);
   if (tab != lastTab_ || searching) {
     ListRow* item = lvActiveRef->currentItem();
     if (!item || !item->isSelected()) {
@@ -235,12 +232,27 @@ void MainFolders::SwitchTab() {
     }
     lastTab_ = tab;
   }
-  setStatus(2, Lanuage::FormatText(Lanuage::GetText(923, QStringLiteral("%s Document(s)")),
-                                   {lvActiveRef->topLevelItemCount()}));
+  ShowItemCount();
   if (focusRequest_) {
     if (lvActiveRef->isEnabled() && lvActiveRef->isVisible()) lvActiveRef->setFocus();
     focusRequest_ = false;
   }
+}
+
+void MainFolders::showNotice(bool shown) {
+  txtNoResult->setVisible(shown);
+  if (shown) txtNoResult->raise();
+  lvSearchResults->setSelectionMode(shown ? QAbstractItemView::SingleSelection
+                                          : QAbstractItemView::ExtendedSelection);
+}
+
+void MainFolders::ShowItemCount() {
+  const int count = lvActiveRef->topLevelItemCount();
+  // While a search fills the list its stand-in covers it; the run's end
+  // switches the tab, which sets the notice.
+  if (lvActiveRef == lvSearchResults && !(hooks.isSearching && hooks.isSearching()))
+    showNotice(count == 0);
+  setStatus(2, Lanuage::FormatText(Lanuage::GetText(923, QStringLiteral("%s Document(s)")), {count}));
 }
 
 // --- Columns -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
 
 namespace DebugConsole {
 namespace {
@@ -76,8 +77,10 @@ Command ParseCommand(const QString& text) {
 void SetEffects(Effects e) { effects() = std::move(e); }
 
 QString ContentFilePath(std::int32_t id) {
-  return FileOperations::GetTempDir() + QStringLiteral("/Content") + QString::number(id) +
-         QStringLiteral(".txt");
+  // The process's own folder: the text goes when the program ends.
+  const QString folder = PrivateTemp::Folder();
+  return (folder.isEmpty() ? FileOperations::GetTempDir() : folder) + QStringLiteral("/Content") +
+         QString::number(id) + QStringLiteral(".txt");
 }
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes) {

@@ -14,6 +14,7 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "foundations/file_operations.h"
+#include "foundations/private_temp.h"
 #include "foundations/frm_debug.h"
 #include "foundations/test_colour_log.h"
 #include "platform/dao/database.h"
@@ -191,7 +192,7 @@ TEST(DebugConsole, DisplayContentOpensTheRecognisedTextInTheUsersEditor) {
                             }, {}, {}});
   RecordingEditor editor;
   const QString file = DebugConsole::ContentFilePath(1);
-  EXPECT_EQ(file, FileOperations::GetTempDir() + "/Content1.txt");
+  EXPECT_EQ(file, PrivateTemp::Folder() + "/Content1.txt");
   const QString victim = testsupport::makeScratchDir("outside") + "/victim";
   {
     QFile v(victim);
@@ -202,8 +203,10 @@ TEST(DebugConsole, DisplayContentOpensTheRecognisedTextInTheUsersEditor) {
   // No row, Null text, no number: nothing is written.
   for (const char* command : {"displaycontent 99", "displaycontent 2", "displaycontent ../x"})
     DebugConsole::Run(command);
-  EXPECT_FALSE(QFile::exists(FileOperations::GetTempDir() + "/Content99.txt"));
-  EXPECT_FALSE(QFile::exists(FileOperations::GetTempDir() + "/Content2.txt"));
+  for (const QString& folder : {FileOperations::GetTempDir(), PrivateTemp::Folder()}) {
+    EXPECT_FALSE(QFile::exists(folder + "/Content99.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/Content2.txt"));
+  }
   DebugConsole::Run("displaycontent 1");
   EXPECT_EQ(editor.waitForArguments(), (QStringList{"--edit", file}));
   EXPECT_EQ(read(file), QString("Recognised \u00e9 text\r\n").toUtf8());

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
@@ -119,6 +120,15 @@ QString FreshPath(const QString& name) {
   if (folder.isEmpty()) return {};
   const QString path = folder + QLatin1Char('/') + name;
   return freeName(path) ? path : QString();
+}
+
+QString NewFile(const QString& prefix) {
+  const QString folder = Folder();
+  if (folder.isEmpty()) return {};
+  const QString path = FileOperations::GetTempFile(folder, prefix);
+  // GetTempFile's last resort is a free name it did not create: no file of
+  // ours, so none at all.
+  return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() ? path : QString();
 }
 
 QString WriteNewFile(const QString& name, const QByteArray& bytes) {

@@ -17,6 +17,11 @@ QString Folder();
 // folder cannot be made or the name cannot be freed.
 QString FreshPath(const QString& name);
 
+// A new, empty file in the folder, named as FileOperations::GetTempFile
+// names one after `prefix`; "" when the folder cannot be made or no name
+// is free there.
+QString NewFile(const QString& prefix);
+
 // Creates `name` new in the folder (O_CREAT | O_EXCL | O_NOFOLLOW, mode
 // 0600), after removing what this process left there, and writes `bytes`.
 // The path, or "" on any failure (nothing is left then).

@@ -93,6 +93,26 @@ TEST(PrivateTemp, FilesAreMadeNewAndNeverThroughALink) {
   EXPECT_FALSE(QFileInfo::exists(FileOperations::GetTempDir() + "/escape"));
 }
 
+// Files named by prefix: each one new and empty, inside the folder whatever
+// the prefix holds.
+TEST(PrivateTemp, NewFilesAreMadeInsideTheFolderUnderNamesOfTheirOwn) {
+  const QString folder = PrivateTemp::Folder();
+  const QString first = PrivateTemp::NewFile("srch");
+  const QString second = PrivateTemp::NewFile("srch");
+  for (const QString& path : {first, second}) {
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("src"));
+    EXPECT_TRUE(path.endsWith(".tmp"));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+  }
+  EXPECT_NE(first, second);
+  const QString hostile = PrivateTemp::NewFile("../x");
+  ASSERT_FALSE(hostile.isEmpty());
+  EXPECT_EQ(QFileInfo(hostile).absolutePath(), folder);
+}
+
 TEST(PrivateTemp, FoldersOfEndedProcessesGoAtTheNextStart) {
   const QString root = testsupport::makeScratchDir("temp-root");
   const QString start = ownStartTime();
@@ -136,6 +156,7 @@ TEST(PrivateTemp, FoldersOfEndedProcessesGoAtTheNextStart) {
 TEST(PrivateTempChild, DISABLED_MakeAndEnd) {
   const QString folder = PrivateTemp::Folder();
   ASSERT_FALSE(PrivateTemp::WriteNewFile("PICBCK.$$$", "x").isEmpty());
+  ASSERT_FALSE(PrivateTemp::NewFile("srch").isEmpty());
   std::printf("FOLDER=%s\n", qPrintable(folder));
 }
 

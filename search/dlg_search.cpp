@@ -33,6 +33,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/private_temp.h"
 #include "foundations/program_state/program_globals.h"
 #include "platform/ui/twips.h"
 #include "search/find_path.h"
@@ -443,13 +444,17 @@ void dlgSearch::InitAvi() {
       QFile clip(QStringLiteral(":/search/search.gif"));
       if (!clip.open(QIODevice::ReadOnly)) throw std::runtime_error("no clip");
       const QByteArray bytes = clip.readAll();
-      aviFile_ = FileOperations::GetTempFile(FileOperations::GetTempDir(), QStringLiteral("srch"));
+      // The process's own folder: whatever way the program ends, the clip
+      // goes with it (or with the next start).
+      aviFile_ = PrivateTemp::NewFile(QStringLiteral("srch"));
       QFile out(aviFile_);
       if (aviFile_.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
           out.write(bytes) != bytes.size())
         throw std::runtime_error("clip not written");
     }
-    if (!FileOperations::FileExists(aviFile_) || !animationRef) throw std::runtime_error("no clip");
+    if (!FileOperations::FileExists(aviFile_)) throw std::runtime_error("no clip");
+    // The dialog loads before any searching window: the clip waits for one.
+    if (!animationRef) return;
     auto* movie = new QMovie(aviFile_, QByteArray(), animationRef);
     if (!movie->isValid()) {
       delete movie;

@@ -67,8 +67,10 @@ class dlgSearch : public QDialog, public User::CaptionHost {
   // The contents criteria (frame, explanation, contents and barcode boxes)
   // work only with the recognition engine ready.
   void EnableContents(bool enabled);
-  // Writes the clip to its temporary file once and opens it in
-  // animationRef; a failure is logged and leaves the animation off.
+  // Writes the clip to its file in the process's own temporary folder once
+  // and opens it in animationRef; before any searching window is loaded
+  // there is nothing to open, which is no failure. A clip that cannot be
+  // written or read is logged and leaves the animation off.
   void InitAvi();
 
   // The folder path of Part FindPath and the name of a row, on g_dbMain.

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "folders/folders_test_util.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
+#include "foundations/private_temp.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 #include "search/dlg_search_msg.h"
@@ -320,12 +323,20 @@ TEST(dlgSearch, ContentsCriteriaFollowTheEngine) {
   search::Hooks().contentsAvailable = nullptr;
 }
 
-// The clip: written once to a temporary file, played in the searching
-// window, gone with the dialog; without a window the animation is off.
+// True when a finished line of the log is `text`, in whatever colour.
+bool logged(const ColourLog& log, const QString& text) {
+  for (const auto& line : log.lines())
+    if (line.first == text) return true;
+  return false;
+}
+
+// The clip: written once to a file in the process's own temporary folder,
+// played in the searching window, gone with the dialog. A dialog loaded
+// before any searching window is no failure.
 TEST(dlgSearchMsg, ClipPlaysPausesStopsAndItsFileGoesWithTheDialog) {
   ColourLog log;
   auto* dialog = new dlgSearch;
-  EXPECT_TRUE(log.has("Search: unable to display animation!", LOG_ERROR));  // no window yet
+  EXPECT_FALSE(logged(log, "Search: unable to display animation!"));  // no window yet
   dialog->PlayAnimation();  // no window: nothing happens
   QString file;
   {
@@ -339,6 +350,8 @@ TEST(dlgSearchMsg, ClipPlaysPausesStopsAndItsFileGoesWithTheDialog) {
     ASSERT_NE(movie, nullptr);
     file = movie->fileName();
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFileInfo(file).absolutePath(), PrivateTemp::Folder());
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("src"));
     EXPECT_EQ(movie->frameCount(), 29);
     msg.show();
     dialog->PlayAnimation();
@@ -360,6 +373,31 @@ TEST(dlgSearchMsg, ClipPlaysPausesStopsAndItsFileGoesWithTheDialog) {
   EXPECT_TRUE(dialog->animationRef.isNull());
   delete dialog;
   EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(logged(log, "Search: unable to display animation!"));
+}
+
+// A clip that cannot be read is a real failure: logged in red, and the
+// search runs without animation.
+TEST(dlgSearchMsg, AnUnreadableClipIsLoggedAndLeavesTheAnimationOff) {
+  ColourLog log;
+  const auto clips = [] { return QDir(PrivateTemp::Folder()).entryList({"src*.tmp"}, QDir::Files); };
+  const QStringList before = clips();
+  dlgSearch dialog;
+  QStringList made = clips();
+  for (const QString& name : before) made.removeAll(name);
+  ASSERT_EQ(made.size(), 1);
+  QFile clip(PrivateTemp::Folder() + "/" + made.first());
+  ASSERT_TRUE(clip.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  clip.write("no picture at all");
+  clip.close();
+  EXPECT_FALSE(logged(log, "Search: unable to display animation!"));
+  dlgSearchMsg msg(&dialog);
+  EXPECT_TRUE(log.has("Search: unable to display animation!", LOG_ERROR));
+  EXPECT_FALSE(msg.Animation->isEnabled());
+  EXPECT_TRUE(msg.Animation->isHidden());
+  msg.show();
+  dialog.PlayAnimation();
+  EXPECT_TRUE(msg.Animation->isHidden());
 }
 
 }  // namespace

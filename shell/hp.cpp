@@ -57,16 +57,13 @@ bool CheckSystemComponents() {
   // A stale file may be a link planted by someone else: removing the name
   // never touches what it points at.
   ::unlink(QFile::encodeName(varListPath()).constData());
-  if (!QFileInfo::exists(UpdaterPath())) {
-    User::WriteLog(QStringLiteral("Patch file was not found!"), true, LOG_ERROR);
-    User::WriteLog(QStringLiteral("An error occured while verifying installed components!"), true,
-                   LOG_ERROR);
-    return false;
-  }
   try {
     const QString path =
         lookup() ? lookup()(QString::fromLatin1(kImagingClassId)).trimmed() : QString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // The program's own imaging control is built in and always current: only
+    // an outside control registered for the class can be out of date.
+    if (path.isEmpty()) return false;
+    if (!QFileInfo(path).isFile()) {
       User::WriteLog(QStringLiteral("Warning: unable to detect (critical) system components!"),
                      true, LOG_ERROR);
       return false;
@@ -80,7 +77,16 @@ bool CheckSystemComponents() {
     if (g_nLogLevel > 1)
       User::WriteLog(QStringLiteral("Detected installation version: ") + info.text, true,
                      LOG_INFO);
-    return IsOutdated(info.field);
+    if (!IsOutdated(info.field)) return false;
+    // Only an outdated control needs the updater; its absence then is the
+    // failure.
+    if (!QFileInfo::exists(UpdaterPath())) {
+      User::WriteLog(QStringLiteral("Patch file was not found!"), true, LOG_ERROR);
+      User::WriteLog(QStringLiteral("An error occured while verifying installed components!"),
+                     true, LOG_ERROR);
+      return false;
+    }
+    return true;
   } catch (...) {
     User::WriteLog(QStringLiteral("An error occured while verifying installed components!"), true,
                    LOG_ERROR);

@@ -6,7 +6,8 @@
 // started and the program ends, to be relaunched by the updater.
 //
 // The imaging control of this program is built in, so the component store
-// normally names no file for its class and the check reports it in the log.
+// normally names no file for its class: then there is nothing to check or
+// update, and nothing is logged.
 
 #include <QString>
 #include <QStringList>
@@ -31,8 +32,10 @@ inline constexpr int kTextStr1 = 1304;
 inline constexpr int kTextStr2 = 1305;
 inline constexpr int kTextStr3 = 1306;
 
-// True when the registered control is older than 12.1.0.56 and the updater
-// is there. Deletes a left-over parameter file first, in every case.
+// True when a control registered for the class is older than 12.1.0.56 and
+// the updater is there. Deletes a left-over parameter file first, in every
+// case. Logs only what is wrong: a registered file that is missing, or an
+// outdated control without the updater.
 bool CheckSystemComponents();
 
 // Asks, writes the parameter file, starts the updater and ends the program;

@@ -968,6 +968,99 @@ TEST_F(MainWindowOnArchive, CopiesThePageAndItsSelectionAsNewDocuments) {
   EXPECT_EQ(v.m_nShownDocumentId, january);  // the page shown stays
 }
 
+// The status bar's count follows the list on show whenever it gains or
+// loses rows: copies made into it and documents deleted from it, without
+// the folder being opened again.
+TEST_F(MainWindowOnArchive, TheStatusCountFollowsCopiesAndDeletes) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  folders::MainFolders& f = window->Folders();
+  QLabel* count = window->StatusPanel(2);
+  ASSERT_NE(count, nullptr);
+  ASSERT_EQ(f.lvActiveRef, f.lvFolders);
+  EXPECT_EQ(count->text(), "2 Document(s)");
+  const auto shows = [&](int n) {
+    const QString wanted = QStringLiteral("%1 Document(s)").arg(n);
+    return QTest::qWaitFor([&] { return count->text() == wanted; }, 20000);
+  };
+  for (int copies = 1; copies <= 2; ++copies) {
+    testsupport::MessageBoxAnswerer boxes;
+    window->Dispatch().Action(shell::kActionCopy);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2 + copies);
+    EXPECT_TRUE(shows(2 + copies)) << count->text().toStdString();
+  }
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  f.lvFolders->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  {
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+    window->Dispatch().Action(shell::kActionDelete);
+    ASSERT_GE(boxes.boxes().size(), 1);
+  }
+  ASSERT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
+  EXPECT_TRUE(shows(3)) << count->text().toStdString();
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// A search without hits still ends on the search-results tab, with its
+// summary and its notice shown at once.
+TEST_F(MainWindowOnArchive, ASearchWithoutHitsShowsTheSearchResultsTab) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  ASSERT_EQ(f.tsListView->currentIndex(), 0);
+  ASSERT_EQ(f.lvActiveRef, f.lvFolders);
+  struct Case {
+    const char* name;
+    std::function<void(dlgSearch&)> act;
+  };
+  const Case cases[] = {
+      {"simple",
+       [](dlgSearch& d) {
+         d.cmdSimpleSearch_Click();
+         d.txtSimpleSearch->setText(QStringLiteral("nothingatallmatchesthis"));
+         QTest::mouseClick(d.OkButton[1], Qt::LeftButton);
+       }},
+      {"advanced",
+       [](dlgSearch& d) {
+         d.cmdAdvSearch_Click();
+         d.txtName->setEditText(QStringLiteral("nothingatallmatchesthis"));
+         QTest::mouseClick(d.OkButton[0], Qt::LeftButton);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.SelectTab(1);
+    ASSERT_EQ(f.lvActiveRef, f.lvFolders);
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      ++dialogs;
+      c.act(*dialog);
+    });
+    answer.start(10);
+    window->Menus().Item(QStringLiteral("miSearch"))->trigger();
+    answer.stop();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(g_bOccupied);
+    EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 0);
+    EXPECT_EQ(f.tsListView->currentIndex(), 1);
+    EXPECT_EQ(f.lvActiveRef, f.lvSearchResults);
+    EXPECT_FALSE(f.lvSearchResults->isHidden());
+    EXPECT_TRUE(f.lvFolders->isHidden());
+    EXPECT_FALSE(f.txtNoResult->isHidden());
+    EXPECT_EQ(f.m_sSearchResultInfo, "Search results: No documents were found");
+    EXPECT_EQ(window->StatusPanel(1)->text(), "Search results: No documents were found");
+    EXPECT_EQ(window->StatusPanel(2)->text(), "0 Document(s)");
+  }
+}
+
 // A page of a multipage document turned to in the strip: copied alone, with
 // that page's row behind it and its number in the name.
 TEST_F(MainWindowOnArchive, CopiesTheStripsCurrentPage) {

@@ -243,20 +243,58 @@ TEST(ComponentCheck, VersionTable) {
   EXPECT_EQ(HP::InstallationFolder("/a/x.so"), "/a");  // any length of name
 }
 
-// Without the updater (the normal case) the two red lines; a stale
-// parameter file goes whatever happens, a planted link without being
-// followed.
-TEST(ComponentCheck, NoUpdaterLogsAndRemovesAStaleParameterFile) {
-  TestLog log;
-  const QString victim = testsupport::makeScratchDir("hp") + "/victim";
-  writeFile(victim, "keep");
-  const QString varlist = testsupport::tempDir() + "/varlist.tmp";
-  ASSERT_TRUE(QFile::link(victim, varlist));
-  EXPECT_FALSE(HP::CheckSystemComponents());
-  EXPECT_FALSE(QFileInfo(varlist).isSymLink());
-  EXPECT_EQ(readAll(victim), "keep");
-  EXPECT_TRUE(log.text().contains("Patch file was not found!\r\n"
-                                  "An error occured while verifying installed components!\r\n"));
+// The check logs only what is wrong. With the program's own control (none
+// registered) or a current one, a missing updater is no failure; an
+// outdated control without the updater, or a registered file that is not
+// there, is. A stale parameter file goes whatever happens, a planted link
+// without being followed.
+TEST(ComponentCheck, LogsOnlyWhatIsWrongAndRemovesAStaleParameterFile) {
+  const QString probes = QCoreApplication::applicationDirPath() + "/testlibs/imaging-";
+  const QString verifyFailed = "An error occured while verifying installed components!";
+  const QString noPatch = "Patch file was not found!";
+  const QString undetected = "Warning: unable to detect (critical) system components!";
+  struct Case {
+    const char* name;
+    QString registered;  // "" for none
+    QStringList logged;
+    QStringList notLogged;
+  };
+  const Case cases[] = {
+      {"built-in control", "", {}, {verifyFailed, noPatch, undetected}},
+      {"current control", probes + "12.1.0.56/libimgctl12.so", {}, {verifyFailed, noPatch, undetected}},
+      {"outdated control, no updater", probes + "12.1.0.55/libimgctl12.so",
+       {noPatch, verifyFailed}, {undetected}},
+      {"registered file missing", probes + "none/libimgctl12.so", {undetected},
+       {verifyFailed, noPatch}},
+  };
+  ASSERT_FALSE(QFileInfo::exists(HP::UpdaterPath()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every file named is there, but for the one meant to be missing.
+    if (!c.registered.isEmpty()) {
+      ASSERT_EQ(QFileInfo(c.registered).isFile(), !c.logged.contains(undetected))
+          << c.registered.toStdString();
+    }
+    TestLog log;
+    const QString victim = testsupport::makeScratchDir("hp") + "/victim";
+    writeFile(victim, "keep");
+    const QString varlist = testsupport::tempDir() + "/varlist.tmp";
+    QFile::remove(varlist);
+    ASSERT_TRUE(QFile::link(victim, varlist));
+    const QString registered = c.registered;
+    HP::SetComponentLookup([registered](const QString&) { return registered; });
+    EXPECT_FALSE(HP::CheckSystemComponents());
+    EXPECT_FALSE(QFileInfo(varlist).isSymLink());
+    EXPECT_EQ(readAll(victim), "keep");
+    for (const QString& line : c.logged)
+      EXPECT_TRUE(log.text().contains(line + "\r\n")) << line.toStdString();
+    if (c.logged.size() == 2) {
+      EXPECT_TRUE(log.text().contains(c.logged[0] + "\r\n" + c.logged[1] + "\r\n"));
+    }
+    for (const QString& line : c.notLogged)
+      EXPECT_FALSE(log.text().contains(line)) << line.toStdString();
+  }
+  HP::SetComponentLookup(nullptr);
 }
 
 TEST(ComponentCheck, ParameterFileIsWrittenExclusively) {
@@ -473,7 +511,12 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     EXPECT_FALSE(log.contains("last scan session"));
     const int language = log.indexOf("Setting up language\r\n");
     const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5.chm\r\n");
-    EXPECT_GT(language, log.indexOf("Patch file was not found!\r\n"));
+    EXPECT_GE(language, 0);
+    // A healthy start: the component check finds nothing wrong, so it logs
+    // nothing in red.
+    for (const char* line :
+         {"Patch file was not found!", "An error occured while verifying installed components!"})
+      EXPECT_FALSE(log.contains(line)) << line;
     EXPECT_GT(help, language);
     EXPECT_EQ(log.contains("ECF: Launch hidden\r\n"), c.hidden);
   }
