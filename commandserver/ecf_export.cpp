@@ -12,6 +12,7 @@
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/resource_texts.h"
+#include "output/export_leftovers.h"
 #include "output/export_names.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_holder.h"
@@ -68,6 +69,12 @@ bool SaveDocumentFile(std::int32_t id, QString& file, int mode,
   if (!file.isEmpty() && !FileOperations::DirExists(folder)) {
     info(QStringLiteral("Create Folder: [") + folder + QStringLiteral("] "));
     FileOperations::MakePath(folder);
+  }
+  // Once per folder for the channel's life: a client exporting thousands of
+  // documents into one folder must not read that folder thousands of times.
+  if (!file.isEmpty()) {
+    static output::PartialFileSweep sweep;
+    sweep.Folder(folder);
   }
   info(QStringLiteral("Save: [") + file + QStringLiteral("]"));
   imaging::ImageHolder& image = HiddenImage();

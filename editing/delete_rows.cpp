@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
@@ -68,10 +69,9 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     // well; tell those apart from a sub database that did not open.
     if (!g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen() && open) {
       try {
-        if (!g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof() &&
-            !g_dbSub.isReadOnly()) {
+        if (!g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof()) {
           subPath = g_sOpenSubDatabase;
-          return PictureState::Found;
+          return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
         }
       } catch (...) {
       }
@@ -79,14 +79,21 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     return PictureState::Unreachable;
   }
   try {
-    if (g_dbSub.isReadOnly()) return PictureState::Missing;
     if (g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof())
       return PictureState::Missing;
   } catch (...) {
     return PictureState::Missing;
   }
   subPath = g_sOpenSubDatabase;
-  return PictureState::Found;
+  return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
+}
+
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row) {
+  row.id = id;
+  row.keptIn.clear();
+  const PictureState state = LookUpPicture(id, open, row.subPath);
+  if (state == PictureState::ReadOnly) row.keptIn = std::exchange(row.subPath, QString());
+  return state;
 }
 
 QList<qint32> DocumentRowIds(qint32 id) {
@@ -123,8 +130,14 @@ void RemoveDocumentRows(const QList<RowPicture>& rows) {
     tx.commit();
   }
   RowsCommitted();
-  for (const RowPicture& row : rows)
+  for (const RowPicture& row : rows) {
     if (!row.subPath.isEmpty()) DeletePictureAt(row.subPath, row.id);
+    if (!row.keptIn.isEmpty())
+      User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
+                         .arg(row.id)
+                         .arg(row.keptIn),
+                     true, LOG_INFO);
+  }
 }
 
 }  // namespace editing

@@ -14,23 +14,31 @@
 namespace editing {
 
 // A row about to go and where its picture lies; subPath is empty when no
-// picture is to be deleted (none reachable).
+// picture is to be deleted (none reachable). keptIn names the read-only sub
+// database whose picture stays behind the row.
 struct RowPicture {
   qint32 id = 0;
   QString subPath;
+  QString keptIn;
 };
 
 enum class PictureState {
   Found,        // the picture row is there, in a writable sub database
-  Missing,      // the sub database opened, but the row is absent or it is read-only
+  ReadOnly,     // the picture row is there, but its sub database is read-only
+  Missing,      // the sub database opened, but the row is absent
   Unreachable,  // the document's sub database could not be opened
 };
 
 // Looks up row id's picture. `open` makes its sub database the session's
 // one (the main window's OpenPicbase, which shows its own boxes; empty: the
 // silent OpenPictureDatabaseOf). subPath receives the sub database
-// when Found.
+// when Found or ReadOnly. A picture on read-only media cannot go, but it
+// does not keep its document: the rows go and the picture stays where it
+// is, named by no row (see RowPictureOf).
 PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath);
+
+// LookUpPicture for a row about to go: what RemoveDocumentRows needs.
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row);
 
 // The rows of document id: the row itself and, for a multipage head, its
 // follow-up rows ("MC" + id), head first, then by page.
@@ -45,7 +53,8 @@ bool OpenPictureDatabaseOf(qint32 id);
 
 // Removes the Folders rows of `rows` in one transaction, then deletes each
 // noted picture from its sub database, stepping over failures there (red
-// log line; the picture just stays unreferenced). Throws dao::DaoError when
+// log line; the picture just stays unreferenced). A picture kept in a
+// read-only sub database is logged. Throws dao::DaoError when
 // the rows could not be removed: then nothing was removed.
 void RemoveDocumentRows(const QList<RowPicture>& rows);
 

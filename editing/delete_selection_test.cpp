@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "database/dao_session.h"
 #include "database/state/database_globals.h"
 #include "editing/delete_test_archive.h"
 #include "folders/item_keys.h"
@@ -139,6 +142,44 @@ TEST_F(DeleteCommand, ThePageOnShow) {
   EXPECT_FALSE(command.DeleteCurrentPage());
   ASSERT_FALSE(failure.boxes().isEmpty());
   EXPECT_EQ(failure.boxes().last().text, "This page could not be deleted!");
+}
+
+// A sub database on read-only media: the documents' rows go, their pictures
+// stay where they are; pictures in a writable sub database go as ever. No
+// warning, from the list or in a folder.
+TEST_F(DeleteCommand, PicturesOnReadOnlyMediaStayAndTheirDocumentsGo) {
+  TestLog log;
+  const QList<qint32> listed = addDocument("Listed", 0, 3, {1, 2});
+  const qint32 folder = addFolder("Folder");
+  const QList<qint32> filed = addDocument("Filed", folder, 2, {1, 2});
+  const qint32 single = addDocument("Single", folder, 1)[0];
+  // The mode bits the layer reads: sub database 1 is opened read-only.
+  DAOImpl::DBClosePicbase();
+  const QFile::Permissions writable = QFile::permissions(subPath(1));
+  ASSERT_TRUE(QFile::setPermissions(subPath(1), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+  selected_ = {item(listed[0], folders::kMultipagePrefix), item(folder, folders::kFolderPrefix)};
+  DeleteCommands command(hooks(DeleteFocus::List));
+  MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Yes});
+  const bool result = command.DeleteSelection();
+  DAOImpl::DBClosePicbase();
+  QFile::setPermissions(subPath(1), writable);
+
+  EXPECT_TRUE(result);
+  QStringList texts;
+  for (const auto& box : answerer.boxes()) texts << box.text;
+  EXPECT_EQ(texts, (QStringList{"Are you sure you want to delete the document 'Listed'?",
+                                "Are you sure you want to delete the folder 'Folder' and all of its contents?"}));
+  for (qint32 id : listed + filed + QList<qint32>{single, folder}) EXPECT_FALSE(hasRow(id)) << id;
+  EXPECT_TRUE(calls_.contains("remove MK" + QString::number(listed[0])));
+  EXPECT_TRUE(calls_.contains("remove FK" + QString::number(folder)));
+  // Pages 1 and 3 lie in the read-only sub database, page 2 in the other.
+  for (qint32 id : {listed[0], listed[2], filed[0], single}) {
+    EXPECT_EQ(pictureIn(1, id).toByteArray(), pictureOf(id)) << id;
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The picture of [%1] stays in the read-only sub database").arg(id)))
+        << id;
+  }
+  for (qint32 id : {listed[1], filed[1]}) EXPECT_EQ(pictureIn(2, id).toString(), "<no row>") << id;
 }
 
 TEST_F(DeleteCommand, RefusedDoesNothing) {

@@ -62,15 +62,17 @@ std::optional<QList<qint32>> UnitRows(qint32 head, const QSet<qint32>& siblings)
   return rows;
 }
 
-// Looks up the pictures of `rows`; the whole document stays when one is
-// not Found (a folder walk never leaves rows without their pictures).
+// Looks up the pictures of `rows`; the whole document stays when a picture
+// row is missing or its sub database cannot be opened (a folder walk never
+// leaves rows without their pictures). A picture on read-only media stays
+// where it is and its rows go.
 std::optional<QList<RowPicture>> Pictures(const QList<qint32>& rows, const DeleteHooks& h,
                                           bool keepUnreachable, bool& kept) {
   QList<RowPicture> out;
   kept = false;
   for (qint32 id : rows) {
-    RowPicture row{id, {}};
-    const PictureState state = LookUpPicture(id, h.openPicture, row.subPath);
+    RowPicture row;
+    const PictureState state = RowPictureOf(id, h.openPicture, row);
     if (state == PictureState::Missing || (state == PictureState::Unreachable && keepUnreachable)) {
       kept = true;
       return std::nullopt;
@@ -279,13 +281,15 @@ DocumentDelete DeleteDocument(qint32 id, const DeleteHooks& h, const std::functi
   const int n = int(ids.size());
   for (int k = 0; k < n; ++k) {
     Progress(h, k + 1, n);
-    RowPicture row{ids[k], {}};
-    const PictureState state = LookUpPicture(ids[k], h.openPicture, row.subPath);
+    RowPicture row;
+    const PictureState state = RowPictureOf(ids[k], h.openPicture, row);
     if (state == PictureState::Missing) {
       LogRed(QStringLiteral("Unable to delete document [%1]").arg(ids[k]));
       return DocumentDelete::Kept;
     }
-    rows << row;  // unreachable: the loader said why; the row goes, the picture stays
+    // Unreachable (the loader said why) or on read-only media: the row goes,
+    // the picture stays.
+    rows << row;
   }
   RemoveDocumentRows(rows);
   for (const RowPicture& row : rows) Removed(h, row.id);

@@ -36,7 +36,7 @@ bool DBSubTreeDelete(qint32 id, const DeleteHooks& hooks);
 // One document chosen in a list: its row and follow-up pages.
 enum class DocumentDelete {
   Removed,
-  Kept,  // a picture is missing or read-only: every row stays (text 694)
+  Kept,  // a picture row is missing: every row stays (text 694)
 };
 // rowsFound receives the number of rows the document has (the caller shows
 // the progress window for more than one, before the walk through onRows).

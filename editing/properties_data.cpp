@@ -13,7 +13,8 @@ QString DatabaseSizeText(std::int64_t bytes, const QLocale& locale) {
   const std::int64_t kib = bytes / 1024;
   QLocale plain = locale;
   plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-  return plain.toString(static_cast<double>(kib) / 1000.0, 'g', QLocale::FloatingPointShortest);
+  // Fixed notation: a large archive must read 100000, never 1e+05.
+  return plain.toString(static_cast<double>(kib) / 1000.0, 'f', QLocale::FloatingPointShortest);
 }
 
 ShownDate DateToShow(const QVariant& stored, const QDate& today) {

@@ -34,6 +34,12 @@ TEST(PropertiesData, DatabaseSizeText) {
       // Past 2 GiB and past the thousands: no group separator appears.
       {3LL * 1024 * 1024 * 1024, "en_US", "3145.728"},
       {5000LL * 1024 * 1024 * 1024, "nl_NL", "5242880"},
+      // Round and small sizes stay in fixed notation, never an exponent.
+      {100000LL * 1000 * 1024, "en_US", "100000"},
+      {1000000LL * 1000 * 1024, "nl_NL", "1000000"},
+      {200LL * 1000 * 1024 * 1024, "en_US", "204800"},
+      {1024, "en_US", "0.001"},
+      {10 * 1024, "nl_NL", "0,01"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DatabaseSizeText(c.bytes, QLocale(QString::fromLatin1(c.locale))), c.text)

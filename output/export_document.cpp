@@ -77,23 +77,29 @@ bool MainExport::exportStoredFile(std::int32_t nId, QString& sFilename) {
 }
 
 void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode) {
+  exportDocument(nId, sFilename, nMode);
+}
+
+MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& sFilename,
+                                                     int nMode) {
   QPointer<QWidget> owner = window();
   try {
     const QString folder = FileOperations::GetParentDir(sFilename);
     if (!insideDestination(sFilename, true)) {
       refuseOutside(sFilename);
-      return;
+      return ExportOutcome::NotWritten;
     }
     if (!FileOperations::DirExists(folder)) {
       User::WriteLog(QStringLiteral("Create Folder: [") + folder + QStringLiteral("] "));
       FileOperations::MakePath(folder);
     }
+    sweep_.Folder(folder);
     User::WriteLog(QStringLiteral("Save: [") + sFilename + QStringLiteral("]"));
     if (nMode < 1 || nMode > 3) {
       User::WriteLog(QStringLiteral("This document was not succesfully saved! [Cancelled]"), false,
                      LOG_ERROR);
       if (owner) owner->unsetCursor();
-      return;
+      return ExportOutcome::NotWritten;
     }
 
     // The kind decides, never the load's answer: a stored file whose sub
@@ -109,7 +115,7 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
                            QStringLiteral(", it was not loaded from sub database."),
                        true, LOG_ERROR);
         warnNotSaved(sFilename);
-        return;
+        return ExportOutcome::NotLoaded;
       }
       template1 = User::NullToString(rs.value(QStringLiteral("TEMPLATE1")));
     }
@@ -128,21 +134,21 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
                            QStringLiteral(", it was not loaded from sub database."),
                        true, LOG_ERROR);
         warnNotSaved(sFilename);
-        return;
+        return ExportOutcome::NotLoaded;
       }
       User::WriteLog(QStringLiteral("Export document"));
-      if (exportStoredFile(nId, sFilename)) return;
+      if (exportStoredFile(nId, sFilename)) return ExportOutcome::Written;
       User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
                      QStringLiteral(", it was not loaded from sub database."));
       warnNotSaved(sFilename);
-      return;
+      return ExportOutcome::NotWritten;
     }
     if (!loaded) {
       User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
                          QStringLiteral(", it was not loaded from sub database."),
                      true, LOG_ERROR);
       warnNotSaved(sFilename);
-      return;
+      return ExportOutcome::NotLoaded;
     }
 
     QCoreApplication::processEvents();
@@ -154,7 +160,7 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
                      true, LOG_ERROR);
       User::ShowWarning(QStringLiteral("Error saving file '") + sFilename +
                         QStringLiteral("'. Image is corrupt."));
-      return;
+      return ExportOutcome::NotLoaded;
     }
 
     int result = 0;
@@ -192,11 +198,13 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
       User::ShowWarning(QStringLiteral("Error saving file: ") + sFilename);
     }
     viewer_.ClearUndo();
+    return result > 0 ? ExportOutcome::NotWritten : ExportOutcome::Written;
   } catch (const std::exception& e) {
     User::WriteLog(QStringLiteral("This document was not saved because of the following error: ") +
                    QString::fromUtf8(e.what()) + QStringLiteral(" (0)"));
     if (owner) owner->unsetCursor();
   }
+  return ExportOutcome::NotWritten;
 }
 
 QString MainExport::FinishMultipage() {

@@ -132,6 +132,8 @@ void MainExport::ExportToMultipageTiff() {
     imaging::ImagingControl* lMain = viewer_.lMain;
     lMain->setImgRaiseErrors(false);
 
+    sweep_.Reset();
+    sweep_.Folder(FileOperations::GetParentDir(file));
     imaging::MultipageTiffWriter writer(file);
     if (!writer.Open(extend)) throw TiffFailure(75, QStringLiteral("Path/File access error"));
     imaging::ImageHolder ownOcr;

@@ -212,23 +212,30 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
   if (db == nullptr) return {};
   const QString path = FileOperations::UniqueFileName(base + QStringLiteral(".tif"));
   if (path.isEmpty()) return {};
-  std::vector<qint32> ids;
+  struct Page {
+    qint32 id = 0;
+    QString page;
+  };
+  std::vector<Page> pages;
   {
     dao::Recordset rs = db->openRecordset(
         QStringLiteral("SELECT ID, Name, Template1, Page FROM Folders WHERE ID = ? OR Template1 = "
                        "? ORDER BY Page"),
         {item.id, QStringLiteral("MC") + QString::number(item.id)});
-    for (; !rs.eof(); rs.moveNext()) ids.push_back(rs.field(QStringLiteral("ID")).value().toInt());
+    for (; !rs.eof(); rs.moveNext())
+      pages.push_back({rs.field(QStringLiteral("ID")).value().toInt(),
+                       rs.field(QStringLiteral("Page")).value().toString()});
     rs.close();
   }
   imaging::ImagingControl* lMain = viewer_.lMain;
   imaging::ImagingControl* lUndo = viewer_.lUndo;
-  bool lastSaved = false;
-  for (const qint32 id : ids) {
+  int saved = 0;
+  int failed = 0;
+  for (const Page& page : pages) {
     // A page that does not load is left out; saving the image still in
     // lMain would mail the page before it twice.
-    if (!viewer_.LoadPicture(id) || lMain->ImgHandle() == 0) {
-      User::WriteLog(QStringLiteral("Mail: page [") + QString::number(id) +
+    if (!viewer_.LoadPicture(page.id) || lMain->ImgHandle() == 0) {
+      User::WriteLog(QStringLiteral("Mail: page [") + QString::number(page.id) +
                          QStringLiteral("] could not be loaded and is left out."),
                      true, LOG_ERROR);
       continue;
@@ -236,10 +243,25 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
     lUndo->setImgHandle(lMain->ImgHandle());
     if (bCompress) reduceForMail();
     const int bits = lUndo->ImgBits();
-    lastSaved = lUndo->ImgSave(path, bits == 1 ? 29 : 87, bits, 2, 1) == 0;
+    // Every page's save counts: a file that silently lacks a page in the
+    // middle is no copy of the document.
+    if (lUndo->ImgSave(path, bits == 1 ? 29 : 87, bits, 2, 1) == 0) {
+      ++saved;
+    } else {
+      ++failed;
+      User::WriteLog(QStringLiteral("Mail: page %1 [%2] of '%3' could not be saved.")
+                         .arg(page.page)
+                         .arg(page.id)
+                         .arg(item.text),
+                     true, LOG_ERROR);
+    }
     lUndo->setImgHandle(0);
   }
-  if (!lastSaved) {
+  if (failed > 0 || saved == 0) {
+    if (failed > 0)
+      User::WriteLog(QStringLiteral("Mail: '") + item.text +
+                         QStringLiteral("' is not attached: not all of its pages could be saved."),
+                     true, LOG_ERROR);
     removeFile(path);
     return {};
   }

@@ -149,6 +149,7 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   // The chosen folder as the bound of everything written; a folder that
   // does not exist (vanished, a file) writes nothing.
   destination_ = QDir::cleanPath(QDir(sFolder).absolutePath());
+  sweep_.Reset();
 
   if (several) {
     if (hooks.setOccupied) hooks.setOccupied(true, true);
@@ -245,22 +246,7 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
       rs.close();
 
       if (template1.startsWith(QLatin1String("MP")) && !bCurrentPage) {
-        QString file = basePath;
-        ExportDocument(id, file, 2);
-        std::vector<std::int32_t> pages;
-        if (tiff_) {
-          dao::Recordset follow = db->openRecordset(
-              QStringLiteral("SELECT ID FROM FOLDERS WHERE TEMPLATE1 = ? ORDER BY PAGE"),
-              {QStringLiteral("MC") + QString::number(id)});
-          for (; !follow.eof(); follow.moveNext())
-            pages.push_back(follow.value(QStringLiteral("ID")).toInt());
-        }
-        for (std::int32_t page : pages) {
-          if (cancelled() || !tiff_) break;
-          ExportDocument(page, file, 3);
-        }
-        FinishMultipage();
-        if (cancelled()) break;
+        if (!exportMultipage(id, basePath, cancelled)) break;
       } else {
         QString file = basePath;
         ExportDocument(id, file, 1);
@@ -282,6 +268,36 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   viewer_.ShowViewer(true);
   if (owner) owner->unsetCursor();
   if (hooks.setOccupied) hooks.setOccupied(false, true);
+}
+
+bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
+                                 const std::function<bool()>& cancelled) {
+  dao::Database* db = database();
+  if (db == nullptr) throw std::runtime_error("No database is open.");
+  std::vector<std::int32_t> pages{head};
+  {
+    dao::Recordset follow = db->openRecordset(
+        QStringLiteral("SELECT ID FROM FOLDERS WHERE TEMPLATE1 = ? ORDER BY PAGE"),
+        {QStringLiteral("MC") + QString::number(head)});
+    for (; !follow.eof(); follow.moveNext())
+      pages.push_back(follow.value(QStringLiteral("ID")).toInt());
+  }
+  QString file;
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    if (k > 0 && cancelled()) break;
+    if (!tiff_) {
+      // A page that cannot be loaded is reported and left out, the head as
+      // any other: the pages that load still make the document's file.
+      QString start = basePath;
+      if (exportDocument(pages[k], start, 2) == ExportOutcome::NotLoaded) continue;
+      if (!tiff_) break;  // the file itself cannot be written
+      file = start;
+      continue;
+    }
+    exportDocument(pages[k], file, 3);
+  }
+  FinishMultipage();
+  return !cancelled();
 }
 
 }  // namespace output

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "database/sub_tree.h"
+#include "output/export_leftovers.h"
 
 namespace folders {
 class ListView;
@@ -113,11 +114,22 @@ class MainExport {
   // path, each component made safe.
   QString folderPathOf(const QVariant& parent, std::int32_t nBaseId) const;
   bool exportStoredFile(std::int32_t nId, QString& sFilename);
+  // ExportDocument, telling a document whose image could not be loaded
+  // from one that could not be written.
+  enum class ExportOutcome { Written, NotLoaded, NotWritten };
+  ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode);
+  // A multipage document into one TIFF: its head starts the file, or, when
+  // the head cannot be loaded, the first page that can; every page that
+  // cannot is reported and left out. False when Cancel stopped it.
+  bool exportMultipage(std::int32_t head, const QString& basePath,
+                       const std::function<bool()>& cancelled);
 
   viewer::MainViewer& viewer_;
   std::unique_ptr<frmProgress> progress_;
   std::unique_ptr<imaging::MultipageTiffWriter> tiff_;
   QString destination_;
+  // Partial files of killed exports, removed from each folder written to.
+  PartialFileSweep sweep_;
 };
 
 // The selected items of a list in list order (key and id); the one place

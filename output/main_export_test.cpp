@@ -32,6 +32,7 @@
 #include "foundations/registry.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/killed_writer_testing.h"
 #include "testsupport/message_box_answerer.h"
 #include "viewer/testing/viewer_fixture.h"
 
@@ -541,6 +542,82 @@ TEST_F(ExportTest, AnUnknownModeWritesNothingAndLeavesTheLineOpen) {
   part->ExportDocument(id, file, 7);
   EXPECT_TRUE(filesBelow(dest).isEmpty());
   EXPECT_EQ(g_sPendingLogText, "This document was not succesfully saved! [Cancelled]");
+}
+
+// A multipage document's pages that cannot be loaded, the head among them,
+// are reported one by one; the pages that load still make its file.
+TEST_F(ExportTest, PagesThatCannotBeLoadedAreReportedAndTheOthersExported) {
+  setProperties(0);
+  const struct {
+    QString name;
+    std::vector<int> broken;  // page indexes whose picture is no image
+    std::vector<int> widths;  // of the pages in the file
+  } cases[] = {
+      {"Head", {0}, {210, 220, 230}},
+      {"Head and second", {0, 1}, {220, 230}},
+      {"Third", {2}, {200, 210, 230}},
+      {"None", {0, 1, 2, 3}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const std::vector<std::int32_t> pages = multipage(c.name, {1, 1, 1, 1});
+    for (int k : c.broken)
+      archive->sub().execute("UPDATE PICTURES SET PICTURE = ? WHERE ID = ?",
+                             {QByteArray("not an image at all"), pages[size_t(k)]});
+    std::vector<DAOImpl::SubTreeItem> ids(1);
+    ids.push_back({pages[0], false, false});
+    MessageBoxAnswerer answerer;
+    part->ExportDocuments(ids, dest, 0, false);
+    const QString file = in(c.name + ".tif");
+    std::vector<int> widths;
+    for (const auto& shape : pageShapes(file)) widths.push_back(shape.first);
+    EXPECT_EQ(widths, c.widths);
+    EXPECT_EQ(QFile::exists(file), !c.widths.empty());
+    // One warning for each page left out.
+    EXPECT_EQ(answerer.boxes().size(), c.broken.size());
+    for (const auto& box : answerer.boxes())
+      EXPECT_TRUE(box.text.startsWith("Error saving file '" + in(c.name))) << box.text.toStdString();
+  }
+  EXPECT_TRUE(log.text().contains("Error saving image " + in("Head") +
+                                  ", it was not loaded from sub database."));
+  EXPECT_TRUE(busyLeftClear());
+}
+
+TEST(ExportPartials, DISABLED_WriterKilledMidFile) { killedwriter::WriteUntilKilled(); }
+
+// An export killed while it wrote leaves a hidden partial file; the next
+// export into that folder removes it and says so. A folder no export writes
+// into keeps its own until one does.
+TEST_F(ExportTest, TheNextExportRemovesWhatAKilledExportLeft) {
+  setProperties(0);
+  const QString child = "ExportPartials.DISABLED_WriterKilledMidFile";
+  ASSERT_TRUE(QDir().mkpath(in("other")));
+  const QString inDest = killedwriter::PartialLeftByKilledWriter(in("sub.tif"), child);
+  const QString inOther = killedwriter::PartialLeftByKilledWriter(in("other/sub.tif"), child);
+  ASSERT_FALSE(inDest.isEmpty());
+  ASSERT_FALSE(inOther.isEmpty());
+  const QString otherName = "other/" + QFileInfo(inOther).fileName();
+  auto removed = [this](const QString& path) {
+    return log.text().contains("Removed [" + path +
+                               "], a partial file left by an export that did not finish.");
+  };
+
+  const std::int32_t letter = doc("Letter", 24);
+  select({pk(letter)});
+  part->ExportSelection(false);
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Letter.jpg", otherName}));
+  EXPECT_TRUE(removed(inDest));
+  EXPECT_FALSE(removed(inOther));
+
+  // The multipage TIFF of several documents, into the other folder.
+  const std::int32_t a = doc("A", 1);
+  const std::int32_t b = doc("B", 1);
+  saveName = in("other/scan.tif");
+  MessageBoxAnswerer answerer({QMessageBox::Yes});
+  select({pk(a), pk(b)});
+  part->ExportSelection(false);
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Letter.jpg", "other/scan.tif"}));
+  EXPECT_TRUE(removed(inOther));
 }
 
 // --- several selected without the switch: one multipage TIFF ---

@@ -1,14 +1,19 @@
 #include "platform/imaging/multipage_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 
 #include "foundations/file_operations.h"
@@ -32,6 +37,29 @@ bool renameNoReplace(const QString& from, const QString& to) {
   return true;
 }
 
+// The marks of a hidden partial name after the target's own name.
+constexpr char kPartialMark[] = "sortavo-";
+constexpr char kPartialEnd[] = ".part";
+
+// This machine in six base-36 digits: a folder shared between machines
+// holds partial files of processes whose ids mean nothing here.
+QString hostTag() {
+  static const QString tag = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(host), QCryptographicHash::Sha1);
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i) value = (value << 8) | quint8(digest[i]);
+    return QString::number(value % 2176782336ULL, 36).rightJustified(6, QLatin1Char('0'));  // 36^6
+  }();
+  return tag;
+}
+
+bool processRuns(pid_t pid) {
+  // EPERM: it runs under another user.
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 bool writeAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -49,13 +77,20 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 QString HiddenTempBeside(const QString& target) {
   const QFileInfo info(target);
-  const QString name = info.fileName().isEmpty() ? QStringLiteral("export") : info.fileName();
-  const QString stem = info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.');
+  QString name = info.fileName().isEmpty() ? QStringLiteral("export") : info.fileName();
+  const QString marks = QStringLiteral(".%1%2-%3-").arg(QLatin1String(kPartialMark)).arg(::getpid()).arg(hostTag());
+  // Room for the longest random part and the ending in one name.
+  while (name.size() > 1 && native(QLatin1Char('.') + name + marks + QStringLiteral("xxxxxxxx") +
+                                   QLatin1String(kPartialEnd))
+                                    .size() > NAME_MAX)
+    name.chop(name.at(name.size() - 1).isLowSurrogate() && name.size() > 2 ? 2 : 1);
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + name + marks;
   // Made with O_EXCL under the process's umask, as any new file: the
   // published file gets the modes a file saved by the user gets.
   for (int attempt = 0; attempt < 64; ++attempt) {
     const QString candidate =
-        stem + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFULL, 36);
+        stem + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFULL, 36) +
+        QLatin1String(kPartialEnd);
     const int fd = ::open(native(candidate).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
@@ -65,6 +100,42 @@ QString HiddenTempBeside(const QString& target) {
     if (errno != EEXIST) break;
   }
   return QString();
+}
+
+QStringList RemoveDeadPartials(const QString& folder) {
+  QStringList removed;
+  if (folder.isEmpty()) return removed;
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\..+\\.%1([1-9][0-9]{0,9})-([0-9a-z]{6})-[0-9a-z]{1,8}%2$")
+          .arg(QRegularExpression::escape(QLatin1String(kPartialMark)),
+               QRegularExpression::escape(QLatin1String(kPartialEnd))),
+      QRegularExpression::DotMatchesEverythingOption);
+  const int dirFd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return removed;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return removed;
+  }
+  const QString ownHost = hostTag();
+  const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') continue;
+    const QString name = QFile::decodeName(entry->d_name);
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch() || m.captured(2) != ownHost) continue;
+    bool numeric = false;
+    const qlonglong pid = m.captured(1).toLongLong(&numeric);
+    if (!numeric || pid != qlonglong(pid_t(pid)) || pid == ::getpid() || processRuns(pid_t(pid))) continue;
+    // The entry itself, never what a link leads to.
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) removed << prefix + name;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 QString PublishWithoutReplacing(const QString& temp, const QString& target) {

@@ -9,15 +9,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace imaging {
 
 class ImageHolder;
 
-// A new, empty hidden file beside `target` (".<name>.XXXXXX"), made with
-// O_EXCL; its path, or empty when none can be made (the folder is missing or
-// not writable).
+// A new, empty hidden file beside `target`, made with O_EXCL; its path, or
+// empty when none can be made (the folder is missing or not writable). The
+// name carries the writing process and machine so that what a killed writer
+// left can be told from what a running one is still writing:
+// ".<name>.sortavo-<pid>-<host>-<random>.part" (<name> shortened when the
+// whole would be too long for the file system).
 QString HiddenTempBeside(const QString& target);
+
+// Removes from `folder` the hidden files of the pattern above that a writer
+// left behind when its process ended before publishing them: only names of
+// exactly that pattern, made on this machine by a process that no longer
+// runs, regular files of our own user (a link, a folder or anything else of
+// that name stays; nothing is followed). The paths removed.
+QStringList RemoveDeadPartials(const QString& folder);
 
 // Renames `temp` to `target` without replacing an existing file; when the
 // name is taken, to the first free name with "_001", "_002", ... before the

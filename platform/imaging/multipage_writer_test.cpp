@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/killed_writer_testing.h"
 #include "platform/imaging/test_pages.h"
 
 using namespace imaging;
@@ -144,6 +146,75 @@ TEST_F(MultipageWriterTest, SingleFilesArePublishedUnderAFreeName) {
   ASSERT_TRUE(first.open(QIODevice::ReadOnly));
   EXPECT_EQ(first.readAll(), QByteArray("one"));
   EXPECT_EQ(entries(), (QStringList{"Invoice.jpg", "Invoice.txt", "Invoice_001.txt"}));
+}
+
+TEST(PartialFiles, DISABLED_WriterKilledMidFile) { killedwriter::WriteUntilKilled(); }
+
+// A writer killed before it published leaves its hidden file; the sweep of
+// the folder removes exactly that, and nothing that merely looks like it.
+TEST_F(MultipageWriterTest, PartialFilesOfKilledWritersAreRemovedAndNothingElse) {
+  const QString dead = killedwriter::PartialLeftByKilledWriter(path("Contract.tif"),
+                                                          "PartialFiles.DISABLED_WriterKilledMidFile");
+  ASSERT_FALSE(dead.isEmpty());
+  ASSERT_GT(QFileInfo(dead).size(), 0);
+  const QString deadName = QFileInfo(dead).fileName();
+  const QRegularExpressionMatch parts =
+      QRegularExpression("^(.*-)([0-9a-z]{6})-([0-9a-z]+)\\.part$").match(deadName);
+  ASSERT_TRUE(parts.hasMatch()) << deadName.toStdString();
+  const QString stem = parts.captured(1);  // ".Contract.tif.sortavo-<pid>-"
+  const QString host = parts.captured(2);
+
+  // What stays: a running writer's file (this process's own), the same name
+  // as a link (its target untouched) and as a folder, a dead writer of
+  // another machine, the old unmarked names, and the user's own files.
+  MultipageTiffWriter running(path("Running.tif"));
+  ASSERT_TRUE(running.Open());
+  const QString outside = QDir(dir.path()).filePath("keep/outside.tif");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).path()));
+  auto write = [](const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write(outside, "the user's file");
+  ASSERT_TRUE(QFile::link(outside, path(stem + host + "-link.part")));
+  ASSERT_TRUE(QDir().mkdir(path(stem + host + "-dir.part")));
+  const QString otherHost = host == "zzzzzz" ? "000000" : "zzzzzz";
+  const QStringList kept{stem + otherHost + "-abc.part", ".Contract.tif.c0wyyeu1",
+                         stem + host + "-abc.part.tif", stem + host + "-ABC.part", ".notes.part",
+                         "Contract.tif"};
+  for (const QString& name : kept) write(path(name), "bytes");
+  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot);
+
+  EXPECT_EQ(RemoveDeadPartials(dir.path()), QStringList{dead});
+  QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot);
+  QStringList expected = before;
+  expected.removeAll(deadName);
+  EXPECT_EQ(after, expected);
+  QFile target(outside);
+  ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+  EXPECT_EQ(target.readAll(), QByteArray("the user's file"));
+  // The running writer goes on and publishes as ever.
+  ASSERT_EQ(running.Append(onePage, kFormatTiffG4File, 1, 0), 0);
+  EXPECT_EQ(running.Publish(), path("Running.tif"));
+  EXPECT_EQ(RemoveDeadPartials(dir.path()), QStringList{});
+  EXPECT_EQ(RemoveDeadPartials(path("missing")), QStringList{});
+}
+
+// The longest names a file can have still get a hidden file of the same
+// pattern, the name shortened inside it; the file is published under the
+// name asked for.
+TEST_F(MultipageWriterTest, TheLongestNamesStillGetTheirHiddenFile) {
+  for (const QString& name : {QString(250, 'n') + ".tif", QString(125, QChar(0x00E9)) + ".tif"}) {
+    ASSERT_EQ(QFile::encodeName(name).size(), 254);
+    const QString temp = HiddenTempBeside(path(name));
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_LE(QFile::encodeName(QFileInfo(temp).fileName()).size(), 255);
+    EXPECT_TRUE(QFileInfo(temp).fileName().endsWith(".part"));
+    EXPECT_EQ(PublishWithoutReplacing(temp, path(name)), path(name));
+  }
 }
 
 }  // namespace
