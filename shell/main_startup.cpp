@@ -68,6 +68,13 @@ void step(F&& f) {
 
 }  // namespace
 
+std::optional<int>& startupEnd() {
+  static std::optional<int> code;
+  return code;
+}
+
+std::optional<int> StartupEnded() { return startupEnd(); }
+
 StartupHooks& Hooks() {
   static StartupHooks hooks;
   return hooks;
@@ -227,7 +234,17 @@ void MainStartup::Activate() {
     g_bSetStateEnabled = false;
     call(Hooks().enableCommands, false);
     if (g_bEcfMode) {
-      ECF::StartServer();
+      if (!ECF::StartServer() && g_bEcfHidden) {
+        // Nobody can reach a hidden program without its channel, nor end
+        // it: it ends now, and its lock goes with it.
+        User::WriteLog(QStringLiteral("ECF: The command channel could not be opened; the hidden "
+                                      "program ends."),
+                       true, LOG_ERROR);
+        startupEnd() = 1;
+        activating_ = false;
+        settingsWrites_.reset();
+        return;
+      }
       main_.setVisible(!g_bEcfHidden);
       User::WriteLog(QStringLiteral("ECF: Initialized: listening..."), true, LOG_NOTICE);
     }
