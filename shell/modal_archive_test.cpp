@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -221,6 +222,7 @@ TEST_F(ModalArchive, ANewFolderIsMadeInTheArchiveItWasAskedFor) {
     dialog.ActiveCombo()->setEditText(QStringLiteral("Made"));
   });
   EXPECT_EQ(inTheirs("[12](\\Inbox\\Made)"), "<NUM>-1");
+  EXPECT_EQ(inTheirs("[12](\\Made)"), "<NUM>-1");
   const std::optional<long> made = ecftest::number(inMine("[12](\\Inbox\\Made)"));
   ASSERT_TRUE(made.has_value());
   EXPECT_GT(*made, 1);
