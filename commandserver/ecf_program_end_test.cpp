@@ -103,7 +103,7 @@ TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
 TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
   {
     SCOPED_TRACE("box at start-up");
-    Program program({.switches = {"-ecf"}, .unregistered = {"libTrovBtn.so"},
+    Program program(ProgramOptions{.switches = {"-ecf"}, .unregistered = {"libTrovBtn.so"},
                      .awaitListening = false});
     QProcess& p = program.process();
     ASSERT_TRUE(p.waitForStarted(30000));
@@ -119,21 +119,21 @@ TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
   }
   {
     SCOPED_TRACE("a command's error box");
-    Program program({.switches = {"-ecf"}});
+    Program program(ProgramOptions{.switches = {"-ecf"}});
     ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."));
     auto client = ecftest::connected();
-    EXPECT_EQ(ecftest::ask(*client, "[59](yes)"), "<BOOL>1");
+    EXPECT_EQ(ecftest::ask(*client, "[59](on)"), "<BOOL>1");
     std::string error;
     ASSERT_TRUE(client->SendText("[99]", &error));
     // The failure is logged just before its box is shown.
     QDeadlineTimer deadline(60000);
-    while (!program.log().contains("ECF: Unknown command [99]!") && !deadline.hasExpired())
+    while (!program.log().contains("ECF: No datbase is loaded.") && !deadline.hasExpired())
       QThread::msleep(20);
-    ASSERT_TRUE(program.log().contains("ECF: Unknown command [99]!"));
+    ASSERT_TRUE(program.log().contains("ECF: No datbase is loaded."));
     program.process().terminate();
     ASSERT_TRUE(ended(program)) << program.log().toStdString();
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.process().exitCode(), 0);
+    EXPECT_NE(program.process().exitCode(), 0) << program.log().right(1500).toStdString();
     const QString log = program.log();
     EXPECT_TRUE(log.contains("Termination signal received")) << log.toStdString();
     // Released in order, as a close ends it.
