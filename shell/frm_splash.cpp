@@ -234,9 +234,8 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   Registry::WriteBatch startupWrites;
   User::CheckProgState();
   // Before the window is made: its controls' failure is the first box, and
-  // a hidden command-mode program answers it itself, into the log.
+  // a hidden command-mode program answers it itself.
   ReadSwitches();
-  SetUpLog();
   Form* f = Instance();
   f->setCursor(Qt::BusyCursor);
   if (g_bSplashActive) return true;
@@ -245,6 +244,7 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Max, 180);
   QCoreApplication::processEvents();
   ArrangeSplash();
+  SetUpLog();
   shell::WriteLogHeader();
   if (HP::CheckSystemComponents()) HP::RunComponentUpdate();
   User::WriteLog(QStringLiteral("Setting up language"), true, LOG_INFO);

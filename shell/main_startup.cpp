@@ -29,6 +29,7 @@
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
+#include "shell/splash_log.h"
 #include "foundations/program_state/occupied.h"
 #include "shell/startup/install_log.h"
 #include "shell/startup/main_settings.h"
@@ -81,6 +82,10 @@ StartupHooks& Hooks() {
 }
 
 void ReportInitialisationError(const StartupError& error) {
+  // An error before the start-up window set up the log (its own control
+  // missing) still leaves its lines there: a hidden program's box is
+  // answered into the log, and the program may end right after.
+  if (g_sLogFile.isEmpty()) frmSplash::SetUpLog();
   User::ShowError(error.description, QString(), error.number);
   User::WriteLog(QStringLiteral("Error code %1 while initializing").arg(error.number), true,
                  LOG_ERROR);
