@@ -29,6 +29,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
+#include "foundations/program_state/modal_hold.h"
 #include "foundations/program_state/prog_state.h"
 #include "foundations/program_state/program_globals.h"
 
@@ -75,6 +76,9 @@ void MainCapture::StartScanSession() {
   if (hooks_.occupied && hooks_.occupied()) return;
   if (ocrAvailable() && hooks_.setTemplateMode) hooks_.setTemplateMode();
   QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
+  // No queued command may replace the archive while the dialogs are up: the
+  // pages go into the folder chosen on this one.
+  shell::ModalHold hold;
   dialog_.m_bOk = false;
   dialog_.EnsureScannersDetected();
   dialog_.exec();
@@ -85,6 +89,11 @@ void MainCapture::StartScanSession() {
       question.exec();
       cancelled = question.m_bCancel;
       if (!cancelled) m_nPageNumber = question.SaveMultipage() ? 0 : -1;
+    }
+    if (!cancelled && !hold.SameArchive()) {
+      User::WriteLog(QStringLiteral("The database changed while the scan dialog was open; nothing was scanned"),
+                     true, LOG_ERROR);
+      cancelled = true;
     }
     if (!cancelled) {
       if (hooks_.setOccupied) hooks_.setOccupied(true, false);

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <optional>
 
@@ -41,9 +40,13 @@ Program::Program(const ProgramOptions& options) {
     for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
   }
   conf.close();
-  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
-    QProcess::execute(bin.filePath("sortavo_regsvr"),
-                      {QFileInfo(bin.filePath(component)).canonicalFilePath()});
+  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"}) {
+    const QString path = QFileInfo(bin.filePath(component)).canonicalFilePath();
+    if (options.unregistered.contains(QString::fromLatin1(component)))
+      QProcess::execute(bin.filePath("sortavo_regsvr"), {"-u", path});
+    else
+      QProcess::execute(bin.filePath("sortavo_regsvr"), {path});
+  }
   process_.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -51,9 +54,12 @@ Program::Program(const ProgramOptions& options) {
   for (const auto& [name, value] : options.environment) env.insert(name, value);
   process_.setProcessEnvironment(env);
   process_.start(folder_ + "/" + program, options.switches);
+  if (!options.awaitListening) return;
   QDeadlineTimer deadline(30000);
-  while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired())
-    QThread::msleep(20);
+  // A program that ends instead (it cannot go on) is not waited for.
+  while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired()) {
+    if (process_.state() == QProcess::NotRunning || process_.waitForFinished(20)) break;
+  }
 }
 
 Program::~Program() {

@@ -36,6 +36,10 @@ struct ProgramOptions {
   // A home folder of the program's own (where a print job without a
   // printer lands as PDF files).
   bool ownHome = false;
+  // Components left unregistered ("libTrovBtn.so").
+  QStringList unregistered{};
+  // Wait for the program's "listening" line (or its end) before going on.
+  bool awaitListening = true;
 };
 
 // The program run from a folder of its own (its log file is that folder's

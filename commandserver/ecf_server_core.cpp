@@ -1,5 +1,7 @@
 #include "commandserver/ecf_server_core.h"
 
+#include <QApplication>
+
 #include "commandserver/ecf_execute.h"
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
@@ -77,7 +79,10 @@ void CommandServer::DesyncTimer_Timer() {
 bool CanProcess() {
   try {
     if (const auto& hide = CurrentHost().HideAbout) hide();
-    return !g_bEcfBusy && !g_bOccupied;
+    // A dialog or box of the user's that is still up goes on afterwards,
+    // mostly to write: nothing may change the archive under it, even where
+    // its caller did not take the busy state.
+    return !g_bEcfBusy && !g_bOccupied && QApplication::activeModalWidget() == nullptr;
   } catch (...) {
     return false;
   }

@@ -32,7 +32,8 @@ class CommandServer : public QObject {
 // The one server of the process, made on first use.
 CommandServer& Server();
 
-// Hides frmAbout; true when neither a command runs nor the program is busy.
+// Hides frmAbout; true when no command runs, the program is not busy and no
+// modal window is up.
 bool CanProcess();
 
 // Takes the next command, runs it and, unless it answered for itself,

@@ -36,10 +36,14 @@ int openInto(dao::Database& db, QString& openPath, const QString& path, bool opt
 namespace DAOImpl {
 
 int DBOpen(const QString& path, bool options, bool readOnly, const QString& connect) {
+  ++g_nMainDatabaseSession;
   return openInto(g_dbMain, g_sOpenDatabase, path, options, readOnly, connect);
 }
 
-void DBClose() { closeQuietly(g_dbMain, g_sOpenDatabase); }
+void DBClose() {
+  ++g_nMainDatabaseSession;
+  closeQuietly(g_dbMain, g_sOpenDatabase);
+}
 
 int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect) {
   return openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect);

@@ -9,6 +9,7 @@
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/modal_hold.h"
 #include "foundations/message_boxes.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -302,14 +303,20 @@ bool DeleteCommands::DeleteCurrentPage() {
   qint32 nPage = hooks_.currentPage ? hooks_.currentPage() : 1;
   bool declined = false;
   PageQuestion ask;
+  // No queued command may replace the archive while the question is up: the
+  // page would go from the other archive's document of the same id.
+  shell::ModalHold hold;
   if (!g_bEcfMode) {
-    ask = [this, &declined](const QString& headName) {
+    ask = [this, &declined, &hold](const QString& headName) {
       declined = AskDelete(WithName(1167, "Are you sure you want to delete this page from '%s'?", headName),
-                           hooks_.mainWindow) != QMessageBox::Yes;
+                           hooks_.mainWindow) != QMessageBox::Yes ||
+                 !hold.SameArchive();
       return !declined;
     };
   }
-  if (!DBDeleteFromMultiPage(nId, nPage, ask)) {
+  const bool deleted = DBDeleteFromMultiPage(nId, nPage, ask);
+  hold.Release();
+  if (!deleted) {
     ui::MsgBox(Title(1166, "This page could not be deleted!"), QMessageBox::NoIcon, QMessageBox::Ok, QString(),
                QMessageBox::NoButton, hooks_.mainWindow);
     return false;

@@ -25,6 +25,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/modal_hold.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -47,6 +48,14 @@ void RefuseEmptyName() {
 }
 
 }  // namespace
+
+// The archive the dialog was opened on is no longer the one open: nothing is
+// written, and the user is told the change was not stored.
+void ReportArchiveChanged() {
+  User::WriteLog(QStringLiteral("The database changed while the properties were open; nothing was stored"),
+                 true, LOG_ERROR);
+  User::ShowError(Text(678, "An error occurred while changing the data."));
+}
 
 void ReportEditFailure(int code) {
   User::WriteLog(QStringLiteral("Error code %1").arg(code), true, LOG_ERROR);
@@ -170,6 +179,8 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
   const QPointer<QWidget> owner(hooks_.mainWindow);
   const bool hadOwner = hooks_.mainWindow != nullptr;
   bool ownerGone = false;
+  // No queued command may open another archive while the dialog is up.
+  shell::ModalHold hold;
   Run([&] {
     dlg->InitForm();
     dlg->SetWords(db);
@@ -208,6 +219,10 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       return;
     }
     if (!dlg->Ok || !editable) return;
+    if (!hold.SameArchive()) {
+      ReportArchiveChanged();
+      return;
+    }
 
     DocumentFields edit;
     edit.postal = dlg->txtPostal()->text();
@@ -245,6 +260,7 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
   dao::Database* db = Db();
   if (db == nullptr) return false;
   bool written = false;
+  shell::ModalHold hold;
   Run([&] {
     const FolderFields stored = ReadFolderFields(*db, id);
     const bool admin = hooks_.adminMode ? hooks_.adminMode() : true;
@@ -278,6 +294,10 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
       return;
     }
     if (!dlg->m_bOk || !editable) return;
+    if (!hold.SameArchive()) {
+      ReportArchiveChanged();
+      return;
+    }
 
     User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
     FolderFields edit{dlg->Name(), NotesToStore(dlg->Notes(), stored.notes)};

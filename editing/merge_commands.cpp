@@ -8,6 +8,7 @@
 #include "folders/item_keys.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/modal_hold.h"
 #include "platform/ui/message_box.h"
 
 namespace editing {
@@ -87,8 +88,15 @@ void MergeCommands::miMerge_Click(int tag) {
       if (items.isEmpty()) return;
       // The box pumps events: only the id is carried past it.
       const std::int32_t doc = items.first().tag;
+      // No queued command may replace the archive while the question is up.
+      shell::ModalHold hold;
       const bool yes = AskSplit(hooks_.mainWindow);
       if (gone()) return;
+      if (yes && !hold.SameArchive()) {
+        User::WriteLog(QStringLiteral("The database changed during the question; nothing was split"),
+                       true, LOG_ERROR);
+        return;
+      }
       if (yes) id = Split(doc, hooks_.removeSearchItem);
     }
     if (id > 0) {
@@ -134,8 +142,14 @@ std::int32_t MergeCommands::InitMerge(std::int32_t& nParent) {
   if (warn) {
     const QPointer<QWidget> owner(hooks_.mainWindow);
     const bool hadOwner = !owner.isNull();
+    shell::ModalHold hold;
     WarnUnmergeable(hooks_.mainWindow);
     if (hadOwner && owner.isNull()) return -1;  // the window, and this object, went: nothing merged
+    if (!hold.SameArchive()) {
+      User::WriteLog(QStringLiteral("The database changed during the warning; nothing was merged"),
+                     true, LOG_ERROR);
+      return -1;
+    }
   }
   const std::int32_t result = Merge(ids, nParent, name);
   if (result == -1) return -1;

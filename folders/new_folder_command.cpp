@@ -8,6 +8,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/modal_hold.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 
@@ -39,6 +40,8 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
   dao::Database* db = hooks.mainDatabase ? hooks.mainDatabase() : nullptr;
   if (!db || !db->isOpen()) return 0;
 
+  // No queued command may replace the archive while the dialog is up.
+  shell::ModalHold hold;
   auto dlg = std::make_unique<dlgNewFolder>(hooks.owner, hooks.adminMode);
   dlg->InitForm();
   dlg->setWindowTitle(Lanuage::GetText(201, QStringLiteral("New Folder")));
@@ -54,10 +57,18 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
   if (name.isEmpty()) return 0;
   const QString notes = dlg->Notes();
   dlg.reset();
+  if (!hold.SameArchive() || !db->isOpen()) {
+    User::WriteLog(QStringLiteral("The database changed while the dialog was open; no folder was made"),
+                   true, LOG_ERROR);
+    User::ShowError(
+        Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));
+    return 0;
+  }
 
   std::int32_t parent = -1;
   const std::int32_t current = hooks.currentFolder ? hooks.currentFolder() : 0;
   const std::int32_t newId = DBCreateFolder(*db, parent, current, name, notes);
+  hold.Release();
   if (newId == 0) {
     // Nothing was stored: no node to add and no folder to open.
     User::ShowError(

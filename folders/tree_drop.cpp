@@ -3,6 +3,7 @@
 #include "folders/item_keys.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/modal_hold.h"
 #include "platform/dao/dao_error.h"
 #include "platform/ui/message_box.h"
 
@@ -59,6 +60,8 @@ Qt::DropAction TreeDragOver(TreeDragState& s, const DragOverInput& in, Qt::DropA
 void ListDragComplete(TreeDragState& s, const DropHooks& h) {
   if (h.gateClosed) return;
   if (s.dropHighlight.isEmpty()) return;
+  // No queued command may replace the archive while the question is up.
+  shell::ModalHold hold;
   bool yes;
   if (h.multiSelection && h.multiSelection())
     yes = AskMove(1073, QStringLiteral("Weet u zeker dat u de gemaakte selectie wilt verplaatsen?"));
@@ -66,6 +69,12 @@ void ListDragComplete(TreeDragState& s, const DropHooks& h) {
     yes = AskMove(1064, kFolderQuestion);
   else
     yes = AskMove(1074, QStringLiteral("Weet u zeker dat u dit document wilt verplaatsen?"));
+  if (yes && !hold.SameArchive()) {
+    User::WriteLog(QStringLiteral("The database changed during the question; nothing was moved"), true,
+                   LOG_ERROR);
+    yes = false;
+  }
+  hold.Release();
   if (yes) {
     if (h.setBusyPointer) h.setBusyPointer(true);
     if (h.setOccupied) h.setOccupied(true, true);
@@ -82,7 +91,10 @@ void TreeDragComplete(TreeDragState& s, const DropHooks& h) {
   s.m_bTreeDragging = false;
   const bool offered = s.m_bDropAllowed && !s.nodePressed.isEmpty() && !s.dropHighlight.isEmpty();
   if (offered) {
-    if (AskMove(1064, kFolderQuestion)) {
+    shell::ModalHold hold;
+    const bool yes = AskMove(1064, kFolderQuestion) && hold.SameArchive();
+    hold.Release();
+    if (yes) {
       const std::int32_t src = lvSubstractIDFromKey(s.nodePressed);
       const std::int32_t dest = lvSubstractIDFromKey(s.dropHighlight);
       if (h.deselectPressed) h.deselectPressed();

@@ -160,6 +160,10 @@ void WireCommandServer(frmMain& main) {
   };
   ECF::InstallFilingCommands(std::move(filing));
 
+  InstallUnattendedBoxes();
+}
+
+void InstallUnattendedBoxes() {
   // Nobody answers a box of a hidden command-mode program: the default
   // answer is taken at once, the text logged and traced. Shown again, the
   // window shows its boxes.

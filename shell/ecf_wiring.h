@@ -9,4 +9,8 @@ namespace shell {
 
 void WireCommandServer(frmMain& main);
 
+// Boxes of a hidden command-mode program take their default at once, their
+// text logged in red and traced. Installed before the first box can come.
+void InstallUnattendedBoxes();
+
 }  // namespace shell

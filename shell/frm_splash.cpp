@@ -153,7 +153,15 @@ void Unload() {
 
 bool HoldsInstanceLock() { return instanceLock() && instanceLock()->held(); }
 
+void ReadSwitches() {
+  if (SysInfo::HasSwitch(QStringLiteral("ecf"))) {
+    g_bEcfMode = true;
+    g_bEcfHidden = SysInfo::HasSwitch(QStringLiteral("hidden"));
+  }
+}
+
 bool Initialize() {
+  ReadSwitches();
   if (!instanceLock()) instanceLock() = std::make_unique<shell::SingleInstanceLock>(
                            QCoreApplication::applicationName());
   const QString templateText =
@@ -225,16 +233,15 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   // start-up ends its own batch (or when this one ends without it).
   Registry::WriteBatch startupWrites;
   User::CheckProgState();
+  // Before the window is made: its controls' failure is the first box, and
+  // a hidden command-mode program answers it itself.
+  ReadSwitches();
   Form* f = Instance();
   f->setCursor(Qt::BusyCursor);
   if (g_bSplashActive) return true;
   g_bSplashActive = true;
   f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Value, 0);
   f->TrovProgressBar->PutLong(com::DISPID_TrovProgressBar_Max, 180);
-  if (SysInfo::HasSwitch(QStringLiteral("ecf"))) {
-    g_bEcfMode = true;
-    g_bEcfHidden = SysInfo::HasSwitch(QStringLiteral("hidden"));
-  }
   QCoreApplication::processEvents();
   ArrangeSplash();
   SetUpLog();

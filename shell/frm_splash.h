@@ -41,6 +41,10 @@ Form* Instance();
 // the program.
 void Unload();
 
+// Command mode from the switches "ecf" and "hidden" (g_bEcfMode,
+// g_bEcfHidden); read before anything can show a box.
+void ReadSwitches();
+
 // The Initialize event: true when another instance of the program runs. The
 // box 1145 is shown and the running instance asked to raise its main window;
 // the caller then ends the program without touching the log or settings.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/text_fit.h"
 #include "shell/frm_main.h"
@@ -12,29 +13,37 @@
 #include "shell/program_hooks.h"
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
+#include "shell/shutdown/termination.h"
+#include "commandserver/ecf_state.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
+#include "shell/ecf_wiring.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Our font is wider than the one the forms' designed sizes were made for.
   ui::InstallTextFitting();
+  // Command mode is known before the first box: a hidden program has nobody
+  // to answer one.
+  frmSplash::ReadSwitches();
+  shell::InstallUnattendedBoxes();
   // A termination signal closes the main window as the task manager would;
-  // before the window exists the start-up ends cleanly.
+  // one that finds the program in a box, busy or starting ends it once
+  // nothing holds it any more.
   shell::SignalNotifier terminations;
+  std::unique_ptr<frmMain> main;
+  shell::Termination termination({
+      .mainWindow = [&main]() -> QWidget* { return main.get(); },
+      .holding = [] { return g_bOccupied || g_bEcfBusy || !g_bActivated; },
+  });
+  QObject::connect(&terminations, &shell::SignalNotifier::Received, &termination,
+                   [&termination] { termination.Request(); });
   if (frmSplash::Initialize()) {
     frmSplash::Unload();
     return 0;
   }
   shell::InstallProgramHooks();
-  std::unique_ptr<frmMain> main;
   std::unique_ptr<shell::MainStartup> startup;
-  QObject::connect(&terminations, &shell::SignalNotifier::Received, &app, [&main] {
-    if (main) {
-      shell::ExpectCloseMode(shell::vbAppTaskManager);
-      main->close();
-    } else {
-      QCoreApplication::quit();
-    }
-  });
   const bool started = frmSplash::Load([&](bool hidden) {
     if (shell::SignalNotifier::Requested()) return;
     main = std::make_unique<frmMain>();
@@ -42,7 +51,22 @@ int main(int argc, char** argv) {
     startup->Create(!hidden);
   });
   int result = 1;
-  if (started) result = main && !shell::SignalNotifier::Requested() ? app.exec() : 0;
+  if (shell::SignalNotifier::Requested()) {
+    // The signal came during the start-up: it ends here, a window made
+    // meanwhile released in order.
+    termination.EndStartup();
+    if (main && !g_bOccupied) {
+      shell::ExpectCloseMode(shell::vbAppTaskManager);
+      main->close();
+    }
+  } else if (const std::optional<int> code = shell::StartupEnded()) {
+    result = *code;
+  } else if (started && main) {
+    result = app.exec();
+  } else if (started) {
+    result = 0;
+  }
+  result = termination.ExitCode(result);
   startup.reset();
   main.reset();
   frmSplash::Unload();

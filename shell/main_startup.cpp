@@ -29,6 +29,7 @@
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/message_window.h"
+#include "shell/splash_log.h"
 #include "foundations/program_state/occupied.h"
 #include "shell/startup/install_log.h"
 #include "shell/startup/main_settings.h"
@@ -68,12 +69,23 @@ void step(F&& f) {
 
 }  // namespace
 
+std::optional<int>& startupEnd() {
+  static std::optional<int> code;
+  return code;
+}
+
+std::optional<int> StartupEnded() { return startupEnd(); }
+
 StartupHooks& Hooks() {
   static StartupHooks hooks;
   return hooks;
 }
 
 void ReportInitialisationError(const StartupError& error) {
+  // An error before the start-up window set up the log (its own control
+  // missing) still leaves its lines there: a hidden program's box is
+  // answered into the log, and the program may end right after.
+  if (g_sLogFile.isEmpty()) frmSplash::SetUpLog();
   User::ShowError(error.description, QString(), error.number);
   User::WriteLog(QStringLiteral("Error code %1 while initializing").arg(error.number), true,
                  LOG_ERROR);
@@ -227,7 +239,17 @@ void MainStartup::Activate() {
     g_bSetStateEnabled = false;
     call(Hooks().enableCommands, false);
     if (g_bEcfMode) {
-      ECF::StartServer();
+      if (!ECF::StartServer() && g_bEcfHidden) {
+        // Nobody can reach a hidden program without its channel, nor end
+        // it: it ends now, and its lock goes with it.
+        User::WriteLog(QStringLiteral("ECF: The command channel could not be opened; the hidden "
+                                      "program ends."),
+                       true, LOG_ERROR);
+        startupEnd() = 1;
+        activating_ = false;
+        settingsWrites_.reset();
+        return;
+      }
       main_.setVisible(!g_bEcfHidden);
       User::WriteLog(QStringLiteral("ECF: Initialized: listening..."), true, LOG_NOTICE);
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/dlg_new_pic.h"
 #include "foundations/registry.h"
@@ -134,5 +135,10 @@ struct StartupError {
 // Shows the error box and logs "Error code <n> while initializing"; an
 // error 339 (a component missing) then ends the program.
 void ReportInitialisationError(const StartupError& error);
+
+// Set when the start-up found that the program cannot go on (a hidden
+// command-mode program whose channel could not be made): the code it ends
+// with, without entering the event loop. Empty otherwise.
+std::optional<int> StartupEnded();
 
 }  // namespace shell

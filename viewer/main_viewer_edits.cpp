@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "foundations/program_state/modal_hold.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -225,10 +226,16 @@ void MainViewer::CropToSelection() {
     const QString question = Lanuage::FormatText(Lanuage::GetText(
         826, QStringLiteral("Are you sure you want to replace this image with the current "
                             "selection?%nWARNING: This option can not be  undone!")));
-    if (ui::MsgBox(question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                   Lanuage::GetText(827, QStringLiteral("Replace?")), QMessageBox::No,
-                   mainWindow()) != QMessageBox::Yes)
-      return;
+    {
+      // No queued command may replace the archive, and the page with it,
+      // while the question is up.
+      shell::ModalHold hold;
+      if (ui::MsgBox(question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                     Lanuage::GetText(827, QStringLiteral("Replace?")), QMessageBox::No,
+                     mainWindow()) != QMessageBox::Yes)
+        return;
+      if (!hold.SameArchive() || lMain->ImgHandle() == 0 || !lMain->ImgRegionExists()) return;
+    }
     User::WriteLog(QStringLiteral("Crop selection"), true, LOG_INFO);
 
     scope.occupy(true);

@@ -6,6 +6,7 @@
 // closed object and "". User-interface thread only.
 
 #include <QString>
+#include <cstdint>
 
 #include "platform/dao/database.h"
 
@@ -13,6 +14,10 @@
 extern dao::Database g_dbMain;
 // Full path of the open main database; empty when none is open.
 extern QString g_sOpenDatabase;
+// Counts every opening and closing of the main database: a value kept
+// across a pause that pumps events tells whether the same opening is still
+// the one in use (a path alone would not tell a reopening).
+extern std::uint64_t g_nMainDatabaseSession;
 // The one open sub database; closed when none is open.
 extern dao::Database g_dbSub;
 // Full path of the open sub database; empty when none is open.

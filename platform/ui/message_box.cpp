@@ -15,7 +15,23 @@ UnattendedReport& unattended() {
   return report;
 }
 
+bool& refused() {
+  static bool refuse = false;
+  return refuse;
+}
+
 }  // namespace
+
+void RefuseBoxes(bool refuse) { refused() = refuse; }
+bool BoxesRefused() { return refused(); }
+
+QMessageBox::StandardButton RefusedAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton) {
+  for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
+                                        QMessageBox::Ignore, QMessageBox::Close})
+    if (buttons.testFlag(b)) return b;
+  return DefaultAnswer(buttons, defaultButton);
+}
 
 QString ApplicationTitle() {
   return title().isEmpty() ? QCoreApplication::applicationName() : title();
@@ -38,6 +54,7 @@ QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
 QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons, const QString& title,
                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  if (refused()) return RefusedAnswer(buttons, defaultButton);
   if (const UnattendedReport& report = unattended()) {
     const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
     if (report(text, answer)) return answer;
@@ -50,6 +67,8 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
   const int answer = box->exec();
   if (!box) return QMessageBox::Cancel;
   delete box.data();
+  // Cancelled from outside while the program ends.
+  if (refused()) return RefusedAnswer(buttons, defaultButton);
   return static_cast<QMessageBox::StandardButton>(answer);
 }
 

@@ -34,6 +34,17 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
 using UnattendedReport = std::function<bool(const QString& text, QMessageBox::StandardButton answer)>;
 void SetUnattendedBoxes(UnattendedReport report);
 
+// A program that is ending (a termination signal) asks nothing more: while
+// refused, a box is not shown and RefusedAnswer counts; a box already up
+// that is cancelled also answers RefusedAnswer.
+void RefuseBoxes(bool refuse);
+bool BoxesRefused();
+
+// The cancelling answer of a box: the first of Cancel, No, Abort, Ignore,
+// Close it has, else its default answer.
+QMessageBox::StandardButton RefusedAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton);
+
 // The answer a box gives without a user: its default button, else the
 // first of OK, Yes, Retry, Ignore, No, Cancel, Abort it has, else OK.
 QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,

@@ -65,6 +65,61 @@ TEST(MsgBoxUnattended, TakesTheDefaultAnswerWithoutShowingABox) {
   ui::SetUnattendedBoxes({});
 }
 
+// A program that is ending asks nothing: a box takes its cancelling answer
+// without showing, and a box already up that is cancelled from outside
+// answers the same way, whatever the user would have chosen.
+TEST(MsgBoxRefused, TakesTheCancellingAnswer) {
+  struct Case {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton answer;
+  };
+  const Case cases[] = {
+      {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok},
+      {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+      {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel},
+      {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
+       QMessageBox::Abort},
+      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel},
+  };
+  bool boxShown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget()) {
+      boxShown = true;
+      QApplication::activeModalWidget()->close();
+    }
+  });
+  ui::RefuseBoxes(true);
+  watch.start(20);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::MsgBox(QStringLiteral("question"), QMessageBox::Question, c.buttons, {},
+                         c.defaultButton),
+              c.answer);
+  }
+  watch.stop();
+  EXPECT_FALSE(boxShown);
+  ui::RefuseBoxes(false);
+
+  // Up when the refusal comes: cancelled from outside, it answers No.
+  bool watching = true;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!watching) return;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      watching = false;
+      ui::RefuseBoxes(true);
+      box->reject();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(ui::MsgBox(QStringLiteral("shown"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, {}, QMessageBox::Yes),
+            QMessageBox::No);
+  poll.stop();
+  ui::RefuseBoxes(false);
+}
+
 TEST(MsgBox, ParentDeletedWhileTheBoxIsUpEndsTheBoxOnce) {
   auto* parent = new QWidget;
   parent->show();

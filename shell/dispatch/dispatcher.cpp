@@ -11,6 +11,7 @@
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/modal_hold.h"
 #include "foundations/log_writer.h"
 #include "foundations/step_over.h"
 #include "foundations/sys_operations.h"
@@ -154,7 +155,11 @@ void Dispatcher::ShowSettings() {
       return;
     }
     // Each opening loads the dialog afresh; it is destroyed when it closes.
+    // While it is up no queued command may open another archive: the
+    // dialog writes its word lists into the archive it read them from.
+    ModalHold hold;
     showModal(h_.MakeSettings);
+    hold.Release();
     QWidget* list = h_.ActiveList ? h_.ActiveList() : nullptr;
     if (list != nullptr && list->isEnabled() && list->isVisible())
       list->setFocus(Qt::OtherFocusReason);

@@ -1,0 +1,144 @@
+// How the real program in command mode ends when it cannot go on or is told
+// to: a hidden program that could only wait for nobody ends by itself with
+// an error code and frees its lock; a termination signal ends a program
+// that waits in a box or is still starting.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "commandserver/ecf_program_harness.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using ecftest::Program;
+using ecftest::ProgramOptions;
+
+// True when nobody holds the program's single-instance lock in `folder`.
+bool lockIsFree(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder + "/sortavo_main.lock");
+  const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return true;  // never made
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// The process handles SIGTERM itself (its handler is installed): from then
+// on a signal reaches the program, not the default action.
+bool catchesTermination(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigCgt:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    return ok && (mask & (1ULL << (SIGTERM - 1))) != 0;
+  }
+  return false;
+}
+
+bool ended(Program& program) {
+  QProcess& p = program.process();
+  return p.state() == QProcess::NotRunning || p.waitForFinished(60000);
+}
+
+// A hidden program that nobody could reach or answer ends by itself with an
+// error code, says why in its log, and leaves the lock for the next start:
+// one whose start-up window lacks its control (box 339, which nobody can
+// answer), and one whose channel cannot be made (a runtime folder whose
+// socket path does not fit).
+TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
+  const QString longRuntime =
+      testsupport::makeScratchDir("ecfrun") + "/" + QString(120, QLatin1Char('r'));
+  ASSERT_TRUE(QDir().mkpath(longRuntime));
+  QFile::setPermissions(longRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  struct Case {
+    const char* name;
+    ProgramOptions options;
+    QString runtime;
+    QStringList logged;
+  };
+  const Case cases[] = {
+      {"control not registered",
+       {.unregistered = {"libTrovBtn.so"}},
+       testsupport::runtimeDir(),
+       {"Component 'TrovBtn.dll' or one of its dependencies not correctly registered",
+        "Error code 339 while initializing"}},
+      {"socket path too long",
+       {.environment = {{"XDG_RUNTIME_DIR", longRuntime}}},
+       longRuntime,
+       {"ECF: The command channel could not be opened; the hidden program ends."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(c.options);
+    ASSERT_TRUE(ended(program)) << program.log().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process().exitCode(), 0);
+    const QString log = program.log();
+    for (const QString& line : c.logged) EXPECT_TRUE(log.contains(line)) << log.toStdString();
+    EXPECT_FALSE(log.contains("ECF: Initialized: listening...")) << log.toStdString();
+    EXPECT_TRUE(lockIsFree(c.runtime));
+  }
+}
+
+// A termination signal ends a visible command-mode program that waits in a
+// box, whether the start-up's (box 339, before the main window exists) or a
+// command's error box, with a non-zero code and by its own hand (no crash,
+// no default action).
+TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
+  {
+    SCOPED_TRACE("box at start-up");
+    Program program(ProgramOptions{.switches = {"-ecf"}, .unregistered = {"libTrovBtn.so"},
+                     .awaitListening = false});
+    QProcess& p = program.process();
+    ASSERT_TRUE(p.waitForStarted(30000));
+    QDeadlineTimer deadline(60000);
+    while (!catchesTermination(p.processId()) && !deadline.hasExpired() &&
+           p.state() != QProcess::NotRunning)
+      QThread::msleep(20);
+    ASSERT_TRUE(catchesTermination(p.processId()));
+    p.terminate();
+    ASSERT_TRUE(ended(program)) << program.log().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0);
+  }
+  {
+    SCOPED_TRACE("a command's error box");
+    Program program(ProgramOptions{.switches = {"-ecf"}});
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."));
+    auto client = ecftest::connected();
+    EXPECT_EQ(ecftest::ask(*client, "[59](on)"), "<BOOL>1");
+    std::string error;
+    ASSERT_TRUE(client->SendText("[99]", &error));
+    // The failure is logged just before its box is shown.
+    QDeadlineTimer deadline(60000);
+    while (!program.log().contains("ECF: No datbase is loaded.") && !deadline.hasExpired())
+      QThread::msleep(20);
+    ASSERT_TRUE(program.log().contains("ECF: No datbase is loaded."));
+    program.process().terminate();
+    ASSERT_TRUE(ended(program)) << program.log().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process().exitCode(), 0) << program.log().right(1500).toStdString();
+    const QString log = program.log();
+    EXPECT_TRUE(log.contains("Termination signal received")) << log.toStdString();
+    // Released in order, as a close ends it.
+    EXPECT_TRUE(log.contains("Close application")) << log.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The main window's dialogs that write once they close, with the real
+// command server beside them in visible command mode: a client's OPENDB sent
+// while such a dialog is up waits until it has closed, so what the user
+// confirms lands in the archive the dialog was opened on, and the other
+// archive's row with the same id stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commandserver/ecf_program_harness.h"
+#include "commandserver/ecf_server_core.h"
+#include "commandserver/ecf_state.h"
+#include "database/state/database_globals.h"
+#include "editing/dlg_edit.h"
+#include "folders/dlg_new_folder.h"
+#include "folders/list_view.h"
+#include "folders/main_folders.h"
+#include "folders/view_keys.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
+#include "platform/winmsg/winmsg.h"
+#include "shell/dispatch/action_ids.h"
+#include "shell/dispatch/dispatcher.h"
+#include "shell/frm_main.h"
+#include "shell/main_startup.h"
+#include "shell/program_hooks.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents();
+    winmsg::ProcessMessages(5);
+  }
+  return true;
+}
+
+// Two archives the real program made, each with the folder \Inbox (id 1)
+// holding one document of the same id: "mine" in the one, "theirs" in the
+// other.
+struct Archives {
+  QString mine;
+  QString theirs;
+  std::string doc;
+};
+
+Archives makeArchives() {
+  const QString dir = testsupport::makeScratchDir("modalarchives");
+  const QString page = dir + "/page.png";
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  EXPECT_TRUE(image.save(page));
+  Archives made{dir + "/mine.dat", dir + "/theirs.dat", {}};
+  ecftest::Program program;
+  auto client = ecftest::connected();
+  for (const auto& [path, name] : {std::pair{made.mine, "mine"}, std::pair{made.theirs, "theirs"}}) {
+    EXPECT_EQ(ecftest::ask(*client, "[8](" + path.toStdString() + ")"), "<BOOL>1");
+    EXPECT_EQ(ecftest::ask(*client, "[11](\\Inbox)"), "<NUM>1");
+    const std::optional<long> id =
+        ecftest::number(ecftest::ask(*client, "[43](\\Inbox)(" + page.toStdString() + ")"));
+    EXPECT_TRUE(id.has_value());
+    const std::string doc = std::to_string(id.value_or(-1));
+    if (made.doc.empty()) made.doc = doc;
+    EXPECT_EQ(doc, made.doc);  // the same id in both
+    EXPECT_EQ(ecftest::ask(*client, "[25](" + doc + ")(" + name + ")"), "<BOOL>1");
+  }
+  std::string error;
+  EXPECT_TRUE(client->SendText("[7]", &error));
+  EXPECT_TRUE(program.process().waitForFinished(20000));
+  return made;
+}
+
+class ModalArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archives = makeArchives();
+    ASSERT_FALSE(archives.doc.empty());
+    g_bActivated = false;
+    g_bOccupied = false;
+    g_bEcfMode = true;
+    g_bEcfHidden = false;
+    shell::Hooks() = {};
+    shell::InstallProgramHooks();
+    window = std::make_unique<frmMain>();
+    startup = std::make_unique<shell::MainStartup>(*window);
+    startup->Create(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    startup->Activate();
+    ASSERT_EQ(replies({"[9](" + archives.mine.toStdString() + ")", "[11](\\Inbox)"}),
+              QStringList({"<BOOL>1", "<NUM>1"}));
+  }
+
+  void TearDown() override {
+    startup.reset();
+    window.reset();
+    shell::Hooks() = {};
+    g_bEcfMode = false;
+    g_bActivated = false;
+    g_bOccupied = false;
+  }
+
+  // The replies of a client that sends `commands` to this process's server.
+  QStringList replies(const std::vector<std::string>& commands) {
+    QStringList arguments{"--timeout", "30000"};
+    for (const std::string& c : commands) arguments << QString::fromStdString(c);
+    testsupport::TestChild client("ecfclient", arguments);
+    EXPECT_TRUE(pumpUntil([&] { return client.process().state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(client.waitFinished(1000));
+    return client.lines();
+  }
+
+  // Runs `action` of the main window; once its dialog `D` is up, a client
+  // sends OPENDB of the other archive and the server looks at the queued
+  // command a few times before `confirm` fills in the dialog and presses
+  // OK. Afterwards the client's command runs, and gets its reply.
+  template <typename D>
+  void confirmWhileAClientOpensTheOther(std::int16_t action, const std::function<void(D&)>& confirm) {
+    std::unique_ptr<testsupport::TestChild> opener;
+    bool confirmed = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || opener) return;
+      watch.stop();
+      opener = std::make_unique<testsupport::TestChild>(
+          "ecfclient",
+          QStringList{"--timeout", "60000", QString("[9](%1)").arg(archives.theirs)});
+      // The command has reached the server (or already ran) ...
+      EXPECT_TRUE(pumpUntil([&] {
+        return g_nEcfPendingCommands > 0 || g_sOpenDatabase == archives.theirs;
+      }));
+      // ... and the server had its turns at it.
+      int ticks = 0;
+      const QMetaObject::Connection counting = QObject::connect(
+          &ECF::Server().Timer(), &QTimer::timeout, [&ticks] { ++ticks; });
+      EXPECT_TRUE(pumpUntil([&] { return ticks >= 4 || g_sOpenDatabase == archives.theirs; }));
+      QObject::disconnect(counting);
+      EXPECT_EQ(g_sOpenDatabase, archives.mine) << "the archive changed under the dialog";
+      if (QPointer<D> alive = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        confirm(*alive);
+        if (alive) QTest::mouseClick(alive->OkButton(), Qt::LeftButton);
+      }
+      confirmed = true;
+    });
+    watch.start();
+    window->Dispatch().Action(action);
+    watch.stop();
+    ASSERT_TRUE(confirmed);
+    ASSERT_TRUE(opener);
+    ASSERT_TRUE(pumpUntil([&] { return opener->process().state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(opener->waitFinished(1000));
+    EXPECT_EQ(opener->lines(), QStringList{"<BOOL>1"});
+    EXPECT_EQ(g_sOpenDatabase, archives.theirs);
+  }
+
+  std::string inMine(const std::string& command) {
+    return replies({"[9](" + archives.mine.toStdString() + ")", command}).value(1).toStdString();
+  }
+  std::string inTheirs(const std::string& command) {
+    return replies({"[9](" + archives.theirs.toStdString() + ")", command}).value(1).toStdString();
+  }
+
+  Archives archives;
+  std::unique_ptr<frmMain> window;
+  std::unique_ptr<shell::MainStartup> startup;
+};
+
+TEST_F(ModalArchive, DocumentPropertiesLandInTheArchiveTheyWereOpenedOn) {
+  folders::MainFolders& f = window->Folders();
+  folders::ListView* list = f.lvFolders;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  list->setCurrentItem(list->topLevelItem(0));
+  list->topLevelItem(0)->setSelected(true);
+  list->setFocus();
+  f.m_bListHasFocus = true;
+  f.m_bTreeHasFocus = false;
+  confirmWhileAClientOpensTheOther<dlgEdit>(shell::kActionProperties, [](dlgEdit& dialog) {
+    dialog.ActiveCombo()->setEditText(QStringLiteral("renamed"));
+  });
+  EXPECT_EQ(inTheirs("[30](" + archives.doc + ")"), "<STR>theirs");
+  EXPECT_EQ(inMine("[30](" + archives.doc + ")"), "<STR>renamed");
+}
+
+TEST_F(ModalArchive, FolderPropertiesLandInTheArchiveTheyWereOpenedOn) {
+  folders::MainFolders& f = window->Folders();
+  QTreeWidgetItem* inbox = folders::GetNode(f.tvFolders, 1);
+  ASSERT_NE(inbox, nullptr);
+  f.tvFolders->setCurrentItem(inbox);
+  inbox->setSelected(true);
+  f.tvFolders->setFocus();
+  f.m_bTreeHasFocus = true;
+  f.m_bListHasFocus = false;
+  confirmWhileAClientOpensTheOther<dlgNewFolder>(shell::kActionProperties, [](dlgNewFolder& dialog) {
+    dialog.ActiveCombo()->setEditText(QStringLiteral("Renamed"));
+  });
+  EXPECT_EQ(inTheirs("[12](\\Inbox)"), "<NUM>1");
+  EXPECT_EQ(inTheirs("[12](\\Renamed)"), "<NUM>-1");
+  EXPECT_EQ(inMine("[12](\\Renamed)"), "<NUM>1");
+}
+
+TEST_F(ModalArchive, ANewFolderIsMadeInTheArchiveItWasAskedFor) {
+  confirmWhileAClientOpensTheOther<dlgNewFolder>(shell::kActionNewFolder, [](dlgNewFolder& dialog) {
+    dialog.ActiveCombo()->setEditText(QStringLiteral("Made"));
+  });
+  EXPECT_EQ(inTheirs("[12](\\Inbox\\Made)"), "<NUM>-1");
+  EXPECT_EQ(inTheirs("[12](\\Made)"), "<NUM>-1");
+  const std::optional<long> made = ecftest::number(inMine("[12](\\Inbox\\Made)"));
+  ASSERT_TRUE(made.has_value());
+  EXPECT_GT(*made, 1);
+}
+
+}  // namespace
