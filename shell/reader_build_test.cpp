@@ -85,6 +85,7 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "ECF::OpenInbox(",
       "ECF::MoveFolderToPath(",
       "ECF::MoveFolder(",
+      "ECF::MoveFolderRow(",
       "ECF::MoveDocument(",
       "ECF::SetField(",
       "ECF::ShowNewName(",
