@@ -205,6 +205,10 @@ TEST(EcfProgram, RefusesTheProgramsOwnWindowsAsTheClient) {
   ecfclient::EcfClient intruder;
   std::string error;
   ASSERT_TRUE(intruder.Connect(10000, &error)) << error;
+  // Answered only after the tick that granted the intruder has ended: a
+  // connect arriving while a grant is still being sent waits for the next
+  // text.
+  ASSERT_EQ(ask(intruder, "[60]"), "<NUM>1");
   auto client = connected();
   std::vector<winmsg::HWND> own{client->server()};
   for (const winmsg::WindowInfo& window : winmsg::EnumWindows())
@@ -217,7 +221,7 @@ TEST(EcfProgram, RefusesTheProgramsOwnWindowsAsTheClient) {
   }
   const QString trace = program.trace();
   EXPECT_EQ(trace.count("Connection refused: the client window is the server's own"), 2);
-  EXPECT_EQ(trace.count("]: Received: "), 6) << trace.toStdString();
+  EXPECT_EQ(trace.count("]: Received: "), 7) << trace.toStdString();
   EXPECT_FALSE(trace.contains("]: Received: <")) << trace.toStdString();
 }
 
