@@ -23,7 +23,9 @@ EcfResult builtin(std::int16_t id, const CommandArgs& args, CommandReply& reply)
 }  // namespace
 
 void InstallCaptureCommands() {
-  SetOperation(35, [](const CommandArgs&, CommandReply& reply) { return AnswerTrueOnSuccess(SelectScanner(), reply); });
+  SetOperation(35, [](const CommandArgs&, CommandReply& reply) {
+    return AnswerTrueOnSuccess(SelectScanner(), reply);
+  });
   SetOperation(36, [](const CommandArgs& args, CommandReply& reply) {
     SetScanFlags(args.Num16(0));
     return AnswerTrueOnSuccess(ECF_OK, reply);

@@ -65,9 +65,11 @@ TEST_F(EcfMoveDocument, AnswersWhetherTheRowsMoved) {
     QObject context;
     if (c.meanwhile == Meanwhile::DocumentDeleted)
       QTimer::singleShot(0, &context, [&doc] {
-        g_dbMain.execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1 OR ID = ?2"), {doc[0], doc[1]});
+        g_dbMain.execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1 OR ID = ?2"),
+                         {doc[0], doc[1]});
       });
-    if (c.meanwhile == Meanwhile::WindowClosed) QTimer::singleShot(0, &context, [this] { part.reset(); });
+    if (c.meanwhile == Meanwhile::WindowClosed)
+      QTimer::singleShot(0, &context, [this] { part.reset(); });
     const QString path = "\\To" + suffix + "\\Deeper";
     // A follow-up page names its whole document.
     EXPECT_EQ(ECF::MoveDocument(doc[1], [&path] { return path; }, [] { return false; }), c.result);

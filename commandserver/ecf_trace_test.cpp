@@ -79,7 +79,9 @@ TEST(EcfTrace, NeverWritesThroughALink) {
   EXPECT_FALSE(ECF::AppendTraceLine(dir + "/dangling.log", QStringLiteral("x")));
   EXPECT_FALSE(QFile::exists(dir + "/nowhere"));
   // A second name of another file is no trace file either.
-  ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(dir + "/hard.log").constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(victim).constData(),
+                   QFile::encodeName(dir + "/hard.log").constData()),
+            0);
   EXPECT_FALSE(ECF::AppendTraceLine(dir + "/hard.log", QStringLiteral("x")));
   EXPECT_EQ(readAll(victim), QByteArray("keep"));
   EXPECT_TRUE(ECF::AppendTraceLine(dir + "/plain.log", QStringLiteral("x")));
