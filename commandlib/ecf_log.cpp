@@ -21,12 +21,13 @@ void EcfLog::Write(std::string_view text) const {
   line += text;
   line += "\r\n";
   // The trace lies in a shared temporary folder: never through a link, never
-  // into a file another user planted there.
+  // into a file another user planted there or one with a second name.
   const int fd =
       ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      st.st_nlink == 1) {
     const ssize_t written = ::write(fd, line.data(), line.size());
     (void)written;  // a trace line that cannot be written is skipped
   }

@@ -1,5 +1,5 @@
 // The library's trace in the shared temporary folder: appended to a file of
-// its own, never through a link.
+// its own, never through a link or into a second name of another file.
 
 #include "commandlib/ecf_log.h"
 
@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include "testsupport/test_environment.h"
 
@@ -43,6 +45,13 @@ TEST(EcfLibraryLog, AppendsToItsOwnFileAndNeverFollowsALink) {
   }
   EXPECT_EQ(readAll(dir + "/victim"), QByteArray("keep"));
   EXPECT_FALSE(QFile::exists(dir + "/made-through-link"));
+  // Nor into a second name of another file.
+  ASSERT_EQ(::link(QFile::encodeName(dir + "/victim").constData(),
+                   QFile::encodeName(dir + "/hard.log").constData()),
+            0);
+  log.SetPath((dir + "/hard.log").toStdString());
+  log.Write("planted");
+  EXPECT_EQ(readAll(dir + "/victim"), QByteArray("keep"));
 }
 
 }  // namespace

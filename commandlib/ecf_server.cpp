@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace trovecfc {
 namespace {
 
@@ -54,6 +56,19 @@ winmsg::HWND CEcfServerDlg::handle() const { return m_window ? m_window->handle(
 
 bool CEcfServerDlg::ClientExists() const { return winmsg::IsWindow(m_hwndClient); }
 
+bool CEcfServerDlg::IsOwnWindow(winmsg::HWND window) const {
+  // Replies sent to the server window come back as commands, whose replies
+  // come back again, without end.
+  if (window == handle()) return true;
+  // A window of this layer on this thread is served while a reply waits.
+  if (winmsg::IsThreadWindow(window)) return false;
+  // Any other window of this program is served only by the event loop that
+  // a reply blocks: the reply would hang the program. A window whose
+  // maker cannot be told is not trusted either.
+  const long process = winmsg::GetWindowProcessId(window);
+  return process == static_cast<long>(::getpid()) || (process == 0 && winmsg::IsWindow(window));
+}
+
 winmsg::LRESULT CEcfServerDlg::WindowProc(winmsg::UINT msg, winmsg::WPARAM wParam,
                                           winmsg::LPARAM lParam) {
   if (msg != WM_ECF) return 0;
@@ -70,7 +85,12 @@ winmsg::LRESULT CEcfServerDlg::WindowProc(winmsg::UINT msg, winmsg::WPARAM wPara
       TextComplete();
       break;
     case MSG_CONNECT:
-      // Any window may connect; a new client replaces the previous one.
+      // Any other program's window may connect; a new client replaces the
+      // previous one.
+      if (IsOwnWindow(static_cast<winmsg::HWND>(wParam))) {
+        if (m_log) m_log->Write("Connection refused: the client window is the server's own");
+        break;
+      }
       m_hwndClient = static_cast<winmsg::HWND>(wParam);
       if (m_log) m_log->Write("Client connected");
       Notify(ECF_CB_CONNECT);

@@ -56,6 +56,9 @@ class CEcfServerDlg {
   int GrantRequest(bool allowTimeout);
 
   bool ClientExists() const;
+  // Whether `window` belongs to the server's program: its own window, or a
+  // window its event loop serves. Such a window is refused as a client.
+  bool IsOwnWindow(winmsg::HWND window) const;
   CEcfCommandQueue& queue() { return m_queue; }
   // The received texts, most recent `maxListed`, cut to `maxListedBytes`,
   // sorted: a view for inspection only.

@@ -118,6 +118,23 @@ TEST_F(Server, SecondClientAndVanishedClient) {
   EXPECT_EQ(server.GrantRequest(false), 0);
 }
 
+// The server's own window is no client: replies sent to it would come back
+// as commands, and their replies again, without end. The client before
+// stays and gets the replies; nothing is queued.
+TEST_F(Server, RefusesItsOwnWindowAsTheClient) {
+  EcfClient client;
+  connect(client);
+  g_reasons.clear();
+  ASSERT_TRUE(client.SendOpcode(trovecfc::MSG_CONNECT, server.handle(), nullptr));
+  EXPECT_TRUE(g_reasons.empty());
+  EXPECT_TRUE(server.IsOwnWindow(server.handle()));
+  EXPECT_FALSE(server.IsOwnWindow(client.window()));
+  EXPECT_EQ(server.SendReply("<NUM>1"), 1);
+  EXPECT_EQ(client.WaitReply(0, nullptr), "<NUM>1");
+  EXPECT_TRUE(server.queue().IsEmpty());
+  EXPECT_TRUE(server.ListedCommands().empty());
+}
+
 class SmallServer : public Server {
  protected:
   SmallServer() : Server(trovecfc::EcfServerSettings{15000, 15, 16, 3, 8}) {}

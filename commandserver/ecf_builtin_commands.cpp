@@ -17,30 +17,9 @@
 namespace ECF {
 namespace {
 
-void refreshDatabaseLoaded() {
-  if (const auto& refresh = CurrentHost().RefreshDatabaseLoaded) refresh();
-}
-
 bool isRegularFile(const QString& file) {
   struct stat st{};
   return !file.isEmpty() && ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool anythingAt(const QString& file) {
-  struct stat st{};
-  return ::lstat(QFile::encodeName(file).constData(), &st) == 0;
-}
-
-EcfResult openWith(const std::function<bool(const QString&)>& operation, const QString& file) {
-  if (!operation) return ECF_ERR_UNKNOWNCMD;
-  EcfResult result = ECF_ERR_INVALIDFILE;
-  try {
-    result = operation(file) ? ECF_OK : ECF_ERR_BUSY;
-  } catch (...) {
-    result = ECF_ERR_INVALIDFILE;
-  }
-  refreshDatabaseLoaded();
-  return result;
 }
 
 EcfResult printCommand(const CommandArgs& args, CommandReply& reply) {
@@ -102,20 +81,28 @@ EcfResult mergeCommand(const CommandArgs& args, CommandReply& reply) {
 
 }  // namespace
 
-EcfResult OpenDatabase(const QString& file) {
-  if (!isRegularFile(file)) {
-    refreshDatabaseLoaded();
-    return ECF_ERR_INVALIDFILE;
-  }
-  return openWith(CurrentHost().SetDB, file);
+void RefreshDatabaseLoaded() {
+  if (const auto& refresh = CurrentHost().RefreshDatabaseLoaded) refresh();
 }
 
-EcfResult NewDatabase(const QString& file) {
-  if (file.isEmpty() || anythingAt(file)) {
-    refreshDatabaseLoaded();
+EcfResult SwitchDatabase(const std::function<bool(const QString&)>& operation, const QString& file) {
+  if (!operation) return ECF_ERR_UNKNOWNCMD;
+  EcfResult result = ECF_ERR_INVALIDFILE;
+  try {
+    result = operation(file) ? ECF_OK : ECF_ERR_BUSY;
+  } catch (...) {
+    result = ECF_ERR_INVALIDFILE;
+  }
+  RefreshDatabaseLoaded();
+  return result;
+}
+
+EcfResult OpenDatabase(const QString& file) {
+  if (!isRegularFile(file)) {
+    RefreshDatabaseLoaded();
     return ECF_ERR_INVALIDFILE;
   }
-  return openWith(CurrentHost().SetNewDB, file);
+  return SwitchDatabase(CurrentHost().SetDB, file);
 }
 
 EcfResult SetLayout(std::int16_t flags) {
@@ -181,11 +168,9 @@ EcfResult RunBuiltinCommand(const CommandSpec& spec, const CommandArgs& args, Co
       reply.Bool(true);
       return ECF_OK;
 
-    // Database commands.
-    case 8:
+    // Database commands (NEWDB is installed by the main program).
     case 9: {
-      const QString file = args.Text(0);
-      const EcfResult result = spec.id == 8 ? NewDatabase(file) : OpenDatabase(file);
+      const EcfResult result = OpenDatabase(args.Text(0));
       if (result == ECF_OK) reply.Bool(true);
       return result;
     }

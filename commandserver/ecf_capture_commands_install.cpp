@@ -16,11 +16,6 @@
 namespace ECF {
 namespace {
 
-EcfResult answered(EcfResult result, CommandReply& reply) {
-  if (result == ECF_OK) reply.Bool(true);
-  return result;
-}
-
 EcfResult builtin(std::int16_t id, const CommandArgs& args, CommandReply& reply) {
   return RunBuiltinCommand(*FindCommand(id, CommandGroup::Database), args, reply);
 }
@@ -28,19 +23,21 @@ EcfResult builtin(std::int16_t id, const CommandArgs& args, CommandReply& reply)
 }  // namespace
 
 void InstallCaptureCommands() {
-  SetOperation(35, [](const CommandArgs&, CommandReply& reply) { return answered(SelectScanner(), reply); });
+  SetOperation(35, [](const CommandArgs&, CommandReply& reply) {
+    return AnswerTrueOnSuccess(SelectScanner(), reply);
+  });
   SetOperation(36, [](const CommandArgs& args, CommandReply& reply) {
     SetScanFlags(args.Num16(0));
-    return answered(ECF_OK, reply);
+    return AnswerTrueOnSuccess(ECF_OK, reply);
   });
   SetOperation(38, [](const CommandArgs& args, CommandReply& reply) {
-    return answered(SetScanBits(args.Num16(0)), reply);
+    return AnswerTrueOnSuccess(SetScanBits(args.Num16(0)), reply);
   });
   SetOperation(39, [](const CommandArgs& args, CommandReply& reply) {
-    return answered(SetScanResolution(args.Num16(0)), reply);
+    return AnswerTrueOnSuccess(SetScanResolution(args.Num16(0)), reply);
   });
   SetOperation(40, [](const CommandArgs& args, CommandReply& reply) {
-    return answered(SetPaperFormat(args.Num16(0)), reply);
+    return AnswerTrueOnSuccess(SetPaperFormat(args.Num16(0)), reply);
   });
   const auto scan = [](bool withInfo) {
     return [withInfo](const CommandArgs& args, CommandReply& reply) {
@@ -83,9 +80,9 @@ void InstallCaptureCommands() {
     const bool subtrees = (flags & 0x40) != 0;
     if (flags & 0x01) {
       QList<std::int32_t> one{0, args.Num32(1)};
-      return answered(ApplyOcr(one, unprocessed, subtrees), reply);
+      return AnswerTrueOnSuccess(ApplyOcr(one, unprocessed, subtrees), reply);
     }
-    return answered(ApplyOcr(g_alEcfOcrList, unprocessed, subtrees), reply);
+    return AnswerTrueOnSuccess(ApplyOcr(g_alEcfOcrList, unprocessed, subtrees), reply);
   });
   SetOperation(63, [](const CommandArgs& args, CommandReply& reply) {
     const EcfResult result = AcquireText(args.Num32(0));

@@ -7,16 +7,12 @@
 #include "commandserver/ecf_export.h"
 #include "commandserver/ecf_print_export.h"
 #include "commandserver/ecf_capture_commands_install.h"
+#include "commandserver/ecf_new_database.h"
 #include "commandserver/ecf_state.h"
 #include "reader/reader_edition.h"
 
 namespace ECF {
 namespace {
-
-EcfResult answered(EcfResult result, CommandReply& reply) {
-  if (result == ECF_OK) reply.Bool(true);
-  return result;
-}
 
 EcfResult builtin(std::int16_t id, const CommandArgs& args, CommandReply& reply) {
   return RunBuiltinCommand(*FindCommand(id, CommandGroup::Database), args, reply);
@@ -27,18 +23,21 @@ EcfResult builtin(std::int16_t id, const CommandArgs& args, CommandReply& reply)
 void InstallCaptureAndOutputCommands() {
   SetOperation(24, [](const CommandArgs& args, CommandReply& reply) {
     const std::int16_t mode = args.Num16(0);
-    if (mode == 1) return answered(PrintDocuments({0, args.Num32(1)}), reply);
-    if (mode == 2) return answered(PrintDocuments(g_alEcfPrintList), reply);
+    if (mode == 1) return AnswerTrueOnSuccess(PrintDocuments({0, args.Num32(1)}), reply);
+    if (mode == 2) return AnswerTrueOnSuccess(PrintDocuments(g_alEcfPrintList), reply);
     return builtin(24, args, reply);
   });
   SetOperation(65, [](const CommandArgs& args, CommandReply& reply) {
     const std::int32_t id = args.Num32(0);
     QString file = args.Text(1);
-    return answered(ExportDocument(id, file), reply);
+    return AnswerTrueOnSuccess(ExportDocument(id, file), reply);
   });
-  // The reader has no scanning, import or recognition: their handlers stay
-  // out of its program with the commands.
-  if constexpr (!ReaderEdition) InstallCaptureCommands();
+  // The reader creates no database and has no scanning, import or
+  // recognition: their handlers stay out of its program with the commands.
+  if constexpr (!ReaderEdition) {
+    InstallNewDatabaseCommand();
+    InstallCaptureCommands();
+  }
 }
 
 }  // namespace ECF

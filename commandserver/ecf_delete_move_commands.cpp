@@ -211,19 +211,31 @@ EcfResult MoveDocument(std::int32_t id, const std::function<QString()>& path,
   const bool bReload = reload();
   const folders::OpenedPath opened = folders::OpenVirtualPathRows(g_dbMain, target_path, pump);
   const std::int32_t target = opened.id;
+  if (f && bReload) f->FoldersLoad(target, 0, true, false);
+  if (f) {
+    // The deepest folder of the path the tree holds has its children read
+    // again, so that the folders just made appear.
+    std::int32_t known = 0;
+    for (std::int32_t found : opened.found)
+      if (folders::GetNode(f->tvFolders, found)) known = found;
+    f->AddNode(known, f->tvFolders, false, true);
+  }
+  // Already there: nothing to move, if the document is still there at all.
+  if (target == old) return ReadDocumentRow(id) ? ECF_OK : ECF_ERR_DOCUMENT;
+  // The rows move even when the window went meanwhile; the answer says
+  // whether they did. The document may have gone while events were
+  // handled above.
+  switch (editing::MoveItemRowsTo(g_dbMain, id, target).outcome) {
+    case editing::MoveOutcome::Moved:
+    case editing::MoveOutcome::AlreadyThere:
+      break;
+    case editing::MoveOutcome::Refused:
+    case editing::MoveOutcome::Gone:
+      return ECF_ERR_DOCUMENT;
+  }
   if (!f) return ECF_OK;
-  if (bReload) f->FoldersLoad(target, 0, true, false);
-  if (!f) return ECF_OK;
-  // The deepest folder of the path the tree holds has its children read
-  // again, so that the folders just made appear.
-  std::int32_t known = 0;
-  for (std::int32_t found : opened.found)
-    if (folders::GetNode(f->tvFolders, found)) known = found;
-  f->AddNode(known, f->tvFolders, false, true);
-  if (!f || target == old) return ECF_OK;
-  editing::MoveItemRowsTo(g_dbMain, id, target);
   if (old == f->GetParent()) RemoveListItem(f->lvFolders, ListItemById(f->lvFolders, id));
-  if (f->GetParent() == target) f->FoldersLoad(target, id, true, false);
+  if (f && f->GetParent() == target) f->FoldersLoad(target, id, true, false);
   return ECF_OK;
 }
 

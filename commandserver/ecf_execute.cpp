@@ -65,6 +65,11 @@ void CommandReply::Str(const QString& text) {
 }
 void CommandReply::Err(std::int16_t code) { send(trovecfc::ECF_REPLY_ERR, com::MakeI2(code)); }
 
+EcfResult AnswerTrueOnSuccess(EcfResult result, CommandReply& reply) {
+  if (result == ECF_OK) reply.Bool(true);
+  return result;
+}
+
 void SetOperation(std::int16_t id, Operation operation) { operations()[id] = std::move(operation); }
 
 ExecuteOutcome ExecuteCommand() {

@@ -40,6 +40,10 @@ class CommandReply {
   bool sent_ = false;
 };
 
+// The usual success reply: a result of 0 is answered "<BOOL>1"; any other
+// result is returned for the server to answer.
+EcfResult AnswerTrueOnSuccess(EcfResult result, CommandReply& reply);
+
 // An operation of a command; it sends its own success reply.
 using Operation = std::function<EcfResult(const CommandArgs&, CommandReply&)>;
 

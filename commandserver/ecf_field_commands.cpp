@@ -1,13 +1,7 @@
 #include "commandserver/ecf_field_commands.h"
 
-#include <QTreeWidget>
-
-#include "commandserver/ecf_filing_window.h"
+#include "commandserver/ecf_field_rows.h"
 #include "database/state/database_globals.h"
-#include "folders/item_keys.h"
-#include "folders/list_view.h"
-#include "folders/main_folders.h"
-#include "folders/view_keys.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -15,28 +9,16 @@
 
 namespace ECF {
 
-namespace {
-
-EcfResult failed(const dao::DaoError& e) {
+EcfResult FieldFailure(const dao::DaoError& e) {
   User::WriteLog(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'),
                  true, LOG_NOTICE);
   return ECF_ERR_UNDEFINED;
 }
 
-// The first n characters, never half of a surrogate pair.
-QString leftCharacters(const QString& text, int n) {
-  qsizetype units = 0;
-  for (int chars = 0; chars < n && units < text.size(); ++chars)
-    units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
-  return text.left(units);
-}
-
-dao::Recordset openColumn(FieldColumn column, std::int32_t id) {
+dao::Recordset OpenFieldRow(FieldColumn column, std::int32_t id) {
   return g_dbMain.openRecordset(
       QStringLiteral("SELECT ID, %1 FROM Folders WHERE ID = ?1").arg(ColumnName(column)), {id});
 }
-
-}  // namespace
 
 QString ColumnName(FieldColumn column) {
   switch (column) {
@@ -59,48 +41,17 @@ std::optional<FieldColumn> WordColumn(int n) {
   return FieldColumn(int(FieldColumn::Word1) + n - 1);
 }
 
-EcfResult SetField(FieldColumn column, std::int32_t id, QString& text, std::optional<int> maxLength) {
-  if (g_sOpenDatabase.isEmpty() || !g_dbMain.isOpen()) return ECF_ERR_NODATABASE;
-  try {
-    dao::Recordset rs = openColumn(column, id);
-    if (rs.eof()) return ECF_ERR_DOCUMENT;
-    if (maxLength) text = leftCharacters(text, *maxLength);
-    rs.edit();
-    rs.setValue(ColumnName(column), text);
-    rs.update();
-    return ECF_OK;
-  } catch (const dao::DaoError& e) {
-    return failed(e);
-  }
-}
-
 EcfResult GetField(FieldColumn column, QString& text, std::int32_t id) {
   if (g_sOpenDatabase.isEmpty() || !g_dbMain.isOpen()) return ECF_ERR_NODATABASE;
   try {
-    dao::Recordset rs = openColumn(column, id);
+    dao::Recordset rs = OpenFieldRow(column, id);
     if (rs.eof()) return ECF_ERR_DOCUMENT;
     const QVariant v = rs.value(ColumnName(column));
     text = v.isNull() ? QString() : v.toString();
     return ECF_OK;
   } catch (const dao::DaoError& e) {
-    return failed(e);
+    return FieldFailure(e);
   }
-}
-
-void ShowNewName(std::int32_t id, const QString& name) {
-  folders::MainFolders* f = Filing().folders;
-  if (!f) return;
-  if (folders::ListRow* item = folders::GetListItem(folders::KeysOf(f->lvFolders), id)) {
-    SetListItemText(item, 0, name);
-    return;
-  }
-  if (QTreeWidgetItem* node = folders::GetNode(f->tvFolders, id)) node->setText(0, name);
-}
-
-void ShowNewDate(std::int32_t id, const QString& date) {
-  folders::MainFolders* f = Filing().folders;
-  if (!f) return;
-  SetListItemDate(folders::GetListItem(folders::KeysOf(f->lvFolders), id), date);
 }
 
 }  // namespace ECF

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "commandserver/ecf_field_commands.h"
+#include "commandserver/ecf_field_writes.h"
 #include "commandserver/ecf_filing_window.h"
 #include "database/dao_session.h"
 #include "database/state/database_globals.h"

@@ -22,8 +22,10 @@
 #include <string>
 
 #include "commandlib/client/ecf_client.h"
+#include "commandlib/ecf_protocol.h"
 #include "commandserver/ecf_program_harness.h"
 #include "platform/ocr/text_pages.h"
+#include "platform/winmsg/winmsg.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -191,6 +193,36 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   ASSERT_TRUE(second->granted());
   EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
   EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+// A client may name any window as its own, the program's included. The
+// server window would take each reply as a new command and answer that
+// too, without end; the program's other window is served only by the
+// event loop a reply blocks. Both are refused: the client connected
+// before keeps its replies, and no reply ever comes in as a command.
+TEST(EcfProgram, RefusesTheProgramsOwnWindowsAsTheClient) {
+  Program program;
+  ecfclient::EcfClient intruder;
+  std::string error;
+  ASSERT_TRUE(intruder.Connect(10000, &error)) << error;
+  // Answered only after the tick that granted the intruder has ended: a
+  // connect arriving while a grant is still being sent waits for the next
+  // text.
+  ASSERT_EQ(ask(intruder, "[60]"), "<NUM>1");
+  auto client = connected();
+  std::vector<winmsg::HWND> own{client->server()};
+  for (const winmsg::WindowInfo& window : winmsg::EnumWindows())
+    if (window.title.rfind("Sortavo ", 0) == 0) own.push_back(window.handle);
+  ASSERT_EQ(own.size(), 2u);
+  for (const winmsg::HWND window : own) {
+    SCOPED_TRACE(window);
+    ASSERT_TRUE(intruder.SendOpcode(trovecfc::MSG_CONNECT, window, &error)) << error;
+    expectReplies(*client, {{"[60]", "<NUM>1"}, {"[75]", "<STR>"}, {"[60]", "<NUM>1"}});
+  }
+  const QString trace = program.trace();
+  EXPECT_EQ(trace.count("Connection refused: the client window is the server's own"), 2);
+  EXPECT_EQ(trace.count("]: Received: "), 7) << trace.toStdString();
+  EXPECT_FALSE(trace.contains("]: Received: <")) << trace.toStdString();
 }
 
 TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {

@@ -3,11 +3,10 @@
 #include <QFile>
 #include <memory>
 
-#include <unistd.h>
-
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_core.h"
 #include "commandserver/ecf_state.h"
+#include "commandserver/ecf_trace.h"
 #include "foundations/file_operations.h"
 #include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
@@ -55,7 +54,7 @@ std::int32_t ServerNotification(std::int32_t reason) {
 bool StartServer() {
   bool listening = false;
   const QByteArray log = QFile::encodeName(LogFilePath());
-  ::unlink(log.constData());
+  const bool traced = StartTraceFile(LogFilePath());
   if (!channel()) channel() = std::make_unique<LoadedLibrary>(QStringLiteral("trovecfc.dll"));
   LoadedLibrary& library = *channel();
   if (library.isLoaded()) {
@@ -66,7 +65,8 @@ bool StartServer() {
     f.arg = library.function<trovecfc::PFN_ECFGetCommandArg>("ECFGetCommandArg");
     f.reply = library.function<trovecfc::PFN_ECFReply>("ECFReply");
     f.disconnect = library.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
-    if (auto setLogFile = library.function<SetLogFileFn>("ECFSetLogFile"))
+    // With the trace off the channel gets no file either.
+    if (auto setLogFile = library.function<SetLogFileFn>("ECFSetLogFile"); setLogFile && traced)
       setLogFile(log.constData());
     Server();  // the timer exists before the first callback
     if (auto listen = library.function<ListenFn>("ECFListen"))

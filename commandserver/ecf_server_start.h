@@ -16,11 +16,12 @@ namespace ECF {
 // The channel's trace file: "ecf.log" in the temporary folder.
 QString LogFilePath();
 
-// Deletes the old trace file, hands its path to the channel and listens
-// with ServerNotification; then clears the state of command mode (search
-// description, scanner settings, error boxes off, the id lists). Every
-// failure is passed over. True when the channel listens. Without the
-// library a red line says so.
+// Begins the trace file afresh (StartTraceFile: another user's file under
+// its name is left alone and the trace is off), hands its path to the
+// channel while the trace is on and listens with ServerNotification; then
+// clears the state of command mode (search description, scanner settings,
+// error boxes off, the id lists). Every failure is passed over. True when
+// the channel listens. Without the library a red line says so.
 bool StartServer();
 
 // The routine the channel calls for each event from a client. It only

@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_state.h"
+#include "commandserver/ecf_trace.h"
 #include "foundations/registry.h"
+#include "foundations/test_log.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -35,6 +40,44 @@ TEST(EcfStartServer, ListensWithAFreshTraceFile) {
   EXPECT_EQ(readAll(victim), QByteArray("keep me"));
   EXPECT_FALSE(QFileInfo(ECF::LogFilePath()).isSymLink());
   EXPECT_TRUE(ECF::LogFilePath().startsWith(testsupport::tempDir()));
+}
+
+// Another user's trace file in the shared temporary folder is theirs: a
+// start run by root, which may remove anyone's file there, leaves it whole
+// and says that the trace is off; the channel gets no trace file either.
+// The scanner settings' reset says so in the log.
+TEST(EcfStartServer, LeavesAnotherUsersTraceFileAndLogsTheResets) {
+  const QString savedLog = g_sLogFile;
+  const QString trace = ECF::LogFilePath();
+  const QByteArray native = QFile::encodeName(trace);
+  const bool root = ::geteuid() == 0;
+  QFile::remove(trace);
+  if (root) {
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("their lines");
+    f.close();
+    ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+  }
+  {
+    TestLog log;
+    EXPECT_TRUE(ECF::StartServer());
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains("ECF: Reset scanner flags\r\n")) << text.toStdString();
+    if (root) {
+      EXPECT_TRUE(text.contains("belongs to another user: the trace is off.")) << text.toStdString();
+      EXPECT_EQ(readAll(trace), QByteArray("their lines"));
+      struct stat st{};
+      ASSERT_EQ(::lstat(native.constData(), &st), 0);
+      EXPECT_EQ(st.st_uid, 65534u);
+      // A client's text now would be traced nowhere.
+      User::EcfTrace(QStringLiteral("ECF_CMD_%s"), {QStringLiteral("QUIT")});
+      EXPECT_EQ(readAll(trace), QByteArray("their lines"));
+    }
+  }
+  QFile::remove(trace);
+  EXPECT_TRUE(ECF::StartServer());  // the trace back on for the other tests
+  g_sLogFile = savedLog;
 }
 
 // The scan settings start from the stored scanner values in the main

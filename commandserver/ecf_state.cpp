@@ -1,5 +1,6 @@
 #include "commandserver/ecf_state.h"
 
+#include "foundations/log_writer.h"
 #include "foundations/registry.h"
 
 bool g_bEcfBusy = false;
@@ -47,6 +48,7 @@ void ClearSearchDescription() {
 }
 
 void ResetScannerFlags(bool readStored) {
+  User::WriteLog(QStringLiteral("ECF: Reset scanner flags"), true, LOG_NOTICE);
   const QString key = QString::fromLatin1(Registry::kSettingsKey);
   auto dword = [&](const char* name, std::int32_t fallback) {
     return readStored ? Registry::GetDWORDDefault(HKEY_CURRENT_USER, key,

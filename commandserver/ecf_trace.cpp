@@ -3,14 +3,26 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "commandserver/ecf_server_start.h"
+#include "foundations/log_writer.h"
 #include "foundations/program_state/program_globals.h"
 
 namespace ECF {
+namespace {
+
+bool& traceOff() {
+  static bool off = false;
+  return off;
+}
+
+}  // namespace
 
 QString FormatEcfTrace(const QString& format, const QStringList& arguments) {
   QString text = format;
@@ -39,18 +51,48 @@ bool AppendTraceLine(const QString& path, const QString& text) {
   if (fd < 0) return false;
   // A file someone else planted in the shared folder is not ours to extend.
   struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_nlink == 1;
   if (ok) ok = ::write(fd, line.constData(), size_t(line.size())) == line.size();
   ::close(fd);
   return ok;
 }
+
+bool StartTraceFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st{};
+  // The old trace of this user goes; whatever another user keeps under the
+  // name stays theirs (root included: /tmp holds every user's files).
+  if (::lstat(name.constData(), &st) == 0 && st.st_uid == ::geteuid() && !S_ISDIR(st.st_mode))
+    ::unlink(name.constData());
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    traceOff() = false;
+    return true;
+  }
+  const int error = errno;
+  traceOff() = true;
+  if (::lstat(name.constData(), &st) == 0 && st.st_uid != ::geteuid()) {
+    User::WriteLog(QStringLiteral("ECF: The trace file [%1] belongs to another user: the trace is off.")
+                       .arg(path),
+                   true, LOG_ERROR);
+  } else {
+    User::WriteLog(QStringLiteral("ECF: The trace file [%1] cannot be created (%2): the trace is off.")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                   true, LOG_ERROR);
+  }
+  return false;
+}
+
+bool TraceOff() { return traceOff(); }
 
 }  // namespace ECF
 
 namespace User {
 
 void EcfTrace(const QString& format, const QStringList& arguments) {
-  if (g_sLogFile.isEmpty()) return;
+  if (g_sLogFile.isEmpty() || ECF::TraceOff()) return;
   ECF::AppendTraceLine(ECF::LogFilePath(), ECF::FormatEcfTrace(format, arguments));
 }
 

@@ -14,9 +14,20 @@ namespace ECF {
 QString FormatEcfTrace(const QString& format, const QStringList& arguments);
 
 // Appends one line to `path`: never through a symbolic link and never into
-// a file of another user; made with mode 0600. False when nothing was
-// written.
+// a file of another user or one with a second name; made with mode 0600.
+// False when nothing was written.
 bool AppendTraceLine(const QString& path, const QString& text);
+
+// Begins the trace file afresh at `path`, as private temporary files are
+// made: what this user left under the name goes (a link is removed, never
+// followed), then the file is created new (O_EXCL, O_NOFOLLOW, mode 0600).
+// When the name is held by another user's file, or the file cannot be
+// made, a red line says the trace is off and False is returned; the trace
+// then stays off for the run (User::EcfTrace writes nothing).
+bool StartTraceFile(const QString& path);
+
+// Whether StartTraceFile switched the trace off.
+bool TraceOff();
 
 }  // namespace ECF
 

@@ -76,6 +76,25 @@ TEST(ReaderBuild, LeftOutRoutinesExistOnlyInTheMainProgram) {
       "ECF::ImportFile(",
       "ECF::ApplyOcr(",
       "ECF::AcquireText(",
+      // and the other commands the reader removes: NEWDB, OPENINBOX,
+      // MOVEFOLDER, MOVEDOC, the SET commands, DELETEDOC, DELETEFOLDER,
+      // MERGE and SPLIT
+      "ECF::InstallNewDatabaseCommand()",
+      "ECF::NewDatabase(",
+      "ECF::InstallFilingChanges()",
+      "ECF::OpenInbox(",
+      "ECF::MoveFolderToPath(",
+      "ECF::MoveFolder(",
+      "ECF::MoveFolderRow(",
+      "ECF::MoveDocument(",
+      "ECF::SetField(",
+      "ECF::ShowNewName(",
+      "ECF::ShowNewDate(",
+      "ECF::DeleteDocument(",
+      "ECF::DeleteFolder(",
+      "ECF::AddToMergeList(",
+      "ECF::MergeDocuments(",
+      "ECF::SplitDocument(",
   };
   for (const char* name : leftOut) {
     SCOPED_TRACE(name);

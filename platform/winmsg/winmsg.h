@@ -100,6 +100,14 @@ bool SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UIN
 // Whether a window with this handle exists now.
 bool IsWindow(HWND window);
 
+// The id of the process that made the window; 0 when there is no such
+// window or its process cannot be told now (GetLastError tells why).
+long GetWindowProcessId(HWND window);
+// Whether the calling thread made the window through this copy of the
+// layer (a library linking its own copy keeps its own windows apart from
+// its host's), so that its messages are delivered while this thread waits.
+bool IsThreadWindow(HWND window);
+
 struct WindowInfo {
   HWND handle;
   std::string title;

@@ -1,0 +1,21 @@
+#pragma once
+// What the field commands' reads and writes share: the row with its column,
+// and the answer to a database error.
+
+#include <cstdint>
+
+#include "commandserver/ecf_field_commands.h"
+
+namespace dao {
+class DaoError;
+class Recordset;
+}  // namespace dao
+
+namespace ECF {
+
+// The row id with its column. Throws dao::DaoError.
+dao::Recordset OpenFieldRow(FieldColumn column, std::int32_t id);
+// A database error of a field command: logged in blue, answered 31.
+EcfResult FieldFailure(const dao::DaoError& e);
+
+}  // namespace ECF

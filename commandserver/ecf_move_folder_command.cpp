@@ -1,0 +1,25 @@
+#include "commandserver/ecf_move_folder_command.h"
+
+#include <QCoreApplication>
+
+#include "commandserver/ecf_filing_window.h"
+#include "database/state/database_globals.h"
+#include "folders/ecf_move_folder_tree.h"
+#include "folders/folder_paths.h"
+#include "folders/main_folders.h"
+
+namespace ECF {
+
+namespace {
+void pump() { QCoreApplication::processEvents(); }
+}  // namespace
+
+EcfResult MoveFolderToPath(std::int32_t id, const QString& path, bool reload) {
+  QPointer<folders::MainFolders> f = Filing().folders;
+  if (!f) return ECF_ERR_FOLDER;
+  const std::int32_t target = folders::OpenVirtualPathRows(g_dbMain, path, pump).id;
+  if (!f) return ECF_ERR_FOLDER;
+  return EcfResult(ECF::MoveFolder(*f, id, target, reload));
+}
+
+}  // namespace ECF
