@@ -1,5 +1,7 @@
 #include "capture/frm_ocr.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -232,23 +234,40 @@ void frmOcr::SetState(bool bScanSession, bool bMultiSelection, bool bSelection, 
     cbCancel->hide();
     cbHelp->move(176, 200);
     setFixedHeight(py(3855));
-    cmbTemplates->setGeometry(80, 128, 233, cmbTemplates->height());
+    placeTemplateList(lblTemplate[0], 80, 128, 313);
     cmbTemplates->setEnabled(true);
   } else {
-    cmbTemplates->setGeometry(88, 96, 225, cmbTemplates->height());
     if (!options_.manualCaption.isEmpty()) Frame[1]->setTitle(options_.manualCaption);
     Frame[0]->hide();
     Frame[1]->show();
-    cbOk->move(36, 288);
-    cbCancel->move(132, 288);
+    // The paragraph above the templates may need more lines at the
+    // desktop's font than designed: what lies below it moves down with it.
+    const int need = Label1_0->heightForWidth(Label1_0->width());
+    const int grow = std::max(0, Label1_0->y() + need + 2 - design(120, 960, 0, 0).y());
+    Label1_0->resize(Label1_0->width(), std::max(py(615), need));
+    FrameSub[0]->move(FrameSub[0]->x(), design(120, 960, 0, 0).y() + grow);
+    FrameSub[1]->move(FrameSub[1]->x(), design(120, 1920, 0, 0).y() + grow);
+    Frame[1]->resize(Frame[1]->width(), py(3975) + grow);
+    cbOk->move(36, 288 + grow);
+    cbCancel->move(132, 288 + grow);
     cbCancel->show();
-    cbHelp->move(228, 288);
-    setFixedHeight(py(5175));
+    cbHelp->move(228, 288 + grow);
+    setFixedHeight(py(5175) + grow);
+    placeTemplateList(lblTemplate[1], 88, 96 + grow, 313);
   }
   cmbTemplates->raise();
   m_bOk = false;
   SetTemplateMode();
   SetPredefinedEntry(bAllowPredefined);
+}
+
+void frmOcr::placeTemplateList(QLabel* label, int x, int y, int right) {
+  // The list starts where its label's text ends at the least: laid over the
+  // label it would hide the end of "Template:".
+  const int labelEnd = label->mapTo(this, QPoint(0, 0)).x() +
+                       label->fontMetrics().horizontalAdvance(label->text()) + px(60);
+  const int left = std::max(x, labelEnd);
+  cmbTemplates->setGeometry(left, y, std::max(right - left, px(1500)), cmbTemplates->height());
 }
 
 capture::OcrOptions frmOcr::readOptions() const {

@@ -101,6 +101,9 @@ class frmOcr : public QDialog {
   void showOptions();
   capture::OcrOptions readOptions() const;
   void showTemplates();
+  // Lays the template list out beside `label`, at (x, y) in the dialog or
+  // further right where the label's text needs it, up to `right`.
+  void placeTemplateList(QLabel* label, int x, int y, int right);
   void exportFollows();
 
   capture::OcrOptions options_;

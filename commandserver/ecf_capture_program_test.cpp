@@ -446,6 +446,8 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   ASSERT_TRUE(script.startsWith("dir=/tmp/Example "));
   const QString dir = testsupport::makeScratchDir("readme") + "/Example";
   script.replace("dir=/tmp/Example ", "dir=" + dir + " ");
+  // The id the script read, to hold the search's answer against.
+  script += QStringLiteral("echo \"id=$id\"\n");
 
   QProcess shell;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -456,15 +458,21 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   const QString err = QString::fromUtf8(shell.readAllStandardError());
   EXPECT_EQ(shell.exitCode(), 0) << err.toStdString();
   const QStringList replies = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(replies.size(), 14) << replies.join(" ").toStdString();
+  ASSERT_EQ(replies.size(), 17) << replies.join(" ").toStdString();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
   EXPECT_EQ(replies[5], "<NUM>1");
   for (int i = 6; i < 9; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
-  EXPECT_TRUE(replies[9].startsWith("<STR>") || replies[9] == "<ERR>14") << replies[9].toStdString();
-  EXPECT_EQ(replies[10], "<BOOL>1");
-  EXPECT_TRUE(replies[11] == "<BOOL>1" || replies[11] == "<BOOL>0") << replies[11].toStdString();
+  // The search for the word finds the page and shows it.
+  ASSERT_TRUE(replies[16].startsWith("id=")) << replies[16].toStdString();
+  const QString id = replies[16].mid(3);
+  EXPECT_GT(id.toInt(), 0);
+  EXPECT_EQ(replies[9], "<BOOL>1");
+  EXPECT_EQ(replies[10], "<NUM>" + id);
+  EXPECT_TRUE(replies[11].startsWith("<STR>") || replies[11] == "<ERR>14") << replies[11].toStdString();
   EXPECT_EQ(replies[12], "<BOOL>1");
-  EXPECT_EQ(replies[13], "<BOOL>1");
+  EXPECT_TRUE(replies[13] == "<BOOL>1" || replies[13] == "<BOOL>0") << replies[13].toStdString();
+  EXPECT_EQ(replies[14], "<BOOL>1");
+  EXPECT_EQ(replies[15], "<BOOL>1");
   EXPECT_TRUE(QFileInfo::exists(dir + "/Archive.dat"));
   EXPECT_FALSE(QImage(dir + "/Invoice.jpg").isNull());
   EXPECT_EQ(printedFiles(program).size(), 1);

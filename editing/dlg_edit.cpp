@@ -21,6 +21,7 @@
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/ui/date_field.h"
 #include "platform/ui/twips.h"
 
 namespace {
@@ -108,7 +109,8 @@ dlgEdit::dlgEdit(QWidget* owner, bool bAdminMode) : QDialog(owner) {
   txtPostal_->setFont(arial);
   txtPostal_->installEventFilter(this);
   lblDate_ = label(QStringLiteral("lblDate"), f, TwipsRect(3000, 2280, 1215, 315));
-  txtDate_ = new QDateEdit(f);
+  // Takes typed dates as the desktop's date fields do.
+  txtDate_ = new ui::DateField(f);
   txtDate_->setObjectName(QStringLiteral("txtDate"));
   txtDate_->setGeometry(TwipsRect(4320, 2250, 1455, 315));
   txtDate_->setFont(arial);

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,6 +80,14 @@ TEST(EditDialog, KeysAndDates) {
     EXPECT_EQ(dlg.Date(), d);
   }
   EXPECT_TRUE(dlg.txtDate()->displayFormat().contains("yyyy"));
+
+  // A date typed as the box shows it is taken.
+  dlg.SetDate(QDate(2004, 3, 15));
+  dlg.txtDate()->setFocus();
+  dlg.txtDate()->setCurrentSectionIndex(0);
+  dlg.txtDate()->setSelectedSection(dlg.txtDate()->currentSection());
+  QTest::keyClicks(dlg.txtDate(), QLocale().toString(QDate(1999, 12, 31), dlg.txtDate()->displayFormat()));
+  EXPECT_EQ(dlg.Date(), QDate(1999, 12, 31)) << dlg.txtDate()->text().toStdString();
 
   // The close box cancels and only hides.
   dlg.close();

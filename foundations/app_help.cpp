@@ -1,6 +1,7 @@
 #include "foundations/app_help.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -11,11 +12,15 @@
 
 namespace AppHelp {
 
-QString DefaultHelpFile() { return FileOperations::GetAppPath() + "/Help/sortavo5.chm"; }
+QString DefaultHelpFile() { return FileOperations::GetAppPath() + "/Help/sortavo5/index.htm"; }
 
-void ShowHelp(QWidget* /*caller*/, const QString& /*topic*/) {
+void ShowHelp(QWidget* /*caller*/, const QString& topic) {
   if (g_bEcfMode) return;
-  const QString file = g_sHelpFile.isEmpty() ? DefaultHelpFile() : g_sHelpFile;
+  const QString helpFile = g_sHelpFile.isEmpty() ? DefaultHelpFile() : g_sHelpFile;
+  // Only a plain page name is a topic: nothing outside the help's folder.
+  const QString page = QFileInfo(helpFile).dir().filePath(topic);
+  const bool plainName = !topic.isEmpty() && !topic.contains('/') && !topic.startsWith('.');
+  const QString file = plainName && QFileInfo(page).isFile() ? page : helpFile;
   // A missing file is not handed on: the desktop would report it in its own
   // way, or not at all.
   if (QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;

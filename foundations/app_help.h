@@ -8,11 +8,13 @@ class QWidget;
 
 namespace AppHelp {
 
-// The help file beside the program: <program folder>/Help/sortavo5.chm.
+// The help file beside the program: the manual's start page,
+// <program folder>/Help/sortavo5/index.htm, every topic a page beside it.
 QString DefaultHelpFile();
 
-// Opens the help file (g_sHelpFile, or the default when that is not set).
-// The viewer shows the file from its start: a desktop viewer takes no topic.
+// Opens the topic's page of the help file (g_sHelpFile, or the default when
+// that is not set) with the desktop's viewer: the page named `topic` in the
+// help file's folder, or the help file itself when there is no such page.
 // Does nothing in command mode. A missing file or a desktop without a viewer
 // logs "Unable to display help: 0" (line left open) and shows the box
 // "Unable to display help!". `caller` is not used.

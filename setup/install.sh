@@ -16,8 +16,20 @@ medium=$(dirname "$here")
 say() {
   if [ "$language" = Dutch ]; then printf '%s\n' "$2"; else printf '%s\n' "$1"; fi
 }
+# The last word goes on screen as well, in a box, where there is a screen:
+# started from the launcher, nobody reads standard output.
+report() { # --installed|--failed text
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || return 0
+  [ -x "$medium/setup_report" ] || return 0
+  if [ "$language" = Dutch ]; then
+    "$medium/setup_report" "$1" --dutch "$2"
+  else
+    "$medium/setup_report" "$1" "$2"
+  fi
+}
 fail() {
   say "$1" "$2" >&2
+  report --failed "$(say "$1" "$2")"
   exit 1
 }
 
@@ -81,3 +93,4 @@ entry sortavo.desktop "Sortavo" "Scan and file documents" sortavo_main
 entry sortavo-reader.desktop "Sortavo Reader" "Read and search filed documents" sortavo_reader
 
 say "Sortavo is installed in $target." "Sortavo is geïnstalleerd in $target."
+report --installed "$(say "Sortavo is installed in $target." "Sortavo is geïnstalleerd in $target.")"

@@ -56,8 +56,10 @@ struct InstallRun {
   QString output;
 };
 
-InstallRun install(const QString& setup, const QStringList& args) {
+InstallRun install(const QString& setup, const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(setup, args);
   p.waitForFinished(60000);
@@ -114,6 +116,51 @@ TEST(InstallStep, AMediumWithoutItsFilesSaysSoInItsLanguage) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.output.contains("De installatiebestanden zijn niet gevonden"))
       << qPrintable(run.output);
+}
+
+// A stand-in for the medium's box program that writes down what it was
+// asked to show, one argument a line.
+void recordingReport(const QString& medium) {
+  const QString path = medium + "/setup_report";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"%1/report.txt\"\n").arg(medium).toUtf8());
+  f.close();
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList reported(const QString& medium) {
+  QFile f(medium + "/report.txt");
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(InstallStep, ItsLastWordShowsInABoxWhereThereIsAScreen) {
+  QProcessEnvironment screen = QProcessEnvironment::systemEnvironment();
+  screen.insert("DISPLAY", ":7");
+  QProcessEnvironment none = screen;
+  none.remove("DISPLAY");
+  none.remove("WAYLAND_DISPLAY");
+
+  const QString medium = makeMedium();
+  recordingReport(medium);
+  const QString target = testsupport::makeScratchDir("boxed") + "/Sortavo";
+  ASSERT_EQ(install(medium + "/English/Setup", {target}, none).exitCode, 0);
+  EXPECT_TRUE(reported(medium).isEmpty()) << "a box without a screen";
+  ASSERT_EQ(install(medium + "/Dutch/Setup", {target}, screen).exitCode, 0);
+  EXPECT_EQ(reported(medium),
+            QStringList({"--installed", "--dutch", "Sortavo is geïnstalleerd in " + target + "."}));
+  com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, "CLSID", "", ""}});
+
+  // A failure shows what failed.
+  const QString broken = testsupport::makeScratchDir("broken-boxed");
+  QDir().mkpath(broken + "/English");
+  QFile::copy(SORTAVO_SOURCE_DIR "/setup/install.sh", broken + "/English/Setup");
+  QFile::setPermissions(broken + "/English/Setup", QFile::ReadOwner | QFile::ExeOwner);
+  recordingReport(broken);
+  EXPECT_EQ(install(broken + "/English/Setup", {target}, screen).exitCode, 1);
+  EXPECT_EQ(reported(broken), QStringList({"--failed", "The installation files were not found in " +
+                                                           broken + "/Sortavo."}));
 }
 
 }  // namespace

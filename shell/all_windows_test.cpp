@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTest>
 #include <atomic>
@@ -150,8 +151,60 @@ QString nameOf(const QWidget* w) {
                                                      : QString());
 }
 
-// Every visible control of `window` that shows text fits it, and lies inside
-// the window.
+// Where `c` draws its text, in its own coordinates; empty for a control
+// without text.
+QRect textArea(const QWidget* c) {
+  const QFontMetrics fm = c->fontMetrics();
+  if (const auto* l = qobject_cast<const QLabel*>(c)) {
+    if (l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull()) return {};
+    const QRect room = l->contentsRect();
+    const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    return fm.boundingRect(room, flags, plain(l->text())).intersected(room);
+  }
+  if (const auto* g = qobject_cast<const QGroupBox*>(c)) {
+    if (g->title().isEmpty()) return {};
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = g->alignment();
+    return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+  }
+  if (const auto* b = qobject_cast<const QAbstractButton*>(c)) {
+    if (b->text().isEmpty()) return {};
+    const QString text = plain(b->text());
+    QRect area(0, 0, std::min(widest(fm, text), b->width()), fm.height());
+    area.moveCenter(b->rect().center());
+    return area;
+  }
+  return {};
+}
+
+// A control drawn over another's text hides it as surely as a short frame:
+// every point of the text must show the control itself (or one of its own
+// children), not a sibling or a control of another branch stacked above it.
+QString covered(QWidget* window, const QWidget* c) {
+  const QRect area = textArea(c).adjusted(1, 1, -1, -1);
+  if (area.width() <= 0 || area.height() <= 0) return {};
+  for (int i = 0; i <= 4; ++i) {
+    for (int j = 0; j <= 2; ++j) {
+      const QPoint p(area.left() + area.width() * i / 4, area.top() + area.height() * j / 2);
+      const QWidget* top = window->childAt(c->mapTo(window, p));
+      if (!top || top == c || c->isAncestorOf(top)) continue;
+      // A control that lets the mouse through is not found there: no verdict.
+      if (top->isAncestorOf(c)) continue;
+      return QStringLiteral("text at %1,%2 covered by %3")
+          .arg(p.x())
+          .arg(p.y())
+          .arg(QStringLiteral("%1 %2").arg(QLatin1String(top->metaObject()->className()),
+                                           top->objectName()));
+    }
+  }
+  return {};
+}
+
+// Every visible control of `window` that shows text fits it, shows it
+// uncovered, and lies inside the window.
 void expectWhole(QWidget* window, const QString& entry) {
   SCOPED_TRACE(entry.toStdString());
   // A main window's band bar shows what fits of its toolbars.
@@ -169,6 +222,10 @@ void expectWhole(QWidget* window, const QString& entry) {
     if (!c->isVisibleTo(window) || c->window() != window) continue;
     const QString problem = cut(c);
     EXPECT_TRUE(problem.isEmpty()) << nameOf(c).toStdString() << ": " << problem.toStdString();
+    if (!clipsItsBars) {
+      const QString hidden = covered(window, c);
+      EXPECT_TRUE(hidden.isEmpty()) << nameOf(c).toStdString() << ": " << hidden.toStdString();
+    }
     const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
     if (c->parentWidget() == window || qobject_cast<const QLabel*>(c) ||
         qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QGroupBox*>(c)) {

@@ -10,6 +10,7 @@
 
 #include "controls/control_site.h"
 #include "controls/trovbtn.h"
+#include "foundations/app_help.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "platform/ui/message_box.h"
@@ -249,7 +250,7 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   if (HP::CheckSystemComponents()) HP::RunComponentUpdate();
   User::WriteLog(QStringLiteral("Setting up language"), true, LOG_INFO);
   if (!Resource::CheckResourceLibraryVersion()) return false;
-  g_sHelpFile = FileOperations::GetAppPath() + QStringLiteral("/Help/sortavo5.chm");
+  g_sHelpFile = AppHelp::DefaultHelpFile();
   User::WriteLog(QStringLiteral("Helpfile: ") + g_sHelpFile, true, LOG_INFO);
   f->show();
   if (g_bEcfHidden) {

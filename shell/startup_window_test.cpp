@@ -499,7 +499,7 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     EXPECT_EQ(m.captured(4).toInt(), int(c.hidden));
     EXPECT_EQ(m.captured(5).toInt(), 18);  // the crash marker's lasting effect
     EXPECT_EQ(m.captured(6).toInt(), 0);
-    EXPECT_EQ(m.captured(7), folder + "/Help/sortavo5.chm");
+    EXPECT_EQ(m.captured(7), folder + "/Help/sortavo5/index.htm");
     // The start-up's settings writes: the crash marker's reset at once, the
     // others gathered into one write after it.
     EXPECT_EQ(m.captured(8).toInt(), 1);
@@ -510,7 +510,7 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     // The marker is read before the log is emptied: its line is not kept.
     EXPECT_FALSE(log.contains("last scan session"));
     const int language = log.indexOf("Setting up language\r\n");
-    const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5.chm\r\n");
+    const int help = log.indexOf("Helpfile: " + folder + "/Help/sortavo5/index.htm\r\n");
     EXPECT_GE(language, 0);
     // A healthy start: the component check finds nothing wrong, so it logs
     // nothing in red.

@@ -16,7 +16,8 @@ extern QString g_sLogFile;
 extern bool g_bSplashActive;
 // Command mode: started with the switch "ecf".
 extern bool g_bEcfMode;
-// The help file: the program folder and "Help/sortavo5.chm".
+// The help file: the manual's start page, "Help/sortavo5/index.htm" in the
+// program folder.
 extern QString g_sHelpFile;
 // The folder last chosen in the folder picker.
 extern QString g_sLastExportLocation;

@@ -8,6 +8,7 @@
 
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "database/state/database_globals.h"
+#include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -227,7 +228,7 @@ void Dispatcher::MenuClicked(const QString& itemName) {
     return;
   }
   if (itemName == QLatin1String("miDisplayHelp")) {
-    openWithAssociated(FileOperations::GetAppPath() + QStringLiteral("/Help/sortavo5.chm"));
+    openWithAssociated(AppHelp::DefaultHelpFile());
     return;
   }
   if (itemName == QLatin1String("miUpdate")) {

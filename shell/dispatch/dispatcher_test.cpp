@@ -128,7 +128,7 @@ TEST_F(Dispatch, HelpUpdateAndHelpFileOpenWithoutWaiting) {
   menus->Item("miUpdate")->trigger();
   ASSERT_EQ(opened.size(), 3);
   EXPECT_EQ(opened[0], "/somewhere/help.chm");
-  EXPECT_EQ(opened[1], FileOperations::GetAppPath() + "/Help/sortavo5.chm");
+  EXPECT_EQ(opened[1], FileOperations::GetAppPath() + "/Help/sortavo5/index.htm");
   const QString digits = QString::number(kVersionMajor) + QString::number(kVersionMinor) +
                          QString::number(kVersionRevision);
   EXPECT_TRUE(opened[2].startsWith("http")) << opened[2].toStdString();
