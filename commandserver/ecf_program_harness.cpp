@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "testsupport/program_folder.h"
 #include "testsupport/test_environment.h"
 
 namespace ecftest {
@@ -26,14 +27,9 @@ Program::Program(const ProgramOptions& options) {
   const QString& program = options.program;
   folder_ = testsupport::makeScratchDir("ecfprogram");
   if (options.ownHome) home_ = testsupport::makeScratchDir("ecfhome");
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == "sortavo.log" || name.endsWith("_tests") || options.leaveOut.contains(name)) continue;
-    if (name == program)
-      QFile::copy(bin.filePath(name), folder_ + "/" + name);
-    else
-      QFile::link(bin.filePath(name), folder_ + "/" + name);
-  }
+  const QString bin = QCoreApplication::applicationDirPath();
+  if (!testsupport::fillProgramFolder(bin, folder_, program, options.leaveOut))
+    ADD_FAILURE() << program.toStdString() << " could not be copied into " << folder_.toStdString();
   QDir().mkpath(testsupport::settingsDir() + "/Velmora");
   QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
   if (conf.open(QIODevice::WriteOnly)) {
@@ -41,9 +37,8 @@ Program::Program(const ProgramOptions& options) {
     for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
   }
   conf.close();
-  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
-    QProcess::execute(bin.filePath("sortavo_regsvr"),
-                      {QFileInfo(bin.filePath(component)).canonicalFilePath()});
+  if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
+    ADD_FAILURE() << error.toStdString();
   process_.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -20,6 +20,7 @@
 #include "platform/dao/maintenance.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
+#include "bench/bench_smoke.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     QApplication app(argc, argv);
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 260;
-    const int side = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int pages = argc > 1 ? std::atoi(argv[1]) : bench::size(260, 12);
+    const int side = argc > 2 ? std::atoi(argv[2]) : bench::size(1000, 200);
 
     QElapsedTimer t;
     t.start();

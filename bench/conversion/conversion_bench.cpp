@@ -21,11 +21,12 @@
 #include "database/archive_passwords.h"
 #include "database/archive_schema.h"
 #include "platform/dao/database.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kVersionQueries = 300;
+const int kRows = bench::size(100000, 2000);
+const int kVersionQueries = bench::size(300, 20);
 
 double seconds(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();

@@ -28,6 +28,7 @@
 #include "foundations/frm_progress.h"
 #include "platform/dao/dutch_collation.h"
 #include "foundations/program_state/program_globals.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void CopyArchive(const QString& from, const QString& to) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int n = 10000;
+  int n = bench::size(10000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {

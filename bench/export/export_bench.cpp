@@ -34,6 +34,7 @@
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(settings.path() + "/tmp");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int pages = 1000;
+  int pages = bench::size(1000, 20);
   QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {

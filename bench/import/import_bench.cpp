@@ -33,6 +33,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   QTemporaryDir settings;
   qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
-  int count = 1000;
+  int count = bench::size(1000, 20);
   int linearTotal = 0;
   QString keep;
   QStringList named;

@@ -20,6 +20,7 @@
 #include "editing/merge_pages.h"
 #include "editing/merge_test_archive.h"
 #include "platform/dao/dutch_collation.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void CopyArchive(const QString& from, const QString& to) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int rows = 2000;
+  int rows = bench::size(2000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {

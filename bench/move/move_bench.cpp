@@ -25,6 +25,7 @@
 #include "database/state/database_globals.h"
 #include "editing/move_selection.h"
 #include "platform/dao/dutch_collation.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ qint64 Count(sqlite3* db, const QString& sql) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int n = 5000;
+  int n = bench::size(5000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {

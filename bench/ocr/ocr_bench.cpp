@@ -34,6 +34,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QString english = englishPage();
-  int runs = 3;
+  int runs = bench::size(3, 1);
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--text") && i + 1 < args.size()) {

@@ -13,11 +13,12 @@
 #include "foundations/resource_texts.h"
 #include "platform/dao/dao_error.h"
 #include "resourcelib/trov5wui.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kTexts = 150;
+const int kTexts = bench::size(150, 20);
 
 double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -28,10 +28,11 @@
 #include "platform/dao/database.h"
 #include "search/dlg_search.h"
 #include "search/search_run.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kDocuments = 100000;
+const int kDocuments = bench::size(100000, 2000);
 
 double millis(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();

@@ -55,6 +55,7 @@
 #include "search/search_query.h"
 #include "search/search_run.h"
 #include "search/simple_terms.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ int plainSimple(Plain& plain, const QString& terms) {
 
 // Best of kRounds, ours and plain taking turns, so neither pays alone for a
 // cold cache or a busy moment of the machine.
-constexpr int kRounds = 3;
+const int kRounds = bench::size(3, 1);
 
 struct Timing {
   double search = 1e12, fill = 1e12, plain = 1e12;
@@ -419,7 +420,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  int documents = 100000;
+  int documents = bench::size(100000, 2000);
   if (const QString n = option(args, QStringLiteral("--documents")); !n.isNull()) documents = n.toInt();
   const QString archivePath = option(args, QStringLiteral("--archive"));
   try {

@@ -25,6 +25,7 @@
 #include "database/sub_database.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ double assignBench(const QString& dir, int count, bool full) {
   qint32 doc = addDocument(0);
   qint32 databaseId = 0;
   store.AssignSubDatabase(doc, databaseId);
-  constexpr int kRounds = 50;
+  const int kRounds = bench::size(50, 3);
   const double t = seconds([&] {
     for (int i = 0; i < kRounds; ++i) {
       DAOImpl::DBClosePicbase();  // as after loading another document
