@@ -3,7 +3,7 @@
 # build at its smallest sizes (SORTAVO_BENCH_SMOKE=1, and the arguments
 # below). It fails when a bench cannot run (or does not end within a
 # generous limit), when its two sides disagree on the result ("DISAGREE:"),
-# or when it prints no ratio. It never fails on a time: timings on a shared
+# or when it prints no ratio (or one of nan or inf: a side that did nothing). It never fails on a time: timings on a shared
 # machine are noise, and a smoke run's figures mean nothing.
 #
 #   scripts/bench-smoke.sh [build folder] [bench ...]
@@ -39,7 +39,9 @@ for b in "${benches[@]}"; do
   if [ ! -x "$bin/$b" ]; then why="not built"
   elif [ $rc -ne 0 ]; then why="exit code $rc"
   elif grep -q '^DISAGREE:' "$log"; then why="its two sides disagree"
-  elif ! grep -Eiq 'ratio[^0-9]*[0-9]' "$log"; then why="no ratio printed"
+  elif ! grep -Eiq 'ratio' "$log"; then why="no ratio printed"
+  # A side that measured nothing shows as a ratio of nan or inf.
+  elif grep -Eiq '(^|[^a-z])-?(nan|inf)([^a-z]|$)' "$log"; then why="a ratio of nan or inf"
   fi
   if [ -n "$why" ]; then
     echo "== $b: FAILED ($why), $(( $(date +%s) - start )) s"
