@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
   qsizetype oursLeft = 0;
   for (dao::Recordset rs = check.openRecordset("SELECT ID FROM FOLDERS"); !rs.eof(); rs.moveNext()) ++oursLeft;
   std::printf("rows left: ours %lld, plain SQLite %lld\n", qint64(oursLeft), qint64(plainLeft));
+  bench::agree(oursLeft == plainLeft, "ours and plain SQLite left different numbers of rows");
   std::printf("folder of %d documents: %.1f s, %.0f documents/s; plain SQLite %.1f s; ratio %.2f\n", documents,
               oursDelete, documents / oursDelete, plainDelete, oursDelete / plainDelete);
   std::printf("page 1 of 300 removed 100 times: %.1f ms a removal (aim < 100); plain SQLite %.1f ms; ratio %.2f\n",

@@ -157,6 +157,8 @@ void benchmark() {
       }
       paint(&bare);
     });
+    bench::agree(!texts.isEmpty() && bare.topLevelItemCount() == texts.size(),
+                 "the result list and the bare list hold different entries");
     std::printf("fill %d: %.1f ms, bare %.1f ms, ratio: %.2f (%d entries)\n", n, ours, plain,
                 ours / plain, int(texts.size()));
   }
