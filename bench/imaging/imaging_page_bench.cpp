@@ -23,10 +23,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <functional>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_edits.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -153,6 +155,7 @@ void tiffAppends(const imaging::ImageBuffer& page) {
               small.width(), small.height(), info.pageCount, double(QFileInfo(path).size()) / 1e6);
   std::printf("   appends 1-10: %.1f ms each, 91-100: %.1f ms each, ratio %.2f\n\n", first / 10,
               last / 10, last / first);
+  bench::agree(info.pageCount == 100, "the TIFF holds " + std::to_string(info.pageCount) + " of 100 appended pages");
 }
 
 long rssKb() {

@@ -155,6 +155,9 @@ void run(const char* label, const QStringList& files, const QString& base) {
   const double n = std::max<qsizetype>(files.size(), 1);
   std::printf("%-22s %10.2f ms %10.2f ms %8.2fx %8.1f MB %8.1f MB  (%d rows)\n", label,
               imported / n, rows / n, (imported / n) / (rows / n), before, after, stored);
+  // Both sides filed every file as one row.
+  bench::agree(stored == files.size(), std::string(label) + ": the import filed " + std::to_string(stored) +
+                                           " rows for " + std::to_string(files.size()) + " files");
 }
 
 // A long import's growth: the time per file of the last thousand of
