@@ -22,7 +22,7 @@ QString bin() { return QCoreApplication::applicationDirPath(); }
 QString canonical(const QString& name) { return QFileInfo(bin() + "/" + name).canonicalFilePath(); }
 
 TEST(ProgramFolder, RegistersTheConversionComponentAndTheControlLibrary) {
-  ASSERT_EQ(testsupport::registerInstalledComponents(bin()), "");
+  ASSERT_EQ(testsupport::registerInstalledComponents(bin()).toStdString(), "");
   EXPECT_EQ(com::InprocServerPath(com::CLSID_DBConversion), canonical("libvmdbconvert.so"));
   EXPECT_EQ(com::InprocServerPath(com::CLSID_TrovLabel), canonical("libTrovBtn.so"));
   EXPECT_EQ(com::InprocServerPath(com::CLSID_TrovProgressBar), canonical("libTrovBtn.so"));
@@ -35,12 +35,16 @@ TEST(ProgramFolder, AMissingComponentIsReported) {
     SCOPED_TRACE(missing.toStdString());
     const QString folder = testsupport::makeScratchDir("partial");
     ASSERT_TRUE(QFile::link(bin() + "/sortavo_regsvr", folder + "/sortavo_regsvr"));
-    for (const QString& component : testsupport::installedComponents())
-      if (component != missing) ASSERT_TRUE(QFile::link(canonical(component), folder + "/" + component));
+    for (const QString& component : testsupport::installedComponents()) {
+      if (component == missing) continue;
+      ASSERT_TRUE(QFile::link(canonical(component), folder + "/" + component));
+    }
     const QString error = testsupport::registerInstalledComponents(folder);
-    EXPECT_TRUE(error.contains(missing)) << error;
-    for (const QString& component : testsupport::installedComponents())
-      if (component != missing) EXPECT_FALSE(error.contains(component)) << error;
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    for (const QString& component : testsupport::installedComponents()) {
+      if (component == missing) continue;
+      EXPECT_FALSE(error.contains(component)) << error.toStdString();
+    }
   }
 }
 
