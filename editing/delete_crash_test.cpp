@@ -1,10 +1,10 @@
 // Deleting a folder and removing pages, killed with SIGKILL at seeded
 // places: between two writes to the files anywhere in the work, and right
-// after a document's rows committed (before its pictures went). Each kill
-// hits a fresh archive, so the chosen place is always reached; afterwards
-// the archive must still be sound (see archive_invariants.h), and a run
-// after the kill finishes the work. The seed is printed; set
-// SORTAVO_CRASH_SEED to repeat a run.
+// after a document's rows committed (before its pictures went). Each round
+// kills several children in turn on one archive, each taking up where the
+// last stopped; afterwards the archive must still be sound (see
+// archive_invariants.h), and a run after the kills finishes the work. The
+// seed is printed; set SORTAVO_CRASH_SEED to repeat a run.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,9 +195,8 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   QElapsedTimer clock;
   clock.start();
 
-  // An undisturbed run, which also counts the places a kill can hit. Every
-  // later child starts on a fresh archive built alike (the same seed), so
-  // it passes the same places and each chosen stop is reached.
+  // An undisturbed run, which also counts the places a kill can hit. Each
+  // round's archive is built alike (the same seed).
   auto build = [&](const QString& hint) { return Build(testsupport::makeScratchDir(hint), 300, seed); };
   const Fixture whole = build("whole");
   const archivecheck::Snapshot wholeBefore = archivecheck::Take(whole.mainPath);
@@ -211,30 +210,49 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   ASSERT_GT(changes, commits) << lines.join("\n").toStdString();
 
   int kills = 0, afterCommit = 0;
-  constexpr int kKills = 16;
-  for (int k = 0; k < kKills; ++k) {
-    Stop stop;
-    if (k % 2 == 1)
-      stop.commit = 1 + int(random.bounded(quint32(commits)));
-    else
-      stop.fileChange = 1 + qint64(random.bounded(quint32(changes)));
-    SCOPED_TRACE(QString("kill %1 %2")
-                     .arg(k)
-                     .arg(stop.commit ? QString("after commit %1 of %2").arg(stop.commit).arg(commits)
-                                      : QString("at file change %1 of %2").arg(stop.fileChange).arg(changes))
-                     .toStdString());
-    const Fixture f = build("kill");
+  constexpr int kRounds = 4;
+  constexpr int kKillsPerRound = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const Fixture f = build("round");
     const archivecheck::Snapshot before = archivecheck::Take(f.mainPath);
-    {
-      Child child(f, f.pagesHead, stop);
-      ASSERT_TRUE(child.waitLine("STOPPED", 240000, false)) << child.lines().join("\n").toStdString();
-      ASSERT_TRUE(child.running());
-      child.kill();
-      ++kills;
-      if (stop.commit) ++afterCommit;
+    for (int k = 0; k < kKillsPerRound; ++k) {
+      // The first child of a round starts on a fresh archive and passes
+      // every place the counting run passed, so its stop is anywhere in the
+      // work and always reached. The later ones take up the rest, which
+      // holds at least the work their stops allow (an eighth of the whole
+      // each); should a child still finish first, it must have finished
+      // soundly.
+      const bool first = k == 0;
+      const bool atCommit = (round + k) % 2 == 1;
+      const long long range = atCommit ? commits : changes;
+      const long long at = 1 + qint64(random.bounded(quint32(first ? range : std::max<long long>(1, range / 8))));
+      Stop stop;
+      if (atCommit)
+        stop.commit = int(at);
+      else
+        stop.fileChange = at;
+      SCOPED_TRACE(QString("round %1 kill %2 %3 of %4")
+                       .arg(round)
+                       .arg(k)
+                       .arg(atCommit ? QString("after commit %1").arg(at) : QString("at file change %1").arg(at))
+                       .arg(range)
+                       .toStdString());
+      Child child(f, CurrentHead(f), stop);
+      // A generous limit: a hang, not a slow machine, is what it catches.
+      const bool stopped = child.waitLine("STOPPED", 240000, false).has_value();
+      if (stopped) {
+        ASSERT_TRUE(child.running());
+        child.kill();
+        ++kills;
+        if (atCommit) ++afterCommit;
+      } else {
+        ASSERT_FALSE(first) << child.lines().join("\n").toStdString();
+        EXPECT_TRUE(child.waitFinished(240000, false));
+        EXPECT_TRUE(child.lines().contains("end pages")) << child.lines().join("\n").toStdString();
+      }
+      EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
     }
-    EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
-    // A run after the kill takes up where it stopped and removes the rest.
+    // A run after the kills takes up where they stopped and removes the rest.
     const QStringList after = RunToEnd(f);
     EXPECT_TRUE(after.contains("end pages")) << after.join("\n").toStdString();
     EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
