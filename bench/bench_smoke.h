@@ -32,4 +32,15 @@ inline bool agree(bool same, const std::string& what) {
   return same;
 }
 
+// One line for the table `make bench` ends with (scripts/run-benchmarks.sh):
+// a goal, our figure and the anchor's (in `unit`), their ratio and the
+// ratio the goal allows.
+inline void goal(const std::string& name, double ours, double anchor, const std::string& unit,
+                 double allowed) {
+  const double ratio = anchor > 0 ? ours / anchor : 0.0;
+  std::printf("GOAL|%s|%.2f %s|%.2f %s|%.2f|%.2f|%s\n", name.c_str(), ours, unit.c_str(), anchor,
+              unit.c_str(), ratio, allowed, anchor > 0 && ratio <= allowed ? "met" : "not met");
+  std::fflush(stdout);
+}
+
 }  // namespace bench

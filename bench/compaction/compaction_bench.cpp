@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     std::printf("whole operation:                 %.2f s\n", whole);
     std::printf("copy + checked replacement:      %.2f s\n", replacement);
     std::printf("ratio whole / copy + VACUUM:     %.2f\n", whole / plainVacuum);
-    std::printf("ratio whole / compactDatabase:   %.2f (goal: at most 2)\n", whole / engine);
+    std::printf("ratio whole / compactDatabase:   %.2f\n", whole / engine);
+    bench::goal("compaction of an archive", whole, plainVacuum, "s", 2.0);
   }
   testsupport::tearDownProcessEnvironment();
   return exitCode;

@@ -199,6 +199,7 @@ void ratioLine(const char* what, double ours, double anchor, const char* anchorN
   const double ratio = ours / anchor;
   std::printf("%s: %.1f ms, %s %.1f ms, ratio %.2f (goal: at most %.1f) %s\n", what, ours,
               anchorName, anchor, ratio, goal, ratio <= goal ? "met" : "MISSED");
+  bench::goal(what, ours, anchor, "ms", goal);
 }
 
 }  // namespace

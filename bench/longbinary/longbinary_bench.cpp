@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/bench_smoke.h"
@@ -158,5 +159,8 @@ int main() {
   }
   std::printf("ratio layer / SQLite at %lld MB: write %.2f, read %.2f\n", sizes.back(),
               lastLayer.write / lastSqlite.write, lastLayer.read / lastSqlite.read);
+  const std::string size = std::to_string(sizes.back()) + " MB";
+  bench::goal("stored file write, " + size, lastLayer.write, lastSqlite.write, "s", 1.3);
+  bench::goal("stored file read, " + size, lastLayer.read, lastSqlite.read, "s", 1.3);
   return 0;
 }

@@ -187,6 +187,7 @@ void printRatio(const char* what, const Ratio& r, double goal) {
   std::printf("%s: process start to first activation end %.1f ms; bare QMainWindow %.1f ms; "
               "ratio %.2f (goal: at most %.0fx) %s\n",
               what, r.program, r.plain, r.value(), goal, r.value() <= goal ? "met" : "MISSED");
+  bench::goal(std::string("start-up, ") + QByteArray(what).trimmed().toStdString(), r.program, r.plain, "ms", goal);
 }
 
 }  // namespace
