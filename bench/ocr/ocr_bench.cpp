@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
   int matched = 0;
   int total = 0;
   for (const Case& c : cases) {
+    // A smoke run reads one page of each language.
+    if (bench::smoke() && c.bits != (c.code == 1 ? 1 : 8)) continue;
     const QImage page =
         textpages::render(c.text, 300)
             .convertToFormat(c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
