@@ -1,5 +1,6 @@
-// Imports and scan sessions killed with SIGKILL at random moments and
-// between the steps of a store (a test hook stops the child there): after
+// Imports and scan sessions killed with SIGKILL between two writes to the
+// files, at a seeded place among those a run makes, and between the steps
+// of a store (test hooks stop the child there): after
 // every kill the archive passes SQLite's integrity check, every document
 // row has its picture, every follow-up page its head, the pages of a
 // document run from 1 without a gap, and every document the child reported
@@ -23,6 +24,7 @@
 #include "database/store_transaction.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/image_codec.h"
+#include "testsupport/crash_stop.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -182,6 +184,7 @@ TEST_F(StoreCrash, DISABLED_Child) {
   ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
   folder = qEnvironmentVariableIntValue("SORTAVO_CRASH_FOLDER");
   const int stopAt = qEnvironmentVariableIntValue("SORTAVO_CRASH_STOP");
+  testsupport::stopAtFileChange(qEnvironmentVariableIntValue("SORTAVO_CRASH_CHANGE"));
   qint32 lastReported = 0;
   {
     dao::Recordset rs = g_dbMain.openRecordset("SELECT max(ID) AS M FROM Folders");
@@ -229,7 +232,7 @@ TEST_F(StoreCrash, DISABLED_Child) {
     }
   }
   database::SetStoreStepHook({});
-  say(QString("done %1").arg(steps));
+  say(QString("done %1 %2").arg(steps).arg(testsupport::fileChanges()));
 }
 
 TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
@@ -243,29 +246,28 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
 
   Hashes reported;
   std::map<QString, int> stepsOf;  // commits and their eves in a whole run
-  std::map<QString, int> msOf;     // a whole run's time after start-up
-  auto run = [&](const QString& mode, int stopAt, int killAfterMs, bool& finished) {
+  std::map<QString, long long> changesOf;  // changes to the files in a whole run
+  auto run = [&](const QString& mode, int stopAt, long long stopAtChange, bool& finished) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", main_);
     env.insert("SORTAVO_CRASH_FOLDER", QString::number(folder));
     env.insert("SORTAVO_CRASH_FILES", files);
     env.insert("SORTAVO_CRASH_MODE", mode);
     env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
+    env.insert("SORTAVO_CRASH_CHANGE", QString::number(stopAtChange));
     testsupport::TestChild child(testsupport::TestChild::thisProgram(),
                                  testsupport::TestChild::testArguments("StoreCrash.DISABLED_Child"),
                                  env);
     EXPECT_TRUE(child.started());
     bool killed = false;
-    QElapsedTimer sinceReady;
-    if (child.waitLine("CRASHCHILD ready", 30000, false)) {
-      sinceReady.start();
+    // Generous limits: a hang, not a slow machine, is what they catch.
+    if (child.waitLine("CRASHCHILD ready", 120000, false)) {
       if (stopAt > 0) {
-        killed = child.waitLine("CRASHCHILD stopped", 60000, false).has_value();
-      } else {
-        QElapsedTimer since;
-        since.start();
-        while (child.running() && since.elapsed() < killAfterMs) QThread::usleep(500);
-        killed = child.running();
+        killed = child.waitLine("CRASHCHILD stopped", 240000, false).has_value();
+      } else if (stopAtChange > 0) {
+        // The archive grows from run to run, so a run may make a few
+        // changes fewer than the counted one: it may end first.
+        killed = child.waitLine("STOPPED", 240000, false).has_value() && child.running();
       }
     }
     // A child the scanner's test backend left stuck is ended like the rest.
@@ -275,8 +277,8 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     for (const QString& line : child.lines()) {
       if (!killed && line.startsWith("CRASHCHILD done ")) {
         finished = true;
-        stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2).toInt());
-        if (sinceReady.isValid()) msOf[mode] = std::max(msOf[mode], int(sinceReady.elapsed()));
+        stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2, 2).toInt());
+        changesOf[mode] = std::max(changesOf[mode], line.section(' ', 3, 3).toLongLong());
       }
     }
     for (const QString& line : child.lines()) {
@@ -292,10 +294,11 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
   // Whole runs first: they tell how many steps a run has.
   for (const QString mode : {"import", "scan"}) {
     bool finished = false;
-    run(mode, 0, 600000, finished);
-    if (!finished) run(mode, 0, 600000, finished);  // the backend's rare stuck reader
+    run(mode, 0, 0, finished);
+    if (!finished) run(mode, 0, 0, finished);  // the backend's rare stuck reader
     ASSERT_TRUE(finished) << mode.toStdString();
     ASSERT_GT(stepsOf[mode], 0);
+    ASSERT_GT(changesOf[mode], 0);
   }
   ASSERT_EQ(check(reported).join("\n").toStdString(), "");
   int kills = 0, atSteps = 0;
@@ -304,14 +307,14 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
     const QString mode = round % 2 ? "scan" : "import";
     const bool atStep = (round / 2) % 2 == 0;
     const int stopAt = atStep ? 1 + int(random.bounded(stepsOf[mode])) : 0;
-    const int delayMs = int(random.bounded(std::max(msOf[mode], 50)));
+    const long long change = atStep ? 0 : 1 + qint64(random.bounded(quint32(changesOf[mode])));
     SCOPED_TRACE(QString("round %1 %2 %3")
                      .arg(round)
                      .arg(mode)
-                     .arg(atStep ? QString("step %1").arg(stopAt) : QString("after %1 ms").arg(delayMs))
+                     .arg(atStep ? QString("step %1").arg(stopAt) : QString("file change %1").arg(change))
                      .toStdString());
     bool finished = false;
-    if (run(mode, stopAt, delayMs, finished)) {
+    if (run(mode, stopAt, change, finished)) {
       ++kills;
       if (atStep) ++atSteps;
     }
@@ -321,8 +324,8 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
   for (const QString mode : {"import", "scan"}) {
     const size_t before = reported.size();
     bool finished = false;
-    run(mode, 0, 600000, finished);
-    if (!finished) run(mode, 0, 600000, finished);  // the backend's rare stuck reader
+    run(mode, 0, 0, finished);
+    if (!finished) run(mode, 0, 0, finished);  // the backend's rare stuck reader
     EXPECT_TRUE(finished) << mode.toStdString();
     EXPECT_GT(reported.size(), before) << mode.toStdString();
     EXPECT_EQ(check(reported).join("\n").toStdString(), "");

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "testsupport/program_folder.h"
 #include "testsupport/test_environment.h"
 
 namespace ecftest {
@@ -25,14 +26,9 @@ Program::Program(const ProgramOptions& options) {
   const QString& program = options.program;
   folder_ = testsupport::makeScratchDir("ecfprogram");
   if (options.ownHome) home_ = testsupport::makeScratchDir("ecfhome");
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == "sortavo.log" || name.endsWith("_tests") || options.leaveOut.contains(name)) continue;
-    if (name == program)
-      QFile::copy(bin.filePath(name), folder_ + "/" + name);
-    else
-      QFile::link(bin.filePath(name), folder_ + "/" + name);
-  }
+  const QString bin = QCoreApplication::applicationDirPath();
+  if (!testsupport::fillProgramFolder(bin, folder_, program, options.leaveOut))
+    ADD_FAILURE() << program.toStdString() << " could not be copied into " << folder_.toStdString();
   QDir().mkpath(testsupport::settingsDir() + "/Velmora");
   QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
   if (conf.open(QIODevice::WriteOnly)) {
@@ -40,13 +36,12 @@ Program::Program(const ProgramOptions& options) {
     for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
   }
   conf.close();
-  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"}) {
-    const QString path = QFileInfo(bin.filePath(component)).canonicalFilePath();
-    if (options.unregistered.contains(QString::fromLatin1(component)))
-      QProcess::execute(bin.filePath("sortavo_regsvr"), {"-u", path});
-    else
-      QProcess::execute(bin.filePath("sortavo_regsvr"), {path});
-  }
+  if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
+    ADD_FAILURE() << error.toStdString();
+  // A start without one of them, as on a machine it was never installed on.
+  for (const QString& component : options.unregistered)
+    QProcess::execute(bin.filePath("sortavo_regsvr"),
+                      {"-u", QFileInfo(bin.filePath(component)).canonicalFilePath()});
   process_.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");

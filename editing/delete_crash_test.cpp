@@ -1,13 +1,14 @@
 // Deleting a folder and removing pages, killed with SIGKILL at seeded
-// random moments and right after a document's rows committed (before its
-// pictures went): afterwards the archive must still be sound (see
-// archive_invariants.h). The seed is printed; set SORTAVO_CRASH_SEED to
-// repeat a run.
+// places: between two writes to the files anywhere in the work, and right
+// after a document's rows committed (before its pictures went). Each round
+// kills several children in turn on one archive, each taking up where the
+// last stopped; afterwards the archive must still be sound (see
+// archive_invariants.h), and a run after the kills finishes the work. The
+// seed is printed; set SORTAVO_CRASH_SEED to repeat a run.
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
 #include "editing/remove_page.h"
+#include "testsupport/crash_stop.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -109,18 +111,18 @@ Fixture Build(const QString& folder, int documents, quint32 seed) {
 }
 
 // The child: deletes the folder, then page 1 of the paged document again
-// and again. With SORTAVO_CRASH_STOP = n it stops after the nth commit of
-// rows, before their pictures go, and waits to be killed.
+// and again. It stops and waits to be killed at the nth change to a file
+// (SORTAVO_CRASH_CHANGE = n) or after the nth commit of rows, before their
+// pictures go (SORTAVO_CRASH_STOP = n). At the end it prints how many of
+// each it went through.
 TEST(DeleteCrash, DISABLED_Child) {
+  testsupport::stopAtFileChange(qEnvironmentVariableIntValue("SORTAVO_CRASH_CHANGE"));
   const QString mainPath = qEnvironmentVariable("SORTAVO_CRASH_ARCHIVE");
   ASSERT_EQ(DAOImpl::DBOpen(mainPath, false, false, testarchive::connect()), 0);
   const int stopAt = qEnvironmentVariableIntValue("SORTAVO_CRASH_STOP");
   int commits = 0;
   editing::SetRowsCommittedHook([&] {
-    if (++commits != stopAt) return;
-    std::printf("STOPPED\n");
-    std::fflush(stdout);
-    QThread::sleep(60);
+    if (++commits == stopAt) testsupport::stopHere();
   });
   const qint32 folder = qEnvironmentVariableIntValue("SORTAVO_CRASH_FOLDER");
   std::printf("start delete\n");
@@ -136,23 +138,30 @@ TEST(DeleteCrash, DISABLED_Child) {
     head = nId;
   }
   std::printf("end pages\n");
-  std::fflush(stdout);
   editing::SetRowsCommittedHook({});
   DAOImpl::DBClose();
+  std::printf("commits: %d\nfile changes: %lld\n", commits, testsupport::fileChanges());
+  std::fflush(stdout);
 }
+
+struct Stop {
+  int commit = 0;            // right after a document's rows committed
+  long long fileChange = 0;  // anywhere
+};
 
 class Child : public testsupport::TestChild {
  public:
-  Child(const Fixture& f, qint32 head, int stopAt)
-      : TestChild(thisProgram(), testArguments("DeleteCrash.DISABLED_Child"), environment(f, head, stopAt)) {}
+  Child(const Fixture& f, qint32 head, Stop stop)
+      : TestChild(thisProgram(), testArguments("DeleteCrash.DISABLED_Child"), environment(f, head, stop)) {}
 
  private:
-  static QProcessEnvironment environment(const Fixture& f, qint32 head, int stopAt) {
+  static QProcessEnvironment environment(const Fixture& f, qint32 head, Stop stop) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", f.mainPath);
     env.insert("SORTAVO_CRASH_FOLDER", QString::number(f.deleteFolder));
     env.insert("SORTAVO_CRASH_HEAD", QString::number(head));
-    env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
+    env.insert("SORTAVO_CRASH_STOP", QString::number(stop.commit));
+    env.insert("SORTAVO_CRASH_CHANGE", QString::number(stop.fileChange));
     return env;
   }
 };
@@ -164,6 +173,21 @@ qint32 CurrentHead(const Fixture& f) {
   return rs.eof() ? 0 : rs.field(0).value().toInt();
 }
 
+// A child run to its end on the archive as it is; its output lines.
+QStringList RunToEnd(const Fixture& f) {
+  Child child(f, CurrentHead(f), {});
+  // A generous limit: a hang, not a slow machine, is what it catches.
+  EXPECT_TRUE(child.waitFinished(240000, false));
+  return child.lines();
+}
+
+// The count a finished child printed after `prefix`; -1 without one.
+long long Count(const QStringList& lines, const QString& prefix) {
+  for (const QString& line : lines)
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).toLongLong();
+  return -1;
+}
+
 TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
@@ -171,51 +195,71 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   QElapsedTimer clock;
   clock.start();
 
-  // An undisturbed run, which also gives the time a run takes.
-  const Fixture whole = Build(testsupport::makeScratchDir("whole"), 300, seed);
+  // An undisturbed run, which also counts the places a kill can hit. Each
+  // round's archive is built alike (the same seed).
+  auto build = [&](const QString& hint) { return Build(testsupport::makeScratchDir(hint), 300, seed); };
+  const Fixture whole = build("whole");
   const archivecheck::Snapshot wholeBefore = archivecheck::Take(whole.mainPath);
-  QElapsedTimer runTime;
-  runTime.start();
-  {
-    Child child(whole, whole.pagesHead, 0);
-    ASSERT_TRUE(child.waitFinished(120000, false));
-    ASSERT_TRUE(child.lines().contains("end pages")) << child.lines().join("\n").toStdString();
-  }
-  const qint64 runMs = std::max<qint64>(runTime.elapsed(), 200);
+  const QStringList lines = RunToEnd(whole);
+  ASSERT_TRUE(lines.contains("end pages")) << lines.join("\n").toStdString();
   EXPECT_EQ(archivecheck::Check(whole.mainPath, wholeBefore, whole.changeable).join("\n").toStdString(), "");
   EXPECT_EQ(archivecheck::Take(whole.mainPath).rows.size(), wholeBefore.rows.size() - whole.changeable.size());
+  const long long commits = Count(lines, "commits: ");
+  const long long changes = Count(lines, "file changes: ");
+  ASSERT_GT(commits, 0) << lines.join("\n").toStdString();
+  ASSERT_GT(changes, commits) << lines.join("\n").toStdString();
 
-  int kills = 0, stops = 0;
+  int kills = 0, afterCommit = 0;
   constexpr int kRounds = 4;
+  constexpr int kKillsPerRound = 4;
   for (int round = 0; round < kRounds; ++round) {
-    const Fixture f = Build(testsupport::makeScratchDir("round"), 300, seed + quint32(round));
+    const Fixture f = build("round");
     const archivecheck::Snapshot before = archivecheck::Take(f.mainPath);
-    // Several kills on the same archive, each run taking up where the last stopped.
-    for (int k = 0; k < 4; ++k) {
-      const bool atCommit = k % 2 == 1;
-      const int stopAt = atCommit ? 1 + int(random.bounded(40)) : 0;
-      const int delayMs = int(random.bounded(quint32(runMs)));
-      SCOPED_TRACE(QString("round %1 kill %2 %3").arg(round).arg(k)
-                       .arg(atCommit ? QString("after commit %1").arg(stopAt) : QString("after %1 ms").arg(delayMs))
+    for (int k = 0; k < kKillsPerRound; ++k) {
+      // The first child of a round starts on a fresh archive and passes
+      // every place the counting run passed, so its stop is anywhere in the
+      // work and always reached. The later ones take up the rest, which
+      // holds at least the work their stops allow (an eighth of the whole
+      // each); should a child still finish first, it must have finished
+      // soundly.
+      const bool first = k == 0;
+      const bool atCommit = (round + k) % 2 == 1;
+      const long long range = atCommit ? commits : changes;
+      const long long at = 1 + qint64(random.bounded(quint32(first ? range : std::max<long long>(1, range / 8))));
+      Stop stop;
+      if (atCommit)
+        stop.commit = int(at);
+      else
+        stop.fileChange = at;
+      SCOPED_TRACE(QString("round %1 kill %2 %3 of %4")
+                       .arg(round)
+                       .arg(k)
+                       .arg(atCommit ? QString("after commit %1").arg(at) : QString("at file change %1").arg(at))
+                       .arg(range)
                        .toStdString());
-      const qint32 head = CurrentHead(f);
-      Child child(f, head, stopAt);
-      if (atCommit) {
-        if (child.waitLine("STOPPED", 60000, false)) ++stops;
+      Child child(f, CurrentHead(f), stop);
+      // A generous limit: a hang, not a slow machine, is what it catches.
+      const bool stopped = child.waitLine("STOPPED", 240000, false).has_value();
+      if (stopped) {
+        ASSERT_TRUE(child.running());
+        child.kill();
+        ++kills;
+        if (atCommit) ++afterCommit;
       } else {
-        QElapsedTimer since;
-        since.start();
-        while (child.running() && since.elapsed() < delayMs) QThread::usleep(200);
+        ASSERT_FALSE(first) << child.lines().join("\n").toStdString();
+        EXPECT_TRUE(child.waitFinished(240000, false));
+        EXPECT_TRUE(child.lines().contains("end pages")) << child.lines().join("\n").toStdString();
       }
-      if (child.running()) ++kills;
-      child.kill();
       EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
     }
+    // A run after the kills takes up where they stopped and removes the rest.
+    const QStringList after = RunToEnd(f);
+    EXPECT_TRUE(after.contains("end pages")) << after.join("\n").toStdString();
+    EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
+    EXPECT_EQ(archivecheck::Take(f.mainPath).rows.size(), before.rows.size() - f.changeable.size());
   }
-  std::printf("crash test: seed %u, %d kills (%d right after a commit), run %lld ms, %.1f s\n", seed, kills,
-              stops, runMs, double(clock.elapsed()) / 1000.0);
-  EXPECT_GT(stops, 0);
-  EXPECT_GT(kills, 0);
+  std::printf("crash test: seed %u, %d kills (%d right after a commit), %lld file changes, %lld commits, %.1f s\n",
+              seed, kills, afterCommit, changes, commits, double(clock.elapsed()) / 1000.0);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Merging a folder's documents (about 2,000 rows, multipage ones over two
 // sub databases) into one and splitting it again, killed with SIGKILL at
-// seeded random moments and right before or after a commit: afterwards the
-// archive must be sound (archive_invariants.h) and its documents as before,
-// merged into one, or all single pages; never anything in between. The
-// seed is printed; set SORTAVO_CRASH_SEED to repeat a run.
+// seeded places: between two writes to the files anywhere in the work, and
+// right before or after a commit. Each kill hits a fresh archive, where the
+// child has the whole merge and split before it; afterwards the archive must
+// be sound (archive_invariants.h) and its documents as before, merged into
+// one, or all single pages, never anything in between; a run after the kill
+// then finishes the work. The seed is printed; set SORTAVO_CRASH_SEED to
+// repeat a run.
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "editing/archive_invariants.h"
 #include "editing/merge_pages.h"
 #include "editing/merge_test_archive.h"
+#include "testsupport/crash_stop.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -81,19 +84,18 @@ Outcome Classify(const MergeArchive& a, const QHash<qint32, RowState>& before) {
 }
 
 // The child: merges the folder's documents into its first one, then splits
-// it; a run after a kill goes on from what it finds. With
-// SORTAVO_CRASH_STOP = n it stops at the nth step around a commit (odd:
-// before it, even: after it) and waits to be killed.
+// it; a run after a kill goes on from what it finds. It stops and waits to
+// be killed at the nth change to a file (SORTAVO_CRASH_CHANGE = n) or at the
+// nth step around a commit (SORTAVO_CRASH_STOP = n; odd: before it, even:
+// after it). At the end it prints how many of each it went through.
 TEST(MergeCrash, DISABLED_Child) {
+  testsupport::stopAtFileChange(qEnvironmentVariableIntValue("SORTAVO_CRASH_CHANGE"));
   const QString mainPath = qEnvironmentVariable("SORTAVO_CRASH_ARCHIVE");
   ASSERT_EQ(DAOImpl::DBOpen(mainPath, false, false, mergetest::MergeArchiveConnect()), 0);
   const int stopAt = qEnvironmentVariableIntValue("SORTAVO_CRASH_STOP");
   int steps = 0;
   database::SetStoreStepHook([&](database::StoreStep, const QString&) {
-    if (++steps != stopAt) return;
-    std::printf("STOPPED\n");
-    std::fflush(stdout);
-    QThread::sleep(60);
+    if (++steps == stopAt) testsupport::stopHere();
   });
   const qint32 folder = qEnvironmentVariableIntValue("SORTAVO_CRASH_FOLDER");
   QList<qint32> ids{0};
@@ -121,28 +123,50 @@ TEST(MergeCrash, DISABLED_Child) {
     editing::Split(head);
   }
   std::printf("end split\n");
-  std::fflush(stdout);
   database::SetStoreStepHook({});
   DAOImpl::DBClose();
+  std::printf("steps: %d\nfile changes: %lld\n", steps, testsupport::fileChanges());
+  std::fflush(stdout);
 }
+
+struct Stop {
+  int step = 0;             // around a commit
+  long long fileChange = 0;  // anywhere
+};
 
 class Child : public testsupport::TestChild {
  public:
-  Child(const MergeArchive& a, int stopAt)
-      : TestChild(thisProgram(), testArguments("MergeCrash.DISABLED_Child"), environment(a, stopAt)) {}
+  Child(const MergeArchive& a, Stop stop)
+      : TestChild(thisProgram(), testArguments("MergeCrash.DISABLED_Child"), environment(a, stop)) {}
 
  private:
-  static QProcessEnvironment environment(const MergeArchive& a, int stopAt) {
+  static QProcessEnvironment environment(const MergeArchive& a, Stop stop) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_CRASH_ARCHIVE", a.mainPath);
     env.insert("SORTAVO_CRASH_FOLDER", QString::number(a.folder));
-    env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
+    env.insert("SORTAVO_CRASH_STOP", QString::number(stop.step));
+    env.insert("SORTAVO_CRASH_CHANGE", QString::number(stop.fileChange));
     return env;
   }
 };
 
 std::string Problems(const MergeArchive& a, const archivecheck::Snapshot& before) {
   return archivecheck::Check(a.mainPath, before, QSet<qint32>(a.rows.begin(), a.rows.end())).join("\n").toStdString();
+}
+
+// A child run to its end; its output lines.
+QStringList RunToEnd(const MergeArchive& a) {
+  Child child(a, {});
+  // A generous limit: a hang, not a slow machine, is what it catches.
+  EXPECT_TRUE(child.waitFinished(240000, false));
+  return child.lines();
+}
+
+// The count a finished child printed after `prefix`; -1 without one.
+long long Count(const QStringList& lines, const QString& prefix) {
+  for (const QString& line : lines)
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).toLongLong();
+  return -1;
 }
 
 TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
@@ -152,60 +176,62 @@ TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
   QElapsedTimer clock;
   clock.start();
 
-  // An undisturbed run, which also gives the time a run takes.
+  // An undisturbed run, which also counts the places a kill can hit. Every
+  // later child starts on a fresh archive built alike, so it passes the same
+  // places and each chosen stop is reached.
   const MergeArchive whole = BuildMergeArchive(testsupport::makeScratchDir("whole"), kRows);
   const archivecheck::Snapshot wholeBefore = archivecheck::Take(whole.mainPath);
   const QHash<qint32, RowState> wholeRows = ReadRows(whole.mainPath, whole.folder);
-  QElapsedTimer runTime;
-  runTime.start();
-  {
-    Child child(whole, 0);
-    ASSERT_TRUE(child.waitFinished(120000, false));
-    const QStringList lines = child.lines();
-    ASSERT_TRUE(lines.contains("end split")) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.contains(QString("start merge: %1 documents, %2 rows").arg(whole.documents.size()).arg(kRows)))
-        << lines.join("\n").toStdString();
-  }
-  const qint64 runMs = std::max<qint64>(runTime.elapsed(), 200);
+  const QStringList lines = RunToEnd(whole);
+  ASSERT_TRUE(lines.contains("end split")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.contains(QString("start merge: %1 documents, %2 rows").arg(whole.documents.size()).arg(kRows)))
+      << lines.join("\n").toStdString();
   EXPECT_EQ(Problems(whole, wholeBefore), "");
   EXPECT_EQ(Classify(whole, wholeRows), Outcome::AllSingle);
+  const long long steps = Count(lines, "steps: ");
+  const long long changes = Count(lines, "file changes: ");
+  // A merge and a split: at least a commit each, each with a step before and after.
+  ASSERT_GE(steps, 4) << lines.join("\n").toStdString();
+  ASSERT_GT(changes, steps) << lines.join("\n").toStdString();
 
-  int kills = 0, stops = 0;
+  int kills = 0, atCommit = 0;
   QSet<Outcome> seen;
-  constexpr int kRounds = 3;
-  for (int round = 0; round < kRounds; ++round) {
-    const MergeArchive a = BuildMergeArchive(testsupport::makeScratchDir("round"), kRows);
+  constexpr int kKills = 12;
+  for (int k = 0; k < kKills; ++k) {
+    Stop stop;
+    if (k % 2 == 1)
+      stop.step = 1 + int(random.bounded(quint32(steps)));
+    else
+      stop.fileChange = 1 + qint64(random.bounded(quint32(changes)));
+    SCOPED_TRACE(QString("kill %1 %2")
+                     .arg(k)
+                     .arg(stop.step ? QString("at commit step %1 of %2").arg(stop.step).arg(steps)
+                                    : QString("at file change %1 of %2").arg(stop.fileChange).arg(changes))
+                     .toStdString());
+    const MergeArchive a = BuildMergeArchive(testsupport::makeScratchDir("kill"), kRows);
     const archivecheck::Snapshot before = archivecheck::Take(a.mainPath);
     const QHash<qint32, RowState> rows = ReadRows(a.mainPath, a.folder);
-    for (int k = 0; k < 4; ++k) {
-      const bool atCommit = k % 2 == 1;
-      const int stopAt = atCommit ? 1 + int(random.bounded(4)) : 0;
-      const int delayMs = int(random.bounded(quint32(runMs)));
-      SCOPED_TRACE(QString("round %1 kill %2 %3")
-                       .arg(round)
-                       .arg(k)
-                       .arg(atCommit ? QString("at commit step %1").arg(stopAt) : QString("after %1 ms").arg(delayMs))
-                       .toStdString());
-      Child child(a, stopAt);
-      if (atCommit) {
-        if (child.waitLine("STOPPED", 60000, false)) ++stops;
-      } else {
-        QElapsedTimer since;
-        since.start();
-        while (child.running() && since.elapsed() < delayMs) QThread::usleep(200);
-      }
-      if (child.running()) ++kills;
+    {
+      Child child(a, stop);
+      ASSERT_TRUE(child.waitLine("STOPPED", 240000, false)) << child.lines().join("\n").toStdString();
+      ASSERT_TRUE(child.running());
       child.kill();
-      EXPECT_EQ(Problems(a, before), "");
-      const Outcome o = Classify(a, rows);
-      seen << o;
-      EXPECT_NE(o, Outcome::Between) << Describe(o);
+      ++kills;
+      if (stop.step) ++atCommit;
     }
+    EXPECT_EQ(Problems(a, before), "");
+    const Outcome o = Classify(a, rows);
+    seen << o;
+    EXPECT_NE(o, Outcome::Between) << Describe(o);
+    // A run after the kill takes up what it finds and ends with every page single.
+    const QStringList after = RunToEnd(a);
+    EXPECT_TRUE(after.contains("end split")) << after.join("\n").toStdString();
+    EXPECT_EQ(Problems(a, before), "");
+    EXPECT_EQ(Classify(a, rows), Outcome::AllSingle);
   }
-  std::printf("crash test: seed %u, %d kills (%d at a commit), %lld outcomes, run %lld ms, %.1f s\n", seed, kills,
-              stops, static_cast<long long>(seen.size()), runMs, double(clock.elapsed()) / 1000.0);
-  EXPECT_GT(stops, 0);
-  EXPECT_GT(kills, 0);
+  std::printf("crash test: seed %u, %d kills (%d at a commit), %lld outcomes, %lld file changes, %lld steps, %.1f s\n",
+              seed, kills, atCommit, static_cast<long long>(seen.size()), changes, steps,
+              double(clock.elapsed()) / 1000.0);
 }
 
 // The page counter runs out half-way through the merge: the documents

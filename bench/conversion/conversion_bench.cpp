@@ -21,11 +21,12 @@
 #include "database/archive_passwords.h"
 #include "database/archive_schema.h"
 #include "platform/dao/database.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kVersionQueries = 300;
+const int kRows = bench::size(100000, 2000);
+const int kVersionQueries = bench::size(300, 20);
 
 double seconds(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -141,6 +142,23 @@ void plainConversion(const QString& path) {
   sqlite3_close(db);
 }
 
+// The converted rows' fields, one text for the whole table: the two sides
+// must end alike.
+QByteArray convertedRows(const QString& path) {
+  sqlite3* db = openPlain(path);
+  QByteArray all;
+  sqlite3_exec(
+      db, "SELECT ID, Parent, Name, ifnull(Notes, ''), Page, Width, Height FROM Folders ORDER BY ID",
+      [](void* out, int n, char** values, char**) {
+        for (int i = 0; i < n; ++i) *static_cast<QByteArray*>(out) += QByteArray(values[i] ? values[i] : "<null>") + '|';
+        *static_cast<QByteArray*>(out) += '\n';
+        return 0;
+      },
+      &all, nullptr);
+  sqlite3_close(db);
+  return all;
+}
+
 void plainVersionQuery(const QString& path) {
   sqlite3* db = openPlain(path);
   check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
@@ -170,6 +188,9 @@ int main(int argc, char** argv) {
   });
   check(converted && events == 100, "conversion");
   const double plain = seconds([&] { plainConversion(plainFile); });
+  const QByteArray ours = convertedRows(layerFile);
+  bench::agree(!ours.isEmpty() && ours == convertedRows(plainFile),
+               "the component and plain SQLite converted the rows differently");
   std::printf(
       "ConvertScanbaseV4ToV5, %d rows (a third with words): component %.3f s, plain "
       "SQLite %.3f s, ratio %.1f\n",

@@ -14,12 +14,13 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "platform/dao/database.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
 constexpr int kPiece = 32768;
-constexpr int kImages = 1000;
-constexpr int kFolderRows = 100000;
+const int kImages = bench::size(1000, 40);
+const int kFolderRows = bench::size(100000, 2000);
 
 double seconds(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();

@@ -39,6 +39,7 @@
 #include "platform/dao/dutch_collation.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
+#include "bench/bench_smoke.h"
 
 extern char** environ;
 
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--phase") == 0) {
     return phase(QString::fromUtf8(argv[2]), QFile::decodeName(argv[3]));
   }
-  int documents = 100000;
+  int documents = bench::size(100000, 500);
   int subCount = 10;
   QString keep;
   bool reorganise = false;

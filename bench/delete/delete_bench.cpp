@@ -28,6 +28,7 @@
 #include "foundations/frm_progress.h"
 #include "platform/dao/dutch_collation.h"
 #include "foundations/program_state/program_globals.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void CopyArchive(const QString& from, const QString& to) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int n = 10000;
+  int n = bench::size(10000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
   qsizetype oursLeft = 0;
   for (dao::Recordset rs = check.openRecordset("SELECT ID FROM FOLDERS"); !rs.eof(); rs.moveNext()) ++oursLeft;
   std::printf("rows left: ours %lld, plain SQLite %lld\n", qint64(oursLeft), qint64(plainLeft));
+  bench::agree(oursLeft == plainLeft, "ours and plain SQLite left different numbers of rows");
   std::printf("folder of %d documents: %.1f s, %.0f documents/s; plain SQLite %.1f s; ratio %.2f\n", documents,
               oursDelete, documents / oursDelete, plainDelete, oursDelete / plainDelete);
   std::printf("page 1 of 300 removed 100 times: %.1f ms a removal (aim < 100); plain SQLite %.1f ms; ratio %.2f\n",

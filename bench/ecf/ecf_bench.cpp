@@ -16,13 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "bench/bench_smoke.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCommands = 2000;
-constexpr int kBareRoundTrips = 50000;
+const int kCommands = bench::size(2000, 100);
+const int kBareRoundTrips = bench::size(50000, 500);
 constexpr int kQueued = 255;
 const std::string kCommand = "[4](abcdefghijklmno)";  // 20 bytes; the reply "<STR>..." too
 

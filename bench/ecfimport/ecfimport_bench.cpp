@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "commandlib/client/ecf_client.h"
+#include "testsupport/program_folder.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ double mean(const std::vector<double>& v, std::size_t from, std::size_t count) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int count = 500;
+  int count = bench::size(500, 200);
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--count") count = std::max(200, std::atoi(argv[i + 1]));
 
@@ -86,15 +88,14 @@ int main(int argc, char** argv) {
     files.push_back(path.toStdString());
   }
 
-  const QDir bin(QCoreApplication::applicationDirPath());
+  // A program folder of its own (the program copied: its folder holds its
+  // log), with the installer's registrations.
+  const QString bin = QCoreApplication::applicationDirPath();
   const QString program = root.path() + "/program";
-  for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == "sortavo.log") continue;
-    if (name == "sortavo_main") QFile::copy(bin.filePath(name), program + "/" + name);
-    else QFile::link(bin.filePath(name), program + "/" + name);
-  }
-  for (const char* component : {"libvmdbconvert.so", "libTrovBtn.so"})
-    QProcess::execute(bin.filePath("sortavo_regsvr"), {QFileInfo(bin.filePath(component)).canonicalFilePath()});
+  if (!testsupport::fillProgramFolder(bin, program, "sortavo_main"))
+    return fail("sortavo_main could not be copied into a program folder");
+  if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
+    return fail(error.toStdString());
 
   QProcess main;
   // The program's own messages (the offscreen platform's notes) would bury
@@ -104,8 +105,11 @@ int main(int argc, char** argv) {
   main.start(program + "/sortavo_main", {"-ecf", "-hidden"});
   ecfclient::EcfClient client;
   std::string error;
-  QDeadlineTimer up(30000);
+  // A generous limit for a busy machine; a program that ended is told at once.
+  QDeadlineTimer up(120000);
   while (!client.Connect(1000, &error)) {
+    if (main.state() == QProcess::NotRunning || main.waitForFinished(0))
+      return fail("the program ended before it listened (exit code " + std::to_string(main.exitCode()) + ")");
     if (up.hasExpired()) return fail("the program did not listen: " + error);
     QThread::msleep(100);
   }

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "commandlib/client/ecf_client.h"
+#include "testsupport/program_folder.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ double drive(ecfclient::EcfClient& client, const std::vector<std::pair<std::stri
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int rounds = 25;
+  int rounds = bench::size(25, 2);
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
 
@@ -73,23 +75,27 @@ int main(int argc, char** argv) {
 
   // A program folder of its own: the program copied (its folder holds its
   // log), everything else linked.
-  const QDir bin(QCoreApplication::applicationDirPath());
+  // A program folder of its own (the program copied: its folder holds its
+  // log), with the installer's registrations.
+  const QString bin = QCoreApplication::applicationDirPath();
   const QString program = root.path() + "/program";
-  for (const QString& name : bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == "sortavo.log") continue;
-    if (name == "sortavo_main") QFile::copy(bin.filePath(name), program + "/" + name);
-    else QFile::link(bin.filePath(name), program + "/" + name);
-  }
-  QProcess::execute(bin.filePath("sortavo_regsvr"),
-                    {QFileInfo(bin.filePath("libvmdbconvert.so")).canonicalFilePath()});
+  if (!testsupport::fillProgramFolder(bin, program, "sortavo_main"))
+    return fail("sortavo_main could not be copied into a program folder");
+  if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
+    return fail(error.toStdString());
 
   QProcess main;
+  // Its standard output unread would fill the pipe and stop it.
+  main.setStandardOutputFile(QProcess::nullDevice());
   main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   main.start(program + "/sortavo_main", {"-ecf", "-hidden"});
   ecfclient::EcfClient client;
   std::string error;
-  QDeadlineTimer up(30000);
+  // A generous limit for a busy machine; a program that ended is told at once.
+  QDeadlineTimer up(120000);
   while (!client.Connect(1000, &error)) {
+    if (main.state() == QProcess::NotRunning || main.waitForFinished(0))
+      return fail("the program ended before it listened (exit code " + std::to_string(main.exitCode()) + ")");
     if (up.hasExpired()) return fail("the program did not listen: " + error);
     QThread::msleep(100);
   }
@@ -107,7 +113,7 @@ int main(int argc, char** argv) {
   main.waitForFinished(10000);
 
   QProcess host;
-  host.start(bin.filePath("ecf_test_host"), {"--quiet", "--tick", "50"});
+  host.start(bin + "/ecf_test_host", {"--quiet", "--tick", "50"});
   if (!host.waitForStarted(5000) || !host.waitForReadyRead(5000) || !host.readLine().startsWith("LISTEN 1"))
     return fail("the test host did not start listening");
   ecfclient::EcfClient hostClient;

@@ -34,6 +34,7 @@
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -130,12 +131,47 @@ struct Sampler {
   double low = 0, high = 0;
 };
 
-void report(const char* what, int pages, double oursMs, double leptMs, double before,
+// The stored bytes of the pages written to files as they are: the least an
+// export of them could cost.
+double copyStored(viewertest::ViewerArchive& archive, const std::vector<qint32>& ids, const QString& folder) {
+  QDir().mkpath(folder);
+  QElapsedTimer t;
+  t.start();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    QFile out(QString("%1/page%2.bin").arg(folder).arg(i + 1));
+    if (out.open(QIODevice::WriteOnly)) out.write(stored(archive, ids[i]));
+  }
+  return ms(t);
+}
+
+// The files a side wrote into `folder`, and their pages (a TIFF's pages
+// counted one by one).
+int pagesWritten(const QString& folder) {
+  int pages = 0;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+    if (f.suffix().startsWith("tif", Qt::CaseInsensitive)) {
+      l_int32 n = 0;
+      FILE* fp = fopenReadStream(QFile::encodeName(f.filePath()).constData());
+      if (fp) {
+        tiffGetCount(fp, &n);
+        fclose(fp);
+      }
+      pages += n;
+    } else {
+      ++pages;
+    }
+  }
+  return pages;
+}
+
+void report(const char* what, int pages, double oursMs, double leptMs, double copyMs, double before,
             const Sampler& during, double after) {
   std::printf("%s: %d pages\n", what, pages);
   std::printf("  export batch  %9.1f ms  %7.2f ms/page\n", oursMs, oursMs / pages);
   std::printf("  leptonica     %9.1f ms  %7.2f ms/page\n", leptMs, leptMs / pages);
-  std::printf("  ratio         %9.2f\n", leptMs > 0 ? oursMs / leptMs : 0.0);
+  std::printf("  stored bytes  %9.1f ms  %7.2f ms/page (copied as they are)\n", copyMs, copyMs / pages);
+  std::printf("  ratio         %9.2f (to decode + encode by Leptonica)\n", leptMs > 0 ? oursMs / leptMs : 0.0);
+  std::printf("  ratio         %9.2f (to copying the stored bytes)\n", copyMs > 0 ? oursMs / copyMs : 0.0);
   std::printf("  resident MB   before %.0f, while writing %.0f to %.0f, after %.0f\n", before,
               during.low, during.high, after);
 }
@@ -172,7 +208,13 @@ void pictures(const QString& root, int count) {
     pixWriteJpeg(path.constData(), pix, 75, 0);
     pixDestroy(&pix);
   }
-  report("(a) one-page pictures as JPEG", count, ours, ms(t), before, during, after);
+  const double lept = ms(t);
+  std::vector<qint32> pageIds;
+  for (size_t i = 1; i < ids.size(); ++i) pageIds.push_back(ids[i].ID);
+  const double copy = copyStored(archive, pageIds, folder + "/copy");
+  bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
+               "the export batch and Leptonica wrote different pages");
+  report("(a) one-page pictures as JPEG", count, ours, lept, copy, before, during, after);
 }
 
 void longDocument(const QString& root, int count) {
@@ -204,7 +246,11 @@ void longDocument(const QString& root, int count) {
     pixWriteTiff(path.constData(), pix, IFF_TIFF_G4, i == 0 ? "w" : "a");
     pixDestroy(&pix);
   }
-  report("(b) one 1-bit document as TIFF", count, ours, ms(t), before, during, after);
+  const double lept = ms(t);
+  const double copy = copyStored(archive, pageIds, folder + "/copy");
+  bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
+               "the export batch and Leptonica wrote different pages");
+  report("(b) one 1-bit document as TIFF", count, ours, lept, copy, before, during, after);
 }
 
 // Every top-level row of an archive, with the folder hierarchy, into a folder.
@@ -259,7 +305,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(settings.path() + "/tmp");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int pages = 1000;
+  int pages = bench::size(1000, 20);
   QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {

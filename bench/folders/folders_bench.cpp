@@ -24,16 +24,17 @@
 #include "folders/view_keys.h"
 #include "platform/dao/database.h"
 #include "platform/dao/dutch_collation.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kDocuments = 10000;
-constexpr int kBigDocuments = 100000;
-constexpr int kMidDocuments = 35000;
-constexpr int kFewChildren = 1000;
-constexpr int kChildren = 2000;
-constexpr int kManyChildren = 10000;
-constexpr int kRounds = 5;
+const int kDocuments = bench::size(10000, 300);
+const int kBigDocuments = bench::size(100000, 3000);
+const int kMidDocuments = bench::size(35000, 1000);
+const int kFewChildren = bench::size(1000, 50);
+const int kChildren = bench::size(2000, 100);
+const int kManyChildren = bench::size(10000, 300);
+const int kRounds = bench::size(5, 1);
 
 double millis(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -198,6 +199,7 @@ void ratioLine(const char* what, double ours, double anchor, const char* anchorN
   const double ratio = ours / anchor;
   std::printf("%s: %.1f ms, %s %.1f ms, ratio %.2f (goal: at most %.1f) %s\n", what, ours,
               anchorName, anchor, ratio, goal, ratio <= goal ? "met" : "MISSED");
+  bench::goal(what, ours, anchor, "ms", goal);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -124,14 +126,20 @@ int main(int argc, char** argv) {
   std::printf("A4 page at 300 dpi, %d x %d; median of repeated runs, ms\n\n", kWidth, kHeight);
   std::printf("%-16s %10s %10s %10s %8s\n", "", "bytes", "control", "direct", "ratio");
   for (Case& c : cases) {
-    const int runs = c.bits == 1 ? 30 : 10;
+    const int runs = bench::size(c.bits == 1 ? 30 : 10, 1);
     imaging::ImageHolder holder;
     const double decodeControl = medianMs(runs, [&] { holder.ImgLoadMemory(c.bytes); });
+    int directWidth = 0, directHeight = 0;
     const double decodeDirect = medianMs(runs, [&] {
       PIX* pix =
           pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.constData()), size_t(c.bytes.size()));
+      directWidth = pix ? int(pixGetWidth(pix)) : 0;
+      directHeight = pix ? int(pixGetHeight(pix)) : 0;
       pixDestroy(&pix);
     });
+    bench::agree(holder.ImgWidth() == directWidth && holder.ImgHeight() == directHeight && directWidth == kWidth &&
+                     directHeight == kHeight,
+                 std::string(c.name) + ": the control and Leptonica decoded pages of different sizes");
     std::printf("%-16s %10lld %10.2f %10.2f %8.2f  decode\n", c.name,
                 static_cast<long long>(c.bytes.size()), decodeControl, decodeDirect,
                 decodeControl / decodeDirect);
@@ -162,12 +170,12 @@ int main(int argc, char** argv) {
     control.resize(kWidth, kHeight);
     control.setImage(c.image);
     const double fullFirst = medianMs(1, [&] { control.render(&target); });
-    const double fullAgain = medianMs(5, [&] { control.render(&target); });
+    const double fullAgain = medianMs(bench::size(5, 1), [&] { control.render(&target); });
     QImage window(800, 1000, QImage::Format_RGB32);
     control.resize(800, 1000);
     control.setImgSizeMode(imaging::kSizeFit);
     const double fitFirst = medianMs(1, [&] { control.render(&window); });
-    const double fitAgain = medianMs(10, [&] { control.render(&window); });
+    const double fitAgain = medianMs(bench::size(10, 1), [&] { control.render(&window); });
     std::printf("%-16s %14.2f %14.2f %14.2f %14.2f\n", c.name, fullFirst, fullAgain, fitFirst,
                 fitAgain);
   }

@@ -23,10 +23,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <functional>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_edits.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -136,7 +138,8 @@ void tiffAppends(const imaging::ImageBuffer& page) {
   imaging::ImageBuffer small = page;
   imaging::resizeImage(small, kWidth / 2, kHeight / 2, 1);
   std::vector<double> ms;
-  for (int i = 0; i < 100; ++i) {
+  const int appends = bench::size(100, 20);
+  for (int i = 0; i < appends; ++i) {
     const auto start = std::chrono::steady_clock::now();
     imaging::saveFile(small, path, imaging::kFormatTiffFile, 24, 2, true);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -145,14 +148,16 @@ void tiffAppends(const imaging::ImageBuffer& page) {
   double first = 0, last = 0;
   for (int i = 0; i < 10; ++i) {
     first += ms[size_t(i)];
-    last += ms[size_t(90 + i)];
+    last += ms[size_t(appends - 10 + i)];
   }
   imaging::FileInfo info;
   imaging::readFileInfo(path, 0, info);
-  std::printf("2. 100 colour pages (%d x %d) appended to one TIFF: %d pages, %.0f MB\n",
+  std::printf("2. %d colour pages (%d x %d) appended to one TIFF: %d pages, %.0f MB\n", appends,
               small.width(), small.height(), info.pageCount, double(QFileInfo(path).size()) / 1e6);
-  std::printf("   appends 1-10: %.1f ms each, 91-100: %.1f ms each, ratio %.2f\n\n", first / 10,
+  std::printf("   appends 1-10: %.1f ms each, the last ten: %.1f ms each, ratio %.2f\n\n", first / 10,
               last / 10, last / first);
+  bench::agree(info.pageCount == appends, "the TIFF holds " + std::to_string(info.pageCount) + " of " +
+                                              std::to_string(appends) + " appended pages");
 }
 
 long rssKb() {

@@ -33,6 +33,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -154,6 +155,9 @@ void run(const char* label, const QStringList& files, const QString& base) {
   const double n = std::max<qsizetype>(files.size(), 1);
   std::printf("%-22s %10.2f ms %10.2f ms %8.2fx %8.1f MB %8.1f MB  (%d rows)\n", label,
               imported / n, rows / n, (imported / n) / (rows / n), before, after, stored);
+  // Both sides filed every file as one row.
+  bench::agree(stored == files.size(), std::string(label) + ": the import filed " + std::to_string(stored) +
+                                           " rows for " + std::to_string(files.size()) + " files");
 }
 
 // A long import's growth: the time per file of the last thousand of
@@ -194,7 +198,7 @@ int main(int argc, char** argv) {
   QTemporaryDir settings;
   qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
-  int count = 1000;
+  int count = bench::size(1000, 20);
   int linearTotal = 0;
   QString keep;
   QStringList named;

@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "bench/bench_smoke.h"
 #include "platform/dao/database.h"
 
 namespace {
@@ -80,7 +83,7 @@ Times throughLayer(const QString& path, const QByteArray& data) {
     back += f.getChunk(0, size % kPiece);
     for (long long at = size % kPiece; at < size; at += kPiece) back += f.getChunk(at, kPiece);
   });
-  if (back != data) std::printf("  layer read back different bytes!\n");
+  bench::agree(back == data, "the layer read back different bytes");
   return t;
 }
 
@@ -120,7 +123,7 @@ Times throughSqlite(const QString& path, const QByteArray& data) {
     sqlite3_blob_close(blob);
   });
   sqlite3_close(db);
-  if (back != data) std::printf("  SQLite read back different bytes!\n");
+  bench::agree(back == data, "SQLite read back different bytes");
   return t;
 }
 
@@ -131,13 +134,16 @@ int main() {
   std::printf("Stored files in %lld-byte pieces: layer against plain SQLite blob I/O\n", kPiece);
   std::printf("%8s %10s %10s %7s %10s %10s %7s\n", "MB", "write s", "sqlite s", "ratio", "read s",
               "sqlite s", "ratio");
-  for (long long mb : {1LL, 16LL, 64LL, 256LL}) {
+  const std::vector<long long> sizes =
+      bench::smoke() ? std::vector<long long>{1} : std::vector<long long>{1, 16, 64, 256};
+  Times lastLayer, lastSqlite;
+  for (long long mb : sizes) {
     const QByteArray data = bytesOf(mb * 1024 * 1024 + 4321);  // a first piece that is not whole
     const QString a = makeDatabase(dir.filePath(QString("layer%1.dat").arg(mb)));
     const QString b = makeDatabase(dir.filePath(QString("sqlite%1.dat").arg(mb)));
     Times s{1e9, 1e9};
     Times l{1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < bench::size(3, 1); ++round) {
       const Times ts = throughSqlite(b, data);
       const Times tl = throughLayer(a, data);
       s = {std::min(s.write, ts.write), std::min(s.read, ts.read)};
@@ -148,6 +154,13 @@ int main() {
     std::fflush(stdout);
     QFile::remove(a);
     QFile::remove(b);
+    lastLayer = l;
+    lastSqlite = s;
   }
+  std::printf("ratio layer / SQLite at %lld MB: write %.2f, read %.2f\n", sizes.back(),
+              lastLayer.write / lastSqlite.write, lastLayer.read / lastSqlite.read);
+  const std::string size = std::to_string(sizes.back()) + " MB";
+  bench::goal("stored file write, " + size, lastLayer.write, lastSqlite.write, "s", 1.3);
+  bench::goal("stored file read, " + size, lastLayer.read, lastSqlite.read, "s", 1.3);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "editing/merge_pages.h"
 #include "editing/merge_test_archive.h"
 #include "platform/dao/dutch_collation.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -121,6 +122,23 @@ class Plain {
   QHash<QByteArray, sqlite3_stmt*> prepared_;  // prepared once, as our layer does
 };
 
+// Where the folder's rows stand: ID, page and whether each is a single page.
+QByteArray Layout(const QString& mainPath, qint32 folder) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(mainPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  QByteArray out;
+  sqlite3_prepare_v2(db, "SELECT ID, PAGE, TEMPLATE1 IS NULL FROM FOLDERS WHERE PARENT = ?1 ORDER BY ID", -1, &st,
+                     nullptr);
+  sqlite3_bind_int64(st, 1, folder);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    out += QByteArray::number(sqlite3_column_int64(st, 0)) + ' ' + QByteArray::number(sqlite3_column_int64(st, 1)) +
+           ' ' + QByteArray::number(sqlite3_column_int(st, 2)) + '\n';
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
 void CopyArchive(const QString& from, const QString& to) {
   for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(from + "/" + name, to + "/" + name);
 }
@@ -129,7 +147,7 @@ void CopyArchive(const QString& from, const QString& to) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int rows = 2000;
+  int rows = bench::size(2000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
@@ -163,9 +181,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Plain sql(plain + "/Merge.dat");
-  const double plainMerge = seconds([&] { sql.merge(a.documents, a.multipageHeads, a.folder); });
-  const double plainSplit = seconds([&] { sql.split(a.documents.first()); });
+  double plainMerge = 0, plainSplit = 0;
+  {
+    Plain sql(plain + "/Merge.dat");
+    plainMerge = seconds([&] { sql.merge(a.documents, a.multipageHeads, a.folder); });
+    plainSplit = seconds([&] { sql.split(a.documents.first()); });
+  }
+  // Both ended with every row of the folder a single page of its own.
+  const QByteArray oursLayout = Layout(a.mainPath, a.folder);
+  bench::agree(oursLayout.count('\n') == a.rows.size() && oursLayout == Layout(plain + "/Merge.dat", a.folder),
+               "ours and plain SQLite left the folder's rows differently");
 
   std::printf("merge: %d rows in %.3f s (aim: under 1 s), plain SQLite %.3f s, ratio %.1f\n", rows, oursMerge,
               plainMerge, oursMerge / std::max(plainMerge, 1e-6));

@@ -8,6 +8,9 @@
 // one commit (the shape of ours). --keep DIR builds our archive in DIR and
 // leaves it there.
 
+#include <array>
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include "database/state/database_globals.h"
 #include "editing/move_selection.h"
 #include "platform/dao/dutch_collation.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -120,7 +124,7 @@ qint64 Count(sqlite3* db, const QString& sql) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int n = 5000;
+  int n = bench::size(5000, 200);
   QString keepDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
@@ -166,15 +170,19 @@ int main(int argc, char** argv) {
 
   // Both did the same work: as many rows lie in Target, none in Source.
   sqlite3* check = nullptr;
+  std::vector<std::array<long long, 3>> counts;
   for (const QString& path : {f.mainPath, plain + "/Bench.dat", batchedDir + "/Bench.dat"}) {
     sqlite3_open(QFile::encodeName(path).constData(), &check);
+    counts.push_back({Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.target)),
+                      Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.source)),
+                      Count(check, "SELECT COUNT(*) FROM FOLDERS")});
     std::printf("%s: %lld rows in Target, %lld left in Source, %lld rows in all\n",
                 qPrintable(path == f.mainPath ? QString("ours") : QFileInfo(path).dir().dirName() + " plain SQLite"),
-                Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.target)),
-                Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.source)),
-                Count(check, "SELECT COUNT(*) FROM FOLDERS"));
+                counts.back()[0], counts.back()[1], counts.back()[2]);
     sqlite3_close(check);
   }
+  bench::agree(counts[0] == counts[1] && counts[0] == counts[2] && counts[0][1] == 0,
+               "ours and plain SQLite moved different rows");
   const double items = double(f.items.size());
   std::printf("moved %lld items: %.2f s, %.0f ms per 1,000 items (aim: 5,000 under 5 s)\n", qint64(items), oursMove,
               oursMove * 1e6 / items);

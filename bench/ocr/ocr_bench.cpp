@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "capture/ocr_page_preparation.h"
@@ -34,6 +37,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -140,13 +144,24 @@ Result tesseractCommand(const QString& file, const QString& lang, int runs) {
   return r;
 }
 
+// The command's start and model load alone: the same command on a blank
+// page too small to hold a word. Our side loads its engine once, before
+// the clock; this is what the command pays for the same at every run.
+double tesseractLoad(const QString& dir, const QString& lang, int runs) {
+  const QString blank = dir + "/blank_" + lang + ".png";
+  QImage white(32, 32, QImage::Format_Grayscale8);
+  white.fill(Qt::white);
+  white.save(blank);
+  return tesseractCommand(blank, lang, runs).seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QString english = englishPage();
-  int runs = 3;
+  int runs = bench::size(3, 1);
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--text") && i + 1 < args.size()) {
@@ -194,9 +209,12 @@ int main(int argc, char** argv) {
                         {"nld", 10, dutchPage(), 8}};
   double oursTotal = 0;
   double theirsTotal = 0;
+  double loadTotal = 0;
   int matched = 0;
   int total = 0;
   for (const Case& c : cases) {
+    // A smoke run reads one page of each language.
+    if (bench::smoke() && c.bits != (c.code == 1 ? 1 : 8)) continue;
     const QImage page =
         textpages::render(c.text, 300)
             .convertToFormat(c.bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
@@ -209,21 +227,33 @@ int main(int argc, char** argv) {
     trovocr3::SetLanguages(c.code, 0);
     const Result ours = ourPath(id, runs);
     const Result theirs = tesseractCommand(file, QString::fromLatin1(c.lang), runs);
+    const double load = tesseractLoad(dir.path(), QString::fromLatin1(c.lang), runs);
     const textpages::WordScore ourScore = textpages::wordsCorrect(c.text, ours.text);
     const textpages::WordScore theirScore = textpages::wordsCorrect(c.text, theirs.text);
+    const double theirsRead = std::max(theirs.seconds - load, 1e-6);
     std::printf(
-        "%s %2d bits: ours %.3f s, %d/%d words; tesseract %.3f s, %d/%d words; ratio %.2f\n",
-        c.lang, c.bits, ours.seconds, ourScore.matched, ourScore.total, theirs.seconds,
-        theirScore.matched, theirScore.total,
+        "%s %2d bits: ours %.3f s, %d/%d words; tesseract %.3f s (%.3f s of it start and model load), "
+        "%d/%d words; ratio %.2f to its reading alone, %.2f to the whole command\n",
+        c.lang, c.bits, ours.seconds, ourScore.matched, ourScore.total, theirs.seconds, load,
+        theirScore.matched, theirScore.total, ours.seconds / theirsRead,
         theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0);
+    // The same engine on the same stored page: both read about as many words.
+    bench::agree(ourScore.matched > 0 && theirScore.matched > 0 &&
+                     std::abs(ourScore.matched - theirScore.matched) * 10 <= ourScore.total,
+                 std::string(c.lang) + " " + std::to_string(c.bits) + " bits: ours read " +
+                     std::to_string(ourScore.matched) + " words, the command " + std::to_string(theirScore.matched));
     oursTotal += ours.seconds;
     theirsTotal += theirs.seconds;
+    loadTotal += load;
     matched += ourScore.matched;
     total += ourScore.total;
   }
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
   std::printf("words correct: %d/%d\n", matched, total);
-  std::printf("ratio: %.2f\n", theirsTotal > 0 ? oursTotal / theirsTotal : 0.0);
+  std::printf("ratio: %.2f to the command's reading alone (its start and model load timed apart: %.3f s); "
+              "%.2f to the whole command\n",
+              oursTotal / std::max(theirsTotal - loadTotal, 1e-6), loadTotal,
+              theirsTotal > 0 ? oursTotal / theirsTotal : 0.0);
   return 0;
 }

@@ -13,11 +13,12 @@
 #include "foundations/resource_texts.h"
 #include "platform/dao/dao_error.h"
 #include "resourcelib/trov5wui.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kTexts = 150;
+const int kTexts = bench::size(150, 20);
 
 double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -63,6 +64,16 @@ int main(int argc, char** argv) {
     if (Resource::LoadResString(numbers[i], QStringLiteral("\x01")) == QStringLiteral("\x01"))
       return 1;
   const double service = millisSince(start);
+  // Both ways give the same text (one the service has not kept yet).
+  {
+    LoadedLibrary library("trov5wui.dll");
+    char16_t buffer[Resource::kMaxTextLength + 1] = {};
+    const int n = library.function<Trov5wuiLoadStringFn>("ResLoadString")(numbers[0], buffer,
+                                                                           Resource::kMaxTextLength + 1);
+    bench::agree(n > 0 && Resource::LoadResString(numbers[0], QString()) ==
+                              QString::fromUtf16(buffer, n),
+                 "the text service and the library gave different texts");
+  }
   std::printf("%d first fetches: text service %.1f ms (%.1f us each); a library load per text "
               "%.1f ms (%.1f us each); ratio %.3f\n",
               kTexts, service, 1000 * service / kTexts, perLoad, 1000 * perLoad / kTexts,

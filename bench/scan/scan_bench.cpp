@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -238,13 +240,14 @@ int main(int argc, char** argv) {
     int colourIndex;
     int depth;
   } kinds[] = {{"black and white", 0, 1}, {"grey", 1, 8}};
+  std::string headline = "ratio of the session to the anchor (SANE, encode and plain SQLite) per page:";
   for (const Kind& k : kinds) {
     std::vector<double> viaSession, viaControl, viaSane, viaAnchor;
     int sessionPages = 0, controlPages = 0, sanePages = 0;
     long syncs = 0;
     const QString folder =
         (keep.isEmpty() ? archives.path() : keep) + "/" + (k.colourIndex == 0 ? "bw" : "grey");
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::size(5, 1); ++run) {
       viaSession.push_back(session(k.colourIndex, folder, sessionPages, syncs));
       viaControl.push_back(control(k.colourIndex, controlPages));
       std::vector<QImage> pages;
@@ -261,7 +264,12 @@ int main(int argc, char** argv) {
         "pages)\n",
         k.name, a, c, s, r, a / s, c / s, a / r, double(syncs) / std::max(sessionPages, 1),
         sessionPages, controlPages, sanePages);
+    headline += std::string("  ") + k.name + " " + QByteArray::number(a / r, 'f', 2).toStdString();
+    // Every way scanned the whole feeder.
+    bench::agree(sessionPages > 0 && sessionPages == controlPages && sessionPages == sanePages,
+                 std::string(k.name) + ": the session, the control and SANE scanned different numbers of pages");
   }
+  std::printf("%s\n", headline.c_str());
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
 }

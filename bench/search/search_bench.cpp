@@ -28,10 +28,11 @@
 #include "platform/dao/database.h"
 #include "search/dlg_search.h"
 #include "search/search_run.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kDocuments = 100000;
+const int kDocuments = bench::size(100000, 2000);
 
 double millis(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -156,6 +157,8 @@ void benchmark() {
       }
       paint(&bare);
     });
+    bench::agree(!texts.isEmpty() && bare.topLevelItemCount() == texts.size(),
+                 "the result list and the bare list hold different entries");
     std::printf("fill %d: %.1f ms, bare %.1f ms, ratio: %.2f (%d entries)\n", n, ours, plain,
                 ours / plain, int(texts.size()));
   }

@@ -55,6 +55,7 @@
 #include "search/search_query.h"
 #include "search/search_run.h"
 #include "search/simple_terms.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ int plainSimple(Plain& plain, const QString& terms) {
 
 // Best of kRounds, ours and plain taking turns, so neither pays alone for a
 // cold cache or a busy moment of the machine.
-constexpr int kRounds = 3;
+const int kRounds = bench::size(3, 1);
 
 struct Timing {
   double search = 1e12, fill = 1e12, plain = 1e12;
@@ -319,6 +320,7 @@ void likeRatio(const char* name, dao::Database& db, const QString& path,
   sqlite3_close(plain);
   std::printf("  like %s: rows %d/%d, %.1f ms, sqlite LIKE %.1f ms, ratio: %.2f\n", name, layerRows,
               plainRows, layer, builtIn, layer / builtIn);
+  bench::agree(layerRows == plainRows, std::string("like ") + name + ": the layer and SQLite's LIKE found different rows");
 }
 
 // The search alone (statements, rows read, matching) against plain; the
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  int documents = 100000;
+  int documents = bench::size(100000, 2000);
   if (const QString n = option(args, QStringLiteral("--documents")); !n.isNull()) documents = n.toInt();
   const QString archivePath = option(args, QStringLiteral("--archive"));
   try {
@@ -466,6 +468,7 @@ int main(int argc, char** argv) {
         plainWalkMs = std::min(plainWalkMs, millis([&] { plainN = plainWalk(plain, area).size() - 1; }));
         perFolder = std::min(perFolder, millis([&] { perFolderN = perFolderWalk(g_dbMain, area); }));
       }
+      bench::agree(n == plainN && n == perFolderN, "the walks below the folder found different folders");
       std::printf("walk below folder %d: %lld folders, %.1f ms, plain %.1f ms (%lld), ratio: %.2f\n", area,
                   static_cast<long long>(n), walk, plainWalkMs, static_cast<long long>(plainN),
                   walk / plainWalkMs);
@@ -483,7 +486,8 @@ int main(int argc, char** argv) {
       }
       const QByteArray name = c.name.toUtf8();
       report(name.constData(), w.hits(), t);
-      if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
+      if (!bench::agree(rows == w.hits(), "search " + name.toStdString() + ": plain found " + std::to_string(rows)))
+        std::printf("  (plain found %d)\n", rows);
       likeRatio(name.constData(), g_dbMain, path, w.dialog.Criteria());
     }
     if (!simple.isNull()) {
@@ -497,7 +501,8 @@ int main(int argc, char** argv) {
       report(archivePath.isEmpty() || args.contains(QStringLiteral("--all")) ? "three simple terms"
                                                                              : "simple terms",
              w.hits(), t);
-      if (rows != w.hits()) std::printf("  (plain found %d)\n", rows);
+      if (!bench::agree(rows == w.hits(), "simple terms: plain found " + std::to_string(rows)))
+        std::printf("  (plain found %d)\n", rows);
     }
     g_dbMain = dao::Database();
   } catch (const std::exception& e) {

@@ -37,6 +37,7 @@
 #include "foundations/lanuage.h"
 #include "platform/dao/database.h"
 #include "platform/ui/text_fit.h"
+#include "testsupport/program_folder.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
@@ -44,11 +45,12 @@
 #include "shell/program_hooks.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/splash_progress.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
-constexpr int kRuns = 7;
-constexpr int kTopLevelDocuments = 100000;
+const int kRuns = bench::size(7, 1);
+const int kTopLevelDocuments = bench::size(100000, 2000);
 
 // Milliseconds from the start of `program` until the marker file holds
 // `readyText`. The program is then asked to end as the system asks it (a
@@ -120,12 +122,7 @@ struct Home {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // As `make run` does: the database converter (the version check and
     // memo support at the first activation) and the control library.
-    for (const char* library : {"/libvmdbconvert.so", "/libTrovBtn.so"}) {
-      QProcess regsvr;
-      regsvr.setProcessEnvironment(env);
-      regsvr.start(programFolder + "/sortavo_regsvr", {programFolder + library});
-      regsvr.waitForFinished();
-    }
+    error = testsupport::registerInstalledComponents(programFolder, env);
   }
   // This process takes the same folders (before its first settings use).
   void adopt() const {
@@ -135,6 +132,7 @@ struct Home {
   }
   QTemporaryDir root;
   QProcessEnvironment env;
+  QString error;  // what could not be registered
 };
 
 // An archive whose top folder holds `count` documents (no pictures: the
@@ -189,6 +187,7 @@ void printRatio(const char* what, const Ratio& r, double goal) {
   std::printf("%s: process start to first activation end %.1f ms; bare QMainWindow %.1f ms; "
               "ratio %.2f (goal: at most %.0fx) %s\n",
               what, r.program, r.plain, r.value(), goal, r.value() <= goal ? "met" : "MISSED");
+  bench::goal(std::string("start-up, ") + QByteArray(what).trimmed().toStdString(), r.program, r.plain, "ms", goal);
 }
 
 }  // namespace
@@ -228,8 +227,16 @@ int main(int argc, char** argv) {
     const QString program = programFolder + "/sortavo_main";
     const QString logFile = programFolder + "/sortavo.log";
     homes.push_back(std::make_unique<Home>(programFolder, emptyArchive));
+    if (!homes.back()->error.isEmpty()) {
+      std::fprintf(stderr, "startup_bench: %s\n", qPrintable(homes.back()->error));
+      return 1;
+    }
     series.push_back({"empty archive", program, logFile, homes.back().get(), 6, {}, {}, 0});
     homes.push_back(std::make_unique<Home>(programFolder, bigArchive));
+    if (!homes.back()->error.isEmpty()) {
+      std::fprintf(stderr, "startup_bench: %s\n", qPrintable(homes.back()->error));
+      return 1;
+    }
     series.push_back({"100,000 documents in the top folder", program, logFile,
                       homes.back().get(), 10, {}, {}, 0});
   }
@@ -253,6 +260,10 @@ int main(int argc, char** argv) {
   // check, the text fitting) on the empty archive, its texts counted and
   // timed.
   const Home home(folder, emptyArchive);
+  if (!home.error.isEmpty()) {
+    std::fprintf(stderr, "startup_bench: %s\n", qPrintable(home.error));
+    return 1;
+  }
   home.adopt();
   QApplication app(argc, argv);
   ui::InstallTextFitting();

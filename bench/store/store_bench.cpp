@@ -6,6 +6,8 @@
 //    full (sparse files of 640 MB) or missing: time per assignment and the
 //    ratio against the list of one.
 
+#include <array>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include "database/sub_database.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
+#include "bench/bench_smoke.h"
 
 namespace {
 
@@ -103,6 +106,7 @@ void pictureBench(const QString& dir) {
       store.DBPicSave2(doc, true, &page);
       DAOImpl::DBLoadPicture(doc, back);
     });
+    const std::array<int, 3> viaStoreShape{back.ImgWidth(), back.ImgHeight(), back.ImgBits()};
     QByteArray bytes;
     const double byHand = best(5, [&] {
       QByteArray encoded;
@@ -119,6 +123,10 @@ void pictureBench(const QString& dir) {
     });
     std::printf("  %-6s %10lld %12.4f %12.4f %8.2f\n", d.name, (long long)bytes.size(), viaStore,
                 byHand, viaStore / byHand);
+    // Both read back the page as it went in.
+    bench::agree(viaStoreShape == std::array<int, 3>{back.ImgWidth(), back.ImgHeight(), back.ImgBits()} &&
+                     back.ImgWidth() == page.ImgWidth() && back.ImgHeight() == page.ImgHeight(),
+                 std::string(d.name) + ": the store and the hand-made row read back different pages");
   }
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
@@ -155,7 +163,7 @@ double assignBench(const QString& dir, int count, bool full) {
   qint32 doc = addDocument(0);
   qint32 databaseId = 0;
   store.AssignSubDatabase(doc, databaseId);
-  constexpr int kRounds = 50;
+  const int kRounds = bench::size(50, 3);
   const double t = seconds([&] {
     for (int i = 0; i < kRounds; ++i) {
       DAOImpl::DBClosePicbase();  // as after loading another document

@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
@@ -144,7 +146,8 @@ void firstViews(QTemporaryDir& dir) {
   std::printf("First view of an A4 page at 300 dpi (%d x %d), pane 1000 x 800; median of 5, ms\n\n",
               kWidth, kHeight);
   std::printf("%-12s %-7s %9s %7s %7s %9s %9s %8s %9s %8s\n", "", "view", "to paint", "blob",
-              "decode", "rest", "lept.dec", "ratio", "lept.fit", "ratio");
+              "decode", "rest", "lept.fit", "ratio", "lept.dec", "/ dec");
+  std::vector<std::pair<std::string, double>> headline;
   for (const Case& c : cases) {
     // The steps alone.
     std::vector<double> blob, decode;
@@ -159,6 +162,9 @@ void firstViews(QTemporaryDir& dir) {
       t.restart();
       imaging::loadMemory(bytes, 0, image);
       decode.push_back(ms(t));
+      if (i == 0)
+        bench::agree(image.width() == kWidth && image.height() == kHeight,
+                     std::string(c.name) + ": the viewer decoded a page of another size");
     }
     const double direct = leptonicaDecodeMs(c.bytes);
     const double fittedAnchor = leptonicaFittedMs(c.bytes, QSize(1000, 800));
@@ -180,17 +186,20 @@ void firstViews(QTemporaryDir& dir) {
       const double all = median(total);
       const double rest = all - median(blob) - median(decode);
       std::printf("%-12s %-7s %9.1f %7.1f %7.1f %9.1f %9.1f %8.2f %9.1f %8.2f%s\n", c.name,
-                  fitted ? "fitted" : "100 %", all, median(blob), median(decode), rest, direct,
-                  all / direct, fittedAnchor, all / fittedAnchor,
-                  all > 100 ? "  over 100 ms" : "");
+                  fitted ? "fitted" : "100 %", all, median(blob), median(decode), rest, fittedAnchor,
+                  all / fittedAnchor, direct, all / direct, all > 100 ? "  over 100 ms" : "");
+      if (fitted) headline.emplace_back(c.name, all / fittedAnchor);
     }
   }
+  std::printf("\nratio of the fitted first view to Leptonica's reduced decode + scale:");
+  for (const auto& [name, ratio] : headline) std::printf("  %s %.2f", name.c_str(), ratio);
+  std::printf("\n");
   std::printf(
       "\n(to paint: showing the item to the end of the first paint; rest: layout, "
-      "conversion and scaling for the screen, and the paint; ratio: to paint / "
-      "Leptonica's decode of the same bytes; lept.fit: Leptonica's reduced read of a JPEG "
-      "at the fitted size's reduction plus one scale to the fitted size, ratio: to paint / "
-      "lept.fit; decode: the full-size decode)\n\n");
+      "conversion and scaling for the screen, and the paint; lept.fit: Leptonica's reduced "
+      "read of a JPEG at the fitted size's reduction plus one scale to the fitted size, "
+      "ratio: to paint / lept.fit; lept.dec: Leptonica's full-size decode of the same bytes, "
+      "/ dec: to paint / lept.dec; decode: the full-size decode)\n\n");
 }
 
 struct ScrollResult {
@@ -245,8 +254,10 @@ int main(int argc, char** argv) {
   std::printf("Scrolling page by page down and back, 1-bit A4 pages fitted in 1000 x 800\n\n");
   std::printf("%6s %6s %10s %14s %14s\n", "pages", "cache", "ms/step", "most controls",
               "peak MB (+)");
-  for (int cache : {5, 20}) {
-    for (int pages : {50, 100}) {
+  const std::vector<int> caches = bench::smoke() ? std::vector<int>{5} : std::vector<int>{5, 20};
+  const std::vector<int> lengths = bench::smoke() ? std::vector<int>{8} : std::vector<int>{50, 100};
+  for (int cache : caches) {
+    for (int pages : lengths) {
       const ScrollResult r = scroll(dir, pages, cache);
       std::printf("%6d %6d %10.1f %14d %14.1f\n", pages, cache, r.msPerStep, r.mostControls,
                   r.peakMb);

@@ -152,7 +152,15 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   // Writing needs the rollback journal beside the file.
   if (!readOnly && !canWriteFolder) throw DaoError::make(err::FileInUse, path);
 
-  switch (checkHeader(*c->presence_)) {
+  HeaderVerdict verdict = checkHeader(*c->presence_);
+  // A writer killed in the middle of a commit leaves a hot journal, and the
+  // file's first page may already count pages that were not written yet:
+  // such a file is judged again once the journal is rolled back.
+  if (verdict == HeaderVerdict::Damaged) {
+    c->recoverHotJournal(canWriteFolder);
+    verdict = checkHeader(*c->presence_);
+  }
+  switch (verdict) {
     case HeaderVerdict::Ours:
       break;
     case HeaderVerdict::NotDatabase:
