@@ -151,6 +151,10 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   const bool canWriteFolder = folderWritable(path);
   // Writing needs the rollback journal beside the file.
   if (!readOnly && !canWriteFolder) throw DaoError::make(err::FileInUse, path);
+  // A writer that died in the middle of its commit can leave the file's
+  // header ahead of its pages; the header is judged once the journal has
+  // taken the file back to its last commit.
+  c->recoverHotJournal(canWriteFolder);
 
   switch (checkHeader(*c->presence_)) {
     case HeaderVerdict::Ours:
@@ -166,7 +170,6 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   // so that no other program reads the file meanwhile; the connection then
   // refuses every change itself.
   const bool canWrite = !readOnly || (exclusive && c->presence_->writable() && canWriteFolder);
-  if (!canWrite) c->recoverHotJournal(canWriteFolder);
   const int flags = (canWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -222,6 +225,13 @@ void Connection::recoverHotJournal(bool canWriteFolder) {
   const QString journal = path_ + QStringLiteral("-journal");
   const QFileInfo info(journal);
   if (!info.exists() || info.size() == 0) return;
+  // A journal whose head is zeroed holds nothing to roll back: SQLite
+  // leaves one so after a commit in exclusive locking mode.
+  {
+    QFile head(journal);
+    char first = 0;
+    if (head.open(QIODevice::ReadOnly) && head.read(&first, 1) == 1 && first == 0) return;
+  }
   if (!presence_->writable() || !canWriteFolder) throw DaoError::needsRecovery(path_);
   sqlite3* rw = nullptr;
   int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &rw,
