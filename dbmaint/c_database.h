@@ -130,7 +130,7 @@ class CDatabase {
   // each removal is logged.
   void RemoveLeftovers();
   std::int64_t m_nFullBytes = 671088640;
-  // The busy window, once a run has shown it.
+  // The busy window of the last run (each run shows a new one).
   frmReorganize* ReorganizeWindow() const;
   // The reorganisation's working data: a listed sub database, a picture on
   // its way.

@@ -152,8 +152,9 @@ bool VerifiedCopy(const QString& from, const QString& to, QString* reason) {
     return false;
   };
   if (present(to)) return fail("'" + to + "' exists");
-  // The bytes copied are those of the finished transactions only.
-  if (!archive::SettleJournal(from)) return fail("unfinished changes of '" + from + "' could not be rolled back");
+  // Only the bytes of finished transactions are copied; the file may lie
+  // outside the archive's folder, so its journal is not rolled back here.
+  if (archive::HasLiveJournal(from)) return fail("'" + from + "' holds unfinished changes");
   const QString temp = archive::ReplacementTempPath(to);
   archive::RemoveLeftoverReplacement(to);
   {

@@ -1,6 +1,7 @@
 // The file moves of the renumbering and of setting files aside: a database
 // goes without the journal a crashed writer left beside it (it is rolled
-// back first), and never takes on a journal it finds at its new name.
+// back first; a copy is refused), and never takes on a journal it finds at
+// its new name.
 
 #include "dbmaint/renumber_plan.h"
 
@@ -20,22 +21,23 @@ TEST(RenumberFiles, ADatabaseMovesWithoutTheJournalItLeftAndNeverTakesOneOn) {
   const QString original = dir + "/Scan_9.pdb";
   ASSERT_TRUE(testsupport::makePlainDatabase(original, 'a'));
 
-  // A crashed writer's journal is rolled back before its database moves or
-  // is copied, so the file at the new name holds the last commit.
-  for (const bool copy : {false, true}) {
-    SCOPED_TRACE(copy ? "copy" : "move");
-    const QString crashed = dir + "/Scan_2.pdb";
-    const QString to = dir + (copy ? "/Scan_1.pdb" : "/Scan_2.pdb.obsolete");
-    ASSERT_TRUE(testsupport::makeCrashedCopy(original, crashed, 'z'));
-    QString why;
-    ASSERT_TRUE(copy ? VerifiedCopy(crashed, to, &why) : MoveNoReplace(crashed, to, &why)) << why.toStdString();
-    EXPECT_FALSE(QFile::exists(crashed + "-journal"));
-    EXPECT_FALSE(QFile::exists(to + "-journal"));
-    EXPECT_EQ(testsupport::integrityOf(to), "ok");
-    EXPECT_EQ(testsupport::rowsOf(to, 'a'), 200);
-    QFile::remove(crashed);
-    QFile::remove(to);
-  }
+  // A crashed writer's journal is rolled back before its database moves, so
+  // the file at the new name holds the last commit.
+  const QString crashed = dir + "/Scan_2.pdb";
+  const QString aside = dir + "/Scan_2.pdb.obsolete";
+  ASSERT_TRUE(testsupport::makeCrashedCopy(original, crashed, 'z'));
+  // A copy takes no half-written bytes; the file (which may lie outside the
+  // archive) is left as it is.
+  QString why;
+  EXPECT_FALSE(VerifiedCopy(crashed, dir + "/Scan_1.pdb", &why));
+  EXPECT_TRUE(why.contains("unfinished changes")) << why.toStdString();
+  EXPECT_FALSE(QFile::exists(dir + "/Scan_1.pdb"));
+  EXPECT_TRUE(QFile::exists(crashed + "-journal"));
+  ASSERT_TRUE(MoveNoReplace(crashed, aside, &why)) << why.toStdString();
+  EXPECT_FALSE(QFile::exists(crashed + "-journal"));
+  EXPECT_FALSE(QFile::exists(aside + "-journal"));
+  EXPECT_EQ(testsupport::integrityOf(aside), "ok");
+  EXPECT_EQ(testsupport::rowsOf(aside, 'a'), 200);
 
   // The journal of a database that went away stays at its name; a database
   // moved there must not have it rolled back into its pages.
