@@ -9,7 +9,8 @@
 // A row whose move fails stays in its source and is passed; a source still
 // holding a picture a document needs is neither compacted as emptied nor
 // set aside. The source is walked in ID order, so each row is met once per
-// pass and the cost is linear in the pictures.
+// pass and the cost is linear in the pictures. A source row whose document
+// names another sub database is a leftover copy and stays where it is.
 
 #include <QCoreApplication>
 #include <QDate>
