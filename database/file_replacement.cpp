@@ -1,11 +1,14 @@
 #include "database/file_replacement.h"
 
+#include "database/step_hook.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +87,45 @@ std::optional<FileStamp> StampOf(const QString& path) {
 
 QString ReplacementTempPath(const QString& databasePath) { return databasePath + QStringLiteral(".$$$"); }
 
+QString JournalPath(const QString& databasePath) { return databasePath + QStringLiteral("-journal"); }
+
+bool HasLiveJournal(const QString& databasePath) {
+  if (databasePath.isEmpty()) return false;
+  const QByteArray journal = native(JournalPath(databasePath));
+  struct stat st {};
+  if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  Fd fd(::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  char first = 0;
+  // Unreadable counts as live: nothing may be built on it.
+  if (!fd.valid() || ::pread(fd.get(), &first, 1, 0) != 1) return true;
+  return first != 0;
+}
+
+bool SettleJournal(const QString& databasePath) {
+  if (!HasLiveJournal(databasePath)) return true;
+  struct stat st {};
+  if (::lstat(native(databasePath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(native(databasePath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 4000);
+    // The first read takes the shared lock, and with it SQLite rolls back a
+    // journal no writer holds.
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return !HasLiveJournal(databasePath);
+}
+
+bool RemoveOrphanJournal(const QString& databasePath) {
+  if (databasePath.isEmpty()) return false;
+  struct stat st {};
+  if (::lstat(native(databasePath).constData(), &st) == 0) return false;
+  const QByteArray journal = native(JournalPath(databasePath));
+  if (::lstat(journal.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(journal.constData()) == 0;
+}
+
 bool RemoveLeftoverReplacement(const QString& databasePath) {
   if (databasePath.isEmpty()) return false;
   const QByteArray temp = native(ReplacementTempPath(databasePath));
@@ -144,7 +186,10 @@ std::optional<QString> ReplaceFileWith(const QString& databasePath, const QStrin
 
   // Last look before the switch: a writer that came in meanwhile keeps its file.
   if (expected && StampOf(target) != expected) return fail(QStringLiteral("the file was changed meanwhile"));
+  if (HasLiveJournal(target)) return fail(QStringLiteral("a journal of unfinished changes lies beside the file"));
+  PassStep("replace: new bytes flushed beside the file");
   if (::rename(temp.constData(), native(target).constData()) != 0) return fail(lastError("rename"));
+  PassStep("replace: renamed over the file");
   syncFolder(folder);
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "testsupport/crashed_database.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -100,6 +101,33 @@ TEST(FileReplacement, AFileReachedThroughALinkIsReplacedWhereItLiesAndTheLinkSta
   EXPECT_TRUE(archive::ReplaceFileWith(dangling, fresh, std::nullopt).has_value());
   EXPECT_FALSE(QFileInfo::exists(real + "/Missing.dat"));
   EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+}
+
+// A journal of unfinished changes beside the file would be rolled back into
+// the new bytes by the next open: the file is not replaced while one lies
+// there, and once it is rolled back the replacement goes ahead.
+TEST(FileReplacement, NotWhileALiveJournalLiesBesideTheFile) {
+  const QString dir = testsupport::makeScratchDir("replace-journal");
+  const QString original = dir + "/base.pdb";
+  const QString target = dir + "/A_1.pdb";
+  const QString fresh = dir + "/A_1.pdb.compacted";
+  ASSERT_TRUE(testsupport::makePlainDatabase(original, 'a'));
+  ASSERT_TRUE(testsupport::makePlainDatabase(fresh, 'n', 120));
+  ASSERT_TRUE(testsupport::makeCrashedCopy(original, target, 'z'));
+  EXPECT_TRUE(archive::HasLiveJournal(target));
+  const QByteArray before = read(target);
+  const std::optional<QString> refused = archive::ReplaceFileWith(target, fresh, std::nullopt);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->contains("journal")) << refused->toStdString();
+  EXPECT_EQ(read(target), before);
+  EXPECT_FALSE(QFileInfo::exists(archive::ReplacementTempPath(target)));
+
+  EXPECT_TRUE(archive::SettleJournal(target));
+  EXPECT_FALSE(archive::HasLiveJournal(target));
+  EXPECT_EQ(testsupport::rowsOf(target, 'a'), 200);
+  EXPECT_EQ(archive::ReplaceFileWith(target, fresh, std::nullopt), std::nullopt);
+  EXPECT_EQ(testsupport::integrityOf(target), "ok");
+  EXPECT_EQ(testsupport::rowsOf(target, 'n'), 120);
 }
 
 }  // namespace

@@ -131,8 +131,13 @@ class CDatabase {
   // with the owner disabled and the busy window shown; hiding that window
   // stops the run after the current picture.
   bool Reorganize();
+  // Removes what interrupted compactions left beside the main database and
+  // the canonical names of the listed sub databases (the compacted copy, its
+  // journal, the replacement's temporary file, a journal without its file);
+  // each removal is logged.
+  void RemoveLeftovers();
   std::int64_t m_nFullBytes = 671088640;
-  // The busy window, once a run has shown it.
+  // The busy window of the last run (each run shows a new one).
   frmReorganize* ReorganizeWindow() const;
   // The reorganisation's working data: a listed sub database, a picture on
   // its way.
@@ -168,8 +173,10 @@ class CDatabase {
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination);
   // One picture's move within the open batch; the documents made for
-  // different duplicates are added to `fixed` (ID, destination path).
-  void MoveRow(const SourceRow& row, const PdbEntry& to, ado::ConnectionPtr& source,
+  // different duplicates are added to `fixed` (ID, destination path). Only
+  // a picture whose document names `from` moves; any other is a leftover
+  // copy and stays.
+  void MoveRow(const SourceRow& row, const PdbEntry& from, const PdbEntry& to, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination, std::vector<std::pair<std::int32_t, QString>>& fixed);
   QString StillNeeded(std::int32_t sourceId, const QString& path);
 

@@ -9,7 +9,8 @@
 // A row whose move fails stays in its source and is passed; a source still
 // holding a picture a document needs is neither compacted as emptied nor
 // set aside. The source is walked in ID order, so each row is met once per
-// pass and the cost is linear in the pictures.
+// pass and the cost is linear in the pictures. A source row whose document
+// names another sub database is a leftover copy and stays where it is.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -20,10 +21,12 @@
 #include <limits>
 #include <optional>
 
+#include "database/step_hook.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/frm_reorganize.h"
 #include "dbmaint/globals.h"
+#include "dbmaint/renumber_plan.h"
 #include "dbmaint/sys_info.h"
 #include "dbmaint/sys_operations.h"
 #include "dbmaint/tools.h"
@@ -98,8 +101,13 @@ bool CDatabase::Reorganize() {
   if (problemList_) problemList_->clear();
   const QPointer<QWidget> owner = owner_;
   if (owner) owner->setEnabled(false);
-  if (!reorganizeWindow_) reorganizeWindow_ = new frmReorganize(owner);
+  // A new busy window for every run: disabling the owner disables the
+  // windows it owns, and a kept window would then take no Cancel. The
+  // window itself is enabled on its own, so Cancel and Escape reach it.
+  delete reorganizeWindow_.data();
+  reorganizeWindow_ = new frmReorganize(owner);
   const QPointer<frmReorganize> window = reorganizeWindow_;
+  window->setEnabled(true);
   window->show();
   QCoreApplication::processEvents();
   const auto visible = [&] { return window && window->isVisible(); };
@@ -129,6 +137,7 @@ bool CDatabase::Reorganize() {
   };
   const auto run = [&] {
     renumbered_ = false;
+    RemoveLeftovers();
     step([&] { UnlinkUnused(false); });
     if (!renumbered_) {
       log(QStringLiteral("the renumbering of the sub databases failed: stopping"));
@@ -259,6 +268,7 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
     batch = false;
     pendingRows = 0;
     pendingBytes = 0;
+    archive::PassStep("reorganize: batch written");
     if (!step([&] { destination->database().commitTrans(); })) {
       rollback(destination);
       rollback(m_AdoCnMain);
@@ -267,6 +277,7 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
       log(QStringLiteral("the last pictures were not written: passed"));
       return;
     }
+    archive::PassStep("reorganize: destination committed");
     if (!step([&] { m_AdoCnMain->database().commitTrans(); })) {
       rollback(m_AdoCnMain);
       rollback(source);
@@ -274,7 +285,9 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
       log(QStringLiteral("the last pictures' documents were not pointed at their destination: passed"));
       return;
     }
+    archive::PassStep("reorganize: documents committed");
     if (!step([&] { source->database().commitTrans(); })) rollback(source);
+    archive::PassStep("reorganize: source committed");
     for (const auto& [f, path] : fixed) {
       log("New entry created: " + QString::number(f));
       ReportProblem(f, DUPLICATE_FIXED, path, QString(), QString());
@@ -300,9 +313,10 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
           compact(path);
           // The name is not made unique: a leftover keeps it, and the final
           // renumbering sets the file aside instead.
-          if (!QFile::rename(path, path + ".obsolete")) {
+          if (!RenumberFiles::MoveNoReplace(path, path + ".obsolete")) {
             log("unable to rename " + path + " to " + path + ".obsolete");
           }
+          archive::PassStep("reorganize: emptied source set aside");
         }
       }
       --src;
@@ -344,7 +358,7 @@ bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& s
       log(QString::number(row->id) + " - no transaction could be started: passed");
       continue;
     }
-    MoveRow(*row, list[size_t(dst)], source, destination, fixed);
+    MoveRow(*row, list[size_t(src)], list[size_t(dst)], source, destination, fixed);
     ++pendingRows;
     pendingBytes += row->picture.size();
     QCoreApplication::processEvents();
@@ -381,12 +395,38 @@ QString CDatabase::StillNeeded(std::int32_t sourceId, const QString& path) {
   return needed.join(' ');
 }
 
-void CDatabase::MoveRow(const SourceRow& row, const PdbEntry& to, ado::ConnectionPtr& source,
+void CDatabase::MoveRow(const SourceRow& row, const PdbEntry& from, const PdbEntry& to,
+                        ado::ConnectionPtr& source,
                         ado::ConnectionPtr& destination,
                         std::vector<std::pair<std::int32_t, QString>>& fixed) {
   const QString s = QString::number(row.id);
   if (!Connected(destination)) {
     log(s + " - the destination cannot be opened: passed");
+    return;
+  }
+  // The document the picture belongs to, and the sub database it names.
+  bool referenced = false;
+  std::int32_t named = 0;
+  if (!step([&] {
+        ado::Recordset rs;
+        rs.open(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), m_AdoCnMain,
+                ado::CursorType::Static, ado::LockType::ReadOnly, {row.id});
+        referenced = !rs.eof();
+        if (referenced) named = rs.value(QStringLiteral("DATABASEID")).toInt();
+        rs.close();
+      })) {
+    return;
+  }
+  if (!referenced && row.picture.isEmpty()) {
+    log(s + " - Unreferenced empty document: skipping");
+    return;
+  }
+  // The document's picture is the one in the sub database it names; a copy
+  // here is a leftover (of a run stopped between its commits, of a delete
+  // that failed) and must not take the place of the current picture.
+  if (referenced && named != from.id) {
+    log(s + " - Unreferenced copy: its document lies in sub database " + QString::number(named) +
+        ": skipping");
     return;
   }
   // What the destination already holds under this ID.
@@ -398,21 +438,6 @@ void CDatabase::MoveRow(const SourceRow& row, const PdbEntry& to, ado::Connectio
         if (!rs.eof()) existing = rs.value(QStringLiteral("PICTURE")).toByteArray();
         rs.close();
       })) {
-    return;
-  }
-  // The document the picture belongs to.
-  bool referenced = false;
-  if (!step([&] {
-        ado::Recordset rs;
-        rs.open(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), m_AdoCnMain,
-                ado::CursorType::Static, ado::LockType::ReadOnly, {row.id});
-        referenced = !rs.eof();
-        rs.close();
-      })) {
-    return;
-  }
-  if (!referenced && row.picture.isEmpty()) {
-    log(s + " - Unreferenced empty document: skipping");
     return;
   }
   if (existing) {

@@ -461,6 +461,7 @@ bool frmMain::ListSubDatabases() {
   // missing; the boxes below run event loops, so the window may go meanwhile.
   try {
     if (!database->FinishRenumbering()) return false;
+    database->RemoveLeftovers();
     database->ManagePdbList(lvPicbases);
     if (!self) return false;
     database->UnlinkUnused(false);

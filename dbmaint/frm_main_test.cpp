@@ -29,6 +29,7 @@
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/frm_about.h"
 #include "dbmaint/frm_information.h"
+#include "dbmaint/frm_reorganize.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/splitter_layout.h"
@@ -638,6 +639,106 @@ TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {
   EXPECT_TRUE(w.isEnabled());
   const QString log = dbmainttest::readText(folder_ + "/Scan.log");
   EXPECT_TRUE(log.contains("Reorganize started " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + " "));
+}
+
+}  // namespace
+
+
+namespace {
+
+// The busy window of every run takes Cancel, also the second run in a
+// session and a run on another archive: the main window is disabled for a
+// run, and a window it owns must not stay disabled with it.
+TEST_F(FrmMainTest, EveryReorganisationCanBeCancelled) {
+  // Two archives, each with one page in its first sub database and six in
+  // its second; the documents of the second.
+  const auto archiveIn = [&](const QString& place) {
+    QDir().mkpath(folder_ + "/" + place);
+    makeMain(place + "/Scan.dat");
+    std::vector<qint32> second;
+    for (int n : {1, 2}) {
+      const QString sub = folder_ + "/" + place + "/Scan_" + QString::number(n) + ".pdb";
+      archive::writeTemplate(archive::Template::Pictures, sub);
+      run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
+      for (int page = 0; page < (n == 1 ? 1 : 6); ++page) {
+        const qint32 doc = addRow("Letter", 0, false, n);
+        putPicture(sub, doc, "page " + QByteArray::number(doc));
+        if (n == 2) second.push_back(doc);
+      }
+    }
+    return std::make_pair(main_, second);
+  };
+  const auto [first, firstDocs] = archiveIn("first");
+  const auto [other, otherDocs] = archiveIn("other");
+  const auto moved = [&](const QString& main, const std::vector<qint32>& docs) {
+    int n = 0;
+    for (qint32 doc : docs) n += scalar(main, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {doc}).toInt() == 1;
+    return n;
+  };
+  frmMain w;
+  w.show();
+  // Escape on the busy window as soon as it takes Cancel, then a click on
+  // Cancel should Escape have been refused.
+  QTimer canceller;
+  QObject::connect(&canceller, &QTimer::timeout, [&] {
+    dbmaint::frmReorganize* busy = w.Database().ReorganizeWindow();
+    if (!busy || !busy->isVisible() || !busy->cmdCancel->isEnabled()) return;
+    QTest::keyClick(busy, Qt::Key_Escape);
+    if (busy->isVisible()) QTest::mouseClick(busy->cmdCancel, Qt::LeftButton);
+  });
+  const auto cancelledRun = [&] {
+    MessageBoxAnswerer answerer({QMessageBox::Yes});
+    canceller.start(0);
+    w.miReorganize->trigger();
+    canceller.stop();
+    EXPECT_TRUE(w.isEnabled());
+  };
+  {
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(first);
+  }
+  ASSERT_TRUE(w.miReorganize->isEnabled());
+  cancelledRun();
+  EXPECT_EQ(moved(first, firstDocs), 1);
+  cancelledRun();
+  EXPECT_EQ(moved(first, firstDocs), 2);
+  {
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(other);
+  }
+  ASSERT_EQ(w.m_sDatabaseName, other);
+  ASSERT_TRUE(w.miReorganize->isEnabled());
+  cancelledRun();
+  EXPECT_EQ(moved(other, otherDocs), 1);
+}
+
+// Opening an archive removes what interrupted compactions left beside its
+// files, by their exact names and never through a link.
+TEST_F(FrmMainTest, OpeningRemovesLeftoversOfInterruptedCompactions) {
+  makeMain("Scan.dat");
+  const QString sub = folder_ + "/Scan_1.pdb";
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  run("INSERT INTO Databases (ID, Database) VALUES (1, ?1)", {sub});
+  const qint32 doc = addRow("Letter", 0, false, 1);
+  putPicture(sub, doc, "page");
+  const QString outside = testsupport::makeScratchDir("outside") + "/kept.bin";
+  dbmainttest::writeBytes(outside, "not the archive's");
+  const QStringList leftovers = {sub + ".compacted", sub + ".compacted-journal", sub + ".$$$",
+                                 main_ + ".compacted-journal", main_ + ".$$$"};
+  for (const QString& name : leftovers) dbmainttest::writeBytes(name, "half");
+  ASSERT_TRUE(QFile::link(outside, main_ + ".compacted"));
+  const QStringList kept = {sub + "_001.compacted", sub + ".compacted.bak", folder_ + "/Scan_7.pdb.$$$"};
+  for (const QString& name : kept) dbmainttest::writeBytes(name, "someone's");
+  frmMain w;
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  ASSERT_EQ(w.m_sDatabaseName, main_);
+  for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+  EXPECT_FALSE(QFileInfo(main_ + ".compacted").isSymLink());
+  EXPECT_EQ(dbmainttest::bytesOf(outside), "not the archive's");
+  for (const QString& name : kept) EXPECT_EQ(dbmainttest::bytesOf(name), "someone's") << name.toStdString();
+  EXPECT_EQ(scalar(sub, "SELECT Picture FROM Pictures WHERE ID = ?1", {doc}).toByteArray(), "page");
+  EXPECT_TRUE(dbmainttest::readText(folder_ + "/Scan.log").contains("Removed the leftover " + sub + ".$$$"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "database/file_replacement.h"
+#include "database/step_hook.h"
 #include "dbmaint/file_operations.h"
 
 namespace dbmaint::RenumberFiles {
@@ -126,11 +127,20 @@ void RemovePlan(const QString& mainPath) {
 }
 
 bool MoveNoReplace(const QString& from, const QString& to, QString* reason) {
+  // A database goes without its journal: what a crash left in it is rolled
+  // back first, and a journal lying at the new name would be taken for the
+  // file's own.
+  if (!archive::SettleJournal(from)) {
+    if (reason) *reason = "unfinished changes of '" + from + "' could not be rolled back";
+    return false;
+  }
+  if (!present(to)) archive::RemoveOrphanJournal(to);
   if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
                   QFile::encodeName(to).constData(), RENAME_NOREPLACE) != 0) {
     if (reason) *reason = lastError("rename '" + from + "' to '" + to + "'");
     return false;
   }
+  archive::RemoveOrphanJournal(from);
   syncFolder(folderOf(to));
   if (folderOf(to) != folderOf(from)) syncFolder(folderOf(from));
   return true;
@@ -142,6 +152,9 @@ bool VerifiedCopy(const QString& from, const QString& to, QString* reason) {
     return false;
   };
   if (present(to)) return fail("'" + to + "' exists");
+  // Only the bytes of finished transactions are copied; the file may lie
+  // outside the archive's folder, so its journal is not rolled back here.
+  if (archive::HasLiveJournal(from)) return fail("'" + from + "' holds unfinished changes");
   const QString temp = archive::ReplacementTempPath(to);
   archive::RemoveLeftoverReplacement(to);
   {
@@ -195,6 +208,7 @@ std::optional<QString> Run(const QString& mainPath, RenumberPlan& plan) {
     const bool ok = step.kind == RenumberStep::Kind::Move ? MoveNoReplace(step.from, step.to, &why)
                                                           : VerifiedCopy(step.from, step.to, &why);
     if (!ok) return why;
+    archive::PassStep("renumber: file step done");
     if (!noteDone(mainPath, plan.done)) {
       // Without the note a crash could not tell this step; take it back.
       ++plan.done;

@@ -56,8 +56,12 @@ std::optional<QString> Reverse(RenumberPlan& plan);
 void SettleUncertainStep(RenumberPlan& plan);
 
 // rename() that never replaces a file, followed by a flush of both folders.
+// A database moves without its journal: what a crashed writer left in it is
+// rolled back first (refused when that cannot be done), and a journal lying
+// at the new name without its database is removed before.
 bool MoveNoReplace(const QString& from, const QString& to, QString* reason = nullptr);
-// A copy checked byte for byte, placed at `to` in one step.
+// A copy checked byte for byte, placed at `to` in one step; refused while a
+// journal of unfinished changes lies beside `from`.
 bool VerifiedCopy(const QString& from, const QString& to, QString* reason = nullptr);
 
 }  // namespace RenumberFiles

@@ -1,9 +1,13 @@
 // The compaction of one file, of all files, and the reorganisation, each
-// killed with SIGKILL at random moments: afterwards every file opens with
-// its password and passes SQLite's integrity check, every document's page
-// is reachable with its earlier checksum (or an undisturbed reorganisation
-// makes it so), and every "compacted successfully" and "New entry created"
-// line holds. The seed is printed; set SORTAVO_CRASH_SEED to repeat a run.
+// killed with SIGKILL at every kind of boundary a crash can fall on (each
+// SQLite sync, first page written and journal removal, each named step
+// between file operations; see crash_stops.h), at a seeded occurrence of
+// each: afterwards every file opens with its password and passes SQLite's
+// integrity check, every document's page is reachable with its earlier
+// checksum (or an undisturbed reorganisation makes it so), every "New entry
+// created" line holds, and once the archive is opened again nothing an
+// interrupted compaction left lies beside it. The seed is printed; set
+// SORTAVO_CRASH_SEED to repeat a run.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,6 +24,7 @@
 #include "database/compact_test_archive.h"
 #include "database/sub_database.h"
 #include "dbmaint/c_database.h"
+#include "dbmaint/crash_stops.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
 #include "testsupport/message_box_answerer.h"
@@ -43,6 +48,7 @@ TEST(ReorganizeCrash, DISABLED_Child) {
   const QString mainPath = qEnvironmentVariable("SORTAVO_REORGANIZE_ARCHIVE");
   const QString mode = qEnvironmentVariable("SORTAVO_REORGANIZE_MODE");
   ASSERT_FALSE(mainPath.isEmpty());
+  crashstops::Install();
   testsupport::MessageBoxAnswerer answerer;
   dbmaint::CDatabase db;
   prepare(db, mainPath);
@@ -50,6 +56,8 @@ TEST(ReorganizeCrash, DISABLED_Child) {
   ASSERT_TRUE(db.FinishRenumbering());
   std::printf("CRASHCHILD start\n");
   std::fflush(stdout);
+  crashstops::Arm(qEnvironmentVariable("SORTAVO_KILL_AT").toLong(),
+                  qEnvironmentVariableIsSet("SORTAVO_LIST_STOPS"));
   bool result = false;
   if (mode == "single") {
     result = db.CompactSingle(archive::subDatabasePath(mainPath, 1));
@@ -64,14 +72,21 @@ TEST(ReorganizeCrash, DISABLED_Child) {
 
 class Child : public testsupport::TestChild {
  public:
-  Child(const QString& archive, const QString& mode)
-      : TestChild(thisProgram(), testArguments("ReorganizeCrash.DISABLED_Child"), environment(archive, mode)) {}
+  // killAt 0: undisturbed, every boundary listed.
+  Child(const QString& archive, const QString& mode, long killAt)
+      : TestChild(thisProgram(), testArguments("ReorganizeCrash.DISABLED_Child"),
+                  environment(archive, mode, killAt)) {}
 
  private:
-  static QProcessEnvironment environment(const QString& archive, const QString& mode) {
+  static QProcessEnvironment environment(const QString& archive, const QString& mode, long killAt) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_REORGANIZE_ARCHIVE", archive);
     env.insert("SORTAVO_REORGANIZE_MODE", mode);
+    if (killAt > 0) {
+      env.insert("SORTAVO_KILL_AT", QString::number(killAt));
+    } else {
+      env.insert("SORTAVO_LIST_STOPS", "1");
+    }
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
   }
@@ -130,14 +145,28 @@ Original makeOriginal(QRandomGenerator& random) {
   return o;
 }
 
+// A copy of the archive that stands on its own: its Databases rows name
+// the copied files, never the original's.
 QString copyOf(const Original& o, const QString& name) {
   const QString folder = testsupport::makeScratchDir("reorganize-" + name);
   for (const QString& file : QDir(o.folder).entryList(QDir::Files)) QFile::copy(o.folder + "/" + file, folder + "/" + file);
-  // The copy's rows name its own sub databases: the tool works only on the
-  // files beside the main database, and no run may touch the original.
-  dao::Database db = dao::Database::open(folder + "/Scan.dat", false, false, testarchive::connect());
-  db.execute("UPDATE Databases SET Database = replace(Database, ?1, ?2)", {o.folder + "/", folder + "/"});
-  return folder + "/Scan.dat";
+  const QString main = folder + "/Scan.dat";
+  dao::Database db = dao::Database::open(main, false, false, testarchive::connect());
+  for (int id = 1; id <= 4; ++id) {
+    db.execute("UPDATE Databases SET Database = ?1 WHERE ID = ?2", {archive::subDatabasePath(main, id), id});
+  }
+  db.close();
+  return main;
+}
+
+// Every file of a folder with the checksum of its bytes.
+std::map<QString, QByteArray> contentsOf(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+    QFile f(folder + "/" + name);
+    files[name] = f.open(QIODevice::ReadOnly) ? sha(f.readAll()) : QByteArray();
+  }
+  return files;
 }
 
 // Every problem found; empty when the archive is whole.
@@ -199,60 +228,103 @@ void reorganizeAgain(const QString& main) {
   db.Reorganize();
 }
 
+// The archive opened again as the main window opens it; what an interrupted
+// compaction or replacement left in the folder afterwards.
+QStringList leftoversAfterOpening(const QString& main) {
+  {
+    testsupport::MessageBoxAnswerer answerer;
+    dbmaint::CDatabase db;
+    prepare(db, main);
+    if (!db.OpenDatabase(db.ConnectString(main, v5()), false)) return {"the archive does not open"};
+    if (!db.FinishRenumbering()) return {"the renumbering is not settled"};
+    db.RemoveLeftovers();
+  }
+  QStringList found;
+  const QDir folder(QFileInfo(main).absolutePath());
+  for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+    const bool journal = name.endsWith("-journal");
+    const QString owner = journal ? name.chopped(8) : name;
+    if (name.endsWith(".compacted") || name.endsWith(".$$$") || name.contains(".compacted-") ||
+        (journal && !folder.exists(owner))) {
+      found << name;
+    }
+  }
+  return found;
+}
+
+struct Stop {
+  long at = 0;
+  QString label;
+};
+
+// Every boundary an undisturbed run of the mode passes, in order.
+std::vector<QString> boundaries(const Original& o, const QString& mode) {
+  const QString main = copyOf(o, "undisturbed-" + mode);
+  Child child(main, mode, 0);
+  std::vector<QString> labels;
+  EXPECT_TRUE(child.waitLine("CRASHCHILD start", 20000));
+  EXPECT_TRUE(child.waitFinished(120000, false));
+  const QStringList lines = child.lines();
+  EXPECT_TRUE(lines.join("\n").contains("CRASHCHILD result=1")) << mode.toStdString();
+  for (const QString& line : lines) {
+    if (!line.startsWith("CRASHSTEP ")) continue;
+    const QString rest = line.mid(10);
+    const qsizetype blank = rest.indexOf(' ');
+    EXPECT_EQ(rest.left(blank).toLong(), long(labels.size()) + 1);
+    labels.push_back(rest.mid(blank + 1));
+  }
+  EXPECT_EQ(check(main, o).join("\n").toStdString(), "") << mode.toStdString();
+  return labels;
+}
+
 TEST(ReorganizeCrash, KilledAnywhereNothingIsLost) {
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
   const Original o = makeOriginal(random);
   ASSERT_EQ(check(copyOf(o, "plain"), o).join("\n").toStdString(), "");
-  const QStringList modes = {"single", "all", "reorganize"};
-  std::map<QString, qint64> runUs;
-  for (const QString& mode : modes) {
-    const QString main = copyOf(o, "undisturbed-" + mode);
-    Child child(main, mode);
-    ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
-    QElapsedTimer run;
-    run.start();
-    ASSERT_TRUE(child.waitFinished(120000, false));
-    runUs[mode] = run.nsecsElapsed() / 1000;
-    EXPECT_TRUE(child.lines().join("\n").contains("CRASHCHILD result=1")) << mode.toStdString();
-    EXPECT_EQ(check(main, o).join("\n").toStdString(), "") << mode.toStdString();
-  }
+  const std::map<QString, QByteArray> original = contentsOf(o.folder);
   QElapsedTimer clock;
   clock.start();
-  int kills = 0, settledByRerun = 0;
-  constexpr int kRounds = 24;
-  for (int round = 1; round <= kRounds; ++round) {
-    const QString mode = modes[round % 3];
-    const QString main = copyOf(o, "round-" + QString::number(round));
-    const int delayUs = int(random.bounded(quint32(std::max<qint64>(runUs[mode], 1))));
-    SCOPED_TRACE(QString("round %1, %2 killed after %3 us").arg(round).arg(mode).arg(delayUs).toStdString());
-    {
-      Child child(main, mode);
-      ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
-      QElapsedTimer since;
-      since.start();
-      while (child.running()) {
-        if (since.nsecsElapsed() / 1000 >= delayUs) {
-          child.kill();
-          ++kills;
-          break;
-        }
+  int rounds = 0, settledByRerun = 0;
+  for (const QString& mode : {QString("single"), QString("all"), QString("reorganize")}) {
+    const std::vector<QString> labels = boundaries(o, mode);
+    ASSERT_FALSE(labels.empty()) << mode.toStdString();
+    // Each kind of boundary once, at a seeded one of its occurrences.
+    std::map<QString, std::vector<long>> occurrences;
+    std::vector<QString> kinds;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (!occurrences.count(labels[i])) kinds.push_back(labels[i]);
+      occurrences[labels[i]].push_back(long(i) + 1);
+    }
+    for (const QString& kind : kinds) {
+      const std::vector<long>& at = occurrences[kind];
+      const Stop stop{at[random.bounded(quint32(at.size()))], kind};
+      ++rounds;
+      const QString main = copyOf(o, "round-" + QString::number(rounds));
+      SCOPED_TRACE(QString("%1 killed at boundary %2 (%3)").arg(mode).arg(stop.at).arg(stop.label).toStdString());
+      {
+        Child child(main, mode, stop.at);
+        ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
+        ASSERT_TRUE(child.waitFinished(120000, false));
+        // The same run reaches the same boundary, so every kind is met.
+        EXPECT_TRUE(child.lines().contains(QString("CRASHKILL %1 %2").arg(stop.at).arg(stop.label)));
       }
+      QStringList problems = check(main, o);
+      if (!problems.isEmpty()) {
+        // Nothing lost: an undisturbed run makes every page reachable.
+        ++settledByRerun;
+        reorganizeAgain(main);
+        problems = check(main, o);
+      }
+      EXPECT_EQ(problems.join("\n").toStdString(), "");
+      EXPECT_EQ(leftoversAfterOpening(main).join(", ").toStdString(), "");
     }
-    QStringList problems = check(main, o);
-    if (!problems.isEmpty()) {
-      // Nothing lost: an undisturbed run makes every page reachable.
-      ++settledByRerun;
-      reorganizeAgain(main);
-      problems = check(main, o);
-    }
-    EXPECT_EQ(problems.join("\n").toStdString(), "");
   }
-  std::printf("reorganize crash test: seed %u, %d rounds, %d kills, %d settled by a second run, "
-              "runs %.1f / %.1f / %.1f ms, %.1f s\n",
-              seed, kRounds, kills, settledByRerun, runUs["single"] / 1000.0, runUs["all"] / 1000.0,
-              runUs["reorganize"] / 1000.0, clock.elapsed() / 1000.0);
+  // The runs worked on their copies alone.
+  EXPECT_TRUE(contentsOf(o.folder) == original);
+  std::printf("reorganize crash test: seed %u, %d rounds, %d settled by a second run, %.1f s\n", seed,
+              rounds, settledByRerun, clock.elapsed() / 1000.0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "dbmaint/sys_info.h"
 #include "foundations/private_temp.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -226,6 +227,51 @@ TEST_F(ReorganizeTest, DuplicatesAndUnreferencedPictures) {
   EXPECT_EQ(log().count("Reorganize: 701 - Unreferenced empty document: skipping"), 1);
   EXPECT_TRUE(QFile::exists(sub(2) + ".obsolete"));
   EXPECT_EQ(pictureIn(1, a[0]), "x");
+}
+
+// A source row whose document names another sub database is a leftover
+// copy (a run stopped between its commits, a delete that failed): neither
+// the destination's current page nor the document changes for it.
+TEST_F(ReorganizeTest, ALeftoverCopyNeverTakesTheCurrentPagesPlace) {
+  const auto a = subWith(1, {"a current page"});
+  const auto b = subWith(2, {"b current page"});
+  const auto c = subWith(3, {"c page"});
+  putPicture(sub(3), a[0], "a old page, other length");  // its document lies in the destination
+  putPicture(sub(3), b[0], "b old page");                 // its document lies in sub database 2
+  openMain();
+  EXPECT_TRUE(reorganize());
+  EXPECT_EQ(pictureIn(1, a[0]), "a current page");
+  EXPECT_EQ(pictureIn(1, b[0]), "b current page");
+  EXPECT_EQ(pictureIn(1, c[0]), "c page");
+  for (qint32 id : {a[0], b[0], c[0]}) EXPECT_EQ(databaseOf(id), 1) << id;
+  EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Folders WHERE Name LIKE 'Fixed *'"), 0);
+  EXPECT_TRUE(reported().isEmpty());
+  EXPECT_EQ(log().count(" - Unreferenced copy: its document lies in sub database "), 2);
+  EXPECT_EQ(log().count(" - Duplicate reference found"), 0);
+  // The leftovers went aside with their emptied file.
+  EXPECT_TRUE(QFile::exists(sub(3) + ".obsolete"));
+}
+
+// What interrupted compactions left beside the archive goes at the start of
+// a run, by its exact names; a link goes as a link.
+TEST_F(ReorganizeTest, LeftoversOfInterruptedCompactionsGo) {
+  subWith(1, {"a"});
+  subWith(2, {"b"});
+  const QString outside = testsupport::makeScratchDir("outside") + "/kept.bin";
+  dbmainttest::writeBytes(outside, "not the archive's");
+  const QStringList leftovers = {main_ + ".compacted", main_ + ".compacted-journal", main_ + ".$$$",
+                                 sub(1) + ".compacted", sub(1) + ".compacted-journal", sub(2) + ".$$$"};
+  for (const QString& name : leftovers) dbmainttest::writeBytes(name, "half");
+  ASSERT_TRUE(QFile::link(outside, sub(2) + ".compacted"));
+  const QStringList kept = {sub(1) + "_001.compacted", sub(1) + ".compacted.txt", folder_ + "/Notes.compacted"};
+  for (const QString& name : kept) dbmainttest::writeBytes(name, "someone's");
+  openMain();
+  EXPECT_TRUE(reorganize());
+  for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+  EXPECT_FALSE(QFileInfo(sub(2) + ".compacted").isSymLink());
+  EXPECT_EQ(dbmainttest::bytesOf(outside), "not the archive's");
+  for (const QString& name : kept) EXPECT_EQ(dbmainttest::bytesOf(name), "someone's") << name.toStdString();
+  EXPECT_TRUE(log().contains("Removed the leftover " + sub(1) + ".compacted-journal"));
 }
 
 TEST_F(ReorganizeTest, ALeftoverObsoleteNameIsLoggedAndTheFileSetAsideLater) {

@@ -151,16 +151,12 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   const bool canWriteFolder = folderWritable(path);
   // Writing needs the rollback journal beside the file.
   if (!readOnly && !canWriteFolder) throw DaoError::make(err::FileInUse, path);
+  // A writer that died in the middle of its commit can leave the file's
+  // header ahead of its pages; the header is judged once the journal has
+  // taken the file back to its last commit.
+  c->recoverHotJournal(canWriteFolder);
 
-  HeaderVerdict verdict = checkHeader(*c->presence_);
-  // A writer killed in the middle of a commit leaves a hot journal, and the
-  // file's first page may already count pages that were not written yet:
-  // such a file is judged again once the journal is rolled back.
-  if (verdict == HeaderVerdict::Damaged) {
-    c->recoverHotJournal(canWriteFolder);
-    verdict = checkHeader(*c->presence_);
-  }
-  switch (verdict) {
+  switch (checkHeader(*c->presence_)) {
     case HeaderVerdict::Ours:
       break;
     case HeaderVerdict::NotDatabase:
@@ -174,7 +170,6 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
   // so that no other program reads the file meanwhile; the connection then
   // refuses every change itself.
   const bool canWrite = !readOnly || (exclusive && c->presence_->writable() && canWriteFolder);
-  if (!canWrite) c->recoverHotJournal(canWriteFolder);
   const int flags = (canWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -230,6 +225,13 @@ void Connection::recoverHotJournal(bool canWriteFolder) {
   const QString journal = path_ + QStringLiteral("-journal");
   const QFileInfo info(journal);
   if (!info.exists() || info.size() == 0) return;
+  // A journal whose head is zeroed holds nothing to roll back: SQLite
+  // leaves one so after a commit in exclusive locking mode.
+  {
+    QFile head(journal);
+    char first = 0;
+    if (head.open(QIODevice::ReadOnly) && head.read(&first, 1) == 1 && first == 0) return;
+  }
   if (!presence_->writable() || !canWriteFolder) throw DaoError::needsRecovery(path_);
   sqlite3* rw = nullptr;
   int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &rw,

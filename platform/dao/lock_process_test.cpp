@@ -181,6 +181,34 @@ TEST(CrashedWriter, ReadOnlyOpenRollsBackWhenItMayWrite) {
   EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
 }
 
+// The writer died after its first page, whose header counts pages the file
+// does not have yet: every kind of open rolls the journal back before it
+// judges the header.
+TEST(CrashedWriter, AHeaderAheadOfTheFileIsRolledBackBeforeItIsJudged) {
+  for (const auto& [exclusive, readOnly] : {std::pair{false, true}, {true, false}, {false, false}}) {
+    SCOPED_TRACE(std::string(exclusive ? "exclusive" : "shared") + (readOnly ? ", read-only" : ""));
+    const QString path = filledItems(daotest::scratch());
+    dieWhileWriting(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray head = file.read(100);
+    const auto be32 = [&](int at) {
+      return quint32(uchar(head[at])) << 24 | quint32(uchar(head[at + 1])) << 16 |
+             quint32(uchar(head[at + 2])) << 8 | quint32(uchar(head[at + 3]));
+    };
+    const quint32 pageSize = be32(16) >> 16;
+    const quint32 ahead = quint32(file.size() / pageSize) + 8;
+    for (int i = 0; i < 4; ++i) head[28 + i] = char(ahead >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) head[92 + i] = head[24 + i];  // the count is current
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(head), 100);
+    file.close();
+    dao::Database db = dao::Database::open(path, exclusive, readOnly, kConnect);
+    EXPECT_EQ(db.openRecordset("SELECT count(*) AS N FROM Items").value("N").toInt(), 300);
+    EXPECT_EQ(db.openRecordset("SELECT count(*) AS N FROM Items WHERE Name = 'half written'").value("N").toInt(), 0);
+  }
+}
+
 TEST(CrashedWriter, ReadOnlyOpenWithoutWriteAccessAsksForAWriter) {
   const QString dir = daotest::scratch();
   const QString path = filledItems(dir);
