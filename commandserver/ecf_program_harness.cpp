@@ -40,8 +40,8 @@ Program::Program(const ProgramOptions& options) {
     ADD_FAILURE() << error.toStdString();
   // A start without one of them, as on a machine it was never installed on.
   for (const QString& component : options.unregistered)
-    QProcess::execute(bin.filePath("sortavo_regsvr"),
-                      {"-u", QFileInfo(bin.filePath(component)).canonicalFilePath()});
+    QProcess::execute(bin + "/sortavo_regsvr",
+                      {"-u", QFileInfo(bin + '/' + component).canonicalFilePath()});
   process_.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
