@@ -582,6 +582,14 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
         .toInt();
   };
   const auto choose = [&](qint32 destination) {
+    // The pop-up's choice reaches the chooser through the event loop, later
+    // on a slow machine than on a quick one.
+    QTest::qWaitFor(
+        [&] {
+          frmDestination* shown = window->Moves().Destination();
+          return shown && shown->isVisible();
+        },
+        60000);
     frmDestination* chooser = window->Moves().Destination();
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(chooser->isVisible());
