@@ -36,10 +36,15 @@ test: build
 
 # Every test under AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer, in a build folder of its own.
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a dynamic
+# TLS block that happens to start 16 bytes into a page for an old glibc's
+# header, reads garbage bounds from before it, and its leak checker dies at
+# exit ("Tracer caught signal 11") after a passing test; whether a block lands
+# there depends on the environment's size, so it struck under ctest only.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORTAVO_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
