@@ -17,7 +17,7 @@ packages=(
   libsane-dev sane-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils desktop-file-utils
-  imagemagick xdotool x11-utils
+  imagemagick xdotool x11-utils openbox
   # a public corpus of broken images for the imaging tests
   gdk-pixbuf-tests
 )
