@@ -5,9 +5,11 @@
 //    for each of the command's 14 window messages (start, 4 bytes, end to
 //    the program; start, 6 bytes, end back);
 //  - 1,000 SETNAME commands on one document against the same 1,000 UPDATEs
-//    of its Name done directly with SQLite on the same archive file;
+//    of its Name done directly with SQLite on a copy of the archive beside
+//    it (the program holds the archive itself exclusively);
 //  - a mix of FOLDERID, DBNAME, GETVPATHID and PRINT 4, printed for
 //    information.
+// The program's commands and the anchors alternate in blocks.
 //
 //   ecfserver_bench [--rounds N]      (from the program folder)
 
@@ -69,43 +71,55 @@ double drive(ecfclient::EcfClient& client, const std::vector<std::pair<std::stri
 
 std::string nameText(int i) { return "Bench name " + std::to_string(i); }
 
-// The SETNAME commands' updates done directly: the seconds of `count`
-// single-statement UPDATEs (each its own transaction, as each command's),
-// -1 on a failure; `last` receives the name then stored.
-double directUpdates(const std::string& path, int id, int count, std::string& last, std::string* error) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    *error = "cannot open the archive: " + std::string(db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    return -1;
+// The SETNAME commands' updates done directly with SQLite on a copy of the
+// archive: one single-statement UPDATE (its own transaction, as each
+// command's) per name.
+class DirectArchive {
+ public:
+  DirectArchive(const std::string& path, int id) : id_(id) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    sqlite3_busy_timeout(db_, 10000);
+    dao::detail::registerDutchCollation(db_);  // the order of the archive's text indexes
+    sqlite3_prepare_v2(db_, "UPDATE Folders SET Name = ?1 WHERE ID = ?2", -1, &update_, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT Name FROM Folders WHERE ID = ?1", -1, &select_, nullptr);
   }
-  sqlite3_busy_timeout(db, 10000);
-  dao::detail::registerDutchCollation(db);  // the order of the archive's text indexes
-  double elapsed = -1;
-  sqlite3_stmt* update = nullptr;
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(db, "UPDATE Folders SET Name = ?1 WHERE ID = ?2", -1, &update, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT Name FROM Folders WHERE ID = ?1", -1, &select, nullptr) == SQLITE_OK) {
+  ~DirectArchive() {
+    sqlite3_finalize(update_);
+    sqlite3_finalize(select_);
+    sqlite3_close(db_);
+  }
+  DirectArchive(const DirectArchive&) = delete;
+  DirectArchive& operator=(const DirectArchive&) = delete;
+
+  std::string error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+  // Seconds of the updates to the names from..from+count-1; -1 on a failure.
+  double update(int from, int count) {
+    if (!update_ || !select_) return -1;
     bool ok = true;
     const auto start = Clock::now();
-    for (int i = 0; i < count && ok; ++i) {
+    for (int i = from; i < from + count && ok; ++i) {
       const std::string name = nameText(i);
-      sqlite3_bind_text(update, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(update, 2, id);
-      ok = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1;
-      sqlite3_reset(update);
+      sqlite3_bind_text(update_, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(update_, 2, id_);
+      ok = sqlite3_step(update_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+      sqlite3_reset(update_);
     }
-    if (ok) elapsed = seconds(start);
-    sqlite3_bind_int(select, 1, id);
-    if (sqlite3_step(select) == SQLITE_ROW)
-      last = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    return ok ? seconds(start) : -1;
   }
-  if (elapsed < 0) *error = "direct updates failed: " + std::string(sqlite3_errmsg(db));
-  sqlite3_finalize(update);
-  sqlite3_finalize(select);
-  sqlite3_close(db);
-  return elapsed;
-}
+  std::string name() {
+    std::string name;
+    sqlite3_bind_int(select_, 1, id_);
+    if (sqlite3_step(select_) == SQLITE_ROW) name = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
+    sqlite3_reset(select_);
+    return name;
+  }
+
+ private:
+  int id_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+};
 
 }  // namespace
 
@@ -116,6 +130,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
   const int emptyCommands = bench::size(2000, 20);
   const int fieldSets = bench::size(1000, 20);
+  const int kBlocks = bench::size(10, 2);
 
   QTemporaryDir root;
   for (const char* sub : {"config/Velmora", "tmp", "runtime", "program", "db", "files"})
@@ -169,19 +184,37 @@ int main(int argc, char** argv) {
   const int id = std::atoi(imported->c_str() + 5);
   if (id <= 0) return fail("IMPORT gave no document id: " + *imported);
 
-  // Warm-up, then the empty commands.
-  if (drive(client, {{"[60]", "<NUM>1"}}, 20, &error) < 0) return fail(error);
-  const double emptySeconds = drive(client, {{"[60]", "<NUM>1"}}, emptyCommands, &error);
-  if (emptySeconds < 0) return fail(error);
+  // The anchors run beside the program, block by block, so that a load
+  // spell on the machine falls on both sides alike.
+  const std::string direct = (root.path() + "/db/direct.dat").toStdString();
+  if (!QFile::copy(QString::fromStdString(db), QString::fromStdString(direct)))
+    return fail("cannot copy the archive");
+  DirectArchive archive(direct, id);
+  bench::BareEcho echo;
+  if (drive(client, {{"[60]", "<NUM>1"}}, 20, &error) < 0) return fail(error);  // warm-up
 
   const std::string idText = std::to_string(id);
-  const auto setsStart = Clock::now();
-  for (int i = 0; i < fieldSets; ++i) {
-    const std::string text = "[25](" + idText + ")(" + nameText(i) + ")";
-    const auto reply = client.Command(text, 10000, &error);
-    if (reply != "<BOOL>1") return fail(text + " answered " + reply.value_or("nothing") + " " + error);
+  double emptySeconds = 0, bareSeconds = 0, setsSeconds = 0, directSeconds = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    const double empty = drive(client, {{"[60]", "<NUM>1"}}, emptyCommands / kBlocks, &error);
+    if (empty < 0) return fail(error);
+    emptySeconds += empty;
+    const double bare = echo.run(emptyCommands / kBlocks * kEmptyCommandMessages);
+    if (bare < 0) return fail("bare socket round trips failed");
+    bareSeconds += bare;
+
+    const int from = block * (fieldSets / kBlocks);
+    const auto setsStart = Clock::now();
+    for (int i = from; i < from + fieldSets / kBlocks; ++i) {
+      const std::string text = "[25](" + idText + ")(" + nameText(i) + ")";
+      const auto reply = client.Command(text, 10000, &error);
+      if (reply != "<BOOL>1") return fail(text + " answered " + reply.value_or("nothing") + " " + error);
+    }
+    setsSeconds += seconds(setsStart);
+    const double updates = archive.update(from, fieldSets / kBlocks);
+    if (updates < 0) return fail("direct updates failed: " + archive.error());
+    directSeconds += updates;
   }
-  const double setsSeconds = seconds(setsStart);
   const auto stored = client.Command("[30](" + idText + ")", 10000, &error);
 
   const std::vector<std::pair<std::string, std::string>> mix{
@@ -191,19 +224,14 @@ int main(int argc, char** argv) {
   client.SendText("[7]", &error);
   if (!main.waitForFinished(30000)) return fail("the program did not end after QUIT");
 
-  std::string directLast;
-  const double directSeconds = directUpdates(db, id, fieldSets, directLast, &error);
-  if (directSeconds < 0) return fail(error);
   const std::string expected = nameText(fieldSets - 1);
   bench::agree(stored == "<STR>" + expected, "the program stored " + stored.value_or("nothing") +
                                                  ", expected " + expected);
+  const std::string directLast = archive.name();
   bench::agree(directLast == expected, "the direct updates stored " + directLast + ", expected " + expected);
 
-  const int bareCount = emptyCommands * kEmptyCommandMessages;
-  const double bareSeconds = bench::bareRoundTrips(bareCount);
-  if (bareSeconds < 0) return fail("bare socket round trips failed");
-
-  const double emptyUs = emptySeconds * 1e6 / emptyCommands;
+  const int bareCount = emptyCommands / kBlocks * kBlocks * kEmptyCommandMessages;
+  const double emptyUs = emptySeconds * 1e6 / (emptyCommands / kBlocks * kBlocks);
   const double roundTripUs = bareSeconds * 1e6 / bareCount;
   const double exchangeUs = roundTripUs * kEmptyCommandMessages;
   const int mixCommands = rounds * int(mix.size());
