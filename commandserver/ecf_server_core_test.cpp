@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
 #include "platform/winmsg/winmsg.h"
@@ -43,7 +44,11 @@ class EcfServerCore : public ::testing::Test {
     g_bOccupied = false;
     g_bEcfErrorMessages = false;
     g_bEcfAllowUserClose = true;
+    ECF::SetHost(savedHost_);
   }
+
+ private:
+  ECF::Host savedHost_ = ECF::CurrentHost();
 };
 
 bool finished(testsupport::TestChild& child, int ms) {
@@ -145,6 +150,34 @@ TEST_F(EcfServerCore, ACommandWaitsWhileTheProgramIsBusyOrAModalWindowIsUp) {
     EXPECT_EQ(client.lines(), (QStringList{"<NUM>1", "<STR>"}));
     EXPECT_EQ(g_nEcfPendingCommands, 0);
   }
+}
+
+TEST_F(EcfServerCore, ACommandArrivingDuringAnotherWaitsForItsEnd) {
+  ASSERT_TRUE(ECF::StartServer());
+  // ABOUT's box stays up, with the event loop running, until the next
+  // command's tick hides it.
+  QStringList events;
+  bool aboutUp = false;
+  ECF::Host host = ECF::CurrentHost();
+  host.ShowAbout = [&] {
+    aboutUp = true;
+    events << "about shown";
+    pumpUntil([&] { return !aboutUp; }, 15000);
+    events << QStringLiteral("about ended with %1 waiting").arg(g_nEcfPendingCommands);
+  };
+  host.HideAbout = [&] {
+    if (!aboutUp) return;
+    aboutUp = false;
+    events << QStringLiteral("hidden with %1 waiting, %2").arg(g_nEcfPendingCommands).arg(g_bEcfBusy ? "busy" : "free");
+  };
+  ECF::SetHost(host);
+  testsupport::TestChild client("ecfclient", {"--no-reply", "[6]", "[60]"});
+  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(finished(client));
+  ASSERT_TRUE(pumpUntil([] { return g_nEcfPendingCommands == 0 && !g_bEcfBusy; }));
+  events << "all taken";
+  EXPECT_EQ(events, (QStringList{"about shown", "hidden with 1 waiting, busy", "about ended with 1 waiting",
+                                  "all taken"}));
 }
 
 }  // namespace
