@@ -16,15 +16,31 @@ namespace ECF {
 
 CommandServer::CommandServer() {
   DesyncTimer.setInterval(50);
-  connect(&DesyncTimer, &QTimer::timeout, this, [this] {
-    try {
-      DesyncTimer_Timer();
-    } catch (...) {
-      // A tick never lets an exception into the event loop; the command's
-      // own frame has answered it already.
-      g_bEcfBusy = false;
-    }
-  });
+  connect(&DesyncTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+void CommandServer::Tick() noexcept {
+  try {
+    DesyncTimer_Timer();
+  } catch (...) {
+    // A tick never lets an exception into the event loop; the command's
+    // own frame has answered it already.
+    g_bEcfBusy = false;
+  }
+}
+
+void CommandServer::PostTick() {
+  if (m_bTickPosted) return;
+  m_bTickPosted = true;
+  // Queued, never run here: the callback runs inside the client's send,
+  // which must not wait for the command.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_bTickPosted = false;
+        Tick();
+      },
+      Qt::QueuedConnection);
 }
 
 CommandServer& Server() {
@@ -42,6 +58,7 @@ void CommandServer::Callback(std::int32_t reason) {
     return;
   }
   DesyncTimer.start();
+  PostTick();
 }
 
 void CommandServer::DesyncTimer_Timer() {
@@ -49,7 +66,11 @@ void CommandServer::DesyncTimer_Timer() {
     g_bEcfConnectRequest = false;
     if (auto grant = Channel().grant) grant(SysInfo::HasSwitch(QStringLiteral("ecf_no_timeout")) ? 0 : 1);
     // Commands that came with the request go on at the next tick.
-    if (g_nEcfPendingCommands <= 0) DesyncTimer.stop();
+    if (g_nEcfPendingCommands <= 0) {
+      DesyncTimer.stop();
+    } else {
+      PostTick();
+    }
     return;
   }
   if (g_nEcfPendingCommands <= 0) {
@@ -66,13 +87,17 @@ void CommandServer::DesyncTimer_Timer() {
   DesyncTimer.stop();
   if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) DesyncTimer.start();
   struct Done {
-    QTimer& timer;
+    CommandServer& server;
     ~Done() {
       g_bEcfBusy = false;
-      // A client that connected meanwhile gets its grant too.
-      if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) timer.start();
+      // The next command, or a client that connected meanwhile, is taken
+      // up as soon as the event loop is back.
+      if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) {
+        server.DesyncTimer.start();
+        server.PostTick();
+      }
     }
-  } done{DesyncTimer};
+  } done{*this};
   ProcessQueuedCommand();
 }
 

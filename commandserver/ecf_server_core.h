@@ -1,8 +1,9 @@
 #pragma once
 // The server's engine: the channel's callback only counts commands or notes
-// a connect request and starts DesyncTimer; each 50 ms tick grants a waiting
-// connection or, when the program is free, runs one queued command and
-// reports its result.
+// a connect request, starts DesyncTimer and posts one tick to the event
+// loop, so that a free program takes the command at once; the 50 ms ticks
+// poll for the end of a busy spell. A tick grants a waiting connection or,
+// when the program is free, runs one queued command and reports its result.
 
 #include <QObject>
 #include <QTimer>
@@ -26,7 +27,14 @@ class CommandServer : public QObject {
   QTimer& Timer() { return DesyncTimer; }
 
  private:
+  // One tick through the event loop as soon as it is free, besides the
+  // timer's; at most one is waiting at a time.
+  void PostTick();
+  // A tick that lets no exception into the event loop.
+  void Tick() noexcept;
+
   QTimer DesyncTimer;
+  bool m_bTickPosted = false;
 };
 
 // The one server of the process, made on first use.

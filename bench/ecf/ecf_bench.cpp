@@ -8,15 +8,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include "bench/bench_smoke.h"
+#include "bench/ecf/bare_round_trips.h"
 
 namespace {
 
@@ -31,44 +27,13 @@ double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// A child process answering each 32-byte request with 32 bytes; the time of
-// `count` round trips.
-double bareRoundTrips(int count) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    char buffer[32];
-    for (;;) {
-      const ssize_t n = ::recv(fds[1], buffer, sizeof buffer, 0);
-      if (n <= 0 || ::send(fds[1], buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  char request[32] = {}, reply[32];
-  std::memcpy(request, kCommand.data(), kCommand.size());
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    if (::send(fds[0], request, sizeof request, MSG_NOSIGNAL) != sizeof request ||
-        ::recv(fds[0], reply, sizeof reply, 0) != sizeof reply) {
-      break;
-    }
-  }
-  const double elapsed = seconds(start);
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return elapsed;
-}
-
 bool fail(const std::string& what) {
   std::fprintf(stderr, "ecf_bench: %s\n", what.c_str());
   return false;
 }
 
 bool run() {
-  const double bare = bareRoundTrips(kBareRoundTrips);
+  const double bare = bench::bareRoundTrips(kBareRoundTrips, kCommand);
   if (bare <= 0) return fail("bare socket round trips failed");
 
   QProcess host;
