@@ -5,6 +5,7 @@
 #include "commandserver/ecf_command_services.h"
 #include "commandserver/ecf_state.h"
 #include "database/document_kind.h"
+#include "database/document_pages.h"
 #include "database/picture_load.h"
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
@@ -152,13 +153,7 @@ EcfResult ExportDocument(std::int32_t id, QString& file) {
       if (!SaveDocumentFile(id, file, 2, pages, openFailed)) {
         result = ECF_ERR_DOCUMENT;
       } else {
-        QList<std::int32_t> follow;
-        dao::Recordset rs = g_dbMain.openRecordset(
-            QStringLiteral("SELECT Id FROM Folders WHERE Template1 = ?1 ORDER BY Page"),
-            {QStringLiteral("MC%1").arg(id)});
-        for (; !rs.eof(); rs.moveNext()) follow.append(rs.value(QStringLiteral("Id")).toInt());
-        rs.close();
-        for (std::int32_t page : follow) {
+        for (const std::int32_t page : archive::DocumentPageIds(g_dbMain, id, false)) {
           QString same = file;
           if (!SaveDocumentFile(page, same, 3, pages, openFailed)) {
             result = ECF_ERR_DOCUMENT;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <stdexcept>
 
+#include "database/document_pages.h"
 #include "database/file_db.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
@@ -50,11 +51,8 @@ void MainExport::ExportToMultipageTiff() {
       pages.push_back(entry.id);
     } else if (folders::IsMultipageKey(entry.key) && db != nullptr) {
       try {
-        dao::Recordset rs = db->openRecordset(
-            QStringLiteral(
-                "SELECT ID FROM FOLDERS WHERE ID = ? OR TEMPLATE1 = ? ORDER BY PAGE ASC"),
-            {entry.id, QStringLiteral("MC") + QString::number(entry.id)});
-        for (; !rs.eof(); rs.moveNext()) pages.push_back(rs.value(QStringLiteral("ID")).toInt());
+        for (const std::int32_t page : archive::DocumentPageIds(*db, entry.id, true))
+          pages.push_back(page);
       } catch (const std::exception& e) {
         User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), true, LOG_ERROR);
         return;

@@ -7,6 +7,7 @@
 #include "folders/list_view.h"
 #include <QWidget>
 
+#include "database/document_pages.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
@@ -274,14 +275,7 @@ bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
                                  const std::function<bool()>& cancelled) {
   dao::Database* db = database();
   if (db == nullptr) throw std::runtime_error("No database is open.");
-  std::vector<std::int32_t> pages{head};
-  {
-    dao::Recordset follow = db->openRecordset(
-        QStringLiteral("SELECT ID FROM FOLDERS WHERE TEMPLATE1 = ? ORDER BY PAGE"),
-        {QStringLiteral("MC") + QString::number(head)});
-    for (; !follow.eof(); follow.moveNext())
-      pages.push_back(follow.value(QStringLiteral("ID")).toInt());
-  }
+  const std::vector<std::int32_t> pages = archive::DocumentPageIds(*db, head, true);
   QString file;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     if (k > 0 && cancelled()) break;
