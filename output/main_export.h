@@ -114,6 +114,26 @@ class MainExport {
   // path, each component made safe.
   QString folderPathOf(const QVariant& parent, std::int32_t nBaseId) const;
   bool exportStoredFile(std::int32_t nId, QString& sFilename);
+  // The steps of ExportDocuments. A batch's shared state; the progress
+  // window of two rows or more, or the hourglass of one (steps 2 and 3).
+  struct Batch;
+  void showBatchProgress(Batch& batch, QWidget* owner);
+  // Step 4 for row i: false when the batch stops (Cancel).
+  bool exportRow(const Batch& batch, std::int32_t i, std::int32_t id, const QString& sFolder,
+                 std::int32_t nBaseId, bool bCurrentPage);
+  // Step 4.4: the directory of a folder row, made when missing.
+  void makeFolderRowDirectory(const QString& dir);
+  // Step 4.5: the folder of a row's file with its trailing "/", made when
+  // missing; empty when it lies outside the destination.
+  QString rowFolder(const QString& sFolder, const QVariant& parent, std::int32_t nBaseId,
+                    bool multiExport);
+  // Step 4.6: the file-safe base name of a row (a current page by its
+  // head's name and its page number).
+  QString rowBaseName(dao::Database& db, const QString& name, const QString& template1,
+                      const QString& page, bool bCurrentPage) const;
+  // Step 6 of ExportToMultipageTiff: busy, the viewer hidden, the progress
+  // window of the file shown.
+  void showTiffProgress(const QString& file, std::int32_t count, QWidget* owner);
   // ExportDocument, telling a document whose image could not be loaded
   // from one that could not be written.
   enum class ExportOutcome { Written, NotLoaded, NotWritten };
