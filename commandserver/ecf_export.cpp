@@ -67,6 +67,13 @@ bool SaveDocumentFile(std::int32_t id, QString& file, int mode,
   info(QStringLiteral("Save: [") + file + QStringLiteral("]"));
   imaging::ImageHolder& image = HiddenImage();
   image.setImgHandle(0);
+  // A page stored as the very file written goes as its bytes, not loaded.
+  QByteArray stored;
+  if (!file.isEmpty() && DAOImpl::DBReadPicture(id, stored) &&
+      output::WriteStoredExportPage(stored, file, mode, pages)) {
+    if (mode != 1) QCoreApplication::processEvents();
+    return true;
+  }
   bool loaded = false;
   {
     output::QuietDebugWindow quiet;

@@ -111,8 +111,13 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
     const bool storedFile = !template1.isEmpty() && !template1.startsWith(QLatin1String("MP")) &&
                             !template1.startsWith(QLatin1String("MC"));
 
+    if (!storedFile) {
+      if (const std::optional<ExportOutcome> copied = exportStoredBytes(nId, sFilename, nMode))
+        return *copied;
+    }
     bool loaded = false;
     if (!storedFile) {
+      copiedNotLoaded_ = 0;
       QuietDebugWindow quiet;
       viewer_.LoadPicture(0);  // nothing of an earlier document is left to write
       loaded = viewer_.LoadPicture(nId);
@@ -165,6 +170,22 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
     if (owner) owner->unsetCursor();
   }
   return ExportOutcome::NotWritten;
+}
+
+std::optional<MainExport::ExportOutcome> MainExport::exportStoredBytes(std::int32_t nId,
+                                                                        QString& sFilename,
+                                                                        int nMode) {
+  QByteArray bytes;
+  try {
+    if (!hooks.storedPicture || !hooks.storedPicture(nId, bytes)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the load reports what is wrong with the row
+  }
+  if (!WriteStoredExportPage(bytes, sFilename, nMode, tiff_)) return std::nullopt;
+  QCoreApplication::processEvents();
+  viewer_.ClearUndo();
+  copiedNotLoaded_ = nId;
+  return ExportOutcome::Written;
 }
 
 QString MainExport::FinishMultipage() {

@@ -5,8 +5,11 @@
 // further page appended to it), the failure report, and the quiet load.
 // Each caller loads the page its own way and reports its own load errors.
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
+
+#include "platform/imaging/stored_pages.h"
 
 namespace imaging {
 class ImageHolder;
@@ -34,6 +37,21 @@ class QuietDebugWindow {
 // started); a failed mode 2 leaves `pages` empty.
 int WriteExportPage(imaging::ImageHolder& image, QString& file, int mode,
                     std::unique_ptr<imaging::MultipageTiffWriter>& pages);
+
+// True when a page stored as `stored` is written in `mode` as its stored
+// bytes: a JPEG as a file of its own (mode 1), a G4 page in every mode.
+// Such a page need not be loaded: its bytes are the file the save of the
+// decoded page writes (the same depth, format and resolution), without the
+// loss of another JPEG generation.
+bool WritesStoredBytes(const imaging::StoredPageInfo& stored, int mode);
+
+// WriteExportPage for a page by its stored bytes, when WritesStoredBytes
+// says they are the file written: true when they were written (`file` and
+// `pages` as WriteExportPage leaves them). False, `file` unchanged, when the
+// page must be loaded and written as usual: other bytes, or a copy that
+// failed (nothing of it is left, a multipage file keeps its pages).
+bool WriteStoredExportPage(const QByteArray& bytes, QString& file, int mode,
+                           std::unique_ptr<imaging::MultipageTiffWriter>& pages);
 
 // A save that failed: "Error: <file> : <text of code>" in red and the
 // warning box "Error saving file: <file>".

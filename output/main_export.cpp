@@ -18,6 +18,7 @@
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "output/export_names.h"
+#include "output/export_writer.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/multipage_writer.h"
@@ -171,6 +172,7 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   // does not exist (vanished, a file) writes nothing.
   destination_ = QDir::cleanPath(QDir(sFolder).absolutePath());
   sweep_.Reset();
+  copiedNotLoaded_ = 0;
   // 2 and 3.
   showBatchProgress(batch, owner.data());
   // 4.
@@ -182,7 +184,12 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   if (batch.several) {
     if (batch.progress) batch.progress->hide();
     viewer_.LoadPicture(0);
+  } else if (copiedNotLoaded_ != 0) {
+    QuietDebugWindow quiet;
+    viewer_.LoadPicture(0);
+    viewer_.LoadPicture(copiedNotLoaded_);
   }
+  copiedNotLoaded_ = 0;
   viewer_.ShowViewer(true);
   if (owner) owner->unsetCursor();
   if (hooks.setOccupied) hooks.setOccupied(false, true);

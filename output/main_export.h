@@ -10,11 +10,13 @@
 // a rename that never replaces; nothing is written outside the destination
 // the user chose. User-interface thread only; boxes are modal.
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "database/sub_tree.h"
@@ -53,6 +55,9 @@ struct ExportHooks {
   // frmMain.OpenDocument: writes a stored file's bytes to the name given
   // (its format's extension added, made free); the name written back.
   std::function<bool(std::int32_t id, QString& fileName)> openDocument;
+  // The stored bytes of a picture row (its Pictures.Picture, not decoded);
+  // absent or false: every page is loaded and saved again.
+  std::function<bool(std::int32_t id, QByteArray& bytes)> storedPicture;
   // The folder picker (text 765); absent: SysOperations::BrowseForFolder.
   std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
   // FilePrint's save half, set up by the caller from the values given
@@ -138,6 +143,11 @@ class MainExport {
   // from one that could not be written.
   enum class ExportOutcome { Written, NotLoaded, NotWritten };
   ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode);
+  // exportDocument of a page whose stored bytes are the file it writes
+  // (WritesStoredBytes): those bytes, not loaded; none when they are not
+  // or the copy failed (the page then goes the usual way).
+  std::optional<ExportOutcome> exportStoredBytes(std::int32_t nId, QString& sFilename,
+                                                 int nMode);
   // A multipage document into one TIFF: its head starts the file, or, when
   // the head cannot be loaded, the first page that can; every page that
   // cannot is reported and left out. False when Cancel stopped it.
@@ -147,6 +157,10 @@ class MainExport {
   viewer::MainViewer& viewer_;
   std::unique_ptr<frmProgress> progress_;
   std::unique_ptr<imaging::MultipageTiffWriter> tiff_;
+  // The page last written from its stored bytes and not loaded since: a
+  // batch of one row loads it at its end, so the main image control holds
+  // the last page exported as after a load.
+  std::int32_t copiedNotLoaded_ = 0;
   QString destination_;
   // Partial files of killed exports, removed from each folder written to.
   PartialFileSweep sweep_;

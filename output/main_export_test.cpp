@@ -88,6 +88,13 @@ class ExportTest : public viewertest::ViewerFixture {
       return findPath(parent, base);
     };
     h.openDocument = [this](std::int32_t id, QString& file) { return openDocument(id, file); };
+    h.storedPicture = [this](std::int32_t id, QByteArray& bytes) {
+      dao::Recordset rs =
+          archive->sub().openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?", {id});
+      if (rs.eof()) return false;
+      bytes = rs.value("PICTURE").toByteArray();
+      return !bytes.isEmpty();
+    };
     h.browseForFolder = [this](QWidget*, const QString& title) {
       browseTitle = title;
       g_sLastExportLocation = picked;

@@ -82,5 +82,12 @@ int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByt
 // file, creating it when missing. A failed append leaves the file as it was.
 int saveFile(const ImageBuffer& image, const QString& path, int format, int bits, int quality,
              bool appendPage);
+// The page of a stored one-page G4 TIFF (InspectStoredPage, stored_pages.h)
+// written without decoding: its strips as they are, with the tags a save of
+// the decoded page writes. With appendPage the page goes after those of the
+// TIFF at path (a failed append leaves the file as it was); otherwise, or
+// when the file is empty, path becomes a file of that page (emptied when it
+// fails).
+int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendPage);
 
 }  // namespace imaging

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/imaging/byte_source.h"
 #include "platform/imaging/image_codec.h"
@@ -17,6 +18,7 @@
 #include "platform/imaging/leptonica_pix.h"
 #include "platform/imaging/pix_depth.h"
 #include "platform/imaging/tiff_directory.h"
+#include "platform/imaging/tiff_stream.h"
 
 namespace imaging {
 
@@ -130,17 +132,10 @@ void restoreTiff(const QByteArray& name, const TiffChain& before, std::int64_t o
   if (!ok) qWarning("imaging: could not restore %s after a failed append", name.constData());
 }
 
-// Appends the page in place: the new page's data and directory go after the
-// file's end, then the last page links to it, so nothing of the file is
-// copied. On any failure the file is cut back to its old length and the old
-// link restored, which leaves the pages already there as they were.
-int appendTiffPage(PIX* pix, int compression, const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  TiffChain before;
-  std::int64_t oldSize = 0;
-  if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
-  if (!before.complete) return kImgErrFileFormat;
-  const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
+// After an append: kept when the file gained exactly one page of the given
+// size whose data lies in the file; otherwise put back as it was before.
+int keepAppendedPage(const QByteArray& name, const TiffChain& before, std::int64_t oldSize,
+                     bool written, std::int64_t width, std::int64_t height) {
   TiffChain after;
   std::int64_t newSize = 0;
   bool whole =
@@ -153,7 +148,7 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
     whole =
         raw != nullptr &&
         readTiffPage(ByteSource(raw, newSize), after, int(after.directories.size()) - 1, page) &&
-        page.width == pixGetWidth(pix) && page.height == pixGetHeight(pix) && page.dataFits;
+        page.width == width && page.height == height && page.dataFits;
     if (raw != nullptr) std::fclose(raw);
   }
   if (whole) return kImgOk;
@@ -161,7 +156,105 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
   return kImgErrFileWrite;
 }
 
+// Appends the page in place: the new page's data and directory go after the
+// file's end, then the last page links to it, so nothing of the file is
+// copied. On any failure the file is cut back to its old length and the old
+// link restored, which leaves the pages already there as they were.
+int appendTiffPage(PIX* pix, int compression, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  TiffChain before;
+  std::int64_t oldSize = 0;
+  if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
+  if (!before.complete) return kImgErrFileFormat;
+  const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
+  return keepAppendedPage(name, before, oldSize, written, pixGetWidth(pix), pixGetHeight(pix));
+}
+
+// Copies the tags a save of the page writes and its strips as they are.
+bool copyG4Page(TIFF* in, TIFF* out) {
+  std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  float xres = 0, yres = 0;
+  if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetField(in, TIFFTAG_XRESOLUTION, &xres) ||
+      !TIFFGetField(in, TIFFTAG_YRESOLUTION, &yres))
+    return false;
+  TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  bool ok = TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width) &&
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, height) &&
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1) &&
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) &&
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) &&
+            TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+            TIFFSetField(out, TIFFTAG_XRESOLUTION, xres) &&
+            TIFFSetField(out, TIFFTAG_YRESOLUTION, yres);
+  std::uint32_t options = 0;
+  if (ok && TIFFGetField(in, TIFFTAG_T6OPTIONS, &options))
+    ok = TIFFSetField(out, TIFFTAG_T6OPTIONS, options);
+  for (const ttag_t tag : {TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_SOFTWARE, TIFFTAG_DATETIME}) {
+    const char* text = nullptr;
+    if (ok && TIFFGetField(in, tag, &text) && text != nullptr) ok = TIFFSetField(out, tag, text);
+  }
+  const tstrip_t strips = TIFFNumberOfStrips(in);
+  std::vector<unsigned char> buffer;
+  for (tstrip_t s = 0; ok && s < strips; ++s) {
+    const tmsize_t size = TIFFRawStripSize(in, s);
+    if (size <= 0 || size > tmsize_t(kMaxDecodeBytes)) return false;
+    buffer.resize(size_t(size));
+    ok = TIFFReadRawStrip(in, s, buffer.data(), size) == size &&
+         TIFFWriteRawStrip(out, s, buffer.data(), size) == size;
+  }
+  return ok && TIFFWriteDirectory(out) != 0;
+}
+
 }  // namespace
+
+int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendPage) {
+  const ByteSource source(reinterpret_cast<const unsigned char*>(stored.constData()),
+                          stored.size());
+  TiffStream stream{&source};
+  const TiffPtr in = openTiffStream(stream);
+  if (!in) return kImgErrFileFormat;
+  const QByteArray name = QFile::encodeName(path);
+  TiffChain before;
+  std::int64_t oldSize = 0;
+  appendPage = appendPage && QFileInfo(path).size() > 0;
+  if (appendPage) {
+    if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
+    if (!before.complete) return kImgErrFileFormat;
+  }
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                       TIFFOpenOptionsFree);
+  if (!options) return kImgErrNoMemory;
+  quietTiffMessages(options.get());
+  bool written = false;
+  {
+    const TiffPtr out(TIFFOpenExt(name.constData(), appendPage ? "a" : "w", options.get()));
+    if (!out) return kImgErrFileOpen;
+    written = copyG4Page(in.get(), out.get());
+  }
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(in.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(in.get(), TIFFTAG_IMAGELENGTH, &height);
+  if (appendPage) return keepAppendedPage(name, before, oldSize, written, width, height);
+  // A new file: it holds the one page, whole, or it is left empty.
+  TiffChain after;
+  std::int64_t newSize = 0;
+  TiffPage page;
+  FILE* raw = written && readChain(name, after, newSize) == kImgOk && after.complete &&
+                      after.directories.size() == 1
+                  ? std::fopen(name.constData(), "rb")
+                  : nullptr;
+  const bool whole = raw != nullptr && readTiffPage(ByteSource(raw, newSize), after, 0, page) &&
+                     page.width == width && page.height == height && page.dataFits;
+  if (raw != nullptr) std::fclose(raw);
+  if (whole) return kImgOk;
+  if (::truncate(name.constData(), 0) != 0) qWarning("imaging: could not empty %s", name.constData());
+  return kImgErrFileWrite;
+}
 
 int jpegQualityFor(int quality) {
   if (quality == 0) quality = -2;

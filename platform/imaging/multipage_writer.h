@@ -60,6 +60,9 @@ class MultipageTiffWriter {
   // page is in the file, else the imaging error. A failed page leaves the
   // pages before it as they were.
   int Append(ImageHolder& image, int format, int bits, int quality);
+  // Appends the page of a stored one-page G4 TIFF as it is (its strips not
+  // decoded, saveStoredG4Page); answers as Append.
+  int AppendStored(const QByteArray& g4Tiff);
   int PagesWritten() const { return pages_; }
   const QString& Target() const { return target_; }
 
