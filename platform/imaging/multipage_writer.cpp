@@ -218,6 +218,7 @@ int MultipageTiffWriter::Append(ImageHolder& image, int format, int bits, int qu
   // The first page of a new file replaces the empty reservation; every
   // later page (and every page of an extended file) is appended in place.
   const int append = (pages_ > 0 || extending_) ? 1 : 0;
+  storedAt_ = {};
   const int rc = image.ImgSave(temp_, format, bits, quality, append);
   if (rc <= 0) ++pages_;
   return rc;
@@ -225,7 +226,7 @@ int MultipageTiffWriter::Append(ImageHolder& image, int format, int bits, int qu
 
 int MultipageTiffWriter::AppendStored(const QByteArray& g4Tiff) {
   if (temp_.isEmpty()) return kImgErrFileOpen;
-  const int rc = saveStoredG4Page(g4Tiff, temp_, pages_ > 0 || extending_);
+  const int rc = saveStoredG4Page(g4Tiff, temp_, pages_ > 0 || extending_, storedAt_);
   if (rc <= 0) ++pages_;
   return rc;
 }
@@ -274,6 +275,7 @@ void MultipageTiffWriter::Discard() {
   if (!temp_.isEmpty()) ::unlink(native(temp_).constData());
   temp_.clear();
   pages_ = 0;
+  storedAt_ = {};
 }
 
 }  // namespace imaging

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/imaging/image_codec.h"
+
 namespace imaging {
 
 class ImageHolder;
@@ -82,6 +84,9 @@ class MultipageTiffWriter {
   QString temp_;
   int pages_ = 0;
   bool extending_ = false;
+  // Where the next stored page goes; known only while the stored pages
+  // follow one another.
+  TiffAppendState storedAt_;
 };
 
 }  // namespace imaging

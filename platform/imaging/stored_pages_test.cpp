@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <string>
 #include <QTemporaryDir>
 
 #include "platform/imaging/image_codec.h"
@@ -129,25 +130,37 @@ TEST(StoredPages, AG4PageIsAppendedWithoutDecoding) {
   ImageHolder fromStore;
   ASSERT_EQ(fromStore.ImgLoadMemory(stored), 0);
 
-  for (const bool storedFirst : {true, false}) {
-    SCOPED_TRACE(storedFirst ? "stored page first" : "decoded page first");
-    const QString target = dir.filePath(storedFirst ? "first.tif" : "after.tif");
+  // 'S' a stored page, 'D' a decoded one, 'x' bytes that are no page.
+  for (const std::string order : {"SxS", "DSxS", "SDS"}) {
+    SCOPED_TRACE(order);
+    const QString target = dir.filePath(QString::fromStdString(order) + ".tif");
     MultipageTiffWriter writer(target);
     ASSERT_TRUE(writer.Open());
-    if (!storedFirst) {
-      ASSERT_EQ(writer.Append(grey, kFormatTiffFile, 8, 0), 0);
+    for (const char step : order) {
+      if (step == 'D') {
+        ASSERT_EQ(writer.Append(grey, kFormatTiffFile, 8, 0), 0);
+      } else if (step == 'S') {
+        ASSERT_EQ(writer.AppendStored(stored), 0);
+      } else {
+        EXPECT_EQ(writer.AppendStored(QByteArray("II*\0garbage", 11)), kImgErrFileFormat);
+      }
     }
-    ASSERT_EQ(writer.AppendStored(stored), 0);
-    EXPECT_EQ(writer.AppendStored(QByteArray("II*\0garbage", 11)), kImgErrFileFormat);
-    ASSERT_EQ(writer.AppendStored(stored), 0);
-    const int pages = storedFirst ? 2 : 3;
+    const int pages = int(order.size()) - (order.find('x') != std::string::npos ? 1 : 0);
     EXPECT_EQ(writer.PagesWritten(), pages);
     ASSERT_EQ(writer.Publish(), target);
 
     const std::vector<TiffPageTags> tags = tagsOf(target);
     ASSERT_EQ(int(tags.size()), pages);
-    for (int k = storedFirst ? 0 : 1; k < pages; ++k) {
+    const std::string kept = QString::fromStdString(order).remove('x').toStdString();
+    for (int k = 0; k < pages; ++k) {
       SCOPED_TRACE(k);
+      if (kept[size_t(k)] == 'D') {
+        ImageHolder back;
+        ASSERT_EQ(back.ImgLoadFile(target, 0, k + 1, 1), 0);
+        EXPECT_EQ(back.ImgWidth(), 300);
+        EXPECT_EQ(back.ImgBits(), 8);
+        continue;
+      }
       EXPECT_EQ(tags[size_t(k)].compression, COMPRESSION_CCITTFAX4);
       EXPECT_EQ(tags[size_t(k)].xres, 300.0f);
       EXPECT_EQ(tags[size_t(k)].yres, 300.0f);
@@ -156,12 +169,6 @@ TEST(StoredPages, AG4PageIsAppendedWithoutDecoding) {
       EXPECT_EQ(back.ImgBits(), 1);
       EXPECT_EQ(back.ImgXResolution(), 300);
       EXPECT_EQ(png(back), png(fromStore));
-    }
-    if (!storedFirst) {
-      ImageHolder first;
-      ASSERT_EQ(first.ImgLoadFile(target, 0, 1, 1), 0);
-      EXPECT_EQ(first.ImgWidth(), 300);
-      EXPECT_EQ(first.ImgBits(), 8);
     }
   }
 }
