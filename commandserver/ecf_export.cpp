@@ -5,6 +5,7 @@
 #include "commandserver/ecf_command_services.h"
 #include "commandserver/ecf_state.h"
 #include "database/document_kind.h"
+#include "database/document_pages.h"
 #include "database/picture_load.h"
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
@@ -13,7 +14,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/resource_texts.h"
 #include "output/export_leftovers.h"
-#include "output/export_names.h"
+#include "output/export_writer.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
@@ -34,18 +35,6 @@ bool usableName(const QString& file) {
   return !last.isEmpty() && last != QLatin1String(".") && last != QLatin1String("..");
 }
 
-// g_bDebugWindow off for the lifetime of the object.
-class QuietDebugWindow {
- public:
-  QuietDebugWindow() : saved_(g_bDebugWindow) { g_bDebugWindow = false; }
-  ~QuietDebugWindow() { g_bDebugWindow = saved_; }
-  QuietDebugWindow(const QuietDebugWindow&) = delete;
-  QuietDebugWindow& operator=(const QuietDebugWindow&) = delete;
-
- private:
-  bool saved_;
-};
-
 bool notSaved() {
   red(QStringLiteral("This document was not succesfully saved! [Cancelled]"));
   return false;
@@ -54,8 +43,7 @@ bool notSaved() {
 // The save's failure: logged, the warning shown whatever the error-box
 // switch says.
 bool saveFailed(const QString& file, int code, bool& openFailed) {
-  red(QStringLiteral("Error: ") + file + QStringLiteral(" : ") + User::ResString(code));
-  User::ShowWarning(QStringLiteral("Error saving file: ") + file, QString(), 0);
+  output::ReportExportSaveFailure(file, code);
   openFailed = code == imaging::kImgErrFileOpen;
   return false;
 }
@@ -79,9 +67,16 @@ bool SaveDocumentFile(std::int32_t id, QString& file, int mode,
   info(QStringLiteral("Save: [") + file + QStringLiteral("]"));
   imaging::ImageHolder& image = HiddenImage();
   image.setImgHandle(0);
+  // A page stored as the very file written goes as its bytes, not loaded.
+  QByteArray stored;
+  if (!file.isEmpty() && DAOImpl::DBReadPicture(id, stored) &&
+      output::WriteStoredExportPage(stored, file, mode, pages)) {
+    if (mode != 1) QCoreApplication::processEvents();
+    return true;
+  }
   bool loaded = false;
   {
-    QuietDebugWindow quiet;
+    output::QuietDebugWindow quiet;
     loaded = DAOImpl::DBLoadPicture(id, image);
   }
   if (!loaded) {
@@ -99,31 +94,13 @@ bool SaveDocumentFile(std::int32_t id, QString& file, int mode,
     image.setImgHandle(0);
     return notSaved();
   }
-  const int bits = image.ImgBits();
-  int code = 0;
-  if (mode == 1) {
-    const output::ImageFormat format = output::ExportImageFormat(bits);
-    const QString target = FileOperations::UniqueFileName(output::ReplaceExtension(file, format.extension));
-    const QString written = target.isEmpty()
-                                ? QString()
-                                : imaging::SaveNewImage(image, target, format.format, bits, format.quality, code);
+  if (mode == 3 && !pages) {
     image.setImgHandle(0);
-    if (written.isEmpty()) return saveFailed(target.isEmpty() ? file : target, code ? code : imaging::kImgErrFileOpen, openFailed);
-    file = written;
-    return true;
+    return notSaved();
   }
-  if (mode == 2) {
-    file = FileOperations::UniqueFileName(output::ReplaceExtension(file, QStringLiteral(".tif")));
-    pages = std::make_unique<imaging::MultipageTiffWriter>(file);
-    if (file.isEmpty() || !pages->Open()) {
-      image.setImgHandle(0);
-      return saveFailed(file, imaging::kImgErrFileOpen, openFailed);
-    }
-  }
-  if (!pages) return notSaved();
-  code = pages->Append(image, output::MultipageFormat(bits), bits, 0);
+  const int code = output::WriteExportPage(image, file, mode, pages);
   image.setImgHandle(0);
-  QCoreApplication::processEvents();
+  if (mode != 1) QCoreApplication::processEvents();
   if (code > 0) return saveFailed(file, code, openFailed);
   return true;
 }
@@ -152,13 +129,7 @@ EcfResult ExportDocument(std::int32_t id, QString& file) {
       if (!SaveDocumentFile(id, file, 2, pages, openFailed)) {
         result = ECF_ERR_DOCUMENT;
       } else {
-        QList<std::int32_t> follow;
-        dao::Recordset rs = g_dbMain.openRecordset(
-            QStringLiteral("SELECT Id FROM Folders WHERE Template1 = ?1 ORDER BY Page"),
-            {QStringLiteral("MC%1").arg(id)});
-        for (; !rs.eof(); rs.moveNext()) follow.append(rs.value(QStringLiteral("Id")).toInt());
-        rs.close();
-        for (std::int32_t page : follow) {
+        for (const std::int32_t page : archive::DocumentPageIds(g_dbMain, id, false)) {
           QString same = file;
           if (!SaveDocumentFile(page, same, 3, pages, openFailed)) {
             result = ECF_ERR_DOCUMENT;

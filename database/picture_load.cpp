@@ -64,6 +64,22 @@ bool DBOpenPicbaseForId(qint32 id) {
 
 const PictureLoadFailure& LastPictureLoadFailure() { return lastFailure(); }
 
+bool DBReadPicture(qint32 id, QByteArray& bytes) {
+  bool found = false;
+  try {
+    if (readPicture(id, bytes, found)) return true;
+  } catch (...) {
+    found = false;
+  }
+  if (found) return false;
+  try {
+    DBOpenPicbaseForId(id);
+    return readPicture(id, bytes, found);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool DBLoadPicture(qint32 id, imaging::ImageHolder& control) {
   lastFailure() = {};
   QByteArray bytes;

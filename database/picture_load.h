@@ -1,6 +1,7 @@
 #pragma once
 // Reading a page image from the sub database that holds it.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,11 @@ bool DBOpenPicbaseForId(qint32 id);
 // read are left in "raw.cmp" in the process's private temporary folder; the
 // reason is logged in red with its number and kept for LastPictureLoadFailure.
 bool DBLoadPicture(qint32 id, imaging::ImageHolder& control);
+
+// The bytes of the Picture of Pictures row id, found as DBLoadPicture finds
+// them (the open sub database, then the document's own), not decoded.
+// False for a missing row or an empty field; silent.
+bool DBReadPicture(qint32 id, QByteArray& bytes);
 
 // Why the last DBLoadPicture failed with an error: the layer's or the
 // control's number and its description; number 0 when the last call raised

@@ -6,7 +6,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
-#include "database/document_kind.h"
+#include "database/document_pages.h"
 #include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "database/sub_database.h"
@@ -97,12 +97,8 @@ PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, Ro
 }
 
 QList<qint32> DocumentRowIds(qint32 id) {
-  QList<qint32> ids;
-  dao::Recordset rs = g_dbMain.openRecordset(
-      QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1 OR (TEMPLATE1 = ?2) ORDER BY (ID <> ?1), PAGE, ID"),
-      {id, archive::multipageFollowTemplate(id)});
-  for (; !rs.eof(); rs.moveNext()) ids << rs.value(QStringLiteral("ID")).toInt();
-  return ids;
+  const std::vector<qint32> rows = archive::DocumentPageIds(g_dbMain, id, true);
+  return QList<qint32>(rows.begin(), rows.end());
 }
 
 bool DeletePictureAt(const QString& subPath, qint32 id) {

@@ -18,6 +18,7 @@
 #include "foundations/resource_texts.h"
 #include "foundations/user_utilities.h"
 #include "output/export_names.h"
+#include "output/export_writer.h"
 #include "output/main_export.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -28,18 +29,6 @@
 
 namespace output {
 namespace {
-
-// g_bDebugWindow off while a document loads, back on every way out.
-class DebugWindowOff {
- public:
-  DebugWindowOff() : saved_(g_bDebugWindow) { g_bDebugWindow = false; }
-  ~DebugWindowOff() { g_bDebugWindow = saved_; }
-  DebugWindowOff(const DebugWindowOff&) = delete;
-  DebugWindowOff& operator=(const DebugWindowOff&) = delete;
-
- private:
-  bool saved_;
-};
 
 void warnNotSaved(const QString& file) {
   User::ShowWarning(QStringLiteral("Error saving file '") + file + QStringLiteral("'"));
@@ -122,9 +111,14 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
     const bool storedFile = !template1.isEmpty() && !template1.startsWith(QLatin1String("MP")) &&
                             !template1.startsWith(QLatin1String("MC"));
 
+    if (!storedFile) {
+      if (const std::optional<ExportOutcome> copied = exportStoredBytes(nId, sFilename, nMode))
+        return *copied;
+    }
     bool loaded = false;
     if (!storedFile) {
-      DebugWindowOff quiet;
+      copiedNotLoaded_ = 0;
+      QuietDebugWindow quiet;
       viewer_.LoadPicture(0);  // nothing of an earlier document is left to write
       loaded = viewer_.LoadPicture(nId);
     }
@@ -163,40 +157,11 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
       return ExportOutcome::NotLoaded;
     }
 
-    int result = 0;
-    if (nMode == 1) {
-      const ImageFormat format = ExportImageFormat(lMain->ImgBits());
-      sFilename = FileOperations::UniqueFileName(ReplaceExtension(sFilename, format.extension));
-      lUndo->setImgHandle(lMain->ImgHandle());
-      const QString written = imaging::SaveNewImage(*lUndo, sFilename, format.format,
-                                                    lUndo->ImgBits(), format.quality, result);
-      if (!written.isEmpty()) sFilename = written;
-    } else {
-      const int format = MultipageFormat(lMain->ImgBits());
-      lMain->setImgRaiseErrors(false);
-      lUndo->setImgHandle(lMain->ImgHandle());
-      if (nMode == 2) {
-        sFilename =
-            FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".tif")));
-        tiff_ = std::make_unique<imaging::MultipageTiffWriter>(sFilename);
-        if (!tiff_->Open()) {
-          tiff_.reset();
-          result = imaging::kImgErrFileOpen;
-        }
-      }
-      if (result == 0) {
-        result = tiff_ ? tiff_->Append(*lUndo, format, lUndo->ImgBits(), 0)
-                       : int(imaging::kImgErrFileOpen);
-      }
-      if (result > 0 && nMode == 2) tiff_.reset();
-    }
+    if (nMode != 1) lMain->setImgRaiseErrors(false);
+    lUndo->setImgHandle(lMain->ImgHandle());
+    const int result = WriteExportPage(*lUndo, sFilename, nMode, tiff_);
     QCoreApplication::processEvents();
-    if (result > 0) {
-      User::WriteLog(
-          QStringLiteral("Error: ") + sFilename + QStringLiteral(" : ") + User::ResString(result),
-          true, LOG_ERROR);
-      User::ShowWarning(QStringLiteral("Error saving file: ") + sFilename);
-    }
+    if (result > 0) ReportExportSaveFailure(sFilename, result);
     viewer_.ClearUndo();
     return result > 0 ? ExportOutcome::NotWritten : ExportOutcome::Written;
   } catch (const std::exception& e) {
@@ -205,6 +170,22 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
     if (owner) owner->unsetCursor();
   }
   return ExportOutcome::NotWritten;
+}
+
+std::optional<MainExport::ExportOutcome> MainExport::exportStoredBytes(std::int32_t nId,
+                                                                        QString& sFilename,
+                                                                        int nMode) {
+  QByteArray bytes;
+  try {
+    if (!hooks.storedPicture || !hooks.storedPicture(nId, bytes)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the load reports what is wrong with the row
+  }
+  if (!WriteStoredExportPage(bytes, sFilename, nMode, tiff_)) return std::nullopt;
+  QCoreApplication::processEvents();
+  viewer_.ClearUndo();
+  copiedNotLoaded_ = nId;
+  return ExportOutcome::Written;
 }
 
 QString MainExport::FinishMultipage() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <stdexcept>
 
+#include "database/document_pages.h"
 #include "database/file_db.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
@@ -34,30 +35,22 @@ struct TiffFailure : std::runtime_error {
   int number;
 };
 
-}  // namespace
-
-void MainExport::ExportToMultipageTiff() {
-  QPointer<QWidget> owner = window();
-  const QString title818 = Lanuage::GetText(818, QStringLiteral("Export..."));
-
-  // 1. The pages, in list order; anything but pictures and multipage
-  // documents refuses the whole selection.
+// Step 1, the page list: the selected items in list order, a multipage
+// document by its pages. Empty, after message 817, when anything but
+// pictures and multipage documents is selected or the pages cannot be read.
+std::vector<std::int32_t> collectPages(const std::vector<ExportListEntry>& selected,
+                                       dao::Database* db, QWidget* owner) {
   std::vector<std::int32_t> pages;
-  dao::Database* db = database();
-  for (const ExportListEntry& entry :
-       SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr)) {
+  for (const ExportListEntry& entry : selected) {
     if (folders::IsPictureKey(entry.key)) {
       pages.push_back(entry.id);
     } else if (folders::IsMultipageKey(entry.key) && db != nullptr) {
       try {
-        dao::Recordset rs = db->openRecordset(
-            QStringLiteral(
-                "SELECT ID FROM FOLDERS WHERE ID = ? OR TEMPLATE1 = ? ORDER BY PAGE ASC"),
-            {entry.id, QStringLiteral("MC") + QString::number(entry.id)});
-        for (; !rs.eof(); rs.moveNext()) pages.push_back(rs.value(QStringLiteral("ID")).toInt());
+        for (const std::int32_t page : archive::DocumentPageIds(*db, entry.id, true))
+          pages.push_back(page);
       } catch (const std::exception& e) {
         User::WriteLog(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), true, LOG_ERROR);
-        return;
+        return {};
       }
     } else {
       ui::MsgBox(Lanuage::GetText(
@@ -65,70 +58,126 @@ void MainExport::ExportToMultipageTiff() {
                                          "To deselect incompatible documents (such as text files, "
                                          "word documents etc) and folders, you can use the <ctrl> "
                                          "key while clicking on them.")),
-                 QMessageBox::Warning, QMessageBox::Ok, title818, QMessageBox::Ok, owner.data());
-      return;
+                 QMessageBox::Warning, QMessageBox::Ok,
+                 Lanuage::GetText(818, QStringLiteral("Export...")), QMessageBox::Ok, owner);
+      return {};
     }
   }
+  return pages;
+}
+
+// Step 2: question 819, answered with Yes.
+bool confirmed(QWidget* owner) {
+  return ui::MsgBox(Lanuage::GetText(
+                        819, QStringLiteral(
+                                 "Export all the selected images to a single multipage tiff file?")),
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                    Lanuage::GetText(818, QStringLiteral("Export...")), QMessageBox::Yes,
+                    owner) == QMessageBox::Yes;
+}
+
+// Steps 3 to 5: the file chosen in the save dialog, with ".tif"; `extend`
+// when the pages go after those of the existing file. A cancelled dialog
+// throws database::FileDialogCancel, Cancel on question 1151 a TiffFailure
+// without a number.
+QString chooseFile(const ExportHooks& hooks, QWidget* owner, bool& extend) {
+  ExportHooks::SaveDialog dialog;
+  dialog.InitDir = g_sLastExportLocation;
+  dialog.DialogTitle = Lanuage::GetText(820, QStringLiteral("Enter filename..."));
+  dialog.CancelError = true;
+  dialog.DefaultExt = QStringLiteral(".tif");
+  dialog.Filter = Lanuage::GetText(821, QStringLiteral("TIFF (*.tif)|*.tif"));
+  dialog.Flags = 2129924;
+  if (!hooks.showSave) throw database::FileDialogCancel();
+  QString file = hooks.showSave(dialog);
+  if (file.isEmpty()) throw database::FileDialogCancel();
+  g_sLastExportLocation = FileOperations::GetParentDir(file);
+
+  // 5 before 4: the question is about the name that will be written.
+  if (FileOperations::GetExtension(file) != dialog.DefaultExt.toLower())
+    file += dialog.DefaultExt;
+  extend = false;
+  if (FileOperations::FileExists(file)) {
+    const QMessageBox::StandardButton answer = ui::MsgBox(
+        Lanuage::FormatText(
+            Lanuage::GetText(1151, QStringLiteral("The file '%s' already exists. Do you want to "
+                                                  "add the documents to the existing file?")),
+            {FileOperations::GetFileName(file)}) +
+            QLatin1Char('\n'),
+        QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        Lanuage::GetText(1152, QStringLiteral("Exporting...")), QMessageBox::NoButton, owner);
+    if (answer == QMessageBox::Cancel) throw TiffFailure(0, QString());
+    if (answer == QMessageBox::Yes)
+      extend = true;
+    else
+      file = FileOperations::UniqueFileName(file);
+  }
+  if (file.isEmpty()) throw TiffFailure(75, QStringLiteral("Path/File access error"));
+  return file;
+}
+
+// Steps 7.2 and 7.3: whether a page of `bits` is converted to black and
+// white, asking by question 1153 while the choice says so.
+bool convertPage(std::int32_t id, int bits, Conversion& choice, dao::Database* db,
+                 QWidget* owner) {
+  if (bits == 1) return false;
+  if (choice != Conversion::Ask) return choice == Conversion::All;
+  QString name;
+  if (db != nullptr) {
+    dao::Recordset rs =
+        db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {id});
+    if (!rs.eof()) name = User::NullToString(rs.value(QStringLiteral("NAME")));
+  }
+  auto question = std::make_unique<dlgHalftoneMsg>();
+  question->SetQuestion(Lanuage::FormatText(
+      Lanuage::GetText(1153, QStringLiteral("The document '%s' is a colored image. Exporting "
+                                            "colored images into a multipage tiff file can "
+                                            "cause very large files.%n%nDo you want to "
+                                            "convert this image into a black and white "
+                                            "image?")),
+      {name}));
+  question->ShowModal(owner);
+  const int answer = question->Answer();
+  question.reset();
+  if (answer == 1) choice = Conversion::All;
+  if (answer == 3) choice = Conversion::None;
+  return answer == 0 || answer == 1;
+}
+
+// Steps 7.4 and 7.5: the page copied into the scratch image, converted when
+// asked, appended and released; the append's result.
+int appendPage(imaging::MultipageTiffWriter& writer, imaging::ImageHolder& lOcr,
+               imaging::ImagingControl& lMain, bool convert, int format) {
+  lOcr.setImgHandle(lMain.ImgHandle());
+  if (convert && lOcr.ImgReduceColours(1, 0) != 0) {
+    User::WriteLog(QStringLiteral("Unable to decrease color depth!"), true, LOG_ERROR);
+    format = 87;
+    lOcr.setImgHandle(lMain.ImgHandle());
+  }
+  const int result = writer.Append(lOcr, format, lOcr.ImgBits(), 2);
+  lOcr.setImgHandle(0);
+  return result;
+}
+
+}  // namespace
+
+void MainExport::ExportToMultipageTiff() {
+  QPointer<QWidget> owner = window();
+  dao::Database* db = database();
+  // 1.
+  std::vector<std::int32_t> pages = collectPages(
+      SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr), db, owner.data());
   // 2.
-  if (pages.empty()) return;
-  if (ui::MsgBox(Lanuage::GetText(
-                     819, QStringLiteral(
-                              "Export all the selected images to a single multipage tiff file?")),
-                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, title818,
-                 QMessageBox::Yes, owner.data()) != QMessageBox::Yes)
-    return;
+  if (pages.empty() || !confirmed(owner.data())) return;
 
   frmProgress& progress = Progress();
   QPointer<frmProgress> progressWindow = &progress;
   try {
-    // 3. The save dialog.
-    ExportHooks::SaveDialog dialog;
-    dialog.InitDir = g_sLastExportLocation;
-    dialog.DialogTitle = Lanuage::GetText(820, QStringLiteral("Enter filename..."));
-    dialog.CancelError = true;
-    dialog.DefaultExt = QStringLiteral(".tif");
-    dialog.Filter = Lanuage::GetText(821, QStringLiteral("TIFF (*.tif)|*.tif"));
-    dialog.Flags = 2129924;
-    if (!hooks.showSave) throw database::FileDialogCancel();
-    QString file = hooks.showSave(dialog);
-    if (file.isEmpty()) throw database::FileDialogCancel();
-    g_sLastExportLocation = FileOperations::GetParentDir(file);
-
-    // 5 before 4: the question is about the name that will be written.
-    if (FileOperations::GetExtension(file) != dialog.DefaultExt.toLower())
-      file += dialog.DefaultExt;
+    // 3 to 5.
     bool extend = false;
-    if (FileOperations::FileExists(file)) {
-      const QMessageBox::StandardButton answer = ui::MsgBox(
-          Lanuage::FormatText(
-              Lanuage::GetText(1151, QStringLiteral("The file '%s' already exists. Do you want to "
-                                                    "add the documents to the existing file?")),
-              {FileOperations::GetFileName(file)}) +
-              QLatin1Char('\n'),
-          QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-          Lanuage::GetText(1152, QStringLiteral("Exporting...")), QMessageBox::NoButton,
-          owner.data());
-      if (answer == QMessageBox::Cancel) throw TiffFailure(0, QString());
-      if (answer == QMessageBox::Yes)
-        extend = true;
-      else
-        file = FileOperations::UniqueFileName(file);
-    }
-    if (file.isEmpty()) throw TiffFailure(75, QStringLiteral("Path/File access error"));
-
+    const QString file = chooseFile(hooks, owner.data(), extend);
     // 6.
-    if (hooks.setOccupied) hooks.setOccupied(true, true);
-    viewer_.ShowViewer(false);
-    const std::int32_t count = std::int32_t(pages.size());
-    progress.SetState(true, false);
-    progress.SetCaption(
-        0, Lanuage::FormatText(Lanuage::GetText(822, QStringLiteral("Generating file%n%s")),
-                               {FileOperations::GetFileName(file)}));
-    std::int32_t zero = 0;
-    progress.SetProgress(0, zero, count);
-    progress.SetGeometry(owner.data());
-    progress.show();
-    QCoreApplication::processEvents();
+    showTiffProgress(file, std::int32_t(pages.size()), owner.data());
     imaging::ImagingControl* lMain = viewer_.lMain;
     lMain->setImgRaiseErrors(false);
 
@@ -141,54 +190,18 @@ void MainExport::ExportToMultipageTiff() {
     if (lOcr == nullptr) lOcr = &ownOcr;
 
     // 7.
+    const std::int32_t count = std::int32_t(pages.size());
     Conversion choice = Conversion::Ask;
     for (std::int32_t i = 1; i <= count; ++i) {
       const std::int32_t id = pages[size_t(i - 1)];
       viewer_.LoadPicture(0);
       if (!viewer_.LoadPicture(id)) continue;
-      int format = 29;
-      bool convert = false;
-      if (lMain->ImgBits() != 1) {
-        if (choice == Conversion::Ask) {
-          QString name;
-          if (db != nullptr) {
-            dao::Recordset rs =
-                db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {id});
-            if (!rs.eof()) name = User::NullToString(rs.value(QStringLiteral("NAME")));
-          }
-          auto question = std::make_unique<dlgHalftoneMsg>();
-          question->SetQuestion(Lanuage::FormatText(
-              Lanuage::GetText(1153,
-                               QStringLiteral("The document '%s' is a colored image. Exporting "
-                                              "colored images into a multipage tiff file can "
-                                              "cause very large files.%n%nDo you want to "
-                                              "convert this image into a black and white "
-                                              "image?")),
-              {name}));
-          question->ShowModal(owner.data());
-          const int answer = question->Answer();
-          question.reset();
-          convert = answer == 0 || answer == 1;
-          if (answer == 1) choice = Conversion::All;
-          if (answer == 3) choice = Conversion::None;
-        } else {
-          convert = choice == Conversion::All;
-        }
-        format = convert ? 29 : 87;
-      }
+      const int bits = lMain->ImgBits();
+      const bool convert = convertPage(id, bits, choice, db, owner.data());
+      const int format = bits == 1 || convert ? 29 : 87;
       // The page may have gone while the question was up.
       if (lMain->ImgHandle() == 0) continue;
-      int result = 0;
-      lOcr->setImgHandle(lMain->ImgHandle());
-      if (convert) {
-        if (lOcr->ImgReduceColours(1, 0) != 0) {
-          User::WriteLog(QStringLiteral("Unable to decrease color depth!"), true, LOG_ERROR);
-          format = 87;
-          lOcr->setImgHandle(lMain->ImgHandle());
-        }
-      }
-      result = writer.Append(*lOcr, format, lOcr->ImgBits(), 2);
-      lOcr->setImgHandle(0);
+      const int result = appendPage(writer, *lOcr, *lMain, convert, format);
       if (progressWindow) {
         std::int32_t value = i;
         progressWindow->SetProgress(0, value, count);
@@ -225,6 +238,21 @@ void MainExport::ExportToMultipageTiff() {
   viewer_.ShowViewer(true);
   if (hooks.setOccupied) hooks.setOccupied(false, true);
   if (owner && owner->isEnabled() && owner->isVisible()) owner->setFocus();
+}
+
+void MainExport::showTiffProgress(const QString& file, std::int32_t count, QWidget* owner) {
+  if (hooks.setOccupied) hooks.setOccupied(true, true);
+  viewer_.ShowViewer(false);
+  frmProgress& progress = Progress();
+  progress.SetState(true, false);
+  progress.SetCaption(
+      0, Lanuage::FormatText(Lanuage::GetText(822, QStringLiteral("Generating file%n%s")),
+                             {FileOperations::GetFileName(file)}));
+  std::int32_t zero = 0;
+  progress.SetProgress(0, zero, count);
+  progress.SetGeometry(owner);
+  progress.show();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace output

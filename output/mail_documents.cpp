@@ -9,6 +9,7 @@
 #include <exception>
 #include <vector>
 
+#include "database/document_pages.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -212,26 +213,12 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
   if (db == nullptr) return {};
   const QString path = FileOperations::UniqueFileName(base + QStringLiteral(".tif"));
   if (path.isEmpty()) return {};
-  struct Page {
-    qint32 id = 0;
-    QString page;
-  };
-  std::vector<Page> pages;
-  {
-    dao::Recordset rs = db->openRecordset(
-        QStringLiteral("SELECT ID, Name, Template1, Page FROM Folders WHERE ID = ? OR Template1 = "
-                       "? ORDER BY Page"),
-        {item.id, QStringLiteral("MC") + QString::number(item.id)});
-    for (; !rs.eof(); rs.moveNext())
-      pages.push_back({rs.field(QStringLiteral("ID")).value().toInt(),
-                       rs.field(QStringLiteral("Page")).value().toString()});
-    rs.close();
-  }
+  const std::vector<archive::DocumentPageRow> pages = archive::DocumentPages(*db, item.id, true);
   imaging::ImagingControl* lMain = viewer_.lMain;
   imaging::ImagingControl* lUndo = viewer_.lUndo;
   int saved = 0;
   int failed = 0;
-  for (const Page& page : pages) {
+  for (const archive::DocumentPageRow& page : pages) {
     // A page that does not load is left out; saving the image still in
     // lMain would mail the page before it twice.
     if (!viewer_.LoadPicture(page.id) || lMain->ImgHandle() == 0) {

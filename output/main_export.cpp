@@ -7,6 +7,7 @@
 #include "folders/list_view.h"
 #include <QWidget>
 
+#include "database/document_pages.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
@@ -17,6 +18,7 @@
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "output/export_names.h"
+#include "output/export_writer.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/multipage_writer.h"
@@ -134,154 +136,189 @@ void MainExport::ExportSelection(bool bCurrentPage) {
   if (owner) owner->unsetCursor();
 }
 
+// What the rows of one batch share: their count, the progress window and
+// the switch.
+struct MainExport::Batch {
+  std::int32_t n = 0;
+  bool several = false;
+  bool multiExport = false;
+  QPointer<frmProgress> progress;
+
+  bool cancelled() const { return progress && progress->Cancelled; }
+  // Caption 0 and bar 0 at row i, in a batch of two or more.
+  void step(std::int32_t i, int textId, const QString& templ, const QVariantList& args) const {
+    if (!several || !progress) return;
+    progress->SetCaption(0, Lanuage::FormatText(Lanuage::GetText(textId, templ), args));
+    std::int32_t value = i;
+    progress->SetProgress(0, value, n);
+  }
+};
+
 void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
                                  const QString& sFolder, std::int32_t nBaseId, bool bCurrentPage) {
+  // 1.
   const std::int32_t n = ids.empty() ? 0 : std::int32_t(ids.size()) - 1;
   if (n <= 0) {
     User::WriteLog(QStringLiteral("No document(s) to save."));
     return;
   }
   QPointer<QWidget> owner = window();
-  frmProgress& progress = Progress();
-  QPointer<frmProgress> progressWindow = &progress;
-  const bool several = n >= 2;
-  const bool multiExport = hooks.multiExport && hooks.multiExport();
+  Batch batch;
+  batch.n = n;
+  batch.several = n >= 2;
+  batch.multiExport = hooks.multiExport && hooks.multiExport();
+  batch.progress = &Progress();
   // The chosen folder as the bound of everything written; a folder that
   // does not exist (vanished, a file) writes nothing.
   destination_ = QDir::cleanPath(QDir(sFolder).absolutePath());
   sweep_.Reset();
+  copiedNotLoaded_ = 0;
+  // 2 and 3.
+  showBatchProgress(batch, owner.data());
+  // 4.
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (!exportRow(batch, i, ids[size_t(i)].ID, sFolder, nBaseId, bCurrentPage)) break;
+  }
+  // 5 and 6.
+  destination_.clear();
+  if (batch.several) {
+    if (batch.progress) batch.progress->hide();
+    viewer_.LoadPicture(0);
+  } else if (copiedNotLoaded_ != 0) {
+    QuietDebugWindow quiet;
+    viewer_.LoadPicture(0);
+    viewer_.LoadPicture(copiedNotLoaded_);
+  }
+  copiedNotLoaded_ = 0;
+  viewer_.ShowViewer(true);
+  if (owner) owner->unsetCursor();
+  if (hooks.setOccupied) hooks.setOccupied(false, true);
+}
 
-  if (several) {
+void MainExport::showBatchProgress(Batch& batch, QWidget* owner) {
+  frmProgress& progress = *batch.progress;
+  if (batch.several) {
     if (hooks.setOccupied) hooks.setOccupied(true, true);
     viewer_.ShowViewer(false);
     progress.SetState(true, true);
     progress.SetCaption(
-        0,
-        Lanuage::FormatText(
-            Lanuage::GetText(799, QStringLiteral("Saving files... %nProgress: %i of %i")), {0, n}));
+        0, Lanuage::FormatText(
+               Lanuage::GetText(799, QStringLiteral("Saving files... %nProgress: %i of %i")),
+               {0, batch.n}));
     std::int32_t zero = 0;
-    progress.SetProgress(0, zero, n);
-    progress.SetGeometry(owner.data());
+    progress.SetProgress(0, zero, batch.n);
+    progress.SetGeometry(owner);
     progress.show();
   } else {
     progress.Cancelled = false;
     if (owner) owner->setCursor(Qt::WaitCursor);
   }
   QCoreApplication::processEvents();
+}
 
-  auto step = [&](std::int32_t i, int textId, const QString& templ, const QVariantList& args) {
-    if (!several || !progressWindow) return;
-    progressWindow->SetCaption(0, Lanuage::FormatText(Lanuage::GetText(textId, templ), args));
-    std::int32_t value = i;
-    progressWindow->SetProgress(0, value, n);
-  };
-  auto cancelled = [&] { return progressWindow && progressWindow->Cancelled; };
-
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t id = ids[size_t(i)].ID;
-    try {
-      dao::Database* db = database();
-      if (db == nullptr) throw std::runtime_error("No database is open.");
-      dao::Recordset rs =
-          db->openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?"), {id});
-      if (cancelled()) break;
-      if (rs.eof()) {
-        User::WriteLog(
-            QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"),
-            true, LOG_ERROR);
-        step(i, 800, QStringLiteral("Error saving file...%nProgress: %i of %i"), {i, n});
-        continue;
-      }
-      const QVariant parent = rs.value(QStringLiteral("PARENT"));
-      const QString name = text(rs, "NAME");
-      const QString template1 = text(rs, "TEMPLATE1");
-      const bool isFolder = rs.value(QStringLiteral("ISFOLDER")).toInt() != 0;
-
-      if (multiExport && isFolder) {
-        const QString dir =
-            sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') + ExportFileComponent(name);
-        if (!insideDestination(dir, true)) {
-          refuseOutside(dir);
-          continue;
-        }
-        if (!FileOperations::DirExists(dir)) {
-          User::WriteLog(QStringLiteral("MkDir:[") + dir + QStringLiteral("] "));
-          FileOperations::MakePath(dir);
-        }
-        if (!insideDestination(dir, true)) refuseOutside(dir);
-        continue;
-      }
-
-      QString folder = sFolder;
-      if (multiExport) folder += folderPathOf(parent, nBaseId);
-      if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-      if (!insideDestination(folder, true)) {
-        refuseOutside(folder);
-        continue;
-      }
-      if (!FileOperations::DirExists(folder)) {
-        User::WriteLog(QStringLiteral("MkDir:[") + folder + QStringLiteral("] "));
-        FileOperations::MakePath(folder);
-      }
-
-      QString baseName = name;
-      if (bCurrentPage && template1.startsWith(QLatin1String("MC"))) {
-        const qint32 headId = template1.mid(2).toInt();
-        dao::Recordset head =
-            db->openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {headId});
-        if (!head.eof()) baseName = text(head, "NAME");
-      }
-      baseName = ExportFileComponent(baseName);
-      if (bCurrentPage) baseName += QStringLiteral(" - ") + text(rs, "PAGE");
-      const QString basePath = folder + baseName;
-
-      step(i, 809, QStringLiteral("Saving file %s%nProgress: %i of %i"),
-           {FileOperations::GetFileName(basePath), i, n});
-
-      if (readExportProperties() == 1) {
-        WriteExportPropertiesFile(text(rs, "DATE"), name, text(rs, "WORD1"), text(rs, "WORD2"),
-                                  text(rs, "WORD3"), text(rs, "WORD4"), text(rs, "WORD5"),
-                                  text(rs, "NOTES"), text(rs, "POSTAL"), basePath);
-      }
-      rs.close();
-
-      if (template1.startsWith(QLatin1String("MP")) && !bCurrentPage) {
-        if (!exportMultipage(id, basePath, cancelled)) break;
-      } else {
-        QString file = basePath;
-        ExportDocument(id, file, 1);
-      }
-    } catch (const std::exception& e) {
-      // A row that cannot be read or written is reported; the batch goes on.
-      FinishMultipage();
-      User::WriteLog(QStringLiteral("Error saving file. [id = ") + QString::number(id) +
-                         QStringLiteral("] ") + QString::fromUtf8(e.what()),
-                     true, LOG_ERROR);
+bool MainExport::exportRow(const Batch& batch, std::int32_t i, std::int32_t id,
+                           const QString& sFolder, std::int32_t nBaseId, bool bCurrentPage) {
+  try {
+    // 4.1 and 4.2.
+    dao::Database* db = database();
+    if (db == nullptr) throw std::runtime_error("No database is open.");
+    dao::Recordset rs =
+        db->openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?"), {id});
+    if (batch.cancelled()) return false;
+    // 4.3.
+    if (rs.eof()) {
+      User::WriteLog(
+          QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"),
+          true, LOG_ERROR);
+      batch.step(i, 800, QStringLiteral("Error saving file...%nProgress: %i of %i"), {i, batch.n});
+      return true;
     }
+    const QVariant parent = rs.value(QStringLiteral("PARENT"));
+    const QString name = text(rs, "NAME");
+    const QString template1 = text(rs, "TEMPLATE1");
+    // 4.4.
+    if (batch.multiExport && rs.value(QStringLiteral("ISFOLDER")).toInt() != 0) {
+      makeFolderRowDirectory(sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') +
+                             ExportFileComponent(name));
+      return true;
+    }
+    // 4.5.
+    const QString folder = rowFolder(sFolder, parent, nBaseId, batch.multiExport);
+    if (folder.isEmpty()) return true;
+    // 4.6.
+    const QString basePath = folder + rowBaseName(*db, name, template1, text(rs, "PAGE"), bCurrentPage);
+    // 4.7.
+    batch.step(i, 809, QStringLiteral("Saving file %s%nProgress: %i of %i"),
+               {FileOperations::GetFileName(basePath), i, batch.n});
+    // 4.8.
+    if (readExportProperties() == 1) {
+      WriteExportPropertiesFile(text(rs, "DATE"), name, text(rs, "WORD1"), text(rs, "WORD2"),
+                                text(rs, "WORD3"), text(rs, "WORD4"), text(rs, "WORD5"),
+                                text(rs, "NOTES"), text(rs, "POSTAL"), basePath);
+    }
+    rs.close();
+    // 4.9.
+    if (template1.startsWith(QLatin1String("MP")) && !bCurrentPage)
+      return exportMultipage(id, basePath, [&batch] { return batch.cancelled(); });
+    QString file = basePath;
+    ExportDocument(id, file, 1);
+  } catch (const std::exception& e) {
+    // A row that cannot be read or written is reported; the batch goes on.
+    FinishMultipage();
+    User::WriteLog(QStringLiteral("Error saving file. [id = ") + QString::number(id) +
+                       QStringLiteral("] ") + QString::fromUtf8(e.what()),
+                   true, LOG_ERROR);
   }
+  return true;
+}
 
-  destination_.clear();
-  if (several) {
-    if (progressWindow) progressWindow->hide();
-    viewer_.LoadPicture(0);
+void MainExport::makeFolderRowDirectory(const QString& dir) {
+  if (!insideDestination(dir, true)) {
+    refuseOutside(dir);
+    return;
   }
-  viewer_.ShowViewer(true);
-  if (owner) owner->unsetCursor();
-  if (hooks.setOccupied) hooks.setOccupied(false, true);
+  if (!FileOperations::DirExists(dir)) {
+    User::WriteLog(QStringLiteral("MkDir:[") + dir + QStringLiteral("] "));
+    FileOperations::MakePath(dir);
+  }
+  if (!insideDestination(dir, true)) refuseOutside(dir);
+}
+
+QString MainExport::rowFolder(const QString& sFolder, const QVariant& parent,
+                              std::int32_t nBaseId, bool multiExport) {
+  QString folder = sFolder;
+  if (multiExport) folder += folderPathOf(parent, nBaseId);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  if (!insideDestination(folder, true)) {
+    refuseOutside(folder);
+    return QString();
+  }
+  if (!FileOperations::DirExists(folder)) {
+    User::WriteLog(QStringLiteral("MkDir:[") + folder + QStringLiteral("] "));
+    FileOperations::MakePath(folder);
+  }
+  return folder;
+}
+
+QString MainExport::rowBaseName(dao::Database& db, const QString& name, const QString& template1,
+                                const QString& page, bool bCurrentPage) const {
+  QString baseName = name;
+  if (bCurrentPage && template1.startsWith(QLatin1String("MC"))) {
+    const qint32 headId = template1.mid(2).toInt();
+    dao::Recordset head =
+        db.openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?"), {headId});
+    if (!head.eof()) baseName = text(head, "NAME");
+  }
+  baseName = ExportFileComponent(baseName);
+  if (bCurrentPage) baseName += QStringLiteral(" - ") + page;
+  return baseName;
 }
 
 bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
                                  const std::function<bool()>& cancelled) {
   dao::Database* db = database();
   if (db == nullptr) throw std::runtime_error("No database is open.");
-  std::vector<std::int32_t> pages{head};
-  {
-    dao::Recordset follow = db->openRecordset(
-        QStringLiteral("SELECT ID FROM FOLDERS WHERE TEMPLATE1 = ? ORDER BY PAGE"),
-        {QStringLiteral("MC") + QString::number(head)});
-    for (; !follow.eof(); follow.moveNext())
-      pages.push_back(follow.value(QStringLiteral("ID")).toInt());
-  }
+  const std::vector<std::int32_t> pages = archive::DocumentPageIds(*db, head, true);
   QString file;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     if (k > 0 && cancelled()) break;

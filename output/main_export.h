@@ -10,11 +10,13 @@
 // a rename that never replaces; nothing is written outside the destination
 // the user chose. User-interface thread only; boxes are modal.
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "database/sub_tree.h"
@@ -53,6 +55,9 @@ struct ExportHooks {
   // frmMain.OpenDocument: writes a stored file's bytes to the name given
   // (its format's extension added, made free); the name written back.
   std::function<bool(std::int32_t id, QString& fileName)> openDocument;
+  // The stored bytes of a picture row (its Pictures.Picture, not decoded);
+  // absent or false: every page is loaded and saved again.
+  std::function<bool(std::int32_t id, QByteArray& bytes)> storedPicture;
   // The folder picker (text 765); absent: SysOperations::BrowseForFolder.
   std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
   // FilePrint's save half, set up by the caller from the values given
@@ -114,10 +119,35 @@ class MainExport {
   // path, each component made safe.
   QString folderPathOf(const QVariant& parent, std::int32_t nBaseId) const;
   bool exportStoredFile(std::int32_t nId, QString& sFilename);
+  // The steps of ExportDocuments. A batch's shared state; the progress
+  // window of two rows or more, or the hourglass of one (steps 2 and 3).
+  struct Batch;
+  void showBatchProgress(Batch& batch, QWidget* owner);
+  // Step 4 for row i: false when the batch stops (Cancel).
+  bool exportRow(const Batch& batch, std::int32_t i, std::int32_t id, const QString& sFolder,
+                 std::int32_t nBaseId, bool bCurrentPage);
+  // Step 4.4: the directory of a folder row, made when missing.
+  void makeFolderRowDirectory(const QString& dir);
+  // Step 4.5: the folder of a row's file with its trailing "/", made when
+  // missing; empty when it lies outside the destination.
+  QString rowFolder(const QString& sFolder, const QVariant& parent, std::int32_t nBaseId,
+                    bool multiExport);
+  // Step 4.6: the file-safe base name of a row (a current page by its
+  // head's name and its page number).
+  QString rowBaseName(dao::Database& db, const QString& name, const QString& template1,
+                      const QString& page, bool bCurrentPage) const;
+  // Step 6 of ExportToMultipageTiff: busy, the viewer hidden, the progress
+  // window of the file shown.
+  void showTiffProgress(const QString& file, std::int32_t count, QWidget* owner);
   // ExportDocument, telling a document whose image could not be loaded
   // from one that could not be written.
   enum class ExportOutcome { Written, NotLoaded, NotWritten };
   ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode);
+  // exportDocument of a page whose stored bytes are the file it writes
+  // (WritesStoredBytes): those bytes, not loaded; none when they are not
+  // or the copy failed (the page then goes the usual way).
+  std::optional<ExportOutcome> exportStoredBytes(std::int32_t nId, QString& sFilename,
+                                                 int nMode);
   // A multipage document into one TIFF: its head starts the file, or, when
   // the head cannot be loaded, the first page that can; every page that
   // cannot is reported and left out. False when Cancel stopped it.
@@ -127,6 +157,10 @@ class MainExport {
   viewer::MainViewer& viewer_;
   std::unique_ptr<frmProgress> progress_;
   std::unique_ptr<imaging::MultipageTiffWriter> tiff_;
+  // The page last written from its stored bytes and not loaded since: a
+  // batch of one row loads it at its end, so the main image control holds
+  // the last page exported as after a load.
+  std::int32_t copiedNotLoaded_ = 0;
   QString destination_;
   // Partial files of killed exports, removed from each folder written to.
   PartialFileSweep sweep_;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "platform/dao/recordset.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/killed_writer_testing.h"
 #include "testsupport/message_box_answerer.h"
@@ -88,6 +90,13 @@ class ExportTest : public viewertest::ViewerFixture {
       return findPath(parent, base);
     };
     h.openDocument = [this](std::int32_t id, QString& file) { return openDocument(id, file); };
+    h.storedPicture = [this](std::int32_t id, QByteArray& bytes) {
+      dao::Recordset rs =
+          archive->sub().openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?", {id});
+      if (rs.eof()) return false;
+      bytes = rs.value("PICTURE").toByteArray();
+      return !bytes.isEmpty();
+    };
     h.browseForFolder = [this](QWidget*, const QString& title) {
       browseTitle = title;
       g_sLastExportLocation = picked;
@@ -757,6 +766,113 @@ TEST_F(ExportTest, AnUnsuitableSelectionOrACancelledDialogWritesNothing) {
   EXPECT_TRUE(log.text().contains("Error: Cancel was selected. (32755)"));
   EXPECT_TRUE(filesBelow(dest).isEmpty());
   EXPECT_TRUE(busyLeftClear());
+}
+
+// The held image as PNG: equal bytes are equal pixels and resolution.
+QByteArray pngOf(imaging::ImageHolder& image) {
+  QByteArray out;
+  EXPECT_EQ(image.ImgSaveMemory(out, imaging::kFormatPngStore, 0, 0), 0);
+  return out;
+}
+
+QByteArray storedPicture(viewertest::ViewerArchive& archive, std::int32_t id) {
+  dao::Recordset rs = archive.sub().openRecordset("SELECT PICTURE FROM PICTURES WHERE ID = ?", {id});
+  return rs.eof() ? QByteArray() : rs.value("PICTURE").toByteArray();
+}
+
+// A picture stored as a JPEG is written as its stored bytes: no further
+// generation of loss. One row leaves its page in the main image control as
+// a load does.
+TEST_F(ExportTest, StoredJpegPicturesAreWrittenAsTheirStoredBytes) {
+  setProperties(0);
+  const std::int32_t grey = doc("Grey", 8);
+  const std::int32_t colour = doc("Colour", 24);
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  ids.push_back({grey, false, false});
+  ids.push_back({colour, false, false});
+  part->ExportDocuments(ids, dest, 0, false);
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Colour.jpg", "Grey.jpg"}));
+  EXPECT_EQ(bytesOf(in("Grey.jpg")), storedPicture(*archive, grey));
+  EXPECT_EQ(bytesOf(in("Colour.jpg")), storedPicture(*archive, colour));
+  EXPECT_EQ(viewer->lMain->ImgHandle(), 0);  // a batch of several ends without a page
+
+  select({pk(colour)});
+  part->ExportSelection(false);
+  EXPECT_EQ(bytesOf(in("Colour_001.jpg")), storedPicture(*archive, colour));
+  ASSERT_NE(viewer->lMain->ImgHandle(), 0);
+  EXPECT_EQ(viewer->lMain->ImgWidth(), 300);
+  EXPECT_EQ(viewer->lMain->ImgBits(), 24);
+  EXPECT_TRUE(busyLeftClear());
+}
+
+// A document of G4 pages becomes one TIFF whose pages are the stored ones:
+// the same pixels, resolution and depth, as compact as they were stored.
+TEST_F(ExportTest, AStoredG4DocumentKeepsItsPages) {
+  setProperties(0);
+  std::vector<QByteArray> pages;
+  for (int k = 0; k < 3; ++k) pages.push_back(viewertest::encodePage(400 + 20 * k, 500, 1, 300));
+  const std::vector<std::int32_t> book = archive->addMultipage(pages, false);
+  set(book[0], "NAME", "Book");
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  ids.push_back({book[0], false, false});
+  part->ExportDocuments(ids, dest, 0, false);
+  ASSERT_EQ(filesBelow(dest), QStringList{"Book.tif"});
+  ASSERT_EQ(pagesIn(in("Book.tif")), 3);
+  qint64 storedSize = 0;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    imaging::ImageHolder stored, written;
+    ASSERT_EQ(stored.ImgLoadMemory(pages[size_t(k)]), 0);
+    ASSERT_EQ(written.ImgLoadFile(in("Book.tif"), 0, k + 1, 1), 0);
+    EXPECT_EQ(written.ImgBits(), 1);
+    EXPECT_EQ(written.ImgXResolution(), 300);
+    EXPECT_EQ(written.ImgYResolution(), 300);
+    EXPECT_EQ(pngOf(written), pngOf(stored));
+    storedSize += pages[size_t(k)].size();
+  }
+  // G4 still: another compression would not come near the stored size.
+  EXPECT_LT(QFileInfo(in("Book.tif")).size(), storedSize + 1024);
+  // One row: the main image control holds its last page as after loading it.
+  ASSERT_NE(viewer->lMain->ImgHandle(), 0);
+  EXPECT_EQ(viewer->lMain->ImgWidth(), 440);
+}
+
+// Stored bytes that a save of the page would not write the same way go the
+// usual way, decoded and saved again: an Exif segment, a resolution in dots
+// per centimetre, a JPEG page of a multipage document (written as TIFF).
+TEST_F(ExportTest, PagesNotStoredAsTheFileWrittenAreSavedAgain) {
+  setProperties(0);
+  QByteArray jpeg = viewertest::encodePage(300, 400, 24);
+  const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20);
+  QByteArray withExif = jpeg.left(2) + QByteArray("\xFF\xE1\0\x16", 4) + exif + jpeg.mid(2);
+  QByteArray inCentimetres = jpeg;
+  inCentimetres[inCentimetres.indexOf(QByteArray("JFIF\0", 5)) + 7] = 2;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {{"Exif", withExif}, {"Centimetres", inCentimetres}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = archive->addPicture(c.bytes);
+    set(id, "NAME", c.name);
+    select({pk(id)});
+    part->ExportSelection(false);
+    const QString file = in(QString(c.name) + ".jpg");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_NE(bytesOf(file), c.bytes);
+    imaging::ImageHolder probe;
+    ASSERT_EQ(probe.ImgLoadFile(file), 0);
+    EXPECT_EQ(probe.ImgWidth(), 300);
+    EXPECT_EQ(probe.ImgBits(), 24);
+  }
+  const std::vector<std::int32_t> mixed = multipage("Mixed", {24, 1});
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  ids.push_back({mixed[0], false, false});
+  part->ExportDocuments(ids, dest, 0, false);
+  const auto shapes = pageShapes(in("Mixed.tif"));
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0], std::make_pair(200, 24));
+  EXPECT_EQ(shapes[1], std::make_pair(210, 1));
 }
 
 }  // namespace

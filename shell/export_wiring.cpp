@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 
 #include "database/main_store.h"
+#include "database/picture_load.h"
 #include "folders/main_folders.h"
 #include "foundations/program_state/occupied.h"
 #include "output/main_export.h"
@@ -44,6 +45,9 @@ std::unique_ptr<output::MainExport> WireExport(frmMain& main) {
   };
   h.openDocument = [&main](std::int32_t id, QString& file) {
     return main.Store().OpenDocument(id, file);
+  };
+  h.storedPicture = [](std::int32_t id, QByteArray& bytes) {
+    return DAOImpl::DBReadPicture(id, bytes);
   };
   h.showSave = [&main](const output::ExportHooks::SaveDialog& settings) {
     FilePrint dialog(&main);

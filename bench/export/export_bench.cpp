@@ -1,8 +1,10 @@
 // Prints, for (a) N one-page pictures (8 and 24 bits, A4 at 150 dpi) written
 // by one ExportDocuments batch as JPEG files and (b) an N-page 1-bit A4
 // document at 300 dpi written as one TIFF: ms per page, the ratio to
-// Leptonica decoding the same stored bytes and writing the same files, and
-// the resident memory before, during and after (it should stay flat).
+// Leptonica decoding the same stored bytes and writing the same files and
+// to copying the stored bytes (the goal: such pages are written as they
+// were stored), and the resident memory before, during and after (it
+// should stay flat).
 //
 //   export_bench [--pages N] [--keep DIR]
 //   export_bench --export ARCHIVE DIR   every top-level row of ARCHIVE with
@@ -192,6 +194,10 @@ void pictures(const QString& root, int count) {
     ids.push_back({id, false, false});
   }
   Exporter exporter(archive.main(), source, false);
+  exporter.part->hooks.storedPicture = [&archive](std::int32_t id, QByteArray& bytes) {
+    bytes = stored(archive, id);
+    return !bytes.isEmpty();
+  };
   const double before = residentMb();
   Sampler during;
   QElapsedTimer t;
@@ -215,6 +221,7 @@ void pictures(const QString& root, int count) {
   bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
                "the export batch and Leptonica wrote different pages");
   report("(a) one-page pictures as JPEG", count, ours, lept, copy, before, during, after);
+  bench::goal("export of stored JPEG pictures", ours, copy, "ms", 1.5);
 }
 
 void longDocument(const QString& root, int count) {
@@ -228,6 +235,10 @@ void longDocument(const QString& root, int count) {
       archive.addMultipage(std::vector<QByteArray>(size_t(count), page), false);
   archive.main().execute("UPDATE Folders SET Name = 'Book' WHERE ID = ?", {pageIds.front()});
   Exporter exporter(archive.main(), source, false);
+  exporter.part->hooks.storedPicture = [&archive](std::int32_t id, QByteArray& bytes) {
+    bytes = stored(archive, id);
+    return !bytes.isEmpty();
+  };
   std::vector<DAOImpl::SubTreeItem> ids(1);
   ids.push_back({pageIds.front(), false, false});
   const double before = residentMb();
@@ -251,6 +262,7 @@ void longDocument(const QString& root, int count) {
   bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
                "the export batch and Leptonica wrote different pages");
   report("(b) one 1-bit document as TIFF", count, ours, lept, copy, before, during, after);
+  bench::goal("export of a stored G4 document", ours, copy, "ms", 1.5);
 }
 
 // Every top-level row of an archive, with the folder hierarchy, into a folder.
@@ -269,6 +281,9 @@ int exportArchive(const QString& archivePath, const QString& folder) {
   database::MainStore store(n);
   exporter.part->hooks.openDocument = [&store](std::int32_t id, QString& file) {
     return store.OpenDocument(id, file);
+  };
+  exporter.part->hooks.storedPicture = [](std::int32_t id, QByteArray& bytes) {
+    return DAOImpl::DBReadPicture(id, bytes);
   };
   // The top-level rows, each folder expanded as the export command does.
   std::vector<DAOImpl::SubTreeItem> ids(1);

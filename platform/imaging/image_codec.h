@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 #include "platform/imaging/image_buffer.h"
 
@@ -82,5 +83,24 @@ int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByt
 // file, creating it when missing. A failed append leaves the file as it was.
 int saveFile(const ImageBuffer& image, const QString& path, int format, int bits, int quality,
              bool appendPage);
+// Where the next page of a TIFF being written goes: its size and the place
+// of its last page's link, known from the last page written this way (so
+// that no append reads the whole file's pages again).
+struct TiffAppendState {
+  bool known = false;
+  bool bigEndian = false;
+  std::int64_t size = 0;
+  std::int64_t lastLinkAt = 0;
+};
+// The page of a stored one-page G4 TIFF (InspectStoredPage, stored_pages.h)
+// written without decoding: its strips as they are, with the tags a save of
+// the decoded page writes. With appendPage the page goes after those of the
+// classic TIFF at path (`state`, when known, says where; a failed append
+// leaves the file as it was); otherwise, or when the file is empty, path
+// becomes a file of that page (emptied when it fails). `state` is known
+// afterwards when the page went in; nothing else may write the file
+// meanwhile.
+int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendPage,
+                     TiffAppendState& state);
 
 }  // namespace imaging

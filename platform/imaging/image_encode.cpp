@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/imaging/byte_source.h"
 #include "platform/imaging/image_codec.h"
@@ -17,6 +18,7 @@
 #include "platform/imaging/leptonica_pix.h"
 #include "platform/imaging/pix_depth.h"
 #include "platform/imaging/tiff_directory.h"
+#include "platform/imaging/tiff_stream.h"
 
 namespace imaging {
 
@@ -130,17 +132,10 @@ void restoreTiff(const QByteArray& name, const TiffChain& before, std::int64_t o
   if (!ok) qWarning("imaging: could not restore %s after a failed append", name.constData());
 }
 
-// Appends the page in place: the new page's data and directory go after the
-// file's end, then the last page links to it, so nothing of the file is
-// copied. On any failure the file is cut back to its old length and the old
-// link restored, which leaves the pages already there as they were.
-int appendTiffPage(PIX* pix, int compression, const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  TiffChain before;
-  std::int64_t oldSize = 0;
-  if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
-  if (!before.complete) return kImgErrFileFormat;
-  const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
+// After an append: kept when the file gained exactly one page of the given
+// size whose data lies in the file; otherwise put back as it was before.
+int keepAppendedPage(const QByteArray& name, const TiffChain& before, std::int64_t oldSize,
+                     bool written, std::int64_t width, std::int64_t height) {
   TiffChain after;
   std::int64_t newSize = 0;
   bool whole =
@@ -153,7 +148,7 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
     whole =
         raw != nullptr &&
         readTiffPage(ByteSource(raw, newSize), after, int(after.directories.size()) - 1, page) &&
-        page.width == pixGetWidth(pix) && page.height == pixGetHeight(pix) && page.dataFits;
+        page.width == width && page.height == height && page.dataFits;
     if (raw != nullptr) std::fclose(raw);
   }
   if (whole) return kImgOk;
@@ -161,7 +156,238 @@ int appendTiffPage(PIX* pix, int compression, const QString& path) {
   return kImgErrFileWrite;
 }
 
+// Appends the page in place: the new page's data and directory go after the
+// file's end, then the last page links to it, so nothing of the file is
+// copied. On any failure the file is cut back to its old length and the old
+// link restored, which leaves the pages already there as they were.
+int appendTiffPage(PIX* pix, int compression, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  TiffChain before;
+  std::int64_t oldSize = 0;
+  if (const int rc = readChain(name, before, oldSize); rc != kImgOk) return rc;
+  if (!before.complete) return kImgErrFileFormat;
+  const bool written = pixWriteTiff(name.constData(), pix, compression, "a") == 0;
+  return keepAppendedPage(name, before, oldSize, written, pixGetWidth(pix), pixGetHeight(pix));
+}
+
+// The page of a stored G4 TIFF: the tags a save of it writes, and its
+// strips as they are.
+struct G4Page {
+  std::uint32_t width = 0, height = 0, rowsPerStrip = 0, t6Options = 0;
+  bool hasT6Options = false;
+  float xres = 0, yres = 0;
+  QByteArray description, software, dateTime;
+  std::vector<QByteArray> strips;
+};
+
+bool readG4Page(const QByteArray& stored, G4Page& page) {
+  const ByteSource source(reinterpret_cast<const unsigned char*>(stored.constData()),
+                          stored.size());
+  TiffStream stream{&source};
+  const TiffPtr in = openTiffStream(stream);
+  if (!in) return false;
+  TIFF* t = in.get();
+  if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &page.width) ||
+      !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &page.height) ||
+      !TIFFGetField(t, TIFFTAG_XRESOLUTION, &page.xres) ||
+      !TIFFGetField(t, TIFFTAG_YRESOLUTION, &page.yres))
+    return false;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &page.rowsPerStrip);
+  page.hasT6Options = TIFFGetField(t, TIFFTAG_T6OPTIONS, &page.t6Options) != 0;
+  const auto text = [t](ttag_t tag) {
+    const char* value = nullptr;
+    return TIFFGetField(t, tag, &value) && value != nullptr ? QByteArray(value) : QByteArray();
+  };
+  page.description = text(TIFFTAG_IMAGEDESCRIPTION);
+  page.software = text(TIFFTAG_SOFTWARE);
+  page.dateTime = text(TIFFTAG_DATETIME);
+  const tstrip_t strips = TIFFNumberOfStrips(t);
+  for (tstrip_t s = 0; s < strips; ++s) {
+    const tmsize_t size = TIFFRawStripSize(t, s);
+    if (size <= 0 || size > tmsize_t(kMaxDecodeBytes)) return false;
+    QByteArray strip(qsizetype(size), Qt::Uninitialized);
+    if (TIFFReadRawStrip(t, s, strip.data(), size) != size) return false;
+    page.strips.push_back(std::move(strip));
+  }
+  return !page.strips.empty();
+}
+
+// A classic TIFF directory in the file's byte order, with the values that
+// do not fit an entry after it.
+class DirectoryBytes {
+ public:
+  DirectoryBytes(bool bigEndian, std::int64_t at, int entries)
+      : big_(bigEndian), at_(at), valuesAt_(at + 2 + 12 * entries + 4) {
+    put16(entries_, unsigned(entries));
+  }
+  void shorts(unsigned tag, unsigned value) { entry(tag, 3, 1, bytes16(value)); }
+  void longs(unsigned tag, const std::vector<std::uint32_t>& values) {
+    QByteArray data;
+    for (const std::uint32_t v : values) put32(data, v);
+    entry(tag, 4, std::uint32_t(values.size()), data);
+  }
+  void rational(unsigned tag, std::uint32_t numerator) {
+    QByteArray data;
+    put32(data, numerator);
+    put32(data, 1);
+    entry(tag, 5, 1, data);
+  }
+  void text(unsigned tag, const QByteArray& value) {
+    if (!value.isEmpty()) entry(tag, 2, std::uint32_t(value.size() + 1), value + '\0');
+  }
+  // The directory, its link to no next one and its values.
+  QByteArray bytes() const {
+    QByteArray out = entries_;
+    put32(out, 0);
+    return out + values_;
+  }
+  std::int64_t linkAt() const { return at_ + entries_.size(); }
+
+ private:
+  void entry(unsigned tag, unsigned type, std::uint32_t count, const QByteArray& data) {
+    put16(entries_, tag);
+    put16(entries_, type);
+    put32(entries_, count);
+    if (data.size() <= 4) {
+      entries_ += data + QByteArray(4 - data.size(), '\0');
+      return;
+    }
+    if (values_.size() % 2 != 0) values_ += '\0';
+    put32(entries_, std::uint32_t(valuesAt_ + values_.size()));
+    values_ += data;
+  }
+  QByteArray bytes16(unsigned v) const {
+    QByteArray out;
+    put16(out, v);
+    return out;
+  }
+  void put16(QByteArray& out, unsigned v) const {
+    char b[2];
+    for (int i = 0; i < 2; ++i) b[big_ ? 1 - i : i] = char((v >> (8 * i)) & 0xFF);
+    out += QByteArray(b, 2);
+  }
+  void put32(QByteArray& out, std::uint32_t v) const {
+    char b[4];
+    for (int i = 0; i < 4; ++i) b[big_ ? 3 - i : i] = char((v >> (8 * i)) & 0xFF);
+    out += QByteArray(b, 4);
+  }
+
+  bool big_;
+  std::int64_t at_;
+  std::int64_t valuesAt_;
+  QByteArray entries_;
+  QByteArray values_;
+};
+
+bool pwriteAll(int fd, const QByteArray& bytes, std::int64_t at) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                               off_t(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// The strips, then the directory, after the file's end (each at an even
+// place); then the link of the last page to it. Offsets stay below 4 GiB.
+// `linkAt` receives where the new directory's own link lies.
+bool writeG4Page(int fd, const G4Page& page, const TiffAppendState& state,
+                 std::int64_t& directoryAt, std::int64_t& linkAt) {
+  QByteArray data(qsizetype(state.size % 2), '\0');
+  std::vector<std::uint32_t> offsets, counts;
+  for (const QByteArray& strip : page.strips) {
+    offsets.push_back(std::uint32_t(state.size + data.size()));
+    counts.push_back(std::uint32_t(strip.size()));
+    data += strip;
+  }
+  if (data.size() % 2 != 0) data += '\0';
+  directoryAt = state.size + data.size();
+  const int entries = 13 + (page.hasT6Options ? 1 : 0) + (page.description.isEmpty() ? 0 : 1) +
+                      (page.software.isEmpty() ? 0 : 1) + (page.dateTime.isEmpty() ? 0 : 1);
+  DirectoryBytes dir(state.bigEndian, directoryAt, entries);
+  dir.longs(256, {page.width});
+  dir.longs(257, {page.height});
+  dir.shorts(258, 1);
+  dir.shorts(259, COMPRESSION_CCITTFAX4);
+  dir.shorts(262, PHOTOMETRIC_MINISWHITE);
+  dir.text(270, page.description);
+  dir.longs(273, offsets);
+  dir.shorts(277, 1);
+  dir.longs(278, {page.rowsPerStrip});
+  dir.longs(279, counts);
+  dir.rational(282, std::uint32_t(page.xres));
+  dir.rational(283, std::uint32_t(page.yres));
+  dir.shorts(284, PLANARCONFIG_CONTIG);
+  if (page.hasT6Options) dir.longs(293, {page.t6Options});
+  dir.shorts(296, RESUNIT_INCH);
+  dir.text(305, page.software);
+  dir.text(306, page.dateTime);
+  const QByteArray directory = dir.bytes();
+  if (directoryAt + directory.size() >= (std::int64_t(1) << 32)) return false;
+  linkAt = dir.linkAt();
+  QByteArray link;
+  const std::uint32_t v = std::uint32_t(directoryAt);
+  for (int i = 0; i < 4; ++i) link += char((v >> (8 * (state.bigEndian ? 3 - i : i))) & 0xFF);
+  return pwriteAll(fd, data + directory, state.size) && pwriteAll(fd, link, state.lastLinkAt);
+}
+
 }  // namespace
+
+int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendPage,
+                     TiffAppendState& state) {
+  G4Page page;
+  if (!readG4Page(stored, page)) return kImgErrFileFormat;
+  const QByteArray name = QFile::encodeName(path);
+  const bool newFile = !appendPage || QFileInfo(path).size() == 0;
+  if (newFile) {
+    state = {true, false, 8, 4};
+  } else if (!state.known) {
+    TiffChain chain;
+    std::int64_t size = 0;
+    if (const int rc = readChain(name, chain, size); rc != kImgOk) return rc;
+    if (!chain.complete) return kImgErrFileFormat;
+    if (chain.bigTiff) return kImgErrNotSupported;
+    state = {true, chain.bigEndian, size, chain.lastLinkAt};
+  }
+  const TiffAppendState before = state;
+  state.known = false;  // known again once the page is in
+  const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return kImgErrFileOpen;
+  std::int64_t directoryAt = 0, linkAt = 0;
+  bool written = (!newFile || (::ftruncate(fd, 0) == 0 &&
+                               pwriteAll(fd, QByteArray("II*\0\0\0\0\0", 8), 0))) &&
+                 writeG4Page(fd, page, before, directoryAt, linkAt);
+  ::close(fd);
+  // The new directory as the reader takes it: the page's size, data inside.
+  if (written) {
+    TiffChain one;
+    one.bigEndian = before.bigEndian;
+    one.directories = {directoryAt};
+    one.complete = true;
+    FILE* raw = std::fopen(name.constData(), "rb");
+    TiffPage check;
+    std::int64_t size = 0;
+    written = raw != nullptr && fileSize(raw, size) == kImgOk &&
+              readTiffPage(ByteSource(raw, size), one, 0, check) && check.width == page.width &&
+              check.height == page.height && check.dataFits;
+    if (raw != nullptr) std::fclose(raw);
+    if (written) {
+      state = {true, before.bigEndian, size, linkAt};
+      return kImgOk;
+    }
+  }
+  if (newFile) {
+    if (::truncate(name.constData(), 0) != 0) qWarning("imaging: could not empty %s", name.constData());
+  } else {
+    TiffChain chain;
+    chain.lastLinkAt = before.lastLinkAt;
+    restoreTiff(name, chain, before.size);
+  }
+  return kImgErrFileWrite;
+}
 
 int jpegQualityFor(int quality) {
   if (quality == 0) quality = -2;

@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include "foundations/file_operations.h"
+#include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
 
@@ -217,7 +218,15 @@ int MultipageTiffWriter::Append(ImageHolder& image, int format, int bits, int qu
   // The first page of a new file replaces the empty reservation; every
   // later page (and every page of an extended file) is appended in place.
   const int append = (pages_ > 0 || extending_) ? 1 : 0;
+  storedAt_ = {};
   const int rc = image.ImgSave(temp_, format, bits, quality, append);
+  if (rc <= 0) ++pages_;
+  return rc;
+}
+
+int MultipageTiffWriter::AppendStored(const QByteArray& g4Tiff) {
+  if (temp_.isEmpty()) return kImgErrFileOpen;
+  const int rc = saveStoredG4Page(g4Tiff, temp_, pages_ > 0 || extending_, storedAt_);
   if (rc <= 0) ++pages_;
   return rc;
 }
@@ -266,6 +275,7 @@ void MultipageTiffWriter::Discard() {
   if (!temp_.isEmpty()) ::unlink(native(temp_).constData());
   temp_.clear();
   pages_ = 0;
+  storedAt_ = {};
 }
 
 }  // namespace imaging

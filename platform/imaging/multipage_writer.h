@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/imaging/image_codec.h"
+
 namespace imaging {
 
 class ImageHolder;
@@ -60,6 +62,9 @@ class MultipageTiffWriter {
   // page is in the file, else the imaging error. A failed page leaves the
   // pages before it as they were.
   int Append(ImageHolder& image, int format, int bits, int quality);
+  // Appends the page of a stored one-page G4 TIFF as it is (its strips not
+  // decoded, saveStoredG4Page); answers as Append.
+  int AppendStored(const QByteArray& g4Tiff);
   int PagesWritten() const { return pages_; }
   const QString& Target() const { return target_; }
 
@@ -79,6 +84,9 @@ class MultipageTiffWriter {
   QString temp_;
   int pages_ = 0;
   bool extending_ = false;
+  // Where the next stored page goes; known only while the stored pages
+  // follow one another.
+  TiffAppendState storedAt_;
 };
 
 }  // namespace imaging

@@ -101,4 +101,38 @@ TEST(TiffAppend, AFailureMidWriteLeavesTheExistingPagesIntact) {
   }
 }
 
+// A stored G4 page that does not fit leaves the file as it was, whether
+// the writer knew where the file ended or read it first; the file takes
+// further pages as before.
+TEST(TiffAppend, AStoredG4PageThatDoesNotFitLeavesTheFileAsItWas) {
+  const QString path = testsupport::makeScratchDir() + "/stored.tif";
+  QByteArray stored;
+  ASSERT_EQ(saveMemory(testpages::page(1, 1700, 2200, 200), kFormatTiffG4Store, 1, 0, stored),
+            kImgOk);
+  TiffAppendState state;
+  ASSERT_EQ(saveFile(testpages::page(8), path, kFormatTiffFile, 8, 2, true), kImgOk);
+  ASSERT_EQ(saveStoredG4Page(stored, path, true, state), kImgOk);
+  ASSERT_TRUE(state.known);
+  const QByteArray before = readAll(path);
+  for (const bool known : {true, false}) {
+    for (const rlim_t room : {rlim_t(0), rlim_t(100), rlim_t(stored.size() / 2)}) {
+      SCOPED_TRACE(std::to_string(room) + (known ? " known" : " read first"));
+      TiffAppendState at = known ? state : TiffAppendState{};
+      {
+        const FileSizeLimit limit(rlim_t(before.size()) + room);
+        EXPECT_EQ(saveStoredG4Page(stored, path, true, at), kImgErrFileWrite);
+      }
+      EXPECT_EQ(readAll(path), before);
+    }
+  }
+  ASSERT_EQ(saveStoredG4Page(stored, path, true, state), kImgOk);
+  ImageBuffer fromStore;
+  ASSERT_EQ(loadMemory(stored, 1, fromStore), kImgOk);
+  for (int page = 1; page <= 3; ++page) {
+    ImageBuffer loaded;
+    ASSERT_EQ(loadFile(path, page, loaded), kImgOk) << page;
+    EXPECT_TRUE(loaded.samePixels(page == 1 ? testpages::page(8) : fromStore)) << page;
+  }
+}
+
 }  // namespace

@@ -9,56 +9,9 @@
 
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/tiff_directory.h"
+#include "platform/imaging/tiff_stream.h"
 
 namespace imaging {
-
-namespace {
-
-// libtiff reads the image through these, from memory or an open file alike.
-struct Stream {
-  const ByteSource* source;
-  std::int64_t position = 0;
-};
-
-tmsize_t readBytes(thandle_t handle, void* buffer, tmsize_t n) {
-  auto* s = static_cast<Stream*>(handle);
-  const std::int64_t left = s->source->size() - s->position;
-  const std::int64_t count = std::min<std::int64_t>(n, std::max<std::int64_t>(left, 0));
-  if (count > 0 && !s->source->read(s->position, buffer, count)) return -1;
-  s->position += count;
-  return tmsize_t(count);
-}
-
-tmsize_t writeBytes(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t seekTo(thandle_t handle, toff_t offset, int whence) {
-  auto* s = static_cast<Stream*>(handle);
-  std::int64_t base = 0;
-  if (whence == SEEK_CUR) base = s->position;
-  if (whence == SEEK_END) base = s->source->size();
-  const std::int64_t to = base + std::int64_t(offset);
-  if (to < 0) return toff_t(-1);
-  s->position = to;
-  return toff_t(to);
-}
-
-int closeStream(thandle_t) { return 0; }
-toff_t streamSize(thandle_t handle) { return toff_t(static_cast<Stream*>(handle)->source->size()); }
-int noMapping(thandle_t, void**, toff_t*) { return 0; }
-void noUnmapping(thandle_t, void*, toff_t) {}
-
-// The library's messages stay out of the program's output; a failure is
-// answered by the call that failed.
-int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-  void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-struct OptionsFreer {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-
-}  // namespace
 
 bool isOwnGrey16Page(const TiffPage& page) {
   return page.bitsPerSample == 16 && !page.palette &&
@@ -66,15 +19,8 @@ bool isOwnGrey16Page(const TiffPage& page) {
 }
 
 PixPtr readTiffGrey16(const ByteSource& source, int index) {
-  Stream stream{&source};
-  std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
-  if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxDecodeBytes));
-  std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("page", "rm", &stream, readBytes, writeBytes, seekTo, closeStream,
-                        streamSize, noMapping, noUnmapping, options.get()));
+  TiffStream stream{&source};
+  const TiffPtr tif = openTiffStream(stream);
   if (!tif || !TIFFSetDirectory(tif.get(), tdir_t(index)) || TIFFIsTiled(tif.get())) return nullptr;
   std::uint32_t w = 0, h = 0;
   std::uint16_t bps = 0, spp = 0, planar = 0, photometric = 0;
