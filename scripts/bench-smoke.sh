@@ -39,7 +39,8 @@ for b in "${benches[@]}"; do
   if [ ! -x "$bin/$b" ]; then why="not built"
   elif [ $rc -ne 0 ]; then why="exit code $rc"
   elif grep -q '^DISAGREE:' "$log"; then why="its two sides disagree"
-  elif ! grep -Eiq '\bratio' "$log"; then why="no ratio printed"
+  # A goal line (GOAL|name|ours|anchor|ratio|...) carries its ratio too.
+  elif ! grep -Eiq '\bratio|^GOAL\|' "$log"; then why="no ratio printed"
   # A side that measured nothing shows as a ratio of nan or inf.
   elif grep -Eiq '(^|[^a-z])-?(nan|inf)([^a-z]|$)' "$log"; then why="a ratio of nan or inf"
   fi
@@ -49,7 +50,7 @@ for b in "${benches[@]}"; do
     failed+=("$b")
   else
     echo "== $b: ok, $(( $(date +%s) - start )) s"
-    grep -Ei '\bratio' "$log" | head -n 6 | sed 's/^/   /'
+    grep -Ei '\bratio|^GOAL\|' "$log" | head -n 6 | sed 's/^/   /'
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
