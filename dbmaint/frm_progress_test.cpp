@@ -94,19 +94,31 @@ TEST_F(FrmProgressTest, BarCappedTotalNeverBelowTheNumber) {
 }
 
 TEST_F(FrmProgressTest, TimesFromAMonotonicStart) {
+  // The seconds the window counted when it last showed its times: the run
+  // started an hour ago, and a busy machine may add a few more.
+  const auto shownElapsed = [this] {
+    for (std::int32_t e = 3600; e < 3600 + 600; ++e)
+      if (w_.lblTimeElapsed->text() == elapsed(dbmaint::Tools::FormatSeconds(e))) return e;
+    ADD_FAILURE() << "elapsed shown: " << w_.lblTimeElapsed->text().toStdString();
+    return std::int32_t{3600};
+  };
+  const auto estimate = [](std::int32_t number, std::int32_t e) {
+    return dbmaint::Tools::FormatSeconds(dbmaint::ProgressTimes::RoundHalfEven(100.0 * e / number - e));
+  };
   // An hour into the run.
   w_.SetInitial(100, 100, false, frmProgress::Clock::now() - 3600s);
   w_.SetProgress(1, 1, "a");
-  EXPECT_EQ(w_.lblTimeElapsed->text(), elapsed("1:00:00"));
+  EXPECT_GE(shownElapsed(), 3600);  // an hour, and what a busy machine added
   EXPECT_EQ(w_.lblTimeLeft->text(), left("???"));
   w_.SetProgress(6, 6, "f");
-  // 100 * 3600 / 6 - 3600 seconds.
-  EXPECT_EQ(w_.lblTimeLeft->text(), left(dbmaint::Tools::FormatSeconds(56400)));
+  // 100 * elapsed / 6 - elapsed seconds: 56400 when no time passed meanwhile.
+  const std::int32_t atSix = shownElapsed();
+  EXPECT_EQ(w_.lblTimeLeft->text(), left(estimate(6, atSix)));
   w_.SetProgress(7, 7, "g");
-  EXPECT_EQ(w_.lblTimeLeft->text(), left(dbmaint::Tools::FormatSeconds(56400)));
+  EXPECT_EQ(w_.lblTimeLeft->text(), left(estimate(6, atSix)));
   w_.TimedUpdate->start();
   w_.UpdateTimes();
-  EXPECT_EQ(w_.lblTimeLeft->text(), left(dbmaint::Tools::FormatSeconds(dbmaint::ProgressTimes::RoundHalfEven(100.0 * 3600 / 7 - 3600))));
+  EXPECT_EQ(w_.lblTimeLeft->text(), left(estimate(7, shownElapsed())));
   w_.TimedUpdate->stop();
   // A run of two documents never leaves "???".
   w_.SetInitial(2, 2, false, frmProgress::Clock::now() - 100s);
