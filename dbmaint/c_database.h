@@ -23,6 +23,7 @@
 namespace dbmaint {
 
 class frmProgress;
+class PictureDecodeAhead;
 class frmReorganize;
 
 class CDatabase {
@@ -168,7 +169,10 @@ class CDatabase {
   // one transaction, then reported as PAGE_NUMBERS_FIXED. The first error
   // goes to the caller.
   void RenumberMultipagePages();
-  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
+  // The picture's decode for the thorough check: taken from the decoders
+  // ahead when they hold it for these bytes, else decoded here.
+  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window, std::int32_t id,
+                                   PictureDecodeAhead* ahead);
   std::int64_t FreeBytes(const QString& path) const;
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination);
