@@ -48,8 +48,29 @@ std::optional<PictureDecodeAhead::Result> PictureDecodeAhead::Take(std::int32_t 
   const std::shared_ptr<Job> job = jobs_.front();
   jobs_.pop_front();
   if (job->bytes != bytes) return std::nullopt;
+  // Taken off the queue, a picture no worker came to yet is decoded here.
+  if (!job->started) {
+    job->started = true;
+    lock.unlock();
+    decode(*job);
+    lock.lock();
+    job->done = true;
+  }
   finished_.wait(lock, [&] { return job->done; });
-  return std::move(job->result);
+  return std::move(job->result);  // nothing when the decode failed here
+}
+
+void PictureDecodeAhead::decode(Job& job) const {
+  try {
+    Result result;
+    QImage shown;
+    result.code = PictureDecode::Decode(job.bytes, &shown);
+    if (result.code == 0) result.thumbnail = PictureDecode::Thumbnail(shown, box_);
+    job.result = std::move(result);
+  } catch (...) {
+    // Out of memory and the like: left to the check, as if never queued.
+    job.result.reset();
+  }
 }
 
 void PictureDecodeAhead::work() {
@@ -66,12 +87,8 @@ void PictureDecodeAhead::work() {
     if (stopping_) return;
     job->started = true;
     lock.unlock();
-    Result result;
-    QImage shown;
-    result.code = PictureDecode::Decode(job->bytes, &shown);
-    if (result.code == 0) result.thumbnail = PictureDecode::Thumbnail(shown, box_);
+    decode(*job);
     lock.lock();
-    job->result = std::move(result);
     job->done = true;
     finished_.notify_all();
   }

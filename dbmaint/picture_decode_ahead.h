@@ -54,9 +54,10 @@ class PictureDecodeAhead {
     QByteArray bytes;
     bool started = false;
     bool done = false;
-    Result result;
+    std::optional<Result> result;
   };
   void work();
+  void decode(Job& job) const;
 
   const QSize box_;
   std::size_t ahead_ = 0;
