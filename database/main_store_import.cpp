@@ -54,7 +54,8 @@ void MainStore::PrepareImport(const QStringList& files) {
     QString letter;
     if (User::ExtensionToFormatId(FileOperations::GetExtension(path), letter).isEmpty()) images << path;
   }
-  if (images.isEmpty()) return;
+  // One file alone gains nothing from a worker.
+  if (images.size() < 2) return;
   preparation_ = std::make_shared<ImportPreparation>(images, n_.invertImages && n_.invertImages());
 }
 
