@@ -208,6 +208,23 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     }
   };
 
+  // The image files' pages are loaded and encoded ahead while the files
+  // before them are written; the store drops what is left when the import
+  // ends, however it ends.
+  struct Preparation {
+    database::MainStore* store;
+    ~Preparation() {
+      if (store) store->EndImportPreparation();
+    }
+  } preparation{store};
+  if (store) {
+    QStringList readable;
+    for (const QString& path : files) {
+      if (importable(path)) readable << path;
+    }
+    store->PrepareImport(readable);
+  }
+
   for (const QString& path : files) {
     ++counter;
     QString name = sessionName;

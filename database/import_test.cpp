@@ -1,6 +1,7 @@
 // Importing files as new documents.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
+#include "database/import_preparation.h"
 #include "database/main_store.h"
 #include "database/state/database_globals.h"
 #include "database/test_archive.h"
@@ -202,6 +204,123 @@ TEST_F(ImportTest, JpegPagesAreStoredAsTheirFileUnlessChanged) {
         for (int x = 0; x < a.width(); ++x) diff += std::abs(a.scanLine(y)[x] - b.scanLine(y)[x]);
       EXPECT_LT(double(diff) / (a.width() * a.height()), 8.0);
       EXPECT_GT(qGray(imported.pixel(0, 0)), 200);  // black corner inverted
+    }
+  }
+}
+
+// The pages an import loads and encodes ahead on worker threads store the
+// very bytes, rows, log lines and boxes the store makes on its own, file by
+// file: black and white (a fax page doubled), grey and colour JPEG files
+// kept as they are, other formats encoded, inverted or not; a damaged or
+// missing file refused as before; a multipage file and a stored file going
+// their own way in between.
+TEST_F(ImportTest, PagesPreparedAheadAreStoredAsTheStoreStoresThem) {
+  QImage photo(180, 120, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x, y * 2, (x * y) % 256));
+  const auto jpeg = [&](const QString& name, QImage::Format format, int bits) {
+    imaging::ImageHolder holder;
+    holder.setImage(imaging::ImageBuffer::fromQImage(photo.convertToFormat(format)));
+    EXPECT_EQ(holder.ImgSave(files_ + "/" + name, imaging::kFormatJpegFile, bits, 75, 0), 0);
+    return files_ + "/" + name;
+  };
+  const auto saved = [&](const QString& name, QImage::Format format, const char* kind) {
+    EXPECT_TRUE(photo.convertToFormat(format).save(files_ + "/" + name, kind));
+    return files_ + "/" + name;
+  };
+  QFile cut(saved("cut.png", QImage::Format_RGB32, "png"));
+  ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(cut.resize(cut.size() / 2));
+  cut.close();
+  struct File {
+    QString path;
+    int pages;  // more than one: imported page by page
+  };
+  const std::vector<File> files = {
+      {writeTiff("g4.tif", {300}), 1},
+      {jpeg("colour.jpg", QImage::Format_RGB32, 24), 1},
+      {writeTiff("fax.tif", {120}, 98), 1},
+      {files_ + "/cut.png", 1},
+      {jpeg("grey.jpg", QImage::Format_Grayscale8, 8), 1},
+      {writeTiff("three.tif", {100, 120, 140}), 3},
+      {saved("page.png", QImage::Format_Grayscale8, "png"), 1},
+      {files_ + "/missing.bmp", 1},
+      {writeFile("notes.txt", "words\n"), 1},
+      {saved("page.bmp", QImage::Format_RGB888, "bmp"), 1},
+      {writeTiff("g4 again.tif", {260}), 1},
+  };
+  QStringList paths;
+  for (const File& f : files) paths << f.path;
+  struct Round {
+    QList<qint32> ids;
+    QList<QByteArray> pictures;
+    QString log;
+    QStringList boxes;
+    QImage last;
+  };
+  const auto importAll = [&](bool ahead) {
+    Round round;
+    TestLog log;
+    MessageBoxAnswerer answerer;
+    if (ahead) store_->PrepareImport(paths);
+    for (const File& f : files) {
+      for (int page = f.pages > 1 ? 1 : 0; page <= (f.pages > 1 ? f.pages : 0); ++page) {
+        const qint32 id = import(f.path, "Doc", page);
+        round.ids << id;
+        round.pictures << (id > 0 ? storedPicture(id) : QByteArray());
+      }
+    }
+    if (ahead) store_->EndImportPreparation();
+    round.last = lMain_.image().toQImage();
+    // The ids differ from round to round, and the first round made the
+    // sub database; every other line is the same.
+    for (const QString& line : log.text().split("\r\n")) {
+      if (line.startsWith("Creating new sub database")) continue;
+      QString kept = line;
+      for (const qint32 id : round.ids) kept.replace("[" + QString::number(id) + "]", "[#]");
+      round.log += kept + "\n";
+    }
+    for (const auto& b : answerer.boxes()) round.boxes << b.text;
+    return round;
+  };
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert);
+    invert_ = invert;
+    const Round itself = importAll(false);
+    const Round ahead = importAll(true);
+    ASSERT_EQ(ahead.ids.size(), itself.ids.size());
+    for (int i = 0; i < itself.ids.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(ahead.ids[i] > 0, itself.ids[i] > 0);
+      EXPECT_EQ(ahead.pictures[i], itself.pictures[i]);
+    }
+    EXPECT_EQ(std::count_if(itself.ids.begin(), itself.ids.end(), [](qint32 id) { return id < 0; }), 2);
+    EXPECT_EQ(ahead.log.toStdString(), itself.log.toStdString());
+    EXPECT_EQ(ahead.boxes, itself.boxes);
+    EXPECT_EQ(itself.boxes.size(), 2);
+    EXPECT_EQ(ahead.last, itself.last);
+
+    // The workers did the work: each single page came prepared, with the
+    // bytes the store wrote for it; the multipage file and the refused
+    // ones did not.
+    database::ImportPreparation preparation(paths, invert, 2);
+    int row = 0;
+    for (const File& f : files) {
+      SCOPED_TRACE(f.path.toStdString());
+      const auto page = preparation.Take(f.path);
+      const bool single = f.pages == 1 && itself.ids[row] > 0 && !f.path.endsWith(".txt");
+      const bool refused = itself.ids[row] < 0;
+      if (single) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->loaded, 0);
+        EXPECT_EQ(page->stored, itself.pictures[row]);
+      } else if (refused) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->loaded, 0);
+      } else if (f.pages > 1) {
+        EXPECT_EQ(page, nullptr);
+      }
+      row += f.pages;
     }
   }
 }

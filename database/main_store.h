@@ -10,7 +10,9 @@
 // only; boxes are modal.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace imaging {
 class ImageHolder;
@@ -18,6 +20,8 @@ class ImagingControl;
 }  // namespace imaging
 
 namespace database {
+
+class ImportPreparation;
 
 struct MainStoreNeighbours {
   // The working image; required for LoadPicture and DBSavePicture.
@@ -108,6 +112,13 @@ class MainStore {
                        const QString& sNotes, bool bCopySelection, int nPageNumber,
                        qint32 nParentId);
   int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
+  // The files an import is about to store, in its order: their single
+  // pages are loaded and encoded ahead on worker threads while the files
+  // before them are written (import_preparation.h). What DBSavePicture
+  // stores and shows stays what it would be without. Until
+  // EndImportPreparation or the next PrepareImport.
+  void PrepareImport(const QStringList& files);
+  void EndImportPreparation();
 
   // Pictures row id of the open sub database (a row a store left behind
   // without committing its document is replaced) filled by write(), in one
@@ -142,6 +153,7 @@ class MainStore {
   // The document whose unreadable picture was last reported: loading it
   // again (a new layout, a refresh) shows no second box.
   qint32 unreadableReported_ = 0;
+  std::shared_ptr<ImportPreparation> preparation_;
 };
 
 }  // namespace database

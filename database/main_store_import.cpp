@@ -3,6 +3,7 @@
 #include "commandserver/state/ecf_import_state.h"
 #include "database/document_kind.h"
 #include "database/import_error_text.h"
+#include "database/import_preparation.h"
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
 #include "database/state/database_globals.h"
@@ -45,18 +46,43 @@ void MainStore::forgetImport(qint32 id) {
   KeepIdTaken(id);
 }
 
+void MainStore::PrepareImport(const QStringList& files) {
+  preparation_.reset();
+  // Only the files stored as page images are loaded ahead.
+  QStringList images;
+  for (const QString& path : files) {
+    QString letter;
+    if (User::ExtensionToFormatId(FileOperations::GetExtension(path), letter).isEmpty()) images << path;
+  }
+  // One file alone gains nothing from a worker.
+  if (images.size() < 2) return;
+  preparation_ = std::make_shared<ImportPreparation>(images, n_.invertImages && n_.invertImages());
+}
+
+void MainStore::EndImportPreparation() { preparation_.reset(); }
+
 // Steps of an image file; the new id, -1 (not stored) or -2 (unreadable).
 qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumber) {
   imaging::ImagingControl& lMain = *n_.lMain;
+  const bool invert = n_.invertImages && n_.invertImages();
+  // The page loaded and encoded ahead, when it was, with the same setting.
+  std::shared_ptr<const PreparedPage> prepared;
   int rc = imaging::kImgErrFileNotFound;
   // A folder, FIFO or device is never handed to the decoder.
   if (FileOperations::FileExists(sFilename)) {
-    try {
-      rc = lMain.ImgLoadFile(sFilename, 0, nPageNumber, 1);
-    } catch (const imaging::ImagingError& e) {
-      rc = e.number() == 0 ? imaging::kImgErrFailure : e.number();
-    } catch (...) {
-      rc = imaging::kImgErrFailure;
+    if (preparation_ && nPageNumber == 0 && preparation_->Inverts() == invert) {
+      prepared = preparation_->Take(sFilename);
+    }
+    if (prepared) {
+      rc = prepared->loaded;
+    } else {
+      try {
+        rc = lMain.ImgLoadFile(sFilename, 0, nPageNumber, 1);
+      } catch (const imaging::ImagingError& e) {
+        rc = e.number() == 0 ? imaging::kImgErrFailure : e.number();
+      } catch (...) {
+        rc = imaging::kImgErrFailure;
+      }
     }
   }
   if (rc != 0) {
@@ -64,23 +90,35 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
     lMain.setImgHandle(0);
     return -2;  // unreadable: not recorded for the command server either
   }
-  if (FileOperations::GetExtension(sFilename).startsWith(QStringLiteral(".tif")) &&
-      lMain.ImgYResolution() == 98) {
-    User::WriteLog(QStringLiteral("Reformating low quality fax"));
-    int resized = 0;
+  if (prepared) {
+    // Reformatted and inverted already; its stored form goes with it.
+    lMain.setImage(prepared->image, prepared->format, prepared->bits, prepared->stored);
+    if (prepared->fax) {
+      User::WriteLog(QStringLiteral("Reformating low quality fax"));
+      if (prepared->reformatted != 0) {
+        User::WriteLog(QStringLiteral("Unable to reformat low quality fax format!"), true, LOG_ERROR);
+      }
+    }
+    if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
+  } else {
+    if (FileOperations::GetExtension(sFilename).startsWith(QStringLiteral(".tif")) &&
+        lMain.ImgYResolution() == 98) {
+      User::WriteLog(QStringLiteral("Reformating low quality fax"));
+      int resized = 0;
+      try {
+        resized = lMain.ImgResize(lMain.ImgWidth(), double(lMain.ImgHeight()) * 2, 2);
+      } catch (const imaging::ImagingError& e) {
+        resized = e.number();
+      }
+      if (resized != 0) {
+        User::WriteLog(QStringLiteral("Unable to reformat low quality fax format!"), true, LOG_ERROR);
+      }
+    }
+    if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
     try {
-      resized = lMain.ImgResize(lMain.ImgWidth(), double(lMain.ImgHeight()) * 2, 2);
-    } catch (const imaging::ImagingError& e) {
-      resized = e.number();
+      if (invert) lMain.ImgInvert();
+    } catch (...) {
     }
-    if (resized != 0) {
-      User::WriteLog(QStringLiteral("Unable to reformat low quality fax format!"), true, LOG_ERROR);
-    }
-  }
-  if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
-  try {
-    if (n_.invertImages && n_.invertImages()) lMain.ImgInvert();
-  } catch (...) {
   }
   bool saved = false;
   try {

@@ -4,6 +4,7 @@
 #include "database/main_store.h"
 #include "database/picture_load.h"
 #include "database/state/database_globals.h"
+#include "database/store_format.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -16,19 +17,6 @@
 namespace database {
 
 namespace {
-
-struct StoreFormat {
-  int format;
-  int bits;
-};
-
-// The stored file format by the image's depth.
-StoreFormat storeFormatFor(int bitsPerPixel, bool greyscale) {
-  if (bitsPerPixel == 1) return {imaging::kFormatTiffG4Store, 1};
-  if (bitsPerPixel == 4) return {imaging::kFormatPngStore, 4};
-  if (greyscale) return {imaging::kFormatJpegStore, 8};
-  return {imaging::kFormatJpegStore, 24};
-}
 
 QString loadErrorText(const QString& description) {
   return Lanuage::FormatText(

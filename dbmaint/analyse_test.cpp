@@ -146,6 +146,39 @@ TEST_F(AnalyseTest, ThoroughCheckDecodesPicturesOnly) {
   EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains(QString::number(broken) + " - Unable to load document"));
 }
 
+// The pictures are decoded ahead on every core; what the check reports and
+// logs stays in document order, as one picture after another would give it.
+TEST_F(AnalyseTest, ThoroughCheckReportsDamagedPicturesInDocumentOrder) {
+  QStringList expected;
+  QList<qint32> damaged;
+  for (int i = 0; i < 80; ++i) {
+    const QString name = "doc " + QString::number(i);
+    const int sub = 1 + i % 2;
+    const qint32 id = addRow(name, 0, false, sub);
+    QByteArray bytes = encoded(i % 3 ? "PNG" : "JPEG", 24 + i);
+    if (i % 17 == 4) bytes = bytes.left(bytes.size() / 2);  // cut short
+    if (i == 41) bytes = QByteArray(256, 'q');             // not a picture
+    putPicture(sub == 1 ? sub1_ : sub2_, id, bytes);
+    if (dbmaint::PictureDecode::Decode(bytes, nullptr) != 0) {
+      expected << name + " \\ 1024";
+      damaged << id;
+    }
+  }
+  ASSERT_EQ(expected.size(), 6);
+  openMain();
+  MessageBoxAnswerer answerer;
+  db_.Analyse(63 & ~32, 5);
+  EXPECT_EQ(reported(), expected);
+  const QString log = readText(dbmaint::g_sLogFileName);
+  qsizetype at = 0;
+  for (const qint32 id : damaged) {
+    const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
+    EXPECT_GT(next, at) << id;
+    at = next;
+  }
+  EXPECT_TRUE(db_.m_bAnalysed);
+}
+
 TEST_F(AnalyseTest, FoldersPresetAndNoErrorsMessage) {
   const qint32 doc = addRow("doc", 0, false, 1);
   putPicture(sub1_, doc, encoded("PNG"));

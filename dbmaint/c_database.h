@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTreeWidget>
+#include <QVariantList>
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
@@ -23,6 +24,7 @@
 namespace dbmaint {
 
 class frmProgress;
+class PictureDecodeAhead;
 class frmReorganize;
 
 class CDatabase {
@@ -168,10 +170,26 @@ class CDatabase {
   // one transaction, then reported as PAGE_NUMBERS_FIXED. The first error
   // goes to the caller.
   void RenumberMultipagePages();
-  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window);
+  // The picture's decode for the thorough check: taken from the decoders
+  // ahead when they hold it for these bytes, else decoded here.
+  ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window, std::int32_t id,
+                                   PictureDecodeAhead* ahead);
   std::int64_t FreeBytes(const QString& path) const;
+  // The reorganisation's steps: the busy window shown; the run's list
+  // collected (false: the run stops); the move loop (false: stopped); the
+  // final phase. The busy window's caption, Cancel and the compaction
+  // during which Cancel is not taken.
+  void ShowReorganizeWindow();
+  bool CollectRunList(std::vector<PdbEntry>& list, bool& result);
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination);
+  void ReorganizeFinalPhase(const QString& mainPath, ado::ConnectionPtr& source,
+                            ado::ConnectionPtr& destination);
+  bool ReorganizeVisible() const;
+  void ReorganizeCaption(int text, const QVariantList& args = {});
+  void ReorganizeCancelEnabled(bool on);
+  bool ReorganizeCompact(const QString& path);
+  struct MoveLoop;
   // One picture's move within the open batch; the documents made for
   // different duplicates are added to `fixed` (ID, destination path). Only
   // a picture whose document names `from` moves; any other is a leftover

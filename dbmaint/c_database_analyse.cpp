@@ -7,10 +7,14 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <memory>
+#include <optional>
 
 #include "dbmaint/c_database.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/picture_decode.h"
+#include "dbmaint/picture_decode_ahead.h"
+#include "dbmaint/picture_read_ahead.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
 #include "foundations/user_utilities.h"
@@ -82,6 +86,14 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
                                     "WHERE NOT ISFOLDER ORDER BY PARENT"),
                      m_AdoCnMain, ado::CursorType::Dynamic, ado::LockType::Optimistic);
     });
+    // The pictures are decoded on every core ahead of the loop, which takes
+    // each result in its own order where it decoded the picture before.
+    std::unique_ptr<PictureDecodeAhead> decoder;
+    std::unique_ptr<PictureReadAhead> reader;
+    if (checkDecode) {
+      decoder = std::make_unique<PictureDecodeAhead>(window->ThumbnailBox());
+      reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
+    }
     double progress = 0;
     std::int32_t counter = 0;
     const auto atEnd = [&] {
@@ -91,6 +103,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       return end;
     };
     while (!atEnd() && window && window->isVisible()) {
+      if (reader) reader->Fill();
       ProblemCode code = 0;
       QString name;
       QString pdbName;
@@ -149,7 +162,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             Tools::WriteLog(QString::number(id) + " - Empty document found searching alternative");
             if (checkEmpty) relink(EMPTY_DOCUMENT_FIXED, EMPTY_DOCUMENT, virtPath);
           } else if (decodable && checkDecode) {
-            code = DecodeCurrentPicture(picture, window);
+            code = DecodeCurrentPicture(picture, window, id, decoder.get());
             if (code != 0) Tools::WriteLog(QString::number(id) + " - Unable to load document");
           } else if (window) {
             window->ProgressBar1->setValue(window->ProgressBar1->maximum());
@@ -196,7 +209,8 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
   }
 }
 
-ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window) {
+ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window,
+                                            std::int32_t id, PictureDecodeAhead* ahead) {
   QByteArray bytes;
   try {
     bytes = picture.value(QStringLiteral("PICTURE")).toByteArray();
@@ -204,11 +218,18 @@ ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress
     // A read that failed is the file system's, not the picture's.
     return 0;
   }
-  QImage shown;
-  const int result = PictureDecode::Decode(bytes, &shown);
+  std::optional<PictureDecodeAhead::Result> decoded;
+  if (ahead) decoded = ahead->Take(id, bytes);
+  if (!decoded) {
+    QImage shown;
+    decoded.emplace();
+    decoded->code = PictureDecode::Decode(bytes, &shown);
+    if (window && decoded->code == 0) decoded->thumbnail = PictureDecode::Thumbnail(shown, window->ThumbnailBox());
+  }
+  const int result = decoded->code;
   if (window) window->ProgressBar1->setValue(0);
   if (result == 0) {
-    if (window) window->ShowThumbnail(shown);
+    if (window) window->ShowFittedThumbnail(decoded->thumbnail);
     return 0;
   }
   if (result == imaging::kImgErrFileRead) return 0;

@@ -34,6 +34,8 @@ void CDatabase::AnalyseLinkTo() {
   QPointer<frmProgress> window = new frmProgress(owner_);
   window->m_sLblProgress1 = Tools::LoadResString(98);
   window->m_sLblProgress2 = Tools::LoadResString(99);
+  // The picture label's text, fetched once: every fetch loads the companion.
+  const QString pictureLabel = Tools::LoadResString(100);
   window->SetInitial(total, 100, false, frmProgress::Clock::now());
   window->ProgressBar1->setValue(window->ProgressBar1->minimum());
   window->show();
@@ -184,7 +186,7 @@ void CDatabase::AnalyseLinkTo() {
         progress += increment;
         ++counter;
         window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
-                            Tools::LoadResString(100) + QString::number(id));
+                            pictureLabel + QString::number(id));
       }
       step([&] { Tools::CloseRecordset(row); });
       QCoreApplication::processEvents();

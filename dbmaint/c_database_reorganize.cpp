@@ -86,6 +86,27 @@ std::optional<SourceRow> nextRow(const ado::ConnectionPtr& source, std::int32_t 
 
 frmReorganize* CDatabase::ReorganizeWindow() const { return reorganizeWindow_.data(); }
 
+bool CDatabase::ReorganizeVisible() const {
+  return reorganizeWindow_ && reorganizeWindow_->isVisible();
+}
+
+void CDatabase::ReorganizeCaption(int text, const QVariantList& args) {
+  if (reorganizeWindow_) reorganizeWindow_->Frame->setTitle(Lanuage::FormatText(Tools::LoadResString(text), args));
+}
+
+void CDatabase::ReorganizeCancelEnabled(bool on) {
+  if (reorganizeWindow_) reorganizeWindow_->cmdCancel->setEnabled(on);
+}
+
+bool CDatabase::ReorganizeCompact(const QString& path) {
+  // A compaction during which Cancel is not taken.
+  ReorganizeCancelEnabled(false);
+  bool done = false;
+  step([&] { done = CompactSingle(path); });
+  ReorganizeCancelEnabled(true);
+  return done;
+}
+
 bool CDatabase::Reorganize() {
   if (!Connected(m_AdoCnMain)) return false;
   const QString mainPath = MainDatabaseName();
@@ -98,6 +119,39 @@ bool CDatabase::Reorganize() {
   Disconnect(m_AdoCnPdb);
   const bool savedShowErrors = m_bShowErrors;
   m_bShowErrors = false;
+  const QPointer<QWidget> owner = owner_;
+  ShowReorganizeWindow();
+
+  bool result = false;
+  ado::ConnectionPtr source;
+  ado::ConnectionPtr destination;
+  const auto run = [&] {
+    std::vector<PdbEntry> list;
+    if (!CollectRunList(list, result)) return;
+    const int n = int(list.size()) - 1;
+    if (n == 1) {
+      ReorganizeCaption(71, {1});
+      ReorganizeCompact(list[1].path);
+      ReorganizeCancelEnabled(false);
+    }
+    if (n >= 2 && !MoveAll(list, source, destination)) return;
+    ReorganizeFinalPhase(mainPath, source, destination);
+  };
+  run();
+  // The end, however the run stopped.
+  Disconnect(source);
+  Disconnect(destination);
+  if (Connected(m_AdoCnMain)) step([&] { ManagePdbList(refillList_); });
+  m_bShowErrors = savedShowErrors;
+  if (reorganizeWindow_) reorganizeWindow_->hide();
+  if (owner) {
+    owner->setEnabled(true);
+    owner->setFocus();
+  }
+  return result;
+}
+
+void CDatabase::ShowReorganizeWindow() {
   if (problemList_) problemList_->clear();
   const QPointer<QWidget> owner = owner_;
   if (owner) owner->setEnabled(false);
@@ -106,266 +160,259 @@ bool CDatabase::Reorganize() {
   // window itself is enabled on its own, so Cancel and Escape reach it.
   delete reorganizeWindow_.data();
   reorganizeWindow_ = new frmReorganize(owner);
-  const QPointer<frmReorganize> window = reorganizeWindow_;
-  window->setEnabled(true);
-  window->show();
+  reorganizeWindow_->setEnabled(true);
+  reorganizeWindow_->show();
   QCoreApplication::processEvents();
-  const auto visible = [&] { return window && window->isVisible(); };
-  const auto caption = [&](int text, const QVariantList& args = {}) {
-    if (window) window->Frame->setTitle(Lanuage::FormatText(Tools::LoadResString(text), args));
-  };
-  const auto cancelEnabled = [&](bool on) {
-    if (window) window->cmdCancel->setEnabled(on);
-  };
-  // A compaction during which Cancel is not taken.
-  const auto compact = [&](const QString& path) {
-    cancelEnabled(false);
-    bool done = false;
-    step([&] { done = CompactSingle(path); });
-    cancelEnabled(true);
-    return done;
-  };
-  caption(91);
-  cancelEnabled(false);
-
-  bool result = false;
-  ado::ConnectionPtr source;
-  ado::ConnectionPtr destination;
-  const auto message = [&](int text, const QVariantList& args, const QString& title) {
-    ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(text), args), QMessageBox::Warning,
-               QMessageBox::Ok, title, QMessageBox::NoButton, owner_);
-  };
-  const auto run = [&] {
-    renumbered_ = false;
-    RemoveLeftovers();
-    step([&] { UnlinkUnused(false); });
-    if (!renumbered_) {
-      log(QStringLiteral("the renumbering of the sub databases failed: stopping"));
-      return;
-    }
-    // The run's list, positions 1..n (0 unused).
-    std::vector<PdbEntry> list(1);
-    bool listed = step([&] {
-      ado::Recordset rows;
-      rows.open(QStringLiteral("SELECT * FROM DATABASES ORDER BY ID ASC"), m_AdoCnMain,
-                ado::CursorType::Static, ado::LockType::ReadOnly);
-      result = !rows.eof();
-      for (; !rows.eof(); rows.moveNext()) {
-        list.push_back({rows.value(QStringLiteral("ID")).toInt(),
-                        User::NullToString(rows.value(QStringLiteral("DATABASE")))});
-      }
-      rows.close();
-    });
-    if (!listed) return;
-    const QString title = Tools::LoadResString(1);
-    for (std::size_t k = 1; k < list.size(); ++k) {
-      const QString stored = list[k].path;
-      const QString expected = CanonicalPdbPath(list[k].id);
-      if (expected != stored) return message(77, {stored, expected}, title);
-      if (!FileOperations::FileExists(expected)) return message(78, {expected}, title);
-      SysOperations::SetReadOnly(expected, false);
-      if (FileOperations::IsReadOnly(expected)) return message(74, {expected}, title);
-    }
-    QCoreApplication::processEvents();
-    const int n = int(list.size()) - 1;
-    if (n == 1) {
-      caption(71, {1});
-      compact(list[1].path);
-      cancelEnabled(false);
-    }
-    if (n >= 2 && !MoveAll(list, source, destination)) return;
-    // Final phase.
-    if (!visible()) return;
-    cancelEnabled(false);
-    Disconnect(m_AdoCnPdb);
-    Disconnect(destination);
-    Disconnect(source);
-    step([&] { UnlinkUnused(false); });
-    caption(72);
-    const QString connect = m_AdoCnMain->ConnectionString;
-    Disconnect(m_AdoCnMain);
-    step([&] { CompactSingle(mainPath); });
-    m_AdoCnMain = OpenConnection(connect);
-    cancelEnabled(true);
-  };
-  run();
-  // The end, however the run stopped.
-  Disconnect(source);
-  Disconnect(destination);
-  if (Connected(m_AdoCnMain)) step([&] { ManagePdbList(refillList_); });
-  m_bShowErrors = savedShowErrors;
-  if (window) window->hide();
-  if (owner) {
-    owner->setEnabled(true);
-    owner->setFocus();
-  }
-  return result;
+  ReorganizeCaption(91);
+  ReorganizeCancelEnabled(false);
 }
 
-bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
-                        ado::ConnectionPtr& destination) {
-  const QPointer<frmReorganize> window = reorganizeWindow_;
-  const auto visible = [&] { return window && window->isVisible(); };
-  const auto caption = [&](int text, const QVariantList& args = {}) {
-    if (window) window->Frame->setTitle(Lanuage::FormatText(Tools::LoadResString(text), args));
-  };
-  const auto cancelEnabled = [&](bool on) {
-    if (window) window->cmdCancel->setEnabled(on);
-  };
-  const auto compact = [&](const QString& path) {
-    cancelEnabled(false);
-    step([&] { CompactSingle(path); });
-    cancelEnabled(true);
-  };
-  const auto connectTo = [&](int position) {
-    return OpenConnection(ConnectString(list[size_t(position)].path, g_sDatabasePassword));
-  };
-  int src = int(list.size()) - 1;
-  int dst = 1;
-  caption(71, {1});
-  compact(list[1].path);
-  source = connectTo(src);
-  if (!Connected(source)) {
-    ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(79), {list[size_t(src)].path}),
-               QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(92), QMessageBox::NoButton,
-               owner_);
+bool CDatabase::CollectRunList(std::vector<PdbEntry>& list, bool& result) {
+  renumbered_ = false;
+  RemoveLeftovers();
+  step([&] { UnlinkUnused(false); });
+  if (!renumbered_) {
+    log(QStringLiteral("the renumbering of the sub databases failed: stopping"));
     return false;
   }
-  destination = connectTo(dst);
-  // Rows move in batches: the destination's, the main database's and the
-  // source's changes each in one transaction, committed in that order, so
-  // a crash still leaves duplicates only.
+  // The run's list, positions 1..n (0 unused).
+  list.assign(1, PdbEntry{});
+  const bool listed = step([&] {
+    ado::Recordset rows;
+    rows.open(QStringLiteral("SELECT * FROM DATABASES ORDER BY ID ASC"), m_AdoCnMain,
+              ado::CursorType::Static, ado::LockType::ReadOnly);
+    result = !rows.eof();
+    for (; !rows.eof(); rows.moveNext()) {
+      list.push_back({rows.value(QStringLiteral("ID")).toInt(),
+                      User::NullToString(rows.value(QStringLiteral("DATABASE")))});
+    }
+    rows.close();
+  });
+  if (!listed) return false;
+  const QString title = Tools::LoadResString(1);
+  const auto message = [&](int text, const QVariantList& args) {
+    ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(text), args), QMessageBox::Warning,
+               QMessageBox::Ok, title, QMessageBox::NoButton, owner_);
+    return false;
+  };
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    const QString stored = list[k].path;
+    const QString expected = CanonicalPdbPath(list[k].id);
+    if (expected != stored) return message(77, {stored, expected});
+    if (!FileOperations::FileExists(expected)) return message(78, {expected});
+    SysOperations::SetReadOnly(expected, false);
+    if (FileOperations::IsReadOnly(expected)) return message(74, {expected});
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+void CDatabase::ReorganizeFinalPhase(const QString& mainPath, ado::ConnectionPtr& source,
+                                     ado::ConnectionPtr& destination) {
+  if (!ReorganizeVisible()) return;
+  ReorganizeCancelEnabled(false);
+  Disconnect(m_AdoCnPdb);
+  Disconnect(destination);
+  Disconnect(source);
+  step([&] { UnlinkUnused(false); });
+  ReorganizeCaption(72);
+  const QString connect = m_AdoCnMain->ConnectionString;
+  Disconnect(m_AdoCnMain);
+  step([&] { CompactSingle(mainPath); });
+  m_AdoCnMain = OpenConnection(connect);
+  ReorganizeCancelEnabled(true);
+}
+
+// The move loop's working state: the source and destination positions,
+// the open batch and the documents made for different duplicates.
+//
+// Rows move in batches: the destination's, the main database's and the
+// source's changes each in one transaction, committed in that order, so a
+// crash still leaves duplicates only.
+struct CDatabase::MoveLoop {
+  MoveLoop(CDatabase& database, const std::vector<PdbEntry>& entries, ado::ConnectionPtr& from,
+           ado::ConnectionPtr& to)
+      : db(database), list(entries), source(from), destination(to), src(int(entries.size()) - 1) {}
+
+  CDatabase& db;
+  const std::vector<PdbEntry>& list;
+  ado::ConnectionPtr& source;
+  ado::ConnectionPtr& destination;
+  int src = 0;
+  int dst = 1;
+  std::int32_t after = std::numeric_limits<std::int32_t>::min();
   std::vector<std::pair<std::int32_t, QString>> fixed;  // new documents, reported once committed
   int pendingRows = 0;
   std::int64_t pendingBytes = 0;
   bool batch = false;
-  const auto rollback = [&](ado::ConnectionPtr& cn) {
+
+  ado::ConnectionPtr connectTo(int position) {
+    return db.OpenConnection(db.ConnectString(list[size_t(position)].path, g_sDatabasePassword));
+  }
+  void rollback(ado::ConnectionPtr& cn) {
     if (!Connected(cn)) return;
     try {
       cn->database().rollback();
     } catch (const dao::DaoError&) {
     }
-  };
-  const auto begin = [&] {
-    if (batch) return true;
-    if (!Connected(destination) || !Connected(source)) return false;
-    int begun = 0;
-    batch = step([&] {
-      destination->database().beginTrans();
-      ++begun;
-      m_AdoCnMain->database().beginTrans();
-      ++begun;
-      source->database().beginTrans();
-    });
-    if (!batch) {
-      if (begun > 0) rollback(destination);
-      if (begun > 1) rollback(m_AdoCnMain);
-    }
-    return batch;
-  };
-  const auto flush = [&] {
-    if (!batch) return;
-    batch = false;
-    pendingRows = 0;
-    pendingBytes = 0;
-    archive::PassStep("reorganize: batch written");
-    if (!step([&] { destination->database().commitTrans(); })) {
-      rollback(destination);
-      rollback(m_AdoCnMain);
-      rollback(source);
-      fixed.clear();
-      log(QStringLiteral("the last pictures were not written: passed"));
-      return;
-    }
-    archive::PassStep("reorganize: destination committed");
-    if (!step([&] { m_AdoCnMain->database().commitTrans(); })) {
-      rollback(m_AdoCnMain);
-      rollback(source);
-      fixed.clear();
-      log(QStringLiteral("the last pictures' documents were not pointed at their destination: passed"));
-      return;
-    }
-    archive::PassStep("reorganize: documents committed");
-    if (!step([&] { source->database().commitTrans(); })) rollback(source);
-    archive::PassStep("reorganize: source committed");
-    for (const auto& [f, path] : fixed) {
-      log("New entry created: " + QString::number(f));
-      ReportProblem(f, DUPLICATE_FIXED, path, QString(), QString());
-    }
+  }
+  bool BeginBatch();
+  void CommitBatch();
+  bool SwitchSource();
+  void SwitchDestination();
+  bool MoveCurrentRow(const SourceRow& row);
+};
+
+bool CDatabase::MoveLoop::BeginBatch() {
+  if (batch) return true;
+  if (!Connected(destination) || !Connected(source)) return false;
+  int begun = 0;
+  batch = step([&] {
+    destination->database().beginTrans();
+    ++begun;
+    db.m_AdoCnMain->database().beginTrans();
+    ++begun;
+    source->database().beginTrans();
+  });
+  if (!batch) {
+    if (begun > 0) rollback(destination);
+    if (begun > 1) rollback(db.m_AdoCnMain);
+  }
+  return batch;
+}
+
+void CDatabase::MoveLoop::CommitBatch() {
+  if (!batch) return;
+  batch = false;
+  pendingRows = 0;
+  pendingBytes = 0;
+  archive::PassStep("reorganize: batch written");
+  if (!step([&] { destination->database().commitTrans(); })) {
+    rollback(destination);
+    rollback(db.m_AdoCnMain);
+    rollback(source);
     fixed.clear();
-  };
-  std::int32_t after = std::numeric_limits<std::int32_t>::min();
+    log(QStringLiteral("the last pictures were not written: passed"));
+    return;
+  }
+  archive::PassStep("reorganize: destination committed");
+  if (!step([&] { db.m_AdoCnMain->database().commitTrans(); })) {
+    rollback(db.m_AdoCnMain);
+    rollback(source);
+    fixed.clear();
+    log(QStringLiteral("the last pictures' documents were not pointed at their destination: passed"));
+    return;
+  }
+  archive::PassStep("reorganize: documents committed");
+  if (!step([&] { source->database().commitTrans(); })) rollback(source);
+  archive::PassStep("reorganize: source committed");
+  for (const auto& [f, path] : fixed) {
+    log("New entry created: " + QString::number(f));
+    db.ReportProblem(f, DUPLICATE_FIXED, path, QString(), QString());
+  }
+  fixed.clear();
+}
+
+// Source switch, at the source's end: the emptied source compacted and
+// set aside (unless a document still needs a picture in it), the next one
+// down opened. True when the loop goes on with the new source's rows.
+bool CDatabase::MoveLoop::SwitchSource() {
+  log(QStringLiteral("switching to new source sub database"));
+  Disconnect(source);
+  const QString path = list[size_t(src)].path;
+  if (dst < src) {
+    if (const QString kept = db.StillNeeded(list[size_t(src)].id, path); !kept.isEmpty()) {
+      log(path + " still holds pictures documents need (" + kept + "): kept");
+    } else {
+      db.ReorganizeCaption(71, {src});
+      db.ReorganizeCompact(path);
+      // The name is not made unique: a leftover keeps it, and the final
+      // renumbering sets the file aside instead.
+      if (!RenumberFiles::MoveNoReplace(path, path + ".obsolete")) {
+        log("unable to rename " + path + " to " + path + ".obsolete");
+      }
+      archive::PassStep("reorganize: emptied source set aside");
+    }
+  }
+  --src;
+  after = std::numeric_limits<std::int32_t>::min();
+  if (dst >= src) return false;
+  source = connectTo(src);
+  db.ReorganizeCaption(93);
+  if (!Connected(source)) log("unable to open " + list[size_t(src)].path);
+  return true;
+}
+
+// Destination switch, by its committed length: the open batch committed
+// first when the destination would reach it, then each full destination
+// passed for the next one up, compacted before it fills.
+void CDatabase::MoveLoop::SwitchDestination() {
+  if (batch && SysInfo::SafeFileLen(list[size_t(dst)].path) + pendingBytes >= db.m_nFullBytes) CommitBatch();
+  while (dst < src && SysInfo::SafeFileLen(list[size_t(dst)].path) >= db.m_nFullBytes) {
+    log(QStringLiteral("switching to new destination sub database"));
+    Disconnect(destination);
+    ++dst;
+    if (dst < src) {
+      db.ReorganizeCaption(71, {dst});
+      db.ReorganizeCompact(list[size_t(dst)].path);
+      db.ReorganizeCaption(93);
+      destination = connectTo(dst);
+    }
+  }
+}
+
+// Moving the current source row within the open batch, then the window's
+// messages. False when the run stops: too little free space, or Cancel.
+bool CDatabase::MoveLoop::MoveCurrentRow(const SourceRow& row) {
+  after = row.id;
+  const std::int64_t need = row.picture.size() + kReserveBytes;
+  if (db.FreeBytes(list[size_t(dst)].path) < need + pendingBytes) {
+    CommitBatch();
+    log(QStringLiteral("not enough free disk space to move further: stopping"));
+    return false;
+  }
+  if (!BeginBatch()) {
+    log(QString::number(row.id) + " - no transaction could be started: passed");
+    return true;
+  }
+  db.MoveRow(row, list[size_t(src)], list[size_t(dst)], source, destination, fixed);
+  ++pendingRows;
+  pendingBytes += row.picture.size();
+  QCoreApplication::processEvents();
+  if (!db.ReorganizeVisible()) {
+    CommitBatch();
+    return false;
+  }
+  return true;
+}
+
+bool CDatabase::MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
+                        ado::ConnectionPtr& destination) {
+  MoveLoop loop(*this, list, source, destination);
+  ReorganizeCaption(71, {1});
+  ReorganizeCompact(list[1].path);
+  source = loop.connectTo(loop.src);
+  if (!Connected(source)) {
+    ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(79), {list[size_t(loop.src)].path}),
+               QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(92), QMessageBox::NoButton,
+               owner_);
+    return false;
+  }
+  destination = loop.connectTo(loop.dst);
   for (;;) {
     std::optional<SourceRow> row;
-    const bool read = step([&] { row = nextRow(source, after); });
+    const bool read = step([&] { row = nextRow(source, loop.after); });
     if (!read) row.reset();  // an unreadable source counts as ended
-    if (!row || pendingRows >= kBatchRows) flush();
-    // Source switch.
-    if (!row) {
-      log(QStringLiteral("switching to new source sub database"));
-      Disconnect(source);
-      const QString path = list[size_t(src)].path;
-      if (dst < src) {
-        if (const QString kept = StillNeeded(list[size_t(src)].id, path); !kept.isEmpty()) {
-          log(path + " still holds pictures documents need (" + kept + "): kept");
-        } else {
-          caption(71, {src});
-          compact(path);
-          // The name is not made unique: a leftover keeps it, and the final
-          // renumbering sets the file aside instead.
-          if (!RenumberFiles::MoveNoReplace(path, path + ".obsolete")) {
-            log("unable to rename " + path + " to " + path + ".obsolete");
-          }
-          archive::PassStep("reorganize: emptied source set aside");
-        }
-      }
-      --src;
-      after = std::numeric_limits<std::int32_t>::min();
-      if (dst < src) {
-        source = connectTo(src);
-        caption(93);
-        if (!Connected(source)) log("unable to open " + list[size_t(src)].path);
-        continue;
-      }
-    }
-    // Destination switch, by its committed length.
-    if (batch && SysInfo::SafeFileLen(list[size_t(dst)].path) + pendingBytes >= m_nFullBytes) flush();
-    while (dst < src && SysInfo::SafeFileLen(list[size_t(dst)].path) >= m_nFullBytes) {
-      log(QStringLiteral("switching to new destination sub database"));
-      Disconnect(destination);
-      ++dst;
-      if (dst < src) {
-        caption(71, {dst});
-        compact(list[size_t(dst)].path);
-        caption(93);
-        destination = connectTo(dst);
-      }
-    }
-    if (!row || dst >= src) {
-      flush();
-      log("skipping source field " + QString::number(src) + ", destination field " +
-          QString::number(dst));
+    if (!row || loop.pendingRows >= kBatchRows) loop.CommitBatch();
+    if (!row && loop.SwitchSource()) continue;
+    loop.SwitchDestination();
+    if (!row || loop.dst >= loop.src) {
+      loop.CommitBatch();
+      log("skipping source field " + QString::number(loop.src) + ", destination field " +
+          QString::number(loop.dst));
       break;
     }
-    after = row->id;
-    const std::int64_t need = row->picture.size() + kReserveBytes;
-    if (FreeBytes(list[size_t(dst)].path) < need + pendingBytes) {
-      flush();
-      log(QStringLiteral("not enough free disk space to move further: stopping"));
-      return false;
-    }
-    if (!begin()) {
-      log(QString::number(row->id) + " - no transaction could be started: passed");
-      continue;
-    }
-    MoveRow(*row, list[size_t(src)], list[size_t(dst)], source, destination, fixed);
-    ++pendingRows;
-    pendingBytes += row->picture.size();
-    QCoreApplication::processEvents();
-    if (!visible()) {
-      flush();
-      return false;
-    }
+    if (!loop.MoveCurrentRow(*row)) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "dbmaint/picture_decode.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/sys_operations.h"
 #include "dbmaint/tools.h"
@@ -147,13 +148,18 @@ void frmProgress::UpdateTimes() {
   lblTimeElapsed->setText(Lanuage::FormatText(elapsedTemplate_, {Tools::FormatSeconds(elapsed)}));
 }
 
+QSize frmProgress::ThumbnailBox() const { return {pxX(kThumbWidth), pxY(kThumbHeight)}; }
+
 void frmProgress::ShowThumbnail(const QImage& image) {
-  if (image.isNull()) {
+  ShowFittedThumbnail(PictureDecode::Thumbnail(image, ThumbnailBox()));
+}
+
+void frmProgress::ShowFittedThumbnail(const QImage& fitted) {
+  if (fitted.isNull()) {
     lProgress->hide();
     return;
   }
-  const QSize box(pxX(kThumbWidth), pxY(kThumbHeight));
-  const QPixmap shown = QPixmap::fromImage(image).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QPixmap shown = QPixmap::fromImage(fitted);
   lProgress->setPixmap(shown);
   // The shown size and a 2-pixel margin, centred right of the separator.
   const QSize size = shown.size() + QSize(2, 2);

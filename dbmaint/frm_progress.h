@@ -49,6 +49,9 @@ class frmProgress : public QDialog {
 
   // Shows a decoded page fitted into the thumbnail area, re-centred.
   void ShowThumbnail(const QImage& image);
+  // The same for a page already fitted into ThumbnailBox (on a worker).
+  void ShowFittedThumbnail(const QImage& fitted);
+  QSize ThumbnailBox() const;
 
  public slots:
   void reject() override;

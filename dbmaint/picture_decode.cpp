@@ -12,4 +12,9 @@ int Decode(const QByteArray& bytes, QImage* shown) {
   return code;
 }
 
+QImage Thumbnail(const QImage& image, QSize box) {
+  if (image.isNull() || box.isEmpty()) return {};
+  return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace dbmaint::PictureDecode

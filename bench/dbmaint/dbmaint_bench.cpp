@@ -1,7 +1,9 @@
 // The maintenance tool on a large archive through the real CDatabase: the
 // open's list and renumbering, then the thorough check, each phase in a
 // child process of its own (time and peak memory), against SQLite's own
-// integrity check of the same files in the same run (the ratio). With
+// integrity check of the same files in the same run (the ratio), and the
+// thorough check against reading and decoding every picture once on every
+// core (the goal). With
 // --reorganise the checked archive is then reorganised, filling each
 // destination up to B bytes (by default a quarter of the pages' files, so
 // several fill), against SQLite's integrity check and VACUUM of copies of
@@ -26,7 +28,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -37,6 +42,7 @@
 #include "dbmaint/c_database.h"
 #include "dbmaint/globals.h"
 #include "platform/dao/dutch_collation.h"
+#include "platform/imaging/image_codec.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 #include "bench/bench_smoke.h"
@@ -136,6 +142,31 @@ int phase(const QString& name, const QString& main) {
       if (rc != SQLITE_OK) return 1;
     }
     return 0;
+  }
+  if (name == "decode") {
+    // Every stored picture read once and decoded once with the imaging
+    // library, on every core: the floor of a check that decodes them all.
+    std::vector<QByteArray> pictures;
+    const QString dir = QFileInfo(main).absolutePath();
+    for (const QString& f : QDir(dir).entryList({"*.pdb"}, QDir::Files)) {
+      dao::Database sub = dao::Database::open(dir + "/" + f, false, true, testarchive::connect());
+      for (dao::Recordset rs = sub.openRecordset("SELECT PICTURE FROM PICTURES"); !rs.eof(); rs.moveNext()) {
+        pictures.push_back(rs.value("PICTURE").toByteArray());
+      }
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> decoded{0};
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+      workers.emplace_back([&] {
+        for (std::size_t k; (k = next++) < pictures.size();) {
+          imaging::ImageBuffer image;
+          if (!pictures[k].isEmpty() && imaging::loadMemory(pictures[k], 1, image) == 0) ++decoded;
+        }
+      });
+    }
+    for (std::thread& w : workers) w.join();
+    return decoded > 0 ? 0 : 1;
   }
   if (name == "integrity") {
     QStringList files = QDir(QFileInfo(main).absolutePath()).entryList({"*.dat", "*.pdb"}, QDir::Files);
@@ -238,6 +269,7 @@ int main(int argc, char** argv) {
               double(t.elapsed()) / 1000.0);
   const Measure base = runChild(argv[0], "integrity", main);
   const Measure open = runChild(argv[0], "open", main);
+  const Measure decode = runChild(argv[0], "decode", main);
   const Measure check = runChild(argv[0], "check", main);
   const Measure after = runChild(argv[0], "integrity", main);
   std::printf("sqlite integrity check of every file: %.2f s, peak %ld KB (status %d)\n", base.seconds,
@@ -246,7 +278,10 @@ int main(int argc, char** argv) {
               open.seconds, open.peakKb, open.seconds / base.seconds, open.status);
   std::printf("thorough check:                       %.2f s, peak %ld KB, ratio %.2f (status %d)\n",
               check.seconds, check.peakKb, check.seconds / base.seconds, check.status);
+  std::printf("all-core decode of every picture:     %.2f s, peak %ld KB (status %d)\n", decode.seconds,
+              decode.peakKb, decode.status);
   std::printf("files whole afterwards: %s\n", after.status == 0 ? "yes" : "no");
+  bench::goal("thorough check / all-core decode of every picture", check.seconds, decode.seconds, "s", 1.5);
   bool reorganised = true;
   if (reorganise) {
     if (fullBytes == 0) fullBytes = std::max<qint64>(1 << 20, pageFileBytes(main) / 4);
@@ -269,5 +304,5 @@ int main(int argc, char** argv) {
     std::printf("files whole after the reorganisation: %s\n", whole.status == 0 ? "yes" : "no");
     reorganised = vacuum.status == 0 && moved.status == 0 && whole.status == 0;
   }
-  return base.status == 0 && open.status == 0 && check.status == 0 && after.status == 0 && reorganised ? 0 : 1;
+  return base.status == 0 && open.status == 0 && decode.status == 0 && check.status == 0 && after.status == 0 && reorganised ? 0 : 1;
 }

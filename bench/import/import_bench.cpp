@@ -147,7 +147,7 @@ double viaRows(const QStringList& files, const QString& folder) {
   return ms(start);
 }
 
-void run(const char* label, const QStringList& files, const QString& base) {
+void run(const char* label, const QStringList& files, const QString& base, const char* goal = nullptr) {
   double before = 0, after = 0;
   int stored = 0;
   const double imported = viaImport(files, base + "/import", before, after, stored);
@@ -155,6 +155,7 @@ void run(const char* label, const QStringList& files, const QString& base) {
   const double n = std::max<qsizetype>(files.size(), 1);
   std::printf("%-22s %10.2f ms %10.2f ms %8.2fx %8.1f MB %8.1f MB  (%d rows)\n", label,
               imported / n, rows / n, (imported / n) / (rows / n), before, after, stored);
+  if (goal) bench::goal(goal, imported / n, rows / n, "ms/file", 1.5);
   // Both sides filed every file as one row.
   bench::agree(stored == files.size(), std::string(label) + ": the import filed " + std::to_string(stored) +
                                            " rows for " + std::to_string(files.size()) + " files");
@@ -224,9 +225,9 @@ int main(int argc, char** argv) {
     const QString tiffs = work.path() + "/files/tiff";
     const QString jpegs = work.path() + "/files/jpeg";
     run(qPrintable(QString("%1 G4 TIFF A4 300dpi").arg(count)), makeFiles(tiffs, false, count),
-        base + "/tiff");
+        base + "/tiff", "import of G4 files / their bytes written as rows");
     run(qPrintable(QString("%1 JPEG 8-bit A4").arg(count)), makeFiles(jpegs, true, count),
-        base + "/jpeg");
+        base + "/jpeg", "import of JPEG files / their bytes written as rows");
   }
   if (linearTotal > 0) linear(linearTotal, base);
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
