@@ -182,8 +182,10 @@ ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int 
 }
 
 ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
-  const QString key = QString::fromRawData(cells.keys[0].data(), cells.keys[0].size());
-  if (view_ && KeysOf(view_).contains(key)) return nullptr;
+  // Into a list still empty (a folder opened) no key needs looking up there.
+  if (view_ && KeysOf(view_).size() > 0 &&
+      KeysOf(view_).contains(QString::fromRawData(cells.keys[0].data(), cells.keys[0].size())))
+    return nullptr;
   return rows_->appendUnique(std::make_unique<ListRow>(cells, image));
 }
 
