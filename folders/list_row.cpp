@@ -78,7 +78,11 @@ const QVariant* ListRow::extra(int column, int role) const {
 }
 
 void ListRow::setExtra(int column, int role, const QVariant& value) {
-  if (!extras_) extras_ = std::make_unique<std::vector<Extra>>();
+  if (!extras_) {
+    // A row given one thing aside mostly gets it for each of its cells.
+    extras_ = std::make_unique<std::vector<Extra>>();
+    extras_->reserve(kCells);
+  }
   for (Extra& e : *extras_)
     if (e.column == column && e.role == role) {
       e.value = value;

@@ -189,6 +189,18 @@ ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
   return rows_->appendUnique(std::make_unique<ListRow>(cells, image));
 }
 
+ListRow* KeyedBatch<ListView>::add(std::unique_ptr<ListRow> row) {
+  if (!row) return nullptr;
+  if (view_ && KeysOf(view_).size() > 0 && KeysOf(view_).contains(KeyOf(row.get()))) return nullptr;
+  return rows_->appendUnique(std::move(row));
+}
+
+bool KeyedBatch<ListView>::contains(const QString& key) const {
+  return (view_ && KeysOf(view_.data()).contains(key)) || rows_->keys().contains(key);
+}
+
+bool KeyedBatch<ListView>::empty() const { return rows_->rowCount() == 0; }
+
 void KeyedBatch<ListView>::place(std::nullptr_t) {
   if (!view_) return;
   // Into an empty list the rows go as one reset, which the view takes with
