@@ -38,7 +38,7 @@ bool SearchResultBatch::add(const SearchResultRow& row) {
   cells.keys = {row.key, row.key, row.dateKey};
   auto owned = std::make_unique<ListRow>(cells, row.image);
   SetTag(owned.get(), 0, row.tag);
-  for (int c = 0; c < 3; ++c) owned->setForeground(c, text_);
+  owned->setForegrounds(text_);
   // A row placed at the list's end is never selected.
   return rows_.add(std::move(owned)) != nullptr;
 }
