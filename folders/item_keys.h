@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "folders/id_key_table.h"
+
 namespace dao {
 class Database;
 }
@@ -61,22 +63,42 @@ class KeyIndex {
  public:
   // False, and nothing changes, when the key is present already.
   bool add(const QString& key, Item* item) {
+    if (const std::uint64_t id = PackedKey(key)) return ids_.add(id, item);
     // One look-up: a new key's slot is made empty, then filled.
-    const qsizetype before = map_.size();
-    Item*& slot = map_[key];
-    if (map_.size() == before) return false;
+    const qsizetype before = texts_.size();
+    Item*& slot = texts_[key];
+    if (texts_.size() == before) return false;
     slot = item;
     return true;
   }
-  Item* find(const QString& key) const { return map_.value(key, nullptr); }
-  bool contains(const QString& key) const { return map_.contains(key); }
-  bool remove(const QString& key) { return map_.remove(key) > 0; }
-  void clear() { map_.clear(); }
-  void reserve(qsizetype size) { map_.reserve(size); }
-  int size() const { return int(map_.size()); }
+  Item* find(const QString& key) const {
+    if (const std::uint64_t id = PackedKey(key)) return static_cast<Item*>(ids_.find(id));
+    return texts_.value(key, nullptr);
+  }
+  // The item keyed prefix + id, without making the key's text.
+  Item* find(const QString& prefix, std::int64_t id) const {
+    if (const std::uint64_t packed = PackedKey(prefix, id))
+      return static_cast<Item*>(ids_.find(packed));
+    return find(ItemKey(prefix, id));
+  }
+  bool contains(const QString& key) const {
+    if (const std::uint64_t id = PackedKey(key)) return ids_.contains(id);
+    return texts_.contains(key);
+  }
+  bool remove(const QString& key) {
+    if (const std::uint64_t id = PackedKey(key)) return ids_.remove(id);
+    return texts_.remove(key);
+  }
+  void clear() {
+    ids_.clear();
+    texts_.clear();
+  }
+  void reserve(qsizetype size) { ids_.reserve(std::size_t(size)); }
+  int size() const { return int(ids_.size()) + int(texts_.size()); }
 
  private:
-  QHash<QString, Item*> map_;
+  IdKeyTable ids_;
+  QHash<QString, Item*> texts_;
 };
 
 // The item keyed prefix + id; without a prefix the first found in the order
@@ -84,9 +106,9 @@ class KeyIndex {
 // never found without their prefix. nullptr when there is none.
 template <typename Item>
 Item* GetListItem(const KeyIndex<Item>& index, std::int64_t id, const QString& prefix = QString()) {
-  if (!prefix.isEmpty()) return index.find(ItemKey(prefix, id));
+  if (!prefix.isEmpty()) return index.find(prefix, id);
   for (const QString& p : ListItemLookupOrder())
-    if (Item* item = index.find(ItemKey(p, id))) return item;
+    if (Item* item = index.find(p, id)) return item;
   return nullptr;
 }
 

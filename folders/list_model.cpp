@@ -102,6 +102,7 @@ ListRow* ListModel::insert(int position, std::vector<std::unique_ptr<ListRow>> r
   int widest = 0;
   for (const auto& r : rows) widest = std::max(widest, r->columnCount());
   if (widest > columns_) setColumnCount(widest);
+  keys_.reserve(keys_.size() + qsizetype(rows.size()));
   beginInsertRows(QModelIndex(), position, position + int(rows.size()) - 1);
   ListRow* first = rows.front().get();
   for (auto& r : rows) adopt(*r, 0);

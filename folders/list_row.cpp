@@ -71,10 +71,15 @@ QString ListRow::indexKey() const {
 }
 
 const QVariant* ListRow::extra(int column, int role) const {
-  if (extras_)
-    for (const Extra& e : *extras_)
-      if (e.column == column && e.role == role) return &e.value;
-  return nullptr;
+  if (!extras_) return nullptr;
+  const QVariant* shared = nullptr;
+  for (const Extra& e : *extras_) {
+    if (e.role != role) continue;
+    if (e.column == column) return &e.value;
+    // Kept once for the three cells (setForegrounds); a cell's own wins.
+    if (e.column == kAllCells && column >= 0 && column < kCells) shared = &e.value;
+  }
+  return shared;
 }
 
 void ListRow::setExtra(int column, int role, const QVariant& value) {
@@ -213,6 +218,11 @@ void ListRow::setTextAlignment(int column, Qt::Alignment alignment) {
 
 void ListRow::setForeground(int column, const QBrush& brush) {
   setData(column, Qt::ForegroundRole, brush);
+}
+
+void ListRow::setForegrounds(const QBrush& brush) {
+  setExtra(kAllCells, Qt::ForegroundRole, brush);
+  for (int c = 0; c < kCells; ++c) changed(c);
 }
 
 QBrush ListRow::foreground(int column) const {

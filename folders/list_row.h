@@ -49,6 +49,8 @@ class ListRow {
   Qt::Alignment textAlignment(int column) const;
   void setTextAlignment(int column, Qt::Alignment alignment);
   void setForeground(int column, const QBrush& brush);
+  // setForeground on each of the first three cells, kept once.
+  void setForegrounds(const QBrush& brush);
   QBrush foreground(int column) const;
   void setIcon(int column, const QIcon& icon);
   QIcon icon(int column) const;
@@ -74,6 +76,7 @@ class ListRow {
   // columns, a Tag that is no number, other roles) is kept aside.
   static constexpr int kCells = 3;
   static constexpr int kSegments = 2 * kCells;
+  static constexpr int kAllCells = -1;  // Extra::column of what the three cells share
   static constexpr quint8 kTag0Number = 1 << kCells;  // flags_: column 0's Tag is tag0_
   struct Extra {
     int column;

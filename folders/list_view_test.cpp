@@ -164,6 +164,26 @@ TEST(ListView, RowsAnswerEveryRoleThroughTheModel) {
             nullptr);
 }
 
+// One brush for the three cells: each answers it, a cell's own brush wins,
+// a column beyond them has none.
+TEST(ListView, SharedForegroundAnswersForEachCell) {
+  Shown s;
+  ListRow* row = folders::AddKeyedItem(&s.list, nullptr, QStringLiteral("PK1"), QStringLiteral("A"));
+  ASSERT_NE(row, nullptr);
+  QSignalSpy changed(s.list.listModel(), &QAbstractItemModel::dataChanged);
+  row->setForegrounds(QBrush(Qt::blue));
+  EXPECT_EQ(changed.size(), 3);  // the view repaints each cell
+  row->setForeground(1, QBrush(Qt::gray));
+  const folders::ListModel& m = *s.list.listModel();
+  const QVariant want[] = {QBrush(Qt::blue), QBrush(Qt::gray), QBrush(Qt::blue)};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(m.data(m.index(0, c), Qt::ForegroundRole), want[c]) << c;
+    EXPECT_EQ(QVariant(row->foreground(c)), want[c]) << c;
+  }
+  EXPECT_EQ(row->data(3, Qt::ForegroundRole), QVariant());
+  EXPECT_EQ(row->data(-1, Qt::ForegroundRole), QVariant());
+}
+
 TEST(ListView, BatchRefusesKeysPresentOrMadeBefore) {
   Shown s;
   s.fill(3);

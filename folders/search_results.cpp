@@ -25,6 +25,30 @@ bool AddSearchResult(ListView* list, const SearchResultRow& row) {
   return true;
 }
 
+SearchResultBatch::SearchResultBatch(ListView* list)
+    : list_(list), rows_(list), text_(list ? list->palette().brush(QPalette::Text) : QBrush()) {}
+
+bool SearchResultBatch::add(const SearchResultRow& row) {
+  if (!list_ || rows_.contains(row.key)) return false;
+  // Every cell filled, a null text as an empty one, as the entry one by
+  // one fills them; the row's characters in one block.
+  auto cell = [](const QString& text) { return text.isNull() ? QStringView(u"") : QStringView(text); };
+  ListRowCells cells;
+  cells.texts = {cell(row.text), cell(row.location), cell(row.date)};
+  cells.keys = {row.key, row.key, row.dateKey};
+  auto owned = std::make_unique<ListRow>(cells, row.image);
+  SetTag(owned.get(), 0, row.tag);
+  owned->setForegrounds(text_);
+  // A row placed at the list's end is never selected.
+  return rows_.add(std::move(owned)) != nullptr;
+}
+
+bool SearchResultBatch::contains(const QString& key) const { return rows_.contains(key); }
+
+void SearchResultBatch::place() {
+  if (list_ && !rows_.empty()) rows_.place();
+}
+
 bool HasSearchResult(ListView* list, const QString& key) {
   return list && KeysOf(list).contains(key);
 }

@@ -4,10 +4,12 @@
 // Tag and image. Everything goes through the list's key index, so a key is
 // listed at most once.
 
+#include <QBrush>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
-
+#include "folders/view_keys.h"
 
 namespace folders {
 
@@ -28,6 +30,29 @@ struct SearchResultRow {
 bool AddSearchResult(ListView* list, const SearchResultRow& row);
 // Whether an entry with exactly this key is listed.
 bool HasSearchResult(ListView* list, const QString& key);
+
+// Entries gathered apart from the list and placed at its end in one
+// insertion, which costs far less than one insertion per entry. A key
+// listed or gathered already is refused as AddSearchResult refuses it. What
+// is not placed goes with the batch.
+class SearchResultBatch {
+ public:
+  explicit SearchResultBatch(ListView* list);
+  SearchResultBatch(const SearchResultBatch&) = delete;
+  SearchResultBatch& operator=(const SearchResultBatch&) = delete;
+  ListView* list() const { return list_.data(); }
+  // AddSearchResult into the batch.
+  bool add(const SearchResultRow& row);
+  // HasSearchResult counting the gathered entries.
+  bool contains(const QString& key) const;
+  // The entries gathered so far placed at the list's end.
+  void place();
+
+ private:
+  QPointer<ListView> list_;
+  KeyedBatch<ListView> rows_;
+  QBrush text_;
+};
 // Removes every entry.
 void ClearSearchResults(ListView* list);
 int SearchResultCount(const ListView* list);

@@ -182,10 +182,24 @@ ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int 
 }
 
 ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
-  const QString key = QString::fromRawData(cells.keys[0].data(), cells.keys[0].size());
-  if (view_ && KeysOf(view_).contains(key)) return nullptr;
+  // Into a list still empty (a folder opened) no key needs looking up there.
+  if (view_ && KeysOf(view_).size() > 0 &&
+      KeysOf(view_).contains(QString::fromRawData(cells.keys[0].data(), cells.keys[0].size())))
+    return nullptr;
   return rows_->appendUnique(std::make_unique<ListRow>(cells, image));
 }
+
+ListRow* KeyedBatch<ListView>::add(std::unique_ptr<ListRow> row) {
+  if (!row) return nullptr;
+  if (view_ && KeysOf(view_).size() > 0 && KeysOf(view_).contains(KeyOf(row.get()))) return nullptr;
+  return rows_->appendUnique(std::move(row));
+}
+
+bool KeyedBatch<ListView>::contains(const QString& key) const {
+  return (view_ && KeysOf(view_.data()).contains(key)) || rows_->keys().contains(key);
+}
+
+bool KeyedBatch<ListView>::empty() const { return rows_->rowCount() == 0; }
 
 void KeyedBatch<ListView>::place(std::nullptr_t) {
   if (!view_) return;

@@ -105,6 +105,12 @@ class KeyedBatch<ListView> {
   // A row with the texts and keys of its first cells at once (cells.keys[0]
   // its key), which costs least.
   ListRow* add(const ListRowCells& cells, int image);
+  // A row made by the caller; nullptr (the row dropped) when its key is
+  // taken.
+  ListRow* add(std::unique_ptr<ListRow> row);
+  // Whether the key is in the list or made in the batch.
+  bool contains(const QString& key) const;
+  bool empty() const;
   void place(std::nullptr_t parent = nullptr);
 
  private:

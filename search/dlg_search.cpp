@@ -408,7 +408,10 @@ void dlgSearch::DoRefresh() {
   txtBarcode->clear();
   txtOcr->clear();
   txtName->setFocus();
-  ResetDtFields();
+  // A hidden dialog whose fields nobody has touched takes the range when it
+  // shows (showEvent): read now as well, the range of a large archive would
+  // be read twice, the first time at every start.
+  if (isVisible() || !m_bEmptyFields) ResetDtFields();
   cbFoldersOnly->setChecked(false);
   cbExact->setChecked(false);
   cbThisFolderOnly->setChecked(false);

@@ -274,6 +274,36 @@ TEST(dlgSearch, ResetDtFieldsTakesTheStoredRangeOrToday) {
   g_sOpenDatabase.clear();
 }
 
+// A refresh of the hidden dialog leaves the range to its showing, which
+// reads it once; a shown dialog, or one whose fields the user has filled,
+// takes it at once.
+TEST(dlgSearch, HiddenRefreshLeavesTheRangeToTheShowing) {
+  const QString path = folderstest::MakeArchivePath();
+  g_dbMain = folderstest::OpenArchive(path);
+  g_sOpenDatabase = path;
+  folderstest::Add(g_dbMain, folderstest::Row("old", 0, false, {}, "19950102"));
+  folderstest::Add(g_dbMain, folderstest::Row("new", 0, false, {}, "19990304"));
+  dlgSearch dialog;
+  dialog.ResetDtFields();
+  folderstest::Add(g_dbMain, folderstest::Row("newer", 0, false, {}, "20010506"));
+  dialog.DoRefresh();
+  EXPECT_EQ(dialog.dtTo->date(), QDate(1999, 3, 4));  // not read yet
+  dialog.show();
+  EXPECT_EQ(dialog.dtFrom->date(), QDate(1995, 1, 2));
+  EXPECT_EQ(dialog.dtTo->date(), QDate(2001, 5, 6));
+
+  folderstest::Add(g_dbMain, folderstest::Row("newest", 0, false, {}, "20030708"));
+  dialog.DoRefresh();  // shown: at once
+  EXPECT_EQ(dialog.dtTo->date(), QDate(2003, 7, 8));
+  dialog.hide();
+  dialog.m_bEmptyFields = false;  // as a user's edit leaves it
+  folderstest::Add(g_dbMain, folderstest::Row("last", 0, false, {}, "20050910"));
+  dialog.DoRefresh();
+  EXPECT_EQ(dialog.dtTo->date(), QDate(2005, 9, 10));
+  g_dbMain.close();
+  g_sOpenDatabase.clear();
+}
+
 TEST(dlgSearch, UserModeAndSearchingInputs) {
   folders::ListView real, fake;
   real.setColumnCount(3);

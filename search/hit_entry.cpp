@@ -100,6 +100,11 @@ bool ParseHeadId(const QString& template1, std::int32_t& headId) {
 }
 
 HitEntry MakeHitEntry(const HitRow& row) {
+  QHash<QString, QString> once;
+  return MakeHitEntry(row, once);
+}
+
+HitEntry MakeHitEntry(const HitRow& row, QHash<QString, QString>& displayDates) {
   HitEntry e;
   const std::int32_t id = toLong(row.id);
   e.tag = id;
@@ -121,7 +126,12 @@ HitEntry MakeHitEntry(const HitRow& row) {
     return e;
   }
   const QString dateText = textOf(row.date);
-  e.date = dateText.isEmpty() ? QString() : CustomDate::FormatDisplayDate(dateText);
+  if (!dateText.isEmpty()) {
+    auto known = displayDates.constFind(dateText);
+    if (known == displayDates.constEnd())
+      known = displayDates.insert(dateText, CustomDate::FormatDisplayDate(dateText));
+    e.date = *known;
+  }
   e.dateKey = folders::DateKey(dateText);
   const QString t = textOf(row.template1);
   if (t.startsWith(QLatin1String("MC"))) {

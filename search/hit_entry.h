@@ -3,6 +3,7 @@
 // date cells. Names and paths that need the database are filled in by the
 // run (FindPath, GetMultiPageName), so this part needs none.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -60,6 +61,9 @@ struct HitEntry {
 // all). Throws dao::DaoError 13 for an ID or Page that is no number
 // and 94 for a follow-up page without Page.
 HitEntry MakeHitEntry(const HitRow& row);
+// The same with the display texts of the stored dates met so far kept in
+// `displayDates` (a run's hits share few dates).
+HitEntry MakeHitEntry(const HitRow& row, QHash<QString, QString>& displayDates);
 
 // A follow-up page's head id: "MC" followed by an optional sign and digits
 // that fit 32 bits; false for anything else.

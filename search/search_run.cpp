@@ -48,6 +48,7 @@ SearchRun::SearchRun(dlgSearch* dialog, dao::Database* db, bool foldersOnly)
 
 SearchRun::~SearchRun() {
   try {
+    placeGathered();
     unlock();
     if (!running_) return;
     running_ = false;
@@ -75,6 +76,20 @@ void SearchRun::Start() {
   pump_.start();
 }
 
+folders::SearchResultBatch& SearchRun::batchFor(folders::ListView* list) {
+  if (!batch_ || batch_->list() != list) {
+    placeGathered();
+    batch_ = std::make_unique<folders::SearchResultBatch>(list);
+  }
+  return *batch_;
+}
+
+void SearchRun::placeGathered() {
+  if (!batch_) return;
+  const FillTime fill;
+  batch_->place();
+}
+
 void SearchRun::unlock() {
   if (!locked_) return;
   locked_ = false;
@@ -84,6 +99,7 @@ void SearchRun::unlock() {
 bool SearchRun::AfterRow() {
   if (!running_) return false;
   if (g_pumpInterval == 0 || pump_.elapsed() >= g_pumpInterval) {
+    placeGathered();
     QCoreApplication::processEvents();
     pump_.restart();
   }
@@ -93,6 +109,7 @@ bool SearchRun::AfterRow() {
     return false;
   }
   if (dialog_->m_bIsSearching) return true;
+  placeGathered();
   dialog_->PauseAnimation();
   const QMessageBox::StandardButton answer =
       ui::MsgBox(Lanuage::GetText(419, QStringLiteral("Do you wish to abort?")),
@@ -196,14 +213,14 @@ bool SearchRun::AddHit(const HitRow& row) {
     ++documents_;
   HitEntry entry;
   try {
-    entry = MakeHitEntry(row);
+    entry = MakeHitEntry(row, displayDates_);
   } catch (const dao::DaoError& e) {
     return Fail(e.number());
   }
   if (!entry.listed || !dialog_) return running_;
   folders::ListView* list = dialog_->lvRealRef;
   if (!list) return Fail(91);
-  if (entry.headId != 0 && folders::HasSearchResult(list, entry.key)) return true;
+  if (entry.headId != 0 && batchFor(list).contains(entry.key)) return true;
   folders::SearchResultRow result;
   result.key = entry.key;
   result.text = entry.headId != 0 ? multiPageName(entry.headId) + entry.text : entry.text;
@@ -217,7 +234,7 @@ bool SearchRun::AddHit(const HitRow& row) {
   list = dialog_ ? dialog_->lvRealRef : nullptr;
   if (!list) return Fail(91);
   // A key listed already: the list refuses it as "key is not unique".
-  if (!folders::AddSearchResult(list, result)) return Fail(35602);
+  if (!batchFor(list).add(result)) return Fail(35602);
   return true;
 }
 
@@ -228,6 +245,7 @@ QString SearchRun::Summary() const { return SearchSummary(documents_, folders_, 
 void SearchRun::End(bool stopAnimation) {
   if (!running_) return;
   const FillTime fill;
+  placeGathered();
   running_ = false;
   if (!dialog_) {
     unlock();
@@ -256,6 +274,7 @@ void SearchRun::End(bool stopAnimation) {
 }
 
 void SearchRun::EndOnFailure(bool boxFirst) {
+  placeGathered();
   const bool wasRunning = running_;
   running_ = false;
   auto box = [this] {

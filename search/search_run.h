@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "search/find_path.h"
 #include "search/hit_entry.h"
@@ -32,6 +33,7 @@ class dlgSearch;
 namespace folders {
 class ListView;
 class ListRow;
+class SearchResultBatch;
 }  // namespace folders
 
 namespace dao {
@@ -99,6 +101,11 @@ class SearchRun {
   QString location(const HitEntry& entry, bool& goOn);
   QString multiPageName(std::int32_t headId);
   void unlock();
+  // The entries gathered for list, those of another list placed first.
+  folders::SearchResultBatch& batchFor(folders::ListView* list);
+  // Places the gathered entries: before events are pumped or a box shows,
+  // and at the end, so whatever else runs sees every entry made so far.
+  void placeGathered();
 
   QPointer<dlgSearch> dialog_;
   QPointer<folders::ListView> list_;  // the list whose painting the run locked
@@ -117,6 +124,8 @@ class SearchRun {
   QHash<std::int32_t, int> pathErrors_;
   QHash<std::int32_t, QString> names_;
   QHash<std::int32_t, FolderRow> folderRows_;  // the folders the paths walked
+  QHash<QString, QString> displayDates_;  // by stored date
+  std::unique_ptr<folders::SearchResultBatch> batch_;
 };
 
 // Runs every row of rs (ID, Name, Date, Parent, IsFolder, Template1 and

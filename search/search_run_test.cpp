@@ -297,6 +297,29 @@ TEST(SearchRun, FillClockTakesTheListsShareOnlyWhileSet) {
   EXPECT_EQ(fill, kept);
 }
 
+// Entries are gathered apart from the list; whatever runs while the run
+// pumps events (a click, a channel command) finds every entry made so far
+// in the list, each at its place.
+TEST(SearchRun, WhatRunsMeanwhileSeesEveryEntryMadeSoFar) {
+  Lists s;
+  for (int i = 0; i < 6; ++i) Add(s.db, Row(QStringLiteral("doc %1").arg(i), 0));
+  search::SearchRun run(s.dialog, &s.db, false);
+  int rows = 0;
+  QList<int> seen;  // the rows accepted, then the entries listed, at each look
+  s.runAll(run, [&](const search::HitRow& row) {
+    ++rows;
+    const QString key = folders::ItemKey(folders::kPicturePrefix, row.id.toInt());
+    QTimer::singleShot(0, [&, key] {
+      seen << rows << s.count();
+      folders::ListRow* entry = s.entry(key);
+      seen << (entry && entry->index() >= 0 ? 1 : 0);
+    });
+    return true;
+  });
+  EXPECT_EQ(seen, QList<int>({1, 1, 1, 2, 2, 1, 3, 3, 1, 4, 4, 1, 5, 5, 1, 6, 6, 1}));
+  EXPECT_EQ(s.count(), 6);
+}
+
 TEST(SearchRun, DialogGoneDuringTheRunEndsIt) {
   Lists s;
   for (int i = 0; i < 4; ++i) Add(s.db, Row(QStringLiteral("doc %1").arg(i), 0));

@@ -305,6 +305,9 @@ int main(int argc, char** argv) {
     ratioLine("100,000 documents filled and painted", bigList, plainBig, "plain sqlite3", 2.0);
     std::printf("100,000 documents: resident growth %.1f MB (goal: at most 30 MB) %s\n", growth,
                 growth <= 30 ? "met" : "MISSED");
+    // The anchor is the limit itself: the row reads ours against 30 MB.
+    bench::goal("100,000 documents: resident growth (against the 30 MB limit)", growth, 30.0, "MB",
+                1.0);
     ratioLine("2,000 child folders expanded and painted", manyTree, plainMany, "plain SQLite", 4.0);
     ratioLine("10,000 child folders expanded (against 1,000)", hugeTree, fewTree, "1,000", 11.0);
     ratioLine("2,000 child folders expanded after a 35,000-document list", afterList, manyTree,

@@ -18,7 +18,9 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -126,41 +128,56 @@ void benchmark() {
   const QString connect = archive::connectString(archive::PasswordRole::Version5);
   dao::Database db = dao::Database::open(path, false, true, connect);
   for (int n : {10000, 100000}) {
-    Window w;
-    const double ours = millis([&] {
-      search::SearchRun run(&w.dialog, &db, false);
-      run.Start();
-      dao::Recordset rs = db.openForwardOnly(kAllRows + QStringLiteral(" LIMIT ?1"), {n});
-      search::RunRows(run, rs);
-      if (run.Running()) run.End();
-      paint(w.part.lvSearchResults);
-    });
+    // The best of a few rounds on each side: a busy machine slows single ones.
+    const int rounds = bench::size(3, 1);
+    std::unique_ptr<Window> w;
+    double ours = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      w.reset();
+      w = std::make_unique<Window>();
+      ours = std::min(ours, millis([&] {
+                        search::SearchRun run(&w->dialog, &db, false);
+                        run.Start();
+                        dao::Recordset rs =
+                            db.openForwardOnly(kAllRows + QStringLiteral(" LIMIT ?1"), {n});
+                        search::RunRows(run, rs);
+                        if (run.Running()) run.End();
+                        paint(w->part.lvSearchResults);
+                      }));
+    }
     // The anchor: the same texts and keys straight into a bare list.
     QList<QStringList> texts;
     QStringList keys;
-    for (int i = 0; i < w.part.lvSearchResults->topLevelItemCount(); ++i) {
-      folders::ListRow* item = w.part.lvSearchResults->topLevelItem(i);
+    for (int i = 0; i < w->part.lvSearchResults->topLevelItemCount(); ++i) {
+      folders::ListRow* item = w->part.lvSearchResults->topLevelItem(i);
       texts << QStringList{item->text(0), item->text(1), item->text(2)};
       keys << folders::KeyOf(item);
     }
-    QTreeWidget bare;
-    bare.setColumnCount(3);
-    bare.resize(800, 570);
-    bare.show();
-    const double plain = millis([&] {
-      QHash<QString, QTreeWidgetItem*> index;
-      for (int i = 0; i < texts.size(); ++i) {
-        auto* item = new QTreeWidgetItem(texts[i]);
-        item->setData(0, Qt::UserRole + 1, keys[i]);
-        index.insert(keys[i], item);
-        bare.addTopLevelItem(item);
-      }
-      paint(&bare);
-    });
-    bench::agree(!texts.isEmpty() && bare.topLevelItemCount() == texts.size(),
-                 "the result list and the bare list hold different entries");
+    double plain = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      QTreeWidget bare;
+      bare.setColumnCount(3);
+      bare.resize(800, 570);
+      bare.show();
+      plain = std::min(plain, millis([&] {
+                         QHash<QString, QTreeWidgetItem*> index;
+                         for (int i = 0; i < texts.size(); ++i) {
+                           auto* item = new QTreeWidgetItem(texts[i]);
+                           item->setData(0, Qt::UserRole + 1, keys[i]);
+                           index.insert(keys[i], item);
+                           bare.addTopLevelItem(item);
+                         }
+                         paint(&bare);
+                       }));
+      bench::agree(!texts.isEmpty() && bare.topLevelItemCount() == texts.size(),
+                   "the result list and the bare list hold different entries");
+    }
     std::printf("fill %d: %.1f ms, bare %.1f ms, ratio: %.2f (%d entries)\n", n, ours, plain,
                 ours / plain, int(texts.size()));
+    bench::goal(QStringLiteral("search result list, %1 entries filled and painted against a bare list")
+                    .arg(n)
+                    .toStdString(),
+                ours, plain, "ms", 2.0);
   }
 }
 
