@@ -104,8 +104,12 @@ FollowUpPages FollowUpPages::Load(dao::Database& db) {
   dao::Recordset rs = db.openRecordset(
       QStringLiteral("SELECT ID, Template1 FROM Folders WHERE Template1 LIKE 'MC*'"));
   for (; !rs.eof(); rs.moveNext()) {
-    const auto head = archive::multipageHeadId(rs.value(QStringLiteral("Template1")));
-    if (head) pages.byHead_[*head].append(rs.value(QStringLiteral("ID")).toInt());
+    const QVariant template1 = rs.value(QStringLiteral("Template1"));
+    const auto head = archive::multipageHeadId(template1);
+    // Only what a look-up of "MC" + the head's id finds ("MC012" is not
+    // page of 12), and LIKE does not mind the case.
+    if (head && template1.toString() == archive::multipageFollowTemplate(*head))
+      pages.byHead_[*head].append(rs.value(QStringLiteral("ID")).toInt());
   }
   return pages;
 }
