@@ -62,7 +62,8 @@ bool DeleteGroup::resolve() {
   QList<bool> kept(docs.size(), false);
   for (const LookUp& l : order) {
     if (kept[l.doc]) continue;
-    const PictureState state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row]);
+    const PictureState state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row],
+                                            docs[l.doc].databases.value(l.row));
     // A folder walk never leaves rows without their pictures.
     if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;
   }

@@ -16,6 +16,7 @@
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -34,13 +35,28 @@ bool OpenSubAt(const QString& path) {
   return !g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen();
 }
 
+// Whether the open sub database holds picture row id. Throws dao::DaoError.
+bool PictureRowThere(qint32 id) {
+  return g_dbSub.readRows(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).next();
+}
+
+// The open sub database's state for row id's picture.
+PictureState InOpenSub(qint32 id, QString& subPath) {
+  try {
+    if (!PictureRowThere(id)) return PictureState::Missing;
+  } catch (...) {
+    return PictureState::Missing;
+  }
+  subPath = g_sOpenSubDatabase;
+  return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
+}
+
 }  // namespace
 
 QString PictureDatabaseOf(qint32 id) {
-  dao::Recordset rs =
-      g_dbMain.openRecordset(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
-  if (rs.eof() || rs.value(QStringLiteral("DATABASEID")).isNull()) return QString();
-  return archive::subDatabasePath(g_sOpenDatabase, rs.value(QStringLiteral("DATABASEID")).toInt());
+  dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
+  if (!row.next() || row.isNull(0)) return QString();
+  return archive::subDatabasePath(g_sOpenDatabase, qint32(row.integer(0)));
 }
 
 bool OpenPictureDatabaseOf(qint32 id) {
@@ -71,7 +87,7 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     // well; tell those apart from a sub database that did not open.
     if (!g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen() && open) {
       try {
-        if (!g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof()) {
+        if (PictureRowThere(id)) {
           subPath = g_sOpenSubDatabase;
           return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
         }
@@ -80,20 +96,28 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     }
     return PictureState::Unreachable;
   }
-  try {
-    if (g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof())
-      return PictureState::Missing;
-  } catch (...) {
-    return PictureState::Missing;
-  }
-  subPath = g_sOpenSubDatabase;
-  return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
+  return InOpenSub(id, subPath);
 }
 
-PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row) {
+PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath) {
+  subPath.clear();
+  if (databaseId.isNull() || !databaseId.isValid()) return PictureState::Unreachable;
+  bool opened = false;
+  try {
+    opened = OpenSubAt(archive::subDatabasePath(g_sOpenDatabase, databaseId.toInt()));
+  } catch (...) {
+    opened = false;
+  }
+  if (!opened || g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) return PictureState::Unreachable;
+  return InOpenSub(id, subPath);
+}
+
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row,
+                          const std::optional<QVariant>& databaseId) {
   row.id = id;
   row.keptIn.clear();
-  const PictureState state = LookUpPicture(id, open, row.subPath);
+  const PictureState state = !open && databaseId ? LookUpPictureIn(id, *databaseId, row.subPath)
+                                                 : LookUpPicture(id, open, row.subPath);
   if (state == PictureState::ReadOnly) row.keptIn = std::exchange(row.subPath, QString());
   return state;
 }

@@ -8,8 +8,10 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 namespace editing {
 
@@ -37,8 +39,14 @@ enum class PictureState {
 // is, named by no row (see RowPictureOf).
 PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath);
 
-// LookUpPicture for a row about to go: what RemoveDocumentRows needs.
-PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row);
+// The silent look-up for a row whose DatabaseID is known already (read
+// with the row): no query of the main database.
+PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath);
+
+// LookUpPicture for a row about to go: what RemoveDocumentRows needs. With
+// no `open` and the row's DatabaseID given, LookUpPictureIn.
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row,
+                          const std::optional<QVariant>& databaseId = std::nullopt);
 
 // The rows of document id: the row itself and, for a multipage head, its
 // follow-up rows ("MC" + id), head first, then by page.

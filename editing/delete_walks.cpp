@@ -18,6 +18,7 @@
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -46,13 +47,13 @@ struct Child {
 QList<Child> Children(qint32 folder) {
   QList<Child> children;
   // IsFolder is stored as -1 for true: subfolders come first.
-  dao::Recordset rs = g_dbMain.openRecordset(
+  dao::RowReader row = g_dbMain.readRows(
       QStringLiteral("SELECT ID, ISFOLDER, TEMPLATE1, NAME, DATABASEID FROM FOLDERS WHERE PARENT = ?1 ORDER BY ISFOLDER"),
       {folder});
-  for (; !rs.eof(); rs.moveNext()) {
-    children << Child{rs.value(QStringLiteral("ID")).toInt(), rs.value(QStringLiteral("ISFOLDER")).toBool(),
-                      rs.value(QStringLiteral("TEMPLATE1")), rs.value(QStringLiteral("NAME")),
-                      rs.value(QStringLiteral("DATABASEID"))};
+  const auto text = [&row](int column) { return row.isNull(column) ? QVariant() : QVariant(row.text(column)); };
+  while (row.next()) {
+    children << Child{qint32(row.integer(0)), row.boolean(1), text(2), text(3),
+                      row.isNull(4) ? QVariant() : QVariant(qint32(row.integer(4)))};
   }
   return children;
 }
@@ -130,7 +131,7 @@ QSet<qint32> HeadsOf(const QList<Child>& children) {
     if (archive::documentKind(c.template1) != archive::DocumentKind::MultipageFollow) continue;
     const std::optional<qint32> head = archive::multipageHeadId(c.template1);
     if (!head) continue;
-    if (!g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {*head}).eof())
+    if (g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {*head}).next())
       heads.insert(*head);
   }
   return heads;

@@ -9,6 +9,7 @@
 #include "database/state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "editing/delete_group.h"
+#include "editing/delete_progress_pace.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
 #include "foundations/test_log.h"
@@ -183,6 +184,41 @@ TEST_F(DeleteWalks, DocumentsGoInGroupsOfWholeDocuments) {
       }
     }
     EXPECT_EQ(dangling(), 0);
+  }
+}
+
+// The window's bar and caption at a pace it can follow: within one
+// interval only the first bar move reaches it, with the caption set last
+// before it; with no interval every one does. Cancel and the rest pass.
+TEST(DeleteProgressPace, BarMovesReachTheWindowAtMostOncePerInterval) {
+  struct Case {
+    const char* what;
+    int milliseconds;
+    QStringList shown;
+  };
+  const QList<Case> cases{
+      {"an interval longer than the walk", 1000000, {"Deleting A", "1/4"}},
+      {"no interval", 0, {"Deleting A", "1/4", "2/4", "Deleting B", "1/4", "2/4", "4/4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList shown;
+    int cancelReads = 0;
+    DeleteHooks h;
+    h.setProgress = [&](qint32 v, qint32 max) { shown << QStringLiteral("%1/%2").arg(v).arg(max); };
+    h.setCaption = [&](const QString& caption) { shown << caption; };
+    h.cancelled = [&] { return ++cancelReads > 1; };
+    const DeleteHooks paced = editing::PacedProgress(h, c.milliseconds);
+    paced.setCaption("Deleting A");
+    paced.setProgress(1, 4);
+    paced.setProgress(2, 4);
+    paced.setCaption("Deleting B");
+    paced.setProgress(1, 4);
+    paced.setProgress(2, 4);
+    paced.setProgress(4, 4);
+    EXPECT_EQ(shown.join("|").toStdString(), c.shown.join("|").toStdString());
+    EXPECT_FALSE(paced.cancelled());
+    EXPECT_TRUE(paced.cancelled());
   }
 }
 

@@ -5,6 +5,7 @@
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -101,15 +102,15 @@ MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t de
 
 FollowUpPages FollowUpPages::Load(dao::Database& db) {
   FollowUpPages pages;
-  dao::Recordset rs = db.openRecordset(
-      QStringLiteral("SELECT ID, Template1 FROM Folders WHERE Template1 LIKE 'MC*'"));
-  for (; !rs.eof(); rs.moveNext()) {
-    const QVariant template1 = rs.value(QStringLiteral("Template1"));
+  dao::RowReader row =
+      db.readRows(QStringLiteral("SELECT ID, Template1 FROM Folders WHERE Template1 LIKE 'MC*'"));
+  while (row.next()) {
+    const QString template1 = row.text(1);
     const auto head = archive::multipageHeadId(template1);
-    // Only what a look-up of "MC" + the head's id finds ("MC012" is not
+    // Only what a look-up of "MC" + the head's id finds ("MC012" is no
     // page of 12), and LIKE does not mind the case.
-    if (head && template1.toString() == archive::multipageFollowTemplate(*head))
-      pages.byHead_[*head].append(rs.value(QStringLiteral("ID")).toInt());
+    if (head && template1 == archive::multipageFollowTemplate(*head))
+      pages.byHead_[*head].append(qint32(row.integer(0)));
   }
   return pages;
 }
