@@ -1,6 +1,7 @@
 #include "editing/move_to_folder.h"
 
 #include "database/document_kind.h"
+#include "folders/folder_ancestry.h"
 #include "folders/folder_paths.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
@@ -53,19 +54,32 @@ struct RowMove {
 // Moves the row id to dest unless it is there already.
 RowMove MoveRow(dao::Database& db, std::int32_t id, std::int32_t dest) {
   RowMove r;
-  dao::Recordset rs = db.openRecordset(
-      QStringLiteral("SELECT ID, Parent, IsFolder FROM Folders WHERE ID = ?1"), {id});
-  if (rs.eof()) return r;
-  r.found = true;
-  r.folder = rs.value(QStringLiteral("IsFolder")).toBool();
-  if (InDestination(rs.value(QStringLiteral("Parent")), dest)) {
+  QVariant parent;
+  {
+    dao::RowReader row = db.readRows(QStringLiteral("SELECT Parent, IsFolder FROM Folders WHERE ID = ?1"), {id});
+    if (!row.next()) return r;
+    r.found = true;
+    r.folder = row.boolean(1);
+    if (!row.isNull(0)) parent = QVariant(qint32(row.integer(0)));
+  }
+  if (InDestination(parent, dest)) {
     r.already = true;
     return r;
   }
-  rs.edit();
-  rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
-  rs.update();
+  if (db.execute(QStringLiteral("UPDATE Folders SET Parent = ?1 WHERE ID = ?2"), {ParentValue(dest), id}) == 0)
+    throw dao::DaoError(dao::err::RecordDeleted, QStringLiteral("The row was deleted meanwhile."));
   return r;
+}
+
+// A follow-up page to dest, unless it lies there already or is gone: one
+// statement, as nothing about the page is needed back.
+void MovePage(dao::Database& db, std::int32_t id, std::int32_t dest) {
+  if (dest > 0)
+    db.execute(QStringLiteral("UPDATE Folders SET Parent = ?1 WHERE ID = ?2 AND (Parent IS NULL OR Parent <> ?1)"),
+               {dest, id});
+  else
+    db.execute(QStringLiteral("UPDATE Folders SET Parent = NULL WHERE ID = ?1 AND Parent IS NOT NULL AND Parent <> 0"),
+               {id});
 }
 
 QList<std::int32_t> LookUpPages(dao::Database& db, std::int32_t head) {
@@ -115,15 +129,19 @@ FollowUpPages FollowUpPages::Load(dao::Database& db) {
   return pages;
 }
 
-ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
-                        const FollowUpPages* pages) {
+namespace {
+
+// One item's rows in a level of their own; `refused` tells a move into the
+// item's own subtree, `pages` gives a document's follow-up pages.
+template <typename Refused, typename Pages>
+ItemMove MoveItem(dao::Database& db, std::int32_t src, std::int32_t dest, Refused&& refused, Pages&& pages) {
   ItemMove move;
   // All rows of the item move together or none does: a document split
   // between two folders would hide its later pages from both lists, and
   // deleting one folder would take the pages lying there.
   InTransaction(db, [&] {
-    RequireDestinationFolder(db, dest);
-    if (RefusedAsSubfolder(db, src, dest)) {
+    if (refused()) {
+      User::WriteLog(QStringLiteral("Cannot move subfolder!"), true, LOG_ERROR);
       move.outcome = MoveOutcome::Refused;
       return;
     }
@@ -136,9 +154,37 @@ ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
     if (head.already) move.outcome = MoveOutcome::AlreadyThere;
     else if (head.folder) move.movedFolders.append(src);
     if (head.folder) return;  // folders have no pages
-    for (std::int32_t page : pages ? pages->of(src) : LookUpPages(db, src)) MoveRow(db, page, dest);
+    for (std::int32_t page : pages()) MovePage(db, page, dest);
   });
   return move;
+}
+
+}  // namespace
+
+ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
+                        const FollowUpPages* pages) {
+  return MoveItem(
+      db, src, dest,
+      [&] {
+        RequireDestinationFolder(db, dest);
+        return folders::TreeIDIsParent(db, src, dest);
+      },
+      [&] { return pages ? pages->of(src) : LookUpPages(db, src); });
+}
+
+MoveDestination MoveDestination::Check(dao::Database& db, std::int32_t dest) {
+  RequireDestinationFolder(db, dest);
+  MoveDestination d;
+  d.id_ = dest;
+  const QList<std::int32_t> ancestry = folders::GetFolderAncestry(db, dest, false).ids;
+  d.refused_ = QSet<std::int32_t>(ancestry.begin(), ancestry.end());
+  d.pages_ = FollowUpPages::Load(db);
+  return d;
+}
+
+ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, const MoveDestination& dest) {
+  return MoveItem(
+      db, src, dest.id(), [&] { return dest.refuses(src); }, [&] { return dest.pages().of(src); });
 }
 
 }  // namespace editing
