@@ -71,15 +71,16 @@ RowMove MoveRow(dao::Database& db, std::int32_t id, std::int32_t dest) {
   return r;
 }
 
-// A follow-up page to dest, unless it lies there already or is gone: one
-// statement, as nothing about the page is needed back.
-void MovePage(dao::Database& db, std::int32_t id, std::int32_t dest) {
+// Row id to dest unless it lies there already or is gone, in one
+// statement; true when it moved.
+bool MoveUnlessThere(dao::Database& db, std::int32_t id, std::int32_t dest) {
   if (dest > 0)
-    db.execute(QStringLiteral("UPDATE Folders SET Parent = ?1 WHERE ID = ?2 AND (Parent IS NULL OR Parent <> ?1)"),
-               {dest, id});
-  else
-    db.execute(QStringLiteral("UPDATE Folders SET Parent = NULL WHERE ID = ?1 AND Parent IS NOT NULL AND Parent <> 0"),
-               {id});
+    return db.execute(
+               QStringLiteral("UPDATE Folders SET Parent = ?1 WHERE ID = ?2 AND (Parent IS NULL OR Parent <> ?1)"),
+               {dest, id}) > 0;
+  return db.execute(
+             QStringLiteral("UPDATE Folders SET Parent = NULL WHERE ID = ?1 AND Parent IS NOT NULL AND Parent <> 0"),
+             {id}) > 0;
 }
 
 QList<std::int32_t> LookUpPages(dao::Database& db, std::int32_t head) {
@@ -118,15 +119,19 @@ FollowUpPages FollowUpPages::Load(dao::Database& db) {
   FollowUpPages pages;
   dao::RowReader row =
       db.readRows(QStringLiteral("SELECT ID, Template1 FROM Folders WHERE Template1 LIKE 'MC*'"));
-  while (row.next()) {
-    const QString template1 = row.text(1);
-    const auto head = archive::multipageHeadId(template1);
-    // Only what a look-up of "MC" + the head's id finds ("MC012" is no
-    // page of 12), and LIKE does not mind the case.
-    if (head && template1 == archive::multipageFollowTemplate(*head))
-      pages.byHead_[*head].append(qint32(row.integer(0)));
-  }
+  while (row.next()) pages.add(qint32(row.integer(0)), row.text(1));
   return pages;
+}
+
+void FollowUpPages::add(std::int32_t id, const QString& template1) {
+  // What a look-up of Template1 = "MC" + the head's id finds: the archive
+  // compares text without regard to case ("mc12" is found), but "MC012"
+  // is no page of 12.
+  if (!template1.startsWith(QLatin1String("MC"), Qt::CaseInsensitive)) return;
+  bool ok = false;
+  const std::int32_t head = template1.mid(2).toInt(&ok);
+  if (ok && template1.compare(archive::multipageFollowTemplate(head), Qt::CaseInsensitive) == 0)
+    byHead_[head].append(id);
 }
 
 namespace {
@@ -154,7 +159,7 @@ ItemMove MoveItem(dao::Database& db, std::int32_t src, std::int32_t dest, Refuse
     if (head.already) move.outcome = MoveOutcome::AlreadyThere;
     else if (head.folder) move.movedFolders.append(src);
     if (head.folder) return;  // folders have no pages
-    for (std::int32_t page : pages()) MovePage(db, page, dest);
+    for (std::int32_t page : pages()) MoveUnlessThere(db, page, dest);
   });
   return move;
 }
@@ -178,13 +183,42 @@ MoveDestination MoveDestination::Check(dao::Database& db, std::int32_t dest) {
   d.id_ = dest;
   const QList<std::int32_t> ancestry = folders::GetFolderAncestry(db, dest, false).ids;
   d.refused_ = QSet<std::int32_t>(ancestry.begin(), ancestry.end());
-  d.pages_ = FollowUpPages::Load(db);
+  // One pass finds the follow-up pages (Template1 has no index) and, as
+  // they are few, the folders.
+  dao::RowReader row = db.readRows(
+      QStringLiteral("SELECT ID, Template1, IsFolder FROM Folders WHERE IsFolder OR Template1 LIKE 'MC*'"));
+  while (row.next()) {
+    const std::int32_t id = qint32(row.integer(0));
+    if (row.boolean(2)) d.folders_.insert(id);
+    if (!row.isNull(1)) d.pages_.add(id, row.text(1));
+  }
   return d;
 }
 
 ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, const MoveDestination& dest) {
-  return MoveItem(
-      db, src, dest.id(), [&] { return dest.refuses(src); }, [&] { return dest.pages().of(src); });
+  ItemMove move;
+  InTransaction(db, [&] {
+    if (dest.refuses(src)) {
+      User::WriteLog(QStringLiteral("Cannot move subfolder!"), true, LOG_ERROR);
+      move.outcome = MoveOutcome::Refused;
+      return;
+    }
+    LogMove(src, dest.id());
+    // The row moves unless it lies there already: one statement, and a
+    // look at the row only when it did not change.
+    if (!MoveUnlessThere(db, src, dest.id())) {
+      if (!db.readRows(QStringLiteral("SELECT ID FROM Folders WHERE ID = ?1"), {src}).next()) {
+        move.outcome = MoveOutcome::Gone;
+        return;
+      }
+      move.outcome = MoveOutcome::AlreadyThere;
+    } else if (dest.isFolder(src)) {
+      move.movedFolders.append(src);
+    }
+    if (dest.isFolder(src)) return;  // folders have no pages
+    for (std::int32_t page : dest.pages().of(src)) MoveUnlessThere(db, page, dest.id());
+  });
+  return move;
 }
 
 }  // namespace editing

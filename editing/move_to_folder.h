@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <cstdint>
 
 namespace dao {
@@ -39,6 +40,8 @@ class FollowUpPages {
  public:
   static FollowUpPages Load(dao::Database& db);
   QList<std::int32_t> of(std::int32_t head) const { return byHead_.value(head); }
+  // Row id, of Template1 template1: a follow-up page when that names its head.
+  void add(std::int32_t id, const QString& template1);
 
  private:
   QHash<std::int32_t, QList<std::int32_t>> byHead_;
@@ -73,10 +76,12 @@ class MoveDestination {
   std::int32_t id() const { return id_; }
   bool refuses(std::int32_t src) const { return refused_.contains(src); }
   const FollowUpPages& pages() const { return pages_; }
+  bool isFolder(std::int32_t id) const { return folders_.contains(id); }
 
  private:
   std::int32_t id_ = 0;
   QSet<std::int32_t> refused_;
+  QSet<std::int32_t> folders_;
   FollowUpPages pages_;
 };
 
