@@ -1,9 +1,12 @@
 #include "editing/delete_group.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <utility>
 
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 
@@ -18,8 +21,24 @@ DeleteGroupLimits& limits() {
 
 void LogRed(const QString& text) { User::WriteLog(text, true, LOG_ERROR); }
 
-// Sub databases by number; rows naming none first.
-int SubOrder(const QVariant& database) { return database.isNull() ? -1 : database.toInt(); }
+// The order rows are looked up in: the sub database open now first (one
+// open fewer), then by number; rows naming none before all.
+class SubOrder {
+ public:
+  int operator()(const QVariant& database) {
+    if (database.isNull() || !database.isValid()) return -2;
+    const int id = database.toInt();
+    const auto known = open_.constFind(id);
+    const bool isOpen = known != open_.cend()
+                            ? *known
+                            : *open_.insert(id, !g_sOpenSubDatabase.isEmpty() &&
+                                                    archive::subDatabasePath(g_sOpenDatabase, id) == g_sOpenSubDatabase);
+    return isOpen ? -1 : id;
+  }
+
+ private:
+  QHash<int, bool> open_;
+};
 
 }  // namespace
 
@@ -54,9 +73,10 @@ bool DeleteGroup::resolve() {
   };
   QList<LookUp> order;
   QList<QList<RowPicture>> found(docs.size());
+  SubOrder subOrder;
   for (int d = 0; d < docs.size(); ++d) {
     found[d].resize(docs[d].rows.size());
-    for (int r = 0; r < docs[d].rows.size(); ++r) order << LookUp{d, r, SubOrder(docs[d].databases.value(r))};
+    for (int r = 0; r < docs[d].rows.size(); ++r) order << LookUp{d, r, subOrder(docs[d].databases.value(r))};
   }
   std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
   QList<bool> kept(docs.size(), false);
