@@ -10,7 +10,6 @@
 
 #include "database/document_kind.h"
 #include "database/state/database_globals.h"
-#include "database/store_transaction.h"
 #include "editing/delete_group.h"
 #include "editing/delete_rows.h"
 #include "editing/move_to_folder.h"
