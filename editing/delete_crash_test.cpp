@@ -19,6 +19,7 @@
 #include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "editing/archive_invariants.h"
+#include "editing/delete_group.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
 #include "editing/remove_page.h"
@@ -110,6 +111,9 @@ Fixture Build(const QString& folder, int documents, quint32 seed) {
   return f;
 }
 
+constexpr int kDocuments = 300;
+constexpr int kGroupDocuments = 40;
+
 // The child: deletes the folder, then page 1 of the paged document again
 // and again. It stops and waits to be killed at the nth change to a file
 // (SORTAVO_CRASH_CHANGE = n) or after the nth commit of rows, before their
@@ -125,9 +129,13 @@ TEST(DeleteCrash, DISABLED_Child) {
     if (++commits == stopAt) testsupport::stopHere();
   });
   const qint32 folder = qEnvironmentVariableIntValue("SORTAVO_CRASH_FOLDER");
+  // Groups of a few dozen documents: the folder goes in several grouped
+  // commits, and a kill can meet one half-written.
+  editing::SetDeleteGroupLimits({kGroupDocuments, 1000000});
   std::printf("start delete\n");
   std::fflush(stdout);
   if (editing::DBSubTreeDelete(folder, {})) g_dbMain.execute("DELETE FROM FOLDERS WHERE ID = ?1", {folder});
+  std::printf("delete commits: %d\ndelete file changes: %lld\n", commits, testsupport::fileChanges());
   std::printf("start pages\n");
   std::fflush(stdout);
   qint32 head = qEnvironmentVariableIntValue("SORTAVO_CRASH_HEAD");
@@ -197,7 +205,7 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
 
   // An undisturbed run, which also counts the places a kill can hit. Each
   // round's archive is built alike (the same seed).
-  auto build = [&](const QString& hint) { return Build(testsupport::makeScratchDir(hint), 300, seed); };
+  auto build = [&](const QString& hint) { return Build(testsupport::makeScratchDir(hint), kDocuments, seed); };
   const Fixture whole = build("whole");
   const archivecheck::Snapshot wholeBefore = archivecheck::Take(whole.mainPath);
   const QStringList lines = RunToEnd(whole);
@@ -208,6 +216,12 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   const long long changes = Count(lines, "file changes: ");
   ASSERT_GT(commits, 0) << lines.join("\n").toStdString();
   ASSERT_GT(changes, commits) << lines.join("\n").toStdString();
+  // The folder went in grouped commits, several whole documents in each.
+  const long long deleteCommits = Count(lines, "delete commits: ");
+  const long long deleteChanges = Count(lines, "delete file changes: ");
+  ASSERT_GE(deleteCommits, kDocuments / kGroupDocuments) << lines.join("\n").toStdString();
+  ASSERT_LE(deleteCommits, kDocuments / kGroupDocuments + 2) << lines.join("\n").toStdString();
+  ASSERT_GT(deleteChanges, deleteCommits) << lines.join("\n").toStdString();
 
   int kills = 0, afterCommit = 0;
   constexpr int kRounds = 4;
@@ -222,9 +236,12 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
       // holds at least the work their stops allow (an eighth of the whole
       // each); should a child still finish first, it must have finished
       // soundly.
+      // The first child of a round stops inside the folder's deletion, so
+      // every round meets a grouped commit: right after one, or anywhere
+      // in its writes.
       const bool first = k == 0;
       const bool atCommit = (round + k) % 2 == 1;
-      const long long range = atCommit ? commits : changes;
+      const long long range = first ? (atCommit ? deleteCommits : deleteChanges) : (atCommit ? commits : changes);
       const long long at = 1 + qint64(random.bounded(quint32(first ? range : std::max<long long>(1, range / 8))));
       Stop stop;
       if (atCommit)

@@ -1,7 +1,9 @@
 #include "editing/delete_rows.h"
 
+#include <QHash>
 #include <QVariant>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "database/archive_passwords.h"
@@ -14,6 +16,7 @@
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -32,13 +35,28 @@ bool OpenSubAt(const QString& path) {
   return !g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen();
 }
 
+// Whether the open sub database holds picture row id. Throws dao::DaoError.
+bool PictureRowThere(qint32 id) {
+  return g_dbSub.readRows(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).next();
+}
+
+// The open sub database's state for row id's picture.
+PictureState InOpenSub(qint32 id, QString& subPath) {
+  try {
+    if (!PictureRowThere(id)) return PictureState::Missing;
+  } catch (...) {
+    return PictureState::Missing;
+  }
+  subPath = g_sOpenSubDatabase;
+  return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
+}
+
 }  // namespace
 
 QString PictureDatabaseOf(qint32 id) {
-  dao::Recordset rs =
-      g_dbMain.openRecordset(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
-  if (rs.eof() || rs.value(QStringLiteral("DATABASEID")).isNull()) return QString();
-  return archive::subDatabasePath(g_sOpenDatabase, rs.value(QStringLiteral("DATABASEID")).toInt());
+  dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
+  if (!row.next() || row.isNull(0)) return QString();
+  return archive::subDatabasePath(g_sOpenDatabase, qint32(row.integer(0)));
 }
 
 bool OpenPictureDatabaseOf(qint32 id) {
@@ -69,7 +87,7 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     // well; tell those apart from a sub database that did not open.
     if (!g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen() && open) {
       try {
-        if (!g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof()) {
+        if (PictureRowThere(id)) {
           subPath = g_sOpenSubDatabase;
           return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
         }
@@ -78,20 +96,28 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
     }
     return PictureState::Unreachable;
   }
-  try {
-    if (g_dbSub.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).eof())
-      return PictureState::Missing;
-  } catch (...) {
-    return PictureState::Missing;
-  }
-  subPath = g_sOpenSubDatabase;
-  return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
+  return InOpenSub(id, subPath);
 }
 
-PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row) {
+PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath) {
+  subPath.clear();
+  if (databaseId.isNull() || !databaseId.isValid()) return PictureState::Unreachable;
+  bool opened = false;
+  try {
+    opened = OpenSubAt(archive::subDatabasePath(g_sOpenDatabase, databaseId.toInt()));
+  } catch (...) {
+    opened = false;
+  }
+  if (!opened || g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) return PictureState::Unreachable;
+  return InOpenSub(id, subPath);
+}
+
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row,
+                          const std::optional<QVariant>& databaseId) {
   row.id = id;
   row.keptIn.clear();
-  const PictureState state = LookUpPicture(id, open, row.subPath);
+  const PictureState state = !open && databaseId ? LookUpPictureIn(id, *databaseId, row.subPath)
+                                                 : LookUpPicture(id, open, row.subPath);
   if (state == PictureState::ReadOnly) row.keptIn = std::exchange(row.subPath, QString());
   return state;
 }
@@ -101,39 +127,80 @@ QList<qint32> DocumentRowIds(qint32 id) {
   return QList<qint32>(rows.begin(), rows.end());
 }
 
-bool DeletePictureAt(const QString& subPath, qint32 id) {
+bool DeletePictureAt(const QString& subPath, qint32 id) { return DeletePicturesAt(subPath, {id}) == 1; }
+
+int DeletePicturesAt(const QString& subPath, const QList<qint32>& ids) {
+  if (ids.isEmpty()) return 0;
+  const auto failed = [&ids](const QString& why) {
+    for (int k = 0; k < ids.size(); ++k) User::WriteLog(why, true, LOG_ERROR);
+    return 0;
+  };
+  int deleted = 0;
   try {
-    if (!OpenSubAt(subPath)) {
-      User::WriteLog(QStringLiteral("Could not delete database no sub database"), true, LOG_ERROR);
-      return false;
+    if (!OpenSubAt(subPath)) return failed(QStringLiteral("Could not delete database no sub database"));
+    // One picture needs no transaction of its own: the statement is one.
+    std::optional<database::StoreTransaction> tx;
+    if (ids.size() > 1) tx.emplace(g_dbSub);
+    for (qint32 id : ids) {
+      try {
+        g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id});
+        ++deleted;
+      } catch (const dao::DaoError& e) {
+        User::WriteLog(QStringLiteral("Error deleting data: ") + e.description(), true, LOG_ERROR);
+      }
     }
-    g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id});
-    return true;
+    if (tx) tx->commit();
+    return deleted;
   } catch (const dao::DaoError& e) {
-    User::WriteLog(QStringLiteral("Error deleting data: ") + e.description(), true, LOG_ERROR);
+    // Nothing of this sub database went; every picture that was to go says so.
+    return failed(QStringLiteral("Error deleting data: ") + e.description());
   } catch (const std::exception& e) {
-    User::WriteLog(QStringLiteral("Error deleting data: ") + QString::fromUtf8(e.what()), true, LOG_ERROR);
+    return failed(QStringLiteral("Error deleting data: ") + QString::fromUtf8(e.what()));
   }
-  return false;
 }
 
-void RemoveDocumentRows(const QList<RowPicture>& rows) {
-  if (rows.isEmpty()) return;
+void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders, QList<qint32>* foldersGone) {
+  if (rows.isEmpty() && folders.isEmpty()) return;
+  QList<qint32> gone;
   {
     database::StoreTransaction tx(g_dbMain);
     for (const RowPicture& row : rows)
       g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {row.id});
+    for (qint32 id : folders) {
+      if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) == 0)
+        User::WriteLog(QStringLiteral("Unable to delete reference [%1]").arg(id), true, LOG_ERROR);
+      else
+        gone << id;
+    }
     tx.commit();
   }
+  if (foldersGone) *foldersGone = gone;
   RowsCommitted();
-  for (const RowPicture& row : rows) {
-    if (!row.subPath.isEmpty()) DeletePictureAt(row.subPath, row.id);
-    if (!row.keptIn.isEmpty())
-      User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
-                         .arg(row.id)
-                         .arg(row.keptIn),
-                     true, LOG_INFO);
+  const bool anyKept = std::any_of(rows.begin(), rows.end(), [](const RowPicture& r) { return !r.keptIn.isEmpty(); });
+  if (anyKept) {
+    // Rows whose pictures stay on read-only media: row by row, so that
+    // their lines keep their places among the others.
+    for (const RowPicture& row : rows) {
+      if (!row.subPath.isEmpty()) DeletePictureAt(row.subPath, row.id);
+      if (!row.keptIn.isEmpty())
+        User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
+                           .arg(row.id)
+                           .arg(row.keptIn),
+                       true, LOG_INFO);
+    }
+    return;
   }
+  // The pictures of each sub database in one commit, in the order they
+  // were found, so that a group switches the open sub database once per
+  // database instead of once per row.
+  QList<QString> paths;
+  QHash<QString, QList<qint32>> bySub;
+  for (const RowPicture& row : rows) {
+    if (row.subPath.isEmpty()) continue;
+    if (!bySub.contains(row.subPath)) paths << row.subPath;
+    bySub[row.subPath] << row.id;
+  }
+  for (const QString& path : paths) DeletePicturesAt(path, bySub.value(path));
 }
 
 }  // namespace editing

@@ -8,8 +8,10 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 namespace editing {
 
@@ -37,8 +39,14 @@ enum class PictureState {
 // is, named by no row (see RowPictureOf).
 PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath);
 
-// LookUpPicture for a row about to go: what RemoveDocumentRows needs.
-PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row);
+// The silent look-up for a row whose DatabaseID is known already (read
+// with the row): no query of the main database.
+PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath);
+
+// LookUpPicture for a row about to go: what RemoveDocumentRows needs. With
+// no `open` and the row's DatabaseID given, LookUpPictureIn.
+PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row,
+                          const std::optional<QVariant>& databaseId = std::nullopt);
 
 // The rows of document id: the row itself and, for a multipage head, its
 // follow-up rows ("MC" + id), head first, then by page.
@@ -51,16 +59,25 @@ QString PictureDatabaseOf(qint32 id);
 // log). False when the row names none or it did not open.
 bool OpenPictureDatabaseOf(qint32 id);
 
-// Removes the Folders rows of `rows` in one transaction, then deletes each
-// noted picture from its sub database, stepping over failures there (red
-// log line; the picture just stays unreferenced). A picture kept in a
-// read-only sub database is logged. Throws dao::DaoError when
-// the rows could not be removed: then nothing was removed.
-void RemoveDocumentRows(const QList<RowPicture>& rows);
+// Removes the Folders rows of `rows` in one transaction, then deletes the
+// noted pictures, one transaction per sub database, stepping over failures
+// there (red log line; the picture just stays unreferenced). A picture
+// kept in a read-only sub database is logged. `folders` are emptied folder
+// rows that go in the same transaction, after the documents' rows;
+// foldersGone, when given, receives those that were there (the others are
+// logged "Unable to delete reference [id]"). Throws dao::DaoError when the
+// rows could not be removed: then nothing was removed.
+void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {},
+                        QList<qint32>* foldersGone = nullptr);
 
 // Deletes Pictures row id in the sub database at subPath, opening it as
 // the session's sub database. False, with a red log line, when that failed.
 bool DeletePictureAt(const QString& subPath, qint32 id);
+// Deletes the Pictures rows ids there in one transaction; a failing delete
+// is stepped over (its red line logged). Answers how many went; 0, with a
+// red line for each, when the sub database did not open or the commit
+// failed.
+int DeletePicturesAt(const QString& subPath, const QList<qint32>& ids);
 
 // Called after the rows of a document or page have committed and before
 // its pictures are deleted; for the crash tests. Empty by default.

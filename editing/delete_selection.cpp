@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "database/state/database_globals.h"
+#include "editing/delete_progress_pace.h"
 #include "editing/remove_page.h"
 #include "folders/item_keys.h"
 #include "foundations/frm_progress.h"
@@ -194,7 +195,7 @@ bool DeleteCommands::DeleteFolder(std::int32_t id, const QString& name, bool fro
   if (answer != QMessageBox::Yes) return true;
   ShowProgress();
   bool reloadTop = hooks_.showsFolderInside && hooks_.showsFolderInside(id);
-  const bool ok = DBSubTreeDelete(id, WalkHooks());
+  const bool ok = DBSubTreeDelete(id, PacedProgress(WalkHooks()));
   if (!ok) {
     WarnFolderKept(name, hooks_.mainWindow);
     // Nothing reloads from the tree; from the list the top opens when the

@@ -10,12 +10,14 @@
 
 #include "database/document_kind.h"
 #include "database/state/database_globals.h"
-#include "database/store_transaction.h"
+#include "editing/delete_group.h"
 #include "editing/delete_rows.h"
+#include "editing/move_to_folder.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -37,93 +39,87 @@ struct Child {
   qint32 id = 0;
   bool isFolder = false;
   QVariant template1;
+  QVariant name;
+  QVariant database;
 };
 
 QList<Child> Children(qint32 folder) {
   QList<Child> children;
   // IsFolder is stored as -1 for true: subfolders come first.
-  dao::Recordset rs = g_dbMain.openRecordset(
-      QStringLiteral("SELECT ID, ISFOLDER, TEMPLATE1 FROM FOLDERS WHERE PARENT = ?1 ORDER BY ISFOLDER"), {folder});
-  for (; !rs.eof(); rs.moveNext()) {
-    children << Child{rs.value(QStringLiteral("ID")).toInt(), rs.value(QStringLiteral("ISFOLDER")).toBool(),
-                      rs.value(QStringLiteral("TEMPLATE1"))};
+  dao::RowReader row = g_dbMain.readRows(
+      QStringLiteral("SELECT ID, ISFOLDER, TEMPLATE1, NAME, DATABASEID FROM FOLDERS WHERE PARENT = ?1 ORDER BY ISFOLDER"),
+      {folder});
+  const auto text = [&row](int column) { return row.isNull(column) ? QVariant() : QVariant(row.text(column)); };
+  while (row.next()) {
+    children << Child{qint32(row.integer(0)), row.boolean(1), text(2), text(3),
+                      row.isNull(4) ? QVariant() : QVariant(qint32(row.integer(4)))};
   }
   return children;
 }
 
-// The rows of the document headed by child `head` that lie among the
-// folder's children; nullopt when some of its rows lie elsewhere (the
-// document stays whole where it is).
-std::optional<QList<qint32>> UnitRows(qint32 head, const QSet<qint32>& siblings) {
-  QList<qint32> rows = DocumentRowIds(head);
-  for (qint32 id : rows)
-    if (!siblings.contains(id)) return std::nullopt;
-  if (rows.isEmpty()) rows << head;
-  return rows;
-}
+struct Frame {
+  qint32 folder = 0;
+  QList<Child> children;
+  QHash<qint32, int> siblings;  // id -> index in children
+  QSet<qint32> heads;
+  int next = 0;
+  bool result = true;
+};
 
-// Looks up the pictures of `rows`; the whole document stays when a picture
-// row is missing or its sub database cannot be opened (a folder walk never
-// leaves rows without their pictures). A picture on read-only media stays
-// where it is and its rows go.
-std::optional<QList<RowPicture>> Pictures(const QList<qint32>& rows, const DeleteHooks& h,
-                                          bool keepUnreachable, bool& kept) {
-  QList<RowPicture> out;
-  kept = false;
-  for (qint32 id : rows) {
-    RowPicture row;
-    const PictureState state = RowPictureOf(id, h.openPicture, row);
-    if (state == PictureState::Missing || (state == PictureState::Unreachable && keepUnreachable)) {
-      kept = true;
-      return std::nullopt;
-    }
-    out << row;
+// The document headed by child `head`: its rows with their DatabaseIDs;
+// nullopt when some of its rows lie outside the folder (the document
+// stays whole where it is).
+std::optional<GroupDocument> Unit(const Child& head, const Frame& f, const FollowUpPages& pages) {
+  GroupDocument doc;
+  doc.id = head.id;
+  doc.rows << head.id;
+  doc.databases << head.database;
+  for (qint32 page : pages.of(head.id)) {
+    const auto at = f.siblings.constFind(page);
+    if (at == f.siblings.cend()) return std::nullopt;
+    doc.rows << page;
+    doc.databases << f.children[*at].database;
   }
-  return out;
+  return doc;
 }
 
-// One document of a folder walk; false when it stays.
-bool DeleteUnit(const Child& child, const QSet<qint32>& siblings, const QSet<qint32>& heads,
-                const DeleteHooks& h) {
+enum class Gathered {
+  Added,     // the document joined the group
+  WithHead,  // a follow-up page: it goes with its head
+  Kept,      // it stays (logged)
+};
+
+// One document of a folder walk: into the group, its pictures still to be
+// looked up.
+Gathered GatherUnit(const Child& child, const Frame& f, const FollowUpPages& pages, DeleteGroup& group,
+                    const DeleteHooks& h) {
   const archive::DocumentKind kind = archive::documentKind(child.template1);
-  QList<qint32> rows;
+  std::optional<GroupDocument> doc;
   if (kind == archive::DocumentKind::MultipageFollow) {
     const std::optional<qint32> head = archive::multipageHeadId(child.template1);
-    if (head && siblings.contains(*head)) return true;  // goes with its head
-    if (head && heads.contains(*head)) {
+    if (head && f.siblings.contains(*head)) return Gathered::WithHead;
+    if (head && f.heads.contains(*head)) {
       // Its document lies in another folder: removing this page alone would
       // break that document.
       LogRed(QStringLiteral("Unable to delete document [%1]").arg(child.id));
-      return false;
+      return Gathered::Kept;
     }
-    rows << child.id;  // no head anywhere: the page is a document of its own
+    // No head anywhere: the page is a document of its own.
+    doc = GroupDocument{child.id, {child.id}, {child.database}};
   } else {
-    const std::optional<QList<qint32>> unit = UnitRows(child.id, siblings);
-    if (!unit) {
+    doc = Unit(child, f, pages);
+    if (!doc) {
       LogRed(QStringLiteral("Unable to delete document [%1]").arg(child.id));
-      return false;
+      return Gathered::Kept;
     }
-    rows = *unit;
   }
   Progress(h, 1, 4);
-  if (h.setCaption) h.setCaption(Lanuage::FormatText(Lanuage::GetText(798, QStringLiteral("Deleting%n"))) + RowName(child.id));
+  if (h.setCaption)
+    h.setCaption(Lanuage::FormatText(Lanuage::GetText(798, QStringLiteral("Deleting%n"))) +
+                 (child.name.isNull() ? QString() : child.name.toString()));
   Progress(h, 2, 4);
-  bool kept = false;
-  const std::optional<QList<RowPicture>> pictures = Pictures(rows, h, true, kept);
-  if (!pictures) {
-    Progress(h, 4, 4);
-    LogRed(QStringLiteral("Unable to delete document [%1]").arg(child.id));
-    return false;
-  }
-  try {
-    RemoveDocumentRows(*pictures);
-  } catch (const dao::DaoError& e) {
-    LogRed(QStringLiteral("Unable to delete document [%1]: %2").arg(child.id).arg(e.description()));
-    return false;
-  }
-  for (const RowPicture& row : *pictures) Removed(h, row.id);
-  Progress(h, 4, 4);
-  return true;
+  group.add(std::move(*doc));
+  return Gathered::Added;
 }
 
 // The ids of every multipage head, to tell an orphaned page from one whose
@@ -134,72 +130,26 @@ QSet<qint32> HeadsOf(const QList<Child>& children) {
     if (archive::documentKind(c.template1) != archive::DocumentKind::MultipageFollow) continue;
     const std::optional<qint32> head = archive::multipageHeadId(c.template1);
     if (!head) continue;
-    if (!g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {*head}).eof())
+    if (g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {*head}).next())
       heads.insert(*head);
   }
   return heads;
 }
 
-struct Frame {
-  qint32 folder = 0;
-  QList<Child> children;
-  QSet<qint32> siblings;
-  QSet<qint32> heads;
-  int next = 0;
-  bool result = true;
-};
-
 Frame MakeFrame(qint32 folder) {
   Frame f;
   f.folder = folder;
   f.children = Children(folder);
-  for (const Child& c : f.children) f.siblings.insert(c.id);
+  for (int i = 0; i < f.children.size(); ++i) f.siblings.insert(f.children[i].id, i);
   f.heads = HeadsOf(f.children);
   return f;
 }
 
-// Emptied subfolders wait here and go together, in one transaction, before
-// the next document and at the end: a walk through thousands of empty
-// levels then costs one commit, not one each. A folder's row still goes
-// only with or after everything below it.
-class PendingFolders {
- public:
-  explicit PendingFolders(const DeleteHooks& h) : h_(h) {}
-  void add(qint32 id) { ids_ << id; }
-  // False when a row could not be removed (it stays, logged).
-  bool flush() {
-    if (ids_.isEmpty()) return true;
-    const QList<qint32> ids = std::exchange(ids_, {});
-    QList<qint32> gone;
-    bool ok = true;
-    try {
-      database::StoreTransaction tx(g_dbMain);
-      for (qint32 id : ids) {
-        if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) == 0) {
-          LogRed(QStringLiteral("Unable to delete reference [%1]").arg(id));
-          ok = false;
-        } else {
-          gone << id;
-        }
-      }
-      tx.commit();
-    } catch (const dao::DaoError& e) {
-      for (qint32 id : ids) LogRed(QStringLiteral("Unable to delete reference [%1]: %2").arg(id).arg(e.description()));
-      return false;
-    }
-    for (qint32 id : gone) Removed(h_, id);
-    return ok;
-  }
-
- private:
-  const DeleteHooks& h_;
-  QList<qint32> ids_;
-};
-
-// After subfolder `sub` was walked: its row goes when everything inside it did.
-bool CloseSubfolder(qint32 sub, bool result, const DeleteHooks& h, PendingFolders& pending) {
+// After subfolder `sub` was walked: its row goes, with the group, when
+// everything inside it did.
+bool CloseSubfolder(qint32 sub, bool result, const DeleteHooks& h, DeleteGroup& group) {
   if (result && !Cancelled(h)) {
-    pending.add(sub);
+    group.addFolder(sub);
     return result;
   }
   LogRed(QStringLiteral("Not all subitems have been deleted: keep folder [%1]").arg(sub));
@@ -223,9 +173,23 @@ bool DBSubTreeDelete(qint32 id, const DeleteHooks& h) {
   if (id <= 0) return false;
   std::vector<Frame> stack;
   QSet<qint32> seen{id};
-  PendingFolders pending(h);
+  // Documents and emptied folders go in groups, whole documents each (see
+  // delete_group.h); a folder's row joins a group only after everything
+  // below it has joined one. Cancel is read before each child, and what
+  // the group holds by then still goes.
+  DeleteGroup group(h);
   bool flushed = true;
+  const auto commitIfFull = [&](Frame& top) {
+    if (!group.full()) return;
+    if (!group.flush()) {
+      flushed = false;
+      top.result = false;
+    }
+  };
+  std::optional<FollowUpPages> pages;
   try {
+    // Template1 has no index: one pass finds the pages of every document.
+    pages = FollowUpPages::Load(g_dbMain);
     stack.push_back(MakeFrame(id));
   } catch (const dao::DaoError& e) {
     LogRed(QStringLiteral("Unable to delete folder [%1]: %2").arg(id).arg(e.description()));
@@ -234,26 +198,29 @@ bool DBSubTreeDelete(qint32 id, const DeleteHooks& h) {
   for (;;) {
     Frame& top = stack.back();
     if (top.next >= top.children.size() || Cancelled(h)) {
+      // The folder's documents are looked up before its row is judged.
+      if (!group.resolve()) top.result = false;
       const bool result = top.result;
       const qint32 folder = top.folder;
       stack.pop_back();
-      if (stack.empty()) return pending.flush() && flushed && result;
+      if (stack.empty()) return group.flush() && flushed && result;
       Frame& parent = stack.back();
-      parent.result = CloseSubfolder(folder, result && parent.result && flushed, h, pending);
+      parent.result = CloseSubfolder(folder, result && parent.result && flushed, h, group);
       Progress(h, 4, 4);
+      commitIfFull(parent);
       continue;
     }
     const Child child = top.children[top.next++];
     if (!child.isFolder) {
-      if (!pending.flush()) flushed = false;
-      bool ok = false;
+      Gathered gathered = Gathered::Kept;
       try {
-        ok = DeleteUnit(child, top.siblings, top.heads, h);
+        gathered = GatherUnit(child, top, *pages, group, h);
       } catch (const dao::DaoError& e) {
         LogRed(QStringLiteral("Unable to delete document [%1]: %2").arg(child.id).arg(e.description()));
       }
-      if (!ok) top.result = false;
+      if (gathered == Gathered::Kept) top.result = false;
       Progress(h, 4, 4);
+      commitIfFull(top);
       continue;
     }
     Progress(h, 4, 4);
@@ -264,11 +231,14 @@ bool DBSubTreeDelete(qint32 id, const DeleteHooks& h) {
       continue;
     }
     seen.insert(child.id);
+    // Documents met before a subfolder (not the stored order) belong to
+    // this frame: look them up while it is on top.
+    if (!group.resolve()) top.result = false;
     try {
       stack.push_back(MakeFrame(child.id));
     } catch (const dao::DaoError&) {
       LogRed(QStringLiteral("Not all subitems have been deleted: keep folder [%1]").arg(child.id));
-      top.result = false;
+      stack.back().result = false;
     }
   }
 }

@@ -29,7 +29,8 @@ struct DeleteHooks {
 // False when something had to stay, and for an id of 0 or below (nothing
 // is removed). A document is removed whole (head and follow-up pages among
 // the same children) or kept whole; a folder's row goes only after
-// everything below it. A Parent cycle stops at a folder already seen, which
+// everything below it. Documents go in groups, many to a commit
+// (delete_group.h); what a group holds when Cancel is read still goes. A Parent cycle stops at a folder already seen, which
 // is kept. Any number of levels: the walk keeps its own stack.
 bool DBSubTreeDelete(qint32 id, const DeleteHooks& hooks);
 

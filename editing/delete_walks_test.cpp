@@ -8,6 +8,9 @@
 #include "database/document_kind.h"
 #include "database/state/database_globals.h"
 #include "platform/dao/dao_error.h"
+#include "editing/delete_group.h"
+#include "editing/delete_progress_pace.h"
+#include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
 #include "foundations/test_log.h"
 
@@ -16,6 +19,18 @@ namespace {
 using deletetest::DeleteArchiveTest;
 using editing::DBSubTreeDelete;
 using editing::DeleteHooks;
+
+// Other group limits for one test.
+class GroupLimits {
+ public:
+  explicit GroupLimits(editing::DeleteGroupLimits limits) : was_(editing::SetDeleteGroupLimits(limits)) {}
+  ~GroupLimits() { editing::SetDeleteGroupLimits(was_); }
+  GroupLimits(const GroupLimits&) = delete;
+  GroupLimits& operator=(const GroupLimits&) = delete;
+
+ private:
+  editing::DeleteGroupLimits was_;
+};
 
 class DeleteWalks : public DeleteArchiveTest {
  protected:
@@ -98,6 +113,8 @@ TEST_F(DeleteWalks, CancelStopsBeforeTheNextUnitAndLeavesNoOrphans) {
   }
   DeleteHooks h = hooks();
   h.cancelled = [this] { return removed_.size() >= 5; };
+  // A group of one document: each goes in a commit of its own.
+  const GroupLimits one({1, 1000000});
   EXPECT_TRUE(DBSubTreeDelete(top, h));
   EXPECT_TRUE(hasRow(top));
   EXPECT_EQ(removed_.size(), 6);  // the third document, two rows each, then the check stopped it
@@ -107,6 +124,102 @@ TEST_F(DeleteWalks, CancelStopsBeforeTheNextUnitAndLeavesNoOrphans) {
   EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS f WHERE SUBSTR(TEMPLATE1, 1, 2) = 'MC' AND NOT EXISTS "
                      "(SELECT 1 FROM FOLDERS h WHERE 'MC' || h.ID = f.TEMPLATE1)"),
             0);
+}
+
+// Documents go in groups: a commit carries many whole documents (and the
+// folders they emptied), up to the limits; at every commit each document
+// is whole or absent, and Cancel, read between documents, lets the group
+// gathered so far go and nothing after it.
+TEST_F(DeleteWalks, DocumentsGoInGroupsOfWholeDocuments) {
+  struct Case {
+    const char* what;
+    editing::DeleteGroupLimits limits;
+    int commits;        // for three folders of three two-page documents
+    int cancelAfter;    // rows reported removed before Cancel is pressed; 0: never
+    int rowsRemoved;
+  };
+  const QList<Case> cases{
+      {"all in one commit", {500, 1000000}, 1, 0, 21},
+      {"three documents a commit, each folder with the next group", {3, 1000000}, 4, 0, 21},
+      {"one document a commit", {1, 1000000}, 10, 0, 21},
+      {"no time to gather: each document and folder alone", {500, 0}, 12, 0, 21},
+      {"Cancel after the first group of two", {2, 1000000}, 1, 1, 4},
+      {"Cancel after a group of four: the first folder's row went with it", {4, 1000000}, 1, 1, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removed_.clear();
+    const qint32 top = addFolder("Top");
+    QList<QList<qint32>> documents;
+    for (int i = 0; i < 3; ++i) {
+      const qint32 f = addFolder(QStringLiteral("F%1").arg(i), top);
+      for (int k = 0; k < 3; ++k) documents << addDocument(QStringLiteral("D%1%2").arg(i).arg(k), f, 2, {1, 2});
+    }
+    int commits = 0;
+    QStringList broken;
+    editing::SetRowsCommittedHook([&] {
+      ++commits;
+      for (const QList<qint32>& doc : documents) {
+        int present = 0;
+        for (qint32 id : doc) present += hasRow(id) ? 1 : 0;
+        if (present != 0 && present != doc.size())
+          broken << QStringLiteral("commit %1: %2 of %3 rows of [%4]").arg(commits).arg(present).arg(doc.size()).arg(doc[0]);
+      }
+    });
+    const GroupLimits limits(c.limits);
+    DeleteHooks h = hooks();
+    if (c.cancelAfter > 0) h.cancelled = [&] { return removed_.size() >= c.cancelAfter; };
+    EXPECT_TRUE(DBSubTreeDelete(top, h));
+    editing::SetRowsCommittedHook({});
+    EXPECT_EQ(commits, c.commits);
+    EXPECT_EQ(broken.join("\n").toStdString(), "");
+    EXPECT_EQ(removed_.size(), c.rowsRemoved);
+    EXPECT_TRUE(hasRow(top));
+    for (const QList<qint32>& doc : documents) {
+      const bool gone = removed_.contains(doc[0]);
+      for (int k = 0; k < doc.size(); ++k) {
+        EXPECT_EQ(hasRow(doc[k]), !gone) << doc[k];
+        // A removed row's picture went too; a kept one's stayed.
+        EXPECT_EQ(pictureIn(k % 2 ? 2 : 1, doc[k]).toString() == "<no row>", gone) << doc[k];
+      }
+    }
+    EXPECT_EQ(dangling(), 0);
+  }
+}
+
+// The window's bar and caption at a pace it can follow: within one
+// interval only the first bar move reaches it, with the caption set last
+// before it; with no interval every one does. Cancel and the rest pass.
+TEST(DeleteProgressPace, BarMovesReachTheWindowAtMostOncePerInterval) {
+  struct Case {
+    const char* what;
+    int milliseconds;
+    QStringList shown;
+  };
+  const QList<Case> cases{
+      {"an interval longer than the walk", 1000000, {"Deleting A", "1/4"}},
+      {"no interval", 0, {"Deleting A", "1/4", "2/4", "Deleting B", "1/4", "2/4", "4/4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList shown;
+    int cancelReads = 0;
+    DeleteHooks h;
+    h.setProgress = [&](qint32 v, qint32 max) { shown << QStringLiteral("%1/%2").arg(v).arg(max); };
+    h.setCaption = [&](const QString& caption) { shown << caption; };
+    h.cancelled = [&] { return ++cancelReads > 1; };
+    const DeleteHooks paced = editing::PacedProgress(h, c.milliseconds);
+    paced.setCaption("Deleting A");
+    paced.setProgress(1, 4);
+    paced.setProgress(2, 4);
+    paced.setCaption("Deleting B");
+    paced.setProgress(1, 4);
+    paced.setProgress(2, 4);
+    paced.setProgress(4, 4);
+    EXPECT_EQ(shown.join("|").toStdString(), c.shown.join("|").toStdString());
+    EXPECT_FALSE(paced.cancelled());
+    EXPECT_TRUE(paced.cancelled());
+  }
 }
 
 TEST_F(DeleteWalks, DamagedTreesAndBadIds) {

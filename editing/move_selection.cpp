@@ -162,27 +162,27 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
   Pointer(true);
   QCoreApplication::processEvents();
   const bool searchList = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
-  // A destination deleted meanwhile: nothing moves, and the move fails.
-  RequireDestinationFolder(db, dest);
   const QList<MoveListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MoveListItem>();
 
   // The rows first, with no window work in between: every item in a level
   // of its own (whole or not at all), all of them inside one outer level,
   // so that a move of thousands commits once instead of once per item.
   struct Done {
-    MoveListItem item;
+    qsizetype item = 0;  // in items
     ItemMove move;
   };
   QList<Done> done;
+  done.reserve(items.size());
   std::optional<dao::DaoError> failure;
   {
     BatchLevel batch(db);
-    const FollowUpPages pages = FollowUpPages::Load(db);
+    // A destination deleted meanwhile: nothing moves, and the move fails.
+    const MoveDestination destination = MoveDestination::Check(db, dest);
     bool pastFirstHit = false;
-    for (const MoveListItem& item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
       ItemMove move;
       try {
-        move = MoveItemRowsTo(db, item.tag, dest, &pages);
+        move = MoveItemRowsTo(db, items[i].tag, destination);
       } catch (const dao::DaoError& e) {
         // Among search hits past the first, a failing item is passed over;
         // otherwise the move ends here and what moved before stays moved.
@@ -191,14 +191,14 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
         break;
       }
       if (searchList && move.outcome == MoveOutcome::Moved) pastFirstHit = true;
-      done.append({item, move});
+      done.append({i, std::move(move)});
     }
     batch.commit();
   }
 
   // Then the tree and the lists, item by item.
   for (const Done& d : done) {
-    const MoveListItem& item = d.item;
+    const MoveListItem& item = items[d.item];
     if (d.move.outcome == MoveOutcome::Refused) {
       WarnSubfolder();
       continue;

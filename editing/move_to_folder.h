@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 #include <cstdint>
 
 namespace dao {
@@ -38,6 +40,8 @@ class FollowUpPages {
  public:
   static FollowUpPages Load(dao::Database& db);
   QList<std::int32_t> of(std::int32_t head) const { return byHead_.value(head); }
+  // Row id, of Template1 template1: a follow-up page when that names its head.
+  void add(std::int32_t id, const QString& template1);
 
  private:
   QHash<std::int32_t, QList<std::int32_t>> byHead_;
@@ -57,5 +61,31 @@ struct ItemMove {
 };
 ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
                         const FollowUpPages* pages = nullptr);
+
+// The destination of a move of many items, looked at once inside the
+// move's own transaction (which holds the write lock: nothing else changes
+// the tree meanwhile, and no item it lets through can be one of the
+// destination's ancestors): that it is a folder, the folders a move into
+// it is refused for (itself and its ancestors), and the follow-up pages of
+// every multipage document. Per item that saved three look-ups of the
+// tree, which cost more than the move itself.
+class MoveDestination {
+ public:
+  // Throws dao::DaoError as RequireDestinationFolder does.
+  static MoveDestination Check(dao::Database& db, std::int32_t dest);
+  std::int32_t id() const { return id_; }
+  bool refuses(std::int32_t src) const { return refused_.contains(src); }
+  const FollowUpPages& pages() const { return pages_; }
+  bool isFolder(std::int32_t id) const { return folders_.contains(id); }
+
+ private:
+  std::int32_t id_ = 0;
+  QSet<std::int32_t> refused_;
+  QSet<std::int32_t> folders_;
+  FollowUpPages pages_;
+};
+
+// MoveItemRowsTo into a destination checked once for all items.
+ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, const MoveDestination& dest);
 
 }  // namespace editing

@@ -136,6 +136,79 @@ TEST(MoveToFolder, FoldersAndSubfolders) {
   EXPECT_EQ(MoveFolderRowTo(db, a, b), MoveOutcome::Moved);
 }
 
+// A move of many items checks its destination once; each item then moves
+// exactly as when moved on its own: the same outcomes, log lines and rows.
+TEST(MoveToFolder, ADestinationCheckedOnceMovesAsEachItemAlone) {
+  struct Archive {
+    dao::Database db;
+    QList<std::int32_t> items;   // in the order they are moved
+    QList<std::int32_t> rows;    // every row
+    std::int32_t to = 0, a = 0, b = 0;
+  };
+  auto build = [] {
+    Archive x;
+    x.db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+    dao::Database& db = x.db;
+    const std::int32_t from = AddFolder(db, "From");
+    x.to = AddFolder(db, "To");
+    x.a = AddFolder(db, "A");
+    x.b = AddFolder(db, "B", x.a);
+    const std::int32_t f = AddFolder(db, "F", from);
+    const std::int32_t multi = folderstest::Add(db, {"multi", from, false, "MP[m]"});
+    QList<std::int32_t> pages;
+    for (int p = 2; p <= 4; ++p)
+      pages << folderstest::Add(db, {"p", from, false, "MC" + QString::number(multi), "20040105", p});
+    folderstest::SetParent(db, pages[1], x.a);  // a stray page, gathered in
+    const std::int32_t there = folderstest::Add(db, {"there", x.to, false, "MP[t]"});
+    const std::int32_t thereStray =
+        folderstest::Add(db, {"p", from, false, "MC" + QString::number(there), "20040105", 2});
+    const std::int32_t single = folderstest::Add(db, {"single", from});
+    const std::int32_t top = folderstest::Add(db, {"top"});
+    const std::int32_t zero = folderstest::Add(db, {"zero", from});
+    db.execute("UPDATE Folders SET Parent = 0 WHERE ID = ?1", {zero});  // 0 counts as the top level
+    // Look-alikes of follow-up pages that a look-up of "MC" + id does not find.
+    const std::int32_t alike1 = folderstest::Add(db, {"mc", from, false, "mc" + QString::number(single)});
+    const std::int32_t alike2 = folderstest::Add(db, {"MC0", from, false, "MC0" + QString::number(single)});
+    const std::int32_t gone = folderstest::Add(db, {"gone", from});
+    db.execute("DELETE FROM Folders WHERE ID = ?1", {gone});
+    x.items = {multi, there, single, top, zero, f, x.a, gone};
+    x.rows = {from, x.to, x.a, x.b, f, multi, there, thereStray, single, top, zero, alike1, alike2};
+    x.rows << pages;
+    return x;
+  };
+  for (const char* where : {"To", "the top level", "B, below A"}) {
+    SCOPED_TRACE(where);
+    Archive alone = build();
+    Archive once = build();
+    const auto dest = [&](const Archive& x) { return QString(where) == "To" ? x.to : QString(where) == "B, below A" ? x.b : 0; };
+    QStringList aloneSays, onceSays;
+    {
+      ColourLog log;
+      for (std::int32_t item : alone.items) {
+        const ItemMove m = MoveItemRowsTo(alone.db, item, dest(alone));
+        aloneSays << QString("%1 %2 %3").arg(item).arg(int(m.outcome)).arg(m.movedFolders.size());
+      }
+      for (const auto& line : log.lines()) aloneSays << QString("%1 %2").arg(line.first).arg(line.second);
+    }
+    {
+      ColourLog log;
+      once.db.beginTrans();
+      const MoveDestination d = MoveDestination::Check(once.db, dest(once));
+      for (std::int32_t item : once.items) {
+        const ItemMove m = MoveItemRowsTo(once.db, item, d);
+        onceSays << QString("%1 %2 %3").arg(item).arg(int(m.outcome)).arg(m.movedFolders.size());
+      }
+      once.db.commitTrans();
+      for (const auto& line : log.lines()) onceSays << QString("%1 %2").arg(line.first).arg(line.second);
+    }
+    EXPECT_EQ(onceSays.join("\n").toStdString(), aloneSays.join("\n").toStdString());
+    for (std::int32_t row : alone.rows)
+      EXPECT_EQ(ValueOf(once.db, row, "Parent").toString().toStdString(),
+                ValueOf(alone.db, row, "Parent").toString().toStdString())
+          << row;
+  }
+}
+
 TEST(MoveToFolder, ReadOnlyThrows) {
   const QString path = folderstest::MakeArchivePath();
   std::int32_t a = 0, doc = 0;

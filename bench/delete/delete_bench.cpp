@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,9 @@
 #include "database/document_kind.h"
 #include "database/state/database_globals.h"
 #include "database/sub_database.h"
+#include "editing/delete_group.h"
+#include "editing/delete_progress_pace.h"
+#include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
 #include "editing/remove_page.h"
 #include "foundations/frm_progress.h"
@@ -146,25 +150,83 @@ struct Plain {
     sqlite3_close(main);
     for (sqlite3* s : subs) sqlite3_close(s);
   }
-  void removeDocument(qint64 id) {
-    const auto rows = Rows(main, "SELECT ID, DATABASEID FROM FOLDERS WHERE ID = ?1 OR TEMPLATE1 = ?2", id,
-                           archive::multipageFollowTemplate(qint32(id)).toUtf8());
-    Exec(main, "BEGIN");
-    for (const auto& r : rows) Run(main, "DELETE FROM FOLDERS WHERE ID = ?1", r.first);
+  // The same walk and the same groups as ours: documents whole (their
+  // pictures looked up first), each group's rows in one commit, then its
+  // pictures in one commit per sub database; a folder's row goes with a
+  // group after its contents.
+  struct Child {
+    qint64 id = 0;
+    bool folder = false;
+    int sub = 0;
+  };
+  QHash<qint64, QList<qint64>> follows;  // a head's follow-up pages
+  QHash<qint64, qint64> heads;           // a follow-up page's head
+  QList<std::pair<qint64, int>> groupRows;  // id, sub database
+  QList<qint64> groupFolders;
+  int groupDocuments = 0;
+  int groupLimit = 0;
+  int commits = 0;
+  void flush() {
+    if (groupRows.isEmpty() && groupFolders.isEmpty()) return;
+    ++commits;
+    Exec(main, "BEGIN IMMEDIATE");
+    for (const auto& r : groupRows) Run(main, "DELETE FROM FOLDERS WHERE ID = ?1", r.first);
+    for (qint64 f : groupFolders) Run(main, "DELETE FROM FOLDERS WHERE ID = ?1", f);
     Exec(main, "COMMIT");
-    for (const auto& r : rows) Run(subs[r.second], "DELETE FROM PICTURES WHERE ID = ?1", r.first);
-  }
-  void removeTree(qint64 folder) {
-    for (const auto& c : Rows(main, "SELECT ID, ISFOLDER FROM FOLDERS WHERE PARENT = ?1 ORDER BY ISFOLDER", folder)) {
-      if (c.second != 0) {
-        removeTree(c.first);
-        Exec(main, "BEGIN");
-        Run(main, "DELETE FROM FOLDERS WHERE ID = ?1", c.first);
-        Exec(main, "COMMIT");
-      } else if (!Rows(main, "SELECT ID, 0 FROM FOLDERS WHERE ID = ?1", c.first).isEmpty()) {
-        removeDocument(c.first);
-      }
+    for (int s = 1; s <= 2; ++s) {
+      Exec(subs[s], "BEGIN IMMEDIATE");
+      for (const auto& r : groupRows)
+        if (r.second == s) Run(subs[s], "DELETE FROM PICTURES WHERE ID = ?1", r.first);
+      Exec(subs[s], "COMMIT");
     }
+    groupRows.clear();
+    groupFolders.clear();
+    groupDocuments = 0;
+  }
+  QList<Child> children(qint64 folder) {
+    QList<Child> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(main, "SELECT ID, ISFOLDER, DATABASEID FROM FOLDERS WHERE PARENT = ?1 ORDER BY ISFOLDER", -1,
+                       &st, nullptr);
+    sqlite3_bind_int64(st, 1, folder);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out << Child{sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1) != 0, sqlite3_column_int(st, 2)};
+    sqlite3_finalize(st);
+    return out;
+  }
+  void walk(qint64 folder) {
+    const QList<Child> kids = children(folder);
+    QHash<qint64, int> subOf;
+    for (const Child& c : kids) subOf.insert(c.id, c.sub);
+    for (const Child& c : kids) {
+      if (c.folder) {
+        walk(c.id);
+        groupFolders << c.id;
+        continue;
+      }
+      if (heads.contains(c.id) && subOf.contains(heads.value(c.id))) continue;  // goes with its head
+      QList<std::pair<qint64, int>> rows{{c.id, c.sub}};
+      for (qint64 page : follows.value(c.id)) rows << std::pair{page, subOf.value(page)};
+      bool whole = true;
+      for (const auto& r : rows)
+        whole = whole && r.second > 0 && !Rows(subs[r.second], "SELECT ID, 0 FROM PICTURES WHERE ID = ?1", r.first).isEmpty();
+      if (!whole) continue;
+      groupRows << rows;
+      if (++groupDocuments >= groupLimit) flush();
+    }
+  }
+  void removeTree(qint64 folder, int limit) {
+    groupLimit = limit;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(main, "SELECT ID, TEMPLATE1 FROM FOLDERS WHERE TEMPLATE1 LIKE 'MC%'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const qint64 head = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).mid(2).toLongLong();
+      follows[head] << sqlite3_column_int64(st, 0);
+      heads.insert(sqlite3_column_int64(st, 0), head);
+    }
+    sqlite3_finalize(st);
+    walk(folder);
+    flush();
   }
   // Page 1 goes; page 2 becomes the head; the rest move up.
   qint64 removeFirstPage(qint64 head) {
@@ -224,15 +286,20 @@ int main(int argc, char** argv) {
   frmProgress progress;
   progress.SetState(true, true);
   progress.show();
+  // As the delete command drives the window.
   editing::DeleteHooks hooks;
   hooks.setProgress = [&](qint32 v, qint32 max) { progress.SetProgress(0, v, max); };
   hooks.setCaption = [&](const QString& c) { progress.SetCaption(0, c); };
   hooks.cancelled = [&] { return progress.Cancelled; };
+  hooks = editing::PacedProgress(hooks);
+  int commits = 0;
+  editing::SetRowsCommittedHook([&] { ++commits; });
   const int documents = n;
   say("start delete");
   const double oursDelete = seconds([&] {
     if (editing::DBSubTreeDelete(f.folder, hooks)) g_dbMain.execute("DELETE FROM FOLDERS WHERE ID = ?1", {f.folder});
   });
+  const int oursCommits = commits;
   g_bEcfMode = true;
   say("start pages");
   qint32 head = f.pagesHead;
@@ -249,7 +316,7 @@ int main(int argc, char** argv) {
 
   Plain sql(p.mainPath);
   const double plainDelete = seconds([&] {
-    sql.removeTree(p.folder);
+    sql.removeTree(p.folder, editing::DeleteGroupLimits{}.documents);
     Run(sql.main, "DELETE FROM FOLDERS WHERE ID = ?1", p.folder);
   });
   qint64 plainHead = p.pagesHead;
@@ -263,10 +330,24 @@ int main(int argc, char** argv) {
   for (dao::Recordset rs = check.openRecordset("SELECT ID FROM FOLDERS"); !rs.eof(); rs.moveNext()) ++oursLeft;
   std::printf("rows left: ours %lld, plain SQLite %lld\n", qint64(oursLeft), qint64(plainLeft));
   bench::agree(oursLeft == plainLeft, "ours and plain SQLite left different numbers of rows");
+  for (int s = 1; s <= 2; ++s) {
+    dao::Database sub = dao::Database::open(archive::subDatabasePath(f.mainPath, s), false, true, v5());
+    qsizetype oursPictures = 0;
+    for (dao::Recordset rs = sub.openRecordset("SELECT ID FROM PICTURES"); !rs.eof(); rs.moveNext()) ++oursPictures;
+    const qsizetype plainPictures = Rows(sql.subs[s], "SELECT ID, 0 FROM PICTURES", 0).size();
+    std::printf("pictures left in sub database %d: ours %lld, plain SQLite %lld\n", s, qint64(oursPictures),
+                qint64(plainPictures));
+    bench::agree(oursPictures == plainPictures, "ours and plain SQLite left different numbers of pictures");
+  }
+  std::printf("groups committed: ours %d, plain SQLite %d\n", oursCommits, sql.commits);
   std::printf("folder of %d documents: %.1f s, %.0f documents/s; plain SQLite %.1f s; ratio %.2f\n", documents,
               oursDelete, documents / oursDelete, plainDelete, oursDelete / plainDelete);
   std::printf("page 1 of 300 removed 100 times: %.1f ms a removal (aim < 100); plain SQLite %.1f ms; ratio %.2f\n",
               oursPages * 10.0, plainPages * 10.0, oursPages / plainPages);
+  const std::string folder = QString("delete: folder of %1 documents").arg(documents).toStdString();
+  bench::goal(folder + " vs plain SQLite, the same groups", oursDelete, plainDelete, "s", 2.0);
+  bench::goal(folder + " vs 10 s", oursDelete, 10.0, "s", 1.0);
+  bench::goal("delete: page 1 of 300 removed vs 100 ms", oursPages * 10.0, 100.0, "ms", 1.0);
   if (!keepDir.isEmpty()) std::printf("archive kept in %s\n", qPrintable(keepDir));
   return 0;
 }

@@ -5,9 +5,11 @@
 // through DBMoveToFolder as the drop calls it: ms per 1,000 items (aim:
 // 5,000 items under 5 s), and the ratios against plain SQLite updating the
 // same rows with a commit per item, and with a savepoint per item inside
-// one commit (the shape of ours). --keep DIR builds our archive in DIR and
-// leaves it there.
+// one commit (the shape of ours; goal: at most twice its time). Ours and
+// the savepoint anchor run three times on fresh copies, the best of each
+// counted. --keep DIR builds the archive in DIR and leaves it there.
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -132,18 +134,13 @@ int main(int argc, char** argv) {
     if (args[i] == "--keep") keepDir = args[i + 1];
   }
   QTemporaryDir temp;
-  const QString ours = keepDir.isEmpty() ? temp.path() + "/ours" : keepDir;
+  const QString base = keepDir.isEmpty() ? temp.path() + "/ours" : keepDir;
   const QString plain = temp.path() + "/plain";
-  const QString batchedDir = temp.path() + "/batched";
-  for (const QString& d : {ours, plain, batchedDir}) QDir().mkpath(d);
-  const Fixture f = Build(ours, n);
+  QDir().mkpath(base);
+  QDir().mkpath(plain);
+  const Fixture f = Build(base, n);
   QFile::copy(f.mainPath, plain + "/Bench.dat");
-  QFile::copy(f.mainPath, batchedDir + "/Bench.dat");
 
-  if (DAOImpl::DBOpen(f.mainPath, false, false, v5()) != 0) {
-    std::fprintf(stderr, "cannot open %s\n", qPrintable(f.mainPath));
-    return 1;
-  }
   editing::MoveHooks hooks;
   hooks.mainDatabase = [] { return &g_dbMain; };
   // Source opened, every item selected: from the last to the first.
@@ -153,9 +150,6 @@ int main(int argc, char** argv) {
     return items;
   };
   hooks.currentFolder = [&f] { return f.source; };
-  editing::MoveCommands moves(hooks);
-  const double oursMove = seconds([&] { moves.DBMoveToFolder(f.target); });
-  DAOImpl::DBClose();
 
   auto plainRun = [&f](const QString& path, bool batched) {
     sqlite3* db = nullptr;
@@ -165,19 +159,42 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
     return s;
   };
+  // Ours and the savepoint anchor take turns, each round on fresh copies of
+  // the archive; the best of each counts, so that a busy moment of the
+  // machine falls on neither side alone.
+  constexpr int kRounds = 3;
+  double oursMove = 1e300;
+  double batchedMove = 1e300;
+  QString oursPath, batchedPath;
+  for (int round = 0; round < kRounds; ++round) {
+    const QString dir = temp.path() + QString("/round%1").arg(round);
+    QDir().mkpath(dir + "/ours");
+    QDir().mkpath(dir + "/batched");
+    oursPath = dir + "/ours/Bench.dat";
+    batchedPath = dir + "/batched/Bench.dat";
+    QFile::copy(f.mainPath, oursPath);
+    QFile::copy(f.mainPath, batchedPath);
+    if (DAOImpl::DBOpen(oursPath, false, false, v5()) != 0) {
+      std::fprintf(stderr, "cannot open %s\n", qPrintable(oursPath));
+      return 1;
+    }
+    editing::MoveCommands moves(hooks);
+    oursMove = std::min(oursMove, seconds([&] { moves.DBMoveToFolder(f.target); }));
+    DAOImpl::DBClose();
+    batchedMove = std::min(batchedMove, plainRun(batchedPath, true));
+  }
   const double plainMove = plainRun(plain + "/Bench.dat", false);
-  const double batchedMove = plainRun(batchedDir + "/Bench.dat", true);
 
   // Both did the same work: as many rows lie in Target, none in Source.
   sqlite3* check = nullptr;
   std::vector<std::array<long long, 3>> counts;
-  for (const QString& path : {f.mainPath, plain + "/Bench.dat", batchedDir + "/Bench.dat"}) {
+  for (const QString& path : {oursPath, plain + "/Bench.dat", batchedPath}) {
     sqlite3_open(QFile::encodeName(path).constData(), &check);
     counts.push_back({Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.target)),
                       Count(check, QString("SELECT COUNT(*) FROM FOLDERS WHERE PARENT = %1").arg(f.source)),
                       Count(check, "SELECT COUNT(*) FROM FOLDERS")});
     std::printf("%s: %lld rows in Target, %lld left in Source, %lld rows in all\n",
-                qPrintable(path == f.mainPath ? QString("ours") : QFileInfo(path).dir().dirName() + " plain SQLite"),
+                qPrintable(path == oursPath ? QString("ours") : QFileInfo(path).dir().dirName() + " plain SQLite"),
                 counts.back()[0], counts.back()[1], counts.back()[2]);
     sqlite3_close(check);
   }
@@ -190,6 +207,9 @@ int main(int argc, char** argv) {
               oursMove / plainMove);
   std::printf("plain SQLite, a savepoint per item in one commit: %.0f ms per 1,000; ratio %.2f\n",
               batchedMove * 1e6 / items, oursMove / batchedMove);
+  const std::string moved = QString("move: %1 items by drop").arg(qint64(items)).toStdString();
+  bench::goal(moved + " vs plain SQLite, a savepoint per item in one commit", oursMove, batchedMove, "s", 2.0);
+  bench::goal(moved + " vs 1 s per 1,000 items", oursMove, items / 1000.0, "s", 1.0);
   if (!keepDir.isEmpty()) std::printf("archive kept in %s\n", qPrintable(keepDir));
   return 0;
 }

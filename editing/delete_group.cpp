@@ -1,0 +1,143 @@
+#include "editing/delete_group.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <utility>
+
+#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "foundations/log_writer.h"
+#include "platform/dao/dao_error.h"
+
+namespace editing {
+
+namespace {
+
+DeleteGroupLimits& limits() {
+  static DeleteGroupLimits l;
+  return l;
+}
+
+void LogRed(const QString& text) { User::WriteLog(text, true, LOG_ERROR); }
+
+// The order rows are looked up in: the sub database open now first (one
+// open fewer), then by number; rows naming none before all.
+class SubOrder {
+ public:
+  int operator()(const QVariant& database) {
+    if (database.isNull() || !database.isValid()) return -2;
+    const int id = database.toInt();
+    const auto known = open_.constFind(id);
+    const bool isOpen = known != open_.cend()
+                            ? *known
+                            : *open_.insert(id, !g_sOpenSubDatabase.isEmpty() &&
+                                                    archive::subDatabasePath(g_sOpenDatabase, id) == g_sOpenSubDatabase);
+    return isOpen ? -1 : id;
+  }
+
+ private:
+  QHash<int, bool> open_;
+};
+
+}  // namespace
+
+DeleteGroupLimits SetDeleteGroupLimits(DeleteGroupLimits l) { return std::exchange(limits(), l); }
+
+DeleteGroup::DeleteGroup(const DeleteHooks& hooks) : h_(hooks) {}
+
+void DeleteGroup::add(GroupDocument document) {
+  if (!started_.isValid()) started_.start();
+  ++documents_;
+  unresolved_ << std::move(document);
+}
+
+void DeleteGroup::addFolder(qint32 id) {
+  if (!started_.isValid()) started_.start();
+  entries_ << Entry{id, true};
+  folders_ << id;
+}
+
+bool DeleteGroup::full() const {
+  return documents_ >= limits().documents ||
+         (started_.isValid() && started_.elapsed() >= limits().milliseconds);
+}
+
+bool DeleteGroup::resolve() {
+  if (unresolved_.isEmpty()) return true;
+  const QList<GroupDocument> docs = std::exchange(unresolved_, {});
+  struct LookUp {
+    int doc = 0;
+    int row = 0;
+    int sub = 0;
+  };
+  QList<LookUp> order;
+  QList<QList<RowPicture>> found(docs.size());
+  SubOrder subOrder;
+  for (int d = 0; d < docs.size(); ++d) {
+    found[d].resize(docs[d].rows.size());
+    for (int r = 0; r < docs[d].rows.size(); ++r) order << LookUp{d, r, subOrder(docs[d].databases.value(r))};
+  }
+  std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
+  QList<bool> kept(docs.size(), false);
+  for (const LookUp& l : order) {
+    if (kept[l.doc]) continue;
+    const PictureState state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row],
+                                            docs[l.doc].databases.value(l.row));
+    // A folder walk never leaves rows without their pictures.
+    if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;
+  }
+  bool ok = true;
+  for (int d = 0; d < docs.size(); ++d) {
+    if (kept[d]) {
+      LogRed(QStringLiteral("Unable to delete document [%1]").arg(docs[d].id));
+      ok = false;
+      continue;
+    }
+    entries_ << Entry{docs[d].id, false};
+    rows_ << found[d];
+    rowCounts_ << int(found[d].size());
+  }
+  return ok;
+}
+
+bool DeleteGroup::flush() {
+  bool ok = resolve();
+  const QList<Entry> entries = std::exchange(entries_, {});
+  const QList<RowPicture> rows = std::exchange(rows_, {});
+  const QList<int> rowCounts = std::exchange(rowCounts_, {});
+  const QList<qint32> folders = std::exchange(folders_, {});
+  documents_ = 0;
+  started_.invalidate();
+  if (entries.isEmpty()) return ok;
+  QList<qint32> goneList;
+  try {
+    RemoveDocumentRows(rows, folders, &goneList);
+  } catch (const dao::DaoError& e) {
+    // Nothing of the group went.
+    for (const Entry& entry : entries)
+      LogRed((entry.folder ? QStringLiteral("Unable to delete reference [%1]: %2")
+                           : QStringLiteral("Unable to delete document [%1]: %2"))
+                 .arg(entry.id)
+                 .arg(e.description()));
+    return false;
+  }
+  const QSet<qint32> gone(goneList.begin(), goneList.end());
+  if (gone.size() != folders.size()) ok = false;
+  // The search results learn of each row in the order the walk let it go.
+  if (h_.rowRemoved) {
+    int next = 0;
+    int doc = 0;
+    for (const Entry& entry : entries) {
+      if (entry.folder) {
+        if (gone.contains(entry.id)) h_.rowRemoved(entry.id);
+        continue;
+      }
+      for (int k = 0; k < rowCounts[doc]; ++k) h_.rowRemoved(rows[next++].id);
+      ++doc;
+    }
+  }
+  return ok;
+}
+
+}  // namespace editing
