@@ -7,6 +7,7 @@
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
 #include "database/state/database_globals.h"
+#include "editing/delete_progress_pace.h"
 #include "editing/delete_walks.h"
 #include "editing/move_to_folder.h"
 #include "editing/remove_page.h"
@@ -134,7 +135,8 @@ EcfResult deleteFolderRows(folders::MainFolders& f, frmProgress& progress, std::
   h.rowRemoved = [guard](qint32 row) {
     if (guard) RemoveListItem(guard->lvSearchResults, ListItemByTag(guard->lvSearchResults, row));
   };
-  const bool whole = editing::DBSubTreeDelete(id, h);
+  // The bar moves at the window's pace, not once per document.
+  const bool whole = editing::DBSubTreeDelete(id, editing::PacedProgress(h));
   if (!whole) {
     User::WriteLog(kNotAllDeleted, true, LOG_INFO);
     return ECF_ERR_UNDEFINED;
