@@ -1,7 +1,7 @@
 // The scan session and the import command of the main window.
 
 #include "capture/main_capture.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -20,6 +20,8 @@
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "foundations/sys_info.h"
 #include "foundations/sys_operations.h"
@@ -27,8 +29,6 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace database {
 

@@ -11,9 +11,9 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 
 namespace database {
 

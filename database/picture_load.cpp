@@ -10,10 +10,10 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
-#include "reader/reader_edition.h"
 
 namespace DAOImpl {
 

@@ -14,7 +14,7 @@
 #include "folders/view_keys.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 #include "shell/frm_main.h"
 #include "shell/tree_drag.h"
 

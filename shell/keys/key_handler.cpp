@@ -6,9 +6,9 @@
 
 #include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
-#include "reader/reader_edition.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace shell {
 

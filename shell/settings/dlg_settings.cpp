@@ -20,6 +20,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_languages.h"
 #include "database/state/database_globals.h"
+#include "database/word_list.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
@@ -27,13 +28,12 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/words_store.h"
-#include "database/word_list.h"
 
 using settings::ocrKey;
 using settings::programKey;

@@ -11,9 +11,9 @@
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/step_over.h"
 #include "platform/ui/twips.h"
-#include "reader/reader_edition.h"
 #include "shell/settings/dlg_settings.h"
 
 // The dialog's controls, their places in twips, and the two editions' start
