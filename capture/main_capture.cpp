@@ -13,7 +13,6 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_template_state.h"
 #include "capture/scan_names.h"
-#include "commandserver/state/ecf_scan_state.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "database/state/database_globals.h"
@@ -23,15 +22,16 @@
 #include "foundations/measure_time.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/ecf_scan_state.h"
+#include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/prog_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "foundations/resource_texts.h"
 #include "platform/dao/dao_error.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/modal_hold.h"
-#include "foundations/program_state/prog_state.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace capture {
 

@@ -10,12 +10,12 @@
 #include "capture/frm_ocr.h"
 #include "capture/ocr_engine_start.h"
 #include "commandserver/ecf_command_services.h"
-#include "commandserver/state/ecf_acquire_text.h"
 #include "database/document_kind.h"
 #include "database/state/database_globals.h"
 #include "database/sub_tree.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/ecf_acquire_text.h"
 #include "platform/dao/recordset.h"
 #include "platform/ocr/ocr_wrapper.h"
 

@@ -1,6 +1,5 @@
 // Importing one file as a new document, and the scan numbering.
 
-#include "commandserver/state/ecf_import_state.h"
 #include "database/document_kind.h"
 #include "database/import_error_text.h"
 #include "database/main_store.h"
@@ -12,10 +11,11 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/ecf_import_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace database {
 
