@@ -9,8 +9,8 @@
 
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/ecf_import_state.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/test_log.h"

@@ -8,12 +8,12 @@
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "platform/ui/message_box.h"
 

@@ -2,11 +2,11 @@
 
 #include "database/c_blob.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
-#include "foundations/private_temp.h"
 #include "foundations/format_ids.h"
 #include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "platform/ui/message_box.h"

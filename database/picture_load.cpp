@@ -4,12 +4,12 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/imaging/image_holder.h"

@@ -7,11 +7,11 @@
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 

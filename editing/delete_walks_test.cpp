@@ -6,10 +6,10 @@
 
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
-#include "platform/dao/dao_error.h"
 #include "editing/delete_test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
+#include "platform/dao/dao_error.h"
 
 namespace {
 

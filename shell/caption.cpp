@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include "capture/ocr_engine_start.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "platform/ui/message_box.h"

@@ -5,12 +5,12 @@
 #include <QTreeWidget>
 
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_selection.h"
 #include "folders/folder_paths.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"

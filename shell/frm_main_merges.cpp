@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QTreeWidget>
 
-#include "database/state/database_globals.h"
 #include "editing/edit_properties.h"
 #include "editing/merge_commands.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"

@@ -28,9 +28,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "database/state/database_globals.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"

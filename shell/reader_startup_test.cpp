@@ -8,8 +8,8 @@
 
 #include "controls/control_site.h"
 #include <QTreeWidget>
-#include "database/state/database_globals.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include <QGroupBox>

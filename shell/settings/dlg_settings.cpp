@@ -19,7 +19,6 @@
 
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_languages.h"
-#include "database/state/database_globals.h"
 #include "database/word_list.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
@@ -28,6 +27,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"

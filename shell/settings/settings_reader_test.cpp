@@ -15,7 +15,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/ui/twips.h"
