@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "database/archive_passwords.h"
+#include "database/database_lock.h"
 #include "database/file_replacement.h"
 #include "database/sub_database.h"
 #include "foundations/file_copy.h"
@@ -26,7 +27,6 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/sys_info.h"
-#include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "platform/ui/message_box.h"
 #include "resourcelib/trov5wui.h"

@@ -12,6 +12,7 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
+#include "database/database_lock.h"
 #include "database/db_conversion_object.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"

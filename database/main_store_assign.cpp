@@ -7,6 +7,7 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
+#include "database/database_lock.h"
 #include "database/main_store.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
