@@ -87,6 +87,8 @@ TEST(DebugConsole, TheFieldRunsItsCommandOnEnterAndIsAlwaysEmptied) {
 }
 
 TEST(DebugConsole, TemplatesReplaceTheFilesAndTheirLinksWithExactBytes) {
+  DebugConsole::SetTemplates({[] { return archive::templateBytes(archive::Template::Pictures); },
+                              [] { return archive::templateBytes(archive::Template::Folders); }});
   const QString app = FileOperations::GetAppPath();
   const QString outside = testsupport::makeScratchDir("outside") + "/victim";
   {
