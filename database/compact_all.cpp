@@ -20,7 +20,6 @@
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/private_temp.h"
@@ -28,6 +27,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/sys_info.h"
 #include "foundations/user_utilities.h"
+#include "platform/files/library_loader.h"
 #include "platform/ui/message_box.h"
 #include "resourcelib/trov5wui.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commandlib/trovecfc.h"
-#include "foundations/library_loader.h"
 #include "foundations/test_colour_log.h"
+#include "platform/files/library_loader.h"
 #include "testsupport/test_child.h"
 
 namespace {
