@@ -38,20 +38,13 @@
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents();
-    winmsg::ProcessMessages(5);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 // Two archives the real program made, each with the folder \Inbox (id 1)
 // holding one document of the same id: "mine" in the one, "theirs" in the
