@@ -26,6 +26,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/sys_info.h"
+#include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "platform/files/library_loader.h"
 #include "platform/ui/message_box.h"
