@@ -10,11 +10,11 @@ namespace testsupport {
 enum class ShimFileRole { Database, Journal, Other };
 
 enum class ShimEvent {
-  Write,                 // before any write
-  FirstWriteSinceSync,   // after the first write of a file since its last sync
-  Truncate,              // before a truncation
-  Sync,                  // before a sync
-  Delete,                // before a file is deleted (the role is Other)
+  Write,                // before any write
+  FirstWriteSinceSync,  // after the first write of a file since its last sync
+  Truncate,             // before a truncation
+  Sync,                 // before a sync
+  Delete,               // before a file is deleted (the role is Other)
 };
 
 // `name` is the file's path for Delete, else null.

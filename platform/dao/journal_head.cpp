@@ -12,7 +12,8 @@ bool JournalIsLive(const QString& databasePath, JournalLinks links) {
   const QByteArray journal = QFile::encodeName(databasePath + QStringLiteral("-journal"));
   const bool follow = links == JournalLinks::Follow;
   struct stat st {};
-  if ((follow ? ::stat(journal.constData(), &st) : ::lstat(journal.constData(), &st)) != 0) return false;
+  if ((follow ? ::stat(journal.constData(), &st) : ::lstat(journal.constData(), &st)) != 0)
+    return false;
   if (st.st_size == 0 || (!follow && !S_ISREG(st.st_mode))) return false;
   const int fd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   char first = 0;
