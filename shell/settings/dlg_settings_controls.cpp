@@ -14,6 +14,7 @@
 
 #include "foundations/lanuage.h"
 #include "platform/ui/twips.h"
+#include "shell/settings/settings_rules.h"
 
 // The dialog's controls, their places in twips, and the two editions'
 // layouts.
