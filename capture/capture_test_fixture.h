@@ -13,8 +13,8 @@
 #include "capture/dlg_new_pic.h"
 #include "capture/main_capture.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/imaging/imaging_control.h"
 
 namespace capturetest {

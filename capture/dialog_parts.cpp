@@ -1,8 +1,8 @@
 #include "capture/dialog_parts.h"
 
-#include "database/state/database_globals.h"
 #include "database/word_list.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 
 namespace capture {

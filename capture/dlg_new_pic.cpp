@@ -18,12 +18,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "database/state/database_globals.h"
 #include "foundations/app_help.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/registry.h"
 #include "foundations/user_utilities.h"
 #include "platform/imaging/imaging_control.h"

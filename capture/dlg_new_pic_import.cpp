@@ -18,10 +18,8 @@
 #include "capture/dlg_new_pic.h"
 #include "capture/frm_import.h"
 #include "capture/scan_names.h"
-#include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "foundations/c_file_dlg.h"
 #include "foundations/custom_date.h"
@@ -30,11 +28,13 @@
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_import_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace {
 

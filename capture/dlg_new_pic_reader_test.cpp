@@ -10,9 +10,9 @@
 #include <QStringList>
 
 #include "capture/dlg_new_pic.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
-#include "reader/reader_edition.h"
 #include "testsupport/test_environment.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/prog_state.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "foundations/resource_texts.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
-#include "foundations/program_state/prog_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"

@@ -14,10 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "database/state/database_globals.h"
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/recordset.h"
 

@@ -16,10 +16,10 @@
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "reader/reader_edition.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scan session and the import command of the main window.
 
 #include "capture/main_capture.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -13,25 +13,25 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_template_state.h"
 #include "capture/scan_names.h"
-#include "commandserver/state/ecf_scan_state.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/measure_time.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_scan_state.h"
+#include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/prog_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "foundations/resource_texts.h"
 #include "platform/dao/dao_error.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/modal_hold.h"
-#include "foundations/program_state/prog_state.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace capture {
 

@@ -11,12 +11,14 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_template_state.h"
 #include "capture/text_editor.h"
-#include "database/state/database_globals.h"
 #include "folders/item_keys.h"
 #include "folders/view_keys.h"
-#include "foundations/private_temp.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -25,8 +27,6 @@
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
-#include "foundations/program_state/occupied.h"
 
 namespace capture {
 

@@ -1,6 +1,6 @@
 #include "capture/ocr_driver.h"
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ocr/ocr_wrapper.h"

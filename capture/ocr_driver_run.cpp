@@ -11,13 +11,14 @@
 #include "capture/ocr_page_preparation.h"
 #include "capture/ocr_text_output.h"
 #include "capture/text_editor.h"
-#include "commandserver/state/ecf_acquire_text.h"
 #include "database/document_kind.h"
 #include "database/picture_load.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_acquire_text.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -26,7 +27,6 @@
 #include "platform/imaging/global_memory.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ocr/ocr_wrapper.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace capture {
 

@@ -10,7 +10,7 @@
 #include "capture/ocr_run_fixture.h"
 #include "capture/ocr_template_file.h"
 #include "capture/ocr_template_state.h"
-#include "commandserver/state/ecf_acquire_text.h"
+#include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 

@@ -14,7 +14,7 @@
 #include "capture/frm_ocr.h"
 #include "capture/ocr_template_file.h"
 #include "foundations/file_operations.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace {
 

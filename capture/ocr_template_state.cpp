@@ -8,10 +8,10 @@
 #include "database/document_kind.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
-#include "reader/reader_edition.h"
 
 namespace capture {
 

@@ -15,15 +15,15 @@
 #include "capture/capture_test_fixture.h"
 #include "capture/dlg_scan_msg.h"
 #include "capture/scan_names.h"
-#include "commandserver/state/ecf_scan_state.h"
 #include "database/dao_session.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/ecf_scan_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/scanner/sane_test_config.h"
-#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

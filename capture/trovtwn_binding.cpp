@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 
 namespace capture {
 

@@ -1,8 +1,9 @@
 # The reader is the main program's sources built a second time with the
 # ReaderEdition switch on. Code that asks for the switch includes
-# reader/reader_edition.h and links one of the two interface targets below;
-# a library that does so is declared with sortavo_edition_library, which
-# makes <name> (main edition) and <name>_reader (reader edition).
+# foundations/program_state/reader_edition.h and links one of the two
+# interface targets below; a library that does so is declared with
+# sortavo_edition_library, which makes <name> (main edition) and
+# <name>_reader (reader edition).
 
 add_library(sortavo_edition_main INTERFACE)
 target_compile_definitions(sortavo_edition_main INTERFACE SORTAVO_READER_EDITION=0)

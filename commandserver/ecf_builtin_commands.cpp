@@ -8,11 +8,11 @@
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
-#include "foundations/registry.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/registry.h"
 
 namespace ECF {
 namespace {

@@ -9,9 +9,9 @@
 #include "commandserver/ecf_ocr_commands.h"
 #include "commandserver/ecf_scan_commands.h"
 #include "commandserver/ecf_state.h"
-#include "commandserver/state/ecf_acquire_text.h"
-#include "commandserver/state/ecf_import_state.h"
-#include "commandserver/state/ecf_scan_state.h"
+#include "foundations/program_state/ecf_acquire_text.h"
+#include "foundations/program_state/ecf_import_state.h"
+#include "foundations/program_state/ecf_scan_state.h"
 
 namespace ECF {
 namespace {

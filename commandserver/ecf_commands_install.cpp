@@ -3,13 +3,13 @@
 // dispatcher: only the modes that print or recognise are served here.
 
 #include "commandserver/ecf_builtin_commands.h"
+#include "commandserver/ecf_capture_commands_install.h"
 #include "commandserver/ecf_command_services.h"
 #include "commandserver/ecf_export.h"
-#include "commandserver/ecf_print_export.h"
-#include "commandserver/ecf_capture_commands_install.h"
 #include "commandserver/ecf_new_database.h"
+#include "commandserver/ecf_print_export.h"
 #include "commandserver/ecf_state.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace ECF {
 namespace {

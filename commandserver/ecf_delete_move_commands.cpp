@@ -6,7 +6,6 @@
 
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_progress_pace.h"
 #include "editing/delete_walks.h"
 #include "editing/move_to_folder.h"
@@ -19,6 +18,7 @@
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 

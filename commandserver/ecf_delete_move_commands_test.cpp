@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "commandserver/ecf_filing_window.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_test_archive.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "commandserver/ecf_document_rows.h"
 
-#include "database/state/database_globals.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 

@@ -1,8 +1,8 @@
 #include "commandserver/ecf_field_commands.h"
 
 #include "commandserver/ecf_field_rows.h"
-#include "database/state/database_globals.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"

@@ -10,11 +10,11 @@
 #include "commandserver/ecf_field_writes.h"
 #include "commandserver/ecf_filing_window.h"
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace {
 

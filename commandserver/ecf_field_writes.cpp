@@ -4,11 +4,11 @@
 
 #include "commandserver/ecf_field_rows.h"
 #include "commandserver/ecf_filing_window.h"
-#include "database/state/database_globals.h"
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"

@@ -6,7 +6,7 @@
 #include "commandserver/ecf_filing_changes_install.h"
 #include "commandserver/ecf_folder_commands.h"
 #include "commandserver/ecf_selection_commands.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace ECF {
 

@@ -12,8 +12,8 @@
 
 #include "commandserver/ecf_program_harness.h"
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 

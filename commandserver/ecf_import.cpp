@@ -9,9 +9,9 @@
 #include "capture/dlg_new_pic.h"
 #include "commandserver/ecf_command_services.h"
 #include "commandserver/ecf_host.h"
-#include "commandserver/state/ecf_import_state.h"
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/ecf_import_state.h"
 
 namespace ECF {
 namespace {

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 
 #include "commandserver/ecf_filing_window.h"
-#include "database/state/database_globals.h"
 #include "folders/ecf_move_folder_tree.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace ECF {
 

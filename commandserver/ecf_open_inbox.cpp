@@ -4,9 +4,9 @@
 
 #include "commandserver/ecf_filing_window.h"
 #include "commandserver/ecf_state.h"
-#include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace ECF {
 

@@ -10,10 +10,10 @@
 #include "folders/list_view.h"
 
 #include "commandserver/ecf_state.h"
-#include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/test_colour_log.h"

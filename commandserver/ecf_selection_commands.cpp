@@ -5,14 +5,14 @@
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
 #include "commandserver/ecf_state.h"
-#include "database/state/database_globals.h"
-#include "editing/max_page.h"
 #include "folders/folder_rows.h"
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
+#include "folders/max_page.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 
 namespace ECF {

@@ -17,25 +17,18 @@
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
-#include "platform/winmsg/winmsg.h"
 #include "foundations/program_state/occupied.h"
+#include "platform/winmsg/winmsg.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 
 namespace {
 
+using testsupport::pumpUntil;
+
 // The timer ticks in the Qt event loop: the child's end is awaited with it
 // running.
 bool finished(testsupport::TestChild& child, int ms = 15000);
-
-bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents();
-    winmsg::ProcessMessages(5);
-  }
-  return true;
-}
 
 class EcfServerCore : public ::testing::Test {
  protected:

@@ -8,8 +8,8 @@
 #include "commandserver/ecf_state.h"
 #include "commandserver/ecf_trace.h"
 #include "foundations/file_operations.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
+#include "platform/files/library_loader.h"
 
 bool g_bEcfAllowUserClose = false;
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "commandserver/state/ecf_folder_state.h"
+#include "foundations/program_state/ecf_folder_state.h"
 
 // A command is being run by the timer.
 extern bool g_bEcfBusy;

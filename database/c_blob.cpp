@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "database/new_file.h"
-#include "database/state/database_globals.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace database {
 

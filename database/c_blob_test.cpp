@@ -10,8 +10,8 @@
 
 #include "database/dao_session.h"
 #include "database/new_file.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 #include "testsupport/test_environment.h"
 

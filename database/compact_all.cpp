@@ -13,23 +13,24 @@
 #include <unistd.h>
 
 #include "database/archive_passwords.h"
+#include "database/database_lock.h"
 #include "database/file_replacement.h"
 #include "database/sub_database.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_copy.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/sys_info.h"
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
+#include "platform/files/library_loader.h"
 #include "platform/ui/message_box.h"
 #include "resourcelib/trov5wui.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace User {
 namespace {

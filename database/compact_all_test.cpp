@@ -16,16 +16,16 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "database/file_replacement.h"
-#include "database/state/database_globals.h"
 #include "database/compact_test_archive.h"
+#include "database/file_replacement.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
-#include "foundations/library_loader.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_info.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
+#include "platform/files/library_loader.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"

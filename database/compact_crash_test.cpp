@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "database/compact_all.h"
-#include "database/state/database_globals.h"
 #include "database/compact_test_archive.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
 #include "testsupport/crash_stop.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_child.h"

@@ -1,6 +1,6 @@
 #include "database/dao_session.h"
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opening and closing the main database and the one sub database: the only
 // code that sets g_dbMain/g_sOpenDatabase and g_dbSub/g_sOpenSubDatabase
-// (database/state). After every call each object and its path agree. Nothing
+// (database_globals.h). After every call each object and its path agree. Nothing
 // is logged or shown; the caller reports. User-interface thread only.
 
 #include <QString>

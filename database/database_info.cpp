@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/user_utilities.h"
 
 namespace database {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "database/test_archive.h"
 
 namespace {

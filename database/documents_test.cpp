@@ -6,10 +6,10 @@
 #include <QFile>
 
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "foundations/file_operations.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"

@@ -1,6 +1,7 @@
 #include "database/file_replacement.h"
 
 #include "database/step_hook.h"
+#include "platform/dao/journal_head.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,15 +91,7 @@ QString ReplacementTempPath(const QString& databasePath) { return databasePath +
 QString JournalPath(const QString& databasePath) { return databasePath + QStringLiteral("-journal"); }
 
 bool HasLiveJournal(const QString& databasePath) {
-  if (databasePath.isEmpty()) return false;
-  const QByteArray journal = native(JournalPath(databasePath));
-  struct stat st {};
-  if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-  Fd fd(::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  char first = 0;
-  // Unreadable counts as live: nothing may be built on it.
-  if (!fd.valid() || ::pread(fd.get(), &first, 1, 0) != 1) return true;
-  return first != 0;
+  return !databasePath.isEmpty() && dao::JournalIsLive(databasePath, dao::JournalLinks::Refuse);
 }
 
 bool SettleJournal(const QString& databasePath) {

@@ -8,16 +8,16 @@
 #include <QFile>
 #include <QImage>
 
-#include "commandserver/state/ecf_import_state.h"
 #include "database/dao_session.h"
 #include "database/import_preparation.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_import_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/test_log.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
-#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

@@ -12,14 +12,17 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
+#include "database/database_lock.h"
 #include "database/db_conversion_object.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "foundations/sys_info.h"
 #include "foundations/sys_operations.h"
@@ -27,8 +30,6 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace database {
 

@@ -7,7 +7,7 @@
 //
 // The part reaches the other parts of the main window through the hooks
 // below, which the main window fills; a hook left empty is a step left out.
-// Works on the session values of database/state. User-interface thread
+// Works on the session values of database_globals.h. User-interface thread
 // only; boxes are modal.
 
 #include <QString>

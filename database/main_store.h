@@ -6,7 +6,7 @@
 // neighbours it calls; a neighbour left empty counts as absent (shows
 // errors, laid out, nothing to do).
 //
-// Works on the session values of database/state. User-interface thread
+// Works on the session values of database_globals.h. User-interface thread
 // only; boxes are modal.
 
 #include <QString>

@@ -2,30 +2,17 @@
 
 #include "database/c_blob.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
+#include "foundations/document_file_name.h"
 #include "foundations/file_operations.h"
-#include "foundations/private_temp.h"
 #include "foundations/format_ids.h"
 #include "foundations/log_writer.h"
+#include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
-
-namespace {
-
-// A document name as a file name in the temporary folder: never empty,
-// never "." or "..", never hidden.
-QString safeDocumentFileName(const QString& name) {
-  QString safe = FileOperations::SafeFileName(name);
-  qsizetype dots = 0;
-  while (dots < safe.size() && safe[dots] == QLatin1Char('.')) ++dots;
-  safe.replace(0, dots, QString(dots, QLatin1Char('_')));
-  return safe.isEmpty() ? QStringLiteral("_") : safe;
-}
-
-}  // namespace
 
 bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1) {
   if (!FileOperations::FileExists(Source)) return false;
@@ -62,7 +49,9 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
   QString name =
       viewing ? (viewFolder.isEmpty() ? FileOperations::GetTempDir() : viewFolder) +
                     QLatin1Char('/') +
-                    safeDocumentFileName(User::NullToString(rs.value(QStringLiteral("NAME"))))
+                    FileOperations::DocumentFileName(
+                        User::NullToString(rs.value(QStringLiteral("NAME"))),
+                        FileOperations::kTempFileNameRules)
               : sFilename;
   name = FileOperations::UniqueFileName(name);
   QString extension;

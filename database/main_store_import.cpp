@@ -1,22 +1,22 @@
 // Importing one file as a new document, and the scan numbering.
 
-#include "commandserver/state/ecf_import_state.h"
 #include "database/document_kind.h"
 #include "database/import_error_text.h"
 #include "database/import_preparation.h"
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_import_state.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace database {
 

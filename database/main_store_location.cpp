@@ -4,16 +4,17 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
+#include "database/database_lock.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 
 namespace database {
 

@@ -4,16 +4,16 @@
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
+#include "database/database_lock.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/private_temp.h"
-#include "foundations/sys_operations.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
-#include "reader/reader_edition.h"
 
 namespace DAOImpl {
 

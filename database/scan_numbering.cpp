@@ -1,7 +1,7 @@
 #include "database/scan_numbering.h"
 
-#include "database/state/database_globals.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace User {
 

@@ -9,8 +9,8 @@
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/default_archive.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "database/archive_templates.h"
 #include "database/db_conversion_object.h"
 #include "database/main_session.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/registry.h"
 #include "platform/ui/message_box.h"
 

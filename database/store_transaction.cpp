@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace database {
 

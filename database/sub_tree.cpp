@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace DAOImpl {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "database/scan_numbering.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 
 namespace {

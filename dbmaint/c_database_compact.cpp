@@ -22,10 +22,10 @@
 #include "dbmaint/sys_info.h"
 #include "dbmaint/tools.h"
 #include "foundations/lanuage.h"
-#include "foundations/library_loader.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
 #include "platform/dao/dutch_collation.h"
+#include "platform/files/library_loader.h"
 #include "platform/ui/message_box.h"
 
 namespace dbmaint {

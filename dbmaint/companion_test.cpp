@@ -19,8 +19,8 @@
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/tools.h"
-#include "foundations/library_loader.h"
 #include "platform/dao/database.h"
+#include "platform/files/library_loader.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 

@@ -1,8 +1,8 @@
 // The compaction of one file, of all files, and the reorganisation, each
 // killed with SIGKILL at every kind of boundary a crash can fall on (each
 // SQLite sync, first page written and journal removal, each named step
-// between file operations; see crash_stops.h), at a seeded occurrence of
-// each: afterwards every file opens with its password and passes SQLite's
+// between file operations; see testsupport/crash_boundaries.h), at a seeded
+// occurrence of each: afterwards every file opens with its password and passes SQLite's
 // integrity check, every document's page is reachable with its earlier
 // checksum (or an undisturbed reorganisation makes it so), every "New entry
 // created" line holds, and once the archive is opened again nothing an
@@ -24,9 +24,9 @@
 #include "database/compact_test_archive.h"
 #include "database/sub_database.h"
 #include "dbmaint/c_database.h"
-#include "dbmaint/crash_stops.h"
 #include "dbmaint/dbmaint_test_support.h"
 #include "dbmaint/globals.h"
+#include "testsupport/crash_boundaries.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"

@@ -5,8 +5,8 @@
 
 #include "dbmaint/companion.h"
 #include "dbmaint/globals.h"
-#include "foundations/library_loader.h"
 #include "platform/dao/ado.h"
+#include "platform/files/library_loader.h"
 
 namespace dbmaint::Tools {
 

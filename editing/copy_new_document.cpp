@@ -6,7 +6,6 @@
 
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "editing/copy_naming.h"
 #include "folders/item_keys.h"
@@ -14,6 +13,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"

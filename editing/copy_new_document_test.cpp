@@ -10,11 +10,11 @@
 
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "editing/copy_naming.h"
 #include "editing/raw_sql_for_tests.h"
 #include "foundations/custom_date.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"

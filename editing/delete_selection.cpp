@@ -3,19 +3,19 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "database/state/database_globals.h"
 #include "editing/delete_progress_pace.h"
 #include "editing/remove_page.h"
 #include "folders/item_keys.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
-#include "foundations/program_state/modal_hold.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace editing {
 

@@ -5,11 +5,11 @@
 #include <QFile>
 
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_test_archive.h"
 #include "folders/item_keys.h"
-#include "foundations/test_log.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/test_log.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {

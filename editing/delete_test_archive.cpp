@@ -1,8 +1,8 @@
 #include "editing/delete_test_archive.h"
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
+#include "foundations/program_state/database_globals.h"
 
 namespace deletetest {
 

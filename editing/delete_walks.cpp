@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_group.h"
+#include "database/store_transaction.h"
 #include "editing/delete_rows.h"
 #include "editing/move_to_folder.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/row_reader.h"

@@ -6,13 +6,14 @@
 
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "editing/delete_group.h"
 #include "editing/delete_progress_pace.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
+#include "platform/dao/dao_error.h"
 
 namespace {
 

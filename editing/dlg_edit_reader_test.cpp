@@ -6,7 +6,7 @@
 #include <QComboBox>
 
 #include "editing/dlg_edit.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace {
 

@@ -15,21 +15,21 @@
 
 #include "capture/ocr_template_state.h"
 #include "database/database_info.h"
-#include "database/state/database_globals.h"
 #include "editing/dlg_edit.h"
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/item_keys.h"
-#include "platform/ui/message_box.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
-#include "reader/reader_edition.h"
+#include "platform/ui/message_box.h"
 
 namespace editing {
 

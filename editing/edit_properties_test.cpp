@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "database/state/database_globals.h"
 #include "capture/ocr_template_state.h"
 #include "editing/dlg_edit.h"
 #include "editing/properties_data.h"
@@ -21,6 +20,7 @@
 #include "folders/item_keys.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
 #include "testsupport/message_box_answerer.h"
 

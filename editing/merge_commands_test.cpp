@@ -8,10 +8,10 @@
 #include <QTreeWidget>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "editing/archive_invariants.h"
 #include "editing/delete_test_archive.h"
 #include "folders/item_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
 #include "testsupport/message_box_answerer.h"
 

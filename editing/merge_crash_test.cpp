@@ -16,11 +16,11 @@
 
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "editing/archive_invariants.h"
 #include "editing/merge_pages.h"
 #include "editing/merge_test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "testsupport/crash_stop.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"

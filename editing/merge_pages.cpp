@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "database/store_transaction.h"
 #include "folders/item_keys.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 

@@ -5,10 +5,10 @@
 #include <sqlite3.h>
 
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "editing/archive_invariants.h"
 #include "editing/delete_test_archive.h"
 #include "folders/item_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 
 namespace {

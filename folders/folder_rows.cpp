@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "editing/max_page.h"
 #include "folders/item_keys.h"
+#include "folders/max_page.h"
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/database.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "database/archive_templates.h"
 #include "foundations/associated_program.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -19,6 +18,11 @@ namespace {
 Effects& effects() {
   static Effects e;
   return e;
+}
+
+Templates& templates() {
+  static Templates t;
+  return t;
 }
 
 std::optional<std::int32_t> idAfter(const QString& text, const QString& word) {
@@ -76,6 +80,8 @@ Command ParseCommand(const QString& text) {
 
 void SetEffects(Effects e) { effects() = std::move(e); }
 
+void SetTemplates(Templates t) { templates() = std::move(t); }
+
 QString ContentFilePath(std::int32_t id) {
   // The process's own folder: the text goes when the program ends.
   const QString folder = PrivateTemp::Folder();
@@ -108,12 +114,14 @@ void Run(const QString& text) {
       case Rule::Abr:
         break;
       case Rule::CreatePdb:
-        ReplaceFileContents(FileOperations::GetAppPath() + QStringLiteral("/Empty.pdb"),
-                            archive::templateBytes(archive::Template::Pictures));
+        if (templates().pictures)
+          ReplaceFileContents(FileOperations::GetAppPath() + QStringLiteral("/Empty.pdb"),
+                              templates().pictures());
         break;
       case Rule::CreateDat:
-        ReplaceFileContents(FileOperations::GetAppPath() + QStringLiteral("/Empty.dat"),
-                            archive::templateBytes(archive::Template::Folders));
+        if (templates().folders)
+          ReplaceFileContents(FileOperations::GetAppPath() + QStringLiteral("/Empty.dat"),
+                              templates().folders());
         break;
       case Rule::Load:
         if (command.id && effects().loadPicture) effects().loadPicture(*command.id);

@@ -50,6 +50,15 @@ struct Effects {
 
 void SetEffects(Effects effects);
 
+// The bytes of the empty archive files the create_pdb and create_dat rules
+// write, handed down by the database layer at start-up (it owns them); while
+// none are set those rules write nothing.
+struct Templates {
+  std::function<QByteArray()> pictures;  // Empty.pdb
+  std::function<QByteArray()> folders;   // Empty.dat
+};
+void SetTemplates(Templates templates);
+
 // Runs the text as one command (Enter in a non-empty field). While the
 // program is busy a command is refused with a red line saying why: the
 // window is outside the busy state's reach, and a command run in the middle

@@ -23,6 +23,12 @@
 
 namespace {
 
+// The archive's empty files, as the start-up hands them to the console.
+void installTemplates() {
+  DebugConsole::SetTemplates({[] { return archive::templateBytes(archive::Template::Pictures); },
+                              [] { return archive::templateBytes(archive::Template::Folders); }});
+}
+
 using DebugConsole::Command;
 using DebugConsole::Rule;
 
@@ -87,6 +93,7 @@ TEST(DebugConsole, TheFieldRunsItsCommandOnEnterAndIsAlwaysEmptied) {
 }
 
 TEST(DebugConsole, TemplatesReplaceTheFilesAndTheirLinksWithExactBytes) {
+  installTemplates();
   const QString app = FileOperations::GetAppPath();
   const QString outside = testsupport::makeScratchDir("outside") + "/victim";
   {
@@ -246,6 +253,7 @@ TEST(DebugConsole, CommandsAreRefusedWhileTheProgramIsBusy) {
   };
   e.busy = [&] { return busy; };
   DebugConsole::SetEffects(e);
+  installTemplates();
   const QString app = FileOperations::GetAppPath();
   QFile::remove(app + "/Empty.dat");
   const QStringList commands = {"load 5", "properties", "displaycontent 3", "create_dat"};

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "foundations/text_bytes.h"
 #include "foundations/user_utilities.h"

@@ -13,8 +13,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "foundations/test_colour_log.h"
 #include "testsupport/child_test.h"

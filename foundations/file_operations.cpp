@@ -13,11 +13,10 @@
 #include <QStandardPaths>
 #include <cerrno>
 
+#include "platform/files/file_names.h"
+
 namespace FileOperations {
 namespace {
-
-// The counter of numbered names is a 16-bit number.
-constexpr int kLastCounter = 32767;
 
 bool isNormalFile(const QFileInfo& info) {
   return info.isFile() && !info.fileName().startsWith('.');
@@ -45,14 +44,6 @@ bool wildcardMatch(const QString& pattern, const QString& name) {
   }
   while (pi < p.size() && p[pi] == '*') ++pi;
   return pi == p.size();
-}
-
-// Nothing at all lies at the path: no file, folder, hidden file or link. A
-// path that cannot be examined counts as taken.
-bool nothingAt(const QString& path) {
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;
-  return errno == ENOENT || errno == ENOTDIR;
 }
 
 QString withoutTrailingSlash(QString path) {
@@ -105,28 +96,13 @@ QString SafeFileName(const QString& text) {
   return safe;
 }
 
-QString UniqueFileName(const QString& path) {
-  // Any entry counts as taken, hidden files and folders too: a name handed
-  // out here is written to, and must not be someone else's file.
-  if (nothingAt(path)) return path;
-  const QString extension = GetExtension(path);
-  const QString base = path.left(path.size() - extension.size());
-  for (int n = 1; n <= kLastCounter; ++n) {
-    const QString candidate = base + '_' + QString::number(n).rightJustified(3, '0') + extension;
-    if (nothingAt(candidate)) return candidate;
-  }
-  return {};
-}
+QString UniqueFileName(const QString& path) { return files::UniqueFileName(path); }
 
 QString GetRootPath(const QString& path) {
   return path.startsWith('/') ? QStringLiteral("/") : QString();
 }
 
-QString GetExtension(const QString& path) {
-  const qsizetype dot = path.lastIndexOf('.');
-  if (dot < 0 || path.lastIndexOf('/') > dot) return {};
-  return path.mid(dot).toLower();
-}
+QString GetExtension(const QString& path) { return files::GetExtension(path); }
 
 QString GetFileName(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
@@ -181,7 +157,7 @@ QString GetWindowsDir() {
   return QDir::homePath();
 }
 
-QString GetAppPath() { return withoutTrailingSlash(QCoreApplication::applicationDirPath()); }
+QString GetAppPath() { return files::ProgramFolder(); }
 
 void MakePath(const QString& path) {
   if (GetRootPath(path).isEmpty()) return;

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "database/state/database_globals.h"
 #include "foundations/field_labels.h"
+#include "foundations/program_state/database_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

@@ -3,13 +3,21 @@
 #include <QFile>
 
 #include "foundations/program_state/program_globals.h"
+#include "platform/ui/error_log.h"
 
 QString g_sPendingLogText;
 
 namespace User {
 namespace {
 DebugLogSink* g_debugSink = nullptr;
-}
+
+// The platform layers cannot include this writer: wherever it is linked it
+// takes their error lines.
+[[maybe_unused]] const bool g_platformErrorsLogged = [] {
+  ui::SetErrorLogWriter([](const QString& line) { WriteLog(line, true, LOG_ERROR); });
+  return true;
+}();
+}  // namespace
 
 void SetDebugLogSink(DebugLogSink* sink) { g_debugSink = sink; }
 

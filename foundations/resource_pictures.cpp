@@ -2,10 +2,10 @@
 
 #include <QLabel>
 
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
-#include "foundations/program_end.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_end.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
 
 namespace Resource {

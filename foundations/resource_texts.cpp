@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "foundations/lanuage.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
 
 namespace Resource {

@@ -14,14 +14,12 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "database/archive_passwords.h"
 #include "foundations/associated_program.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/sys_operations_links.h"
-#include "platform/dao/database.h"
 #include "foundations/program_state/program_globals.h"
 
 namespace SysOperations {
@@ -236,23 +234,6 @@ void SetReadOnly(const QString& file, bool readOnly) {
   } else {
     ::fchmodat(AT_FDCWD, native.constData(), mode, AT_SYMLINK_NOFOLLOW);
   }
-}
-
-int DatabaseTrialOpenError(const QString& databaseFile) {
-  try {
-    dao::Database::open(databaseFile, false, false,
-                        archive::connectString(archive::PasswordRole::Version5))
-        .close();
-  } catch (const dao::DaoError& e) {
-    return e.number();
-  } catch (const std::exception&) {
-    return dao::err::Reserved;
-  }
-  return 0;
-}
-
-bool IsDatabaseLocked(const QString& databaseFile) {
-  return DatabaseTrialOpenError(databaseFile) == dao::err::FileInUse;
 }
 
 }  // namespace SysOperations

@@ -13,11 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "database/archive_passwords.h"
 #include "foundations/file_operations.h"
 #include "foundations/test_log.h"
 #include "foundations/test_viewer.h"
-#include "platform/dao/database.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
@@ -100,48 +98,6 @@ TEST(DeleteAfterViewing, OnlyAfterMoreThanFourTenths) {
     EXPECT_EQ(!QFile::exists(file), c.deleted) << c.elapsedMs;
   }
   SysOperations::DeleteAfterViewing(dir + "/none.pdf", 1000);  // no file: nothing happens
-}
-
-// Holds the database named by LOCK_DB exclusively until its input closes.
-TEST(LockHolder, DISABLED_HoldExclusively) {
-  dao::Database db = dao::Database::open(qEnvironmentVariable("LOCK_DB"), true, false,
-                                         archive::connectString(archive::PasswordRole::Version5));
-  std::printf("HELD\n");
-  std::fflush(stdout);
-  char c = 0;
-  while (std::fread(&c, 1, 1, stdin) == 1) {
-  }
-}
-
-TEST(IsDatabaseLocked, TrueOnlyWhileAnotherProcessHoldsTheFile) {
-  const QString dir = testsupport::makeScratchDir("lock");
-  const QString path = dir + "/archive.dat";
-  dao::Database::create(path, archive::connectString(archive::PasswordRole::Version5)).close();
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(path));
-
-  QProcess holder;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LOCK_DB", path);
-  holder.setProcessEnvironment(env);
-  holder.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_filter=LockHolder.DISABLED_HoldExclusively", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(holder.waitForStarted());
-  QByteArray out;
-  while (!out.contains("HELD") && holder.waitForReadyRead(30000)) out += holder.readAllStandardOutput();
-  ASSERT_TRUE(out.contains("HELD")) << out.toStdString();
-  EXPECT_TRUE(SysOperations::IsDatabaseLocked(path));
-  holder.closeWriteChannel();
-  ASSERT_TRUE(holder.waitForFinished(30000));
-  EXPECT_EQ(holder.exitCode(), 0);
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(path));
-
-  // Another password, a missing file and garbage are not "locked".
-  const QString other = dir + "/other.dat";
-  dao::Database::create(other, ";PWD=another").close();
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(other));
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(dir + "/missing.dat"));
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(makeFile(dir + "/garbage.dat", QByteArray(4096, 'x'))));
-  EXPECT_FALSE(SysOperations::IsDatabaseLocked(""));
 }
 
 // Finds the folder picker while it is up and closes it, choosing `folder`

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "foundations/lanuage.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
 #include "foundations/registry.h"
 #include "foundations/user_utilities.h"
+#include "platform/files/library_loader.h"
 #include "platform/ui/message_box.h"
 #include "resourcelib/trov5wui.h"
 

@@ -3,23 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "foundations/file_operations.h"
+#include "foundations/document_file_name.h"
 
 namespace output {
 
 QString ExportFileComponent(const QString& name) {
-  QString safe = FileOperations::SafeFileName(name.trimmed());
-  for (QChar& c : safe) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control ||
-        c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-      c = QLatin1Char('#');
-  }
-  if (safe.isEmpty()) return QStringLiteral("#");
-  bool dotsOnly = true;
-  for (QChar c : safe) dotsOnly = dotsOnly && c == QLatin1Char('.');
-  if (dotsOnly) return QString(safe.size(), QLatin1Char('#'));
-  if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('#');
-  return safe;
+  return FileOperations::DocumentFileName(name, FileOperations::kExportNameRules);
 }
 
 QString ReplaceExtension(const QString& basePath, const QString& extension) {

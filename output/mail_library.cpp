@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
 
 namespace output {

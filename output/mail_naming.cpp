@@ -1,18 +1,12 @@
 #include "output/mail_naming.h"
 
+#include "foundations/document_file_name.h"
 #include "foundations/file_operations.h"
 
 namespace output {
 
 QString MailFileName(const QString& documentName) {
-  QString safe = FileOperations::SafeFileName(documentName);
-  for (QChar& c : safe) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('_');
-  }
-  qsizetype dots = 0;
-  while (dots < safe.size() && safe[dots] == QLatin1Char('.')) ++dots;
-  safe.replace(0, dots, QString(dots, QLatin1Char('_')));
-  return safe.isEmpty() ? QStringLiteral("_") : safe;
+  return FileOperations::DocumentFileName(documentName, FileOperations::kMailNameRules);
 }
 
 MailImageFormat MailFormatForBits(int bitsPerPixel) {

@@ -22,13 +22,13 @@
 #include <csignal>
 
 #include "database/file_db.h"
-#include "database/state/database_globals.h"
 #include "folders/view_keys.h"
 #include "foundations/custom_date.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
 #include "foundations/frm_progress.h"
 #include "foundations/message_dialogs.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "platform/dao/recordset.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
 
 namespace servicetest {

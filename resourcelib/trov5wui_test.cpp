@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
-#include "search/dlg_search.h"
 #include "search/search_engines.h"
 #include "search/search_query.h"
 #include "search/search_run.h"
@@ -33,7 +32,7 @@ bool barcodeAccepts(const dao::Recordset& rs, const HitRow& row, const QString& 
 
 }  // namespace
 
-void RunAdvancedSearch(dlgSearch* dialog, dao::Database* db, const SearchCriteria& criteria,
+void RunAdvancedSearch(SearchWindow* dialog, dao::Database* db, const SearchCriteria& criteria,
                        std::int32_t folderId, const SubFolderSource& subFolders) {
   SearchRun run(dialog, db, criteria.foldersOnly);
   run.Start();

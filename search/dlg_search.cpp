@@ -23,8 +23,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "commandserver/state/ecf_folder_state.h"
-#include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
 #include "foundations/app_help.h"
@@ -34,6 +32,8 @@
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_folder_state.h"
 #include "foundations/program_state/program_globals.h"
 #include "platform/ui/twips.h"
 #include "search/find_path.h"

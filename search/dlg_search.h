@@ -15,6 +15,7 @@
 
 #include "foundations/field_labels.h"
 #include "search/search_criteria.h"
+#include "search/search_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +35,7 @@ namespace folders {
 class MainFolders;
 }
 
-class dlgSearch : public QDialog, public User::CaptionHost {
+class dlgSearch : public QDialog, public User::CaptionHost, public search::SearchWindow {
   Q_OBJECT
  public:
   // Runs the load steps: user mode, lists, captions, cleared criteria,
@@ -81,11 +82,12 @@ class dlgSearch : public QDialog, public User::CaptionHost {
 
   // Switches the inputs and the two lists between a running search (true)
   // and rest (false); at rest the user mode applies again.
-  void EnableSearchInputs(bool searching);
+  void EnableSearchInputs(bool searching) override;
   // The searching window's clip; each does nothing without one.
-  void PlayAnimation();
-  void PauseAnimation();
-  void StopAnimation();
+  void PlayAnimation() override;
+  void PauseAnimation() override;
+  void StopAnimation() override;
+  QObject* SearchWindowObject() override { return this; }
 
   // The criteria as the controls hold them now.
   search::SearchCriteria Criteria() const;
@@ -106,13 +108,11 @@ class dlgSearch : public QDialog, public User::CaptionHost {
 
   // 0 cancelled, 1 advanced search, 2 simple search.
   int m_nSearchMode = 2;
-  bool m_bIsSearching = false;
+  // m_bIsSearching, lvRealRef and mainFolders: see search::SearchWindow.
   // No criterion changed by the user since the last clearing: the date range
   // is renewed on every activation.
   bool m_bEmptyFields = true;
-  QPointer<folders::ListView> lvRealRef;
   QPointer<folders::ListView> lvFakeRef;
-  QPointer<folders::MainFolders> mainFolders;
   // The searching window's animation; empty until that window was loaded.
   QPointer<QLabel> animationRef;
 

@@ -19,11 +19,11 @@
 #include <QTest>
 #include "folders/list_view.h"
 
-#include "database/state/database_globals.h"
 #include "folders/folders_test_util.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/private_temp.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
 #include "search/dlg_search_msg.h"

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include "folders/list_view.h"
 
-#include "database/state/database_globals.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "search/dlg_search.h"
 #include "search/dlg_search_msg.h"

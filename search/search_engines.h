@@ -9,8 +9,7 @@
 #include <functional>
 
 #include "search/search_criteria.h"
-
-class dlgSearch;
+#include "search/search_window.h"
 
 namespace dao {
 class Database;
@@ -23,10 +22,10 @@ using SubFolderSource = std::function<QList<std::int32_t>(std::int32_t folderId)
 
 // folderId: the folder of a this-folder search (0: the top level, which
 // restricts nothing). db null or closed: the run ends with error 91.
-void RunAdvancedSearch(dlgSearch* dialog, dao::Database* db, const SearchCriteria& criteria,
+void RunAdvancedSearch(SearchWindow* dialog, dao::Database* db, const SearchCriteria& criteria,
                        std::int32_t folderId, const SubFolderSource& subFolders);
 
 // foldersOnly only chooses the summary's wording; the terms decide alone.
-void RunSimpleSearch(dlgSearch* dialog, dao::Database* db, const QString& text);
+void RunSimpleSearch(SearchWindow* dialog, dao::Database* db, const QString& text);
 
 }  // namespace search

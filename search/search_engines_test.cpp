@@ -14,11 +14,11 @@
 #include <QTimer>
 #include "folders/list_view.h"
 
-#include "commandserver/state/ecf_folder_state.h"
-#include "database/state/database_globals.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/ecf_folder_state.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/test_colour_log.h"
 #include "search/dlg_search.h"

@@ -10,7 +10,6 @@
 #include "foundations/message_boxes.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "search/dlg_search.h"
 #include "search/find_path.h"
 
 namespace search {
@@ -43,7 +42,7 @@ void SearchRun::SetPumpInterval(int ms) { g_pumpInterval = ms < 0 ? 0 : ms; }
 int SearchRun::PumpInterval() { return g_pumpInterval; }
 void SearchRun::SetFillClock(std::chrono::nanoseconds* clock) { g_fillClock = clock; }
 
-SearchRun::SearchRun(dlgSearch* dialog, dao::Database* db, bool foldersOnly)
+SearchRun::SearchRun(SearchWindow* dialog, dao::Database* db, bool foldersOnly)
     : dialog_(dialog), db_(db), foldersOnly_(foldersOnly) {}
 
 SearchRun::~SearchRun() {

@@ -4,7 +4,8 @@
 // the step after each row (events pumped, a stop asked for answered by the
 // abort question), one entry per hit, the normal end with its summary and
 // the end on failure. Everything goes through the dialog, found again after
-// every pump: a dialog gone meanwhile ends the run quietly.
+// every pump: a dialog gone meanwhile ends the run quietly. The run knows
+// the dialog only as a search::SearchWindow.
 //
 //   search::SearchRun run(dialog, &g_dbMain, foldersOnly);
 //   run.Start();
@@ -28,8 +29,8 @@
 
 #include "search/find_path.h"
 #include "search/hit_entry.h"
+#include "search/search_window.h"
 
-class dlgSearch;
 namespace folders {
 class ListView;
 class ListRow;
@@ -45,7 +46,7 @@ namespace search {
 
 class SearchRun {
  public:
-  SearchRun(dlgSearch* dialog, dao::Database* db, bool foldersOnly);
+  SearchRun(SearchWindow* dialog, dao::Database* db, bool foldersOnly);
   // A run left without an end (an exception in the search) still gives the
   // inputs and the list's painting back.
   ~SearchRun();
@@ -107,7 +108,7 @@ class SearchRun {
   // and at the end, so whatever else runs sees every entry made so far.
   void placeGathered();
 
-  QPointer<dlgSearch> dialog_;
+  SearchWindowRef dialog_;
   QPointer<folders::ListView> list_;  // the list whose painting the run locked
   dao::Database* db_;
   bool foldersOnly_;

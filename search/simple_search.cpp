@@ -8,7 +8,6 @@
 #include "foundations/log_writer.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
-#include "search/dlg_search.h"
 #include "search/search_engines.h"
 #include "search/search_run.h"
 #include "search/simple_terms.h"
@@ -48,8 +47,8 @@ class FieldsReader {
 
 }  // namespace
 
-void RunSimpleSearch(dlgSearch* dialog, dao::Database* db, const QString& text) {
-  QPointer<dlgSearch> guard(dialog);
+void RunSimpleSearch(SearchWindow* dialog, dao::Database* db, const QString& text) {
+  SearchWindowRef guard(dialog);
   // Both counts are reported: the terms alone decide what is listed.
   SearchRun run(dialog, db, false);
   run.SetBoxFirst(true);

@@ -3,14 +3,14 @@
 #include <QWidget>
 
 #include "capture/ocr_engine_start.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 #include "shell/message_window.h"
 #include "shell/startup/program_version.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/capture_wiring.h"
 
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

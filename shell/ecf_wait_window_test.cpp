@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "commandserver/ecf_state.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/winmsg/winmsg.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
@@ -18,22 +20,13 @@
 #include "shell/dispatch/wait_state.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
-#include "foundations/program_state/occupied.h"
 #include "shell/program_hooks.h"
-#include "foundations/program_state/program_globals.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 15000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents();
-    winmsg::ProcessMessages(5);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 bool finished(testsupport::TestChild& child) {
   return pumpUntil([&] { return child.process().state() == QProcess::NotRunning; }) &&

@@ -5,20 +5,20 @@
 #include <QTreeWidget>
 
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
 #include "editing/delete_selection.h"
 #include "folders/folder_paths.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/winmsg/winmsg.h"
-#include "reader/reader_edition.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
-#include "foundations/program_state/occupied.h"
-#include "foundations/program_state/program_globals.h"
 #include "viewer/main_viewer.h"
 
 namespace {

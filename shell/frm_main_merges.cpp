@@ -4,15 +4,15 @@
 #include <QAction>
 #include <QTreeWidget>
 
-#include "database/state/database_globals.h"
 #include "editing/edit_properties.h"
 #include "editing/merge_commands.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/menus/main_menus.h"

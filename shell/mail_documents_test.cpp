@@ -23,12 +23,12 @@
 
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"

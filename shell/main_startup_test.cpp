@@ -7,16 +7,16 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "database/state/database_globals.h"
 #include "folders/main_folders.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "shell/frm_main.h"
 #include "shell/message_window.h"
-#include "foundations/program_state/occupied.h"
 #include "shell/startup/main_settings.h"
-#include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 

@@ -24,12 +24,12 @@
 #include "commandserver/ecf_program_harness.h"
 #include "commandserver/ecf_server_core.h"
 #include "commandserver/ecf_state.h"
-#include "database/state/database_globals.h"
 #include "editing/dlg_edit.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "platform/winmsg/winmsg.h"
@@ -38,20 +38,13 @@
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents();
-    winmsg::ProcessMessages(5);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 // Two archives the real program made, each with the folder \Inbox (id 1)
 // holding one document of the same id: "mine" in the one, "theirs" in the

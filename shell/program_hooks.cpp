@@ -3,8 +3,9 @@
 #include <QTreeWidget>
 
 #include "database/main_session.h"
-#include "database/state/database_globals.h"
+#include "database/word_list.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
 #include "platform/dao/dao_error.h"
@@ -18,7 +19,6 @@
 #include "shell/settings/words_store.h"
 #include "viewer/main_viewer.h"
 #include "viewer/viewer_globals.h"
-#include "database/word_list.h"
 
 namespace shell {
 

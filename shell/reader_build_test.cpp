@@ -13,15 +13,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "controls/control_site.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "database/sub_database.h"
 #include "database/compact_all.h"
 #include "database/dao_session.h"
-#include "database/state/database_globals.h"
+#include "database/sub_database.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
-#include "reader/reader_edition.h"
-#include "controls/control_site.h"
 #include "shell/frm_splash.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"

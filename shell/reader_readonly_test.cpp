@@ -28,18 +28,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "database/state/database_globals.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
-#include "reader/reader_edition.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
-#include "foundations/program_state/occupied.h"
-#include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"
 
 namespace {

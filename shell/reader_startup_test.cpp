@@ -9,9 +9,9 @@
 #include "controls/control_site.h"
 #include <QTreeWidget>
 #include "folders/main_folders.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
-#include "reader/reader_edition.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -7,7 +7,7 @@
 #include "commandserver/ecf_search_commands.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "search/dlg_search.h"
 #include "search/search_command.h"
 #include "shell/dispatch/action_ids.h"

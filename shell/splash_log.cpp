@@ -1,5 +1,7 @@
 #include "shell/splash_log.h"
 
+#include "database/archive_templates.h"
+#include "foundations/debug_console.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_debug.h"
 #include "foundations/registry.h"
@@ -16,6 +18,8 @@ void SetUpLog() {
   g_nLogLevel = level >= 0 && level <= 255 ? std::uint8_t(level) : 0;
   g_bDebugWindow = g_nLogLevel >= 3 || SysInfo::HasSwitch(QStringLiteral("debug"));
   g_sLogFile = FileOperations::GetAppPath() + QStringLiteral("/sortavo.log");
+  DebugConsole::SetTemplates({[] { return archive::templateBytes(archive::Template::Pictures); },
+                              [] { return archive::templateBytes(archive::Template::Folders); }});
   frmDebug* window = frmDebug::Load();
   window->setVisible(g_bDebugWindow);
   if (!g_bDebugWindow) frmDebug::Unload();

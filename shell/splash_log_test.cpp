@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "database/archive_templates.h"
+#include "foundations/debug_console.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_debug.h"
 #include "foundations/log_writer.h"
@@ -18,7 +20,8 @@ namespace {
 
 // Run as a child in a program folder of its own: stores the LogLevel named by
 // an argument "loglevel=N" (none: missing), runs the start-up step, writes
-// one line and reports what it found.
+// one line and reports what it found. With the argument "templates" the
+// debug console then writes the empty folders database.
 TEST(StartUpChild, DISABLED_SetUpLog) {
   for (const QString& argument : QCoreApplication::arguments()) {
     if (argument.startsWith("loglevel="))
@@ -32,7 +35,19 @@ TEST(StartUpChild, DISABLED_SetUpLog) {
          Registry::GetDWORD(HKEY_CURRENT_USER, key, "Width") > 0 ? 1 : 0, qPrintable(g_sLogFile));
   EXPECT_EQ(g_sLogFile, FileOperations::GetAppPath() + "/sortavo.log");
   User::WriteLog("hello", true, LOG_INFO);
+  if (QCoreApplication::arguments().contains("templates")) DebugConsole::Run("create_dat");
   frmDebug::Unload();
+}
+
+// The start-up hands the debug console the archive's empty files it writes.
+TEST(StartUp, TheDebugConsoleWritesTheArchiveTemplates) {
+  const QString folder = testsupport::makeScratchDir("program");
+  const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
+      "StartUpChild.DISABLED_SetUpLog", folder, {}, 30000, {"templates"});
+  ASSERT_TRUE(child.passed()) << child.output.toStdString();
+  QFile written(folder + "/Empty.dat");
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), archive::templateBytes(archive::Template::Folders));
 }
 
 TEST(StartUp, LogLevelAndDebugSwitch) {

@@ -26,13 +26,15 @@
 #include <QWindow>
 #include <memory>
 
-#include "folders/list_view.h"
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
-#include "database/state/database_globals.h"
 #include "database/test_archive.h"
+#include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -42,9 +44,7 @@
 #include "shell/dispatch/action_ids.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
-#include "foundations/program_state/occupied.h"
 #include "shell/program_hooks.h"
-#include "foundations/program_state/program_globals.h"
 #include "shell/tree_drag.h"
 #include "testsupport/message_box_answerer.h"
 #include "viewer/main_viewer.h"

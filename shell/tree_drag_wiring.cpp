@@ -5,16 +5,16 @@
 #include <QTreeWidget>
 #include <cstdint>
 
-#include "database/state/database_globals.h"
 #include "editing/move_selection.h"
 #include "folders/ecf_move_folder_tree.h"
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 #include "shell/frm_main.h"
 #include "shell/tree_drag.h"
 

@@ -5,11 +5,11 @@
 
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/memo/vm_memo_ctl.h"
-#include "reader/reader_edition.h"
 #include "viewer/viewer_math.h"
 
 namespace viewer {

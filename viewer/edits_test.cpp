@@ -3,10 +3,10 @@
 
 #include <QMessageBox>
 
-#include "platform/dao/dao_error.h"
-#include "reader/reader_edition.h"
-#include "testsupport/message_box_answerer.h"
 #include "database/archive_passwords.h"
+#include "foundations/program_state/reader_edition.h"
+#include "platform/dao/dao_error.h"
+#include "testsupport/message_box_answerer.h"
 #include "viewer/testing/edit_fixture.h"
 
 namespace viewertest {

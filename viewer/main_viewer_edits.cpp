@@ -6,15 +6,15 @@
 #include <QRect>
 #include <QWidget>
 
-#include "foundations/program_state/modal_hold.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 #include "viewer/active_list.h"
 #include "viewer/edit_scope.h"
 #include "viewer/main_viewer.h"

@@ -11,10 +11,10 @@
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
-#include "foundations/program_state/program_globals.h"
-#include "reader/reader_edition.h"
 #include "viewer/main_viewer.h"
 #include "viewer/viewer_math.h"
 

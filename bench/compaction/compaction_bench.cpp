@@ -19,15 +19,15 @@
 
 #include <sqlite3.h>
 
+#include "bench/bench_smoke.h"
 #include "database/compact_all.h"
-#include "database/file_replacement.h"
-#include "database/state/database_globals.h"
 #include "database/compact_test_archive.h"
+#include "database/file_replacement.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dutch_collation.h"
 #include "platform/dao/maintenance.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <functional>
 #include <sqlite3.h>
 
+#include "bench/bench_smoke.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
 #include "editing/delete_group.h"
 #include "editing/delete_progress_pace.h"
@@ -30,9 +30,9 @@
 #include "editing/delete_walks.h"
 #include "editing/remove_page.h"
 #include "foundations/frm_progress.h"
-#include "platform/dao/dutch_collation.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
-#include "bench/bench_smoke.h"
+#include "platform/dao/dutch_collation.h"
 
 namespace {
 

@@ -22,12 +22,13 @@
 #include <cstdio>
 #include <set>
 
+#include "bench/bench_smoke.h"
 #include "database/archive_passwords.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
-#include "database/state/database_globals.h"
 #include "database/sub_tree.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "output/main_export.h"
@@ -36,7 +37,6 @@
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

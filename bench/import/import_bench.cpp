@@ -22,18 +22,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/bench_smoke.h"
 #include "capture/dlg_new_pic.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

@@ -23,14 +23,14 @@
 #include <functional>
 #include <sqlite3.h>
 
+#include "bench/bench_smoke.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/document_kind.h"
-#include "database/state/database_globals.h"
 #include "editing/move_selection.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/dutch_collation.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "capture/ocr_page_preparation.h"
 #include "capture/ocr_text_output.h"
 #include "database/archive_passwords.h"
@@ -28,8 +29,8 @@
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/dib_packed.h"
 #include "platform/imaging/global_memory.h"
@@ -37,7 +38,6 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

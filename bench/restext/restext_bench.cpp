@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "foundations/library_loader.h"
+#include "bench/bench_smoke.h"
 #include "foundations/resource_texts.h"
 #include "platform/dao/dao_error.h"
+#include "platform/files/library_loader.h"
 #include "resourcelib/trov5wui.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

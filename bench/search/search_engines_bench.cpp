@@ -42,11 +42,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "bench/bench_smoke.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "database/state/database_globals.h"
 #include "folders/folder_paths.h"
 #include "folders/main_folders.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
 #include "platform/dao/dutch_collation.h"
@@ -55,7 +56,6 @@
 #include "search/search_query.h"
 #include "search/search_run.h"
 #include "search/simple_terms.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

@@ -29,23 +29,23 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "controls/control_site.h"
 #include "controls/trovbtn.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "database/state/database_globals.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/splash_progress.h"
 #include "platform/dao/database.h"
 #include "platform/ui/text_fit.h"
-#include "testsupport/program_folder.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
 #include "shell/main_startup.h"
 #include "shell/message_window.h"
 #include "shell/program_hooks.h"
-#include "foundations/program_state/program_globals.h"
-#include "foundations/program_state/splash_progress.h"
-#include "bench/bench_smoke.h"
+#include "testsupport/program_folder.h"
 
 namespace {
 

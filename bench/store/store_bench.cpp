@@ -18,16 +18,16 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/bench_smoke.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
-#include "database/state/database_globals.h"
 #include "database/sub_database.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
-#include "bench/bench_smoke.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "commandlib/trovecfc.h"
-#include "foundations/library_loader.h"
 #include "foundations/log_writer.h"
 #include "platform/com/variant.h"
+#include "platform/files/library_loader.h"
 
 namespace ECF {
 

@@ -10,27 +10,19 @@
 #include <vector>
 
 #include "commandlib/trovecfc.h"
-#include "foundations/library_loader.h"
 #include "foundations/test_colour_log.h"
+#include "platform/files/library_loader.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 
 namespace {
+
+using testsupport::pumpUntil;
 
 std::vector<std::int32_t> g_reasons;
 std::int32_t notification(std::int32_t reason) {
   g_reasons.push_back(reason);
   return 0;
-}
-
-bool pumpUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(10000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    // The library's window takes its messages from the Qt event loop.
-    QCoreApplication::processEvents();
-    winmsg::ProcessMessages(5);
-  }
-  return true;
 }
 
 TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {

@@ -1,6 +1,6 @@
 #include "foundations/program_state/modal_hold.h"
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 
 namespace shell {

@@ -17,6 +17,7 @@
 #include "platform/dao/file_header.h"
 #include "platform/dao/file_presence.h"
 #include "platform/dao/jet_like.h"
+#include "platform/dao/journal_head.h"
 #include "platform/dao/password.h"
 #include "platform/dao/schema_catalog.h"
 #include "platform/dao/sql_shape.h"
@@ -222,16 +223,7 @@ std::shared_ptr<Connection> Connection::openDamaged(const QString& path) {
 // short read-write open when this process may write the file and its folder;
 // otherwise the file needs a writer first.
 void Connection::recoverHotJournal(bool canWriteFolder) {
-  const QString journal = path_ + QStringLiteral("-journal");
-  const QFileInfo info(journal);
-  if (!info.exists() || info.size() == 0) return;
-  // A journal whose head is zeroed holds nothing to roll back: SQLite
-  // leaves one so after a commit in exclusive locking mode.
-  {
-    QFile head(journal);
-    char first = 0;
-    if (head.open(QIODevice::ReadOnly) && head.read(&first, 1) == 1 && first == 0) return;
-  }
+  if (!JournalIsLive(path_, JournalLinks::Follow)) return;
   if (!presence_->writable() || !canWriteFolder) throw DaoError::needsRecovery(path_);
   sqlite3* rw = nullptr;
   int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &rw,

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <thread>
 
-#include "foundations/log_writer.h"
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
@@ -15,6 +14,7 @@
 #include "platform/scanner/sane_session.h"
 #include "platform/scanner/scan_device.h"
 #include "platform/scanner/scan_devices.h"
+#include "platform/ui/error_log.h"
 
 namespace imaging {
 namespace {
@@ -46,7 +46,7 @@ int codeOf(const scanner::ScanResult& r, int pagesSoFar) {
 }
 
 void logScannerError(const QString& text) {
-  User::WriteLog(QStringLiteral("Scanner: ") + text, true, LOG_ERROR);
+  ui::LogError(QStringLiteral("Scanner: ") + text);
 }
 
 // The page as the control holds it, with its resolution; null when it does

@@ -16,8 +16,8 @@
 #include <QRegularExpression>
 #include <cerrno>
 
-#include "foundations/file_operations.h"
 #include "platform/imaging/image_codec.h"
+#include "platform/files/file_names.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
 
@@ -146,7 +146,7 @@ QString PublishWithoutReplacing(const QString& temp, const QString& target) {
   for (int attempt = 0; attempt < 8 && !name.isEmpty(); ++attempt) {
     if (renameNoReplace(temp, name)) return name;
     if (errno != EEXIST) break;
-    name = FileOperations::UniqueFileName(name);
+    name = files::UniqueFileName(name);
   }
   ::unlink(native(temp).constData());
   return QString();

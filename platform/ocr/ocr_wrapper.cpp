@@ -1,6 +1,6 @@
 #include "platform/ocr/ocr_wrapper.h"
 
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 
 namespace trovocr3 {
 

@@ -3,7 +3,7 @@
 #include <QPrinter>
 #include <algorithm>
 
-#include "foundations/file_operations.h"
+#include "platform/files/file_names.h"
 
 namespace print {
 
@@ -14,7 +14,7 @@ QString JobFiles::Next(const QString& current) {
     last_ = current;
     return current;
   }
-  last_ = FileOperations::UniqueFileName(chosen_);
+  last_ = files::UniqueFileName(chosen_);
   return last_;
 }
 

@@ -5,7 +5,7 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
-#include "foundations/file_operations.h"
+#include "platform/files/file_names.h"
 
 namespace print {
 
@@ -28,7 +28,7 @@ void PrinterObject::TrackDefault(bool track) {
   printer_.setOutputFormat(QPrinter::PdfFormat);
   if (printer_.outputFileName().isEmpty())
     printer_.setOutputFileName(
-        FileOperations::UniqueFileName(QDir::home().filePath(QStringLiteral("print.pdf"))));
+        files::UniqueFileName(QDir::home().filePath(QStringLiteral("print.pdf"))));
 }
 
 QString PrinterObject::DeviceName() const {

@@ -8,12 +8,12 @@
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/ui/twips.h"
-#include "reader/reader_edition.h"
 #include "shell/bars/toolbar_pictures.h"
 #include "shell/bars/toolbar_specs.h"
 #include "shell/menus/main_menus.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace shell {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "reader/reader_edition.h"
+#include "foundations/program_state/reader_edition.h"
 #include "shell/dispatch/state_rules.h"
 
 class QTreeWidget;

@@ -7,22 +7,22 @@
 #include <exception>
 
 #include "commandserver/wait/ecf_leave_wait.h"
-#include "database/state/database_globals.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
-#include "foundations/program_state/modal_hold.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/modal_hold.h"
+#include "foundations/program_state/occupied.h"
+#include "foundations/program_state/program_globals.h"
 #include "foundations/step_over.h"
 #include "foundations/sys_operations.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/wait_state.h"
 #include "shell/menus/main_menus.h"
-#include "foundations/program_state/occupied.h"
 #include "shell/startup/program_version.h"
-#include "foundations/program_state/program_globals.h"
 #include "viewer/main_viewer.h"
 
 bool g_bEcfWaitState = false;

@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "database/state/database_globals.h"
 #include "foundations/file_operations.h"
-#include "reader/reader_edition.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 
 namespace shell {
 

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/test_environment.h"

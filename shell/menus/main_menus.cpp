@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "foundations/lanuage.h"
-#include "reader/reader_edition.h"
-#include "shell/menus/menu_rules.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
+#include "shell/menus/menu_rules.h"
 
 namespace shell {
 

@@ -19,7 +19,7 @@
 
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_languages.h"
-#include "database/state/database_globals.h"
+#include "database/word_list.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
@@ -27,13 +27,14 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
+#include "foundations/step_over.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
-#include "reader/reader_edition.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/words_store.h"
-#include "database/word_list.h"
 
 using settings::ocrKey;
 using settings::programKey;
@@ -77,6 +78,11 @@ int daoNumber(const std::exception_ptr& error) {
 // A group box shows "&" as a mnemonic mark; a path keeps its own.
 QString literal(QString s) { return s.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
+template <typename F>
+void guarded(F&& step) {
+  User::StepOver(QStringLiteral("Error in the settings dialog"), std::forward<F>(step));
+}
+
 }  // namespace
 
 dlgSettings::dlgSettings(settings::SettingsHooks hooks, QWidget* owner)
@@ -96,6 +102,46 @@ dlgSettings::dlgSettings(settings::SettingsHooks hooks, QWidget* owner)
   loaded_ = true;
 }
 
+void dlgSettings::CreateControls() {
+  Create(this);
+
+  // Handlers run on a change of state, whether a user or the code made it.
+  connect(TabStrip1, &QTabBar::currentChanged, this,
+          [this] { guarded([&] { TabStrip1_Click(); }); });
+  for (QCheckBox* box : Check)
+    connect(box, &QCheckBox::toggled, this, [this] { guarded([&] { Check_Click(); }); });
+  for (int i = 0; i < 2; ++i) {
+    connect(CheckCache[i], &QCheckBox::toggled, this,
+            [this, i] { guarded([&] { CheckCache_Click(i); }); });
+    connect(CheckPrint[i], &QCheckBox::toggled, this,
+            [this, i] { guarded([&] { CheckPrint_Click(i); }); });
+    connect(txtCachePages[i], &QLineEdit::textChanged, this,
+            [this, i] { guarded([&] { txtCachePages_Change(i); }); });
+  }
+  connect(cmdDefaults, &QPushButton::clicked, this,
+          [this] { guarded([&] { cmdDefaults_Click(); }); });
+  connect(cmdDisplayAdv, &QPushButton::clicked, this,
+          [this] { guarded([&] { cmdDisplayAdv_Click(); }); });
+  connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([&] { cmdOk_Click(); }); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { guarded([&] { cmdCancel_Click(); }); });
+  connect(cbCompress, &QPushButton::clicked, this,
+          [this] { guarded([&] { cbCompress_Click(); }); });
+  connect(cbRepair, &QPushButton::clicked, this, [this] { guarded([&] { cbRepair_Click(); }); });
+  connect(cbSearchWords, &QPushButton::clicked, this,
+          [this] { guarded([&] { cbSearchWords_Click(); }); });
+
+  // The dialog sees every key before its controls do.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+#if SORTAVO_READER_EDITION
+void dlgSettings::TabStrip1_Click() {
+  if (TabStrip1->currentIndex() != 0) TabStrip1->setCurrentIndex(0);
+}
+#else
+void dlgSettings::TabStrip1_Click() { ShowSelectedTab(); }
+#endif
+
 dlgSettings::~dlgSettings() {
   // Unloading a hidden dialog saves nothing.
   g_sAppHelpFile.clear();
@@ -103,9 +149,9 @@ dlgSettings::~dlgSettings() {
 
 void dlgSettings::Form_Load() {
 #if SORTAVO_READER_EDITION
-  LoadReaderEdition();
+  LayOutReaderEdition(this);
 #else
-  LoadMainEdition();
+  LayOutMainEdition(this);
 #endif
   // 3.
   m_bAdvancedShown = false;

@@ -16,21 +16,12 @@
 #include <cstdint>
 
 #include "foundations/c_file_dlg.h"
+#include "shell/settings/dlg_settings_controls.h"
 #include "shell/settings/settings_hooks.h"
 #include "shell/settings/settings_rules.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTabBar;
-
-class dlgSettings : public QDialog {
+// The controls are the dialog's members by their names (SettingsControls).
+class dlgSettings : public QDialog, public SettingsControls {
   Q_OBJECT
  public:
   explicit dlgSettings(settings::SettingsHooks hooks = {}, QWidget* owner = nullptr);
@@ -67,40 +58,6 @@ class dlgSettings : public QDialog {
 
   // The hidden file dialog of the database operations.
   CFileDlg FileDB;
-
-  // Controls, by their names; arrays keep the indexes of the form (FrameTab
-  // 1 to 3, Frame 0 to 6).
-  QTabBar* TabStrip1 = nullptr;
-  std::array<QFrame*, 4> FrameTab{};
-  std::array<QGroupBox*, 7> Frame{};
-  QPushButton* cmdOk = nullptr;
-  QPushButton* cmdCancel = nullptr;
-  QPlainTextEdit* txtKeywords = nullptr;
-  QPushButton* cbSearchWords = nullptr;
-  QPushButton* cbCompress = nullptr;
-  QPushButton* cbRepair = nullptr;
-  QCheckBox* CheckCompressMail = nullptr;
-  QCheckBox* CheckExportText = nullptr;
-  std::array<QCheckBox*, 2> CheckPrint{};
-  std::array<QCheckBox*, 2> CheckCache{};
-  std::array<QLabel*, 2> lblCachePages{};
-  std::array<QLineEdit*, 2> txtCachePages{};
-  QLabel* lblPrimary = nullptr;
-  QComboBox* cmbPrimary = nullptr;
-  QLabel* lblSecondary = nullptr;
-  QComboBox* cmbSecondary = nullptr;
-  QLabel* lblOcrAfterScan = nullptr;
-  std::array<QRadioButton*, 3> optionOcrAfterScan{};
-  QCheckBox* cbOcrOpenDoc = nullptr;
-  std::array<QLabel*, 4> lblInfo{};
-  QPushButton* cmdDisplayAdv = nullptr;
-  std::array<QCheckBox*, 5> Check{};
-  QCheckBox* CheckDBCheck = nullptr;
-  QCheckBox* CheckOCRTemplate = nullptr;
-  QLabel* lblLogLevel = nullptr;
-  std::array<QRadioButton*, 4> optionLogLevel{};
-  QPushButton* cmdDefaults = nullptr;
-
   // The page cache as the dialog left it (the hooked values, or its own).
   std::int32_t CacheSize() const { return *cacheSize_; }
   bool CacheEnabled() const { return *cacheEnabled_; }
@@ -117,10 +74,9 @@ class dlgSettings : public QDialog {
   void reject() override;
 
  private:
+  // The controls, and their signals to the handlers below.
   void CreateControls();
   void Form_Load();
-  void LoadMainEdition();
-  void LoadReaderEdition();
   void TabStrip1_Click();
   void LoadCacheSize();
   void Check_Click();

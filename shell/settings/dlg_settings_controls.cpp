@@ -1,3 +1,5 @@
+#include "shell/settings/dlg_settings_controls.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -8,16 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QWidget>
 
 #include "foundations/lanuage.h"
-#include "foundations/log_writer.h"
-#include "foundations/step_over.h"
 #include "platform/ui/twips.h"
-#include "reader/reader_edition.h"
-#include "shell/settings/dlg_settings.h"
+#include "shell/settings/settings_rules.h"
 
-// The dialog's controls, their places in twips, and the two editions' start
-// of loading.
+// The dialog's controls, their places in twips, and the two editions'
+// layouts.
 
 namespace {
 
@@ -36,14 +36,9 @@ QString text(int id, const char* defaultText) {
   return Lanuage::GetText(id, QString::fromUtf8(defaultText));
 }
 
-template <typename F>
-void guarded(F&& step) {
-  User::StepOver(QStringLiteral("Error in the settings dialog"), std::forward<F>(step));
-}
-
 }  // namespace
 
-void dlgSettings::CreateControls() {
+void SettingsControls::Create(QWidget* dialog) {
   auto named = [](QWidget* w, const QString& name) {
     w->setObjectName(name);
     return w;
@@ -52,20 +47,20 @@ void dlgSettings::CreateControls() {
     return named(w, QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
   };
 
-  TabStrip1 = new QTabBar(this);
+  TabStrip1 = new QTabBar(dialog);
   named(TabStrip1, QStringLiteral("TabStrip1"));
   for (int i = 0; i < 3; ++i) TabStrip1->addTab(QString());
   place(TabStrip1, 120, 120, 7035, 375);
   for (int i = 1; i <= 3; ++i) {
-    FrameTab[i] = new QFrame(this);
+    FrameTab[i] = new QFrame(dialog);
     indexed(FrameTab[i], "FrameTab", i);
     FrameTab[i]->setFrameShape(QFrame::NoFrame);
     place(FrameTab[i], 120 + 600 * (i - 1), 495, 7035, 4680);
   }
-  cmdOk = new QPushButton(this);
+  cmdOk = new QPushButton(dialog);
   named(cmdOk, QStringLiteral("cmdOk"));
   place(cmdOk, 4680, 5340, 1215, 375);
-  cmdCancel = new QPushButton(this);
+  cmdCancel = new QPushButton(dialog);
   named(cmdCancel, QStringLiteral("cmdCancel"));
   place(cmdCancel, 5940, 5340, 1215, 375);
 
@@ -212,43 +207,14 @@ void dlgSettings::CreateControls() {
     bold.setBold(true);
     heading->setFont(bold);
   }
-  for (QPushButton* b : findChildren<QPushButton*>()) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
     b->setAutoDefault(false);
     b->setDefault(false);
   }
-
-  // Handlers run on a change of state, whether a user or the code made it.
-  connect(TabStrip1, &QTabBar::currentChanged, this,
-          [this] { guarded([&] { TabStrip1_Click(); }); });
-  for (QCheckBox* box : Check)
-    connect(box, &QCheckBox::toggled, this, [this] { guarded([&] { Check_Click(); }); });
-  for (int i = 0; i < 2; ++i) {
-    connect(CheckCache[i], &QCheckBox::toggled, this,
-            [this, i] { guarded([&] { CheckCache_Click(i); }); });
-    connect(CheckPrint[i], &QCheckBox::toggled, this,
-            [this, i] { guarded([&] { CheckPrint_Click(i); }); });
-    connect(txtCachePages[i], &QLineEdit::textChanged, this,
-            [this, i] { guarded([&] { txtCachePages_Change(i); }); });
-  }
-  connect(cmdDefaults, &QPushButton::clicked, this,
-          [this] { guarded([&] { cmdDefaults_Click(); }); });
-  connect(cmdDisplayAdv, &QPushButton::clicked, this,
-          [this] { guarded([&] { cmdDisplayAdv_Click(); }); });
-  connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([&] { cmdOk_Click(); }); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { guarded([&] { cmdCancel_Click(); }); });
-  connect(cbCompress, &QPushButton::clicked, this,
-          [this] { guarded([&] { cbCompress_Click(); }); });
-  connect(cbRepair, &QPushButton::clicked, this, [this] { guarded([&] { cbRepair_Click(); }); });
-  connect(cbSearchWords, &QPushButton::clicked, this,
-          [this] { guarded([&] { cbSearchWords_Click(); }); });
-
-  // The dialog sees every key before its controls do.
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-#if SORTAVO_READER_EDITION
-void dlgSettings::LoadReaderEdition() {
-  setFixedSize(px(7275), py(5925));
+void SettingsControls::LayOutReaderEdition(QWidget* dialog) {
+  dialog->setFixedSize(px(7275), py(5925));
   TabStrip1->removeTab(2);
   TabStrip1->removeTab(1);
   txtKeywords->setEnabled(false);
@@ -266,12 +232,8 @@ void dlgSettings::LoadReaderEdition() {
   txtCachePages[1]->show();
 }
 
-void dlgSettings::TabStrip1_Click() {
-  if (TabStrip1->currentIndex() != 0) TabStrip1->setCurrentIndex(0);
-}
-#else
-void dlgSettings::LoadMainEdition() {
-  setFixedSize(px(7275), py(5925));
+void SettingsControls::LayOutMainEdition(QWidget* dialog) {
+  dialog->setFixedSize(px(7275), py(5925));
   TabStrip1->setTabText(0, text(1127, "General"));
   TabStrip1->setTabText(1, text(1135, "Text recognition"));
   TabStrip1->setTabText(2, text(1136, "Advanced"));
@@ -284,6 +246,3 @@ void dlgSettings::LoadMainEdition() {
   lblCachePages[1]->hide();
   txtCachePages[1]->hide();
 }
-
-void dlgSettings::TabStrip1_Click() { ShowSelectedTab(); }
-#endif

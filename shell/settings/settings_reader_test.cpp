@@ -15,10 +15,10 @@
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/ui/twips.h"
-#include "reader/reader_edition.h"
 #include "shell/settings/dlg_settings.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/words_store.h"

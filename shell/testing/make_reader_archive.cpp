@@ -13,8 +13,8 @@
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "database/sub_database.h"
+#include "foundations/program_state/reader_edition.h"
 #include "platform/dao/database.h"
-#include "reader/reader_edition.h"
 #include "viewer/testing/viewer_archive.h"
 
 static_assert(!ReaderEdition, "the archive comes from the main program's code");

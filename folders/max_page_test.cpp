@@ -1,4 +1,4 @@
-#include "editing/max_page.h"
+#include "folders/max_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commandserver/state/ecf_scan_state.h"
+#include "foundations/program_state/ecf_scan_state.h"
 
 QList<qint32> g_alEcfScannedIds;
 qint16 g_nEcfScannedCount = 0;

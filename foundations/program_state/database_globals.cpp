@@ -1,4 +1,4 @@
-#include "database/state/database_globals.h"
+#include "foundations/program_state/database_globals.h"
 
 dao::Database g_dbMain;
 QString g_sOpenDatabase;

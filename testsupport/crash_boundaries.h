@@ -4,8 +4,8 @@
 // so that a child can be stopped at exactly one of them with SIGKILL. The
 // boundaries are SQLite's own file operations (each sync, the first page a
 // transaction writes into a database, the removal of a journal, a
-// truncation), seen through a default SQLite VFS that passes everything on
-// to the real one, and the named steps the tool passes between its file
+// truncation), seen through the file-change layer (file_change_shim.h),
+// and the named steps the tool passes between its file
 // operations (archive::PassStep). Each boundary is labelled by the last
 // named step and what happens, e.g. "reorganize: destination committed /
 // sync journal".

@@ -1,10 +1,10 @@
-#include "foundations/library_loader.h"
+#include "platform/files/library_loader.h"
 
 #include <dlfcn.h>
 
 #include <QFileInfo>
 
-#include "foundations/file_operations.h"
+#include "platform/files/file_names.h"
 
 QString LoadedLibrary::fileNameFor(const QString& dllName) {
   if (dllName.contains('/') || dllName.endsWith(".so")) return dllName;
@@ -16,7 +16,7 @@ QString LoadedLibrary::fileNameFor(const QString& dllName) {
 QString LoadedLibrary::resolve(const QString& dllName) {
   const QString fileName = fileNameFor(dllName);
   if (fileName.contains('/')) return fileName;
-  const QString besideProgram = FileOperations::GetAppPath() + '/' + fileName;
+  const QString besideProgram = files::ProgramFolder() + '/' + fileName;
   if (QFileInfo::exists(besideProgram)) return besideProgram;
   return fileName;
 }

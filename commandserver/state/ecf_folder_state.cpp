@@ -1,3 +1,0 @@
-#include "commandserver/state/ecf_folder_state.h"
-
-std::int32_t g_lEcfFolderId = 0;

@@ -1,3 +1,0 @@
-#include "commandserver/state/ecf_import_state.h"
-
-qint32 g_lEcfFirstImportedId = 0;

@@ -1,0 +1,50 @@
+#include "platform/files/file_names.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+
+namespace files {
+namespace {
+
+// The counter of numbered names is a 16-bit number.
+constexpr int kLastCounter = 32767;
+
+// Nothing at all lies at the path: no file, folder, hidden file or link. A
+// path that cannot be examined counts as taken.
+bool nothingAt(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+}  // namespace
+
+QString UniqueFileName(const QString& path) {
+  // Any entry counts as taken, hidden files and folders too: a name handed
+  // out here is written to, and must not be someone else's file.
+  if (nothingAt(path)) return path;
+  const QString extension = GetExtension(path);
+  const QString base = path.left(path.size() - extension.size());
+  for (int n = 1; n <= kLastCounter; ++n) {
+    const QString candidate = base + '_' + QString::number(n).rightJustified(3, '0') + extension;
+    if (nothingAt(candidate)) return candidate;
+  }
+  return {};
+}
+
+QString GetExtension(const QString& path) {
+  const qsizetype dot = path.lastIndexOf('.');
+  if (dot < 0 || path.lastIndexOf('/') > dot) return {};
+  return path.mid(dot).toLower();
+}
+
+QString ProgramFolder() {
+  QString path = QCoreApplication::applicationDirPath();
+  if (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return path;
+}
+
+}  // namespace files
