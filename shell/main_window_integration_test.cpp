@@ -584,12 +584,13 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   const auto choose = [&](qint32 destination) {
     // The pop-up's choice reaches the chooser through the event loop, later
     // on a slow machine than on a quick one.
-    QTest::qWaitFor(
+    const bool opened = QTest::qWaitFor(
         [&] {
           frmDestination* shown = window->Moves().Destination();
           return shown && shown->isVisible();
         },
         60000);
+    ASSERT_TRUE(opened) << "the chooser did not open";
     frmDestination* chooser = window->Moves().Destination();
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(chooser->isVisible());
