@@ -617,11 +617,18 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
     menu->setActiveAction(window->Menus().Item(QStringLiteral("piMoveFolder")));
     QTest::keyClick(menu, Qt::Key_Return);
   });
-  pick.start(10);
+  // The first move repairs the tree through the event loop: the node is
+  // looked for where the tree stands once that work is done.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(node, nullptr);
+  f.tvFolders->scrollToItem(node);
+  pick.start(10);
   QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
                     f.tvFolders->visualItemRect(node).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
+      << "the tree's pop-up did not open";
   choose(folder);
   EXPECT_EQ(parentOf(contracts), folder);
   QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
