@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -71,9 +72,10 @@ void typeFocused(QFileDialog* dialog, const QString& text) {
   // The folder is read in the background; a user sees it listed first.
   auto* view = dialog->findChild<QAbstractItemView*>("listView");
   ASSERT_NE(view, nullptr);
-  for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) == 0; ++i)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
+  // Waited for by the clock: a pass of the event loop with nothing to do
+  // returns at once, so counting passes waits for nothing on a busy machine.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 30000))
+      << "the folder was never listed";
   QApplication::setActiveWindow(dialog);
   edit->setFocus();
   ASSERT_TRUE(edit->hasFocus());
@@ -185,13 +187,11 @@ TEST_F(FileDialog, FiltersMatchWithoutRegardToCase) {
       [&](QFileDialog* d) {
         auto* view = d->findChild<QAbstractItemView*>("listView");
         ASSERT_NE(view, nullptr);
-        // The folder is read in the background.
-        for (int i = 0; i < 200 && listed.isEmpty(); ++i) {
-          QApplication::processEvents(QEventLoop::AllEvents, 10);
-          const QModelIndex root = view->rootIndex();
-          for (int r = 0; r < view->model()->rowCount(root); ++r)
-            listed << view->model()->index(r, 0, root).data().toString();
-        }
+        // The folder is read in the background: waited for by the clock.
+        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 30000);
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+          listed << view->model()->index(r, 0, root).data().toString();
       },
       false);
   EXPECT_FALSE(dlg_.ShowOpen());

@@ -155,7 +155,7 @@ class TreeDragOnArchive : public storetest::ArchiveTest {
     QDropEvent drop(target, Qt::MoveAction, &data, Qt::LeftButton, {});
     testsupport::MessageBoxAnswerer yes({QMessageBox::Yes});
     QApplication::sendEvent(viewport, &drop);
-    for (int i = 0; i < 20 && yes.boxes().isEmpty(); ++i) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !yes.boxes().isEmpty(); }, 30000);
     QCoreApplication::processEvents();
     ASSERT_EQ(yes.boxes().size(), 1);
     for (qint32 id : pages) EXPECT_EQ(parentOf(id), contracts);
