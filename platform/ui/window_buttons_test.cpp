@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,7 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <functional>
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_fit.h"
@@ -33,17 +31,6 @@ QString xprop(const QStringList& args) {
     return {};
   }
   return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// Polls `done` while the event loop runs, up to `ms`.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(50);
-  }
-  return true;
 }
 
 QString windowProperty(const QWidget* w, const char* name) {
@@ -70,10 +57,10 @@ void expectDialogButtons(const QWidget* w, bool fixed) {
   SCOPED_TRACE(w->windowTitle().toStdString());
   // Openbox writes the allowed actions when it takes the window over.
   QString actions;
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(QTest::qWaitFor([&] {
     actions = windowProperty(w, "_NET_WM_ALLOWED_ACTIONS");
     return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
-  })) << "openbox did not take the window over: " << actions.toStdString();
+  }, 30000)) << "openbox did not take the window over: " << actions.toStdString();
   const QString type = windowProperty(w, "_NET_WM_WINDOW_TYPE");
   EXPECT_TRUE(type.contains(QStringLiteral("= _NET_WM_WINDOW_TYPE_DIALOG"))) << type.toStdString();
   const QString transient = windowProperty(w, "WM_TRANSIENT_FOR");
@@ -113,10 +100,10 @@ TEST(WindowButtons, DISABLED_UnderOpenbox) {
   wm.setProcessChannelMode(QProcess::ForwardedChannels);
   wm.start(QStringLiteral("openbox"), {});
   ASSERT_TRUE(wm.waitForStarted(10000));
-  ASSERT_TRUE(waitUntil([] {
+  ASSERT_TRUE(QTest::qWaitFor([] {
     return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
         .contains(QStringLiteral("window id #"));
-  })) << "openbox did not start";
+  }, 30000)) << "openbox did not start";
   ui::InstallTextFitting();
 
   QWidget main;
@@ -131,7 +118,7 @@ TEST(WindowButtons, DISABLED_UnderOpenbox) {
   for (int attempt = 0; attempt < 12 && !mainManaged; ++attempt) {
     main.hide();
     main.show();
-    mainManaged = waitUntil(managed, 5000);
+    mainManaged = QTest::qWaitFor(managed, 5000);
   }
   ASSERT_TRUE(mainManaged) << "openbox did not take the program's window over";
 
@@ -149,10 +136,10 @@ TEST(WindowButtons, DISABLED_UnderOpenbox) {
   bool looked = false;
   QTimer::singleShot(0, [&] {
     QPointer<QMessageBox> box;
-    const bool shown = waitUntil([&] {
+    const bool shown = QTest::qWaitFor([&] {
       box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       return box != nullptr;
-    });
+    }, 30000);
     EXPECT_TRUE(shown) << "the box did not come up";
     if (box) expectDialogButtons(box, true);
     looked = true;
