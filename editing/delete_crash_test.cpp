@@ -189,12 +189,6 @@ QStringList RunToEnd(const Fixture& f) {
   return child.lines();
 }
 
-// The count a finished child printed after `prefix`; -1 without one.
-long long Count(const QStringList& lines, const QString& prefix) {
-  for (const QString& line : lines)
-    if (line.startsWith(prefix)) return line.mid(prefix.size()).toLongLong();
-  return -1;
-}
 
 TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   const quint32 seed = testsupport::crashSeed();
@@ -212,13 +206,13 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   ASSERT_TRUE(lines.contains("end pages")) << lines.join("\n").toStdString();
   EXPECT_EQ(archivecheck::Check(whole.mainPath, wholeBefore, whole.changeable).join("\n").toStdString(), "");
   EXPECT_EQ(archivecheck::Take(whole.mainPath).rows.size(), wholeBefore.rows.size() - whole.changeable.size());
-  const long long commits = Count(lines, "commits: ");
-  const long long changes = Count(lines, "file changes: ");
+  const long long commits = testsupport::PrintedCount(lines, "commits: ");
+  const long long changes = testsupport::PrintedCount(lines, "file changes: ");
   ASSERT_GT(commits, 0) << lines.join("\n").toStdString();
   ASSERT_GT(changes, commits) << lines.join("\n").toStdString();
   // The folder went in grouped commits, several whole documents in each.
-  const long long deleteCommits = Count(lines, "delete commits: ");
-  const long long deleteChanges = Count(lines, "delete file changes: ");
+  const long long deleteCommits = testsupport::PrintedCount(lines, "delete commits: ");
+  const long long deleteChanges = testsupport::PrintedCount(lines, "delete file changes: ");
   ASSERT_GE(deleteCommits, kDocuments / kGroupDocuments) << lines.join("\n").toStdString();
   ASSERT_LE(deleteCommits, kDocuments / kGroupDocuments + 2) << lines.join("\n").toStdString();
   ASSERT_GT(deleteChanges, deleteCommits) << lines.join("\n").toStdString();

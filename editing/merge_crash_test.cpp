@@ -162,12 +162,6 @@ QStringList RunToEnd(const MergeArchive& a) {
   return child.lines();
 }
 
-// The count a finished child printed after `prefix`; -1 without one.
-long long Count(const QStringList& lines, const QString& prefix) {
-  for (const QString& line : lines)
-    if (line.startsWith(prefix)) return line.mid(prefix.size()).toLongLong();
-  return -1;
-}
 
 TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
   const quint32 seed = testsupport::crashSeed();
@@ -188,8 +182,8 @@ TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
       << lines.join("\n").toStdString();
   EXPECT_EQ(Problems(whole, wholeBefore), "");
   EXPECT_EQ(Classify(whole, wholeRows), Outcome::AllSingle);
-  const long long steps = Count(lines, "steps: ");
-  const long long changes = Count(lines, "file changes: ");
+  const long long steps = testsupport::PrintedCount(lines, "steps: ");
+  const long long changes = testsupport::PrintedCount(lines, "file changes: ");
   // A merge and a split: at least a commit each, each with a step before and after.
   ASSERT_GE(steps, 4) << lines.join("\n").toStdString();
   ASSERT_GT(changes, steps) << lines.join("\n").toStdString();

@@ -131,4 +131,11 @@ inline quint32 crashSeed() {
   return seed;
 }
 
+// The count a finished child printed after `prefix`; -1 without one.
+inline long long PrintedCount(const QStringList& lines, const QString& prefix) {
+  for (const QString& line : lines)
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).toLongLong();
+  return -1;
+}
+
 }  // namespace testsupport
