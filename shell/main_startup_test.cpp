@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "capture/ocr_engine_start.h"
 #include "folders/main_folders.h"
 #include "foundations/file_operations.h"
 #include "foundations/program_state/database_globals.h"
@@ -76,6 +77,10 @@ TEST_F(Start, NormalStartOpensTheConfiguredDatabaseOnTheFirstActivation) {
   frmMain main;
   shell::MainStartup startup(main);
   startup.Create(true);
+  // The engine answers from its worker thread whenever it is loaded; after
+  // the activation its answer refreshes the state once more. Taken here,
+  // before the activation runs, the calls below come in one order.
+  capture::waitForOcrEngine();
   EXPECT_TRUE(startup.m_bAdminMode);
   EXPECT_TRUE(startup.m_bShowErrors);
   EXPECT_EQ(g_nJpgQuality, -9);
