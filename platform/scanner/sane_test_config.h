@@ -52,10 +52,11 @@ inline testsupport::ChildResult runWithConfig(const QString& test,
   environment << QString("%1=%2").arg(kChildConfigVariable, writeConfig(options, noBackend));
   // SANE's test backend stops its reader thread by asynchronous
   // cancellation; on a loaded machine that can catch the thread inside the
-  // C library and leave the child stuck for good (seen about once in a
-  // hundred runs, in the backend, never in our code; twice in a row once,
-  // with the machine's every core busy). A child that does not finish is
-  // run again, up to three runs; a real failure fails every run.
+  // C library and leave the child stuck for good. The scanner layer lets
+  // the reader end first where a frame's length is known
+  // (backend_threads.h); a hand scanner's frame or a cancel can still meet
+  // it. A child that does not finish is run again, up to three runs; a
+  // real failure fails every run.
   testsupport::ChildResult result = testsupport::runChildTest(test, 30000, environment);
   for (int run = 2; run <= 3 && result.exitCode == -1; ++run)
     result = testsupport::runChildTest(test, 30000, environment);

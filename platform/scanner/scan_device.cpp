@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/scanner/backend_threads.h"
 #include "platform/scanner/sane_lock.h"
 #include "platform/scanner/scan_devices.h"
 
@@ -62,6 +63,18 @@ struct ScanDevice::Impl {
   bool threshold = false;  // black and white made from grey here
   int dpi = 0;
   long long maxPixels = 150'000'000;
+  // The frame's reader thread, let end on its own before the read that
+  // ends the frame (backend_threads.h). A backend whose threads outlive a
+  // frame is not waited for again until the device is opened anew.
+  BackendThreads reader;
+  bool waitForReader = true;
+
+  SANE_Status start() {
+    reader.noteBefore();
+    const SANE_Status st = sane_start(handle);
+    reader.noteStarted();
+    return st;
+  }
 
   // Options are looked up by name every time: setting one may reload the
   // others (SANE_INFO_RELOAD_OPTIONS), changing their numbers and ranges.
@@ -276,6 +289,11 @@ struct ScanDevice::Impl {
           return own(ScanStatus::TooLarge, "The page is too large");
         }
         frame.data.insert(frame.data.end(), chunk.begin(), chunk.begin() + got);
+        if (st == SANE_STATUS_GOOD && p.lines > 0 && waitForReader && reader.any() &&
+            frame.data.size() >= size_t(p.bytes_per_line) * size_t(p.lines) &&
+            !reader.waitEnded(std::chrono::milliseconds(500))) {
+          waitForReader = false;
+        }
       }
       if (st == SANE_STATUS_EOF) break;
       if (st != SANE_STATUS_GOOD) return fromSane(st);
@@ -294,6 +312,7 @@ ScanResult ScanDevice::open(const QString& deviceName) {
   std::lock_guard lock(saneLock());
   close();
   if (!safeDeviceName(deviceName)) return own(ScanStatus::NoSource, "No such scanner");
+  d->waitForReader = true;
   const SANE_Status st = sane_open(deviceName.toUtf8().constData(), &d->handle);
   if (st != SANE_STATUS_GOOD) {
     d->handle = nullptr;
@@ -333,7 +352,7 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
   std::lock_guard lock(saneLock());
   if (!d->handle) return own(ScanStatus::NoSource, "No scanner open");
   if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
-  SANE_Status st = sane_start(d->handle);
+  SANE_Status st = d->start();
   d->scanning = true;
   d->unread = false;
   if (st != SANE_STATUS_GOOD) return fromSane(st);
@@ -359,7 +378,7 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
       break;
     }
     if (last || frames >= 2) return own(ScanStatus::Failed, "Incomplete colour frames");
-    st = sane_start(d->handle);
+    st = d->start();
     if (st != SANE_STATUS_GOOD) return fromSane(st);
   }
   page.dpi = d->dpi;
