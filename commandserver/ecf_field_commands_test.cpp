@@ -94,8 +94,10 @@ TEST_F(EcfFields, WritesKeepWorkingAcrossReopensAndAReadOnlyArchiveRefusesThem) 
       ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Name, doc, name, 50), ECF::ECF_OK);
       QString notes = QStringLiteral("Notes %1.%2").arg(round).arg(i);
       ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Notes, doc, notes, 50), ECF::ECF_OK);
-      EXPECT_EQ(stored(doc, QStringLiteral("Name")), QStringLiteral("Name %1.%2").arg(round).arg(i));
-      EXPECT_EQ(stored(doc, QStringLiteral("Notes")), QStringLiteral("Notes %1.%2").arg(round).arg(i));
+      EXPECT_EQ(stored(doc, QStringLiteral("Name")),
+                QStringLiteral("Name %1.%2").arg(round).arg(i));
+      EXPECT_EQ(stored(doc, QStringLiteral("Notes")),
+                QStringLiteral("Notes %1.%2").arg(round).arg(i));
     }
     // A missing row is told apart, and the caller's text stays as given.
     QString text(60, QLatin1Char('m'));
@@ -107,7 +109,8 @@ TEST_F(EcfFields, WritesKeepWorkingAcrossReopensAndAReadOnlyArchiveRefusesThem) 
   // An empty name is stored empty, not as Null.
   QString empty = QStringLiteral("");
   ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Name, doc, empty, 50), ECF::ECF_OK);
-  EXPECT_EQ(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE ID = ?1 AND Name = ''"), {doc}), 1);
+  EXPECT_EQ(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE ID = ?1 AND Name = ''"), {doc}),
+            1);
 
   DAOImpl::DBClose();
   ASSERT_EQ(DAOImpl::DBOpen(main_, false, true, storetest::version5()), 0);

@@ -47,7 +47,8 @@ EcfResult SetField(FieldColumn column, std::int32_t id, QString& text, std::opti
     // The archive's own rules (sizes, empty texts) hold for it as for a
     // recordset's update.
     const long long changed = g_dbMain.execute(
-        QStringLiteral("UPDATE Folders SET %1 = ?1 WHERE ID = ?2").arg(ColumnName(column)), {written, id});
+        QStringLiteral("UPDATE Folders SET %1 = ?1 WHERE ID = ?2").arg(ColumnName(column)),
+        {written, id});
     if (changed == 0) return ECF_ERR_DOCUMENT;
     text = written;
     return ECF_OK;

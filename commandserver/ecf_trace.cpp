@@ -47,7 +47,8 @@ bool AppendTraceLine(const QString& path, const QString& text) {
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[64];
-  const std::size_t stampSize = std::strftime(stamp, sizeof stamp, "[%Y-%m-%d] [%H:%M:%S]: ", &local);
+  const std::size_t stampSize =
+      std::strftime(stamp, sizeof stamp, "[%Y-%m-%d] [%H:%M:%S]: ", &local);
   QByteArray line = QByteArrayLiteral("ECF App    ");
   line.append(stamp, qsizetype(stampSize));
   line.append(text.toUtf8());

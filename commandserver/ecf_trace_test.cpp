@@ -81,8 +81,8 @@ TEST(EcfTrace, StampsLinesWithTheLocalDateAndTime) {
     ASSERT_TRUE(ECF::AppendTraceLine(path, QStringLiteral("stamped")));
     const QDateTime after = QDateTime::currentDateTime();
     const QString text = QString::fromUtf8(readAll(path));
-    static const QRegularExpression line(
-        QStringLiteral("^ECF App    \\[(\\d{4}-\\d\\d-\\d\\d)\\] \\[(\\d\\d:\\d\\d:\\d\\d)\\]: stamped\r\n$"));
+    static const QRegularExpression line(QStringLiteral(
+        "^ECF App    \\[(\\d{4}-\\d\\d-\\d\\d)\\] \\[(\\d\\d:\\d\\d:\\d\\d)\\]: stamped\r\n$"));
     const QRegularExpressionMatch match = line.match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     const QString stamp = match.captured(1) + QLatin1Char(' ') + match.captured(2);

@@ -64,7 +64,8 @@ void ThreadState::EnsureNotifier() {
     // A full batch may have left more behind; after a partial one, what
     // came meanwhile fires the notifier again, so no empty look is spent on
     // each message of a conversation.
-    for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() == kMaxEventsPerLook; ++round) {
+    for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() == kMaxEventsPerLook;
+         ++round) {
     }
     ResumeListeners();
   });

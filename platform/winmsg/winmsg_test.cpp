@@ -80,7 +80,8 @@ TEST(WindowMessages, WindowThatWentAwayFailsAtOnce) {
     ASSERT_TRUE(probe.child.waitFinished());
     EXPECT_FALSE(winmsg::IsWindow(probe.handle));
     // First on the connection still open to it, then on a new one.
-    for (const winmsg::UINT flags : {winmsg::SMTO_BLOCK | winmsg::SMTO_ABORTIFHUNG, winmsg::SMTO_NORMAL}) {
+    for (const winmsg::UINT flags :
+         {winmsg::SMTO_BLOCK | winmsg::SMTO_ABORTIFHUNG, winmsg::SMTO_NORMAL}) {
       SCOPED_TRACE(flags);
       EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, 1, 1, flags, 60000, nullptr));
       EXPECT_EQ(winmsg::GetLastError(), Error::kWindowGone);
