@@ -84,6 +84,43 @@ TEST_F(EcfFields, WritesAreCutToWholeCharactersAndReadBack) {
   EXPECT_EQ(ECF::GetField(ECF::FieldColumn::Name, text, doc), ECF::ECF_ERR_NODATABASE);
 }
 
+TEST_F(EcfFields, WritesKeepWorkingAcrossReopensAndAReadOnlyArchiveRefusesThem) {
+  // Each archive's connection keeps the write prepared; a reopened archive
+  // prepares its own, and every column keeps its own statement.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 3; ++i) {
+      QString name = QStringLiteral("Name %1.%2").arg(round).arg(i);
+      ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Name, doc, name, 50), ECF::ECF_OK);
+      QString notes = QStringLiteral("Notes %1.%2").arg(round).arg(i);
+      ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Notes, doc, notes, 50), ECF::ECF_OK);
+      EXPECT_EQ(stored(doc, QStringLiteral("Name")),
+                QStringLiteral("Name %1.%2").arg(round).arg(i));
+      EXPECT_EQ(stored(doc, QStringLiteral("Notes")),
+                QStringLiteral("Notes %1.%2").arg(round).arg(i));
+    }
+    // A missing row is told apart, and the caller's text stays as given.
+    QString text(60, QLatin1Char('m'));
+    EXPECT_EQ(ECF::SetField(ECF::FieldColumn::Name, 999, text, 50), ECF::ECF_ERR_DOCUMENT);
+    EXPECT_EQ(text, QString(60, QLatin1Char('m')));
+    DAOImpl::DBClose();
+    ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  }
+  // An empty name is stored empty, not as Null.
+  QString empty = QStringLiteral("");
+  ASSERT_EQ(ECF::SetField(ECF::FieldColumn::Name, doc, empty, 50), ECF::ECF_OK);
+  EXPECT_EQ(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE ID = ?1 AND Name = ''"), {doc}),
+            1);
+
+  DAOImpl::DBClose();
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, true, storetest::version5()), 0);
+  ASSERT_TRUE(g_dbMain.isReadOnly());
+  QString name = QStringLiteral("Refused");
+  EXPECT_EQ(ECF::SetField(ECF::FieldColumn::Name, doc, name, 50), ECF::ECF_ERR_UNDEFINED);
+  EXPECT_EQ(stored(doc, QStringLiteral("Name")), QString());
+  EXPECT_EQ(ECF::SetField(ECF::FieldColumn::Name, 999, name, 50), ECF::ECF_ERR_DOCUMENT);
+}
+
 TEST_F(EcfFields, NewNamesAndDatesShowInTheListOrTheTree) {
   folders::ListRow* item = folders::AddKeyedItem(part.lvFolders, nullptr,
                                                 folders::ItemKey(folders::kPicturePrefix, doc), "Doc");

@@ -30,12 +30,27 @@ QString leftCharacters(const QString& text, int n) {
 EcfResult SetField(FieldColumn column, std::int32_t id, QString& text, std::optional<int> maxLength) {
   if (g_sOpenDatabase.isEmpty() || !g_dbMain.isOpen()) return ECF_ERR_NODATABASE;
   try {
-    dao::Recordset rs = OpenFieldRow(column, id);
-    if (rs.eof()) return ECF_ERR_DOCUMENT;
-    if (maxLength) text = leftCharacters(text, *maxLength);
-    rs.edit();
-    rs.setValue(ColumnName(column), text);
-    rs.update();
+    if (g_dbMain.isReadOnly()) {
+      // A read-only archive refuses the write only for a row that exists:
+      // a missing one still answers 14, as the row is looked up first.
+      dao::Recordset rs = OpenFieldRow(column, id);
+      if (rs.eof()) return ECF_ERR_DOCUMENT;
+      if (maxLength) text = leftCharacters(text, *maxLength);
+      rs.edit();
+      rs.setValue(ColumnName(column), text);
+      rs.update();
+      return ECF_OK;
+    }
+    const QString written = maxLength ? leftCharacters(text, *maxLength) : text;
+    // One statement, prepared once per archive and kept by its connection,
+    // in a transaction of its own: scripts set thousands of fields in a row.
+    // The archive's own rules (sizes, empty texts) hold for it as for a
+    // recordset's update.
+    const long long changed = g_dbMain.execute(
+        QStringLiteral("UPDATE Folders SET %1 = ?1 WHERE ID = ?2").arg(ColumnName(column)),
+        {written, id});
+    if (changed == 0) return ECF_ERR_DOCUMENT;
+    text = written;
     return ECF_OK;
   } catch (const dao::DaoError& e) {
     return FieldFailure(e);

@@ -1,10 +1,10 @@
 #include "commandserver/ecf_trace.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +40,19 @@ QString FormatEcfTrace(const QString& format, const QStringList& arguments) {
 }
 
 bool AppendTraceLine(const QString& path, const QString& text) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QByteArray line =
-      (QStringLiteral("ECF App    [") + now.toString(QStringLiteral("yyyy-MM-dd")) +
-       QStringLiteral("] [") + now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]: ") +
-       text + QStringLiteral("\r\n"))
-          .toUtf8();
+  // The C library's local time, as the channel library stamps its own lines:
+  // a line is written for every command, and a QDateTime with its locale
+  // formatting costs more than the write.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  const std::size_t stampSize =
+      std::strftime(stamp, sizeof stamp, "[%Y-%m-%d] [%H:%M:%S]: ", &local);
+  QByteArray line = QByteArrayLiteral("ECF App    ");
+  line.append(stamp, qsizetype(stampSize));
+  line.append(text.toUtf8());
+  line.append("\r\n");
   const QByteArray name = QFile::encodeName(path);
   const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "commandserver/ecf_server_start.h"
@@ -63,6 +65,38 @@ TEST(EcfTrace, AppendsStampedLinesOnlyWhileTheProgramLogs) {
   EXPECT_EQ(QFileInfo(ECF::LogFilePath()).permissions() & (QFile::ReadOther | QFile::WriteOther |
                                                            QFile::ReadGroup | QFile::WriteGroup),
             QFile::Permissions());
+}
+
+// The stamp is the local date and time of the write, whatever the zone.
+TEST(EcfTrace, StampsLinesWithTheLocalDateAndTime) {
+  const QByteArray savedZone = qgetenv("TZ");
+  const QString dir = testsupport::makeScratchDir("ecftracestamp");
+  int n = 0;
+  for (const char* zone : {"UTC", "Asia/Kolkata", "America/St_Johns", "Europe/Amsterdam"}) {
+    SCOPED_TRACE(zone);
+    qputenv("TZ", zone);
+    tzset();
+    const QString path = dir + QStringLiteral("/stamp%1.log").arg(++n);
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(ECF::AppendTraceLine(path, QStringLiteral("stamped")));
+    const QDateTime after = QDateTime::currentDateTime();
+    const QString text = QString::fromUtf8(readAll(path));
+    static const QRegularExpression line(QStringLiteral(
+        "^ECF App    \\[(\\d{4}-\\d\\d-\\d\\d)\\] \\[(\\d\\d:\\d\\d:\\d\\d)\\]: stamped\r\n$"));
+    const QRegularExpressionMatch match = line.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    const QString stamp = match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    EXPECT_TRUE(stamp == before.toString(format) || stamp == after.toString(format))
+        << stamp.toStdString() << " between " << before.toString(format).toStdString() << " and "
+        << after.toString(format).toStdString();
+  }
+  if (savedZone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", savedZone);
+  }
+  tzset();
 }
 
 TEST(EcfTrace, NeverWritesThroughALink) {

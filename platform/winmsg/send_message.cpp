@@ -69,7 +69,9 @@ bool send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
     t_lastError = error;
     return false;
   }
-  if (flags & SMTO_ABORTIFHUNG) {
+  // Only a receiver that left requests unanswered can be hanging; a closed
+  // connection is told as gone by the send itself.
+  if ((flags & SMTO_ABORTIFHUNG) && !conn->abandoned.empty()) {
     state.ReadReplies(conn);
     if (conn->dead) return fail(Error::kWindowGone);
     if (!conn->abandoned.empty()) return fail(Error::kNotResponding);

@@ -28,6 +28,9 @@ thread_local std::unique_ptr<ThreadState> t_state;
 // its other work; the notifier fires again while anything is pending.
 constexpr int kMaxRoundsPerActivation = 64;
 
+// Events taken from the epoll set in one look.
+constexpr int kMaxEventsPerLook = 32;
+
 // How long a listener rests after the process ran out of descriptors.
 constexpr int kListenPauseMs = 100;
 
@@ -58,7 +61,11 @@ void ThreadState::EnsureNotifier() {
   if (!app || !QAbstractEventDispatcher::instance()) return;
   notifier_ = std::make_unique<QSocketNotifier>(epfd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-    for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() > 0; ++round) {
+    // A full batch may have left more behind; after a partial one, what
+    // came meanwhile fires the notifier again, so no empty look is spent on
+    // each message of a conversation.
+    for (int round = 0; round < kMaxRoundsPerActivation && DispatchReady() == kMaxEventsPerLook;
+         ++round) {
     }
     ResumeListeners();
   });
@@ -225,8 +232,19 @@ void ThreadState::closeConnection(const std::shared_ptr<OutConn>& conn) {
   }
 }
 
-void ThreadState::ReadReplies(const std::shared_ptr<OutConn>& conn) {
-  while (!conn->dead) {
+bool OutConn::AllAnswered() const {
+  if (!abandoned.empty()) return false;
+  for (const auto& [seq, result] : awaited) {
+    if (!result) return false;
+  }
+  return true;
+}
+
+void ThreadState::ReadReplies(const std::shared_ptr<OutConn>& conn, bool untilEmpty) {
+  for (bool first = true; !conn->dead; first = false) {
+    // Once nothing is outstanding, whatever else is there (a close) is read
+    // when the epoll set reports it: the look that finds nothing is saved.
+    if (!first && !untilEmpty && conn->AllAnswered()) return;
     Frame frame{};
     const ssize_t n = ::recv(conn->fd, &frame, sizeof frame, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -244,6 +262,15 @@ void ThreadState::ReadReplies(const std::shared_ptr<OutConn>& conn) {
 }
 
 bool ThreadState::Pump(int timeoutMs, int extraFd, short extraEvents, short* extraRevents) {
+  if (extraFd < 0) {
+    // Only the thread's own sockets: the wait and the look are one call.
+    epoll_event events[kMaxEventsPerLook];
+    const int n = ::epoll_wait(epfd_, events, kMaxEventsPerLook, timeoutMs < 0 ? -1 : timeoutMs);
+    if (extraRevents) *extraRevents = 0;
+    ResumeListeners();
+    for (int i = 0; i < n; ++i) handle(events[i].data.u64, events[i].events);
+    return n > 0;
+  }
   pollfd fds[2] = {{epfd_, POLLIN, 0}, {extraFd, extraEvents, 0}};
   const nfds_t count = extraFd >= 0 ? 2 : 1;
   const int ready = ::poll(fds, count, timeoutMs < 0 ? -1 : timeoutMs);
@@ -254,8 +281,8 @@ bool ThreadState::Pump(int timeoutMs, int extraFd, short extraEvents, short* ext
 }
 
 int ThreadState::DispatchReady() {
-  epoll_event events[32];
-  const int n = ::epoll_wait(epfd_, events, 32, 0);
+  epoll_event events[kMaxEventsPerLook];
+  const int n = ::epoll_wait(epfd_, events, kMaxEventsPerLook, 0);
   for (int i = 0; i < n; ++i) handle(events[i].data.u64, events[i].events);
   return n > 0 ? n : 0;
 }
@@ -277,7 +304,7 @@ void ThreadState::handle(std::uint64_t token, std::uint32_t /*events*/) {
       }
       break;
     case Kind::kOutgoing:
-      if (auto conn = source.out.lock()) ReadReplies(conn);
+      if (auto conn = source.out.lock()) ReadReplies(conn, false);
       break;
   }
 }

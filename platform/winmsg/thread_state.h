@@ -32,6 +32,8 @@ struct OutConn {
   // Requests that timed out and are not answered yet.
   std::unordered_set<std::uint64_t> abandoned;
   bool dead = false;
+  // Every request sent has its result, and none timed out unanswered.
+  bool AllAnswered() const;
 };
 
 struct WindowImpl;
@@ -59,8 +61,9 @@ class ThreadState {
   // deadline, its backlog stayed full until the deadline.
   std::shared_ptr<OutConn> Connection(HWND target, std::optional<Clock::time_point> deadline,
                                       std::error_code& error);
-  // Reads every result that has arrived on the connection.
-  void ReadReplies(const std::shared_ptr<OutConn>& conn);
+  // Reads every result that has arrived on the connection; unless
+  // untilEmpty, it stops once no result is outstanding (at least one read).
+  void ReadReplies(const std::shared_ptr<OutConn>& conn, bool untilEmpty = true);
 
   // Waits up to `timeoutMs` (negative: no limit) for activity on the
   // thread's sockets and on `extraFd` (for `extraEvents`), then handles what

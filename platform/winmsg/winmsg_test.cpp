@@ -79,9 +79,13 @@ TEST(WindowMessages, WindowThatWentAwayFailsAtOnce) {
     }
     ASSERT_TRUE(probe.child.waitFinished());
     EXPECT_FALSE(winmsg::IsWindow(probe.handle));
-    EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, 1, 1, winmsg::SMTO_NORMAL, 60000,
-                                            nullptr));
-    EXPECT_EQ(winmsg::GetLastError(), Error::kWindowGone);
+    // First on the connection still open to it, then on a new one.
+    for (const winmsg::UINT flags :
+         {winmsg::SMTO_BLOCK | winmsg::SMTO_ABORTIFHUNG, winmsg::SMTO_NORMAL}) {
+      SCOPED_TRACE(flags);
+      EXPECT_FALSE(winmsg::SendMessageTimeout(probe.handle, kAdd, 1, 1, flags, 60000, nullptr));
+      EXPECT_EQ(winmsg::GetLastError(), Error::kWindowGone);
+    }
     EXPECT_EQ(winmsg::FindWindow("Probe Ending"), 0u);
   }
 }
