@@ -202,7 +202,15 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
     code = 0;
     return finish();
   }
-  Disconnect(m_AdoCnPdb);
+  ReleasePicbase();
+  if (keptPdbs_) {
+    // Opened and probed earlier in this run: taken up again as it is.
+    if (const auto kept = keptPdbs_->find(path); kept != keptPdbs_->end() && Connected(kept->second)) {
+      m_AdoCnPdb = kept->second;
+      code = 0;
+      return finish();
+    }
+  }
   // A file outside the archive's folder, or reached through a link, is
   // read, never changed.
   if (InsideArchiveFolder(path)) SysOperations::SetReadOnly(path, false);
@@ -222,6 +230,7 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
   } catch (const dao::DaoError&) {
     code = PDB_OPEN_ERROR;
   }
+  if (code == 0 && keptPdbs_) (*keptPdbs_)[path] = m_AdoCnPdb;
   return finish();
 }
 

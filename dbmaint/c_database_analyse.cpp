@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "dbmaint/c_database.h"
+#include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/picture_decode.h"
 #include "dbmaint/picture_decode_ahead.h"
@@ -65,6 +66,9 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
   if (nVersion == 5) step([&] { RenumberMultipagePages(); });
   QPointer<frmProgress> window;
   if (Flags != CHECK_LINKS) {
+    // The documents come in parent order, from all sub databases in turn:
+    // each is opened once for the loop and closed at its end.
+    KeptPicbases kept(*this);
     std::int32_t total = 0;
     step([&] {
       ado::Recordset count;
@@ -94,6 +98,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       decoder = std::make_unique<PictureDecodeAhead>(window->ThumbnailBox());
       reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
     }
+    FolderPaths paths(*this);
     double progress = 0;
     std::int32_t counter = 0;
     const auto atEnd = [&] {
@@ -119,7 +124,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter, name);
       if (!window) break;
       window->TimedUpdate->start();
-      step([&] { pathResult = VirtualDocumentPath(id, virtPath); });
+      step([&] { pathResult = paths.Of(id, documents.value(QStringLiteral("PARENT")), virtPath); });
       step([&] { code = OpenPicbase(id, pdbName, pdbId); });
       if (code == 0) {
         bool decodable = false;
@@ -175,6 +180,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             documents.update();
           });
           if (written) {
+            paths.Forget();
             ReportProblem(id, VIRTUAL_PATH_FIXED, pdbName, name, QStringLiteral("\\"));
           } else {
             // Not moved: the failure's log line stands alone.

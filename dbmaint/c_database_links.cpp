@@ -10,6 +10,7 @@
 #include "dbmaint/c_database.h"
 #include "dbmaint/check_steps.h"
 #include "dbmaint/file_operations.h"
+#include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/progress_times.h"
@@ -56,6 +57,7 @@ void CDatabase::AnalyseLinkTo() {
     }
     rows.close();
   });
+  FolderPaths paths(*this);
   for (const Sub& sub : subs) {
     if (!visible()) break;
     Disconnect(m_AdoCnPdb);
@@ -114,6 +116,7 @@ void CDatabase::AnalyseLinkTo() {
           row.update();
         });
         if (written) {
+          paths.Forget();
           // Listed by its id alone; the row made for it carries the name.
           ReportProblem(id, NO_LINK_FIXED, sub.path, QString(), QString());
         } else {
@@ -126,7 +129,7 @@ void CDatabase::AnalyseLinkTo() {
         step([&] {
           name = User::NullToString(row.value(QStringLiteral("NAME")));
           databaseId = row.value(QStringLiteral("DATABASEID")).toInt();
-          if (VirtualDocumentPath(id, virtPath) != 0) virtPath = QStringLiteral("\\");
+          if (paths.Of(id, row.value(QStringLiteral("PARENT")), virtPath) != 0) virtPath = QStringLiteral("\\");
         });
         if (pagesLayout) {
           step([&] {
