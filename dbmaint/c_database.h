@@ -193,9 +193,10 @@ class CDatabase {
   // goes to the caller.
   void RenumberMultipagePages();
   // The picture's decode for the thorough check: taken from the decoders
-  // ahead when they hold it for these bytes, else decoded here.
+  // ahead when they hold it for these bytes, else decoded here. Its
+  // thumbnail is shown when `show` (the window's paced updates).
   ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window, std::int32_t id,
-                                   PictureDecodeAhead* ahead);
+                                   PictureDecodeAhead* ahead, bool show);
   std::int64_t FreeBytes(const QString& path) const;
   // The reorganisation's steps: the busy window shown; the run's list
   // collected (false: the run stops); the move loop (false: stopped); the

@@ -16,6 +16,7 @@
 #include "dbmaint/picture_decode.h"
 #include "dbmaint/picture_decode_ahead.h"
 #include "dbmaint/picture_read_ahead.h"
+#include "dbmaint/progress_pace.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
 #include "foundations/user_utilities.h"
@@ -99,6 +100,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
     }
     FolderPaths paths(*this);
+    ProgressPace pace;
     double progress = 0;
     std::int32_t counter = 0;
     const auto atEnd = [&] {
@@ -121,7 +123,8 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       });
       ++counter;
       progress += increment;
-      window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter, name);
+      const bool shown = pace.Due();
+      if (shown) window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter, name);
       if (!window) break;
       window->TimedUpdate->start();
       step([&] { pathResult = paths.Of(id, documents.value(QStringLiteral("PARENT")), virtPath); });
@@ -167,7 +170,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             Tools::WriteLog(QString::number(id) + " - Empty document found searching alternative");
             if (checkEmpty) relink(EMPTY_DOCUMENT_FIXED, EMPTY_DOCUMENT, virtPath);
           } else if (decodable && checkDecode) {
-            code = DecodeCurrentPicture(picture, window, id, decoder.get());
+            code = DecodeCurrentPicture(picture, window, id, decoder.get(), shown);
             if (code != 0) Tools::WriteLog(QString::number(id) + " - Unable to load document");
           } else if (window) {
             window->ProgressBar1->setValue(window->ProgressBar1->maximum());
@@ -216,7 +219,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
 }
 
 ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window,
-                                            std::int32_t id, PictureDecodeAhead* ahead) {
+                                            std::int32_t id, PictureDecodeAhead* ahead, bool show) {
   QByteArray bytes;
   try {
     bytes = picture.value(QStringLiteral("PICTURE")).toByteArray();
@@ -230,12 +233,14 @@ ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress
     QImage shown;
     decoded.emplace();
     decoded->code = PictureDecode::Decode(bytes, &shown);
-    if (window && decoded->code == 0) decoded->thumbnail = PictureDecode::Thumbnail(shown, window->ThumbnailBox());
+    if (window && show && decoded->code == 0) {
+      decoded->thumbnail = PictureDecode::Thumbnail(shown, window->ThumbnailBox());
+    }
   }
   const int result = decoded->code;
   if (window) window->ProgressBar1->setValue(0);
   if (result == 0) {
-    if (window) window->ShowFittedThumbnail(decoded->thumbnail);
+    if (window && show) window->ShowFittedThumbnail(decoded->thumbnail);
     return 0;
   }
   if (result == imaging::kImgErrFileRead) return 0;

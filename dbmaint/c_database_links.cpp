@@ -13,6 +13,7 @@
 #include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/globals.h"
+#include "dbmaint/progress_pace.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
 #include "foundations/user_utilities.h"
@@ -58,6 +59,7 @@ void CDatabase::AnalyseLinkTo() {
     rows.close();
   });
   FolderPaths paths(*this);
+  ProgressPace pace;
   for (const Sub& sub : subs) {
     if (!visible()) break;
     Disconnect(m_AdoCnPdb);
@@ -188,8 +190,10 @@ void CDatabase::AnalyseLinkTo() {
         }
         progress += increment;
         ++counter;
-        window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
-                            pictureLabel + QString::number(id));
+        if (pace.Due()) {
+          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                              pictureLabel + QString::number(id));
+        }
       }
       step([&] { Tools::CloseRecordset(row); });
       QCoreApplication::processEvents();
