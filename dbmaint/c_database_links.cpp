@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QProgressBar>
+#include <unordered_map>
 #include <vector>
 
 #include "dbmaint/c_database.h"
@@ -60,6 +61,24 @@ void CDatabase::AnalyseLinkTo() {
   });
   FolderPaths paths(*this);
   ProgressPace pace;
+  // The rows there are, and whether each names a multipage head, read once:
+  // a picture with bytes whose row needs no mending is passed without
+  // reading its row. The rows this analysis makes are added.
+  std::unordered_map<std::int32_t, bool> rows;
+  try {
+    for (dao::Recordset all = m_AdoCnMain->database().openForwardOnly(
+             QStringLiteral("SELECT ID, TEMPLATE1 FROM FOLDERS"));
+         !all.eof(); all.moveNext()) {
+      rows[all.field(0).value().toInt()] =
+          User::NullToString(all.field(1).value()).startsWith(QStringLiteral("MC"));
+    }
+  } catch (const dao::DaoError&) {
+    rows.clear();  // every row read as before
+  }
+  const auto needsNothing = [&](std::int32_t id, long long size) {
+    const auto known = rows.find(id);
+    return size > 0 && known != rows.end() && !(pagesLayout && known->second);
+  };
   for (const Sub& sub : subs) {
     if (!visible()) break;
     Disconnect(m_AdoCnPdb);
@@ -90,6 +109,16 @@ void CDatabase::AnalyseLinkTo() {
     for (const auto& [id, size] : pictures) {
       if (!visible()) break;
       pictureId = id;
+      if (needsNothing(id, size)) {
+        progress += increment;
+        ++counter;
+        if (pace.Due()) {
+          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                              pictureLabel + QString::number(id));
+        }
+        QCoreApplication::processEvents();
+        continue;
+      }
       const auto deletePicture = [&] {
         return step([&] { m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id}); });
       };
@@ -119,6 +148,7 @@ void CDatabase::AnalyseLinkTo() {
         });
         if (written) {
           paths.Forget();
+          rows[id] = false;
           // Listed by its id alone; the row made for it carries the name.
           ReportProblem(id, NO_LINK_FIXED, sub.path, QString(), QString());
         } else {
