@@ -85,6 +85,16 @@ class AnalyseTest : public dbmainttest::ArchiveFixture {
     }
     return rows;
   }
+  // Each document's "Unable to load" line logged, in the order given.
+  void expectUnloadableLoggedInOrder(const QList<qint32>& ids) {
+    const QString log = readText(dbmaint::g_sLogFileName);
+    qsizetype at = 0;
+    for (const qint32 id : ids) {
+      const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
+      EXPECT_GT(next, at) << id;
+      at = next;
+    }
+  }
   QString sub1_, sub2_;
   CDatabase db_;
   QTreeWidget problems_;
@@ -171,13 +181,7 @@ TEST_F(AnalyseTest, ThoroughCheckReportsDamagedPicturesInDocumentOrder) {
   MessageBoxAnswerer answerer;
   db_.Analyse(63 & ~32, 5);
   EXPECT_EQ(reported(), expected);
-  const QString log = readText(dbmaint::g_sLogFileName);
-  qsizetype at = 0;
-  for (const qint32 id : damaged) {
-    const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
-    EXPECT_GT(next, at) << id;
-    at = next;
-  }
+  expectUnloadableLoggedInOrder(damaged);
   EXPECT_TRUE(db_.m_bAnalysed);
 }
 
@@ -252,13 +256,7 @@ TEST_F(AnalyseTest, ThoroughCheckAcrossSubDatabasesReportsInOrderAndClosesEveryF
   MessageBoxAnswerer answerer;
   db_.Analyse(63 & ~32, 5);
   EXPECT_EQ(reported(), expected);
-  const QString log = readText(dbmaint::g_sLogFileName);
-  qsizetype at = 0;
-  for (const qint32 id : damaged) {
-    const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
-    EXPECT_GT(next, at) << id;
-    at = next;
-  }
+  expectUnloadableLoggedInOrder(damaged);
   EXPECT_TRUE(db_.m_bAnalysed);
   EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
   EXPECT_EQ(stillOpen(subs), QStringList());
