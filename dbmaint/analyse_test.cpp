@@ -12,10 +12,12 @@
 #include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "database/archive_passwords.h"
 #include "database/archive_templates.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/dbmaint_test_support.h"
@@ -82,6 +84,16 @@ class AnalyseTest : public dbmainttest::ArchiveFixture {
       rows << row->text(0) + " " + row->text(1) + " " + dbmaint::ListRows::Tag(row).toString();
     }
     return rows;
+  }
+  // Each document's "Unable to load" line logged, in the order given.
+  void expectUnloadableLoggedInOrder(const QList<qint32>& ids) {
+    const QString log = readText(dbmaint::g_sLogFileName);
+    qsizetype at = 0;
+    for (const qint32 id : ids) {
+      const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
+      EXPECT_GT(next, at) << id;
+      at = next;
+    }
   }
   QString sub1_, sub2_;
   CDatabase db_;
@@ -169,14 +181,119 @@ TEST_F(AnalyseTest, ThoroughCheckReportsDamagedPicturesInDocumentOrder) {
   MessageBoxAnswerer answerer;
   db_.Analyse(63 & ~32, 5);
   EXPECT_EQ(reported(), expected);
-  const QString log = readText(dbmaint::g_sLogFileName);
-  qsizetype at = 0;
-  for (const qint32 id : damaged) {
-    const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
-    EXPECT_GT(next, at) << id;
-    at = next;
-  }
+  expectUnloadableLoggedInOrder(damaged);
   EXPECT_TRUE(db_.m_bAnalysed);
+}
+
+// Whether any of the files is still open in this process: an exclusive
+// open is refused while another connection holds the file.
+QStringList stillOpen(const QStringList& paths) {
+  QStringList open;
+  for (const QString& path : paths) {
+    try {
+      dao::Database::open(path, true, false, archive::connectString(dbmainttest::version5())).close();
+    } catch (const dao::DaoError&) {
+      open << path;
+    }
+  }
+  return open;
+}
+
+// Documents of four sub databases in turn, in folders two deep, one below a
+// folder that is gone and one whose sub database is not listed: what the
+// check reports and logs stays in document order (by parent, then as
+// stored) while the files stay open through the run, and no file is left
+// open at its end.
+TEST_F(AnalyseTest, ThoroughCheckAcrossSubDatabasesReportsInOrderAndClosesEveryFile) {
+  const QStringList subs = {sub1_, sub2_, folder_ + "/Scan_3.pdb", folder_ + "/Scan_4.pdb"};
+  makeSub(subs[2]);
+  makeSub(subs[3]);
+  const qint32 top = addRow("Letters", 0, true);
+  const qint32 inner = addRow("Bank", top, true);
+  const qint32 lostFolder = addRow("Lost", 0, true);
+  const struct Parent {
+    qint32 id;
+    const char* path;
+  } parents[] = {{0, "\\"}, {top, "\\Letters\\"}, {inner, "\\Letters\\Bank\\"}, {lostFolder, "\\"}};
+  struct Doc {
+    QString name;
+    qint32 id;
+    int parent;
+    QString expected;  // the report's row, empty for none
+  };
+  QList<Doc> docs;
+  for (int i = 0; i < 48; ++i) {
+    const int parent = i % 3;
+    const int sub = i % 4;
+    Doc doc{"doc " + QString::number(i), 0, parent, QString()};
+    doc.id = addRow(doc.name, parents[parent].id, false, sub + 1);
+    QByteArray bytes = encoded(i % 2 ? "PNG" : "JPEG", 20 + i);
+    if (i % 7 == 3) bytes = bytes.left(bytes.size() / 3);
+    putPicture(subs[sub], doc.id, bytes);
+    if (dbmaint::PictureDecode::Decode(bytes, nullptr) != 0) doc.expected = doc.name + " " + parents[parent].path + " 1024";
+    docs << doc;
+  }
+  // Below a folder that is then removed: moved to the top and reported so.
+  const qint32 stray = addRow("stray", lostFolder, false, 2);
+  putPicture(sub2_, stray, encoded("PNG"));
+  docs << Doc{"stray", stray, 3, "stray \\ 256"};
+  run("DELETE FROM Folders WHERE ID = ?1", {lostFolder});
+  // Its sub database not listed.
+  const qint32 unlisted = addRow("unlisted", top, false, 9);
+  docs << Doc{"unlisted", unlisted, 1, "unlisted \\Letters\\ 1"};
+  std::stable_sort(docs.begin(), docs.end(), [&](const Doc& a, const Doc& b) {
+    return parents[a.parent].id != parents[b.parent].id ? parents[a.parent].id < parents[b.parent].id : a.id < b.id;
+  });
+  QStringList expected;
+  QList<qint32> damaged;
+  for (const Doc& doc : docs) {
+    if (doc.expected.isEmpty()) continue;
+    expected << doc.expected;
+    if (doc.expected.endsWith(" 1024")) damaged << doc.id;
+  }
+  ASSERT_EQ(damaged.size(), 7);
+  openMain();
+  MessageBoxAnswerer answerer;
+  db_.Analyse(63 & ~32, 5);
+  EXPECT_EQ(reported(), expected);
+  expectUnloadableLoggedInOrder(damaged);
+  EXPECT_TRUE(db_.m_bAnalysed);
+  EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+  EXPECT_EQ(stillOpen(subs), QStringList());
+  // The next run finds the files again, and the repair done.
+  problems_.clear();
+  db_.Analyse(63 & ~32, 5);
+  expected.removeAll("stray \\ 256");
+  EXPECT_EQ(reported(), expected);
+  EXPECT_EQ(stillOpen(subs), QStringList());
+}
+
+// Cancelled half-way through, with several files opened by then: none of
+// them stays open.
+TEST_F(AnalyseTest, CancelledCheckLeavesNoSubDatabaseOpen) {
+  const QStringList subs = {sub1_, sub2_, folder_ + "/Scan_3.pdb"};
+  makeSub(subs[2]);
+  for (int i = 0; i < 30; ++i) {
+    const qint32 id = addRow("doc " + QString::number(i), 0, false, i % 3 + 1);
+    putPicture(subs[i % 3], id, i % 2 ? encoded("PNG") : QByteArray(100, 'x'));
+  }
+  openMain();
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (problems_.topLevelItemCount() < 4) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<dbmaint::frmProgress*>(w); p && p->isVisible()) p->cmdCancel->click();
+    }
+  });
+  cancel.start(0);
+  MessageBoxAnswerer answerer;
+  db_.Analyse(63, 5);
+  cancel.stop();
+  EXPECT_FALSE(db_.m_bAnalysed);
+  EXPECT_GE(problems_.topLevelItemCount(), 4);
+  EXPECT_LT(problems_.topLevelItemCount(), 15);
+  EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+  EXPECT_EQ(stillOpen(subs), QStringList());
 }
 
 TEST_F(AnalyseTest, FoldersPresetAndNoErrorsMessage) {
@@ -251,6 +368,23 @@ TEST_F(AnalyseTest, LinkAnalysisRepairsOnlyWhatItWrites) {
             QDate::currentDate().toString("yyyyMMdd") + " 1 top");
   EXPECT_TRUE(readText(dbmaint::g_sLogFileName).contains("501 - Empty unreferenced document detected: deleting"));
   EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
+}
+
+// The link analysis makes a row for a picture without one; a document
+// below that row, met before it was made, has no path yet, and one met
+// after it has its path through it.
+TEST_F(AnalyseTest, LinkAnalysisPathsFollowTheRowsItMakes) {
+  const qint32 early = addRow("early", 1000, false, 1);
+  ASSERT_LT(early, 1000);
+  putPicture(sub1_, early, "");
+  putPicture(sub1_, 1000, "a page without its row");
+  run("INSERT INTO Folders (ID, Name, Parent, IsFolder, DatabaseID) VALUES (2000, 'late', 1000, 0, 1)");
+  putPicture(sub1_, 2000, "");
+  openMain();
+  db_.m_nVersion = 5;
+  MessageBoxAnswerer answerer;
+  db_.Analyse(32, 5);
+  EXPECT_EQ(reported(), QStringList({"early \\ 128", "  2064", "late \\Fixed 1000\\ 128"}));
 }
 
 // A Databases row naming a file in another folder, or a link beside the

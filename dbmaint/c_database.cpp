@@ -193,6 +193,16 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
       return finish();
     }
   }
+  if (keptPdbs_) {
+    // Opened and probed earlier in this run, and read through the
+    // connection opened then: taken up again as it is.
+    if (const auto kept = keptPdbs_->find(path); kept != keptPdbs_->end() && Connected(kept->second)) {
+      if (m_AdoCnPdb != kept->second) ReleasePicbase();
+      m_AdoCnPdb = kept->second;
+      code = 0;
+      return finish();
+    }
+  }
   // The main database is never a sub database, whatever a row says.
   if (IsMainDatabaseFile(path)) {
     code = PDB_OPEN_ERROR;
@@ -202,7 +212,7 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
     code = 0;
     return finish();
   }
-  Disconnect(m_AdoCnPdb);
+  ReleasePicbase();
   // A file outside the archive's folder, or reached through a link, is
   // read, never changed.
   if (InsideArchiveFolder(path)) SysOperations::SetReadOnly(path, false);
@@ -222,6 +232,7 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
   } catch (const dao::DaoError&) {
     code = PDB_OPEN_ERROR;
   }
+  if (code == 0 && keptPdbs_) (*keptPdbs_)[path] = m_AdoCnPdb;
   return finish();
 }
 

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "dbmaint/problem_code.h"
@@ -64,12 +66,29 @@ class CDatabase {
   // row for nPicId; nPdbId is left alone when none qualifies.
   void AssignPicbase(std::int32_t nPicId, std::int32_t& nPdbId);
   void SetPicbase(ado::ConnectionPtr AdoCn);
+  // While one lives, the sub databases OpenPicbase opens stay open and it
+  // goes back to them rather than opening them again; all are closed when it
+  // ends, however the work ends (compaction and reorganisation need the
+  // files closed). One at a time.
+  class KeptPicbases {
+   public:
+    explicit KeptPicbases(CDatabase& db);
+    ~KeptPicbases();
+    KeptPicbases(const KeptPicbases&) = delete;
+    KeptPicbases& operator=(const KeptPicbases&) = delete;
+
+   private:
+    CDatabase& db_;
+  };
   void SetDatabase(ado::ConnectionPtr AdoCn);
   static bool Connected(const ado::ConnectionPtr& AdoCn);
   static void Disconnect(ado::ConnectionPtr& AdoCn);
 
   // Documents (problem reporting, paths, details, removal).
   ProblemCode VirtualDocumentPath(std::int32_t nPicId, QString& sVirtPath);
+  // The same for a row whose Parent is `parent` (as GetParentId reads it):
+  // the path depends on the parent alone.
+  ProblemCode VirtualFolderPath(std::int32_t parent, QString& sVirtPath);
   void DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWords, QString& sNotes,
                     QString& sDate, QString& sZip);
   bool RemoveDoc(std::int32_t nPicId);
@@ -159,6 +178,9 @@ class CDatabase {
   // archive's own folder (no link, no other folder).
   ado::ConnectionPtr OpenPdbConnection(const QString& path);
   bool InsideArchiveFolder(const QString& path) const;
+  // Lets go of the current sub-database connection: closed, unless a
+  // KeptPicbases keeps it open.
+  void ReleasePicbase();
   void ShowAdoErrors(const std::vector<ado::Error>& errors);
   void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                      const QString& sName, const QString& sVirtPath);
@@ -171,9 +193,10 @@ class CDatabase {
   // goes to the caller.
   void RenumberMultipagePages();
   // The picture's decode for the thorough check: taken from the decoders
-  // ahead when they hold it for these bytes, else decoded here.
+  // ahead when they hold it for these bytes, else decoded here. Its
+  // thumbnail is shown when `show` (the window's paced updates).
   ProblemCode DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window, std::int32_t id,
-                                   PictureDecodeAhead* ahead);
+                                   PictureDecodeAhead* ahead, bool show);
   std::int64_t FreeBytes(const QString& path) const;
   // The reorganisation's steps: the busy window shown; the run's list
   // collected (false: the run stops); the move loop (false: stopped); the
@@ -205,6 +228,8 @@ class CDatabase {
   // Whether the last UnlinkUnused ran to its end.
   bool renumbered_ = false;
   QPointer<frmReorganize> reorganizeWindow_;
+  // The connections a KeptPicbases keeps, by path; empty while none lives.
+  std::optional<std::map<QString, ado::ConnectionPtr>> keptPdbs_;
 };
 
 }  // namespace dbmaint

@@ -11,10 +11,12 @@
 #include <optional>
 
 #include "dbmaint/c_database.h"
+#include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/picture_decode.h"
 #include "dbmaint/picture_decode_ahead.h"
 #include "dbmaint/picture_read_ahead.h"
+#include "dbmaint/progress_pace.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
 #include "foundations/user_utilities.h"
@@ -65,6 +67,9 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
   if (nVersion == 5) step([&] { RenumberMultipagePages(); });
   QPointer<frmProgress> window;
   if (Flags != CHECK_LINKS) {
+    // The documents come in parent order, from all sub databases in turn:
+    // each is opened once for the loop and closed at its end.
+    KeptPicbases kept(*this);
     std::int32_t total = 0;
     step([&] {
       ado::Recordset count;
@@ -94,6 +99,8 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       decoder = std::make_unique<PictureDecodeAhead>(window->ThumbnailBox());
       reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
     }
+    FolderPaths paths(*this);
+    ProgressPace pace;
     double progress = 0;
     std::int32_t counter = 0;
     const auto atEnd = [&] {
@@ -116,10 +123,11 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       });
       ++counter;
       progress += increment;
-      window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter, name);
+      const bool shown = pace.Due();
+      if (shown) window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter, name);
       if (!window) break;
       window->TimedUpdate->start();
-      step([&] { pathResult = VirtualDocumentPath(id, virtPath); });
+      step([&] { pathResult = paths.Of(id, documents.value(QStringLiteral("PARENT")), virtPath); });
       step([&] { code = OpenPicbase(id, pdbName, pdbId); });
       if (code == 0) {
         bool decodable = false;
@@ -162,7 +170,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             Tools::WriteLog(QString::number(id) + " - Empty document found searching alternative");
             if (checkEmpty) relink(EMPTY_DOCUMENT_FIXED, EMPTY_DOCUMENT, virtPath);
           } else if (decodable && checkDecode) {
-            code = DecodeCurrentPicture(picture, window, id, decoder.get());
+            code = DecodeCurrentPicture(picture, window, id, decoder.get(), shown);
             if (code != 0) Tools::WriteLog(QString::number(id) + " - Unable to load document");
           } else if (window) {
             window->ProgressBar1->setValue(window->ProgressBar1->maximum());
@@ -175,6 +183,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             documents.update();
           });
           if (written) {
+            paths.Forget();
             ReportProblem(id, VIRTUAL_PATH_FIXED, pdbName, name, QStringLiteral("\\"));
           } else {
             // Not moved: the failure's log line stands alone.
@@ -210,7 +219,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
 }
 
 ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window,
-                                            std::int32_t id, PictureDecodeAhead* ahead) {
+                                            std::int32_t id, PictureDecodeAhead* ahead, bool show) {
   QByteArray bytes;
   try {
     bytes = picture.value(QStringLiteral("PICTURE")).toByteArray();
@@ -224,12 +233,14 @@ ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress
     QImage shown;
     decoded.emplace();
     decoded->code = PictureDecode::Decode(bytes, &shown);
-    if (window && decoded->code == 0) decoded->thumbnail = PictureDecode::Thumbnail(shown, window->ThumbnailBox());
+    if (window && show && decoded->code == 0) {
+      decoded->thumbnail = PictureDecode::Thumbnail(shown, window->ThumbnailBox());
+    }
   }
   const int result = decoded->code;
   if (window) window->ProgressBar1->setValue(0);
   if (result == 0) {
-    if (window) window->ShowFittedThumbnail(decoded->thumbnail);
+    if (window && show) window->ShowFittedThumbnail(decoded->thumbnail);
     return 0;
   }
   if (result == imaging::kImgErrFileRead) return 0;

@@ -67,7 +67,11 @@ std::int32_t CDatabase::GetParentId(std::int32_t nId) {
 ProblemCode CDatabase::VirtualDocumentPath(std::int32_t nPicId, QString& sVirtPath) {
   if (!Connected(m_AdoCnMain)) return 0;
   sVirtPath.clear();
-  std::int32_t parent = GetParentId(nPicId);
+  return VirtualFolderPath(GetParentId(nPicId), sVirtPath);
+}
+
+ProblemCode CDatabase::VirtualFolderPath(std::int32_t parent, QString& sVirtPath) {
+  sVirtPath.clear();
   bool intact = true;
   int steps = 0;
   while (intact && parent > 0) {

@@ -5,13 +5,16 @@
 #include <QDate>
 #include <QPointer>
 #include <QProgressBar>
+#include <unordered_map>
 #include <vector>
 
 #include "dbmaint/c_database.h"
 #include "dbmaint/check_steps.h"
 #include "dbmaint/file_operations.h"
+#include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/globals.h"
+#include "dbmaint/progress_pace.h"
 #include "dbmaint/progress_times.h"
 #include "dbmaint/tools.h"
 #include "foundations/user_utilities.h"
@@ -56,6 +59,26 @@ void CDatabase::AnalyseLinkTo() {
     }
     rows.close();
   });
+  FolderPaths paths(*this);
+  ProgressPace pace;
+  // The rows there are, and whether each names a multipage head, read once:
+  // a picture with bytes whose row needs no mending is passed without
+  // reading its row. The rows this analysis makes are added.
+  std::unordered_map<std::int32_t, bool> rows;
+  try {
+    for (dao::Recordset all = m_AdoCnMain->database().openForwardOnly(
+             QStringLiteral("SELECT ID, TEMPLATE1 FROM FOLDERS"));
+         !all.eof(); all.moveNext()) {
+      rows[all.field(0).value().toInt()] =
+          User::NullToString(all.field(1).value()).startsWith(QStringLiteral("MC"));
+    }
+  } catch (const dao::DaoError&) {
+    rows.clear();  // every row read as before
+  }
+  const auto needsNothing = [&](std::int32_t id, long long size) {
+    const auto known = rows.find(id);
+    return size > 0 && known != rows.end() && !(pagesLayout && known->second);
+  };
   for (const Sub& sub : subs) {
     if (!visible()) break;
     Disconnect(m_AdoCnPdb);
@@ -86,6 +109,16 @@ void CDatabase::AnalyseLinkTo() {
     for (const auto& [id, size] : pictures) {
       if (!visible()) break;
       pictureId = id;
+      if (needsNothing(id, size)) {
+        progress += increment;
+        ++counter;
+        if (pace.Due()) {
+          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                              pictureLabel + QString::number(id));
+        }
+        QCoreApplication::processEvents();
+        continue;
+      }
       const auto deletePicture = [&] {
         return step([&] { m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id}); });
       };
@@ -114,6 +147,8 @@ void CDatabase::AnalyseLinkTo() {
           row.update();
         });
         if (written) {
+          paths.Forget();
+          rows[id] = false;
           // Listed by its id alone; the row made for it carries the name.
           ReportProblem(id, NO_LINK_FIXED, sub.path, QString(), QString());
         } else {
@@ -126,7 +161,7 @@ void CDatabase::AnalyseLinkTo() {
         step([&] {
           name = User::NullToString(row.value(QStringLiteral("NAME")));
           databaseId = row.value(QStringLiteral("DATABASEID")).toInt();
-          if (VirtualDocumentPath(id, virtPath) != 0) virtPath = QStringLiteral("\\");
+          if (paths.Of(id, row.value(QStringLiteral("PARENT")), virtPath) != 0) virtPath = QStringLiteral("\\");
         });
         if (pagesLayout) {
           step([&] {
@@ -185,8 +220,10 @@ void CDatabase::AnalyseLinkTo() {
         }
         progress += increment;
         ++counter;
-        window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
-                            pictureLabel + QString::number(id));
+        if (pace.Due()) {
+          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                              pictureLabel + QString::number(id));
+        }
       }
       step([&] { Tools::CloseRecordset(row); });
       QCoreApplication::processEvents();

@@ -84,12 +84,13 @@ void PictureReadAhead::Fill() {
     const ado::ConnectionPtr connection = connectionFor(entry.databaseId);
     if (!connection) continue;
     try {
-      ado::Recordset picture;
-      picture.open(QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), connection,
-                   ado::CursorType::Static, ado::LockType::ReadOnly, {entry.id});
+      // One pass of one statement: nothing here is edited or read twice.
       QByteArray bytes;
-      if (!picture.eof()) bytes = picture.value(QStringLiteral("PICTURE")).toByteArray();
-      picture.close();
+      {
+        dao::Recordset picture = connection->database().openForwardOnly(
+            QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {entry.id});
+        if (!picture.eof()) bytes = picture.field(0).value().toByteArray();
+      }
       if (!bytes.isEmpty()) decoder_.Add(entry.id, std::move(bytes));
     } catch (const dao::DaoError&) {
       // Left to the check.

@@ -60,18 +60,23 @@ struct Times {
   double read = 0;
 };
 
-Times throughLayer(const QString& path, const QByteArray& data) {
+// The pieces as a caller has them: each its own copy of its bytes (as read
+// from a file), or, with `shared`, views of the caller's one buffer, which
+// shows what the layer itself adds to the anchor.
+Times throughLayer(const QString& path, const QByteArray& data, bool shared = false) {
   Times t;
   dao::Database db = dao::Database::open(path);
+  const auto piece = [&](long long at, long long size) {
+    return shared ? QByteArray::fromRawData(data.constData() + at, qsizetype(size))
+                  : data.mid(qsizetype(at), qsizetype(size));
+  };
   t.write = seconds([&] {
     dao::Recordset rs = db.openRecordset("SELECT * FROM Pictures WHERE ID = 1");
     rs.edit();
     dao::Field f = rs.field("Picture");
     const long long first = data.size() % kPiece;
-    f.appendChunk(data.left(qsizetype(first)));
-    for (long long at = first; at < data.size(); at += kPiece) {
-      f.appendChunk(data.mid(qsizetype(at), qsizetype(kPiece)));
-    }
+    f.appendChunk(piece(0, first));
+    for (long long at = first; at < data.size(); at += kPiece) f.appendChunk(piece(at, kPiece));
     rs.update();
   });
   QByteArray back;
@@ -143,14 +148,17 @@ int main() {
     const QString b = makeDatabase(dir.filePath(QString("sqlite%1.dat").arg(mb)));
     Times s{1e9, 1e9};
     Times l{1e9, 1e9};
+    double sharedWrite = 1e9;
     for (int round = 0; round < bench::size(3, 1); ++round) {
       const Times ts = throughSqlite(b, data);
       const Times tl = throughLayer(a, data);
+      sharedWrite = std::min(sharedWrite, throughLayer(a, data, true).write);
       s = {std::min(s.write, ts.write), std::min(s.read, ts.read)};
       l = {std::min(l.write, tl.write), std::min(l.read, tl.read)};
     }
-    std::printf("%8lld %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", mb, l.write, s.write,
-                l.write / s.write, l.read, s.read, l.read / s.read);
+    std::printf("%8lld %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f   (write of shared pieces %.3f, ratio %.2f)\n", mb,
+                l.write, s.write, l.write / s.write, l.read, s.read, l.read / s.read, sharedWrite,
+                sharedWrite / s.write);
     std::fflush(stdout);
     QFile::remove(a);
     QFile::remove(b);
