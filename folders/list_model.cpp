@@ -149,8 +149,8 @@ void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListR
   // any more: they are not even visited here, as reaching every row of a
   // long list costs more than all else a reset does. Freeing them waits
   // until the new list shows and the event loop runs again.
-  KeyIndex<ListRow> oldKeys = std::move(keys_);
-  keys_.clear();
+  // The index keeps its room: the next fill is often as long as this one.
+  KeyIndex<ListRow> oldKeys = keys_.takeKeepingRoom(kKeepKeyRoom);
   ++keysGeneration_;
   std::vector<std::unique_ptr<ListRow>> old = std::move(rows_);
   rows_.clear();

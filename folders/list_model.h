@@ -107,6 +107,9 @@ class ListModel : public QAbstractTableModel {
   quint64 targetGeneration_ = 0;
   mutable QHash<int, QIcon> icons_;
   // Rows of lists shown before, and an index of theirs, until they are freed.
+  // Slots of the key index kept through a reset (those of a list of about
+  // 100,000 rows).
+  static constexpr std::size_t kKeepKeyRoom = std::size_t(1) << 18;
   static constexpr std::size_t kRetireLater = 1000;
   static constexpr std::size_t kRetireMost = 250000;
   std::vector<std::unique_ptr<ListRow>> retired_;
