@@ -1,5 +1,6 @@
 #include "folders/id_key_table.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace folders {
@@ -109,6 +110,15 @@ bool IdKeyTable::remove(std::uint64_t key) {
   slots_[i] = Slot{};
   --size_;
   return true;
+}
+
+void IdKeyTable::clearKeepingRoom(std::size_t most) {
+  if (slots_.size() > most) {
+    clear();
+    return;
+  }
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  size_ = 0;
 }
 
 void IdKeyTable::clear() {

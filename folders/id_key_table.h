@@ -48,6 +48,10 @@ class IdKeyTable {
   bool contains(std::uint64_t key) const;
   bool remove(std::uint64_t key);
   void clear();
+  // Empties the table but keeps its room, up to `most` slots, for the next
+  // fill: a list refilled to its size again needs no growing, whose fresh
+  // memory costs more than the rehashing itself.
+  void clearKeepingRoom(std::size_t most);
   void reserve(std::size_t count);
   std::size_t size() const { return size_; }
 

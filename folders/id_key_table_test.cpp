@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <map>
+#include <vector>
 #include <random>
 
 #include "folders/item_keys.h"
@@ -95,6 +96,32 @@ TEST(IdKeyTable, IndexKeepsKeysWithoutANumberApart) {
   EXPECT_TRUE(index.remove("PK012"));
   EXPECT_FALSE(index.remove("PK012"));
   EXPECT_EQ(index.size(), 2);
+}
+
+// An index emptied with its room kept holds nothing afterwards, numbered or
+// not, and fills again as a new one; the text keys go with what it returns.
+TEST(IdKeyTable, IndexEmptiedWithItsRoomFillsAgain) {
+  struct Item {
+    QString key;
+  };
+  for (std::size_t most : {std::size_t(0), std::size_t(1) << 18}) {
+    SCOPED_TRACE(most);
+    KeyIndex<Item> index;
+    std::vector<Item> items;
+    for (int i = 0; i < 3000; ++i) items.push_back({ItemKey(kPicturePrefix, i)});
+    Item hit{PageHitKey(12, 2)};
+    for (Item& i : items) ASSERT_TRUE(index.add(i.key, &i));
+    ASSERT_TRUE(index.add(hit.key, &hit));
+    KeyIndex<Item> old = index.takeKeepingRoom(most);
+    EXPECT_EQ(index.size(), 0);
+    EXPECT_EQ(old.find(hit.key), &hit);
+    for (const Item& i : items) EXPECT_EQ(index.find(i.key), nullptr);
+    EXPECT_EQ(index.find(hit.key), nullptr);
+    for (int i = 2999; i >= 0; --i) ASSERT_TRUE(index.add(items[std::size_t(i)].key, &items[std::size_t(i)]));
+    EXPECT_FALSE(index.add(items[7].key, &hit));
+    EXPECT_EQ(index.size(), 3000);
+    for (const Item& i : items) EXPECT_EQ(index.find(i.key), &i);
+  }
 }
 
 }  // namespace

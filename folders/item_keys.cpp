@@ -16,15 +16,48 @@ bool StartsWith(const QString& key, const QString& prefix) {
   return key.size() >= 2 && key.at(0) == prefix.at(0) && key.at(1) == prefix.at(1);
 }
 
-}  // namespace
-
-QString ItemKey(const QString& prefix, std::int64_t id) { return prefix + QString::number(id); }
-
-QString PageHitKey(std::int32_t headId, int page) {
-  return kMultipagePrefix + QString::number(headId) + QChar(0) + QString::number(page);
+// Appends n in decimal, as QString::number writes it.
+void AppendNumber(QString& text, std::int64_t n) {
+  char16_t digits[20];
+  int at = 20;
+  std::uint64_t v = n < 0 ? 0 - std::uint64_t(n) : std::uint64_t(n);
+  do {
+    digits[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (n < 0) text.append(QLatin1Char('-'));
+  text.append(QStringView(digits + at, 20 - at));
 }
 
-QString DateKey(const QString& storedDate) { return kDatePrefix + storedDate; }
+}  // namespace
+
+// Keys are made for every row a list or search shows: each in one
+// allocation.
+QString ItemKey(const QString& prefix, std::int64_t id) {
+  QString key;
+  key.reserve(prefix.size() + 20);
+  key.append(prefix);
+  AppendNumber(key, id);
+  return key;
+}
+
+QString PageHitKey(std::int32_t headId, int page) {
+  QString key;
+  key.reserve(kMultipagePrefix.size() + 2 * 11 + 1);
+  key.append(kMultipagePrefix);
+  AppendNumber(key, headId);
+  key.append(QChar(0));
+  AppendNumber(key, page);
+  return key;
+}
+
+QString DateKey(const QString& storedDate) {
+  QString key;
+  key.reserve(kDatePrefix.size() + storedDate.size());
+  key.append(kDatePrefix);
+  key.append(storedDate);
+  return key;
+}
 
 std::int32_t lvSubstractIDFromKey(const QString& key) {
   bool known = false;

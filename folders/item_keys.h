@@ -93,6 +93,15 @@ class KeyIndex {
     ids_.clear();
     texts_.clear();
   }
+  // Empties the index, keeping the room of its numbered keys (up to `most`)
+  // for the next fill; what it held otherwise goes with the index returned.
+  KeyIndex takeKeepingRoom(std::size_t most) {
+    KeyIndex old;
+    old.texts_ = std::move(texts_);
+    texts_.clear();
+    ids_.clearKeepingRoom(most);
+    return old;
+  }
   void reserve(qsizetype size) { ids_.reserve(std::size_t(size)); }
   int size() const { return int(ids_.size()) + int(texts_.size()); }
 

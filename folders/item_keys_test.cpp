@@ -46,6 +46,23 @@ TEST(ItemKeys, IdFromKey) {
   }
 }
 
+// Keys written digit by digit read as the prefix and QString::number.
+TEST(ItemKeys, KeysSpellTheirNumbersAsNumberDoes) {
+  for (std::int64_t id : {std::int64_t(0), std::int64_t(7), std::int64_t(-7), std::int64_t(1234567),
+                          std::int64_t(INT32_MAX), std::int64_t(INT32_MIN), INT64_MAX, INT64_MIN}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(ItemKey(kPicturePrefix, id), kPicturePrefix + QString::number(id));
+    EXPECT_EQ(ItemKey(QString(), id), QString::number(id));
+  }
+  for (std::int32_t head : {0, 77, -77, INT32_MAX, INT32_MIN})
+    for (int page : {0, 3, 100, -1, INT32_MIN}) {
+      SCOPED_TRACE(head);
+      SCOPED_TRACE(page);
+      EXPECT_EQ(PageHitKey(head, page),
+                "MK" + QString::number(head) + QChar(0) + QString::number(page));
+    }
+}
+
 TEST(ItemKeys, KindTests) {
   const QString hit = PageHitKey(77, 3);
   EXPECT_EQ(hit.size(), 6);  // the NUL is part of the key

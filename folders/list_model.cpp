@@ -14,6 +14,9 @@ namespace folders {
 ListModel::ListModel(ListView* view) : QAbstractTableModel(view), view_(view) {}
 
 ListModel::~ListModel() {
+  // Rows gathered for a list and never placed take their keys out of it.
+  if (target_)
+    for (auto& r : rows_) unindex(*r);
   keys_.clear();
   for (auto& r : rows_) r->model_ = nullptr;
 }
@@ -79,12 +82,13 @@ void ListModel::release(ListRow& r) {
 
 bool ListModel::unindex(const ListRow& r) {
   const QString key = r.indexKey();
-  return !key.isEmpty() && keys_.find(key) == &r && keys_.remove(key);
+  KeyIndex<ListRow>& index = keys();
+  return !key.isEmpty() && index.find(key) == &r && index.remove(key);
 }
 
 void ListModel::reindex(ListRow& r) {
   const QString key = r.indexKey();
-  if (!key.isEmpty()) keys_.add(key, &r);
+  if (!key.isEmpty()) keys().add(key, &r);
 }
 
 void ListModel::renumber(int from) {
@@ -93,6 +97,11 @@ void ListModel::renumber(int from) {
 }
 
 ListRow* ListModel::insert(int position, std::vector<std::unique_ptr<ListRow>> rows) {
+  return insert(position, std::move(rows), false);
+}
+
+ListRow* ListModel::insert(int position, std::vector<std::unique_ptr<ListRow>> rows,
+                           bool indexed) {
   std::erase(rows, nullptr);
   if (rows.empty()) return nullptr;
   for (auto& r : rows)
@@ -102,10 +111,15 @@ ListRow* ListModel::insert(int position, std::vector<std::unique_ptr<ListRow>> r
   int widest = 0;
   for (const auto& r : rows) widest = std::max(widest, r->columnCount());
   if (widest > columns_) setColumnCount(widest);
-  keys_.reserve(keys_.size() + qsizetype(rows.size()));
+  if (!indexed) keys_.reserve(keys_.size() + qsizetype(rows.size()));
   beginInsertRows(QModelIndex(), position, position + int(rows.size()) - 1);
   ListRow* first = rows.front().get();
-  for (auto& r : rows) adopt(*r, 0);
+  for (auto& r : rows) {
+    if (indexed)
+      r->model_ = this;
+    else
+      adopt(*r, 0);
+  }
   rows_.insert(rows_.begin() + position, std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
   renumber(position);
@@ -135,8 +149,9 @@ void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListR
   // any more: they are not even visited here, as reaching every row of a
   // long list costs more than all else a reset does. Freeing them waits
   // until the new list shows and the event loop runs again.
-  KeyIndex<ListRow> oldKeys = std::move(keys_);
-  keys_.clear();
+  // The index keeps its room: the next fill is often as long as this one.
+  KeyIndex<ListRow> oldKeys = keys_.takeKeepingRoom(kKeepKeyRoom);
+  ++keysGeneration_;
   std::vector<std::unique_ptr<ListRow>> old = std::move(rows_);
   rows_.clear();
   rows_.reserve(rows.size());
@@ -205,7 +220,7 @@ ListRow* ListModel::append(std::unique_ptr<ListRow> r) {
 ListRow* ListModel::appendUnique(std::unique_ptr<ListRow> r) {
   if (!r || r->model_) return nullptr;
   const QString key = r->indexKey();
-  if (!key.isEmpty() && !keys_.add(key, r.get())) return nullptr;
+  if (!key.isEmpty() && !keys().add(key, r.get())) return nullptr;
   r->model_ = this;
   r->row_ = int(rows_.size());
   columns_ = std::max(columns_, r->columnCount());
@@ -213,8 +228,58 @@ ListRow* ListModel::appendUnique(std::unique_ptr<ListRow> r) {
   return rows_.back().get();
 }
 
+void ListModel::stageFor(ListModel& target) {
+  if (&target == this || !rows_.empty() || keys_.size() > 0) return;
+  target_ = &target;
+  targetGeneration_ = target.keysGeneration_;
+}
+
+void ListModel::placeStaged(ListModel& staged) {
+  if (&staged == this || staged.rows_.empty()) return;
+  if (staged.target_ != this) {
+    // Gathered with an index of its own.
+    if (rows_.empty())
+      reset(staged);
+    else
+      insert(-1, staged.takeAll());
+    return;
+  }
+  // The keys are here already unless this list's index was replaced since.
+  const bool indexed = staged.targetGeneration_ == keysGeneration_;
+  staged.targetGeneration_ = keysGeneration_;
+  std::vector<std::unique_ptr<ListRow>> rows = std::move(staged.rows_);
+  staged.rows_.clear();
+  for (auto& r : rows) {
+    r->model_ = nullptr;
+    r->row_ = -1;
+  }
+  if (!rows_.empty()) {
+    insert(-1, std::move(rows), indexed);
+    return;
+  }
+  // Into an empty list the rows go as one reset, which the view takes with
+  // the least work.
+  if (!indexed) {
+    reset(std::move(rows));
+    return;
+  }
+  beginResetModel();
+  rows_ = std::move(rows);
+  int widest = columns_;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i]->model_ = this;
+    rows_[i]->row_ = int(i);
+    widest = std::max(widest, rows_[i]->columnCount());
+  }
+  columns_ = widest;
+  endResetModel();
+}
+
 std::vector<std::unique_ptr<ListRow>> ListModel::takeAll() {
+  // Only this model's own index: one gathering for a list has its keys
+  // there, where the rows taken are placed.
   keys_.clear();
+  ++keysGeneration_;
   for (auto& r : rows_) {
     r->model_ = nullptr;
     r->row_ = -1;

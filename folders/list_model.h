@@ -54,6 +54,14 @@ class ListModel : public QAbstractTableModel {
   // The same, refused (nullptr, the row dropped) when its key is in the
   // list already.
   ListRow* appendUnique(std::unique_ptr<ListRow> row);
+  // Makes this model, shown nowhere and still empty, gather rows for
+  // target's list: their keys go straight into target's index, so a key is
+  // looked up and entered once, and placeStaged hands the rows over without
+  // entering them again. Rows never placed take their keys out again.
+  void stageFor(ListModel& target);
+  // The rows gathered in staged placed at the end, in one insertion, or in
+  // one reset when this list is empty; staged is left empty.
+  void placeStaged(ListModel& staged);
   // Every row out, keys and all.
   std::vector<std::unique_ptr<ListRow>> takeAll();
   // A stable sort of the rows by their sort texts (the lists' text order),
@@ -61,9 +69,10 @@ class ListModel : public QAbstractTableModel {
   // follow their rows.
   void sortRows(const std::function<QString(const ListRow&)>& sortText, bool ascending);
 
-  // The list's key index (column 0 keys).
-  const KeyIndex<ListRow>& keys() const { return keys_; }
-  KeyIndex<ListRow>& keys() { return keys_; }
+  // The list's key index (column 0 keys); a model gathering rows for a list
+  // shares that list's index.
+  const KeyIndex<ListRow>& keys() const { return target_ ? target_->keys_ : keys_; }
+  KeyIndex<ListRow>& keys() { return target_ ? target_->keys_ : keys_; }
   QIcon imageIcon(int image) const;
   ListView* view() const;
 
@@ -79,6 +88,8 @@ class ListModel : public QAbstractTableModel {
   bool unindex(const ListRow& row);
   void reindex(ListRow& row);
   void renumber(int from);
+  // rows joined at position; indexed: their keys are in the index already.
+  ListRow* insert(int position, std::vector<std::unique_ptr<ListRow>> rows, bool indexed);
   void reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index);
   // Frees the rows of a list shown before, a long one later.
   void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
@@ -88,8 +99,17 @@ class ListModel : public QAbstractTableModel {
   ListRow header_;
   int columns_ = 1;
   KeyIndex<ListRow> keys_;
+  // Counts the times keys_ was emptied or replaced at once, so a model
+  // gathering rows for this one knows whether their keys are still here.
+  quint64 keysGeneration_ = 0;
+  // The list this model gathers rows for, and its keysGeneration_ then.
+  QPointer<ListModel> target_;
+  quint64 targetGeneration_ = 0;
   mutable QHash<int, QIcon> icons_;
   // Rows of lists shown before, and an index of theirs, until they are freed.
+  // Slots of the key index kept through a reset (those of a list of about
+  // 100,000 rows).
+  static constexpr std::size_t kKeepKeyRoom = std::size_t(1) << 18;
   static constexpr std::size_t kRetireLater = 1000;
   static constexpr std::size_t kRetireMost = 250000;
   std::vector<std::unique_ptr<ListRow>> retired_;

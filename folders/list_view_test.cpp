@@ -202,6 +202,56 @@ TEST(ListView, BatchRefusesKeysPresentOrMadeBefore) {
   EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK1")), nullptr);
 }
 
+// A batch enters its keys in the list's own index as it makes its rows: a
+// key is refused across the list and the batch alike, a batch that never
+// places its rows takes their keys out again, a row renamed or rekeyed
+// before it is placed is found under its new key, and a list emptied while
+// a batch gathers still gets every row of the batch by key.
+TEST(ListView, BatchKeysLiveInTheListsIndexUntilPlacedOrDropped) {
+  Shown s;
+  s.fill(3);
+  const QString page = folders::PageHitKey(77, 3);
+  {
+    folders::KeyedBatch batch(&s.list);
+    ASSERT_NE(batch.add(QStringLiteral("PK10"), QStringLiteral("x"), 2), nullptr);
+    ASSERT_NE(batch.add(page, QStringLiteral("p"), 9), nullptr);
+    EXPECT_TRUE(batch.contains(page));
+    EXPECT_EQ(batch.add(page, QStringLiteral("again"), 9), nullptr);
+  }
+  EXPECT_EQ(s.list.topLevelItemCount(), 3);
+  EXPECT_EQ(KeysOf(&s.list).size(), 3);
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK10")), nullptr);
+  EXPECT_EQ(KeysOf(&s.list).find(page), nullptr);
+
+  folders::KeyedBatch batch(&s.list);
+  ListRow* renamed = batch.add(page, QStringLiteral("p"), 9);
+  ListRow* rekeyed = batch.add(QStringLiteral("PK11"), QStringLiteral("y"), 2);
+  ASSERT_NE(renamed, nullptr);
+  ASSERT_NE(rekeyed, nullptr);
+  // The row's characters move; its key in the index must follow them.
+  renamed->setText(0, QStringLiteral("a much longer name than before"));
+  folders::SetCellKey(rekeyed, 0, QStringLiteral("PK12"));
+  EXPECT_EQ(batch.add(QStringLiteral("PK11"), QStringLiteral("z"), 2)->text(0),
+            QStringLiteral("z"));
+  batch.place();
+  ASSERT_EQ(s.list.topLevelItemCount(), 6);
+  EXPECT_EQ(KeysOf(&s.list).size(), 6);
+  EXPECT_EQ(KeysOf(&s.list).find(page), renamed);
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK12")), rekeyed);
+  EXPECT_EQ(KeyOf(KeysOf(&s.list).find(QStringLiteral("PK11"))), QStringLiteral("PK11"));
+
+  // Gathering goes on after a placing, while the list is emptied meanwhile.
+  ASSERT_NE(batch.add(QStringLiteral("PK20"), QStringLiteral("w"), 2), nullptr);
+  folders::ClearKeyed(&s.list);
+  ASSERT_NE(batch.add(QStringLiteral("PK21"), QStringLiteral("v"), 2), nullptr);
+  batch.place();
+  ASSERT_EQ(s.list.topLevelItemCount(), 2);
+  EXPECT_EQ(KeysOf(&s.list).size(), 2);
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK20")), s.list.topLevelItem(0));
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK21")), s.list.topLevelItem(1));
+  EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK1")), nullptr);
+}
+
 // A click handler pumps events (as opening a document does) while the list
 // is refilled under it: afterwards nothing in the view names a row of the
 // old fill, and the handler finds its row again by key in the new one.

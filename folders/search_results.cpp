@@ -29,7 +29,7 @@ SearchResultBatch::SearchResultBatch(ListView* list)
     : list_(list), rows_(list), text_(list ? list->palette().brush(QPalette::Text) : QBrush()) {}
 
 bool SearchResultBatch::add(const SearchResultRow& row) {
-  if (!list_ || rows_.contains(row.key)) return false;
+  if (!list_) return false;
   // Every cell filled, a null text as an empty one, as the entry one by
   // one fills them; the row's characters in one block.
   auto cell = [](const QString& text) { return text.isNull() ? QStringView(u"") : QStringView(text); };
@@ -39,7 +39,8 @@ bool SearchResultBatch::add(const SearchResultRow& row) {
   auto owned = std::make_unique<ListRow>(cells, row.image);
   SetTag(owned.get(), 0, row.tag);
   owned->setForegrounds(text_);
-  // A row placed at the list's end is never selected.
+  // A row placed at the list's end is never selected. A key listed or
+  // gathered already is refused here, in the one look-up of the key.
   return rows_.add(std::move(owned)) != nullptr;
 }
 

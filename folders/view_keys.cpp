@@ -170,7 +170,10 @@ ListRow* AddKeyedItem(ListView* view, std::nullptr_t, const QString& key, const 
 }
 
 KeyedBatch<ListView>::KeyedBatch(ListView* view)
-    : view_(view), rows_(std::make_unique<ListModel>(nullptr)) {}
+    : view_(view), rows_(std::make_unique<ListModel>(nullptr)) {
+  // Each key is looked up and entered once, in the list's own index.
+  if (view) rows_->stageFor(*view->listModel());
+}
 
 KeyedBatch<ListView>::~KeyedBatch() = default;
 
@@ -182,33 +185,21 @@ ListRow* KeyedBatch<ListView>::add(const QString& key, const QString& text, int 
 }
 
 ListRow* KeyedBatch<ListView>::add(const ListRowCells& cells, int image) {
-  // Into a list still empty (a folder opened) no key needs looking up there.
-  if (view_ && KeysOf(view_).size() > 0 &&
-      KeysOf(view_).contains(QString::fromRawData(cells.keys[0].data(), cells.keys[0].size())))
-    return nullptr;
   return rows_->appendUnique(std::make_unique<ListRow>(cells, image));
 }
 
 ListRow* KeyedBatch<ListView>::add(std::unique_ptr<ListRow> row) {
-  if (!row) return nullptr;
-  if (view_ && KeysOf(view_).size() > 0 && KeysOf(view_).contains(KeyOf(row.get()))) return nullptr;
   return rows_->appendUnique(std::move(row));
 }
 
 bool KeyedBatch<ListView>::contains(const QString& key) const {
-  return (view_ && KeysOf(view_.data()).contains(key)) || rows_->keys().contains(key);
+  return rows_->keys().contains(key);
 }
 
 bool KeyedBatch<ListView>::empty() const { return rows_->rowCount() == 0; }
 
 void KeyedBatch<ListView>::place(std::nullptr_t) {
-  if (!view_) return;
-  // Into an empty list the rows go as one reset, which the view takes with
-  // the least work.
-  if (view_->topLevelItemCount() == 0)
-    view_->replaceItems(*rows_);
-  else
-    view_->addTopLevelItems(rows_->takeAll());
+  if (view_) view_->listModel()->placeStaged(*rows_);
 }
 
 void RemoveKeyedItem(ListView* view, ListRow* item) {

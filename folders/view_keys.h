@@ -115,7 +115,8 @@ class KeyedBatch<ListView> {
 
  private:
   QPointer<ListView> view_;
-  // The rows made so far and their keys, in a model no view shows.
+  // The rows made so far, in a model no view shows; their keys are entered
+  // in the list's index as they are made.
   std::unique_ptr<ListModel> rows_;
 };
 void RemoveKeyedItem(ListView* view, ListRow* item);

@@ -152,7 +152,10 @@ HitEntry MakeHitEntry(const HitRow& row, QHash<QString, QString>& displayDates) 
   e.key = folders::ItemKey(kind.prefix, id);
   e.text = textOf(row.name);
   e.image = kind.image;
-  if (kind.multipage) e.text += QStringLiteral(" - 01");
+  if (kind.multipage) {
+    if (!row.name.isNull() && row.name.isValid()) e.headName = e.text;
+    e.text += QStringLiteral(" - 01");
+  }
   return e;
 }
 

@@ -50,6 +50,9 @@ struct HitEntry {
   std::int32_t tag = 0;
   // A follow-up page: the head row whose name leads the text, else 0.
   std::int32_t headId = 0;
+  // The head row of a multipage document with a Name: that name, which its
+  // follow-up pages' hits lead with.
+  std::optional<QString> headName;
   bool hasParent = false;  // Location from FindPath(parent) when set
   std::int32_t parent = 0;
   int parentError = 0;     // a Parent that is no number: 13, Location empty

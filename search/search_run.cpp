@@ -216,6 +216,9 @@ bool SearchRun::AddHit(const HitRow& row) {
   } catch (const dao::DaoError& e) {
     return Fail(e.number());
   }
+  // The name a later hit on one of its pages would read for it: that row's
+  // Name, read here already.
+  if (entry.headName && !names_.contains(entry.tag)) names_.insert(entry.tag, *entry.headName);
   if (!entry.listed || !dialog_) return running_;
   folders::ListView* list = dialog_->lvRealRef;
   if (!list) return Fail(91);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -253,6 +256,55 @@ TEST(SearchRun, DamagedRowsAreLoggedAndTheRunGoesOn) {
   // more under X (X's own entry has no parent problem: Y is its parent).
   EXPECT_GE(cycleLines, 4);
   EXPECT_TRUE(log.has("Error executing search query: Code 94", LOG_ERROR));
+}
+
+// A hit on a later page leads with its head's Name, whether the head was a
+// hit of the same run before it or not; a head whose Name is Null says so
+// for every hit on its pages.
+TEST(SearchRun, PageHitsLeadWithTheirHeadsName) {
+  Lists s;
+  struct Head {
+    const char* name;  // nullptr: Null
+    bool hit;          // the head itself is a hit, listed before its pages
+    QString lead;      // what its pages' texts start with
+  } heads[] = {
+      {"Invoice", true, "Invoice"},
+      {"Contract", false, "Contract"},
+      {"", true, ""},
+      {nullptr, true, ""},
+      {nullptr, false, ""},
+  };
+  std::vector<std::int32_t> ids;
+  QSet<std::int32_t> skipped;
+  for (const Head& h : heads) {
+    const auto head = Add(s.db, Row(QStringLiteral("tmp"), 0, false, "MP"));
+    if (!h.name)
+      s.db.execute("UPDATE Folders SET Name = NULL WHERE ID = ?1", {head});
+    else
+      s.db.execute("UPDATE Folders SET Name = ?2 WHERE ID = ?1", {head, QString::fromUtf8(h.name)});
+    if (!h.hit) skipped.insert(head);
+    for (int page : {2, 3})
+      Add(s.db, Row(QStringLiteral("page"), 0, false, QStringLiteral("MC%1").arg(head), "", page));
+    ids.push_back(head);
+  }
+  ColourLog log;
+
+  search::SearchRun run(s.dialog, &s.db, false);
+  s.runAll(run, [&](const search::HitRow& row) { return !skipped.contains(row.id.toInt()); });
+
+  const QString nul(QChar(0));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QString head = QString::number(ids[i]);
+    for (int page : {2, 3}) {
+      folders::ListRow* item = s.entry("MK" + head + nul + QString::number(page));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->text(0), heads[i].lead + QStringLiteral(" - 0%1").arg(page));
+    }
+    const QString unread = QStringLiteral("Unable to retreive name of multipage document [%1] !").arg(head);
+    const auto said = std::count(log.lines().begin(), log.lines().end(), qMakePair(unread, LOG_ERROR));
+    EXPECT_EQ(said, heads[i].name ? 0 : 2);
+  }
 }
 
 // A list the user sorted gets the new entries in that order, once at the end.

@@ -2,7 +2,8 @@
 // 100,000 entries filled through the run frame behind the stand-in list on
 // an archive of 100,000 documents of every kind in folders four deep, then
 // first painted offscreen; the anchor is a bare QTreeWidget given the same
-// texts and keys. Prints "fill <n>: ms, bare ms, ratio: x".
+// texts and keys. Both windows are shown, and their events handled, before
+// the clocks start. Prints "fill <n>: ms, bare ms, ratio: x".
 //
 // search_bench --write-archive FILE writes that archive to a new FILE.
 // search_bench --archive FILE --all runs the frame over every row of FILE in
@@ -105,6 +106,9 @@ struct Window {
     dialog.lvRealRef = part.lvSearchResults;
     dialog.lvFakeRef = part.lvFake;
     client.show();
+    // A search runs in a window shown long before: its first exposure is
+    // painted before the clock starts, not by the run's first pump.
+    QCoreApplication::processEvents();
   }
 };
 
@@ -159,6 +163,7 @@ void benchmark() {
       bare.setColumnCount(3);
       bare.resize(800, 570);
       bare.show();
+      QCoreApplication::processEvents();
       plain = std::min(plain, millis([&] {
                          QHash<QString, QTreeWidgetItem*> index;
                          for (int i = 0; i < texts.size(); ++i) {
