@@ -45,6 +45,7 @@
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
 #include "shell/program_hooks.h"
+#include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -490,8 +491,7 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
       if (!menu || !menu->actions().contains(entry)) return;
       pick.stop();
       chosen = entry->isEnabled();
-      menu->setActiveAction(entry);
-      QTest::keyClick(menu, Qt::Key_Return);
+      testsupport::ClickMenuEntry(menu, entry);
     });
     pick.start(10);
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualItemRect(item).center());

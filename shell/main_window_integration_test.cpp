@@ -79,6 +79,7 @@
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/tree_drag.h"
+#include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -508,8 +509,7 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
     if (!menu) return;
     choose.stop();
     menuShown = true;
-    menu->setActiveAction(window->Menus().Item(QStringLiteral("piNewFolder")));
-    QTest::keyClick(menu, Qt::Key_Return);
+    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piNewFolder")));
   });
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -614,8 +614,7 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
     pick.stop();
-    menu->setActiveAction(window->Menus().Item(QStringLiteral("piMoveFolder")));
-    QTest::keyClick(menu, Qt::Key_Return);
+    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piMoveFolder")));
   });
   // The first move repairs the tree through the event loop: the node is
   // looked for where the tree stands once that work is done.
@@ -1187,8 +1186,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu) return;
       pick.stop();
-      menu->setActiveAction(window->Menus().Item(QStringLiteral("miMerge")));
-      QTest::keyClick(menu, Qt::Key_Return);
+      testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
     });
     pick.start(10);
     QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
@@ -1311,8 +1309,8 @@ TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
       if (!menu || step >= path.size()) return;
       QAction* entry = window->Menus().Item(path[step]);
       if (!menu->actions().contains(entry)) return;
-      menu->setActiveAction(entry);
-      QTest::keyClick(menu, ++step < path.size() ? Qt::Key_Right : Qt::Key_Return);
+      ++step;
+      testsupport::ClickMenuEntry(menu, entry);
     });
     walk.start(10);
     rightClick();
@@ -1405,8 +1403,7 @@ TEST_F(MainWindowOnArchive, SearchFromKeyMenuAndTreePopUp) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
     choose.stop();
-    menu->setActiveAction(window->Menus().Item(QStringLiteral("piSearch")));
-    QTest::keyClick(menu, Qt::Key_Return);
+    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piSearch")));
   });
   choose.start(10);
   QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
