@@ -152,20 +152,29 @@ QString PublishWithoutReplacing(const QString& temp, const QString& target) {
   return QString();
 }
 
-QString WriteNewFile(const QString& target, const QByteArray& bytes) {
+QString WriteHiddenBeside(const QString& target, const QByteArray& bytes, bool flush) {
   const QString temp = HiddenTempBeside(target);
   if (temp.isEmpty()) return QString();
   const int fd = ::open(native(temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  const bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (fd >= 0 && ::close(fd) != 0) {
-    ::unlink(native(temp).constData());
-    return QString();
+  bool ok = fd >= 0 && writeAll(fd, bytes);
+  if (ok && flush) {
+    ok = ::fsync(fd) == 0;
+  } else if (ok) {
+    // The disk starts on the bytes now; the flush that waits for them
+    // later finds most of them written.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(native(temp).constData());
     return QString();
   }
-  return PublishWithoutReplacing(temp, target);
+  return temp;
+}
+
+QString WriteNewFile(const QString& target, const QByteArray& bytes) {
+  const QString temp = WriteHiddenBeside(target, bytes, true);
+  return temp.isEmpty() ? QString() : PublishWithoutReplacing(temp, target);
 }
 
 QString SaveNewImage(ImageHolder& image, const QString& target, int format, int bits, int quality,
