@@ -190,11 +190,12 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   // 4.
   for (std::int32_t i = 1; i <= n; ++i) {
     const bool goOn = exportRow(batch, i, ids[size_t(i)].ID, sFolder, nBaseId, bCurrentPage);
-    if (later_->Full()) publishWaiting();
+    if (later_->Full()) publishWaiting(false);
     if (!goOn) break;
   }
-  publishWaiting();
+  publishWaiting(true);
   later_.reset();
+  laterProperties_.clear();
   // 5 and 6.
   destination_.clear();
   if (batch.several) {
@@ -283,18 +284,18 @@ bool MainExport::exportRow(Batch& batch, std::int32_t i, std::int32_t id,
   return true;
 }
 
-void MainExport::publishWaiting() {
+void MainExport::publishWaiting(bool all) {
   if (!later_ || later_->Empty()) return;
-  for (const imaging::PublishBatch::Outcome& file : later_->Publish()) {
+  for (const imaging::PublishBatch::Outcome& file : all ? later_->Publish() : later_->Advance()) {
+    const bool properties = laterProperties_.remove(file.target);
     if (!file.published.isEmpty()) continue;
-    if (laterProperties_.contains(file.target)) {
+    if (properties) {
       User::WriteLog(QStringLiteral("An error occured while writing file: ") + file.target, true,
                      LOG_ERROR);
     } else {
       ReportExportSaveFailure(file.target, imaging::kImgErrFileWrite);
     }
   }
-  laterProperties_.clear();
 }
 
 QString MainExport::freeName(const QString& path) const {

@@ -131,9 +131,10 @@ class MainExport {
   // Step 4 for row i: false when the batch stops (Cancel).
   bool exportRow(Batch& batch, std::int32_t i, std::int32_t id, const QString& sFolder,
                  std::int32_t nBaseId, bool bCurrentPage);
-  // Publishes the files waiting in later_; each that could not be is
-  // reported as a file that could not be written.
-  void publishWaiting();
+  // Publishes the files waiting in later_: all of them, or those whose
+  // wait for the disk ran while the next were written (starting the wait of
+  // these). Each that could not be is reported as a file not written.
+  void publishWaiting(bool all);
   // A free name for a new file, none promised to a file waiting in later_.
   QString freeName(const QString& path) const;
   // Step 4.4: the directory of a folder row, made when missing.

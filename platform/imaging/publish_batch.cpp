@@ -33,46 +33,56 @@ QString PublishBatch::FreeName(const QString& target) const {
 }
 
 bool PublishBatch::Add(const QString& target, const QByteArray& bytes) {
-  if (folderFd(QFileInfo(target).absolutePath()) < 0) return false;
+  const QString folder = QFileInfo(target).absolutePath();
+  if (!filling_.folders.contains(folder)) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    filling_.folders.insert(folder, fd);
+  }
   const QString temp = WriteHiddenBeside(target, bytes, false);
   if (temp.isEmpty()) return false;
-  waiting_.push_back({temp, target});
+  filling_.waiting.push_back({temp, target});
+  filling_.bytes += bytes.size();
   promised_.insert(key(target));
-  bytes_ += bytes.size();
   return true;
 }
 
 bool PublishBatch::Full() const {
-  return bytes_ >= kBatchBytes || waiting_.size() >= kBatchFiles ||
-         folders_.size() >= kBatchFolders;
+  return filling_.bytes >= kBatchBytes || filling_.waiting.size() >= kBatchFiles ||
+         filling_.folders.size() >= kBatchFolders;
 }
 
-int PublishBatch::folderFd(const QString& folder) {
-  if (const auto it = folders_.constFind(folder); it != folders_.cend()) return *it;
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) folders_.insert(folder, fd);
-  return fd;
-}
-
-std::vector<PublishBatch::Outcome> PublishBatch::Publish() {
-  // One flush of each file system the folders lie on, through a folder
-  // opened before its files were written: it fails when any write since
-  // did not reach the disk.
-  QHash<dev_t, bool> flushed;
-  QHash<QString, bool> folderOk;
-  for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
-    struct stat st {};
-    if (::fstat(it.value(), &st) != 0) {
-      folderOk.insert(it.key(), false);
-      continue;
+void PublishBatch::startFlush(Group& group) {
+  std::vector<std::pair<QString, int>> folders;
+  for (auto it = group.folders.cbegin(); it != group.folders.cend(); ++it)
+    folders.emplace_back(it.key(), it.value());
+  // One flush of each file system the folders lie on; the folders stay
+  // open until the group is published.
+  group.flushed = std::async(std::launch::async, [folders] {
+    QHash<dev_t, bool> devices;
+    QHash<QString, bool> ok;
+    for (const auto& [folder, fd] : folders) {
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        ok.insert(folder, false);
+        continue;
+      }
+      if (!devices.contains(st.st_dev)) devices.insert(st.st_dev, ::syncfs(fd) == 0);
+      ok.insert(folder, devices.value(st.st_dev));
     }
-    if (!flushed.contains(st.st_dev)) flushed.insert(st.st_dev, ::syncfs(it.value()) == 0);
-    folderOk.insert(it.key(), flushed.value(st.st_dev));
-  }
+    return ok;
+  });
+}
+
+std::vector<PublishBatch::Outcome> PublishBatch::publish(Group& group) {
   std::vector<Outcome> outcomes;
-  outcomes.reserve(waiting_.size());
+  if (group.waiting.empty() && group.folders.isEmpty()) return outcomes;
+  if (!group.flushed.valid()) startFlush(group);
+  const QHash<QString, bool> folderOk = group.flushed.get();
+  outcomes.reserve(group.waiting.size());
   QSet<QString> renamedIn;
-  for (const Waiting& file : waiting_) {
+  for (const Waiting& file : group.waiting) {
     const QString folder = QFileInfo(file.target).absolutePath();
     QString published;
     if (folderOk.value(folder, false)) {
@@ -81,26 +91,47 @@ std::vector<PublishBatch::Outcome> PublishBatch::Publish() {
     } else {
       ::unlink(QFile::encodeName(file.temp).constData());
     }
+    promised_.remove(key(file.target));
     outcomes.push_back({file.target, published});
   }
   // The new names on the disk too, once per folder.
-  for (const QString& folder : renamedIn) ::fsync(folders_.value(folder));
-  waiting_.clear();
-  closeFolders();
+  for (const QString& folder : renamedIn) ::fsync(group.folders.value(folder));
+  group.waiting.clear();
+  discard(group);
+  return outcomes;
+}
+
+std::vector<PublishBatch::Outcome> PublishBatch::Advance() {
+  std::vector<Outcome> outcomes = publish(flushing_);
+  std::swap(flushing_, filling_);
+  if (!flushing_.folders.isEmpty()) startFlush(flushing_);
+  return outcomes;
+}
+
+std::vector<PublishBatch::Outcome> PublishBatch::Publish() {
+  std::vector<Outcome> outcomes = publish(flushing_);
+  std::vector<Outcome> last = publish(filling_);
+  outcomes.insert(outcomes.end(), last.begin(), last.end());
   return outcomes;
 }
 
 void PublishBatch::Discard() {
-  for (const Waiting& file : waiting_) ::unlink(QFile::encodeName(file.temp).constData());
-  waiting_.clear();
-  closeFolders();
+  discard(flushing_);
+  discard(filling_);
+  promised_.clear();
 }
 
-void PublishBatch::closeFolders() {
-  for (const int fd : std::as_const(folders_)) ::close(fd);
-  folders_.clear();
-  promised_.clear();
-  bytes_ = 0;
+void PublishBatch::discard(Group& group) {
+  if (group.flushed.valid()) group.flushed.wait();  // the thread uses the folders
+  group.flushed = {};
+  for (const Waiting& file : group.waiting) {
+    ::unlink(QFile::encodeName(file.temp).constData());
+    promised_.remove(key(file.target));
+  }
+  group.waiting.clear();
+  for (const int fd : std::as_const(group.folders)) ::close(fd);
+  group.folders.clear();
+  group.bytes = 0;
 }
 
 }  // namespace imaging

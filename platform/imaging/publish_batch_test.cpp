@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -89,6 +90,30 @@ TEST_F(PublishBatchTest, FilesTakeTheirNamesOnlyOnceTheBatchIsPublished) {
   EXPECT_EQ(batch.FreeName(path("Other.jpg")), path("Other.jpg"));
 }
 
+// Files go out a group at a time: a group waits for the disk while the next
+// is written and is published at the next Advance; its names stay promised
+// until then.
+TEST_F(PublishBatchTest, EachAdvancePublishesTheGroupBeforeIt) {
+  PublishBatch batch;
+  ASSERT_TRUE(batch.Add(path("a.jpg"), "a"));
+  EXPECT_TRUE(batch.Advance().empty());
+  EXPECT_EQ(batch.FreeName(path("a.jpg")), path("a_001.jpg"));
+  ASSERT_TRUE(batch.Add(path("b.jpg"), "b"));
+  EXPECT_EQ(hiddenFiles().size(), 2);
+  const std::vector<PublishBatch::Outcome> first = batch.Advance();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].published, path("a.jpg"));
+  EXPECT_EQ(files().filter(QRegularExpression("^[^.]")), QStringList{"a.jpg"});
+  ASSERT_TRUE(batch.Add(path("c.jpg"), "c"));
+  const std::vector<PublishBatch::Outcome> rest = batch.Publish();
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].published, path("b.jpg"));
+  EXPECT_EQ(rest[1].published, path("c.jpg"));
+  EXPECT_EQ(files(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(bytesOf(path("b.jpg")), "b");
+  EXPECT_TRUE(batch.Empty());
+}
+
 // A name taken on the disk while its file waited gives way to a free one;
 // nothing is replaced.
 TEST_F(PublishBatchTest, ANameTakenWhileWaitingGivesWayToAFreeOne) {
@@ -118,6 +143,8 @@ TEST_F(PublishBatchTest, ABatchNotPublishedLeavesNothing) {
 
   PublishBatch discarded;
   ASSERT_TRUE(discarded.Add(path("c.jpg"), "c"));
+  EXPECT_TRUE(discarded.Advance().empty());
+  ASSERT_TRUE(discarded.Add(path("d.jpg"), "d"));
   discarded.Discard();
   EXPECT_EQ(files(), QStringList{});
   EXPECT_TRUE(discarded.Publish().empty());
