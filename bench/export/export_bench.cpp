@@ -188,6 +188,28 @@ struct Best {
   void take(double round) { ms = ms == 0 ? round : std::min(ms, round); }
 };
 
+// The export batch of `ids` and the copy of the stored bytes of `pageIds`,
+// in turns for the rounds, each into fresh folders below `folder`; memory
+// is sampled over the first batch. True when every batch wrote `count`
+// pages.
+bool takeTurns(Exporter& exporter, const std::vector<DAOImpl::SubTreeItem>& ids,
+               viewertest::ViewerArchive& archive, const std::vector<qint32>& pageIds,
+               const QString& folder, int count, Sampler& during, Best& ours, Best& copy) {
+  bool same = true;
+  for (int round = 1; round <= g_rounds; ++round) {
+    const QString out = QString("%1/out%2").arg(folder).arg(round);
+    QDir().mkpath(out);
+    QElapsedTimer t;
+    t.start();
+    exporter.part->ExportDocuments(ids, out, 0, false);
+    ours.take(ms(t));
+    if (round == 1) during.timer.stop();
+    same = same && pagesWritten(out) == count;
+    copy.take(copyStored(archive, pageIds, QString("%1/copy%2").arg(folder).arg(round)));
+  }
+  return same;
+}
+
 void pictures(const QString& root, int count) {
   const QString folder = root + "/pictures";
   QDir().mkpath(folder + "/lept");
@@ -212,18 +234,7 @@ void pictures(const QString& root, int count) {
   const double before = residentMb();
   Sampler during;
   Best ours, copy;
-  bool same = true;
-  for (int round = 1; round <= g_rounds; ++round) {
-    const QString out = QString("%1/out%2").arg(folder).arg(round);
-    QDir().mkpath(out);
-    QElapsedTimer t;
-    t.start();
-    exporter.part->ExportDocuments(ids, out, 0, false);
-    ours.take(ms(t));
-    if (round == 1) during.timer.stop();
-    same = same && pagesWritten(out) == count;
-    copy.take(copyStored(archive, pageIds, QString("%1/copy%2").arg(folder).arg(round)));
-  }
+  const bool same = takeTurns(exporter, ids, archive, pageIds, folder, count, during, ours, copy);
   const double after = residentMb();
 
   QElapsedTimer t;
@@ -260,18 +271,7 @@ void longDocument(const QString& root, int count) {
   const double before = residentMb();
   Sampler during;
   Best ours, copy;
-  bool same = true;
-  for (int round = 1; round <= g_rounds; ++round) {
-    const QString out = QString("%1/out%2").arg(folder).arg(round);
-    QDir().mkpath(out);
-    QElapsedTimer t;
-    t.start();
-    exporter.part->ExportDocuments(ids, out, 0, false);
-    ours.take(ms(t));
-    if (round == 1) during.timer.stop();
-    same = same && pagesWritten(out) == count;
-    copy.take(copyStored(archive, pageIds, QString("%1/copy%2").arg(folder).arg(round)));
-  }
+  const bool same = takeTurns(exporter, ids, archive, pageIds, folder, count, during, ours, copy);
   const double after = residentMb();
 
   QElapsedTimer t;
