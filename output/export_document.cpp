@@ -221,12 +221,10 @@ QString MainExport::WriteExportPropertiesFile(const QString& sDate, const QStrin
   const QByteArray bytes =
       PropertiesFileBytes(labels, fields, CustomDate::FormatDisplayDate(sDate));
   QString written;
-  if (later_) {
+  if (later_ && later_->Add(target, bytes)) {
     // Published with the batch's other files; the name is promised.
-    if (later_->Add(target, bytes)) {
-      written = target;
-      laterProperties_.insert(target);
-    }
+    written = target;
+    laterProperties_.insert(target);
   } else {
     written = imaging::WriteNewFile(target, bytes);
   }

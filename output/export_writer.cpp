@@ -95,8 +95,11 @@ bool WriteStoredExportPage(const QByteArray& bytes, QString& file, int mode,
   const int result = writePage(
       stored.bits, written, mode, pages, later,
       [&](const QString& target, const ImageFormat&, int& result) {
-        const QString written = later ? (later->Add(target, bytes) ? target : QString())
-                                      : imaging::WriteNewFile(target, bytes);
+        // A file the batch cannot take (its folder cannot be opened) is
+        // flushed and published at once.
+        const QString written = later && later->Add(target, bytes)
+                                    ? target
+                                    : imaging::WriteNewFile(target, bytes);
         result = written.isEmpty() ? int(imaging::kImgErrFileOpen) : 0;
         return written;
       },
