@@ -25,6 +25,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/multipage_writer.h"
+#include "platform/imaging/publish_batch.h"
 #include "viewer/main_viewer.h"
 
 namespace output {
@@ -56,8 +57,7 @@ bool MainExport::exportStoredFile(std::int32_t nId, QString& sFilename) {
   QString published;
   if (ok) {
     published = imaging::PublishWithoutReplacing(
-        written, FileOperations::UniqueFileName(folder + QLatin1Char('/') +
-                                                FileOperations::GetFileName(written)));
+        written, freeName(folder + QLatin1Char('/') + FileOperations::GetFileName(written)));
   }
   QDir(privateDir).removeRecursively();
   if (published.isEmpty()) return false;
@@ -70,7 +70,7 @@ void MainExport::ExportDocument(std::int32_t nId, QString& sFilename, int nMode)
 }
 
 MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& sFilename,
-                                                     int nMode) {
+                                                     int nMode, const QString* knownTemplate) {
   QPointer<QWidget> owner = window();
   try {
     const QString folder = FileOperations::GetParentDir(sFilename);
@@ -96,7 +96,9 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
     dao::Database* db = database();
     if (db == nullptr) throw std::runtime_error("No database is open.");
     QString template1;
-    {
+    if (knownTemplate != nullptr) {
+      template1 = *knownTemplate;
+    } else {
       dao::Recordset rs =
           db->openRecordset(QStringLiteral("SELECT TEMPLATE1 FROM FOLDERS WHERE ID = ?"), {nId});
       if (rs.eof()) {
@@ -159,7 +161,7 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
 
     if (nMode != 1) lMain->setImgRaiseErrors(false);
     lUndo->setImgHandle(lMain->ImgHandle());
-    const int result = WriteExportPage(*lUndo, sFilename, nMode, tiff_);
+    const int result = WriteExportPage(*lUndo, sFilename, nMode, tiff_, later_.get());
     QCoreApplication::processEvents();
     if (result > 0) ReportExportSaveFailure(sFilename, result);
     viewer_.ClearUndo();
@@ -181,7 +183,7 @@ std::optional<MainExport::ExportOutcome> MainExport::exportStoredBytes(std::int3
   } catch (const std::exception&) {
     return std::nullopt;  // the load reports what is wrong with the row
   }
-  if (!WriteStoredExportPage(bytes, sFilename, nMode, tiff_)) return std::nullopt;
+  if (!WriteStoredExportPage(bytes, sFilename, nMode, tiff_, later_.get())) return std::nullopt;
   QCoreApplication::processEvents();
   viewer_.ClearUndo();
   copiedNotLoaded_ = nId;
@@ -211,14 +213,21 @@ QString MainExport::WriteExportPropertiesFile(const QString& sDate, const QStrin
   labels.date = Lanuage::GetText(611, QStringLiteral("Date"));
   const ExportProperties fields{
       sDate, sName, {sWord1, sWord2, sWord3, sWord4, sWord5}, sNotes, sPostal};
-  const QString target =
-      FileOperations::UniqueFileName(ReplaceExtension(sFilename, QStringLiteral(".txt")));
+  const QString target = freeName(ReplaceExtension(sFilename, QStringLiteral(".txt")));
   if (target.isEmpty() || !insideDestination(target, true)) {
     if (!target.isEmpty()) refuseOutside(target);
     return QString();
   }
-  const QString written = imaging::WriteNewFile(
-      target, PropertiesFileBytes(labels, fields, CustomDate::FormatDisplayDate(sDate)));
+  const QByteArray bytes =
+      PropertiesFileBytes(labels, fields, CustomDate::FormatDisplayDate(sDate));
+  QString written;
+  if (later_ && later_->Add(target, bytes)) {
+    // Published with the batch's other files; the name is promised.
+    written = target;
+    laterProperties_.insert(target);
+  } else {
+    written = imaging::WriteNewFile(target, bytes);
+  }
   if (written.isEmpty())
     User::WriteLog(QStringLiteral("An error occured while writing file: ") + target, true,
                    LOG_ERROR);

@@ -11,6 +11,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/multipage_writer.h"
+#include "platform/imaging/publish_batch.h"
 
 namespace output {
 
@@ -19,16 +20,22 @@ QuietDebugWindow::~QuietDebugWindow() { g_bDebugWindow = saved_; }
 
 namespace {
 
+// A free name for a new file, none promised to a file waiting in `later`.
+QString freeName(const QString& path, const imaging::PublishBatch* later) {
+  return later ? later->FreeName(path) : FileOperations::UniqueFileName(path);
+}
+
 // The write of modes 1 to 3 for a page of `bits`: `saveFile` writes mode
 // 1's file (the free name and its format given; the name published or
 // empty, `result` set), `append` adds the page to the multipage file.
 int writePage(int bits, QString& file, int mode,
               std::unique_ptr<imaging::MultipageTiffWriter>& pages,
+              const imaging::PublishBatch* later,
               const std::function<QString(const QString&, const ImageFormat&, int&)>& saveFile,
               const std::function<int(imaging::MultipageTiffWriter&)>& append) {
   if (mode == 1) {
     const ImageFormat format = ExportImageFormat(bits);
-    const QString target = FileOperations::UniqueFileName(ReplaceExtension(file, format.extension));
+    const QString target = freeName(ReplaceExtension(file, format.extension), later);
     if (target.isEmpty()) return imaging::kImgErrFileOpen;
     file = target;
     int result = 0;
@@ -38,7 +45,7 @@ int writePage(int bits, QString& file, int mode,
     return result > 0 ? result : 0;
   }
   if (mode == 2) {
-    file = FileOperations::UniqueFileName(ReplaceExtension(file, QStringLiteral(".tif")));
+    file = freeName(ReplaceExtension(file, QStringLiteral(".tif")), later);
     pages = std::make_unique<imaging::MultipageTiffWriter>(file);
     if (file.isEmpty() || !pages->Open()) {
       pages.reset();
@@ -54,10 +61,11 @@ int writePage(int bits, QString& file, int mode,
 }  // namespace
 
 int WriteExportPage(imaging::ImageHolder& image, QString& file, int mode,
-                    std::unique_ptr<imaging::MultipageTiffWriter>& pages) {
+                    std::unique_ptr<imaging::MultipageTiffWriter>& pages,
+                    imaging::PublishBatch* later) {
   const int bits = image.ImgBits();
   return writePage(
-      bits, file, mode, pages,
+      bits, file, mode, pages, later,
       [&](const QString& target, const ImageFormat& format, int& result) {
         return imaging::SaveNewImage(image, target, format.format, bits, format.quality, result);
       },
@@ -79,14 +87,19 @@ bool WritesStoredBytes(const imaging::StoredPageInfo& stored, int mode) {
 }
 
 bool WriteStoredExportPage(const QByteArray& bytes, QString& file, int mode,
-                           std::unique_ptr<imaging::MultipageTiffWriter>& pages) {
+                           std::unique_ptr<imaging::MultipageTiffWriter>& pages,
+                           imaging::PublishBatch* later) {
   const imaging::StoredPageInfo stored = imaging::InspectStoredPage(bytes);
   if (!WritesStoredBytes(stored, mode)) return false;
   QString written = file;
   const int result = writePage(
-      stored.bits, written, mode, pages,
+      stored.bits, written, mode, pages, later,
       [&](const QString& target, const ImageFormat&, int& result) {
-        const QString written = imaging::WriteNewFile(target, bytes);
+        // A file the batch cannot take (its folder cannot be opened) is
+        // flushed and published at once.
+        const QString written = later && later->Add(target, bytes)
+                                    ? target
+                                    : imaging::WriteNewFile(target, bytes);
         result = written.isEmpty() ? int(imaging::kImgErrFileOpen) : 0;
         return written;
       },

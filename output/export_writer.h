@@ -14,6 +14,7 @@
 namespace imaging {
 class ImageHolder;
 class MultipageTiffWriter;
+class PublishBatch;
 }  // namespace imaging
 
 namespace output {
@@ -34,9 +35,11 @@ class QuietDebugWindow {
 // free name used (the extension by depth, ".tif" for mode 2); mode 2 starts
 // `pages`, mode 3 appends to it. 0 when written, else the imaging error
 // (kImgErrFileOpen when no file can be made or, in mode 3, none was
-// started); a failed mode 2 leaves `pages` empty.
+// started); a failed mode 2 leaves `pages` empty. With `later`, a name
+// promised to a file waiting there counts as taken.
 int WriteExportPage(imaging::ImageHolder& image, QString& file, int mode,
-                    std::unique_ptr<imaging::MultipageTiffWriter>& pages);
+                    std::unique_ptr<imaging::MultipageTiffWriter>& pages,
+                    imaging::PublishBatch* later = nullptr);
 
 // True when a page stored as `stored` is written in `mode` as its stored
 // bytes: a JPEG as a file of its own (mode 1), a G4 page in every mode.
@@ -49,9 +52,11 @@ bool WritesStoredBytes(const imaging::StoredPageInfo& stored, int mode);
 // says they are the file written: true when they were written (`file` and
 // `pages` as WriteExportPage leaves them). False, `file` unchanged, when the
 // page must be loaded and written as usual: other bytes, or a copy that
-// failed (nothing of it is left, a multipage file keeps its pages).
+// failed (nothing of it is left, a multipage file keeps its pages). With
+// `later`, a file of its own waits there to be published under `file`.
 bool WriteStoredExportPage(const QByteArray& bytes, QString& file, int mode,
-                           std::unique_ptr<imaging::MultipageTiffWriter>& pages);
+                           std::unique_ptr<imaging::MultipageTiffWriter>& pages,
+                           imaging::PublishBatch* later = nullptr);
 
 // A save that failed: "Error: <file> : <text of code>" in red and the
 // warning box "Error saving file: <file>".

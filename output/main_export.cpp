@@ -18,10 +18,13 @@
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
 #include "output/export_names.h"
+#include "output/export_rows.h"
 #include "output/export_writer.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/multipage_writer.h"
+#include "platform/imaging/publish_batch.h"
 #include "viewer/main_viewer.h"
 
 namespace output {
@@ -136,13 +139,15 @@ void MainExport::ExportSelection(bool bCurrentPage) {
   if (owner) owner->unsetCursor();
 }
 
-// What the rows of one batch share: their count, the progress window and
-// the switch.
+// What the rows of one batch share: their count, the progress window, the
+// switches and the rows as read.
 struct MainExport::Batch {
   std::int32_t n = 0;
   bool several = false;
   bool multiExport = false;
+  bool exportProperties = false;
   QPointer<frmProgress> progress;
+  std::unique_ptr<ExportRows> rows;
 
   bool cancelled() const { return progress && progress->Cancelled; }
   // Caption 0 and bar 0 at row i, in a batch of two or more.
@@ -173,12 +178,24 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   destination_ = QDir::cleanPath(QDir(sFolder).absolutePath());
   sweep_.Reset();
   copiedNotLoaded_ = 0;
+  batch.exportProperties = readExportProperties() == 1;
+  if (dao::Database* db = database()) {
+    std::vector<std::int32_t> rowIds;
+    for (std::int32_t i = 1; i <= n; ++i) rowIds.push_back(ids[size_t(i)].ID);
+    batch.rows = std::make_unique<ExportRows>(*db, std::move(rowIds));
+  }
+  later_ = std::make_unique<imaging::PublishBatch>();
   // 2 and 3.
   showBatchProgress(batch, owner.data());
   // 4.
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (!exportRow(batch, i, ids[size_t(i)].ID, sFolder, nBaseId, bCurrentPage)) break;
+    const bool goOn = exportRow(batch, i, ids[size_t(i)].ID, sFolder, nBaseId, bCurrentPage);
+    if (later_->Full()) publishWaiting(false);
+    if (!goOn) break;
   }
+  publishWaiting(true);
+  later_.reset();
+  laterProperties_.clear();
   // 5 and 6.
   destination_.clear();
   if (batch.several) {
@@ -216,52 +233,47 @@ void MainExport::showBatchProgress(Batch& batch, QWidget* owner) {
   QCoreApplication::processEvents();
 }
 
-bool MainExport::exportRow(const Batch& batch, std::int32_t i, std::int32_t id,
+bool MainExport::exportRow(Batch& batch, std::int32_t i, std::int32_t id,
                            const QString& sFolder, std::int32_t nBaseId, bool bCurrentPage) {
   try {
     // 4.1 and 4.2.
     dao::Database* db = database();
-    if (db == nullptr) throw std::runtime_error("No database is open.");
-    dao::Recordset rs =
-        db->openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?"), {id});
+    if (db == nullptr || !batch.rows) throw std::runtime_error("No database is open.");
+    const ExportRow* row = batch.rows->Row(std::size_t(i - 1));
     if (batch.cancelled()) return false;
     // 4.3.
-    if (rs.eof()) {
+    if (row == nullptr) {
       User::WriteLog(
           QStringLiteral("Error saving file. [id = ") + QString::number(id) + QStringLiteral("]"),
           true, LOG_ERROR);
       batch.step(i, 800, QStringLiteral("Error saving file...%nProgress: %i of %i"), {i, batch.n});
       return true;
     }
-    const QVariant parent = rs.value(QStringLiteral("PARENT"));
-    const QString name = text(rs, "NAME");
-    const QString template1 = text(rs, "TEMPLATE1");
     // 4.4.
-    if (batch.multiExport && rs.value(QStringLiteral("ISFOLDER")).toInt() != 0) {
-      makeFolderRowDirectory(sFolder + folderPathOf(parent, nBaseId) + QLatin1Char('/') +
-                             ExportFileComponent(name));
+    if (batch.multiExport && row->isFolder) {
+      makeFolderRowDirectory(sFolder + folderPathOf(row->parent, nBaseId) + QLatin1Char('/') +
+                             ExportFileComponent(row->name));
       return true;
     }
     // 4.5.
-    const QString folder = rowFolder(sFolder, parent, nBaseId, batch.multiExport);
+    const QString folder = rowFolder(sFolder, row->parent, nBaseId, batch.multiExport);
     if (folder.isEmpty()) return true;
     // 4.6.
-    const QString basePath = folder + rowBaseName(*db, name, template1, text(rs, "PAGE"), bCurrentPage);
+    const QString basePath =
+        folder + rowBaseName(*db, row->name, row->template1, row->page, bCurrentPage);
     // 4.7.
     batch.step(i, 809, QStringLiteral("Saving file %s%nProgress: %i of %i"),
                {FileOperations::GetFileName(basePath), i, batch.n});
     // 4.8.
-    if (readExportProperties() == 1) {
-      WriteExportPropertiesFile(text(rs, "DATE"), name, text(rs, "WORD1"), text(rs, "WORD2"),
-                                text(rs, "WORD3"), text(rs, "WORD4"), text(rs, "WORD5"),
-                                text(rs, "NOTES"), text(rs, "POSTAL"), basePath);
+    if (batch.exportProperties) {
+      WriteExportPropertiesFile(row->date, row->name, row->words[0], row->words[1], row->words[2],
+                                row->words[3], row->words[4], row->notes, row->postal, basePath);
     }
-    rs.close();
     // 4.9.
-    if (template1.startsWith(QLatin1String("MP")) && !bCurrentPage)
+    if (row->template1.startsWith(QLatin1String("MP")) && !bCurrentPage)
       return exportMultipage(id, basePath, [&batch] { return batch.cancelled(); });
     QString file = basePath;
-    ExportDocument(id, file, 1);
+    exportDocument(id, file, 1, &row->template1);
   } catch (const std::exception& e) {
     // A row that cannot be read or written is reported; the batch goes on.
     FinishMultipage();
@@ -270,6 +282,24 @@ bool MainExport::exportRow(const Batch& batch, std::int32_t i, std::int32_t id,
                    true, LOG_ERROR);
   }
   return true;
+}
+
+void MainExport::publishWaiting(bool all) {
+  if (!later_ || later_->Empty()) return;
+  for (const imaging::PublishBatch::Outcome& file : all ? later_->Publish() : later_->Advance()) {
+    const bool properties = laterProperties_.remove(file.target);
+    if (!file.published.isEmpty()) continue;
+    if (properties) {
+      User::WriteLog(QStringLiteral("An error occured while writing file: ") + file.target, true,
+                     LOG_ERROR);
+    } else {
+      ReportExportSaveFailure(file.target, imaging::kImgErrFileWrite);
+    }
+  }
+}
+
+QString MainExport::freeName(const QString& path) const {
+  return later_ ? later_->FreeName(path) : FileOperations::UniqueFileName(path);
 }
 
 void MainExport::makeFolderRowDirectory(const QString& dir) {
@@ -319,19 +349,22 @@ bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
   dao::Database* db = database();
   if (db == nullptr) throw std::runtime_error("No database is open.");
   const std::vector<std::int32_t> pages = archive::DocumentPageIds(*db, head, true);
+  ExportRows rows(*db, pages);
   QString file;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     if (k > 0 && cancelled()) break;
+    const ExportRow* row = rows.Row(k);
+    const QString* template1 = row ? &row->template1 : nullptr;
     if (!tiff_) {
       // A page that cannot be loaded is reported and left out, the head as
       // any other: the pages that load still make the document's file.
       QString start = basePath;
-      if (exportDocument(pages[k], start, 2) == ExportOutcome::NotLoaded) continue;
+      if (exportDocument(pages[k], start, 2, template1) == ExportOutcome::NotLoaded) continue;
       if (!tiff_) break;  // the file itself cannot be written
       file = start;
       continue;
     }
-    exportDocument(pages[k], file, 3);
+    exportDocument(pages[k], file, 3, template1);
   }
   FinishMultipage();
   return !cancelled();

@@ -8,10 +8,14 @@
 //
 // Every file is written under a hidden name in its folder and published by
 // a rename that never replaces; nothing is written outside the destination
-// the user chose. User-interface thread only; boxes are modal.
+// the user chose. The files a batch writes as bytes of their own (stored
+// pictures, properties files) are published a batch of them at a time,
+// after one flush to the disk for all of them. User-interface thread only;
+// boxes are modal.
 
 #include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -35,6 +39,7 @@ class Database;
 namespace imaging {
 class ImageHolder;
 class MultipageTiffWriter;
+class PublishBatch;
 }  // namespace imaging
 namespace viewer {
 class MainViewer;
@@ -124,8 +129,14 @@ class MainExport {
   struct Batch;
   void showBatchProgress(Batch& batch, QWidget* owner);
   // Step 4 for row i: false when the batch stops (Cancel).
-  bool exportRow(const Batch& batch, std::int32_t i, std::int32_t id, const QString& sFolder,
+  bool exportRow(Batch& batch, std::int32_t i, std::int32_t id, const QString& sFolder,
                  std::int32_t nBaseId, bool bCurrentPage);
+  // Publishes the files waiting in later_: all of them, or those whose
+  // wait for the disk ran while the next were written (starting the wait of
+  // these). Each that could not be is reported as a file not written.
+  void publishWaiting(bool all);
+  // A free name for a new file, none promised to a file waiting in later_.
+  QString freeName(const QString& path) const;
   // Step 4.4: the directory of a folder row, made when missing.
   void makeFolderRowDirectory(const QString& dir);
   // Step 4.5: the folder of a row's file with its trailing "/", made when
@@ -141,8 +152,10 @@ class MainExport {
   void showTiffProgress(const QString& file, std::int32_t count, QWidget* owner);
   // ExportDocument, telling a document whose image could not be loaded
   // from one that could not be written.
+  // `template1`, when given, is the row's Template1 as already read.
   enum class ExportOutcome { Written, NotLoaded, NotWritten };
-  ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode);
+  ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode,
+                               const QString* template1 = nullptr);
   // exportDocument of a page whose stored bytes are the file it writes
   // (WritesStoredBytes): those bytes, not loaded; none when they are not
   // or the copy failed (the page then goes the usual way).
@@ -162,6 +175,11 @@ class MainExport {
   // the last page exported as after a load.
   std::int32_t copiedNotLoaded_ = 0;
   QString destination_;
+  // The files of the batch that wait to be published together; none
+  // outside ExportDocuments, where each file is flushed and published at
+  // once. The properties files among them, told apart when reported.
+  std::unique_ptr<imaging::PublishBatch> later_;
+  QSet<QString> laterProperties_;
   // Partial files of killed exports, removed from each folder written to.
   PartialFileSweep sweep_;
 };

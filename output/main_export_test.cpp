@@ -876,3 +876,31 @@ TEST_F(ExportTest, PagesNotStoredAsTheFileWrittenAreSavedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files a batch publishes later (stored bytes, properties files) and files
+// written at once (a page saved again) share one set of names, given in row
+// order; nothing hidden is left once the batch is done.
+TEST_F(ExportTest, FilesWaitingForTheBatchKeepTheirNamesInRowOrder) {
+  setProperties(1);
+  const QByteArray jpeg = viewertest::encodePage(300, 400, 24);
+  const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20);
+  const QByteArray withExif = jpeg.left(2) + QByteArray("\xFF\xE1\0\x16", 4) + exif + jpeg.mid(2);
+  const std::int32_t first = doc("Same", 24);
+  const std::int32_t again = archive->addPicture(withExif);
+  set(again, "NAME", "Same");
+  const std::int32_t third = doc("Same", 8);
+  std::vector<DAOImpl::SubTreeItem> ids(1);
+  for (const std::int32_t id : {first, again, third}) ids.push_back({id, false, false});
+  part->ExportDocuments(ids, dest, 0, false);
+  EXPECT_EQ(filesBelow(dest), (QStringList{"Same.jpg", "Same.txt", "Same_001.jpg", "Same_001.txt",
+                                           "Same_002.jpg", "Same_002.txt"}));
+  EXPECT_EQ(bytesOf(in("Same.jpg")), storedPicture(*archive, first));
+  EXPECT_NE(bytesOf(in("Same_001.jpg")), withExif);  // saved again, at once
+  EXPECT_EQ(bytesOf(in("Same_002.jpg")), storedPicture(*archive, third));
+  EXPECT_TRUE(bytesOf(in("Same_001.txt")).contains("Same"));
+  EXPECT_TRUE(busyLeftClear());
+}
+
+}  // namespace

@@ -4,9 +4,11 @@
 // Leptonica decoding the same stored bytes and writing the same files and
 // to copying the stored bytes (the goal: such pages are written as they
 // were stored), and the resident memory before, during and after (it
-// should stay flat).
+// should stay flat). The batch and the copy take turns for a few rounds,
+// each into a fresh folder, and each side's best round counts: on a busy
+// machine one round of either can be slowed by others.
 //
-//   export_bench [--pages N] [--keep DIR]
+//   export_bench [--pages N] [--rounds R] [--keep DIR]
 //   export_bench --export ARCHIVE DIR   every top-level row of ARCHIVE with
 //                                       the folder hierarchy, into DIR
 
@@ -178,9 +180,38 @@ void report(const char* what, int pages, double oursMs, double leptMs, double co
               during.low, during.high, after);
 }
 
+// The rounds of each side: fresh folders each round; the best of each.
+int g_rounds = 3;
+
+struct Best {
+  double ms = 0;
+  void take(double round) { ms = ms == 0 ? round : std::min(ms, round); }
+};
+
+// The export batch of `ids` and the copy of the stored bytes of `pageIds`,
+// in turns for the rounds, each into fresh folders below `folder`; memory
+// is sampled over the first batch. True when every batch wrote `count`
+// pages.
+bool takeTurns(Exporter& exporter, const std::vector<DAOImpl::SubTreeItem>& ids,
+               viewertest::ViewerArchive& archive, const std::vector<qint32>& pageIds,
+               const QString& folder, int count, Sampler& during, Best& ours, Best& copy) {
+  bool same = true;
+  for (int round = 1; round <= g_rounds; ++round) {
+    const QString out = QString("%1/out%2").arg(folder).arg(round);
+    QDir().mkpath(out);
+    QElapsedTimer t;
+    t.start();
+    exporter.part->ExportDocuments(ids, out, 0, false);
+    ours.take(ms(t));
+    if (round == 1) during.timer.stop();
+    same = same && pagesWritten(out) == count;
+    copy.take(copyStored(archive, pageIds, QString("%1/copy%2").arg(folder).arg(round)));
+  }
+  return same;
+}
+
 void pictures(const QString& root, int count) {
   const QString folder = root + "/pictures";
-  QDir().mkpath(folder + "/out");
   QDir().mkpath(folder + "/lept");
   viewertest::ViewerArchive archive(folder);
   viewertest::SubDatabasePictures source(archive.sub());
@@ -198,16 +229,16 @@ void pictures(const QString& root, int count) {
     bytes = stored(archive, id);
     return !bytes.isEmpty();
   };
+  std::vector<qint32> pageIds;
+  for (size_t i = 1; i < ids.size(); ++i) pageIds.push_back(ids[i].ID);
   const double before = residentMb();
   Sampler during;
-  QElapsedTimer t;
-  t.start();
-  exporter.part->ExportDocuments(ids, folder + "/out", 0, false);
-  const double ours = ms(t);
-  during.timer.stop();
+  Best ours, copy;
+  const bool same = takeTurns(exporter, ids, archive, pageIds, folder, count, during, ours, copy);
   const double after = residentMb();
 
-  t.restart();
+  QElapsedTimer t;
+  t.start();
   for (size_t i = 1; i < ids.size(); ++i) {
     PIX* pix = decode(stored(archive, ids[i].ID));
     const QByteArray path = QFile::encodeName(QString("%1/lept/Page %2.jpg").arg(folder).arg(i));
@@ -215,18 +246,14 @@ void pictures(const QString& root, int count) {
     pixDestroy(&pix);
   }
   const double lept = ms(t);
-  std::vector<qint32> pageIds;
-  for (size_t i = 1; i < ids.size(); ++i) pageIds.push_back(ids[i].ID);
-  const double copy = copyStored(archive, pageIds, folder + "/copy");
-  bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
+  bench::agree(same && pagesWritten(folder + "/lept") == count,
                "the export batch and Leptonica wrote different pages");
-  report("(a) one-page pictures as JPEG", count, ours, lept, copy, before, during, after);
-  bench::goal("export of stored JPEG pictures", ours, copy, "ms", 1.5);
+  report("(a) one-page pictures as JPEG", count, ours.ms, lept, copy.ms, before, during, after);
+  bench::goal("export of stored JPEG pictures", ours.ms, copy.ms, "ms", 1.5);
 }
 
 void longDocument(const QString& root, int count) {
   const QString folder = root + "/document";
-  QDir().mkpath(folder + "/out");
   QDir().mkpath(folder + "/lept");
   viewertest::ViewerArchive archive(folder);
   viewertest::SubDatabasePictures source(archive.sub());
@@ -243,14 +270,12 @@ void longDocument(const QString& root, int count) {
   ids.push_back({pageIds.front(), false, false});
   const double before = residentMb();
   Sampler during;
-  QElapsedTimer t;
-  t.start();
-  exporter.part->ExportDocuments(ids, folder + "/out", 0, false);
-  const double ours = ms(t);
-  during.timer.stop();
+  Best ours, copy;
+  const bool same = takeTurns(exporter, ids, archive, pageIds, folder, count, during, ours, copy);
   const double after = residentMb();
 
-  t.restart();
+  QElapsedTimer t;
+  t.start();
   const QByteArray path = QFile::encodeName(folder + "/lept/Book.tif");
   for (size_t i = 0; i < pageIds.size(); ++i) {
     PIX* pix = decode(stored(archive, pageIds[i]));
@@ -258,11 +283,10 @@ void longDocument(const QString& root, int count) {
     pixDestroy(&pix);
   }
   const double lept = ms(t);
-  const double copy = copyStored(archive, pageIds, folder + "/copy");
-  bench::agree(pagesWritten(folder + "/out") == count && pagesWritten(folder + "/lept") == count,
+  bench::agree(same && pagesWritten(folder + "/lept") == count,
                "the export batch and Leptonica wrote different pages");
-  report("(b) one 1-bit document as TIFF", count, ours, lept, copy, before, during, after);
-  bench::goal("export of a stored G4 document", ours, copy, "ms", 1.5);
+  report("(b) one 1-bit document as TIFF", count, ours.ms, lept, copy.ms, before, during, after);
+  bench::goal("export of a stored G4 document", ours.ms, copy.ms, "ms", 1.5);
 }
 
 // Every top-level row of an archive, with the folder hierarchy, into a folder.
@@ -321,11 +345,14 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   int pages = bench::size(1000, 20);
+  g_rounds = bench::size(3, 1);
   QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == "--pages" && i + 1 < args.size())
       pages = std::max(2, args[++i].toInt());
+    else if (args[i] == "--rounds" && i + 1 < args.size())
+      g_rounds = std::max(1, args[++i].toInt());
     else if (args[i] == "--keep" && i + 1 < args.size())
       keep = args[++i];
     else if (args[i] == "--export" && i + 2 < args.size())

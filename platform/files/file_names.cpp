@@ -22,15 +22,20 @@ bool nothingAt(const QString& path) {
 
 }  // namespace
 
-QString UniqueFileName(const QString& path) {
+QString UniqueFileName(const QString& path) { return UniqueFileName(path, {}); }
+
+QString UniqueFileName(const QString& path, const std::function<bool(const QString&)>& alsoTaken) {
   // Any entry counts as taken, hidden files and folders too: a name handed
   // out here is written to, and must not be someone else's file.
-  if (nothingAt(path)) return path;
+  const auto free = [&alsoTaken](const QString& name) {
+    return nothingAt(name) && !(alsoTaken && alsoTaken(name));
+  };
+  if (free(path)) return path;
   const QString extension = GetExtension(path);
   const QString base = path.left(path.size() - extension.size());
   for (int n = 1; n <= kLastCounter; ++n) {
     const QString candidate = base + '_' + QString::number(n).rightJustified(3, '0') + extension;
-    if (nothingAt(candidate)) return candidate;
+    if (free(candidate)) return candidate;
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // foundations' file operations offer the same to the layers above.
 
 #include <QString>
+#include <functional>
 
 namespace files {
 
@@ -11,6 +12,9 @@ namespace files {
 // path with "_001", "_002", ... before its (lower-case) extension. Empty when
 // the counter runs out (32767 names taken).
 QString UniqueFileName(const QString& path);
+// The same, where a name `alsoTaken` answers true for counts as taken too
+// (a name promised to a file not yet there).
+QString UniqueFileName(const QString& path, const std::function<bool(const QString&)>& alsoTaken);
 
 // The extension with its dot, in lower case; empty when the last part has no
 // dot. "a.TAR.GZ" gives ".gz", "/x/.profile" gives ".profile".

@@ -1,6 +1,7 @@
 // Writing images by format code, to memory and to files.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -293,9 +294,10 @@ bool pwriteAll(int fd, const QByteArray& bytes, std::int64_t at) {
 
 // The strips, then the directory, after the file's end (each at an even
 // place); then the link of the last page to it. Offsets stay below 4 GiB.
-// `linkAt` receives where the new directory's own link lies.
-bool writeG4Page(int fd, const G4Page& page, const TiffAppendState& state,
-                 std::int64_t& directoryAt, std::int64_t& linkAt) {
+// `linkAt` receives where the new directory's own link lies, `end` where
+// the page ends: the file's new size.
+bool writeG4Page(int fd, const G4Page& page, const TiffAppendState& state, std::int64_t& linkAt,
+                 std::int64_t& end) {
   QByteArray data(qsizetype(state.size % 2), '\0');
   std::vector<std::uint32_t> offsets, counts;
   for (const QByteArray& strip : page.strips) {
@@ -304,7 +306,7 @@ bool writeG4Page(int fd, const G4Page& page, const TiffAppendState& state,
     data += strip;
   }
   if (data.size() % 2 != 0) data += '\0';
-  directoryAt = state.size + data.size();
+  const std::int64_t directoryAt = state.size + data.size();
   const int entries = 13 + (page.hasT6Options ? 1 : 0) + (page.description.isEmpty() ? 0 : 1) +
                       (page.software.isEmpty() ? 0 : 1) + (page.dateTime.isEmpty() ? 0 : 1);
   DirectoryBytes dir(state.bigEndian, directoryAt, entries);
@@ -328,6 +330,7 @@ bool writeG4Page(int fd, const G4Page& page, const TiffAppendState& state,
   const QByteArray directory = dir.bytes();
   if (directoryAt + directory.size() >= (std::int64_t(1) << 32)) return false;
   linkAt = dir.linkAt();
+  end = directoryAt + directory.size();
   QByteArray link;
   const std::uint32_t v = std::uint32_t(directoryAt);
   for (int i = 0; i < 4; ++i) link += char((v >> (8 * (state.bigEndian ? 3 - i : i))) & 0xFF);
@@ -341,7 +344,9 @@ int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendP
   G4Page page;
   if (!readG4Page(stored, page)) return kImgErrFileFormat;
   const QByteArray name = QFile::encodeName(path);
-  const bool newFile = !appendPage || QFileInfo(path).size() == 0;
+  // A file whose end is known is not empty; the size check after the write
+  // tells if it was.
+  const bool newFile = !appendPage || (!state.known && QFileInfo(path).size() == 0);
   if (newFile) {
     state = {true, false, 8, 4};
   } else if (!state.known) {
@@ -356,28 +361,19 @@ int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendP
   state.known = false;  // known again once the page is in
   const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return kImgErrFileOpen;
-  std::int64_t directoryAt = 0, linkAt = 0;
+  std::int64_t linkAt = 0, end = 0;
   bool written = (!newFile || (::ftruncate(fd, 0) == 0 &&
                                pwriteAll(fd, QByteArray("II*\0\0\0\0\0", 8), 0))) &&
-                 writeG4Page(fd, page, before, directoryAt, linkAt);
+                 writeG4Page(fd, page, before, linkAt, end);
+  // Every offset written lies below the page's end, counted from where the
+  // file ended; the file ending there too says nothing else was in the way,
+  // without reading the new directory back.
+  struct stat st {};
+  written = written && ::fstat(fd, &st) == 0 && std::int64_t(st.st_size) == end;
   ::close(fd);
-  // The new directory as the reader takes it: the page's size, data inside.
   if (written) {
-    TiffChain one;
-    one.bigEndian = before.bigEndian;
-    one.directories = {directoryAt};
-    one.complete = true;
-    FILE* raw = std::fopen(name.constData(), "rb");
-    TiffPage check;
-    std::int64_t size = 0;
-    written = raw != nullptr && fileSize(raw, size) == kImgOk &&
-              readTiffPage(ByteSource(raw, size), one, 0, check) && check.width == page.width &&
-              check.height == page.height && check.dataFits;
-    if (raw != nullptr) std::fclose(raw);
-    if (written) {
-      state = {true, before.bigEndian, size, linkAt};
-      return kImgOk;
-    }
+    state = {true, before.bigEndian, end, linkAt};
+    return kImgOk;
   }
   if (newFile) {
     if (::truncate(name.constData(), 0) != 0) qWarning("imaging: could not empty %s", name.constData());

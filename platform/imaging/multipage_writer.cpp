@@ -76,7 +76,10 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-QString HiddenTempBeside(const QString& target) {
+namespace {
+
+// HiddenTempBeside's file, open for writing; -1 (path empty) when none.
+int openHiddenBeside(const QString& target, QString& path) {
   const QFileInfo info(target);
   QString name = info.fileName().isEmpty() ? QStringLiteral("export") : info.fileName();
   const QString marks = QStringLiteral(".%1%2-%3-").arg(QLatin1String(kPartialMark)).arg(::getpid()).arg(hostTag());
@@ -95,12 +98,22 @@ QString HiddenTempBeside(const QString& target) {
     const int fd = ::open(native(candidate).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
-      ::close(fd);
-      return candidate;
+      path = candidate;
+      return fd;
     }
     if (errno != EEXIST) break;
   }
-  return QString();
+  path.clear();
+  return -1;
+}
+
+}  // namespace
+
+QString HiddenTempBeside(const QString& target) {
+  QString path;
+  const int fd = openHiddenBeside(target, path);
+  if (fd >= 0) ::close(fd);
+  return path;
 }
 
 QStringList RemoveDeadPartials(const QString& folder) {
@@ -152,20 +165,29 @@ QString PublishWithoutReplacing(const QString& temp, const QString& target) {
   return QString();
 }
 
-QString WriteNewFile(const QString& target, const QByteArray& bytes) {
-  const QString temp = HiddenTempBeside(target);
-  if (temp.isEmpty()) return QString();
-  const int fd = ::open(native(temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  const bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (fd >= 0 && ::close(fd) != 0) {
-    ::unlink(native(temp).constData());
-    return QString();
+QString WriteHiddenBeside(const QString& target, const QByteArray& bytes, bool flush) {
+  QString temp;
+  const int fd = openHiddenBeside(target, temp);
+  if (fd < 0) return QString();
+  bool ok = writeAll(fd, bytes);
+  if (ok && flush) {
+    ok = ::fsync(fd) == 0;
+  } else if (ok) {
+    // The disk starts on the bytes now; the flush that waits for them
+    // later finds most of them written.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
+  if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(native(temp).constData());
     return QString();
   }
-  return PublishWithoutReplacing(temp, target);
+  return temp;
+}
+
+QString WriteNewFile(const QString& target, const QByteArray& bytes) {
+  const QString temp = WriteHiddenBeside(target, bytes, true);
+  return temp.isEmpty() ? QString() : PublishWithoutReplacing(temp, target);
 }
 
 QString SaveNewImage(ImageHolder& image, const QString& target, int format, int bits, int quality,

@@ -38,8 +38,14 @@ QStringList RemoveDeadPartials(const QString& folder);
 // then removed).
 QString PublishWithoutReplacing(const QString& temp, const QString& target);
 
-// Writes the bytes to a hidden file beside `target` and publishes it without
-// replacing; the name published, or empty on failure (nothing left behind).
+// Writes the bytes to a new hidden file beside `target` (HiddenTempBeside):
+// flushed to the disk when `flush`, else with its writing to the disk
+// started. The hidden file's path, or empty on failure (nothing left).
+QString WriteHiddenBeside(const QString& target, const QByteArray& bytes, bool flush);
+
+// Writes the bytes to a hidden file beside `target`, flushes it and
+// publishes it without replacing; the name published, or empty on failure
+// (nothing left behind).
 QString WriteNewFile(const QString& target, const QByteArray& bytes);
 
 // Saves the image as a new file beside `target` and publishes it without
