@@ -491,7 +491,7 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
       if (!menu || !menu->actions().contains(entry)) return;
       pick.stop();
       chosen = entry->isEnabled();
-      testsupport::ClickMenuEntry(menu, entry);
+      testsupport::ChooseMenuEntry(menu, entry);
     });
     pick.start(10);
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualItemRect(item).center());

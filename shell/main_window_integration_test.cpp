@@ -509,7 +509,7 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
     if (!menu) return;
     choose.stop();
     menuShown = true;
-    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piNewFolder")));
+    testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("piNewFolder")));
   });
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -614,7 +614,7 @@ TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
     pick.stop();
-    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piMoveFolder")));
+    testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("piMoveFolder")));
   });
   // The first move repairs the tree through the event loop: the node is
   // looked for where the tree stands once that work is done.
@@ -1186,7 +1186,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu) return;
       pick.stop();
-      testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
+      testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
     });
     pick.start(10);
     QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
@@ -1310,7 +1310,7 @@ TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
       QAction* entry = window->Menus().Item(path[step]);
       if (!menu->actions().contains(entry)) return;
       ++step;
-      testsupport::ClickMenuEntry(menu, entry);
+      testsupport::ChooseMenuEntry(menu, entry);
     });
     walk.start(10);
     rightClick();
@@ -1403,7 +1403,7 @@ TEST_F(MainWindowOnArchive, SearchFromKeyMenuAndTreePopUp) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
     choose.stop();
-    testsupport::ClickMenuEntry(menu, window->Menus().Item(QStringLiteral("piSearch")));
+    testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("piSearch")));
   });
   choose.start(10);
   QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);

@@ -1,18 +1,22 @@
 #pragma once
-// Choosing an entry of an open pop-up menu the way a user's click does.
-// Setting the menu's current entry and pressing Return is not enough: the
-// pop-up appearing under the pointer can bring a hover that changes the
-// current entry between the two, and the key then acts on nothing. A
-// click acts on the entry under it.
+// Choosing an entry of an open pop-up menu as the menu itself does on a
+// click: it closes, then the entry's action is triggered. Simulated keys
+// and clicks reach an offscreen pop-up unreliably on a busy machine (the
+// menu stayed open with its entry unchosen, now and then), and what the
+// tests check is what the chosen entry does, not Qt's menu handling.
 
 #include <QAction>
 #include <QMenu>
-#include <QTest>
 
 namespace testsupport {
 
-inline void ClickMenuEntry(QMenu* menu, QAction* entry) {
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+inline void ChooseMenuEntry(QMenu* menu, QAction* entry) {
+  if (entry->menu()) {
+    menu->setActiveAction(entry);  // opens the sub-menu
+    return;
+  }
+  menu->hide();
+  entry->trigger();
 }
 
 }  // namespace testsupport
