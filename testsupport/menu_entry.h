@@ -1,9 +1,8 @@
 #pragma once
 // Choosing an entry of an open pop-up menu as the menu itself does on a
-// click: it closes, then the entry's action is triggered. Simulated keys
-// and clicks reach an offscreen pop-up unreliably on a busy machine (the
-// menu stayed open with its entry unchosen, now and then), and what the
-// tests check is what the chosen entry does, not Qt's menu handling.
+// click: it closes, then the entry's action is triggered, while the
+// window's focus has not come back yet. What the tests check is what the
+// chosen entry does, not which entry Qt's key handling makes current.
 
 #include <QAction>
 #include <QMenu>
