@@ -60,6 +60,10 @@ bool FolderPopup::Opening() {
   if (!node) return false;
   h_.tvFolders->setCurrentItem(node);
   if (h_.nodeClick) h_.nodeClick(node);
+  // The focus may have left the tree meanwhile (the menu closing, another
+  // window activated while the folder loaded): the command still acts on the
+  // folder chosen, never on the document list.
+  if (h_.treeActs) h_.treeActs();
   return true;
 }
 

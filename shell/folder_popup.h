@@ -24,6 +24,9 @@ struct FolderPopupHooks {
   std::function<void(QMenu*, const QPoint&)> popUp;
   // The NodeClick handling of the tree.
   std::function<void(QTreeWidgetItem*)> nodeClick;
+  // Marks the tree as the control the item's command acts on (the main
+  // window's focus flags).
+  std::function<void()> treeActs;
 };
 
 class FolderPopup : public QObject {
@@ -38,7 +41,8 @@ class FolderPopup : public QObject {
   // is there.
   bool RightPress(const QPoint& pos);
   // The protocol run before each item: the marked node becomes the selected
-  // one and is opened, and the mark goes. False without a mark.
+  // one and is opened, the tree becomes the control the command acts on, and
+  // the mark goes. False without a mark.
   bool Opening();
 
   const QString& MarkedKey() const { return marked_; }

@@ -597,6 +597,10 @@ void frmMain::makeFolderCommands() {
   p.menu = [this] { return menus_->Menu(QStringLiteral("migPopup2")); };
   p.item = [this](const QString& name) { return menus_->Item(name); };
   p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
+  p.treeActs = [this] {
+    folders_->m_bTreeHasFocus = true;
+    folders_->m_bListHasFocus = false;
+  };
   folderPopup_ = std::make_unique<shell::FolderPopup>(p);
   dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
 }

@@ -196,6 +196,46 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     click(f.tvFolders, folders::GetNode(f.tvFolders, parent));
     click(f.lvFolders, itemNamed(f.lvFolders, name));
   }
+  static qint32 parentOf(qint32 id) {
+    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id})
+        .value("Parent")
+        .toInt();
+  }
+  // Waits for the move chooser, shows `destination` in it and confirms.
+  void chooseDestination(qint32 destination) {
+    // The choice that opens it reaches the chooser through the event loop,
+    // later on a slow machine than on a quick one.
+    const bool opened = QTest::qWaitFor(
+        [&] {
+          frmDestination* shown = window->Moves().Destination();
+          return shown && shown->isVisible();
+        },
+        60000);
+    ASSERT_TRUE(opened) << "the chooser did not open";
+    frmDestination* chooser = window->Moves().Destination();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->ShowFolder(destination));
+    QTest::mouseClick(chooser->cmdOk, Qt::LeftButton);
+  }
+  // A right press on the folder's node and `entry` chosen in its pop-up.
+  void popUpTreeEntry(qint32 id, const QString& entry) {
+    folders::MainFolders& f = window->Folders();
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      pick.stop();
+      testsupport::ChooseMenuEntry(menu, window->Menus().Item(entry));
+    });
+    QTreeWidgetItem* node = folders::GetNode(f.tvFolders, id);
+    ASSERT_NE(node, nullptr);
+    f.tvFolders->scrollToItem(node);
+    pick.start(10);
+    QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
+                      f.tvFolders->visualItemRect(node).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
+        << "the tree's pop-up did not open";
+  }
 
   static constexpr const char* kTerms = "Payment is due within thirty days of this invoice.";
   QString sub;
@@ -576,63 +616,44 @@ TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
 TEST_F(MainWindowOnArchive, MovesADocumentAndThenAFolderThroughTheChooser) {
   start();
   folders::MainFolders& f = window->Folders();
-  const auto parentOf = [](qint32 id) {
-    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id})
-        .value("Parent")
-        .toInt();
-  };
-  const auto choose = [&](qint32 destination) {
-    // The pop-up's choice reaches the chooser through the event loop, later
-    // on a slow machine than on a quick one.
-    const bool opened = QTest::qWaitFor(
-        [&] {
-          frmDestination* shown = window->Moves().Destination();
-          return shown && shown->isVisible();
-        },
-        60000);
-    ASSERT_TRUE(opened) << "the chooser did not open";
-    frmDestination* chooser = window->Moves().Destination();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_TRUE(chooser->isVisible());
-    ASSERT_TRUE(chooser->ShowFolder(destination));
-    QTest::mouseClick(chooser->cmdOk, Qt::LeftButton);
-  };
 
   // A document selected in the list, moved by the toolbar button.
   showDocument(folder, QStringLiteral("February"));
   pressButton(shell::kActionMove);
   EXPECT_TRUE(g_bOccupied);
-  choose(contracts);
+  chooseDestination(contracts);
   EXPECT_EQ(parentOf(february), contracts);
   EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
   EXPECT_FALSE(g_bOccupied);
 
   // A folder, moved from the tree's pop-up menu.
-  QTimer pick;
-  QObject::connect(&pick, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    pick.stop();
-    testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("piMoveFolder")));
-  });
   // The first move repairs the tree through the event loop: the node is
   // looked for where the tree stands once that work is done.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
-  ASSERT_NE(node, nullptr);
-  f.tvFolders->scrollToItem(node);
-  pick.start(10);
-  QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
-                    f.tvFolders->visualItemRect(node).center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
-      << "the tree's pop-up did not open";
-  choose(folder);
+  popUpTreeEntry(contracts, QStringLiteral("piMoveFolder"));
+  chooseDestination(folder);
   EXPECT_EQ(parentOf(contracts), folder);
   QTreeWidgetItem* moved = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->parent(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// The pop-up's command acts on the folder chosen even when the focus leaves
+// the tree while that folder opens (another window activated meanwhile): it
+// used to find no control with the focus and do nothing.
+TEST_F(MainWindowOnArchive, TheTreePopUpMovesItsFolderThoughTheFocusLeavesAsItOpens) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  QObject::connect(&f, &folders::MainFolders::NodeOpening, &f, [] {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  });
+  popUpTreeEntry(contracts, QStringLiteral("piMoveFolder"));
+  chooseDestination(folder);
+  EXPECT_EQ(parentOf(contracts), folder);
+  EXPECT_EQ(parentOf(january), folder) << "the document list's selection moved instead";
   EXPECT_FALSE(g_bOccupied);
 }
 
@@ -660,9 +681,6 @@ TEST_F(MainWindowOnArchive, MovedSearchHitsKeepTheDocumentListInStep) {
   f.tsListView->setCurrentIndex(1);
   f.SwitchTab();
   ASSERT_EQ(f.lvActiveRef, f.lvSearchResults);
-  const auto parentOf = [](qint32 id) {
-    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {id}).value("Parent").toInt();
-  };
   const auto select = [&](qint32 id) {
     f.lvSearchResults->clearSelection();
     f.lvSearchResults->setCurrentItem(folders::KeysOf(f.lvSearchResults).find(QString("PK%1").arg(id)));
@@ -792,11 +810,7 @@ TEST_F(MainWindowOnArchive, ADocumentDroppedOnAFolderMovesThereAfterAsking) {
     QCoreApplication::processEvents();
     return drop.isAccepted();
   };
-  const auto parentOfFebruary = [&] {
-    return g_dbMain.openRecordset("SELECT Parent FROM Folders WHERE ID = ?1", {february})
-        .value("Parent")
-        .toInt();
-  };
+  const auto parentOfFebruary = [&] { return parentOf(february); };
 
   testsupport::MessageBoxAnswerer answer({QMessageBox::Yes});
   // A text that is no drag of this window is refused.
