@@ -383,8 +383,7 @@ TEST_F(FrmMainRemoval, InformationWindowIsOneAndRefilled) {
 
   // Closed with its frame, it is unloaded; the next request loads it again.
   info->close();
-  QTest::qWait(0);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  static_cast<void>(QTest::qWaitFor([&] { return info.isNull(); }, 30000));
   EXPECT_FALSE(info);
   window_->miDocumentInfo->trigger();
   ASSERT_TRUE(window_->Information());
@@ -451,9 +450,15 @@ TEST_F(FrmMainTest, NoticeAtTheFirstActivationOnly) {
   QWidget other;
   other.show();
   other.activateWindow();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
   w.activateWindow();
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
+  // A notice would be posted while the activation is handled; a marker posted now runs after it,
+  // and a box it opened is answered (and recorded) before no modal window is left.
+  bool settled = false;
+  QTimer::singleShot(0, &w, [&settled] { settled = true; });
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return settled && !QApplication::activeModalWidget(); }, 30000));
   EXPECT_EQ(answerer.boxes().size(), 1);
 }
 
@@ -474,8 +479,12 @@ TEST(FrmAbout, LinkUnderlinesOnHoverAndOpensOnRelease) {
   // A stand-in opener on PATH records what it was handed.
   const QString bin = testsupport::makeScratchDir("opener");
   const QString record = bin + "/opened.txt";
-  dbmainttest::writeBytes(bin + "/xdg-open",
-                          ("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n").toUtf8());
+  // Each launch appends, so a second one shows; the record appears whole, by a rename.
+  const QString opener = QStringLiteral(
+                             "#!/bin/sh\n{ cat '%1' 2>/dev/null; printf '%s' \"$1\"; } > '%1.$$'\n"
+                             "mv '%1.$$' '%1'\n")
+                             .arg(record);
+  dbmainttest::writeBytes(bin + "/xdg-open", opener.toUtf8());
   QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
@@ -503,7 +512,8 @@ TEST(FrmAbout, LinkUnderlinesOnHoverAndOpensOnRelease) {
   EXPECT_FALSE(QFile::exists(record));
   QTest::mousePress(link, Qt::LeftButton, {}, QPoint(2, 2));
   QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(2, 2));
-  for (int i = 0; i < 50 && !QFile::exists(record); ++i) QTest::qWait(50);
+  // The opener is a program started on the release: give it time on a busy machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 60000));
   EXPECT_EQ(dbmainttest::readText(record), "https://www.sortavo.example.com");
   qputenv("PATH", oldPath);
 
