@@ -380,7 +380,7 @@ TEST_F(MainWindowOnArchive, ACloseEndsTheLogWithTheReleaseOrdersLastLines) {
         window->close();
       });
       ASSERT_EQ(std::raise(SIGTERM), 0);
-      for (int i = 0; i < 500 && !window->isHidden(); ++i) QTest::qWait(10);
+      static_cast<void>(QTest::qWaitFor([this] { return window->isHidden(); }, 30000));
       EXPECT_TRUE(window->isHidden());
     } else {
       // The platform window's close is the window manager's: a spontaneous
@@ -925,7 +925,9 @@ TEST_F(MainWindowOnArchive, FirstStartShowsEveryToolbarButton) {
   EXPECT_GT(window->width(), std::lround(ui::twipsToPixelsX(10950)) - 20);
   // The whole window, frame included, lies on the screen's work area.
   const QRect available = window->screen()->availableGeometry();
-  QTest::qWait(20);
+  // The platform settles the frame after the window's own move and resize.
+  static_cast<void>(
+      QTest::qWaitFor([&] { return available.contains(window->frameGeometry()); }, 30000));
   EXPECT_TRUE(available.contains(window->frameGeometry()))
       << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
       << available.width() << "x" << available.height();
