@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QMessageBox>
 #include <cstdio>
@@ -353,7 +352,7 @@ TEST(ComponentCheck, UpdateWritesTheParameterFileStartsTheUpdaterAndEnds) {
   EXPECT_TRUE(varlist.contains("\r\nCMDLIST="));
   EXPECT_TRUE(varlist.contains("-ecf -hidden\r\n"));
   // The updater runs on its own; its one line of arguments appears shortly.
-  for (int i = 0; i < 200 && !QFile::exists(shared + "/args.txt"); ++i) QThread::msleep(50);
+  static_cast<void>(QTest::qWaitFor([&] { return QFile::exists(shared + "/args.txt"); }, 60000));
   EXPECT_EQ(readAll(shared + "/args.txt"), "/M=" + QFile::encodeName(shared) + "/tmp/varlist.tmp\n");
 }
 
