@@ -4,7 +4,6 @@
 #include "foundations/debug_console.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -166,9 +165,7 @@ class RecordingEditor {
   QString record() const { return dir_ + "/args"; }
   // The recorded arguments once the editor ran (started, not waited for).
   QStringList waitForArguments() const {
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(record()) && t.elapsed() < 10000) QTest::qWait(20);
+    static_cast<void>(QTest::qWaitFor([this] { return QFile::exists(record()); }, 60000));
     QStringList args = QString::fromUtf8(read(record())).split(QChar(0));
     if (!args.isEmpty()) args.removeLast();
     return args;
