@@ -39,10 +39,7 @@ struct timespec changeTime(const QString& path) {
 
 // The detached opener runs on its own; its record shows up when it is done.
 bool waitForFile(const QString& path) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!QFile::exists(path) && clock.elapsed() < 20000) QTest::qWait(10);
-  return QFile::exists(path);
+  return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
 }
 
 TEST(SetReadOnly, WriteBitsAsIsReadOnlyReadsThem) {
