@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <cmath>
 
@@ -25,10 +26,15 @@ TEST(Stopwatch, ResetStartsAgain) {
   QThread::msleep(200);
   const float before = watch.Elapsed();
   EXPECT_GE(before, 0.2f);
+  // Measured from just before the reset, the watch cannot show more than this clock
+  // (one millisecond for the rounding), however long the thread is held up here.
+  QElapsedTimer sinceReset;
+  sinceReset.start();
   watch.Reset();
   const float after = watch.Elapsed();
+  const qint64 bound = sinceReset.elapsed() + 1;
   EXPECT_GE(after, 0.0f);
-  EXPECT_LT(after, before);
+  EXPECT_LE(after, bound / 1000.0f + 1e-4f);
 }
 
 }  // namespace
