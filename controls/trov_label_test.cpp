@@ -441,10 +441,11 @@ TEST(TrovLabel, FontsAmbientDefaultWatchedAndLetGo) {
   ASSERT_EQ(font->lpVtbl->Invoke(font.get(), controls::DISPID_FONT_BOLD, &GUID_NULL, 0,
                                  DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
             S_OK);
-  QTest::qWait(30);
+  static_cast<void>(QTest::qWaitFor([&] { return counter.paints >= 1; }, 30000));
   EXPECT_GE(counter.paints, 1);
   w->setFocus();
-  QTest::qWait(30);
+  static_cast<void>(
+      QTest::qWaitFor([&] { return controls::ReadFont(font.get())->underline; }, 30000));
   EXPECT_TRUE(controls::ReadFont(font.get())->underline);
   const int settled = counter.paints;
   QTest::qWait(100);
@@ -453,8 +454,10 @@ TEST(TrovLabel, FontsAmbientDefaultWatchedAndLetGo) {
   // A font put in its place: the old one is no longer watched, and a change
   // to it after the label is gone reaches nobody.
   ComPtr<IDispatch> other = controls::MakeFont(controls::DefaultLabelFont());
+  const int beforePut = counter.paints;
   EXPECT_EQ(t->put_Font(label.get(), other.get()), S_OK);
-  QTest::qWait(30);  // the put's own redraw
+  static_cast<void>(
+      QTest::qWaitFor([&] { return counter.paints > beforePut; }, 30000));  // the put's own redraw
   counter.paints = 0;
   VARIANT italic = MakeBool(false);
   DISPPARAMS put2{&italic, &named, 1, 1};
@@ -539,7 +542,8 @@ TEST(TrovLabel, AHostThatDropsTheLabelInsideItsClickIsSurvived) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(label);
-  QTest::qWait(20);  // the window goes once its handler has returned
+  // The window goes once its handler has returned.
+  static_cast<void>(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(dropper.refs, 1u);
 }
