@@ -277,7 +277,8 @@ TEST(ListView, RefillWhileAHandlerPumpsLeavesNoDanglingRow) {
       s.list.replaceItems(std::move(rows));
       ++refills;
     });
-    QTest::qWait(50);
+    // The reset runs from the event loop while this handler waits.
+    static_cast<void>(QTest::qWaitFor([&] { return refills == 1; }, 30000));
     if (!list) return;
     ListRow* again = KeysOf(list).find(clickedKey);
     foundTag = again ? TagOf(again).toInt() : 0;
