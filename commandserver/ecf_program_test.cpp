@@ -187,7 +187,11 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   std::string error;
   // The About box keeps the command running.
   ASSERT_TRUE(first->SendText("[6]", &error));
-  QThread::msleep(300);
+  // Traced as it starts, before the box opens.
+  QDeadlineTimer deadline(60000);
+  while (!program.trace().contains("]: ECF_CMD_ABOUT\r\n") && !deadline.hasExpired())
+    QThread::msleep(20);
+  ASSERT_TRUE(program.trace().contains("]: ECF_CMD_ABOUT\r\n")) << program.trace().toStdString();
   first->CloseWindow();  // gone before any reply
   auto second = connected();
   ASSERT_TRUE(second->granted());
