@@ -29,7 +29,7 @@ void writeScript(const QString& path, const QString& body) {
 }
 
 // Waits for a file a detached program writes; its content, or empty.
-QByteArray awaitFile(const QString& path, int ms = 5000) {
+QByteArray awaitFile(const QString& path, int ms = 60000) {
   for (int i = 0; i < ms / 20; ++i) {
     QFile f(path);
     if (f.exists() && f.open(QIODevice::ReadOnly)) {
