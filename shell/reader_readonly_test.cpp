@@ -290,7 +290,7 @@ TEST_F(ReaderReadOnly, EveryCommandKeyAndDialogLeavesTheArchiveFolderUnchanged) 
   window_->close();
   startup_.reset();
   window_.reset();
-  QTest::qWait(50);
+  static_cast<void>(QTest::qWaitFor([] { return !g_dbMain.isOpen(); }, 30000));
   EXPECT_FALSE(g_dbMain.isOpen());
 
   const QMap<QString, QByteArray> after = snapshot(folder_);
