@@ -237,9 +237,15 @@ TEST_F(TreeDragOnArchive, DISABLED_RealDragOnX) {
   pointer.start(xdotool, at(from) + pause + QStringList{QStringLiteral("mousedown"), "1"} + pause +
                              at(from + QPoint(0, 12)) + pause + at(over - QPoint(0, 2)) + pause +
                              at(over) + pause + QStringList{QStringLiteral("mouseup"), "1"});
-  ASSERT_TRUE(pointer.waitForStarted(5000));
-  QTRY_VERIFY_WITH_TIMEOUT(pointer.state() == QProcess::NotRunning, 20000);
-  QTest::qWait(300);
+  ASSERT_TRUE(pointer.waitForStarted(30000));
+  QTRY_VERIFY_WITH_TIMEOUT(pointer.state() == QProcess::NotRunning, 60000);
+  // The display's events reach the window after the pointer program ends; the release
+  // is handled once the folder it counts as a click on is shown.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        return f().GetParent() == contracts && status().contains(QStringLiteral("Contracts"));
+      },
+      30000));
   // Refused, the drag moved nothing and counts as a click on the folder.
   EXPECT_EQ(parentOf(contracts), 0);
   EXPECT_EQ(parentOf(drafts), contracts);
