@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "capture/ocr_engine_start.h"
@@ -106,7 +107,11 @@ TEST_F(Start, NormalStartOpensTheConfiguredDatabaseOnTheFirstActivation) {
   calls.clear();
   startup.Activate();
   main.activateWindow();
-  QTest::qWait(0);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000));
+  // Whatever the activation posted runs before a marker posted after it.
+  bool settled = false;
+  QTimer::singleShot(0, &main, [&settled] { settled = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
   EXPECT_TRUE(calls.isEmpty());
 }
 
