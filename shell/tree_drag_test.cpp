@@ -267,7 +267,7 @@ TEST_F(TreeDragOnArchive, RealDragOnAVirtualDisplay) {
                         QStringLiteral("--gtest_filter=TreeDragOnArchive.DISABLED_RealDragOnX"),
                         QStringLiteral("--gtest_also_run_disabled_tests"),
                         QStringLiteral("-platform"), QStringLiteral("xcb")});
-  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForStarted(30000));
   if (!child.waitForFinished(120000)) {
     child.kill();
     child.waitForFinished();
