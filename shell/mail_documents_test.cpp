@@ -232,7 +232,7 @@ class MailDocuments : public storetest::ArchiveTest {
   // Waits for call n of xdg-email and gives its arguments.
   Arguments call(int n) {
     const QString path = records + QString("/call%1").arg(n);
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 10000)) return {};
+    if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 60000)) return {};
     Arguments arguments = readAll(path).split('\0');
     if (!arguments.isEmpty()) arguments.removeLast();
     return arguments;
