@@ -239,11 +239,12 @@ TEST_F(TreeDragOnArchive, DISABLED_RealDragOnX) {
                              at(over) + pause + QStringList{QStringLiteral("mouseup"), "1"});
   ASSERT_TRUE(pointer.waitForStarted(30000));
   QTRY_VERIFY_WITH_TIMEOUT(pointer.state() == QProcess::NotRunning, 60000);
-  // The display's events reach the window after the pointer program ends; the release
-  // is handled once the folder it counts as a click on is shown.
+  // The display's events reach the window after the pointer program ends: the release is
+  // handled once the button is up and the folder it counts as a click on is shown.
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        return f().GetParent() == contracts && status().contains(QStringLiteral("Contracts"));
+        return QGuiApplication::mouseButtons() == Qt::NoButton && f().GetParent() == contracts &&
+               status().contains(QStringLiteral("Contracts"));
       },
       30000));
   // Refused, the drag moved nothing and counts as a click on the folder.
