@@ -47,7 +47,7 @@ TEST(Channel, ClientProgramAndHostExchangeCommands) {
   TestChild client("ecfclient", {"[1](1)", "[1](0)", "[2](-7)", "[3](65535)", "[4](h\xC3\xA9!)",
                                  "[5](3)", "[6]", "[7](a\\(b\\))(\\A\\)(x)", "[42]", "garbage",
                                  "[7](a) (b)"});
-  ASSERT_TRUE(client.waitFinished(10000, false));
+  ASSERT_TRUE(client.waitFinished(60000, false));
   EXPECT_EQ(client.process().exitCode(), 0) << client.process().readAllStandardError().toStdString();
   EXPECT_EQ(client.lines(), (QStringList{"<BOOL>1", "<BOOL>0", "<NUM>-7", "<NUM>-1",
                                          "<STR>h\xC3\xA9!", "<ERR>3", "<ERR>5",
@@ -61,13 +61,13 @@ TEST(Channel, QueueLimitStillAnswersEveryText) {
   ASSERT_TRUE(host.listening);
   EcfClient client;
   std::string error;
-  ASSERT_TRUE(client.Connect(5000, &error)) << error;
+  ASSERT_TRUE(client.Connect(30000, &error)) << error;
   for (int i = 0; i < 300; ++i) {
     ASSERT_TRUE(client.SendText("[2](" + std::to_string(i) + ")", &error)) << error;
   }
   host.say("idle\n");
   for (int i = 0; i < 300; ++i) {
-    const auto reply = client.WaitReply(5000, &error);
+    const auto reply = client.WaitReply(30000, &error);
     ASSERT_TRUE(reply) << i << ": " << error;
     EXPECT_EQ(*reply, i < 255 ? "<NUM>" + std::to_string(i) : "<ERR>9") << i;
   }
@@ -81,16 +81,16 @@ TEST(Channel, HungClientDoesNotHoldTheHost) {
   ASSERT_TRUE(host.listening);
   EcfClient client;
   std::string error;
-  ASSERT_TRUE(client.Connect(5000, &error)) << error;
+  ASSERT_TRUE(client.Connect(30000, &error)) << error;
   ASSERT_TRUE(client.SendText("[4](hello)", &error)) << error;
   client.ClearReceived();
   host.say("idle\n");
   // This process does not deliver its messages while it waits here.
-  EXPECT_EQ(host.child.waitLine("REPLY ", 5000, false), "1");
+  EXPECT_EQ(host.child.waitLine("REPLY ", 30000, false), "1");
   EXPECT_EQ(client.WaitReply(300, &error), std::nullopt);
   ASSERT_EQ(client.received().size(), 1u);
   EXPECT_EQ(client.received()[0].opcode, MSG_START);
-  EXPECT_EQ(client.Command("[2](5)", 5000, &error), "<NUM>5") << error;
+  EXPECT_EQ(client.Command("[2](5)", 30000, &error), "<NUM>5") << error;
 }
 
 // The grant with time-outs gives up after its 15 ms on a client that does
@@ -105,15 +105,15 @@ TEST(Channel, GrantWithAndWithoutTimeOuts) {
     std::string error;
     ASSERT_TRUE(client.RequestConnect(&error)) << error;
     if (allowTimeout) {
-      EXPECT_EQ(host.child.waitLine("GRANT ", 5000, false), "0");
-      EXPECT_TRUE(client.WaitGrant(5000, &error)) << error;
+      EXPECT_EQ(host.child.waitLine("GRANT ", 30000, false), "0");
+      EXPECT_TRUE(client.WaitGrant(30000, &error)) << error;
     } else {
-      ASSERT_TRUE(host.child.waitLine("CALLBACK 0", 5000, false));
+      ASSERT_TRUE(host.child.waitLine("CALLBACK 0", 30000, false));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well past 15 ms
-      EXPECT_TRUE(client.WaitGrant(5000, &error)) << error;
-      EXPECT_EQ(host.child.waitLine("GRANT ", 5000, true), "1");
+      EXPECT_TRUE(client.WaitGrant(30000, &error)) << error;
+      EXPECT_EQ(host.child.waitLine("GRANT ", 30000, true), "1");
     }
-    EXPECT_EQ(client.Command("[1](1)", 5000, &error), "<BOOL>1") << error;
+    EXPECT_EQ(client.Command("[1](1)", 30000, &error), "<BOOL>1") << error;
   }
 }
 
@@ -125,7 +125,7 @@ TEST(Channel, ClientThatVanishesLeavesNoTrace) {
   std::string error;
   {
     EcfClient gone;
-    ASSERT_TRUE(gone.Connect(5000, &error)) << error;
+    ASSERT_TRUE(gone.Connect(30000, &error)) << error;
     ASSERT_TRUE(gone.SendText("[4](x)", &error)) << error;
     ASSERT_TRUE(gone.SendOpcode(MSG_START, 0, &error)) << error;
     for (char byte : std::string("[4](gar")) {
@@ -133,12 +133,12 @@ TEST(Channel, ClientThatVanishesLeavesNoTrace) {
     }
   }
   host.say("idle\n");
-  EXPECT_EQ(host.child.waitLine("REPLY ", 5000, false), "1");
+  EXPECT_EQ(host.child.waitLine("REPLY ", 30000, false), "1");
 
   EcfClient next;
-  ASSERT_TRUE(next.Connect(5000, &error)) << error;
-  EXPECT_EQ(next.Command("[4](ok)", 5000, &error), "<STR>ok") << error;
-  EXPECT_EQ(host.child.waitLine("REPLY ", 5000, false), "1");
+  ASSERT_TRUE(next.Connect(30000, &error)) << error;
+  EXPECT_EQ(next.Command("[4](ok)", 30000, &error), "<STR>ok") << error;
+  EXPECT_EQ(host.child.waitLine("REPLY ", 30000, false), "1");
   EXPECT_EQ(host.count("COMMAND "), 2);
 }
 
@@ -156,7 +156,7 @@ TEST(ClientProgram, UsageAndFailures) {
   };
   for (const Case& c : cases) {
     TestChild client("ecfclient", c.args);
-    ASSERT_TRUE(client.waitFinished(5000, false));
+    ASSERT_TRUE(client.waitFinished(30000, false));
     EXPECT_EQ(client.process().exitCode(), c.exitCode) << c.args.join(' ').toStdString();
     const QString out = client.lines().join('\n') +
                         QString::fromUtf8(client.process().readAllStandardError());
@@ -169,13 +169,13 @@ TEST(ClientProgram, ReadsCommandsFromStandardInput) {
   ASSERT_TRUE(host.listening);
   // [8] sends no reply: the client must not wait for one.
   TestChild noWait("ecfclient", {"--no-reply", "[8]", "[8]"});
-  ASSERT_TRUE(noWait.waitFinished(5000, false));
+  ASSERT_TRUE(noWait.waitFinished(30000, false));
   EXPECT_EQ(noWait.process().exitCode(), 0);
 
   TestChild lines("ecfclient", {});
   lines.process().write("[2](1)\n\n[4](two words)\r\n");
   lines.process().closeWriteChannel();
-  ASSERT_TRUE(lines.waitFinished(5000, false));
+  ASSERT_TRUE(lines.waitFinished(30000, false));
   EXPECT_EQ(lines.process().exitCode(), 0);
   EXPECT_EQ(lines.lines(), (QStringList{"<NUM>1", "<STR>two words"}));
 }

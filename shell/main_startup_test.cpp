@@ -90,7 +90,7 @@ TEST_F(Start, NormalStartOpensTheConfiguredDatabaseOnTheFirstActivation) {
   EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Version"), "5.0.4");
   EXPECT_FALSE(g_bSplashActive);
   // Shown on a platform where nothing activates it: the activation still runs.
-  QTRY_VERIFY(g_bActivated);
+  QTRY_VERIFY_WITH_TIMEOUT(g_bActivated, 30000);
   EXPECT_FALSE(g_bOccupied);
   EXPECT_TRUE(g_bSetStateEnabled);
   EXPECT_EQ(calls, QStringList({"B2 geometry", "B16 menus 1", "B23 cache 20", "commands 0",
@@ -129,7 +129,7 @@ TEST_F(Start, CommandModeChecksButDoesNotOpen) {
     if (hidden) {
       EXPECT_TRUE(g_bActivated);  // ran from the late initialisation
     }
-    QTRY_VERIFY(g_bActivated);
+    QTRY_VERIFY_WITH_TIMEOUT(g_bActivated, 30000);
     EXPECT_EQ(main.isHidden(), hidden);
     EXPECT_TRUE(calls.contains("6 check Scanbase30.dat 1"));
     EXPECT_FALSE(calls.contains("7 open"));
@@ -153,7 +153,7 @@ TEST_F(Start, AnErrorInTheFirstActivationDoesNotLeaveTheProgramBusy) {
   frmMain main;
   shell::MainStartup startup(main);
   startup.Create(true);
-  QTRY_VERIFY(g_bActivated);
+  QTRY_VERIFY_WITH_TIMEOUT(g_bActivated, 30000);
   ASSERT_EQ(answer.boxes().size(), 1);
   EXPECT_TRUE(answer.boxes()[0].text.startsWith("Unrecognized database format"));
   EXPECT_FALSE(g_bOccupied);

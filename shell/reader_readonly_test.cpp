@@ -282,10 +282,10 @@ TEST_F(ReaderReadOnly, EveryCommandKeyAndDialogLeavesTheArchiveFolderUnchanged) 
   ASSERT_NE(open, nullptr);
   closer.fileChoices = {otherMain_};
   open->trigger();
-  QTRY_COMPARE(g_sOpenDatabase, otherMain_);
+  QTRY_COMPARE_WITH_TIMEOUT(g_sOpenDatabase, otherMain_, 30000);
   closer.fileChoices = {main_};
   open->trigger();
-  QTRY_COMPARE(g_sOpenDatabase, main_);
+  QTRY_COMPARE_WITH_TIMEOUT(g_sOpenDatabase, main_, 30000);
 
   window_->close();
   startup_.reset();

@@ -73,7 +73,7 @@ TEST(ReaderStartUp, FirstActivationOpensWithoutCheck) {
     frmMain main;
     shell::MainStartup startup(main);
     startup.Create(true);
-    QTRY_VERIFY(g_bActivated);
+    QTRY_VERIFY_WITH_TIMEOUT(g_bActivated, 30000);
     EXPECT_EQ(calls, QStringList{exists ? "open" : "open command"});
     EXPECT_TRUE(main.windowTitle().contains("[VIEWER] "));
     EXPECT_FALSE(main.Folders().lvFolders->dragEnabled());

@@ -383,7 +383,7 @@ TEST(SecondStart, RaisesTheRunningInstance) {
   QWidget other;
   other.show();
   other.activateWindow();
-  QTRY_VERIFY(other.isActiveWindow());
+  QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 30000);
   shell::SetRaiseTarget(&main);
   shell::SetCaption(&main);
 

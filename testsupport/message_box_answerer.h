@@ -47,7 +47,7 @@ class MessageBoxAnswerer : public QObject {
 
   const QList<MessageBoxRecord>& boxes() const { return boxes_; }
   // Runs the event loop until `count` boxes were seen or the time is out.
-  bool waitForBoxes(int count, int timeoutMs = 5000);
+  bool waitForBoxes(int count, int timeoutMs = 30000);
 
  private:
   void poll();

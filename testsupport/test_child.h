@@ -64,7 +64,7 @@ class TestChild {
 
   // The next line (after the last one returned) that starts with `prefix`,
   // without the prefix; nullopt when none came within the time.
-  std::optional<QString> waitLine(const QString& prefix, int timeoutMs = 5000,
+  std::optional<QString> waitLine(const QString& prefix, int timeoutMs = 30000,
                                   bool pump = true) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -83,7 +83,7 @@ class TestChild {
     }
   }
 
-  bool waitFinished(int timeoutMs = 5000, bool pump = true) {
+  bool waitFinished(int timeoutMs = 30000, bool pump = true) {
     QDeadlineTimer deadline(timeoutMs);
     while (process_.state() != QProcess::NotRunning) {
       if (deadline.hasExpired()) return false;

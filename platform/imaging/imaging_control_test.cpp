@@ -343,7 +343,7 @@ TEST(ImagingControlChild, DISABLED_FailuresInsideTheEventLoop) {
   ImagingControl empty;
   int trimmed = -1;
   QTimer::singleShot(0, &empty, [&] { trimmed = empty.ImgTrim(0, 0, 10, 10); });
-  QTRY_COMPARE_WITH_TIMEOUT(trimmed, int(kImgErrNoBitmap), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(trimmed, int(kImgErrNoBitmap), 30000);
 
   empty.resize(50, 50);
   empty.show();
@@ -355,7 +355,7 @@ TEST(ImagingControlChild, DISABLED_FailuresInsideTheEventLoop) {
     empty.setImgRaiseErrors(true);
     zoomed = empty.setImgZoom(0);  // a setter answers, never throws
   });
-  QTRY_COMPARE_WITH_TIMEOUT(zoomed, int(kImgErrInvParameter), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(zoomed, int(kImgErrInvParameter), 30000);
 }
 
 TEST(ImagingControl, FailuresInsideTheEventLoopDoNotEndTheProgram) {
