@@ -21,5 +21,9 @@ function(sortavo_add_tests name)
     # Tests named DISABLED_ run only as child processes of other tests.
     TEST_FILTER "-*.DISABLED_*"
     WORKING_DIRECTORY ${SORTAVO_PROGRAM_DIR}
+    # Listing the tests starts the program; on a busy machine (or a sanitized
+    # build) that takes longer than CMake's 5 s default, and the whole
+    # program's tests would then go unlisted and fail.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
