@@ -281,9 +281,7 @@ TEST_F(AnalyseTest, CancelledCheckLeavesNoSubDatabaseOpen) {
   QTimer cancel;
   QObject::connect(&cancel, &QTimer::timeout, [&] {
     if (problems_.topLevelItemCount() < 4) return;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* p = qobject_cast<dbmaint::frmProgress*>(w); p && p->isVisible()) p->cmdCancel->click();
-    }
+    dbmainttest::cancelShownProgress();
   });
   cancel.start(0);
   MessageBoxAnswerer answerer;
@@ -321,11 +319,7 @@ TEST_F(AnalyseTest, CancelEndsAfterTheCurrentDocument) {
   for (int i = 0; i < 20; ++i) addRow("lost " + QString::number(i), 0, false, 1);
   openMain();
   QTimer cancel;
-  QObject::connect(&cancel, &QTimer::timeout, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* p = qobject_cast<dbmaint::frmProgress*>(w); p && p->isVisible()) p->cmdCancel->click();
-    }
-  });
+  QObject::connect(&cancel, &QTimer::timeout, &dbmainttest::cancelShownProgress);
   cancel.start(0);
   MessageBoxAnswerer answerer;
   db_.Analyse(23, 5);

@@ -89,6 +89,8 @@ class CDatabase {
   // The same for a row whose Parent is `parent` (as GetParentId reads it):
   // the path depends on the parent alone.
   ProblemCode VirtualFolderPath(std::int32_t parent, QString& sVirtPath);
+  // The parent row nId's Parent value names, as GetParentId reads it.
+  static std::int32_t ParentOf(std::int32_t nId, const QVariant& parent);
   void DocumentInfo(std::int32_t nPicId, QString& sName, QString& sWords, QString& sNotes,
                     QString& sDate, QString& sZip);
   bool RemoveDoc(std::int32_t nPicId);

@@ -49,24 +49,25 @@ void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString
   problemList_->scrollToItem(row);
 }
 
+std::int32_t CDatabase::ParentOf(std::int32_t nId, const QVariant& parent) {
+  // Null, or the row itself, is the top.
+  const std::int32_t above = parent.isNull() || !parent.isValid() ? 0 : parent.toInt();
+  return above == nId ? 0 : above;
+}
+
 std::int32_t CDatabase::GetParentId(std::int32_t nId) {
   if (!Connected(m_AdoCnMain) || nId <= 0) return 0;
   ado::Recordset rs;
   rs.open(QStringLiteral("SELECT PARENT FROM FOLDERS WHERE (ID = ?1)"), m_AdoCnMain,
           ado::CursorType::Static, ado::LockType::ReadOnly, {nId});
   std::int32_t parent = -1;
-  if (!rs.eof()) {
-    const QVariant value = rs.value(QStringLiteral("PARENT"));
-    parent = value.isNull() || !value.isValid() ? 0 : value.toInt();
-    if (parent == nId) parent = 0;
-  }
+  if (!rs.eof()) parent = ParentOf(nId, rs.value(QStringLiteral("PARENT")));
   rs.close();
   return parent;
 }
 
 ProblemCode CDatabase::VirtualDocumentPath(std::int32_t nPicId, QString& sVirtPath) {
   if (!Connected(m_AdoCnMain)) return 0;
-  sVirtPath.clear();
   return VirtualFolderPath(GetParentId(nPicId), sVirtPath);
 }
 

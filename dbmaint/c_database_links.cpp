@@ -61,6 +61,14 @@ void CDatabase::AnalyseLinkTo() {
   });
   FolderPaths paths(*this);
   ProgressPace pace;
+  const auto advance = [&](std::int32_t id) {
+    progress += increment;
+    ++counter;
+    if (pace.Due()) {
+      window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
+                          pictureLabel + QString::number(id));
+    }
+  };
   // The rows there are, and whether each names a multipage head, read once:
   // a picture with bytes whose row needs no mending is passed without
   // reading its row. The rows this analysis makes are added.
@@ -110,12 +118,7 @@ void CDatabase::AnalyseLinkTo() {
       if (!visible()) break;
       pictureId = id;
       if (needsNothing(id, size)) {
-        progress += increment;
-        ++counter;
-        if (pace.Due()) {
-          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
-                              pictureLabel + QString::number(id));
-        }
+        advance(id);
         QCoreApplication::processEvents();
         continue;
       }
@@ -218,12 +221,7 @@ void CDatabase::AnalyseLinkTo() {
             }
           }
         }
-        progress += increment;
-        ++counter;
-        if (pace.Due()) {
-          window->SetProgress(std::int16_t(ProgressTimes::RoundHalfEven(progress)), counter,
-                              pictureLabel + QString::number(id));
-        }
+        advance(id);
       }
       step([&] { Tools::CloseRecordset(row); });
       QCoreApplication::processEvents();

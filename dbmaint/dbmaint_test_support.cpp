@@ -2,14 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
+#include "dbmaint/frm_progress.h"
 #include "dbmaint/globals.h"
 #include "testsupport/test_environment.h"
 
 namespace dbmainttest {
+
+void cancelShownProgress() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* p = qobject_cast<dbmaint::frmProgress*>(w); p && p->isVisible()) p->cmdCancel->click();
+  }
+}
 
 QString version5() { return archive::password(archive::PasswordRole::Version5); }
 

@@ -19,6 +19,8 @@ QString readText(const QString& path);
 // Runs SQL straight on the SQLite file, past the layer's rules (triggers
 // that make a statement fail, as a locked or damaged file would).
 void rawSql(const QString& path, const QString& sql);
+// Clicks Cancel on the tool's progress window where one is shown.
+void cancelShownProgress();
 
 class ArchiveFixture : public ::testing::Test {
  protected:

@@ -7,9 +7,7 @@ namespace dbmaint {
 ProblemCode FolderPaths::Of(std::int32_t id, const QVariant& parent, QString& path) {
   if (!CDatabase::Connected(db_.m_AdoCnMain)) return 0;
   path.clear();
-  // As GetParentId reads it: Null, or the row itself, is the top.
-  std::int32_t above = parent.isNull() || !parent.isValid() ? 0 : parent.toInt();
-  if (above == id) above = 0;
+  const std::int32_t above = CDatabase::ParentOf(id, parent);
   if (const auto known = known_.find(above); known != known_.end()) {
     path = known->second.path;
     return known->second.code;

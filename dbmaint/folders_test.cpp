@@ -81,11 +81,7 @@ TEST_F(FoldersTest, NoFoldersNoWindowAndCancelEndsAfterTheCurrentFolder) {
   for (int i = 0; i < 30; ++i) addRow("Folder " + QString::number(i), 0, true);
   // Cancel as soon as the window first lets events through.
   QTimer cancel;
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* p = qobject_cast<dbmaint::frmProgress*>(w); p && p->isVisible()) p->cmdCancel->click();
-    }
-  });
+  QObject::connect(&cancel, &QTimer::timeout, &dbmainttest::cancelShownProgress);
   cancel.start(0);
   db_.AnalyseFolders();
   cancel.stop();

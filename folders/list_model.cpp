@@ -155,26 +155,19 @@ void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListR
   std::vector<std::unique_ptr<ListRow>> old = std::move(rows_);
   rows_.clear();
   rows_.reserve(rows.size());
-  int widest = columns_;
   if (index) {
     // The filler has indexed its rows already, with every key once.
     keys_ = std::move(*index);
-    for (auto& r : rows) {
-      r->model_ = this;
-      r->row_ = int(rows_.size());
-      widest = std::max(widest, r->columnCount());
-      rows_.push_back(std::move(r));
-    }
+    appendIndexed(rows);
   } else {
     keys_.reserve(qsizetype(rows.size()));
     for (auto& r : rows) {
       if (r->model_) continue;  // shown elsewhere: left out
       adopt(*r, int(rows_.size()));
-      widest = std::max(widest, r->columnCount());
+      columns_ = std::max(columns_, r->columnCount());
       rows_.push_back(std::move(r));
     }
   }
-  columns_ = widest;
   endResetModel();
   retire(std::move(old), std::move(oldKeys));
 }
@@ -264,15 +257,18 @@ void ListModel::placeStaged(ListModel& staged) {
     return;
   }
   beginResetModel();
-  rows_ = std::move(rows);
-  int widest = columns_;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    rows_[i]->model_ = this;
-    rows_[i]->row_ = int(i);
-    widest = std::max(widest, rows_[i]->columnCount());
-  }
-  columns_ = widest;
+  rows_.reserve(rows.size());
+  appendIndexed(rows);
   endResetModel();
+}
+
+void ListModel::appendIndexed(std::vector<std::unique_ptr<ListRow>>& rows) {
+  for (auto& r : rows) {
+    r->model_ = this;
+    r->row_ = int(rows_.size());
+    columns_ = std::max(columns_, r->columnCount());
+    rows_.push_back(std::move(r));
+  }
 }
 
 std::vector<std::unique_ptr<ListRow>> ListModel::takeAll() {

@@ -91,6 +91,9 @@ class ListModel : public QAbstractTableModel {
   // rows joined at position; indexed: their keys are in the index already.
   ListRow* insert(int position, std::vector<std::unique_ptr<ListRow>> rows, bool indexed);
   void reset(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow>* index);
+  // rows, whose keys are in the index already, joined at the end (between
+  // a begin and an end of a reset or an insertion).
+  void appendIndexed(std::vector<std::unique_ptr<ListRow>>& rows);
   // Frees the rows of a list shown before, a long one later.
   void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
 
