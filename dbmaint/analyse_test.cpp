@@ -85,11 +85,18 @@ class AnalyseTest : public dbmainttest::ArchiveFixture {
     }
     return rows;
   }
-  // Each document's "Unable to load" line logged, in the order given.
-  void expectUnloadableLoggedInOrder(const QList<qint32>& ids) {
+  // A check of every kind but the thorough one, run to its end: the
+  // problems reported, and each of the damaged documents' "Unable to load"
+  // lines logged, in the order given.
+  void expectCheckReports(const QStringList& expected, const QList<qint32>& damaged) {
+    openMain();
+    MessageBoxAnswerer answerer;
+    db_.Analyse(63 & ~32, 5);
+    EXPECT_EQ(reported(), expected);
+    EXPECT_TRUE(db_.m_bAnalysed);
     const QString log = readText(dbmaint::g_sLogFileName);
     qsizetype at = 0;
-    for (const qint32 id : ids) {
+    for (const qint32 id : damaged) {
       const qsizetype next = log.indexOf(QString::number(id) + " - Unable to load document", at);
       EXPECT_GT(next, at) << id;
       at = next;
@@ -177,12 +184,7 @@ TEST_F(AnalyseTest, ThoroughCheckReportsDamagedPicturesInDocumentOrder) {
     }
   }
   ASSERT_EQ(expected.size(), 6);
-  openMain();
-  MessageBoxAnswerer answerer;
-  db_.Analyse(63 & ~32, 5);
-  EXPECT_EQ(reported(), expected);
-  expectUnloadableLoggedInOrder(damaged);
-  EXPECT_TRUE(db_.m_bAnalysed);
+  expectCheckReports(expected, damaged);
 }
 
 // Whether any of the files is still open in this process: an exclusive
@@ -252,12 +254,7 @@ TEST_F(AnalyseTest, ThoroughCheckAcrossSubDatabasesReportsInOrderAndClosesEveryF
     if (doc.expected.endsWith(" 1024")) damaged << doc.id;
   }
   ASSERT_EQ(damaged.size(), 7);
-  openMain();
-  MessageBoxAnswerer answerer;
-  db_.Analyse(63 & ~32, 5);
-  EXPECT_EQ(reported(), expected);
-  expectUnloadableLoggedInOrder(damaged);
-  EXPECT_TRUE(db_.m_bAnalysed);
+  expectCheckReports(expected, damaged);
   EXPECT_EQ(db_.m_AdoCnPdb, nullptr);
   EXPECT_EQ(stillOpen(subs), QStringList());
   // The next run finds the files again, and the repair done.
