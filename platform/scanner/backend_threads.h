@@ -4,9 +4,11 @@
 // byte is read, stop it with an asynchronous cancel before joining it. A
 // cancel that lands while that thread is still freeing its buffer leaves
 // the C library's allocator lock taken, and the join then waits for good.
+// The cancel comes inside the read that returns the frame's last byte.
 // Letting the thread end on its own first closes that window: we note the
-// process's threads around sane_start and, before the read that ends the
-// frame, wait a short while for the new ones to be gone.
+// process's threads around sane_start, read a frame of known length up to
+// one byte short of its end, and wait a while for the new threads to be
+// gone before reading that byte.
 
 #include <chrono>
 #include <set>

@@ -64,15 +64,37 @@ struct ScanDevice::Impl {
   int dpi = 0;
   long long maxPixels = 150'000'000;
   // The frame's reader thread, let end on its own before the read that
-  // ends the frame (backend_threads.h). A backend whose threads outlive a
-  // frame is not waited for again until the device is opened anew.
+  // returns the frame's last byte (backend_threads.h). A backend whose
+  // threads outlive a frame is not waited for again until the device is
+  // opened anew.
   BackendThreads reader;
   bool waitForReader = true;
+  // Bytes the backend still owes for the frame; -1 while its length is
+  // unknown (a hand scanner).
+  long long owed = -1;
 
   SANE_Status start() {
+    owed = -1;
     reader.noteBefore();
     const SANE_Status st = sane_start(handle);
     reader.noteStarted();
+    return st;
+  }
+
+  // One sane_read. Backends built on SANE's thread helper end the pass, and
+  // cancel their reader, inside the read that returns the frame's last byte.
+  // So reads stop one byte short of a known end, and the read of that byte
+  // first lets the reader end on its own.
+  SANE_Status readSome(SANE_Byte* data, SANE_Int max, SANE_Int& got) {
+    if (owed > 1) {
+      max = SANE_Int(std::min<long long>(max, owed - 1));
+    } else if (owed >= 0 && waitForReader && reader.any() &&
+               !reader.waitEnded(std::chrono::seconds(5))) {
+      waitForReader = false;
+    }
+    got = 0;
+    const SANE_Status st = sane_read(handle, data, max, &got);
+    if (owed >= 0 && got > 0) owed = std::max(0LL, owed - got);
     return st;
   }
 
@@ -269,12 +291,13 @@ struct ScanDevice::Impl {
         (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
       return own(ScanStatus::Failed, "Invalid scan parameters");
     }
+    if (p.lines > 0) owed = (long long)p.bytes_per_line * p.lines;
     if (p.lines > 0 && (long long)p.pixels_per_line * p.lines > maxPixels) {
       unread = true;
       return own(ScanStatus::TooLarge, "The page is too large");
     }
     frame.data.clear();
-    if (p.lines > 0) frame.data.reserve(size_t(p.bytes_per_line) * size_t(p.lines));
+    if (p.lines > 0) frame.data.reserve(size_t(owed));
     // A hand scanner does not know its height: the pixel limit bounds it.
     const long long maxRows = maxPixels / p.pixels_per_line;
     const long long maxBytes = (maxRows + 1) * (long long)p.bytes_per_line;
@@ -282,18 +305,13 @@ struct ScanDevice::Impl {
     for (;;) {
       if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
       SANE_Int got = 0;
-      st = sane_read(handle, chunk.data(), SANE_Int(chunk.size()), &got);
+      st = readSome(chunk.data(), SANE_Int(chunk.size()), got);
       if (got > 0) {
         if ((long long)frame.data.size() + got > maxBytes) {
           unread = st == SANE_STATUS_GOOD;
           return own(ScanStatus::TooLarge, "The page is too large");
         }
         frame.data.insert(frame.data.end(), chunk.begin(), chunk.begin() + got);
-        if (st == SANE_STATUS_GOOD && p.lines > 0 && waitForReader && reader.any() &&
-            frame.data.size() >= size_t(p.bytes_per_line) * size_t(p.lines) &&
-            !reader.waitEnded(std::chrono::milliseconds(500))) {
-          waitForReader = false;
-        }
       }
       if (st == SANE_STATUS_EOF) break;
       if (st != SANE_STATUS_GOOD) return fromSane(st);
@@ -394,7 +412,7 @@ void ScanDevice::endScan() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (long long dropped = 0; dropped < (1LL << 28) && std::chrono::steady_clock::now() < deadline;) {
       SANE_Int got = 0;
-      if (sane_read(d->handle, chunk.data(), SANE_Int(chunk.size()), &got) != SANE_STATUS_GOOD) break;
+      if (d->readSome(chunk.data(), SANE_Int(chunk.size()), got) != SANE_STATUS_GOOD) break;
       dropped += got;
     }
   }
