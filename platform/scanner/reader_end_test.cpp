@@ -1,13 +1,18 @@
 // SANE's thread helper cancels a backend's reader thread asynchronously, in
-// the read that returns a frame's last byte. A cancel that catches the
-// reader inside the C library (freeing its buffer, or on its way out) can
-// leave the scan waiting for good, so every such cancel must find the
-// reader already gone. This program stands in for pthread_cancel (exported
-// to the backends the SANE library loads) to look at the threads then.
+// the read that returns a frame's last byte and in sane_cancel. A cancel
+// that catches the reader inside the C library (freeing its buffer, or on
+// its way out) can leave the scan waiting for good, so every such cancel
+// must find the reader already gone. This program stands in for
+// pthread_cancel (exported to the backends the SANE library loads) to look
+// at the threads then, and for sane_read to cancel a page after its first
+// read.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sane/sane.h>
+
+#include <atomic>
 
 #include "platform/scanner/backend_threads.h"
 #include "platform/scanner/sane_session.h"
@@ -19,6 +24,7 @@ struct CancelWitness {
   scanner::BackendThreads threads;  // noted before each page
   int cancels = 0;
   int withThreadsAlive = 0;
+  std::atomic<bool>* cancelAfterRead = nullptr;  // set once a read returned bytes
 };
 
 CancelWitness& witness() {
@@ -36,6 +42,15 @@ extern "C" int pthread_cancel(pthread_t thread) noexcept {
   ++w.cancels;
   if (w.threads.any()) ++w.withThreadsAlive;
   return real(thread);
+}
+
+extern "C" SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max,
+                                 SANE_Int* length) {
+  using Read = SANE_Status (*)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*);
+  static const auto real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "sane_read"));
+  const SANE_Status status = real(handle, data, max, length);
+  if (witness().cancelAfterRead && *length > 0) witness().cancelAfterRead->store(true);
+  return status;
 }
 
 namespace scanner {
@@ -69,6 +84,34 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
     EXPECT_EQ(witness().cancels, 20) << c.bits;  // the backend did stop a reader for every page
     EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
   }
+}
+
+// The user's Cancel after a small page's first read: its reader has written
+// the whole page by then and is ending, so the page is read to its end
+// before the scan is cancelled.
+TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
+  Session session;
+  ScanDevice device;
+  ASSERT_TRUE(device.open("test:0").ok());
+  ScanRequest r;
+  r.pixelType = 0;
+  r.bits = 1;
+  r.resolution = 75;
+  r.widthMm = 148;
+  r.heightMm = 210;
+  device.configure(r);
+  witness() = {};
+  for (int i = 0; i < 50; ++i) {
+    std::atomic<bool> cancel{false};
+    witness().threads.noteBefore();
+    witness().cancelAfterRead = &cancel;
+    ScanPage page;
+    EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled);
+    device.endScan();
+    witness().cancelAfterRead = nullptr;
+  }
+  EXPECT_EQ(witness().cancels, 50);
+  EXPECT_EQ(witness().withThreadsAlive, 0);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ ScanResult fromSane(SANE_Status status) {
 
 ScanResult own(ScanStatus status, const QString& text) { return {status, text}; }
 
+// What a pipe holds: a reader can have written its frame's last byte only
+// once no more than this is left unread.
+constexpr long long kNearEndBytes = 64 * 1024;
+
 bool isFeederName(const QString& s) {
   return s.contains("feeder", Qt::CaseInsensitive) || s.contains("ADF", Qt::CaseSensitive);
 }
@@ -55,9 +59,10 @@ bool isDuplexName(const QString& s) { return s.contains("duplex", Qt::CaseInsens
 struct ScanDevice::Impl {
   SANE_Handle handle = nullptr;
   bool scanning = false;
-  // A page we stopped reading ourselves (too large): its rest is read and
-  // dropped before the scan is cancelled, so the backend's reader ends on
-  // its own instead of being cancelled wherever it happens to be.
+  // A page we stopped reading ourselves (too large, or cancelled near its
+  // end): its rest is read and dropped before the scan is cancelled, so the
+  // backend's reader ends on its own instead of being cancelled wherever it
+  // happens to be.
   bool unread = false;
   bool feeder = false;
   bool threshold = false;  // black and white made from grey here
@@ -303,7 +308,13 @@ struct ScanDevice::Impl {
     const long long maxBytes = (maxRows + 1) * (long long)p.bytes_per_line;
     std::vector<SANE_Byte> chunk(64 * 1024);
     for (;;) {
-      if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
+      if (cancel.load()) {
+        // Near its end a frame's reader may have written its last bytes and
+        // be on its way out, where SANE's cancel must not catch it: the
+        // rest, no more than a pipe holds, is read to the end instead.
+        unread = owed > 0 && owed <= kNearEndBytes;
+        return own(ScanStatus::Cancelled, "Operation was cancelled");
+      }
       SANE_Int got = 0;
       st = readSome(chunk.data(), SANE_Int(chunk.size()), got);
       if (got > 0) {
