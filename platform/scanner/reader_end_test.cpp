@@ -56,23 +56,29 @@ extern "C" SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
 namespace scanner {
 namespace {
 
+// Opens the test scanner for pages of this kind and size at 75 dpi.
+bool openFor(ScanDevice& device, int pixelType, int bits, double widthMm, double heightMm) {
+  if (!device.open("test:0").ok()) return false;
+  ScanRequest r;
+  r.pixelType = pixelType;
+  r.bits = bits;
+  r.resolution = 75;
+  r.widthMm = widthMm;
+  r.heightMm = heightMm;
+  device.configure(r);
+  return true;
+}
+
 TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
   // A page the pipe takes in one write, and one read in many pieces.
   struct Case {
-    int pixelType, bits, dpi;
+    int pixelType, bits;
     double widthMm, heightMm;
-  } cases[] = {{0, 1, 75, 148, 210}, {1, 8, 75, 210, 297}};
+  } cases[] = {{0, 1, 148, 210}, {1, 8, 210, 297}};
   Session session;
   for (const Case& c : cases) {
     ScanDevice device;
-    ASSERT_TRUE(device.open("test:0").ok());
-    ScanRequest r;
-    r.pixelType = c.pixelType;
-    r.bits = c.bits;
-    r.resolution = c.dpi;
-    r.widthMm = c.widthMm;
-    r.heightMm = c.heightMm;
-    device.configure(r);
+    ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
     witness() = {};
     std::atomic<bool> cancel{false};
     for (int i = 0; i < 20; ++i) {
@@ -92,14 +98,7 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
 TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
   Session session;
   ScanDevice device;
-  ASSERT_TRUE(device.open("test:0").ok());
-  ScanRequest r;
-  r.pixelType = 0;
-  r.bits = 1;
-  r.resolution = 75;
-  r.widthMm = 148;
-  r.heightMm = 210;
-  device.configure(r);
+  ASSERT_TRUE(openFor(device, 0, 1, 148, 210));
   witness() = {};
   for (int i = 0; i < 50; ++i) {
     std::atomic<bool> cancel{false};
