@@ -296,13 +296,15 @@ struct ScanDevice::Impl {
         (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
       return own(ScanStatus::Failed, "Invalid scan parameters");
     }
-    if (p.lines > 0) owed = (long long)p.bytes_per_line * p.lines;
-    if (p.lines > 0 && (long long)p.pixels_per_line * p.lines > maxPixels) {
-      unread = true;
-      return own(ScanStatus::TooLarge, "The page is too large");
-    }
     frame.data.clear();
-    if (p.lines > 0) frame.data.reserve(size_t(owed));
+    if (p.lines > 0) {
+      owed = (long long)p.bytes_per_line * p.lines;
+      if ((long long)p.pixels_per_line * p.lines > maxPixels) {
+        unread = true;
+        return own(ScanStatus::TooLarge, "The page is too large");
+      }
+      frame.data.reserve(size_t(owed));
+    }
     // A hand scanner does not know its height: the pixel limit bounds it.
     const long long maxRows = maxPixels / p.pixels_per_line;
     const long long maxBytes = (maxRows + 1) * (long long)p.bytes_per_line;
