@@ -25,6 +25,7 @@
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/system_colours.h"
 
 namespace dbmaint {
 namespace {
@@ -191,7 +192,7 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
       if (list) {
         QTreeWidgetItem* item = ListRows::Add(list, key, canonical);
         if (item) {
-          item->setForeground(0, list->palette().color(QPalette::WindowText));
+          item->setForeground(0, ui::windowTextColour(list->palette()));
           item->setText(1, FormatKilobytes(SysInfo::SafeFileLen(canonical)));
         }
       }

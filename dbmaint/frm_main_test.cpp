@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QPalette>
 #include <QLocale>
 #include <QDir>
 #include <QFile>
@@ -647,6 +648,12 @@ TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {
   EXPECT_TRUE(QFile::exists(folder_ + "/Scan_2.pdb.obsolete"));
   EXPECT_EQ(w.lvPicbases->topLevelItemCount(), 1);
   EXPECT_TRUE(w.isEnabled());
+  // The list was refilled while the window was disabled for the run: the
+  // found file's row still takes the window-text colour, not that state's grey.
+  const QPalette& palette = w.lvPicbases->palette();
+  const QColor windowText = palette.color(QPalette::Active, QPalette::Text);
+  ASSERT_NE(windowText, palette.color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(w.lvPicbases->topLevelItem(0)->foreground(0).color(), windowText);
   const QString log = dbmainttest::readText(folder_ + "/Scan.log");
   EXPECT_TRUE(log.contains("Reorganize started " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + " "));
 }

@@ -22,6 +22,7 @@
 #include "platform/dao/database.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "platform/ui/system_colours.h"
 
 
 namespace folders {
@@ -137,7 +138,7 @@ void MainFolders::setStatus(int panel, const QString& text) {
 
 void MainFolders::greyItem(ListRow* item) {
   if (!item) return;
-  const QBrush grey = lvSearchResults->palette().brush(QPalette::Disabled, QPalette::Text);
+  const QBrush grey(ui::greyTextColour(lvSearchResults->palette()));
   for (int c = 0; c < 3; ++c) item->setForeground(c, grey);
 }
 

@@ -4,6 +4,7 @@
 
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
+#include "platform/ui/system_colours.h"
 
 namespace folders {
 
@@ -17,7 +18,7 @@ bool AddSearchResult(ListView* list, const SearchResultRow& row) {
   SetCellKey(item, 1, row.key);
   SetCellKey(item, 2, row.dateKey);
   SetTag(item, 0, row.tag);
-  const QBrush text = list->palette().brush(QPalette::Text);
+  const QBrush text(ui::windowTextColour(list->palette()));
   for (int c = 0; c < 3; ++c) item->setForeground(c, text);
   SetImage(item, row.image);  // the icon comes from the list's image table
   list->addTopLevelItem(std::move(owned));
@@ -26,7 +27,7 @@ bool AddSearchResult(ListView* list, const SearchResultRow& row) {
 }
 
 SearchResultBatch::SearchResultBatch(ListView* list)
-    : list_(list), rows_(list), text_(list ? list->palette().brush(QPalette::Text) : QBrush()) {}
+    : list_(list), rows_(list), text_(list ? QBrush(ui::windowTextColour(list->palette())) : QBrush()) {}
 
 bool SearchResultBatch::add(const SearchResultRow& row) {
   if (!list_) return false;

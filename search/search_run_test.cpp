@@ -388,4 +388,36 @@ TEST(SearchRun, DialogGoneDuringTheRunEndsIt) {
   EXPECT_EQ(s.count(), 2);
 }
 
+// The program disables its main window while a search runs: the hits found
+// then are still new ones, drawn in the window-text colour, not in the grey
+// of a disabled window that marks a hit already shown.
+TEST(SearchRun, HitsFoundWhileTheWindowIsDisabledAreDrawnAsNewUntilShown) {
+  Lists s;
+  const QPalette& palette = s.part.lvSearchResults->palette();
+  const QColor windowText = palette.color(QPalette::Active, QPalette::Text);
+  const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+  ASSERT_NE(windowText, grey);
+  const auto folder = AddFolder(s.db, "Bank");
+  const auto first = Add(s.db, Row("bank transfer", folder));
+  const auto second = Add(s.db, Row("bank transfer again", folder));
+
+  search::SearchRun run(s.dialog, &s.db, false);
+  s.client.setEnabled(false);
+  s.runAll(run);
+  s.client.setEnabled(true);
+  ASSERT_EQ(s.count(), 3);
+  for (int i = 0; i < s.count(); ++i)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(s.part.lvSearchResults->topLevelItem(i)->foreground(c).color(), windowText)
+          << "entry " << i << ", cell " << c;
+
+  // A hit shown turns grey; the others stay new.
+  s.part.SelectTab(2);
+  s.part.lvActiveRef_ItemAction(s.entry(QStringLiteral("PK%1").arg(first)));
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(s.entry(QStringLiteral("PK%1").arg(first))->foreground(c).color(), grey);
+    EXPECT_EQ(s.entry(QStringLiteral("PK%1").arg(second))->foreground(c).color(), windowText);
+  }
+}
+
 }  // namespace
