@@ -1,7 +1,10 @@
 #include "platform/scanner/backend_threads.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,6 +25,14 @@ std::set<long> threadsOfThisProcess() {
   return ids;
 }
 
+// Empty once the thread has ended.
+std::string nameOf(long id) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 bool alive(long id) {
   std::error_code error;
   return std::filesystem::exists("/proc/self/task/" + std::to_string(id), error);
@@ -29,15 +40,21 @@ bool alive(long id) {
 
 }  // namespace
 
-void BackendThreads::noteBefore() {
-  before_ = threadsOfThisProcess();
-  started_.clear();
+BackendThreads::Starting::Starting(BackendThreads& threads) : threads_(threads) {
+  threads_.started_.clear();
+  threads_.before_ = threadsOfThisProcess();
+  renamed_ = pthread_getname_np(pthread_self(), name_, sizeof name_) == 0 &&
+             pthread_setname_np(pthread_self(), kStartName) == 0;
 }
 
-void BackendThreads::noteStarted() {
-  started_.clear();
-  for (long id : threadsOfThisProcess())
-    if (!before_.count(id)) started_.insert(id);
+BackendThreads::Starting::~Starting() {
+  for (long id : threadsOfThisProcess()) {
+    // Unnamed, we cannot tell the backend's threads from others: all the
+    // new ones are waited for.
+    if (!threads_.before_.count(id) && (!renamed_ || nameOf(id) == kStartName))
+      threads_.started_.insert(id);
+  }
+  if (renamed_) pthread_setname_np(pthread_self(), name_);
 }
 
 bool BackendThreads::waitEnded(std::chrono::milliseconds limit) const {

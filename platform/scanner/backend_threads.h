@@ -6,9 +6,17 @@
 // the C library's allocator lock taken, and the join then waits for good.
 // The cancel comes inside the read that returns the frame's last byte.
 // Letting the thread end on its own first closes that window: we note the
-// process's threads around sane_start, read a frame of known length up to
-// one byte short of its end, and wait a while for the new threads to be
-// gone before reading that byte.
+// backend's threads at sane_start, read a frame of known length up to one
+// byte short of its end, and wait a while for them to be gone before
+// reading that byte.
+//
+// The backend starts its reader from inside sane_start, on the thread that
+// calls it, and a new thread takes its name from the thread that starts it.
+// So the calling thread goes by a name of its own during sane_start, and
+// the backend's threads are the new ones that bear it. Threads the rest of
+// the program starts meanwhile (recognition, an import, Qt's or a library's
+// pools) are started by other threads and keep other names: waiting for
+// them would only run the wait to its limit.
 
 #include <chrono>
 #include <set>
@@ -17,16 +25,38 @@ namespace scanner {
 
 class BackendThreads {
  public:
-  // Just before sane_start.
-  void noteBefore();
-  // Just after it: the threads that came since noteBefore are the frame's.
-  void noteStarted();
+  // The name the calling thread goes by during sane_start; the backend's
+  // threads keep it, which also shows them as SANE's in a debugger.
+  static constexpr char kStartName[] = "sane_start";
+
+  // Calls `start` (sane_start) on this thread and notes the threads it
+  // starts there. Under the SANE lock: one start at a time.
+  template <class Start>
+  auto start(Start&& start) {
+    const Starting starting(*this);
+    return start();
+  }
   // True once every thread noted as started has ended; false when one is
   // still there after `limit`.
   bool waitEnded(std::chrono::milliseconds limit) const;
   bool any() const { return !started_.empty(); }
 
  private:
+  // Names the calling thread kStartName for its lifetime, and notes the
+  // threads that came meanwhile under that name when it ends.
+  class Starting {
+   public:
+    explicit Starting(BackendThreads& threads);
+    ~Starting();
+    Starting(const Starting&) = delete;
+    Starting& operator=(const Starting&) = delete;
+
+   private:
+    BackendThreads& threads_;
+    char name_[16] = {};
+    bool renamed_ = false;
+  };
+
   std::set<long> before_;
   std::set<long> started_;
 };

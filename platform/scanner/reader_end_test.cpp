@@ -4,27 +4,99 @@
 // its way out) can leave the scan waiting for good, so every such cancel
 // must find the reader already gone. This program stands in for
 // pthread_cancel (exported to the backends the SANE library loads) to look
-// at the threads then, and for sane_read to cancel a page after its first
-// read.
+// at the threads then, for sane_read to cancel a page after its first read,
+// and for sane_start to start a thread of ours with a page.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sane/sane.h>
 
-#include <atomic>
+#include <unistd.h>
 
-#include "platform/scanner/backend_threads.h"
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/scanner/sane_session.h"
 #include "platform/scanner/scan_device.h"
 
 namespace {
 
+std::set<long> threadIds() {
+  std::set<long> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+  return ids;
+}
+
+// Threads of ours that start while the scanner layer is in sane_start, as a
+// recognition or an import may: started by a thread of ours other than the
+// one in sane_start, and kept until the test is done with them.
+class OurThreads {
+ public:
+  OurThreads() : starter_([this] { startWhenAsked(); }) {}
+  ~OurThreads() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    starter_.join();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  // Returns once the new thread runs.
+  void startOne() {
+    std::unique_lock lock(mutex_);
+    const size_t wanted = ++wanted_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return ids_.size() == wanted; });
+  }
+  bool has(long id) {
+    std::lock_guard lock(mutex_);
+    return ids_.count(id) > 0;
+  }
+  size_t count() {
+    std::lock_guard lock(mutex_);
+    return ids_.size();
+  }
+
+ private:
+  void startWhenAsked() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return done_ || threads_.size() < wanted_; });
+      if (done_) return;
+      threads_.emplace_back([this] {
+        std::unique_lock lock(mutex_);
+        ids_.insert(gettid());
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return done_; });
+      });
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t wanted_ = 0;
+  bool done_ = false;
+  std::set<long> ids_;
+  std::vector<std::thread> threads_;
+  std::thread starter_;  // last: it uses the members above
+};
+
 struct CancelWitness {
-  scanner::BackendThreads threads;  // noted before each page
+  std::set<long> before;  // the threads before the page: none is its reader
   int cancels = 0;
-  int withThreadsAlive = 0;
+  int withThreadsAlive = 0;  // cancels that found a thread of the page alive
   std::atomic<bool>* cancelAfterRead = nullptr;  // set once a read returned bytes
+  OurThreads* startWithPage = nullptr;  // one of ours starts in each sane_start
 };
 
 CancelWitness& witness() {
@@ -38,10 +110,21 @@ extern "C" int pthread_cancel(pthread_t thread) noexcept {
   using Cancel = int (*)(pthread_t);
   static const auto real = reinterpret_cast<Cancel>(dlsym(RTLD_NEXT, "pthread_cancel"));
   CancelWitness& w = witness();
-  w.threads.noteStarted();
   ++w.cancels;
-  if (w.threads.any()) ++w.withThreadsAlive;
+  for (long id : threadIds()) {
+    if (!w.before.count(id) && !(w.startWithPage && w.startWithPage->has(id))) {
+      ++w.withThreadsAlive;
+      break;
+    }
+  }
   return real(thread);
+}
+
+extern "C" SANE_Status sane_start(SANE_Handle handle) {
+  using Start = SANE_Status (*)(SANE_Handle);
+  static const auto real = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "sane_start"));
+  if (witness().startWithPage) witness().startWithPage->startOne();
+  return real(handle);
 }
 
 extern "C" SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max,
@@ -82,7 +165,7 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
     witness() = {};
     std::atomic<bool> cancel{false};
     for (int i = 0; i < 20; ++i) {
-      witness().threads.noteBefore();
+      witness().before = threadIds();
       ScanPage page;
       ASSERT_TRUE(device.readPage(page, cancel).ok()) << c.bits;
       device.endScan();
@@ -102,13 +185,38 @@ TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
   witness() = {};
   for (int i = 0; i < 50; ++i) {
     std::atomic<bool> cancel{false};
-    witness().threads.noteBefore();
+    witness().before = threadIds();
     witness().cancelAfterRead = &cancel;
     ScanPage page;
     EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled);
     device.endScan();
     witness().cancelAfterRead = nullptr;
   }
+  EXPECT_EQ(witness().cancels, 50);
+  EXPECT_EQ(witness().withThreadsAlive, 0);
+}
+
+// A thread of ours started while the layer is in sane_start, and still
+// there when the page ends, is not the backend's: the layer neither waits
+// for it nor, having waited in vain, stops waiting for the backend's reader.
+// So every page's reader, with ours alive beside it, has ended before the
+// backend cancels it.
+TEST(ReaderEnd, AThreadOfOursStartedWithAPageIsNotTakenForItsReader) {
+  Session session;
+  ScanDevice device;
+  ASSERT_TRUE(openFor(device, 0, 1, 148, 210));
+  witness() = {};
+  OurThreads ours;
+  witness().startWithPage = &ours;
+  std::atomic<bool> cancel{false};
+  for (int i = 0; i < 50; ++i) {
+    witness().before = threadIds();
+    ScanPage page;
+    EXPECT_TRUE(device.readPage(page, cancel).ok());
+    device.endScan();
+  }
+  witness().startWithPage = nullptr;
+  EXPECT_EQ(ours.count(), 50u);
   EXPECT_EQ(witness().cancels, 50);
   EXPECT_EQ(witness().withThreadsAlive, 0);
 }

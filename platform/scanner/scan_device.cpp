@@ -69,9 +69,10 @@ struct ScanDevice::Impl {
   int dpi = 0;
   long long maxPixels = 150'000'000;
   // The frame's reader thread, let end on its own before the read that
-  // returns the frame's last byte (backend_threads.h). A backend whose
-  // threads outlive a frame is not waited for again until the device is
-  // opened anew.
+  // returns the frame's last byte (backend_threads.h); the program's own
+  // threads started meanwhile are not the backend's and are not waited
+  // for. A backend whose threads outlive a frame is not waited for again
+  // until the device is opened anew.
   BackendThreads reader;
   bool waitForReader = true;
   // Bytes the backend still owes for the frame; -1 while its length is
@@ -80,10 +81,7 @@ struct ScanDevice::Impl {
 
   SANE_Status start() {
     owed = -1;
-    reader.noteBefore();
-    const SANE_Status st = sane_start(handle);
-    reader.noteStarted();
-    return st;
+    return reader.start([this] { return sane_start(handle); });
   }
 
   // One sane_read. Backends built on SANE's thread helper end the pass, and
