@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,114 @@ TEST_F(ImportTest, JpegPagesAreStoredAsTheirFileUnlessChanged) {
       EXPECT_LT(double(diff) / (a.width() * a.height()), 8.0);
       EXPECT_GT(qGray(imported.pixel(0, 0)), 200);  // black corner inverted
     }
+  }
+}
+
+// Exif data of one directory: an image width, then the orientation tag
+// (SHORT, one value), in either byte order; the first directory at
+// `firstAt` of the TIFF data.
+QByteArray exifTiff(bool bigEndian, unsigned orientation, quint32 firstAt = 8) {
+  QByteArray out(bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4));
+  const auto put = [&](quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      out.append(char((v >> shift) & 0xFF));
+    }
+  };
+  put(firstAt, 4);
+  put(2, 2);  // entries
+  for (const auto& [tag, value] : {std::pair{0x0100u, 64u}, std::pair{0x0112u, orientation}}) {
+    put(tag, 2);
+    put(3, 2);  // SHORT
+    put(1, 4);
+    put(value, 2);
+    put(0, 2);
+  }
+  put(0, 4);  // no next directory
+  return out;
+}
+
+// An APP1 segment holding the TIFF data as Exif data.
+QByteArray exifSegment(const QByteArray& tiff) {
+  const int length = 2 + 6 + int(tiff.size());
+  return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) +
+         QByteArray("Exif\0\0", 6) + tiff;
+}
+
+// A photograph tagged with an Exif orientation is stored upright, turned
+// and mirrored as the tag says and encoded as any turned page is, so every
+// later reader sees it upright without the tag. A file without a turn, or
+// whose Exif data cannot be read, is stored as it came. Bytes stored before
+// keep their sides when loaded, tag or not.
+TEST_F(ImportTest, JpegsAreStoredUprightByTheirExifOrientation) {
+  constexpr int kWidth = 64, kHeight = 48, kMark = 16;
+  QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < kMark; ++y)
+    for (int x = 0; x < kMark; ++x) picture.setPixel(x, y, qRgb(220, 0, 0));  // top left
+  QByteArray plain;
+  {
+    imaging::ImageHolder holder;
+    holder.setImage(imaging::ImageBuffer::fromQImage(picture));
+    ASSERT_EQ(holder.ImgSaveMemory(plain, imaging::kFormatJpegFile, 24, 2), 0);
+  }
+  // Which corner holds the mark: 0 top left, 1 top right, 2 bottom right,
+  // 3 bottom left.
+  const auto markedCorner = [&](const QImage& image) {
+    const int right = image.width() - kMark / 2, bottom = image.height() - kMark / 2;
+    const QPoint centres[] = {
+        {kMark / 2, kMark / 2}, {right, kMark / 2}, {right, bottom}, {kMark / 2, bottom}};
+    int found = -1;
+    for (int i = 0; i < 4; ++i) {
+      const QRgb c = image.pixel(centres[i]);
+      const bool red = qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+      const bool white = qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
+      if (red) found = found == -1 ? i : -2;  // a second mark: wrong
+      if (!red && !white) return -3;
+    }
+    return found;
+  };
+  const struct {
+    const char* name;
+    QByteArray exif;   // the APP1 segment put after the start of image
+    unsigned upright;  // the orientation the stored page must show
+    bool asItCame;     // stored as the file's own bytes
+  } cases[] = {
+      {"no Exif", {}, 1, true},
+      {"orientation 1", exifSegment(exifTiff(true, 1)), 1, true},
+      {"orientation 2", exifSegment(exifTiff(false, 2)), 2, false},
+      {"orientation 3", exifSegment(exifTiff(true, 3)), 3, false},
+      {"orientation 4", exifSegment(exifTiff(false, 4)), 4, false},
+      {"orientation 5", exifSegment(exifTiff(true, 5)), 5, false},
+      {"orientation 6", exifSegment(exifTiff(false, 6)), 6, false},
+      {"orientation 7", exifSegment(exifTiff(true, 7)), 7, false},
+      {"orientation 8", exifSegment(exifTiff(false, 8)), 8, false},
+      {"directory past the segment", exifSegment(exifTiff(true, 6, 0x7FFFFFF0)), 1, true},
+      {"orientation entry cut short", exifSegment(exifTiff(false, 6).chopped(8)), 1, true},
+      {"orientation 9", exifSegment(exifTiff(true, 9)), 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray file = plain.left(2) + c.exif + plain.mid(2);
+    const QString path = writeFile(QStringLiteral("%1.jpg").arg(c.name), file);
+    const qint32 id = import(path, "Photo", 0);
+    ASSERT_GT(id, 0);
+    const QByteArray stored = storedPicture(id);
+    EXPECT_EQ(stored == file, c.asItCame);
+    if (!c.asItCame) {
+      EXPECT_FALSE(stored.contains(QByteArray("Exif\0\0", 6)));
+    }
+    imaging::ImageHolder back;
+    ASSERT_EQ(back.ImgLoadMemory(stored), 0);
+    const bool swapped = c.upright >= 5;
+    EXPECT_EQ(back.ImgWidth(), swapped ? kHeight : kWidth);
+    EXPECT_EQ(back.ImgHeight(), swapped ? kWidth : kHeight);
+    EXPECT_EQ(markedCorner(back.image().toQImage()), int(c.upright - 1) % 4);
+    // The same bytes stored before: loaded as they are.
+    imaging::ImageHolder before;
+    ASSERT_EQ(before.ImgLoadMemory(file), 0);
+    EXPECT_EQ(before.ImgWidth(), kWidth);
+    EXPECT_EQ(markedCorner(before.image().toQImage()), 0);
   }
 }
 

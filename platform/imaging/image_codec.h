@@ -56,7 +56,9 @@ int readFileInfo(const QString& path, int page, FileInfo& info);
 // Checks and decodes through one open file; info, when given, receives what
 // readFileInfo would. jpeg, when given, receives the file's bytes when the
 // page is a JPEG decoded from exactly those bytes (loadMemory gives the same
-// image from them), else it is left empty.
+// image from them), else it is left empty. A JPEG whose Exif orientation is
+// not 1 loads turned upright, as a TIFF page with an orientation does, and
+// leaves jpeg empty; the loads from memory (stored pages) never turn one.
 int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = nullptr,
              QByteArray* jpeg = nullptr);
 

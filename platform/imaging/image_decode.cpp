@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/imaging/byte_source.h"
+#include "platform/imaging/exif_orientation.h"
 #include "platform/imaging/extra_formats.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
@@ -46,6 +47,7 @@ struct Probe {
   bool dataShort = false;                 // the data cannot fill the announced size
   ExtraFormat extra = ExtraFormat::None;  // read by our own readers
   bool ownGrey16 = false;                 // a TIFF page read by tiff_grey16.h
+  unsigned orientation = 1;               // a JPEG's Exif orientation (exif_orientation.h)
 };
 
 bool isTiffFormat(int format) { return L_FORMAT_IS_TIFF(format) != 0; }
@@ -243,6 +245,7 @@ int probeJpeg(const ByteSource& src, Probe& p) {
   std::int64_t at = 2;
   bool arithmetic = false;
   bool frame = false;
+  bool exif = false;
   for (int guard = 0; guard < 10000; ++guard) {
     unsigned char m[2];
     if (!src.read(at, m, 2)) return kImgErrPrematureEof;
@@ -272,6 +275,12 @@ int probeJpeg(const ByteSource& src, Probe& p) {
       p.mayBeColour = components >= 3;
       arithmetic = marker >= 0xC9;
       frame = true;
+    }
+    // The first Exif data tells the orientation.
+    if (marker == 0xE1 && !exif) {
+      const unsigned orientation = exifOrientation(src, at + 4, std::int64_t(length) - 2);
+      exif = orientation != 0;
+      if (exif) p.orientation = orientation;
     }
     if (marker == 0xDA) {
       if (!frame) return kImgErrCompressedData;
@@ -518,7 +527,9 @@ constexpr std::int64_t kMaxKeptJpegBytes = 64LL << 20;
 // Checks and, when `out` is given, decodes one page of an open file: one
 // file handle for both, so the file checked is the file read. A plain JPEG
 // is read whole and decoded from memory as a stored page is, its bytes
-// handed to `jpeg` when asked for.
+// handed to `jpeg` when asked for. A JPEG whose Exif data says it is not
+// stored upright is turned as it says, as the TIFF decoder turns a page by
+// its orientation tag; its bytes are then not the picture loaded.
 int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out,
                  QByteArray* jpeg = nullptr) {
   quietLeptonica();
@@ -528,6 +539,10 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   if (const int rc = openImageFile(path, fp, size); rc != kImgOk) return rc;
   Probe p;
   if (const int rc = probe(ByteSource(fp.get(), size), page, p); rc != kImgOk) return rc;
+  const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.orientation : 1;
+  // A quarter turn holds the decoded picture twice.
+  const long long heldBytes = (long long)p.info.width * p.info.height * (p.mayBeColour ? 4 : 1);
+  if (swapsSides(orientation) && 2 * heldBytes > kMaxDecodeBytes) return kImgErrNoMemory;
   if (out != nullptr) {
     const int index = page <= 1 ? 0 : page - 1;
     rewind(fp.get());
@@ -539,7 +554,8 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       }
     } else if (p.ownGrey16) {
       pix = readTiffGrey16(ByteSource(fp.get(), size), index);
-    } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes) {
+    } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes &&
+               !turnsPicture(orientation)) {
       QByteArray bytes(qsizetype(size), Qt::Uninitialized);
       if (std::fread(bytes.data(), 1, size_t(size), fp.get()) != size_t(size))
         return kImgErrFileRead;
@@ -548,6 +564,10 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
     } else {
       pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
                                        : pixReadStream(fp.get(), 0));
+    }
+    if (pix && turnsPicture(orientation)) {
+      pix = uprightPix(std::move(pix), orientation);
+      if (!pix) return kImgErrNoMemory;
     }
     if (const int rc = finish(std::move(pix), *out); rc != kImgOk) {
       if (jpeg != nullptr) jpeg->clear();
