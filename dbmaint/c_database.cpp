@@ -63,6 +63,7 @@ void CDatabase::SetPicbase(ado::ConnectionPtr AdoCn) {
 
 void CDatabase::SetDatabase(ado::ConnectionPtr AdoCn) {
   Disconnect(m_AdoCnMain);
+  removedDocuments_.clear();
   m_AdoCnMain = std::move(AdoCn);
 }
 
@@ -111,6 +112,7 @@ QString CDatabase::MainDatabaseName() const {
 
 bool CDatabase::OpenDatabase(const QString& sConnectString, bool bAllowReadOnly) {
   Disconnect(m_AdoCnMain);
+  removedDocuments_.clear();
   m_AdoCnMain = OpenConnection(sConnectString);
   const QString name = MainDatabaseName();
   if (!FileOperations::FileExists(name)) {

@@ -186,6 +186,13 @@ class CDatabase {
   void ShowAdoErrors(const std::vector<ado::Error>& errors);
   void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                      const QString& sName, const QString& sVirtPath);
+  // ReportProblem's row in the problem list, without its log line.
+  void ListProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
+                   const QString& sName, const QString& sVirtPath);
+  // Empties the problem list for a run and lists again the documents the
+  // tool has removed since the archive was opened: the open removes them
+  // before any run, and the user must still see which went.
+  void StartProblemList();
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
@@ -224,6 +231,15 @@ class CDatabase {
   QString StillNeeded(std::int32_t sourceId, const QString& path);
 
   QPointer<QTreeWidget> problemList_;
+  // The documents the sub-database list's repair removed from the open
+  // archive; forgotten when another database is opened.
+  struct RemovedDocument {
+    std::int32_t id = 0;
+    QString name;
+    QString virtPath;
+    QString pdbPath;
+  };
+  std::vector<RemovedDocument> removedDocuments_;
   QPointer<QWidget> owner_;
   QPointer<QTreeWidget> refillList_;
   bool linkAnalysisCancelled_ = false;

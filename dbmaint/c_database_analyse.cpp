@@ -53,7 +53,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
   const bool checkDecode = Flags & CHECK_DECODE;
   const bool checkMissing = Flags & CHECK_MISSING;
   const bool checkLinks = Flags & CHECK_LINKS;
-  if (problemList_) problemList_->clear();
+  StartProblemList();
   m_bShowErrors = false;
   if (Flags == CHECK_FOLDERS) {
     AnalyseFolders();

@@ -25,9 +25,19 @@ void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString
   QString line = QString::number(nId) + " [" + sVirtPath + sName + report.logText;
   if (report.withPath) line += sPdbPath + ")";
   Tools::WriteLog(line);
-  const QString status = Tools::LoadResString(report.statusId, report.statusDefault);
+  ListProblem(nId, nCode, sPdbPath, sName, sVirtPath);
+}
+
+void CDatabase::ListProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
+                            const QString& sName, const QString& sVirtPath) {
   if (!problemList_) return;
-  const QString key = nId != 0 ? "ID" + QString::number(nId) : QString();
+  const ProblemReportText report = ReportTextFor(nCode);
+  const QString status = Tools::LoadResString(report.statusId, report.statusDefault);
+  // A removed document's row has no key: its id names no row any more, or
+  // one the link analysis made for a picture left behind, which Information
+  // and Remove on this row must not reach.
+  const QString key =
+      nId != 0 && nCode != DOCUMENT_REMOVED ? "ID" + QString::number(nId) : QString();
   QTreeWidgetItem* row = ListRows::Add(problemList_, key, sName);
   if (!row) {
     // A document reported before keeps its first report's row, unless that
@@ -47,6 +57,14 @@ void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString
   row->setText(2, FileOperations::GetFileName(sPdbPath));
   row->setText(3, status);
   problemList_->scrollToItem(row);
+}
+
+void CDatabase::StartProblemList() {
+  if (!problemList_) return;
+  problemList_->clear();
+  for (const RemovedDocument& doc : removedDocuments_) {
+    ListProblem(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
+  }
 }
 
 std::int32_t CDatabase::ParentOf(std::int32_t nId, const QVariant& parent) {

@@ -121,25 +121,40 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     }
   };
   step([&] {
-    // Each document that goes is named in the log by its id, path and name.
-    QStringList lines;
+    // Each document that goes is logged and kept for the problem list by
+    // its name, folder and sub database: the user must see which went.
+    std::vector<RemovedDocument> gone;
     ado::Recordset doomed;
     doomed.open(QStringLiteral("SELECT ID, NAME FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"),
                 m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
     for (; !doomed.eof(); doomed.moveNext()) {
-      const std::int32_t id = doomed.value(QStringLiteral("ID")).toInt();
-      QString virtPath;
-      VirtualDocumentPath(id, virtPath);
-      lines << QString::number(id) + " [" + virtPath +
-                   User::NullToString(doomed.value(QStringLiteral("NAME"))) +
-                   "] - Removed: the document referenced invalid sub 0";
+      RemovedDocument doc;
+      doc.id = doomed.value(QStringLiteral("ID")).toInt();
+      doc.name = User::NullToString(doomed.value(QStringLiteral("NAME")));
+      // A broken folder chain shows as the top level, as in the checks.
+      if (VirtualDocumentPath(doc.id, doc.virtPath) != 0) doc.virtPath = QStringLiteral("\\");
+      gone.push_back(doc);
     }
     doomed.close();
+    if (!gone.empty()) {
+      QString pdbPath = CanonicalPdbPath(0);
+      doomed.open(QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = 0"), m_AdoCnMain,
+                  ado::CursorType::Static, ado::LockType::ReadOnly);
+      if (!doomed.eof()) {
+        const QString stored = User::NullToString(doomed.value(QStringLiteral("DATABASE")));
+        if (!stored.isEmpty()) pdbPath = stored;
+      }
+      doomed.close();
+      for (RemovedDocument& doc : gone) doc.pdbPath = pdbPath;
+    }
     const long long removed = m_AdoCnMain->execute(
         QStringLiteral("DELETE FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"));
     Tools::WriteLog("There were " + QString::number(removed) +
                     " document links found that referenced invalid sub 0");
-    for (const QString& line : lines) Tools::WriteLog(line);
+    for (const RemovedDocument& doc : gone) {
+      removedDocuments_.push_back(doc);
+      ReportProblem(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
+    }
   });
   step([&] { m_AdoCnMain->execute(QStringLiteral("DELETE FROM DATABASES WHERE ID = 0")); });
   step([&] {

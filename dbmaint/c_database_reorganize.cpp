@@ -152,7 +152,7 @@ bool CDatabase::Reorganize() {
 }
 
 void CDatabase::ShowReorganizeWindow() {
-  if (problemList_) problemList_->clear();
+  StartProblemList();
   const QPointer<QWidget> owner = owner_;
   if (owner) owner->setEnabled(false);
   // A new busy window for every run: disabling the owner disables the

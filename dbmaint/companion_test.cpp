@@ -58,6 +58,7 @@ int argumentsOf(int id) {
     case 79:
     case 96:
     case 98:
+    case 108:
       return 1;
     default:
       return 0;
@@ -66,7 +67,7 @@ int argumentsOf(int id) {
 
 bool listed(int id) {
   const int gaps[] = {21, 22, 23, 28, 57, 70, 84};
-  return id >= 1 && id <= 106 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
+  return id >= 1 && id <= 108 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
 }
 
 TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {

@@ -136,6 +136,10 @@ constexpr Entry kTexts[] = {
     {106,
      "The page numbers of this multipage document had gaps or repeats. Its pages have "
      "been numbered again in their order."},
+    {107, "Removed"},
+    {108,
+     "This document referred to the sub database %s, which cannot hold documents. The "
+     "document has been removed from the database."},
 };
 
 }  // namespace

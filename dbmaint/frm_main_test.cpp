@@ -592,8 +592,9 @@ TEST_F(FrmMainTest, AMissingSubDatabaseStopsTheRenumberingNotTheOpening) {
 }
 
 // A document of sub database 0, with a Databases row 0 whose file is
-// missing: the open's repair removes it, and the log names it.
-TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLog) {
+// missing: the open's repair removes it, the log names it, and every check
+// until the next open lists it by name, folder and sub database as removed.
+TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLogAndListed) {
   makeMain("Scanbase30.dat");
   run("INSERT INTO Databases (ID, Database) VALUES (0, ?1)", {folder_ + "/Scanbase30_0.pdb"});
   const qint32 folder = addRow("Letters", 0, true);
@@ -612,9 +613,28 @@ TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLog) {
   EXPECT_TRUE(log.contains(QString::number(zero) +
                            " [\\Letters\\Zero] - Removed: the document referenced invalid sub 0\r\n"))
       << log.toStdString();
-  // No row without a name: the check found nothing else.
-  for (int i = 0; i < w.lvDocuments->topLevelItemCount(); ++i)
-    EXPECT_FALSE(w.lvDocuments->topLevelItem(i)->text(0).isEmpty());
+  // Quick, Normal and Empty folders in turn: each run starts its list
+  // afresh with the removal; the folder it emptied is the only other row.
+  const struct {
+    int item;
+    int rows;
+  } checks[] = {{0, 1}, {1, 1}, {4, 2}};
+  for (const auto& check : checks) {
+    SCOPED_TRACE(check.item);
+    if (check.item != 0) w.miCheckSub[check.item]->trigger();
+    ASSERT_EQ(w.lvDocuments->topLevelItemCount(), check.rows);
+    const QTreeWidgetItem* row = w.lvDocuments->topLevelItem(0);
+    EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2), row->text(3)}),
+              QStringList({"Zero", "\\Letters\\", "Scanbase30_0.pdb", "Removed"}));
+    // No key: the id names no document any more, so Remove cannot reach it.
+    EXPECT_EQ(dbmaint::ListRows::Key(row), "");
+  }
+  EXPECT_TRUE(answerer.boxes().isEmpty());  // no "no errors" after a removal
+  // Opened again, the archive has nothing removed to show.
+  w.OpenChosen(main_);
+  w.miCheckSub[0]->trigger();
+  EXPECT_EQ(w.lvDocuments->topLevelItemCount(), 0);
+  EXPECT_EQ(answerer.boxes().size(), 1);
 }
 
 TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {

@@ -43,6 +43,8 @@ ProblemReportText ReportTextFor(ProblemCode code) {
       return {"] - This is an empty folder", false, 90, none};
     case PAGE_NUMBERS_FIXED:
       return {"] - Fixed page numbers of multipage document", false, 89, none};
+    case DOCUMENT_REMOVED:
+      return {"] - Removed: the document referenced invalid sub 0", false, 107, none};
     default:
       return {"] - Unknown error", false, 88, none};
   }

@@ -28,6 +28,9 @@ inline constexpr ProblemCode EMPTY_FOLDER = 5632;
 // The pages of a multipage document had gaps or repeats in their numbers
 // and were numbered again in their order.
 inline constexpr ProblemCode PAGE_NUMBERS_FIXED = 10240;
+// The document named sub database 0, which holds no document's picture, and
+// was removed from the database by the sub-database list's repair.
+inline constexpr ProblemCode DOCUMENT_REMOVED = 18432;
 
 // The bits that select the checks of one run of CDatabase::Analyse.
 using AnalyseFlags = std::int16_t;

@@ -49,6 +49,8 @@ QString ProblemDescriptionFor(int nErr, const QString& sMainDatabase, const QStr
       return text(59);
     case PAGE_NUMBERS_FIXED:
       return text(106);
+    case DOCUMENT_REMOVED:
+      return text(108, {sSubDatase});
     default:
       return text(60, {nErr});
   }

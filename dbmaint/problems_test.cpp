@@ -300,7 +300,10 @@ TEST(ProblemDescription, TextsByCode) {
             "document.");
   EXPECT_EQ(ProblemDescriptionFor(512, "", "S_1.pdb"),
             "The sub database S_1.pdb of this document could not be opened.");
-  for (int code : {1, 8, 32, 64, 128, 256, 1024, 2052, 2056, 2064, 2176, 3072, 5632, 10240}) {
+  EXPECT_EQ(ProblemDescriptionFor(18432, "", "S_0.pdb"),
+            "This document referred to the sub database S_0.pdb, which cannot hold documents. The "
+            "document has been removed from the database.");
+  for (int code : {1, 8, 32, 64, 128, 256, 1024, 2052, 2056, 2064, 2176, 3072, 5632, 10240, 18432}) {
     const QString text = ProblemDescriptionFor(code, "/d/A.dat", "A_1.pdb");
     EXPECT_FALSE(text.isEmpty()) << code;
     EXPECT_FALSE(text.contains("%s")) << code;
