@@ -1,10 +1,14 @@
 // The installation medium as `make dist` lays it out: the programs and
-// libraries the installed programs use, stripped, and nothing else; and the
-// install step puts exactly those files in place.
+// libraries the installed programs use, stripped, and nothing else, with no
+// link into the build machine; the install step puts exactly those files in
+// place, and the installed program recognises text with them. `make dist`
+// removes no folder it did not make, and keeps an earlier medium when a new
+// one fails.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,8 +16,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <set>
+#include <vector>
 
+#include "commandserver/ecf_program_harness.h"
 #include "platform/com/registration.h"
+#include "platform/ocr/text_pages.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -59,7 +66,36 @@ std::set<QString> manifest() {
   return names;
 }
 
+// Every entry below `root` that is a symbolic link, as paths relative to it.
+std::set<QString> links(const QString& root) {
+  std::set<QString> found;
+  QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (QFileInfo(path).isSymLink()) found.insert(QDir(root).relativeFilePath(path));
+  }
+  return found;
+}
+
+// The names in a folder, hidden ones too.
+std::set<QString> entries(const QString& folder) {
+  const QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return {names.begin(), names.end()};
+}
+
+bool writeFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
 QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath(); }
+
+QString makeDist(const QString& build, const QString& dist, int* exitCode) {
+  return run(SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", {build, dist}, exitCode);
+}
 
 // The medium, laid out once for the tests of this program.
 struct LaidOut {
@@ -71,7 +107,7 @@ const LaidOut& medium() {
   static const LaidOut laid = [] {
     LaidOut l;
     l.dist = testsupport::makeScratchDir("dist") + "/medium";
-    l.output = run(SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", {buildDir(), l.dist}, &l.exitCode);
+    l.output = makeDist(buildDir(), l.dist, &l.exitCode);
     return l;
   }();
   return laid;
@@ -96,9 +132,14 @@ TEST_F(Medium, HoldsTheNamedFilesOfTheProgramFolderAndNoOthers) {
   EXPECT_EQ(top, expected);
   for (const char* beside : {"setup", "setup_report", "English/Setup", "Dutch/Setup"})
     EXPECT_TRUE(QFileInfo(dist_ + '/' + beside).isExecutable()) << beside;
-  const QStringList root = QDir(dist_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-  EXPECT_EQ(std::set<QString>(root.begin(), root.end()),
-            std::set<QString>({"Dutch", "English", "Extra", "Sortavo", "setup", "setup_report"}));
+  // The hidden marker tells a later `make dist` that it may replace this folder.
+  EXPECT_EQ(entries(dist_), std::set<QString>({".sortavo-medium", "Dutch", "English", "Extra",
+                                               "Sortavo", "setup", "setup_report"}));
+}
+
+TEST_F(Medium, HoldsNoLinkAndItsLanguageFilesAreOnIt) {
+  EXPECT_EQ(links(dist_), std::set<QString>());
+  EXPECT_TRUE(QFileInfo(dist_ + "/Sortavo/Ocr/eng.traineddata").isFile());
 }
 
 TEST_F(Medium, ItsProgramsAreStrippedAndNoneIsATestProgram) {
@@ -154,6 +195,123 @@ TEST_F(Medium, TheInstallStepInstallsWhatTheMediumHolds) {
   expected.insert("Scanbases/Scanbase30.dat");
   EXPECT_EQ(tree(target), expected);
   com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, "CLSID", "", ""}});
+}
+
+// The installed program in command mode, driven through the real channel,
+// recognises a page. The engine is told of no other language folder, and
+// the medium holds no link (above), so the languages are the installed
+// Ocr folder's own files.
+TEST_F(Medium, TheInstalledProgramRecognisesAPageWithTheLanguageFilesItsOcrFolderHolds) {
+  const QString target = testsupport::makeScratchDir("recognising") + "/Sortavo";
+  int code = 0;
+  const QString out = run(dist_ + "/English/Setup", {target}, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(links(target), std::set<QString>());
+  ASSERT_TRUE(writeFile(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf",
+                        "[General]\nLogLevel=dword:00000001\n"));
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", testsupport::makeScratchDir("home"));
+  env.insert("TESSDATA_PREFIX", testsupport::makeScratchDir("no-languages"));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(target + "/sortavo_main", {"-ecf", "-hidden"});
+  const auto log = [&] { return readAll(target + "/sortavo.log"); };
+  QDeadlineTimer deadline(60000);
+  while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired() &&
+         !program.waitForFinished(20)) {
+  }
+  ASSERT_TRUE(log().contains("ECF: Initialized: listening..."))
+      << log().toStdString() << QString::fromUtf8(program.readAll()).toStdString();
+
+  auto client = ecftest::connected();
+  const QString dir = testsupport::makeScratchDir("archive");
+  ASSERT_EQ(ecftest::ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"), "<BOOL>1");
+  const QString truth = textpages::englishSample();
+  const QString page = dir + "/text.png";
+  ASSERT_TRUE(textpages::render(truth, 300, 210, 100).save(page));
+  const auto doc =
+      ecftest::number(ecftest::ask(*client, "[43](\\Ocr)(" + page.toStdString() + ")"));
+  ASSERT_TRUE(doc.has_value());
+  const std::string text = ecftest::ask(*client, "[63](" + std::to_string(*doc) + ")", 120000);
+  ASSERT_EQ(text.rfind("<STR>", 0), 0u) << text << "\n" << log().toStdString();
+  const textpages::WordScore score =
+      textpages::wordsCorrect(truth, QString::fromStdString(text.substr(5)));
+  EXPECT_GT(score.matched * 10, score.total * 8) << text;
+  client.reset();
+  program.kill();
+  program.waitForFinished(10000);
+  com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, "CLSID", "", ""}});
+}
+
+// A folder `make dist` did not make is never removed nor written into: not
+// the medium folder named, nor the debug folder beside it.
+TEST(MediumFolder, AFolderItDidNotMakeIsRefusedAndKeptAsItWas) {
+  struct Case {
+    const char* name;
+    const char* planted;  // below the scratch folder
+  };
+  const std::vector<Case> cases{
+      {"the medium folder named", "medium/letter.txt"},
+      {"the debug folder beside it", "medium-debug/letter.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString parent = testsupport::makeScratchDir("planted");
+    ASSERT_TRUE(writeFile(parent + '/' + c.planted, "mine"));
+    const std::set<QString> before = tree(parent);
+    const std::set<QString> top = entries(parent);
+    int code = 0;
+    const QString out = makeDist(buildDir(), parent + "/medium", &code);
+    EXPECT_NE(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("is not a medium folder make dist made")) << out.toStdString();
+    EXPECT_EQ(tree(parent), before);
+    EXPECT_EQ(entries(parent), top);
+    EXPECT_EQ(readAll(parent + '/' + c.planted), "mine");
+  }
+}
+
+// An earlier medium and its debug folder are replaced, but only by a
+// complete new one: a layout that fails midway leaves them as they were.
+TEST(MediumFolder, AnEarlierMediumIsReplacedOnlyByACompleteOne) {
+  const QString parent = testsupport::makeScratchDir("earlier");
+  const QString dist = parent + "/medium";
+  int code = 0;
+  QString out = makeDist(buildDir(), dist, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  for (const char* planted : {"medium/Sortavo/old.txt", "medium-debug/old.debug"})
+    ASSERT_TRUE(writeFile(parent + '/' + planted, "earlier"));
+  const std::set<QString> earlier = tree(dist);
+  const std::set<QString> earlierDebug = tree(dist + "-debug");
+
+  // A build whose icon writer fails after everything else was copied.
+  const QString failing = testsupport::makeScratchDir("failing-build");
+  QDir().mkpath(failing + "/bin");
+  std::set<QString> needed = manifest();
+  needed.insert({"setup", "setup_report"});
+  for (const QString& name : needed)
+    ASSERT_TRUE(QFile::link(buildDir() + "/bin/" + name, failing + "/bin/" + name))
+        << name.toStdString();
+  ASSERT_TRUE(writeFile(failing + "/bin/sortavo_write_icon", "#!/bin/sh\nexit 1\n"));
+  QFile::setPermissions(failing + "/bin/sortavo_write_icon", QFile::ReadOwner | QFile::ExeOwner);
+  out = makeDist(failing, dist, &code);
+  EXPECT_NE(code, 0) << out.toStdString();
+  EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug"}));
+  EXPECT_EQ(tree(dist), earlier);
+  EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+  EXPECT_EQ(readAll(dist + "/Sortavo/old.txt"), "earlier");
+
+  out = makeDist(buildDir(), dist, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug"}));
+  std::set<QString> expected = earlier;
+  expected.erase("Sortavo/old.txt");
+  EXPECT_EQ(tree(dist), expected);
+  std::set<QString> expectedDebug = earlierDebug;
+  expectedDebug.erase("old.debug");
+  EXPECT_EQ(tree(dist + "-debug"), expectedDebug);
 }
 
 }  // namespace
