@@ -346,9 +346,8 @@ TEST_F(AnalyseTest, LinkAnalysisRepairsOnlyWhatItWrites) {
   db_.m_bShowErrors = false;
   MessageBoxAnswerer answerer;
   db_.Analyse(32, 5);
-  // The made document is listed by its id alone, as the list shows a
-  // picture without a document; its row carries the name.
-  EXPECT_EQ(reported(), QStringList({"empty \\ 2176", "orphan page \\ 2304", "  2064"}));
+  // The made document is listed by its name, at the top level.
+  EXPECT_EQ(reported(), QStringList({"empty \\ 2176", "orphan page \\ 2304", "Fixed 500 \\ 2064"}));
   EXPECT_EQ(dbmaint::ListRows::Key(problems_.topLevelItem(2)), "ID500");
   EXPECT_EQ(scalar(main_, "SELECT Name FROM Folders WHERE ID = 500").toString(), "Fixed 500");
   EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {healthy}).toInt(), 2);
@@ -375,7 +374,7 @@ TEST_F(AnalyseTest, LinkAnalysisPathsFollowTheRowsItMakes) {
   db_.m_nVersion = 5;
   MessageBoxAnswerer answerer;
   db_.Analyse(32, 5);
-  EXPECT_EQ(reported(), QStringList({"early \\ 128", "  2064", "late \\Fixed 1000\\ 128"}));
+  EXPECT_EQ(reported(), QStringList({"early \\ 128", "Fixed 1000 \\ 2064", "late \\Fixed 1000\\ 128"}));
 }
 
 // A Databases row naming a file in another folder, or a link beside the

@@ -46,6 +46,10 @@ class CDatabase {
   void SetProblemList(QTreeWidget* list) { problemList_ = list; }
   QTreeWidget* ProblemList() const { return problemList_; }
   void SetOwner(QWidget* owner) { owner_ = owner; }
+  // Empties the problem list for a run and lists again the documents the
+  // tool has removed since the archive was opened: the open removes them
+  // before any run, and the user must still see which went.
+  void StartProblemList();
   // The sub-database list a renumbering refills (the main window's lvPicbases).
   void SetPdbList(QTreeWidget* list) { refillList_ = list; }
 
@@ -189,10 +193,6 @@ class CDatabase {
   // ReportProblem's row in the problem list, without its log line.
   void ListProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                    const QString& sName, const QString& sVirtPath);
-  // Empties the problem list for a run and lists again the documents the
-  // tool has removed since the archive was opened: the open removes them
-  // before any run, and the user must still see which went.
-  void StartProblemList();
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);

@@ -152,8 +152,8 @@ void CDatabase::AnalyseLinkTo() {
         if (written) {
           paths.Forget();
           rows[id] = false;
-          // Listed by its id alone; the row made for it carries the name.
-          ReportProblem(id, NO_LINK_FIXED, sub.path, QString(), QString());
+          // Listed by the document made for it, at the top level.
+          ReportProblem(id, NO_LINK_FIXED, sub.path, name, QStringLiteral("\\"));
         } else {
           step([&] { row.cancelUpdate(); });
         }

@@ -308,7 +308,8 @@ void CDatabase::MoveLoop::CommitBatch() {
   archive::PassStep("reorganize: source committed");
   for (const auto& [f, path] : fixed) {
     log("New entry created: " + QString::number(f));
-    db.ReportProblem(f, DUPLICATE_FIXED, path, QString(), QString());
+    // Listed by the document made for the page, at the top level.
+    db.ReportProblem(f, DUPLICATE_FIXED, path, "Fixed " + QString::number(f), QStringLiteral("\\"));
   }
   fixed.clear();
 }

@@ -406,6 +406,8 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
     if (!self) return;
   }
   UpdateMenus();
+  // The open itself may have removed documents: they are shown at once.
+  if (!m_sDatabaseName.isEmpty()) DatabasePtr()->StartProblemList();
 }
 
 void frmMain::Check(AnalyseFlags flags, const QString& logLine) {

@@ -607,21 +607,21 @@ TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLogAndListed) {
   MessageBoxAnswerer answerer;
   w.OpenChosen(main_);
   ASSERT_EQ(w.m_sDatabaseName, main_);
-  w.miCheckSub[0]->trigger();
   EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Folders WHERE ID = ?1", {zero}), 0);
   const QString log = dbmainttest::readText(folder_ + "/Scanbase30.log");
   EXPECT_TRUE(log.contains(QString::number(zero) +
                            " [\\Letters\\Zero] - Removed: the document referenced invalid sub 0\r\n"))
       << log.toStdString();
-  // Quick, Normal and Empty folders in turn: each run starts its list
-  // afresh with the removal; the folder it emptied is the only other row.
+  // As opened, then after Quick, Normal and Empty folders in turn: each run
+  // starts its list afresh with the removal; the folder it emptied is the
+  // only other row.
   const struct {
-    int item;
+    int item;  // -1: as opened
     int rows;
-  } checks[] = {{0, 1}, {1, 1}, {4, 2}};
+  } checks[] = {{-1, 1}, {0, 1}, {1, 1}, {4, 2}};
   for (const auto& check : checks) {
     SCOPED_TRACE(check.item);
-    if (check.item != 0) w.miCheckSub[check.item]->trigger();
+    if (check.item >= 0) w.miCheckSub[check.item]->trigger();
     ASSERT_EQ(w.lvDocuments->topLevelItemCount(), check.rows);
     const QTreeWidgetItem* row = w.lvDocuments->topLevelItem(0);
     EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2), row->text(3)}),

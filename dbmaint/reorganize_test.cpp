@@ -213,6 +213,8 @@ TEST_F(ReorganizeTest, DuplicatesAndUnreferencedPictures) {
   EXPECT_EQ(pictureIn(1, fixed), "their page!");
   EXPECT_EQ(databaseOf(fixed), 1);
   EXPECT_EQ(reported(), QStringList({"2052"}));
+  EXPECT_EQ(problems_.topLevelItem(0)->text(0), "Fixed " + QString::number(fixed));
+  EXPECT_EQ(problems_.topLevelItem(0)->text(1), "\\");
   EXPECT_TRUE(log().contains("Reorganize: New entry created: " + QString::number(fixed)));
   EXPECT_EQ(log().count(" - Duplicate entries detected!"), 3);
   EXPECT_EQ(log().count(" - Duplicate reference found: creating new reference"), 1);
