@@ -10,9 +10,8 @@
 #include <thread>
 
 namespace scanner {
-namespace {
 
-std::set<long> threadsOfThisProcess() {
+std::set<long> ThreadsOfThisProcess() {
   std::set<long> ids;
   std::error_code error;
   for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
@@ -24,6 +23,8 @@ std::set<long> threadsOfThisProcess() {
   }
   return ids;
 }
+
+namespace {
 
 // Empty once the thread has ended.
 std::string nameOf(long id) {
@@ -42,13 +43,13 @@ bool alive(long id) {
 
 BackendThreads::Starting::Starting(BackendThreads& threads) : threads_(threads) {
   threads_.started_.clear();
-  threads_.before_ = threadsOfThisProcess();
+  threads_.before_ = ThreadsOfThisProcess();
   renamed_ = pthread_getname_np(pthread_self(), name_, sizeof name_) == 0 &&
              pthread_setname_np(pthread_self(), kStartName) == 0;
 }
 
 BackendThreads::Starting::~Starting() {
-  for (long id : threadsOfThisProcess()) {
+  for (long id : ThreadsOfThisProcess()) {
     // Unnamed, we cannot tell the backend's threads from others: all the
     // new ones are waited for.
     if (!threads_.before_.count(id) && (!renamed_ || nameOf(id) == kStartName))

@@ -23,6 +23,9 @@
 
 namespace scanner {
 
+// The kernel's ids of this process's threads now.
+std::set<long> ThreadsOfThisProcess();
+
 class BackendThreads {
  public:
   // The name the calling thread goes by during sane_start; the backend's

@@ -16,25 +16,17 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/scanner/backend_threads.h"
 #include "platform/scanner/sane_session.h"
 #include "platform/scanner/scan_device.h"
 
 namespace {
-
-std::set<long> threadIds() {
-  std::set<long> ids;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-    ids.insert(std::strtol(entry.path().filename().c_str(), nullptr, 10));
-  return ids;
-}
 
 // Threads of ours that start while the scanner layer is in sane_start, as a
 // recognition or an import may: started by a thread of ours other than the
@@ -111,7 +103,7 @@ extern "C" int pthread_cancel(pthread_t thread) noexcept {
   static const auto real = reinterpret_cast<Cancel>(dlsym(RTLD_NEXT, "pthread_cancel"));
   CancelWitness& w = witness();
   ++w.cancels;
-  for (long id : threadIds()) {
+  for (long id : scanner::ThreadsOfThisProcess()) {
     if (!w.before.count(id) && !(w.startWithPage && w.startWithPage->has(id))) {
       ++w.withThreadsAlive;
       break;
@@ -165,7 +157,7 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
     witness() = {};
     std::atomic<bool> cancel{false};
     for (int i = 0; i < 20; ++i) {
-      witness().before = threadIds();
+      witness().before = ThreadsOfThisProcess();
       ScanPage page;
       ASSERT_TRUE(device.readPage(page, cancel).ok()) << c.bits;
       device.endScan();
@@ -185,7 +177,7 @@ TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
   witness() = {};
   for (int i = 0; i < 50; ++i) {
     std::atomic<bool> cancel{false};
-    witness().before = threadIds();
+    witness().before = ThreadsOfThisProcess();
     witness().cancelAfterRead = &cancel;
     ScanPage page;
     EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled);
@@ -210,7 +202,7 @@ TEST(ReaderEnd, AThreadOfOursStartedWithAPageIsNotTakenForItsReader) {
   witness().startWithPage = &ours;
   std::atomic<bool> cancel{false};
   for (int i = 0; i < 50; ++i) {
-    witness().before = threadIds();
+    witness().before = ThreadsOfThisProcess();
     ScanPage page;
     EXPECT_TRUE(device.readPage(page, cancel).ok());
     device.endScan();
