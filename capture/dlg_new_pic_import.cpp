@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 
 #include "capture/dlg_new_pic.h"
 #include "capture/frm_import.h"
+#include "capture/import_left_out.h"
 #include "capture/scan_names.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
@@ -68,6 +70,16 @@ QString nameWithoutExtension(const QString& fileName) {
   return dot < 0 ? fileName : fileName.left(dot);
 }
 
+// Where the open dialog starts: the remembered import folder while it is
+// one; otherwise the home folder, since left to itself the dialog shows the
+// working folder or the last one any dialog showed, such as the program's
+// private temporary folder.
+QString startFolder(const QString& remembered) {
+  const QFileInfo folder(remembered);
+  return !remembered.isEmpty() && folder.isAbsolute() && folder.isDir() ? remembered
+                                                                        : QDir::homePath();
+}
+
 }  // namespace
 
 qint32 dlgNewPic::ImportDocuments() {
@@ -78,7 +90,7 @@ qint32 dlgNewPic::ImportDocuments() {
   dialog.SetCaption(Lanuage::GetText(333, QStringLiteral("Choose file(s) to import")));
   dialog.SetMultiSelect(true);
   dialog.SetDefaultExt(QString());
-  dialog.SetInitialDir(importFolder_);
+  dialog.SetInitialDir(startFolder(importFolder_));
   dialog.SetDialogStartupPostition(1);
   dialog.SetParentForm(isVisible() ? static_cast<QWidget*>(this) : main);
   dialog.SetFilterIndex(filterIndex_);
@@ -137,6 +149,10 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   const QString sessionName = DocumentName();
   const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
   const QString notes = DocumentNotes();
+  // The files not stored and not named in a box of their own, told at the end.
+  capture::LeftOutFiles leftOut;
+  bool fileStored = false;
+  bool fileNamed = false;
 
   // The session name numbered after the highest number in the folder: the
   // folder is looked up once, at the first numbered file, and every
@@ -175,8 +191,10 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     }
     if (id == -1) {
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+      if (store->SaveRefusalShown()) fileNamed = true;
       return id;
     }
+    fileStored = true;
     if (firstId == 0) firstId = id;
     lastStored = std::max(lastStored, id);
     return id;
@@ -203,6 +221,9 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       logError(QString::fromUtf8(e.what()), e.number());
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
       if (lastStored != lastBefore) database::KeepIdTaken(lastStored);
+      // A box about one page did not say the whole file is gone.
+      fileStored = false;
+      fileNamed = false;
       firstId = firstBefore;
       g_lEcfFirstImportedId = ecfBefore;
     }
@@ -213,9 +234,11 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   // ends, however it ends.
   struct Preparation {
     database::MainStore* store;
-    ~Preparation() {
+    void end() {
       if (store) store->EndImportPreparation();
+      store = nullptr;
     }
+    ~Preparation() { end(); }
   } preparation{store};
   if (store) {
     QStringList readable;
@@ -239,6 +262,8 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
           QStringLiteral("Error opening '") + path + QStringLiteral("', the file does not exist!"),
           QMessageBox::Warning, QMessageBox::Ok);
     } else {
+      fileStored = false;
+      fileNamed = false;
       progress.SetProgress(0, counter, maximum);
       QApplication::processEvents();
       User::WriteLog(QStringLiteral("Get file information from ") + path, true, LOG_INFO);
@@ -277,6 +302,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
         if (mayNumber) numbered(name);
         save(path, name, 0);
       }
+      if (!fileStored && !fileNamed) leftOut.Add(path, capture::LeftOutReasonOf(path));
     }
     ++counter;
     progress.SetProgress(0, counter, maximum);
@@ -290,5 +316,8 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   QApplication::restoreOverrideCursor();
   if (hooks_.showViewer) hooks_.showViewer(true);
   m_bOk = false;
+  // The box pumps events: nothing of the import is used after it.
+  preparation.end();
+  leftOut.Tell();
   return firstId;
 }

@@ -24,6 +24,7 @@
 
 #include "capture/capture_test_fixture.h"
 #include "capture/frm_import.h"
+#include "database/c_blob.h"
 #include "database/dao_session.h"
 #include "foundations/frm_progress.h"
 #include "foundations/registry.h"
@@ -350,6 +351,70 @@ TEST_F(ImportTest, CutAndOversizedFilesNameWhatHappened) {
   EXPECT_TRUE(docs().isEmpty());
 }
 
+// Files stored without a box of their own are named once, at the end, each
+// with its reason; stored files and files a box named already are not.
+TEST_F(ImportTest, FilesLeftOutAreNamedInOneMessageAtTheEnd) {
+  TestLog log;
+  const QString big = files + "/big.pdf";
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(database::kBlobLimit + 1));
+  }
+  const QStringList list{write("note.txt", "plain words\n"),
+                         write("doc4.pdf", ""),
+                         qtImage("doc5.png", "png", QImage::Format_Grayscale8),
+                         write("blank.txt", ""),
+                         big,
+                         write("empty.jpg", ""),
+                         files + "/missing.pdf"};
+  MessageBoxAnswerer answerer;
+  import(list, "Tour");
+  QStringList names;
+  for (const Doc& d : docs()) names << d.name;
+  EXPECT_EQ(names, QStringList({"Tour 001", "Tour 003"}));
+  ASSERT_EQ(answerer.boxes().size(), 3);
+  EXPECT_TRUE(answerer.boxes()[0].text.startsWith("Error importing file 'empty.jpg'"));
+  EXPECT_TRUE(answerer.boxes()[1].text.startsWith("Error opening '" + files + "/missing.pdf'"));
+  const testsupport::MessageBoxRecord& told = answerer.boxes()[2];
+  EXPECT_EQ(told.text.toStdString(),
+            "These files were not imported:\r\n\r\n"
+            "'doc4.pdf' is empty.\r\n"
+            "'blank.txt' is empty.\r\n"
+            "'big.pdf' is too large to store.");
+  EXPECT_EQ(told.icon, QMessageBox::Warning);
+  EXPECT_EQ(told.title, "Error...");
+  // The log keeps its lines.
+  EXPECT_EQ(log.text().count("Document not saved"), 4);
+  EXPECT_TRUE(log.text().contains("Unable to obtain file information"));
+
+  // In command mode the client has its answer: the message goes to the log.
+  g_bEcfMode = true;
+  MessageBoxAnswerer unanswered;
+  EXPECT_EQ(import({list[1]}), 0);
+  EXPECT_TRUE(unanswered.boxes().isEmpty());
+  EXPECT_TRUE(log.text().contains("These files were not imported:\r\n\r\n'doc4.pdf' is empty."));
+}
+
+TEST_F(ImportTest, ManyLeftOutFilesKeepTheMessageSmall) {
+  // A name cut in its middle keeps its characters whole.
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString longName =
+      QString(18, 'a') + smile + QString(30, 'b') + smile + QString(15, 'c') + ".txt";
+  QStringList list{write(longName, ""), write("two\nlines.txt", "")};
+  for (int i = 1; i <= 10; ++i) list << write(QString("e%1.txt").arg(i), "");
+  MessageBoxAnswerer answerer;
+  EXPECT_EQ(import(list), 0);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  QStringList expected{
+      "These files were not imported:", "",
+      "'" + QString(18, 'a') + QChar(0x2026) + QString(15, 'c') + ".txt' is empty.",
+      "'two?lines.txt' is empty."};
+  for (int i = 1; i <= 8; ++i) expected << QString("'e%1.txt' is empty.").arg(i);
+  expected << "...and 2 more.";
+  EXPECT_EQ(answerer.boxes()[0].text.split("\r\n"), expected);
+}
+
 TEST_F(ImportTest, NumberingByRoadAndMode) {
   const QString three = tiff("three.tif", 3);
   const QString photo = jpeg("photo.jpg");
@@ -525,6 +590,9 @@ TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
   EXPECT_EQ(rows[1].name, "after");
   EXPECT_EQ(id, rows[1].id);
   EXPECT_EQ(log.text().count("Document not saved"), 1);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text,
+            "These files were not imported:\r\n\r\n'three.tif' could not be stored.");
 }
 
 TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
@@ -584,6 +652,42 @@ TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
   dialog->SetInputsBusy(true);
   EXPECT_EQ(dialog->ImportDocuments(), 0);
   dialog->SetInputsBusy(false);
+}
+
+// The open dialog starts in the remembered folder while it is one, else in
+// the home folder, which is not remembered for it.
+TEST_F(ImportTest, OpenDialogStartsInTheRememberedFolderOrHome) {
+  const QString file = jpeg("a.jpg");
+  const struct {
+    QString remembered;
+    QString shown;
+  } cases[] = {
+      {"", QDir::homePath()},
+      {files + "/gone", QDir::homePath()},
+      {file, QDir::homePath()},
+      {".", QDir::homePath()},
+      {files, files},
+  };
+  for (const auto& c : cases) {
+    Registry::SetString(HKEY_CURRENT_USER, Registry::kSettingsKey, "LastImportLocation",
+                        c.remembered);
+    dlgNewPic d(&lMain);
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+          shown = fd->directory().absolutePath();
+          fd->reject();
+        }
+      }
+    });
+    poll.start(20);
+    EXPECT_EQ(d.ImportDocuments(), 0);
+    poll.stop();
+    EXPECT_EQ(shown, c.shown) << c.remembered.toStdString();
+    EXPECT_EQ(d.ImportFolder(), c.remembered);
+  }
 }
 
 TEST_F(ImportTest, ImportCommandReloadsTheFolderWithTheFirstDocument) {

@@ -111,6 +111,10 @@ class MainStore {
                        const QString& sWord5, const QString& sZip, const QString& sDate,
                        const QString& sNotes, bool bCopySelection, int nPageNumber,
                        qint32 nParentId);
+  // True when the last DBSavePicture stored nothing and said so in a box
+  // naming the file (one the imaging control cannot read), so that the
+  // import need not name it again.
+  bool SaveRefusalShown() const { return saveRefusalShown_; }
   int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
   // The files an import is about to store, in its order: their single
   // pages are loaded and encoded ahead on worker threads while the files
@@ -153,6 +157,7 @@ class MainStore {
   // The document whose unreadable picture was last reported: loading it
   // again (a new layout, a refresh) shows no second box.
   qint32 unreadableReported_ = 0;
+  bool saveRefusalShown_ = false;
   std::shared_ptr<ImportPreparation> preparation_;
 };
 

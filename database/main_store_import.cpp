@@ -86,6 +86,7 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
     }
   }
   if (rc != 0) {
+    saveRefusalShown_ = true;
     User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
     lMain.setImgHandle(0);
     return -2;  // unreadable: not recorded for the command server either
@@ -136,6 +137,7 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
                                 bool /*bCopySelection*/, int nPageNumber, qint32 nParentId) {
   User::WriteLog(QStringLiteral("Import file '") + sFilename + QStringLiteral("' as '") + sName +
                  QLatin1Char('\''));
+  saveRefusalShown_ = false;
   // A new single page or page 1 ends the multipage document imported before.
   if (nPageNumber <= 1) m_lMultipageHeadId = 0;
 

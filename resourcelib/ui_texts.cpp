@@ -148,6 +148,11 @@ constexpr StringEntry kUiTexts[] = {
      "(re)install your scanner drivers."},
     {347, "The selected file could not be found."},
     {348, "Error importing file '%s':%n%nunsupported file format."},
+    {349, "These files were not imported:%n%n%s"},
+    {350, "'%s' is empty."},
+    {351, "'%s' is too large to store."},
+    {352, "'%s' could not be stored."},
+    {353, "...and %i more."},
 
     // Search dialog, search summary and find-folder dialog
     {401, "Search"},

@@ -1,0 +1,87 @@
+#include "capture/import_left_out.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "database/c_blob.h"
+#include "foundations/file_operations.h"
+#include "foundations/format_ids.h"
+#include "foundations/lanuage.h"
+#include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "foundations/program_state/program_globals.h"
+
+namespace capture {
+namespace {
+
+// A name as one short line: control characters would break the list, and
+// a long name is cut in its middle so that its start and extension show.
+QString shownName(const QString& path) {
+  QString name = FileOperations::GetFileName(path);
+  for (QChar& c : name) {
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  }
+  if (name.size() <= LeftOutFiles::kNameLength) return name;
+  qsizetype head = LeftOutFiles::kNameLength / 2 - 1;
+  qsizetype tail = LeftOutFiles::kNameLength / 2;
+  // Never half a character.
+  if (name[head - 1].isHighSurrogate()) --head;
+  if (name[name.size() - tail].isLowSurrogate()) --tail;
+  return name.left(head) + QChar(0x2026) + name.right(tail);
+}
+
+QString line(const QString& name, LeftOutReason reason) {
+  QString text;
+  switch (reason) {
+    case LeftOutReason::Empty:
+      text = Lanuage::GetText(350, QStringLiteral("'%s' is empty."));
+      break;
+    case LeftOutReason::TooLarge:
+      text = Lanuage::GetText(351, QStringLiteral("'%s' is too large to store."));
+      break;
+    case LeftOutReason::NotStored:
+      text = Lanuage::GetText(352, QStringLiteral("'%s' could not be stored."));
+      break;
+  }
+  return Lanuage::FormatText(text, {name});
+}
+
+}  // namespace
+
+LeftOutReason LeftOutReasonOf(const QString& path) {
+  const QFileInfo info(path);
+  if (info.size() == 0) return LeftOutReason::Empty;
+  QString letter;
+  const bool storedFile =
+      !User::ExtensionToFormatId(FileOperations::GetExtension(path), letter).isEmpty();
+  if (storedFile && info.size() > database::kBlobLimit) return LeftOutReason::TooLarge;
+  return LeftOutReason::NotStored;
+}
+
+void LeftOutFiles::Add(const QString& path, LeftOutReason reason) {
+  files_.push_back({shownName(path), reason});
+}
+
+QString LeftOutFiles::Message() const {
+  QStringList lines;
+  for (std::size_t i = 0; i < files_.size() && i < std::size_t(kNamed); ++i)
+    lines << line(files_[i].name, files_[i].reason);
+  if (files_.size() > std::size_t(kNamed)) {
+    lines << Lanuage::FormatText(Lanuage::GetText(353, QStringLiteral("...and %i more.")),
+                                 {qlonglong(files_.size() - kNamed)});
+  }
+  return Lanuage::FormatText(
+      Lanuage::GetText(349, QStringLiteral("These files were not imported:%n%n%s")),
+      {lines.join(QStringLiteral("\r\n"))});
+}
+
+void LeftOutFiles::Tell() const {
+  if (files_.empty()) return;
+  if (g_bEcfMode) {
+    User::WriteLog(Message(), true, LOG_ERROR);
+  } else {
+    User::ShowWarning(Message());
+  }
+}
+
+}  // namespace capture
