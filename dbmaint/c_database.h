@@ -190,9 +190,13 @@ class CDatabase {
   void ShowAdoErrors(const std::vector<ado::Error>& errors);
   void ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                      const QString& sName, const QString& sVirtPath);
-  // ReportProblem's row in the problem list, without its log line.
+  // ReportProblem's row in the problem list, without its log line; the
+  // list scrolls to a new row when `follow` (scrolling lays the whole list
+  // out, so a batch of rows scrolls once, after its last).
   void ListProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
-                   const QString& sName, const QString& sVirtPath);
+                   const QString& sName, const QString& sVirtPath, bool follow = true);
+  // Lists the removed documents from `first` on, scrolled to the last.
+  void ListRemoved(std::size_t first);
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);

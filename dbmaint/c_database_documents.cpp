@@ -21,15 +21,12 @@ constexpr int kMaxFolderSteps = 128;
 
 void CDatabase::ReportProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
                               const QString& sName, const QString& sVirtPath) {
-  const ProblemReportText report = ReportTextFor(nCode);
-  QString line = QString::number(nId) + " [" + sVirtPath + sName + report.logText;
-  if (report.withPath) line += sPdbPath + ")";
-  Tools::WriteLog(line);
+  Tools::WriteLog(ProblemLogLine(nId, nCode, sPdbPath, sName, sVirtPath));
   ListProblem(nId, nCode, sPdbPath, sName, sVirtPath);
 }
 
 void CDatabase::ListProblem(std::int32_t nId, ProblemCode nCode, const QString& sPdbPath,
-                            const QString& sName, const QString& sVirtPath) {
+                            const QString& sName, const QString& sVirtPath, bool follow) {
   if (!problemList_) return;
   const ProblemReportText report = ReportTextFor(nCode);
   const QString status = Tools::LoadResString(report.statusId, report.statusDefault);
@@ -56,15 +53,25 @@ void CDatabase::ListProblem(std::int32_t nId, ProblemCode nCode, const QString& 
   row->setText(1, sVirtPath);
   row->setText(2, FileOperations::GetFileName(sPdbPath));
   row->setText(3, status);
-  problemList_->scrollToItem(row);
+  if (follow) problemList_->scrollToItem(row);
+}
+
+void CDatabase::ListRemoved(std::size_t first) {
+  if (!problemList_) return;
+  for (std::size_t i = first; i < removedDocuments_.size(); ++i) {
+    const RemovedDocument& doc = removedDocuments_[i];
+    ListProblem(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath, false);
+  }
+  const int rows = problemList_->topLevelItemCount();
+  if (first < removedDocuments_.size() && rows > 0) {
+    problemList_->scrollToItem(problemList_->topLevelItem(rows - 1));
+  }
 }
 
 void CDatabase::StartProblemList() {
   if (!problemList_) return;
   problemList_->clear();
-  for (const RemovedDocument& doc : removedDocuments_) {
-    ListProblem(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
-  }
+  ListRemoved(0);
 }
 
 std::int32_t CDatabase::ParentOf(std::int32_t nId, const QVariant& parent) {

@@ -11,10 +11,12 @@
 #include <map>
 
 #include "database/archive_passwords.h"
+#include "database/step_hook.h"
 #include "database/sub_database.h"
 #include "dbmaint/archive_paths.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/file_operations.h"
+#include "dbmaint/folder_paths.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/renumber_plan.h"
@@ -124,15 +126,18 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     // Each document that goes is logged and kept for the problem list by
     // its name, folder and sub database: the user must see which went.
     std::vector<RemovedDocument> gone;
+    FolderPaths paths(*this);
     ado::Recordset doomed;
-    doomed.open(QStringLiteral("SELECT ID, NAME FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"),
+    doomed.open(QStringLiteral("SELECT ID, NAME, PARENT FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"),
                 m_AdoCnMain, ado::CursorType::Static, ado::LockType::ReadOnly);
     for (; !doomed.eof(); doomed.moveNext()) {
       RemovedDocument doc;
       doc.id = doomed.value(QStringLiteral("ID")).toInt();
       doc.name = User::NullToString(doomed.value(QStringLiteral("NAME")));
       // A broken folder chain shows as the top level, as in the checks.
-      if (VirtualDocumentPath(doc.id, doc.virtPath) != 0) doc.virtPath = QStringLiteral("\\");
+      if (paths.Of(doc.id, doomed.value(QStringLiteral("PARENT")), doc.virtPath) != 0) {
+        doc.virtPath = QStringLiteral("\\");
+      }
       gone.push_back(doc);
     }
     doomed.close();
@@ -147,14 +152,33 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
       doomed.close();
       for (RemovedDocument& doc : gone) doc.pdbPath = pdbPath;
     }
-    const long long removed = m_AdoCnMain->execute(
-        QStringLiteral("DELETE FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"));
+    // Every name is on disk before the delete commits, so that a crash
+    // in between leaves nothing removed unnamed; the count line after it
+    // tells that they went. Names that cannot be logged keep their
+    // documents for an open that can.
+    QStringList names;
+    for (const RemovedDocument& doc : gone) {
+      names << ProblemLogLine(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
+    }
+    if (!Tools::WriteLogDurably(names)) return;
+    long long removed = 0;
+    try {
+      removed = m_AdoCnMain->execute(
+          QStringLiteral("DELETE FROM FOLDERS WHERE (NOT ISFOLDER) AND (DATABASEID = 0)"));
+    } catch (const dao::DaoError& e) {
+      if (!gone.empty()) {
+        Tools::WriteLog("The " + QString::number(gone.size()) +
+                        " document links named above were not removed: " + e.description() + " (" +
+                        QString::number(e.number()) + ")");
+      }
+      throw;
+    }
+    archive::PassStep("pdb list: documents removed");
     Tools::WriteLog("There were " + QString::number(removed) +
                     " document links found that referenced invalid sub 0");
-    for (const RemovedDocument& doc : gone) {
-      removedDocuments_.push_back(doc);
-      ReportProblem(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
-    }
+    const std::size_t first = removedDocuments_.size();
+    removedDocuments_.insert(removedDocuments_.end(), gone.begin(), gone.end());
+    ListRemoved(first);
   });
   step([&] { m_AdoCnMain->execute(QStringLiteral("DELETE FROM DATABASES WHERE ID = 0")); });
   step([&] {

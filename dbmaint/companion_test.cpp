@@ -103,6 +103,21 @@ TEST(Companion, ToolsReadTextsWithTheirDefaults) {
   EXPECT_EQ(LoadResString(57, "mine"), "mine");
 }
 
+// The texts keep the library loaded: a load and an unload for every text
+// made each row of a long problem list cost both.
+TEST(Companion, ToolsKeepTheLibraryLoadedAfterTheFirstText) {
+  const QByteArray lib =
+      QFile::encodeName(LoadedLibrary::resolve(QString::fromLatin1(dbmaint::kCompanionLibrary)));
+  ASSERT_EQ(::dlopen(lib.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);  // not loaded yet
+  EXPECT_EQ(LoadResString(1), "Sortavo Database Maintenance");
+  void* still = ::dlopen(lib.constData(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr);
+  if (still) ::dlclose(still);
+  // A text the library lacks still gives the caller's default.
+  EXPECT_EQ(LoadResString(57, "mine"), "mine");
+  EXPECT_EQ(LoadResString(2), "&Options");
+}
+
 // Runs in a program folder of its own (see below): prints what the texts
 // read there.
 TEST(CompanionChild, DISABLED_PrintTexts) {

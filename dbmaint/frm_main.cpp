@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -459,6 +460,11 @@ bool frmMain::ListSubDatabases() {
   QPointer<frmMain> self(this);
   const std::shared_ptr<CDatabase> database = DatabasePtr();
   database->SetPdbList(lvPicbases);
+  // The documents these steps remove are listed once, when the open has
+  // set the menus (which empties the problem list), and not here as well.
+  database->SetProblemList(nullptr);
+  const auto relist = qScopeGuard(
+      [database, problems = QPointer<QTreeWidget>(lvDocuments)] { database->SetProblemList(problems); });
   // Any failure leaves the database open with its sub databases taken as
   // missing; the boxes below run event loops, so the window may go meanwhile.
   try {

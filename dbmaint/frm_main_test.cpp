@@ -605,8 +605,14 @@ TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLogAndListed) {
   putPicture(sub, addRow("One", 0, false, 1), "page");
   frmMain w;
   MessageBoxAnswerer answerer;
+  // The open lists each document it removed once, not once while it
+  // removes it and again afterwards.
+  int listed = 0;
+  QObject::connect(w.lvDocuments->model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { listed += last - first + 1; });
   w.OpenChosen(main_);
   ASSERT_EQ(w.m_sDatabaseName, main_);
+  EXPECT_EQ(listed, 1);
   EXPECT_EQ(count(main_, "SELECT COUNT(*) FROM Folders WHERE ID = ?1", {zero}), 0);
   const QString log = dbmainttest::readText(folder_ + "/Scanbase30.log");
   EXPECT_TRUE(log.contains(QString::number(zero) +

@@ -160,6 +160,51 @@ TEST_F(PdbListTest, ARowThatCannotBeWrittenEndsNothing) {
   }
 }
 
+// A document of sub database 0 goes only once its name is in the log: a
+// log that cannot take the name keeps the document for a later open, and a
+// delete that fails is logged as such after the names.
+TEST_F(PdbListTest, ADocumentOfSubDatabaseZeroGoesOnlyWhenItsNameIsLogged) {
+  const qint32 zero = addRow("Zero", addRow("Letters", 0, true), false, 0);
+  const QString named =
+      QString::number(zero) + " [\\Letters\\Zero] - Removed: the document referenced invalid sub 0\r\n";
+  const QString counted = "There were 1 document links found that referenced invalid sub 0\r\n";
+  const auto documentLeft = [&] { return count(main_, "SELECT COUNT(*) FROM Folders WHERE ID = ?1", {zero}) == 1; };
+  {
+    // The log's name is taken by a folder: nothing can be appended.
+    ASSERT_TRUE(QDir().mkpath(dbmaint::g_sLogFileName));
+    openMain();
+    MessageBoxAnswerer answerer;
+    db_.ManagePdbList(&list_);
+    EXPECT_TRUE(documentLeft());
+    ASSERT_TRUE(QDir(dbmaint::g_sLogFileName).removeRecursively());
+    db_.SetDatabase(nullptr);
+  }
+  // The delete refused, as a locked or damaged file would refuse it.
+  dbmainttest::rawSql(main_, "CREATE TRIGGER refuse_delete BEFORE DELETE ON Folders "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  {
+    openMain();
+    MessageBoxAnswerer answerer;
+    db_.ManagePdbList(&list_);
+    EXPECT_TRUE(documentLeft());
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_TRUE(answerer.boxes()[0].text.contains("refused"));
+    const QString log = readText(dbmaint::g_sLogFileName);
+    EXPECT_TRUE(log.startsWith(named + "The 1 document links named above were not removed: "))
+        << log.toStdString();
+    EXPECT_TRUE(log.section("\r\n", 1, 1).contains("refused")) << log.toStdString();
+    EXPECT_FALSE(log.contains(counted));
+    db_.SetDatabase(nullptr);
+  }
+  dbmainttest::rawSql(main_, "DROP TRIGGER refuse_delete");
+  openMain();
+  MessageBoxAnswerer answerer;
+  db_.ManagePdbList(&list_);
+  EXPECT_FALSE(documentLeft());
+  const QString log = readText(dbmaint::g_sLogFileName);
+  EXPECT_TRUE(log.contains(named + counted)) << log.toStdString();
+}
+
 TEST_F(PdbListTest, EmptyArchiveGivesFalseAndAnEmptyList) {
   openMain();
   list_.addTopLevelItem(new QTreeWidgetItem({"stale"}));

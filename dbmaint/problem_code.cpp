@@ -50,6 +50,14 @@ ProblemReportText ReportTextFor(ProblemCode code) {
   }
 }
 
+QString ProblemLogLine(std::int32_t id, ProblemCode code, const QString& pdbPath,
+                       const QString& name, const QString& virtPath) {
+  const ProblemReportText report = ReportTextFor(code);
+  QString line = QString::number(id) + " [" + virtPath + name + report.logText;
+  if (report.withPath) line += pdbPath + ")";
+  return line;
+}
+
 bool IsRepaired(ProblemCode code) {
   const int status = ReportTextFor(code).statusId;
   return status == 89 || status == 104;

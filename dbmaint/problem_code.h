@@ -52,6 +52,11 @@ struct ProblemReportText {
 
 ProblemReportText ReportTextFor(ProblemCode code);
 
+// The log line of a reported problem: the id, " [", the folder path and the
+// name, the code's text, and for some codes the sub database's path and ")".
+QString ProblemLogLine(std::int32_t id, ProblemCode code, const QString& pdbPath,
+                       const QString& name, const QString& virtPath);
+
 // Whether the code's list status tells of a repair ("Repaired", "Split").
 bool IsRepaired(ProblemCode code);
 

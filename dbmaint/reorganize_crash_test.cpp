@@ -56,8 +56,7 @@ TEST(ReorganizeCrash, DISABLED_Child) {
   ASSERT_TRUE(db.FinishRenumbering());
   std::printf("CRASHCHILD start\n");
   std::fflush(stdout);
-  crashstops::Arm(qEnvironmentVariable("SORTAVO_KILL_AT").toLong(),
-                  qEnvironmentVariableIsSet("SORTAVO_LIST_STOPS"));
+  crashstops::ArmAsAsked();
   bool result = false;
   if (mode == "single") {
     result = db.CompactSingle(archive::subDatabasePath(mainPath, 1));
@@ -82,11 +81,7 @@ class Child : public testsupport::TestChild {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SORTAVO_REORGANIZE_ARCHIVE", archive);
     env.insert("SORTAVO_REORGANIZE_MODE", mode);
-    if (killAt > 0) {
-      env.insert("SORTAVO_KILL_AT", QString::number(killAt));
-    } else {
-      env.insert("SORTAVO_LIST_STOPS", "1");
-    }
+    crashstops::AskChild(env, killAt);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
   }

@@ -1,7 +1,12 @@
 #include "dbmaint/tools.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QTreeWidget>
+#include <atomic>
+#include <cerrno>
 
 #include "dbmaint/companion.h"
 #include "dbmaint/globals.h"
@@ -9,6 +14,32 @@
 #include "platform/files/library_loader.h"
 
 namespace dbmaint::Tools {
+namespace {
+
+// Keeps the library that holds `function` mapped until the process ends:
+// one more reference that is never given back, on an object the loader
+// then never unmaps.
+bool pinLibraryOf(void* function) {
+  Dl_info where{};
+  if (!::dladdr(function, &where) || !where.dli_fname) return false;
+  return ::dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+// The companion's text `id` into buffer; 0 when the library or the text is
+// missing. The library is loaded at the first text and kept: a load runs its
+// whole start-up and shut-down, which made every row of a long problem list
+// cost one. While it cannot be loaded it is looked for again at each text.
+int readText(int id, char16_t* buffer, int capacity) {
+  static std::atomic<LoadStringFn> kept{nullptr};
+  if (const LoadStringFn load = kept.load()) return load(id, buffer, capacity);
+  LoadedLibrary library(QString::fromLatin1(kCompanionLibrary));
+  const auto load = library.function<LoadStringFn>("ResLoadString");
+  if (!load) return 0;
+  if (pinLibraryOf(reinterpret_cast<void*>(load))) kept.store(load);
+  return load(id, buffer, capacity);
+}
+
+}  // namespace
 
 void WriteLog(const QString& text) {
   if (g_sLogFileName.isEmpty()) return;
@@ -17,13 +48,21 @@ void WriteLog(const QString& text) {
   file.write((text + "\r\n").toUtf8());
 }
 
+bool WriteLogDurably(const QStringList& lines) {
+  if (g_sLogFileName.isEmpty() || lines.isEmpty()) return true;
+  QFile file(g_sLogFileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += (line + "\r\n").toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+  // A file system that cannot sync (EINVAL) holds what it was given.
+  return ::fsync(file.handle()) == 0 || errno == EINVAL;
+}
+
 QString LoadResString(int id, const QString& defaultText) {
-  LoadedLibrary library(QString::fromLatin1(kCompanionLibrary));
-  const auto load = library.function<LoadStringFn>("ResLoadString");
-  if (!library.isLoaded() || !load) return defaultText;
   constexpr int kBuffer = 1024;
   char16_t buffer[kBuffer] = {};
-  const int count = load(id, buffer, kBuffer);
+  const int count = readText(id, buffer, kBuffer);
   if (count <= 0) return defaultText;
   return QString::fromUtf16(buffer, std::min(count, kBuffer - 1));
 }

@@ -2,6 +2,7 @@
 // The tool's log writer, its texts and small helpers. User-interface thread.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QTreeWidget;
@@ -17,11 +18,16 @@ namespace dbmaint::Tools {
 // log file is set; a file that will not open loses the line.
 void WriteLog(const QString& text);
 
+// Appends the lines as WriteLog does, in one write, and has them on disk
+// (synced) before it returns. True when they are there, or when no log file
+// is set; false when the file would not take them.
+bool WriteLogDurably(const QStringList& lines);
+
 inline const QString kNoResource = QStringLiteral("Resources not found");
 
 // The companion library's text `id`, at most 1023 characters; the default
-// when the library or the text is missing. The library is loaded and freed
-// for each text.
+// when the library or the text is missing. The library is loaded at the
+// first text and stays loaded until the process ends.
 QString LoadResString(int id, const QString& defaultText = kNoResource);
 
 // "mm:ss", or "h:mm:ss" from an hour on; "???" for a negative count.

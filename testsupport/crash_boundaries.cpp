@@ -90,4 +90,16 @@ void Arm(long killAt, bool list) {
 
 long Passed() { return passed.load(); }
 
+void AskChild(QProcessEnvironment& environment, long killAt) {
+  if (killAt > 0) {
+    environment.insert("SORTAVO_KILL_AT", QString::number(killAt));
+  } else {
+    environment.insert("SORTAVO_LIST_STOPS", "1");
+  }
+}
+
+void ArmAsAsked() {
+  Arm(qEnvironmentVariable("SORTAVO_KILL_AT").toLong(), qEnvironmentVariableIsSet("SORTAVO_LIST_STOPS"));
+}
+
 }  // namespace crashstops

@@ -10,6 +10,7 @@
 // named step and what happens, e.g. "reorganize: destination committed /
 // sync journal".
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace crashstops {
@@ -26,5 +27,11 @@ void Arm(long killAt, bool list);
 
 // Boundaries passed so far.
 long Passed();
+
+// A test and its child: the parent asks in the child's environment for a
+// stop at boundary `killAt`, or with 0 for an undisturbed run that lists
+// every boundary; the child arms as asked.
+void AskChild(QProcessEnvironment& environment, long killAt);
+void ArmAsAsked();
 
 }  // namespace crashstops

@@ -9,8 +9,13 @@
 // several fill), against SQLite's integrity check and VACUUM of copies of
 // the same files made outside the kept folder.
 //
+// Besides, the main window's open of a small archive with R documents
+// that name sub database 0 (removed and listed by the open) against the
+// same open of that archive without them (the goal), each timed inside a
+// child of its own, the best of three.
+//
 //   dbmaint_bench [--documents N=100000] [--subdatabases K=10] [--keep DIR]
-//                 [--reorganise] [--full-bytes B]
+//                 [--reorganise] [--full-bytes B] [--removed R=2000]
 //
 // With --keep the archive is made in DIR and left there with its log,
 // manifest.txt ("sha256 id path" per non-empty page before the run) and
@@ -40,6 +45,7 @@
 #include "database/compact_test_archive.h"
 #include "database/sub_database.h"
 #include "dbmaint/c_database.h"
+#include "dbmaint/frm_main.h"
 #include "dbmaint/globals.h"
 #include "platform/dao/dutch_collation.h"
 #include "platform/imaging/image_codec.h"
@@ -124,6 +130,44 @@ QString makeArchive(const QString& folder, int documents, int subCount) {
   return main;
 }
 
+// For the open's goal: 200 documents in one sub database and, beside
+// them, `removed` documents of sub database 0 in two folders.
+QString makeRemovalArchive(const QString& folder, int removed) {
+  QRandomGenerator random(11);
+  const QString main = folder + "/Removal.dat";
+  archive::writeTemplate(archive::Template::Folders, main);
+  const QString sub = archive::subDatabasePath(main, 1);
+  archive::writeTemplate(archive::Template::Pictures, sub);
+  dao::Database db = dao::Database::open(main, false, false, testarchive::connect());
+  dao::Database pictures = dao::Database::open(sub, false, false, testarchive::connect());
+  db.beginTrans();
+  pictures.beginTrans();
+  db.execute("INSERT INTO Databases (ID, Database) VALUES (0, ?1), (1, ?2)",
+             {archive::subDatabasePath(main, 0), sub});
+  const QByteArray page = testarchive::pagePng(40, random);
+  for (int i = 0; i < 200; ++i) {
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID) VALUES (?1, 0, 0, 1)",
+               {randomName(random)});
+    const qint32 id = db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt();
+    pictures.execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {id, page});
+  }
+  std::vector<qint32> folders;
+  for (const char* name : {"Letters", "Invoices"}) {
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder) VALUES (?1, 0, 1)", {QString::fromLatin1(name)});
+    folders.push_back(db.openRecordset("SELECT last_insert_rowid()").field(0).value().toInt());
+  }
+  for (int i = 0; i < removed; ++i) {
+    db.execute("INSERT INTO Folders (Name, Parent, IsFolder, DatabaseID) VALUES (?1, ?2, 0, 0)",
+               {randomName(random), folders[std::size_t(i) % folders.size()]});
+  }
+  db.commitTrans();
+  pictures.commitTrans();
+  return main;
+}
+
+// Where a window phase leaves its figures: seconds and rows listed.
+QString figuresOf(const QString& main) { return main + ".figures"; }
+
 int phase(const QString& name, const QString& main) {
   testsupport::MessageBoxAnswerer answerer;
   dbmaint::g_sDatabasePassword = v5();
@@ -167,6 +211,20 @@ int phase(const QString& name, const QString& main) {
     }
     for (std::thread& w : workers) w.join();
     return decoded > 0 ? 0 : 1;
+  }
+  if (name == "window") {
+    // The main window's open alone, timed here: the child's own start-up
+    // (and the first load of the companion) is no part of it.
+    dbmaint::frmMain window;
+    QElapsedTimer timer;
+    timer.start();
+    window.OpenChosen(main);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QFile figures(figuresOf(main));
+    if (!figures.open(QIODevice::WriteOnly)) return 1;
+    figures.write(QByteArray::number(seconds, 'f', 6) + ' ' +
+                  QByteArray::number(window.lvDocuments->topLevelItemCount()));
+    return window.m_sDatabaseName == main ? 0 : 1;
   }
   if (name == "integrity") {
     QStringList files = QDir(QFileInfo(main).absolutePath()).entryList({"*.dat", "*.pdb"}, QDir::Files);
@@ -233,6 +291,31 @@ Measure runChild(const char* self, const QString& name, const QString& main) {
   return result;
 }
 
+struct WindowOpen {
+  double seconds = -1;  // the best of the runs; -1 when one failed
+  int listed = -1;      // rows of the problem list after the open
+};
+
+// The main window's open of fresh copies of the archive at main, the best
+// of three (the open changes the archive it removes documents from).
+WindowOpen timeWindowOpen(const char* self, const QString& main) {
+  WindowOpen best;
+  for (int run = 0; run < 3; ++run) {
+    const QString copy = copyFiles(main);
+    const Measure m = runChild(self, "window", copy);
+    QFile figures(figuresOf(copy));
+    const QList<QByteArray> fields =
+        figures.open(QIODevice::ReadOnly) ? figures.readAll().split(' ') : QList<QByteArray>();
+    figures.close();
+    QDir(QFileInfo(copy).absolutePath()).removeRecursively();
+    if (m.status != 0 || fields.size() != 2) return {};
+    const double seconds = fields[0].toDouble();
+    if (best.seconds < 0 || seconds < best.seconds) best.seconds = seconds;
+    best.listed = fields[1].toInt();
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +330,7 @@ int main(int argc, char** argv) {
   QString keep;
   bool reorganise = false;
   qint64 fullBytes = 0;
+  int removed = bench::size(2000, 200);
   for (int i = 1; i < argc; ++i) {
     const QString option = QString::fromUtf8(argv[i]);
     if (option == "--reorganise") {
@@ -258,6 +342,7 @@ int main(int argc, char** argv) {
     else if (option == "--subdatabases") subCount = std::max(1, std::atoi(argv[i + 1]));
     else if (option == "--keep") keep = QFile::decodeName(argv[i + 1]);
     else if (option == "--full-bytes") fullBytes = std::max(1LL, std::atoll(argv[i + 1]));
+    else if (option == "--removed") removed = std::max(1, std::atoi(argv[i + 1]));
     ++i;
   }
   const QString folder = keep.isEmpty() ? testsupport::makeScratchDir("dbmaint-bench") : keep;
@@ -282,6 +367,18 @@ int main(int argc, char** argv) {
               decode.peakKb, decode.status);
   std::printf("files whole afterwards: %s\n", after.status == 0 ? "yes" : "no");
   bench::goal("thorough check / all-core decode of every picture", check.seconds, decode.seconds, "s", 1.5);
+  // The open that removes and lists documents of sub database 0, against
+  // the same open without them.
+  const WindowOpen plain = timeWindowOpen(argv[0], makeRemovalArchive(testsupport::makeScratchDir("dbmaint-bench-plain"), 0));
+  const WindowOpen removing =
+      timeWindowOpen(argv[0], makeRemovalArchive(testsupport::makeScratchDir("dbmaint-bench-removal"), removed));
+  std::printf("window open without removals:         %.3f s (%d rows listed)\n", plain.seconds, plain.listed);
+  std::printf("window open removing %5d documents: %.3f s (%d rows listed), ratio %.2f\n", removed,
+              removing.seconds, removing.listed, removing.seconds / plain.seconds);
+  const bool opened = bench::agree(plain.listed == 0 && removing.listed == removed,
+                                   "the open lists every removed document, and only those");
+  bench::goal("open listing " + std::to_string(removed) + " removed documents / open without them",
+              removing.seconds * 1000, plain.seconds * 1000, "ms", 3);
   bool reorganised = true;
   if (reorganise) {
     if (fullBytes == 0) fullBytes = std::max<qint64>(1 << 20, pageFileBytes(main) / 4);
@@ -304,5 +401,8 @@ int main(int argc, char** argv) {
     std::printf("files whole after the reorganisation: %s\n", whole.status == 0 ? "yes" : "no");
     reorganised = vacuum.status == 0 && moved.status == 0 && whole.status == 0;
   }
-  return base.status == 0 && open.status == 0 && decode.status == 0 && check.status == 0 && after.status == 0 && reorganised ? 0 : 1;
+  return base.status == 0 && open.status == 0 && decode.status == 0 && check.status == 0 && after.status == 0 && reorganised &&
+                 opened && plain.seconds > 0 && removing.seconds > 0
+             ? 0
+             : 1;
 }
