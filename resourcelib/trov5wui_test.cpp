@@ -26,7 +26,8 @@ const std::vector<std::pair<int, int>> kUiRanges = {
     {719, 721},   {724, 729},   {731, 731},   {733, 733},   {737, 739},   {743, 743},
     {747, 751},   {755, 757},   {761, 761},   {764, 769},   {771, 771},   {774, 776},
     {782, 783},   {790, 790},   {793, 822},   {825, 900},   {909, 911},   {920, 924},
-    {926, 935},   {951, 951},   {971, 976},   {1001, 1013}, {1027, 1040}, {1044, 1207}};
+    {926, 935},   {951, 951},   {971, 976},   {1001, 1013}, {1027, 1040}, {1042, 1042},
+    {1044, 1207}};
 
 const std::vector<std::pair<int, int>> kImagingRanges = {
     {20000, 20019}, {20021, 20065}, {20070, 20091}, {20100, 20134}, {20140, 20148},
@@ -110,6 +111,10 @@ TEST_F(ResourceLibrary, TextsWhoseFormOtherCodeRelies) {
     EXPECT_EQ(filter.chopped(2).split('|').size() % 2, 0) << n;
   }
   EXPECT_TRUE(text(1140).contains("%s"));
+  // The settings dialog's notice on a missing recognition engine: its first
+  // sentence, then where to get the engine.
+  EXPECT_TRUE(text(1042).startsWith(
+      "The OCR add-on (textrecognition) is not (properly) installed.%n%nInstall "));
 }
 
 TEST_F(ResourceLibrary, ReadsLikeAStringTable) {

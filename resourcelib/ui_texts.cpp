@@ -611,6 +611,10 @@ constexpr StringEntry kUiTexts[] = {
     {1038, "Text recognition is not available."},
     {1039, "OCR could not be initialised. Please verify that it is installed correctly."},
     {1040, "OCR Add-on"},
+    {1042,
+     "The OCR add-on (textrecognition) is not (properly) installed.%n%nInstall the recognition "
+     "engine and its language data (the Debian packages tesseract-ocr and "
+     "tesseract-ocr-<language>), then start Sortavo again."},
 
     // Recognised-text export, templates, move, undo, sub databases and pop-up menus
     {1044,

@@ -1,8 +1,10 @@
 // Every window and dialog of the program, opened as the program opens it on
 // a real archive, at the default font: every label, button, check box,
 // option, group title and tab shows its whole text, and every control lies
-// inside its window. A window class added to the sources without an entry
-// in the table below fails the last test.
+// wholly inside its frame and its window. A window class added to the
+// sources without an entry in the table below fails the last test. The
+// same source runs in the main program's build and in the reader's, which
+// opens the windows the reader has.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
 #include "platform/imaging/twain_windows.h"
 #include "platform/ocr/progress_window.h"
@@ -203,8 +206,27 @@ QString covered(QWidget* window, const QWidget* c) {
   return {};
 }
 
+// A parent shows only what lies inside it: the frame or window that cuts a
+// part of `c` off, in words; empty when `c` shows whole.
+QString cutOffBy(QWidget* window, const QWidget* c) {
+  const QRect own(c->mapTo(window, QPoint(0, 0)), c->size());
+  for (const QWidget* p = c->parentWidget(); p; p = p->parentWidget()) {
+    const QRect room(p == window ? QPoint(0, 0) : p->mapTo(window, QPoint(0, 0)), p->size());
+    if (!room.contains(own)) {
+      const auto place = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      };
+      return QStringLiteral("at ") + place(own) + QStringLiteral(" outside ") +
+             (p == window ? QStringLiteral("the window") : nameOf(p)) + QStringLiteral(" at ") +
+             place(room);
+    }
+    if (p == window) break;
+  }
+  return {};
+}
+
 // Every visible control of `window` that shows text fits it, shows it
-// uncovered, and lies inside the window.
+// uncovered, and lies inside its frames and the window.
 void expectWhole(QWidget* window, const QString& entry) {
   SCOPED_TRACE(entry.toStdString());
   // A main window's band bar shows what fits of its toolbars.
@@ -226,7 +248,6 @@ void expectWhole(QWidget* window, const QString& entry) {
       const QString hidden = covered(window, c);
       EXPECT_TRUE(hidden.isEmpty()) << nameOf(c).toStdString() << ": " << hidden.toStdString();
     }
-    const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
     if (c->parentWidget() == window || qobject_cast<const QLabel*>(c) ||
         qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QGroupBox*>(c)) {
       // Controls inside a scroll area are clipped by it, by design.
@@ -234,21 +255,26 @@ void expectWhole(QWidget* window, const QString& entry) {
       for (QWidget* p = c->parentWidget(); p && p != window; p = p->parentWidget())
         if (p->inherits("QAbstractScrollArea") || p->inherits("QComboBox")) scrolled = true;
       if (!scrolled && !clipsItsBars) {
-        EXPECT_TRUE(window->rect().contains(inWindow))
-            << nameOf(c).toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " "
-            << inWindow.width() << "x" << inWindow.height() << " outside " << window->width()
-            << "x" << window->height();
+        const QString outside = cutOffBy(window, c);
+        EXPECT_TRUE(outside.isEmpty()) << nameOf(c).toStdString() << ": " << outside.toStdString();
       }
     }
   }
 }
+
+// The reader neither scans, imports, recognises nor moves, and its settings
+// dialog has the General tab only: those windows are the main program's.
+enum class Shown { Both, MainOnly };
 
 struct Entry {
   const char* windowClass;  // the class the entry shows
   const char* state;
   // Opens the window on the started main window; returns it shown.
   std::function<QWidget*(frmMain&, std::vector<std::shared_ptr<void>>&)> open;
+  Shown in = Shown::Both;
 };
+
+bool shownHere(const Entry& e) { return !ReaderEdition || e.in == Shown::Both; }
 
 template <typename W, typename... Args>
 W* keep(std::vector<std::shared_ptr<void>>& keepAlive, Args&&... args) {
@@ -275,32 +301,38 @@ const std::vector<Entry>& entries() {
       {"frmMain", "on an archive", [](frmMain& m, auto&) { return static_cast<QWidget*>(&m); }},
       {"dlgSettings", "General", [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(0); }},
       {"dlgSettings", "Text recognition",
-       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(1); }},
+       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(1); }, Shown::MainOnly},
       {"dlgSettings", "Advanced, warning",
-       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(2); }},
+       [](frmMain&, auto&) -> QWidget* { return &settingsOnTab(2); }, Shown::MainOnly},
       {"dlgSettings", "Advanced, after continue",
        [](frmMain&, auto&) -> QWidget* {
          dlgSettings& d = settingsOnTab(2);
          QTest::mouseClick(d.cmdDisplayAdv, Qt::LeftButton);
          return &d;
-       }},
+       },
+       Shown::MainOnly},
       {"frmOcr", "question after a scan",
        [](frmMain& m, auto& k) {
          auto* f = keep<frmOcr>(k, &m);
          f->SetState(true, false, false, 0, true);
          return shown(f);
-       }},
+       },
+       Shown::MainOnly},
       {"frmOcr", "options",
        [](frmMain& m, auto& k) {
          auto* f = keep<frmOcr>(k, &m);
          f->SetState(false, true, true, 0, true);
          return shown(f);
-       }},
-      {"dlgScanMsg", "", [](frmMain& m, auto& k) { return shown(keep<dlgScanMsg>(k, &m)); }},
-      {"frmImport", "", [](frmMain& m, auto& k) { return shown(keep<frmImport>(k, &m)); }},
+       },
+       Shown::MainOnly},
+      {"dlgScanMsg", "", [](frmMain& m, auto& k) { return shown(keep<dlgScanMsg>(k, &m)); },
+       Shown::MainOnly},
+      {"frmImport", "", [](frmMain& m, auto& k) { return shown(keep<frmImport>(k, &m)); },
+       Shown::MainOnly},
       {"dlgNewPic", "", [](frmMain& m, auto& k) {
          return shown(keep<dlgNewPic>(k, nullptr, &m));
-       }},
+       },
+       Shown::MainOnly},
       {"dlgNewFolder", "", [](frmMain& m, auto& k) { return shown(keep<dlgNewFolder>(k, &m)); }},
       {"dlgEdit", "", [](frmMain& m, auto& k) { return shown(keep<dlgEdit>(k, &m)); }},
       {"frmDestination", "",
@@ -309,12 +341,14 @@ const std::vector<Entry>& entries() {
          f->ShowOwnedBy(&m);
          QApplication::processEvents();
          return static_cast<QWidget*>(f);
-       }},
+       },
+       Shown::MainOnly},
       {"dlgSearchDestination", "",
        [](frmMain&, auto& k) {
          auto* chooser = keep<frmDestination>(k);
          return shown(keep<dlgSearchDestination>(k, chooser, chooser->SearchHooks()));
-       }},
+       },
+       Shown::MainOnly},
       {"frmDebug", "", [](frmMain&, auto&) { return shown(frmDebug::Load()); }},
       {"frmProgress", "one bar",
        [](frmMain& m, auto& k) {
@@ -330,7 +364,8 @@ const std::vector<Entry>& entries() {
          f->SetGeometry(&m);
          return shown(f);
        }},
-      {"frmSearchwords", "", [](frmMain& m, auto& k) { return shown(keep<frmSearchwords>(k, &m)); }},
+      {"frmSearchwords", "", [](frmMain& m, auto& k) { return shown(keep<frmSearchwords>(k, &m)); },
+       Shown::MainOnly},
       {"dlgAdvMsg", "yes, no, cancel",
        [](frmMain&, auto& k) {
          auto* d = keep<dlgAdvMsg>(k);
@@ -338,7 +373,8 @@ const std::vector<Entry>& entries() {
                                       "scan it or No to end the scan session."),
                        0, QStringLiteral("Scan"));
          return shown(d);
-       }},
+       },
+       Shown::MainOnly},
       {"dlgHalftoneMsg", "",
        [](frmMain&, auto& k) {
          auto* d = keep<dlgHalftoneMsg>(k);
@@ -357,8 +393,10 @@ const std::vector<Entry>& entries() {
          auto* w = keep<imaging::TwainProgressWindow>(k, &m, cancel);
          w->setPages(12);
          return shown(w);
-       }},
-      {"ProgressWindow", "", [](frmMain&, auto& k) { return shown(keep<trovocr::ProgressWindow>(k)); }},
+       },
+       Shown::MainOnly},
+      {"ProgressWindow", "", [](frmMain&, auto& k) { return shown(keep<trovocr::ProgressWindow>(k)); },
+       Shown::MainOnly},
       {"dlgSearch", "", [](frmMain& m, auto& k) { return shown(keep<dlgSearch>(k, &m)); }},
       {"dlgSearch", "advanced",
        [](frmMain& m, auto& k) {
@@ -416,6 +454,7 @@ class AllWindows : public storetest::ArchiveTest {
 
 TEST_F(AllWindows, EveryTextFitsAndEveryControlShows) {
   for (const Entry& e : entries()) {
+    if (!shownHere(e)) continue;
     std::vector<std::shared_ptr<void>> keepAlive;
     QWidget* w = e.open(*window, keepAlive);
     ASSERT_NE(w, nullptr) << e.windowClass;

@@ -224,8 +224,11 @@ void SettingsControls::LayOutReaderEdition(QWidget* dialog) {
   FrameTab[3]->hide();
   setHeight(txtKeywords, 1095);
   setHeight(Frame[1], 1455);
-  setHeight(Frame[0], 1815);
-  setTopHeight(Frame[2], 2040, 2175);
+  // The word list is shorter here, but the three buttons beside it are not:
+  // the database frame ends 120 below the last of them (1560 + 495), and the
+  // other options follow at the usual distance.
+  setHeight(Frame[0], 2175);
+  setTopHeight(Frame[2], 2400, 2175);
   CheckPrint[1]->show();
   CheckCache[1]->show();
   lblCachePages[1]->show();

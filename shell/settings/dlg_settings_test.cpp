@@ -566,6 +566,7 @@ TEST_F(SettingsDialog, ReadOnlyDatabase) {
 TEST_F(SettingsDialog, RecognitionTabWithAndWithoutTheEngine) {
   for (bool available : {true, false}) {
     ocrAvailable = available;
+    ColourLog log;
     dlgSettings d(hooks());
     EXPECT_EQ(d.lblInfo[0]->isHidden(), available);
     EXPECT_EQ(d.lblInfo[1]->isHidden(), available);
@@ -574,6 +575,13 @@ TEST_F(SettingsDialog, RecognitionTabWithAndWithoutTheEngine) {
     EXPECT_EQ(d.lblInfo[0]->text(), "OCR Add-On");
     EXPECT_TRUE(d.lblInfo[1]->text().startsWith(
         "The OCR add-on (textrecognition) is not (properly) installed."));
+    // Every text the dialog shows, the add-on notice included, is in the
+    // resource library: opening it logs no missing text.
+    for (const auto& line : log.lines()) {
+      EXPECT_FALSE(line.first.startsWith("Resources not found") ||
+                   line.first.startsWith("Failed to load library"))
+          << line.first.toStdString();
+    }
   }
 }
 

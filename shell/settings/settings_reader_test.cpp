@@ -54,7 +54,7 @@ TEST(ReaderSettings, GeneralTabOnlyWithTheOptionsMovedOntoIt) {
   EXPECT_FALSE(d.FrameTab[1]->isHidden());
   EXPECT_TRUE(d.FrameTab[2]->isHidden());
   EXPECT_TRUE(d.FrameTab[3]->isHidden());
-  EXPECT_EQ(d.Frame[2]->y(), int(ui::twipsToPixelsY(2040) + 0.5));
+  EXPECT_EQ(d.Frame[2]->y(), int(ui::twipsToPixelsY(2400) + 0.5));
   EXPECT_EQ(d.txtKeywords->height(), int(ui::twipsToPixelsY(1095) + 0.5));
   for (QWidget* copy : std::initializer_list<QWidget*>{d.CheckPrint[1], d.CheckCache[1],
                                                        d.lblCachePages[1], d.txtCachePages[1]}) {
