@@ -12,7 +12,7 @@
 # home), so nothing is removed that this script did not make: each folder is
 # laid out new beside its place and moved there when complete. A folder
 # already there is replaced only when it holds this script's marker, and is
-# kept as it was when the new layout fails.
+# kept as it was when the new layout fails or is stopped.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
@@ -28,32 +28,124 @@ for needed in setup setup_report sortavo_write_icon "${files[@]}"; do
   [ -e "$bin/$needed" ] || { echo "make dist: $bin/$needed is not built" >&2; exit 1; }
 done
 
+absent() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
+
+# A folder is this script's own only when its marker is a regular file of
+# its own: a symbolic or hard link, a pipe or a folder of that name would
+# let any folder pass for a medium.
+marked() { # folder marker
+  [ -d "$1" ] && [ ! -L "$1" ] && [ -f "$1/$2" ] && [ ! -L "$1/$2" ] &&
+    [ "$(stat -c %h -- "$1/$2")" -eq 1 ]
+}
+mark() { # folder marker
+  if [ "$2" = "$medium_marker" ]; then
+    echo "Installation medium laid out by make dist; it may replace this folder."
+  else
+    echo "Debug information of a medium laid out by make dist; it may replace this folder."
+  fi > "$1/$2"
+}
+# The marker goes last, so that a removal cut short leaves a folder a later
+# run still knows as its own.
+remove_marked() { # folder marker
+  find "$1" -mindepth 1 -maxdepth 1 ! -name "$2" -exec rm -rf -- {} +
+  rm -rf -- "$1"
+}
+
 # A folder may take the place of `place` when nothing is there or when an
 # earlier run of this script left it there with its marker.
 may_replace() { # place marker
-  if [ -e "$1" ] || [ -L "$1" ]; then
-    [ -d "$1" ] && [ ! -L "$1" ] && [ -f "$1/$2" ] || {
-      echo "make dist: $1 is there and is not a medium folder make dist made;" \
-           "it is left as it is. Name a new folder, or remove it first." >&2
-      return 1
-    }
-  fi
+  absent "$1" || marked "$1" "$2" || {
+    echo "make dist: $1 is there and is not a medium folder make dist made;" \
+         "it is left as it is. Name a new folder, or remove it first." >&2
+    return 1
+  }
 }
+
+# An earlier medium moved aside goes back to its place when that is empty;
+# otherwise the user is told where it is.
+put_back() { # old place
+  absent "$2" && mv -T -- "$1" "$2" || echo "make dist: the earlier $2 is kept as $1" >&2
+}
+
+# A name for a run's own folder beside `place`: .NAME.new.PID.XXXXXX for the
+# one it lays out, .NAME.old.PID.XXXXXX for the earlier one moved aside.
+# (The places are absolute and normalised, so their parts need no dirname:
+# bash 5.2 may lose a signal that comes during a command holding two
+# command substitutions.)
+beside() { # place new|old
+  mktemp -u -- "${1%/*}/.${1##*/}.$2.$$.XXXXXX"
+}
+
+running() { kill -0 "$1" 2>/dev/null || [ -e "/proc/$1" ]; }
+
+# What a run ended by force (kill -9, a power cut) left beside `place`: its
+# new folders go; an earlier medium it had moved aside goes back when the
+# place is empty, or goes when a medium is there. Only marked folders so
+# named count (.NAME.new.XXXXXX without a PID: earlier versions of this
+# script), and none of a run still going.
+sweep() { # place marker
+  local prefix kind f rest
+  prefix="${1%/*}/.${1##*/}"
+  for kind in new old; do
+    for f in "$prefix.$kind".*; do
+      marked "$f" "$2" || continue
+      rest=${f#"$prefix.$kind."}
+      if [[ $rest =~ ^([0-9]+)\.[A-Za-z0-9]{6}$ ]]; then
+        ! running "${BASH_REMATCH[1]}" || continue
+      else
+        [[ $rest =~ ^[A-Za-z0-9]{6}$ ]] || continue
+      fi
+      if [ $kind = new ] || marked "$1" "$2"; then
+        remove_marked "$f" "$2" || echo "make dist: $f could not be removed" >&2
+      else
+        put_back "$f" "$1"
+      fi
+    done
+  done
+}
+
+# Whatever ends the script early removes the new folders while they are its
+# own, and puts an earlier folder moved aside back, or removes it when the
+# new one already took its place.
+new_dist="" new_debug=""
+aside=() # the earlier folder moved aside, its place, the new folder, the marker
+cleanup() {
+  trap '' HUP INT TERM
+  set +e
+  if [ ${#aside[@]} -gt 0 ] && ! absent "${aside[0]}"; then
+    if absent "${aside[2]}" && marked "${aside[1]}" "${aside[3]}"; then
+      remove_marked "${aside[0]}" "${aside[3]}"
+    else
+      put_back "${aside[0]}" "${aside[1]}"
+    fi
+  fi
+  discard "$new_dist" "$medium_marker"
+  discard "$new_debug" "$debug_marker"
+}
+# A new folder stopped before its marker was written is still empty.
+discard() { # new marker
+  [ -n "$1" ] || return 0
+  if marked "$1" "$2"; then remove_marked "$1" "$2"; else rmdir -- "$1" 2>/dev/null; fi
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+sweep "$dist" "$medium_marker"
+sweep "$debug" "$debug_marker"
 may_replace "$dist" "$medium_marker"
 may_replace "$debug" "$debug_marker"
+mkdir -p -- "${dist%/*}/"
 
-# The new folders, beside their places; whatever ends the script early
-# removes them and only them.
-made=()
-cleanup() { [ ${#made[@]} -eq 0 ] || rm -rf -- "${made[@]}"; }
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-mkdir -p -- "$(dirname "$dist")"
-new_dist=$(mktemp -d -- "$(dirname "$dist")/.$(basename "$dist").new.XXXXXX")
-made+=("$new_dist")
-new_debug=$(mktemp -d -- "$(dirname "$debug")/.$(basename "$debug").new.XXXXXX")
-made+=("$new_debug")
-chmod 755 "$new_dist" "$new_debug"
+# Each name is known to the cleanup before the folder exists; the marker is
+# its first file.
+new_dist=$(beside "$dist" new)
+mkdir -m 755 -- "$new_dist" || { new_dist=""; exit 1; }
+mark "$new_dist" "$medium_marker"
+new_debug=$(beside "$debug" new)
+mkdir -m 755 -- "$new_debug" || { new_debug=""; exit 1; }
+mark "$new_debug" "$debug_marker"
 
 is_elf() { [ -f "$1" ] && [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
 
@@ -83,28 +175,22 @@ for language in English Dutch; do
 done
 links=$(find "$new_dist" -type l)
 [ -z "$links" ] || { printf 'make dist: links on the medium:\n%s\n' "$links" >&2; exit 1; }
-echo "Installation medium laid out by make dist; it may replace this folder." \
-  > "$new_dist/$medium_marker"
-echo "Debug information of a medium laid out by make dist; it may replace this folder." \
-  > "$new_debug/$debug_marker"
 
 # The new folder takes its place; an earlier one is moved aside first and
-# removed once the new one is there, or put back when it could not be.
-put_in_place() { # new place
-  local old=""
-  if [ -d "$2" ]; then
-    old=$(mktemp -u -- "$(dirname "$2")/.$(basename "$2").old.XXXXXX")
+# removed once the new one is there. The place is looked at again: the
+# layout takes a while.
+put_in_place() { # new place marker
+  local old
+  may_replace "$2" "$3" || exit 1
+  if ! absent "$2"; then
+    old=$(beside "$2" old)
+    aside=("$old" "$2" "$1" "$3")
     mv -T -- "$2" "$old"
   fi
-  if ! mv -T -- "$1" "$2"; then
-    if [ -n "$old" ] && ! mv -T -- "$old" "$2"; then
-      echo "make dist: the earlier $2 is kept as $old" >&2
-    fi
-    echo "make dist: $2 could not be put in place" >&2
-    exit 1
-  fi
-  [ -z "$old" ] || rm -rf -- "$old"
+  mv -T -- "$1" "$2" || { echo "make dist: $2 could not be put in place" >&2; exit 1; }
+  [ ${#aside[@]} -eq 0 ] || remove_marked "${aside[0]}" "$3"
+  aside=()
 }
-put_in_place "$new_debug" "$debug"
-put_in_place "$new_dist" "$dist"
+put_in_place "$new_debug" "$debug" "$debug_marker"
+put_in_place "$new_dist" "$dist" "$medium_marker"
 echo "Installation medium: $dist ($(du -sh "$dist" | cut -f1))"

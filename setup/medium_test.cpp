@@ -2,10 +2,12 @@
 // libraries the installed programs use, stripped, and nothing else, with no
 // link into the build machine; the install step puts exactly those files in
 // place, and the installed program recognises text with them. `make dist`
-// removes no folder it did not make, and keeps an earlier medium when a new
-// one fails.
+// removes no folder it did not make, keeps an earlier medium when a new one
+// fails or is stopped, and tidies up after a run ended by force.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,7 +17,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "commandserver/ecf_program_harness.h"
@@ -25,12 +29,15 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+// `pathFirst`, when given, is searched for programs before the usual PATH.
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+            const QString& pathFirst = {}) {
   QProcess p;
   // No screen for the install step's closing box: nobody would close it.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
+  if (!pathFirst.isEmpty()) env.insert("PATH", pathFirst + ':' + env.value("PATH"));
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
@@ -91,11 +98,36 @@ bool writeFile(const QString& path, const QByteArray& text) {
   return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
+bool writeProgram(const QString& path, const QByteArray& script) {
+  return writeFile(path, script) &&
+         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath(); }
 
-QString makeDist(const QString& build, const QString& dist, int* exitCode) {
-  return run(SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", {build, dist}, exitCode);
+QString makeDist(const QString& build, const QString& dist, int* exitCode,
+                 const QString& pathFirst = {}) {
+  return run(SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", {build, dist}, exitCode, pathFirst);
 }
+
+// A build of what `make dist` needs, laid out in a moment: the real
+// launcher and its box (they are stripped), a few bytes for each file of
+// the program folder, and the icon writer given.
+QString smallBuild(const QByteArray& iconWriter) {
+  const QString bin = testsupport::makeScratchDir("small-build") + "/bin";
+  QDir().mkpath(bin);
+  for (const char* program : {"setup", "setup_report"})
+    if (!QFile::link(buildDir() + "/bin/" + program, bin + '/' + program)) return {};
+  for (const QString& name : manifest())
+    if (!writeFile(bin + '/' + name, name.toUtf8())) return {};
+  return writeProgram(bin + "/sortavo_write_icon", iconWriter) ? QFileInfo(bin).path() : QString();
+}
+const QByteArray kIconWriter = "#!/bin/sh\necho icon > \"$1\"\n";
+// Fails after everything else was copied.
+const QByteArray kFailingIconWriter = "#!/bin/sh\nexit 1\n";
+
+// No process has this number: Linux numbers them below 2^22.
+const QString kEndedRun = QStringLiteral("2147483647");
 
 // The medium, laid out once for the tests of this program.
 struct LaidOut {
@@ -246,30 +278,91 @@ TEST_F(Medium, TheInstalledProgramRecognisesAPageWithTheLanguageFilesItsOcrFolde
   com::ApplyRegistryScript({{com::ScriptStep::DeleteTree, "CLSID", "", ""}});
 }
 
+// What a test plants: a user's file, a marker or a look-alike of one (only a
+// regular file that is no link marks a folder as one `make dist` made), or
+// a link to a marked folder of the user's.
+enum class Entry { Letter, Marker, MarkerLink, MarkerHardLink, Pipe, Folder, LinkToMarkedFolder };
+
+// Plants `entry` at `path` below `parent`; what a link points to goes below
+// `elsewhere`.
+bool plant(const QString& parent, const QString& elsewhere, const QString& path, Entry entry) {
+  const QString at = parent + '/' + path;
+  const QString target = elsewhere + '/' + QFileInfo(path).fileName();
+  QDir().mkpath(QFileInfo(at).path());
+  switch (entry) {
+    case Entry::Letter:
+      return writeFile(at, "mine");
+    case Entry::Marker:
+      return writeFile(at, "marker");
+    case Entry::MarkerLink:
+      return writeFile(target, "marker") && QFile::link(target, at);
+    case Entry::MarkerHardLink:
+      return writeFile(target, "marker") &&
+             ::link(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+    case Entry::Pipe:
+      return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0;
+    case Entry::Folder:
+      return QDir().mkpath(at);
+    case Entry::LinkToMarkedFolder:
+      return writeFile(target + "/letter.txt", "mine") &&
+             writeFile(target + "/.sortavo-medium", "marker") && QFile::link(target, at);
+  }
+  return false;
+}
+
 // A folder `make dist` did not make is never removed nor written into: not
-// the medium folder named, nor the debug folder beside it.
+// the medium folder named, nor the debug folder beside it, whatever looks
+// like a marker in it.
 TEST(MediumFolder, AFolderItDidNotMakeIsRefusedAndKeptAsItWas) {
   struct Case {
     const char* name;
-    const char* planted;  // below the scratch folder
+    std::vector<std::pair<const char*, Entry>> planted;  // below the scratch folder
+    const char* letter;                                  // the user's file
   };
   const std::vector<Case> cases{
-      {"the medium folder named", "medium/letter.txt"},
-      {"the debug folder beside it", "medium-debug/letter.txt"},
+      {"the medium folder named", {{"medium/letter.txt", Entry::Letter}}, "medium/letter.txt"},
+      {"the debug folder beside it",
+       {{"medium-debug/letter.txt", Entry::Letter}},
+       "medium-debug/letter.txt"},
+      {"a marker that is a symbolic link",
+       {{"medium/letter.txt", Entry::Letter}, {"medium/.sortavo-medium", Entry::MarkerLink}},
+       "medium/letter.txt"},
+      {"a debug folder's marker that is a symbolic link",
+       {{"medium/.sortavo-medium", Entry::Marker},
+        {"medium-debug/letter.txt", Entry::Letter},
+        {"medium-debug/.sortavo-medium-debug", Entry::MarkerLink}},
+       "medium-debug/letter.txt"},
+      {"a marker that is a hard link",
+       {{"medium/letter.txt", Entry::Letter}, {"medium/.sortavo-medium", Entry::MarkerHardLink}},
+       "medium/letter.txt"},
+      {"a marker that is a named pipe",
+       {{"medium/letter.txt", Entry::Letter}, {"medium/.sortavo-medium", Entry::Pipe}},
+       "medium/letter.txt"},
+      {"a marker that is a folder",
+       {{"medium/letter.txt", Entry::Letter}, {"medium/.sortavo-medium", Entry::Folder}},
+       "medium/letter.txt"},
+      {"a link named as the medium folder",
+       {{"medium", Entry::LinkToMarkedFolder}},
+       "medium/letter.txt"},
   };
+  const QString build = smallBuild(kIconWriter);
+  ASSERT_FALSE(build.isEmpty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString parent = testsupport::makeScratchDir("planted");
-    ASSERT_TRUE(writeFile(parent + '/' + c.planted, "mine"));
+    const QString elsewhere = testsupport::makeScratchDir("elsewhere");
+    for (const auto& [path, entry] : c.planted) ASSERT_TRUE(plant(parent, elsewhere, path, entry));
     const std::set<QString> before = tree(parent);
     const std::set<QString> top = entries(parent);
+    const std::set<QString> beforeElsewhere = tree(elsewhere);
     int code = 0;
-    const QString out = makeDist(buildDir(), parent + "/medium", &code);
+    const QString out = makeDist(build, parent + "/medium", &code);
     EXPECT_NE(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("is not a medium folder make dist made")) << out.toStdString();
     EXPECT_EQ(tree(parent), before);
     EXPECT_EQ(entries(parent), top);
-    EXPECT_EQ(readAll(parent + '/' + c.planted), "mine");
+    EXPECT_EQ(tree(elsewhere), beforeElsewhere);
+    EXPECT_EQ(readAll(parent + '/' + c.letter), "mine");
   }
 }
 
@@ -286,16 +379,8 @@ TEST(MediumFolder, AnEarlierMediumIsReplacedOnlyByACompleteOne) {
   const std::set<QString> earlier = tree(dist);
   const std::set<QString> earlierDebug = tree(dist + "-debug");
 
-  // A build whose icon writer fails after everything else was copied.
-  const QString failing = testsupport::makeScratchDir("failing-build");
-  QDir().mkpath(failing + "/bin");
-  std::set<QString> needed = manifest();
-  needed.insert({"setup", "setup_report"});
-  for (const QString& name : needed)
-    ASSERT_TRUE(QFile::link(buildDir() + "/bin/" + name, failing + "/bin/" + name))
-        << name.toStdString();
-  ASSERT_TRUE(writeFile(failing + "/bin/sortavo_write_icon", "#!/bin/sh\nexit 1\n"));
-  QFile::setPermissions(failing + "/bin/sortavo_write_icon", QFile::ReadOwner | QFile::ExeOwner);
+  const QString failing = smallBuild(kFailingIconWriter);
+  ASSERT_FALSE(failing.isEmpty());
   out = makeDist(failing, dist, &code);
   EXPECT_NE(code, 0) << out.toStdString();
   EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug"}));
@@ -312,6 +397,150 @@ TEST(MediumFolder, AnEarlierMediumIsReplacedOnlyByACompleteOne) {
   std::set<QString> expectedDebug = earlierDebug;
   expectedDebug.erase("old.debug");
   EXPECT_EQ(tree(dist + "-debug"), expectedDebug);
+}
+
+// What a run ended by force (kill -9) left beside the medium is tidied up by
+// the next run, even one that fails: an earlier medium it had moved aside
+// goes back to its empty place (a second one goes, a medium being there),
+// the folders it was laying out go. Whatever is not marked as the script's
+// own, or belongs to a run still going or to another medium, stays.
+TEST(MediumFolder, WhatARunEndedByForceLeftIsPutBackOrRemovedAndNothingElse) {
+  const QString parent = testsupport::makeScratchDir("ended");
+  const QString elsewhere = testsupport::makeScratchDir("elsewhere");
+  const QString running = QString::number(QCoreApplication::applicationPid());
+  struct Left {
+    QString folder;
+    const char* marker;  // its marker, or nullptr
+    Entry entry;
+  };
+  // Folders of the ended run, which go or go back. The ones named without a
+  // number come from earlier versions of the script.
+  const std::vector<Left> ours{
+      {".medium.old." + kEndedRun + ".a1B2c3", ".sortavo-medium", Entry::Marker},
+      {".medium.old." + kEndedRun + ".d4E5f6", ".sortavo-medium", Entry::Marker},
+      {".medium-debug.old.g7H8i9", ".sortavo-medium-debug", Entry::Marker},
+      {".medium.new." + kEndedRun + ".j1K2l3", ".sortavo-medium", Entry::Marker},
+      {".medium-debug.new.k4L5m6", ".sortavo-medium-debug", Entry::Marker},
+  };
+  const std::vector<Left> others{
+      {".medium.new." + kEndedRun + ".n7P8q9", nullptr, Entry::Marker},
+      {".medium.new." + kEndedRun + ".r1S2t3", ".sortavo-medium", Entry::MarkerLink},
+      {".medium.new." + kEndedRun + ".u4V5w6", ".sortavo-medium", Entry::MarkerHardLink},
+      {".medium-debug.new." + kEndedRun + ".x7Y8z9", ".sortavo-medium", Entry::Marker},
+      {".medium.new." + running + ".a2B3c4", ".sortavo-medium", Entry::Marker},
+      {".medium.new.x.new." + kEndedRun + ".b5C6d7", ".sortavo-medium", Entry::Marker},
+  };
+  for (const Left& l : ours) {
+    ASSERT_TRUE(plant(parent, elsewhere, l.folder + '/' + l.marker, l.entry));
+    ASSERT_TRUE(writeFile(parent + '/' + l.folder + "/Sortavo/old.txt", "earlier"));
+  }
+  std::set<QString> expected{"medium", "medium-debug"};
+  for (const Left& l : others) {
+    ASSERT_TRUE(plant(parent, elsewhere, l.folder + "/letter.txt", Entry::Letter));
+    if (l.marker) {
+      ASSERT_TRUE(plant(parent, elsewhere, l.folder + '/' + l.marker, l.entry));
+    }
+    expected.insert(l.folder);
+  }
+  ASSERT_TRUE(
+      plant(parent, elsewhere, ".medium.new." + kEndedRun + ".e8F9g1", Entry::LinkToMarkedFolder));
+  expected.insert(".medium.new." + kEndedRun + ".e8F9g1");
+  const std::set<QString> beforeElsewhere = tree(elsewhere);
+
+  const QString failing = smallBuild(kFailingIconWriter);
+  ASSERT_FALSE(failing.isEmpty());
+  int code = 0;
+  const QString out = makeDist(failing, parent + "/medium", &code);
+  EXPECT_NE(code, 0) << out.toStdString();
+  EXPECT_EQ(entries(parent), expected) << out.toStdString();
+  EXPECT_EQ(readAll(parent + "/medium/Sortavo/old.txt"), "earlier");
+  EXPECT_EQ(readAll(parent + "/medium-debug/Sortavo/old.txt"), "earlier");
+  for (const Left& l : others)
+    EXPECT_EQ(readAll(parent + '/' + l.folder + "/letter.txt"), "mine") << l.folder.toStdString();
+  EXPECT_EQ(tree(elsewhere), beforeElsewhere);
+}
+
+// A stopped run leaves a medium at its place and no folder of its own
+// beside it: the earlier medium, or the new one when it was already in
+// place. When a folder took the empty place meanwhile, that folder is left
+// alone and the run says where the earlier medium is.
+TEST(MediumFolder, AStoppedRunLeavesAMediumAtItsPlaceAndNothingBesideOrSaysWhereTheEarlierIs) {
+  enum class Left { Earlier, EarlierAside, New };
+  struct Case {
+    const char* name;
+    std::vector<const char*> tools;  // the programs that stop the script
+    const char* stopWhen;            // after one of them, with its last argument in $last
+    const char* meanwhile;
+    Left left;
+  };
+  const char* movedAside = R"(echo "$last" | grep -q '/\.medium\.old\.')";
+  const std::vector<Case> cases{
+      {"with the new debug folder just made",
+       {"mkdir", "mktemp"},
+       R"(ls -d "${last%/*}"/.medium-debug.new.* >/dev/null 2>&1)",
+       "",
+       Left::Earlier},
+      {"with the earlier one moved aside", {"mv"}, movedAside, "", Left::Earlier},
+      {"with the earlier one moved aside and a folder in its place",
+       {"mv"},
+       movedAside,
+       R"(mkdir "${last%/*}/medium" && printf mine > "${last%/*}/medium/letter.txt")",
+       Left::EarlierAside},
+      {"with the new one in place", {"mv"}, R"(echo "$last" | grep -q '/medium$')", "", Left::New},
+  };
+  const QString build = smallBuild(kIconWriter);
+  ASSERT_FALSE(build.isEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString parent = testsupport::makeScratchDir("stopped");
+    const QString dist = parent + "/medium";
+    int code = 0;
+    QString out = makeDist(build, dist, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    ASSERT_TRUE(writeFile(dist + "/Sortavo/old.txt", "earlier"));
+    const std::set<QString> earlier = tree(dist);
+    const std::set<QString> earlierDebug = tree(dist + "-debug");
+
+    // The tools as usual, but the script is stopped right after the chosen step.
+    const QString stopping = testsupport::makeScratchDir("stopping");
+    for (const char* tool : c.tools) {
+      const QString real = QStandardPaths::findExecutable(tool);
+      ASSERT_FALSE(real.isEmpty()) << tool;
+      const QString script = QStringLiteral(R"(#!/bin/sh
+for last; do :; done
+"%1" "$@" || exit
+if %2; then
+  %3
+  kill -TERM "$PPID"
+fi
+)")
+                                 .arg(real, c.stopWhen, c.meanwhile);
+      ASSERT_TRUE(writeProgram(stopping + '/' + tool, script.toUtf8()));
+    }
+    out = makeDist(build, dist, &code, stopping);
+    EXPECT_NE(code, 0) << out.toStdString();
+    std::set<QString> expected{"medium", "medium-debug"};
+    if (c.left == Left::EarlierAside) {
+      static const QRegularExpression kept(QStringLiteral("the earlier (.+) is kept as (.+)\n"));
+      const auto said = kept.match(out);
+      EXPECT_TRUE(said.hasMatch()) << out.toStdString();
+      if (said.hasMatch()) {
+        EXPECT_EQ(said.captured(1), dist);
+        EXPECT_EQ(tree(said.captured(2)), earlier);
+        EXPECT_EQ(QFileInfo(said.captured(2)).path(), parent);
+        expected.insert(QFileInfo(said.captured(2)).fileName());
+      }
+      EXPECT_EQ(readAll(dist + "/letter.txt"), "mine");
+    } else if (c.left == Left::Earlier) {
+      EXPECT_EQ(tree(dist), earlier);
+    } else {
+      std::set<QString> laidOut = earlier;
+      laidOut.erase("Sortavo/old.txt");
+      EXPECT_EQ(tree(dist), laidOut);
+    }
+    EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+    EXPECT_EQ(entries(parent), expected) << out.toStdString();
+  }
 }
 
 }  // namespace
