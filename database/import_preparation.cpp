@@ -104,7 +104,9 @@ void ImportPreparation::prepareOrThrow(Job& job) const {
     job.page = std::move(page);
     return;
   }
-  if (holder.ImgFilePageCount() > 1) {
+  // A photo kept unturned for want of memory is left to the store, whose
+  // control says so in the log in the import's order.
+  if (holder.ImgFilePageCount() > 1 || holder.ImgFileKeptUnturned()) {
     job.unprepared = true;
     return;
   }

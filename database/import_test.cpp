@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
+#include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
@@ -240,6 +243,34 @@ QByteArray exifSegment(const QByteArray& tiff) {
          QByteArray("Exif\0\0", 6) + tiff;
 }
 
+// A white picture with a square mark of `colour` in its top left corner.
+QImage markedPicture(int width, int height, int mark, QRgb colour, QImage::Format format) {
+  QImage picture(width, height, format);
+  picture.fill(Qt::white);
+  for (int y = 0; y < mark; ++y)
+    for (int x = 0; x < mark; ++x) picture.setPixel(x, y, colour);
+  return picture;
+}
+
+// Which corner holds the mark: 0 top left, 1 top right, 2 bottom right,
+// 3 bottom left; -1 none, -2 more than one, -3 a corner of another colour.
+int markedCorner(const QImage& image, int mark, QRgb colour) {
+  const int right = image.width() - mark / 2, bottom = image.height() - mark / 2;
+  const QPoint centres[] = {
+      {mark / 2, mark / 2}, {right, mark / 2}, {right, bottom}, {mark / 2, bottom}};
+  const auto near = [](int a, int b) { return std::abs(a - b) < 90; };
+  int found = -1;
+  for (int i = 0; i < 4; ++i) {
+    const QRgb c = image.pixel(centres[i]);
+    const bool marked = near(qRed(c), qRed(colour)) && near(qGreen(c), qGreen(colour)) &&
+                        near(qBlue(c), qBlue(colour));
+    const bool white = qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
+    if (marked) found = found == -1 ? i : -2;  // a second mark: wrong
+    if (!marked && !white) return -3;
+  }
+  return found;
+}
+
 // A photograph tagged with an Exif orientation is stored upright, turned
 // and mirrored as the tag says and encoded as any turned page is, so every
 // later reader sees it upright without the tag. A file without a turn, or
@@ -247,32 +278,14 @@ QByteArray exifSegment(const QByteArray& tiff) {
 // keep their sides when loaded, tag or not.
 TEST_F(ImportTest, JpegsAreStoredUprightByTheirExifOrientation) {
   constexpr int kWidth = 64, kHeight = 48, kMark = 16;
-  QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  for (int y = 0; y < kMark; ++y)
-    for (int x = 0; x < kMark; ++x) picture.setPixel(x, y, qRgb(220, 0, 0));  // top left
+  const QRgb red = qRgb(220, 0, 0);
+  const QImage picture = markedPicture(kWidth, kHeight, kMark, red, QImage::Format_RGB32);
   QByteArray plain;
   {
     imaging::ImageHolder holder;
     holder.setImage(imaging::ImageBuffer::fromQImage(picture));
     ASSERT_EQ(holder.ImgSaveMemory(plain, imaging::kFormatJpegFile, 24, 2), 0);
   }
-  // Which corner holds the mark: 0 top left, 1 top right, 2 bottom right,
-  // 3 bottom left.
-  const auto markedCorner = [&](const QImage& image) {
-    const int right = image.width() - kMark / 2, bottom = image.height() - kMark / 2;
-    const QPoint centres[] = {
-        {kMark / 2, kMark / 2}, {right, kMark / 2}, {right, bottom}, {kMark / 2, bottom}};
-    int found = -1;
-    for (int i = 0; i < 4; ++i) {
-      const QRgb c = image.pixel(centres[i]);
-      const bool red = qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
-      const bool white = qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
-      if (red) found = found == -1 ? i : -2;  // a second mark: wrong
-      if (!red && !white) return -3;
-    }
-    return found;
-  };
   const struct {
     const char* name;
     QByteArray exif;   // the APP1 segment put after the start of image
@@ -308,13 +321,146 @@ TEST_F(ImportTest, JpegsAreStoredUprightByTheirExifOrientation) {
     const bool swapped = c.upright >= 5;
     EXPECT_EQ(back.ImgWidth(), swapped ? kHeight : kWidth);
     EXPECT_EQ(back.ImgHeight(), swapped ? kWidth : kHeight);
-    EXPECT_EQ(markedCorner(back.image().toQImage()), int(c.upright - 1) % 4);
+    EXPECT_EQ(markedCorner(back.image().toQImage(), kMark, red), int(c.upright - 1) % 4);
     // The same bytes stored before: loaded as they are.
     imaging::ImageHolder before;
     ASSERT_EQ(before.ImgLoadMemory(file), 0);
     EXPECT_EQ(before.ImgWidth(), kWidth);
-    EXPECT_EQ(markedCorner(before.image().toQImage()), 0);
+    EXPECT_EQ(markedCorner(before.image().toQImage(), kMark, red), 0);
   }
+}
+
+// Limits the memory this process may map for data to what it maps now and
+// `more` bytes, as a machine short of memory would, for the length of a
+// scope.
+class DataLimit {
+ public:
+  explicit DataLimit(qint64 more) {
+    getrlimit(RLIMIT_DATA, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = rlim_t(mappedData() + more);
+    setrlimit(RLIMIT_DATA, &limit);
+  }
+  ~DataLimit() { setrlimit(RLIMIT_DATA, &saved_); }
+  DataLimit(const DataLimit&) = delete;
+  DataLimit& operator=(const DataLimit&) = delete;
+
+  // True when `bytes` more cannot be mapped, as the limit means.
+  static bool refuses(qint64 bytes) {
+    void* p =
+        ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return true;
+    ::munmap(p, size_t(bytes));
+    return false;
+  }
+
+ private:
+  static qint64 mappedData() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("VmData:"))
+        return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+  }
+  rlimit saved_{};
+};
+
+// The picture a stored colour picture shows as Exif orientation `o` says,
+// made pixel by pixel.
+QImage shownAs(const QImage& colour, unsigned o) {
+  const QImage stored = colour.convertToFormat(QImage::Format_RGB32);
+  const int w = stored.width(), h = stored.height();
+  QImage out(o >= 5 ? h : w, o >= 5 ? w : h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(stored.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int flippedX = o == 2 || o == 3 ? w - 1 - x : x;
+      const int flippedY = o == 3 || o == 4 ? h - 1 - y : y;
+      const QPoint to = o == 5   ? QPoint(y, x)
+                        : o == 6 ? QPoint(h - 1 - y, x)
+                        : o == 7 ? QPoint(h - 1 - y, w - 1 - x)
+                        : o == 8 ? QPoint(y, w - 1 - x)
+                                 : QPoint(flippedX, flippedY);
+      reinterpret_cast<QRgb*>(out.scanLine(to.y()))[to.x()] = row[x];
+    }
+  }
+  return out;
+}
+
+// A photo turns upright in the memory its picture takes as stored. With
+// room for one decoded picture and not for two, a colour photo is loaded
+// and stored upright all the same; a grey one, whose quarter turn takes a
+// copy, is stored as it came, with a line in the log. Neither is refused.
+// Each picture is larger than the allocator serves from its heap, so a
+// second one would have to be mapped; the child process (run below) has a
+// heap no other test has used.
+TEST_F(ImportTest, DISABLED_PhotosTurnInTheMemoryOfOnePicture) {
+  TestLog log;
+  const QRgb black = qRgb(0, 0, 0);
+  constexpr int kMark = 200;
+  struct Photo {
+    QByteArray plain;  // the JPEG file without Exif data
+    QImage asStored;   // its picture
+    qint64 held = 0;   // bytes its picture takes held
+  };
+  const auto photo = [&](int width, int height, QImage::Format format, int bits) {
+    Photo p;
+    imaging::ImageHolder holder;
+    holder.setImage(
+        imaging::ImageBuffer::fromQImage(markedPicture(width, height, kMark, black, format)));
+    EXPECT_EQ(holder.ImgSaveMemory(p.plain, imaging::kFormatJpegFile, bits, 2), 0);
+    EXPECT_EQ(holder.ImgLoadMemory(p.plain), 0);
+    p.asStored = holder.image().toQImage();
+    p.held = qint64(width) * height * (bits == 24 ? 4 : 1);
+    return p;
+  };
+  // Sides without a common factor: the turn's hardest case.
+  const Photo colour = photo(3001, 2999, QImage::Format_RGB32, 24);
+  const Photo grey = photo(6000, 6000, QImage::Format_Grayscale8, 8);
+  const struct {
+    const char* name;
+    const Photo& photo;
+    unsigned orientation;
+    bool turned;
+  } cases[] = {
+      {"colour turned clockwise", colour, 6, true},
+      {"colour turned back and mirrored", colour, 7, true},
+      {"grey turned clockwise", grey, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage expected = c.turned ? shownAs(c.photo.asStored, c.orientation) : c.photo.asStored;
+    const QByteArray& plain = c.photo.plain;
+    const QString path =
+        writeFile(QStringLiteral("%1.jpg").arg(c.name),
+                  plain.left(2) + exifSegment(exifTiff(false, c.orientation)) + plain.mid(2));
+    lMain_.setImgHandle(0);
+    MessageBoxAnswerer answerer;
+    qint32 id = 0;
+    {
+      DataLimit limit(c.photo.held + c.photo.held / 2);
+      if (!DataLimit::refuses(2 * c.photo.held)) GTEST_SKIP() << "memory limits are not kept here";
+      id = import(path, "Photo", 0);
+    }
+    for (const auto& b : answerer.boxes()) ADD_FAILURE() << b.text.toStdString();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(lMain_.image().toQImage().convertToFormat(expected.format()) == expected);
+    EXPECT_EQ(log.text().contains("Not enough memory to turn '" + path + "' upright"), !c.turned);
+    imaging::ImageHolder back;
+    ASSERT_EQ(back.ImgLoadMemory(storedPicture(id)), 0);
+    EXPECT_EQ(back.ImgWidth(), expected.width());
+    EXPECT_EQ(back.ImgHeight(), expected.height());
+    EXPECT_EQ(markedCorner(back.image().toQImage(), kMark, black),
+              c.turned ? int(c.orientation - 1) % 4 : 0);
+  }
+}
+
+TEST_F(ImportTest, PhotosTurnInTheMemoryOfOnePicture) {
+  const testsupport::ChildResult child =
+      testsupport::runChildTest("ImportTest.DISABLED_PhotosTurnInTheMemoryOfOnePicture", 120000);
+  if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 // The pages an import loads and encodes ahead on worker threads store the

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/imaging/orient_in_place.h"
+
 namespace imaging {
 
 namespace {
@@ -48,32 +50,36 @@ unsigned exifOrientation(const ByteSource& src, std::int64_t at, std::int64_t le
   return 1;
 }
 
-PixPtr uprightPix(PixPtr pix, unsigned orientation) {
-  if (!pix || !turnsPicture(orientation)) return pix;
+bool uprightPix(PixPtr& pix, unsigned orientation) {
+  if (!pix || !turnsPicture(orientation)) return true;
   PIX* p = pix.get();
-  // The mirrors and the half turn work in place.
+  if (orientsInPlace(p)) return orientInPlace(p, orientation);
+  // The mirrors and the half turn work in place at any depth.
   switch (orientation) {
     case 2:
-      return pixFlipLR(p, p) ? std::move(pix) : nullptr;
+      return pixFlipLR(p, p) != nullptr;
     case 3:
-      return pixRotate180(p, p) ? std::move(pix) : nullptr;
+      return pixRotate180(p, p) != nullptr;
     case 4:
-      return pixFlipTB(p, p) ? std::move(pix) : nullptr;
+      return pixFlipTB(p, p) != nullptr;
     default:
       break;
   }
+  // A JPEG decodes to colour or to 8-bit grey, and grey with its turned copy
+  // takes no more than the largest colour picture alone.
+  static_assert(2 * kMaxImagePixels <= kMaxDecodeBytes);
   // 6 and 5 (then mirrored) turn clockwise, 8 and 7 (then mirrored) the
   // other way.
   const bool clockwise = orientation == 5 || orientation == 6;
   PixPtr turned(pixRotate90(p, clockwise ? 1 : -1));
-  if (!turned) return nullptr;
+  if (!turned) return false;
   PIX* t = turned.get();
   pixSetResolution(t, pixGetYRes(p), pixGetXRes(p));
-  pix.reset();
   if (orientation == 5 || orientation == 7) {
-    if (!pixFlipLR(t, t)) return nullptr;
+    if (!pixFlipLR(t, t)) return false;
   }
-  return turned;
+  pix = std::move(turned);
+  return true;
 }
 
 }  // namespace imaging

@@ -20,12 +20,12 @@ unsigned exifOrientation(const ByteSource& src, std::int64_t at, std::int64_t le
 
 // True for an orientation whose picture is not stored upright (2 to 8).
 inline bool turnsPicture(unsigned orientation) { return orientation >= 2 && orientation <= 8; }
-// True for those that swap width and height (5 to 8).
-inline bool swapsSides(unsigned orientation) { return orientation >= 5 && orientation <= 8; }
 
-// The picture shown as the orientation says, its resolution following a
-// quarter turn; null when out of memory. A quarter turn holds a second
-// picture of the same size meanwhile.
-PixPtr uprightPix(PixPtr pix, unsigned orientation);
+// Shows the picture as the orientation says, its resolution following a
+// quarter turn. A colour picture turns within its own pixels
+// (orient_in_place.h); a grey one is replaced by a turned copy, held next to
+// it meanwhile. False when the memory for the turn cannot be had: `pix` is
+// then left as it came.
+bool uprightPix(PixPtr& pix, unsigned orientation);
 
 }  // namespace imaging

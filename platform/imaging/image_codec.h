@@ -43,6 +43,9 @@ struct FileInfo {
   int height = 0;
   int bitsPerPixel = 0;  // 1, 4, 8 or 24 as the page would load
   int xResolution = 0;   // dots per inch, 0 unknown
+  // Set by loadFile alone: a JPEG whose Exif orientation asks for a turn
+  // was loaded as stored, for want of the memory to turn it.
+  bool keptUnturned = false;
 };
 
 // Page numbers count from 1; 0 means the first page as well. A page past the
@@ -59,6 +62,9 @@ int readFileInfo(const QString& path, int page, FileInfo& info);
 // image from them), else it is left empty. A JPEG whose Exif orientation is
 // not 1 loads turned upright, as a TIFF page with an orientation does, and
 // leaves jpeg empty; the loads from memory (stored pages) never turn one.
+// A colour picture turns within its own pixels, a grey one through a copy;
+// when the memory for the turn cannot be had, the picture loads as stored
+// and info->keptUnturned says so.
 int loadFile(const QString& path, int page, ImageBuffer& out, FileInfo* info = nullptr,
              QByteArray* jpeg = nullptr);
 

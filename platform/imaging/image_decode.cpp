@@ -529,7 +529,9 @@ constexpr std::int64_t kMaxKeptJpegBytes = 64LL << 20;
 // is read whole and decoded from memory as a stored page is, its bytes
 // handed to `jpeg` when asked for. A JPEG whose Exif data says it is not
 // stored upright is turned as it says, as the TIFF decoder turns a page by
-// its orientation tag; its bytes are then not the picture loaded.
+// its orientation tag; its bytes are then not the picture loaded. Where the
+// memory for the turn cannot be had, the picture is loaded as stored and
+// info says so: the file is still read.
 int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out,
                  QByteArray* jpeg = nullptr) {
   quietLeptonica();
@@ -540,9 +542,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   Probe p;
   if (const int rc = probe(ByteSource(fp.get(), size), page, p); rc != kImgOk) return rc;
   const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.orientation : 1;
-  // A quarter turn holds the decoded picture twice.
-  const long long heldBytes = (long long)p.info.width * p.info.height * (p.mayBeColour ? 4 : 1);
-  if (swapsSides(orientation) && 2 * heldBytes > kMaxDecodeBytes) return kImgErrNoMemory;
+  bool keptUnturned = false;
   if (out != nullptr) {
     const int index = page <= 1 ? 0 : page - 1;
     rewind(fp.get());
@@ -565,16 +565,14 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
                                        : pixReadStream(fp.get(), 0));
     }
-    if (pix && turnsPicture(orientation)) {
-      pix = uprightPix(std::move(pix), orientation);
-      if (!pix) return kImgErrNoMemory;
-    }
+    if (pix) keptUnturned = !uprightPix(pix, orientation);
     if (const int rc = finish(std::move(pix), *out); rc != kImgOk) {
       if (jpeg != nullptr) jpeg->clear();
       return rc;
     }
   }
   info = p.info;
+  info.keptUnturned = keptUnturned;
   return kImgOk;
 }
 

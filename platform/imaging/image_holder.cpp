@@ -109,6 +109,7 @@ int ImageHolder::ImgLoadFile(const QString& path, int bits, int page, int pages)
   const int depth = loaded.bitsPerPixel();
   if (!jpeg.isEmpty() && (depth == 24 || (depth == 8 && loaded.isGreyscale())))
     encoded_ = Encoded{kFormatJpegStore, depth, std::move(jpeg)};
+  if (info.keptUnturned) fileKeptUnturned(path);
   return kImgOk;
 }
 

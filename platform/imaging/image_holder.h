@@ -85,6 +85,9 @@ class ImageHolder {
   int ImgFileWidth() const { return file_.width; }
   int ImgFileHeight() const { return file_.height; }
   int ImgFileBits() const { return file_.bitsPerPixel; }
+  // True when the last file load kept a photo as its rows are stored
+  // although its Exif data asks for a turn: there was not the memory for it.
+  bool ImgFileKeptUnturned() const { return file_.keptUnturned; }
 
   // Loads an image file held in memory: the first byteCount bytes (-1: all)
   // of bytes, page as for files, bits 0, pages -1 or 1. The changed flag is
@@ -175,6 +178,8 @@ class ImageHolder {
   virtual void imageChanged() {}
   // Called after the region appeared, moved or went away.
   virtual void regionChanged() {}
+  // Called after a file load that kept a photo unturned (ImgFileKeptUnturned).
+  virtual void fileKeptUnturned(const QString& /*path*/) {}
   // Answers rc, or throws it when errors are raised.
   int report(int rc) const;
   // A failed load: the image goes, then rc is reported.

@@ -9,6 +9,7 @@
 #include "platform/imaging/display_image.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/view_geometry.h"
+#include "platform/ui/error_log.h"
 #include "platform/ui/twips.h"
 
 namespace imaging {
@@ -167,6 +168,12 @@ void ImagingControl::imageChanged() {
 void ImagingControl::regionChanged() {
   scheduleRepaint();
   emit RegionChanged();
+}
+
+void ImagingControl::fileKeptUnturned(const QString& path) {
+  ui::LogError(QStringLiteral("Not enough memory to turn '%1' upright as its Exif data says: "
+                              "its picture is kept as stored")
+                   .arg(path));
 }
 
 const QImage& ImagingControl::pictureFor(QSize size) {

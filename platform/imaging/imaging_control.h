@@ -103,6 +103,8 @@ class ImagingControl : public QWidget, public ImageHolder, public ImagingTwain {
   void focusInEvent(QFocusEvent* event) override;
   void imageChanged() override;
   void regionChanged() override;
+  // Says so in the log (this is the user-interface thread's holder).
+  void fileKeptUnturned(const QString& path) override;
   ImageHolder& twainHolder() override { return *this; }
   void twainPageDelivered() override { emit PageDelivered(); }
 
