@@ -396,6 +396,11 @@ QImage shownAs(const QImage& colour, unsigned o) {
 // second one would have to be mapped; the child process (run below) has a
 // heap no other test has used.
 TEST_F(ImportTest, DISABLED_PhotosTurnInTheMemoryOfOnePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator keeps freed blocks mapped for a while and
+  // aborts where malloc would answer null: a memory limit means nothing here.
+  GTEST_SKIP() << "memory limits are not kept under the address sanitizer";
+#endif
   TestLog log;
   const QRgb black = qRgb(0, 0, 0);
   constexpr int kMark = 200;
