@@ -1,6 +1,5 @@
 #include "dbmaint/tools.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -16,15 +15,6 @@
 namespace dbmaint::Tools {
 namespace {
 
-// Keeps the library that holds `function` mapped until the process ends:
-// one more reference that is never given back, on an object the loader
-// then never unmaps.
-bool pinLibraryOf(void* function) {
-  Dl_info where{};
-  if (!::dladdr(function, &where) || !where.dli_fname) return false;
-  return ::dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-}
-
 // The companion's text `id` into buffer; 0 when the library or the text is
 // missing. The library is loaded at the first text and kept: a load runs its
 // whole start-up and shut-down, which made every row of a long problem list
@@ -35,7 +25,8 @@ int readText(int id, char16_t* buffer, int capacity) {
   LoadedLibrary library(QString::fromLatin1(kCompanionLibrary));
   const auto load = library.function<LoadStringFn>("ResLoadString");
   if (!load) return 0;
-  if (pinLibraryOf(reinterpret_cast<void*>(load))) kept.store(load);
+  library.keepLoaded();
+  kept.store(load);
   return load(id, buffer, capacity);
 }
 

@@ -18,6 +18,10 @@ class LoadedLibrary {
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
   bool isLoaded() const { return handle_ != nullptr; }
+  // Leaves the library loaded for the rest of the process: its reference
+  // is never given back, and this object holds nothing afterwards. The
+  // addresses taken from it stay good.
+  void keepLoaded() { handle_ = nullptr; }
   // The address of an exported function, or nullptr.
   void* symbol(const char* name) const;
   template <typename F>
