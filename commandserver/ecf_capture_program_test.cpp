@@ -429,35 +429,85 @@ TEST(EcfRecognition, WithoutTheRecognitionLibraryRunsAreRefusedAndListsStillWork
   EXPECT_FALSE(program.log().contains("ECF: OCR -> "));
 }
 
+// The shell script of the README's block between <!-- name --> and
+// <!-- /name -->.
+QString readmeBlock(const QString& name) {
+  QFile readme(QStringLiteral(SORTAVO_SOURCE_DIR "/README.md"));
+  if (!readme.open(QIODevice::ReadOnly)) return {};
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype from = text.indexOf("<!-- " + name + " -->");
+  const qsizetype to = text.indexOf("<!-- /" + name + " -->");
+  if (from < 0 || to < from) return {};
+  QString script = text.mid(from, to - from);
+  const qsizetype code = script.indexOf("```sh\n");
+  if (code < 0) return {};
+  script = script.mid(code + 6);
+  return script.left(script.indexOf("```"));
+}
+
+struct ShellRun {
+  int exitCode = -1;
+  QStringList out;
+  QString err;
+};
+
+// Runs a README script as a newcomer pastes it: bash in the project root,
+// with the system's PATH only. The root is a folder of the test's own whose
+// "build" leads to this build's folder, so any build folder serves.
+ShellRun runFromProjectRoot(const QString& script) {
+  const QString root = testsupport::makeScratchDir("project-root");
+  const QString buildDir = QFileInfo(QCoreApplication::applicationDirPath() + "/..").canonicalFilePath();
+  EXPECT_TRUE(QFile::link(buildDir, root + "/build"));
+  QProcess shell;
+  shell.setWorkingDirectory(root);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  EXPECT_FALSE(env.value("PATH").split(':').contains(QCoreApplication::applicationDirPath()));
+  shell.setProcessEnvironment(env);
+  shell.start("bash", {"-e", "-o", "pipefail", "-c", script});
+  ShellRun run;
+  if (!shell.waitForFinished(180000)) {
+    shell.kill();
+    shell.waitForFinished();
+    return run;
+  }
+  run.exitCode = shell.exitCode();
+  run.err = QString::fromUtf8(shell.readAllStandardError());
+  run.out = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return run;
+}
+
+// The README's first client examples, as written, against a program with an
+// archive open.
+TEST(EcfReadmeExample, TheClientExamplesRunAsWritten) {
+  Program program(withHome());
+  auto client = connected();
+  newDatabase(*client, testsupport::makeScratchDir("readme-intro"));
+  const QString script = readmeBlock("ecf-intro");
+  ASSERT_FALSE(script.isEmpty());
+  const ShellRun run = runFromProjectRoot(script);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_GE(run.out.size(), 5) << run.out.join(" ").toStdString();
+  EXPECT_EQ(run.out[0], "<NUM>1");
+  EXPECT_TRUE(number(s(run.out[1])).value_or(0) > 0) << s(run.out[1]);
+  EXPECT_EQ(run.out[2], "<NUM>1");
+  EXPECT_TRUE(number(s(run.out[3])).value_or(0) > 0) << s(run.out[3]);
+  EXPECT_TRUE(run.out[4].startsWith("Usage: ecfclient")) << s(run.out[4]);
+}
+
 // The README's scripted example, run as written with the archive in a
 // folder of the test's own.
 TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   Program program(withHome());
-  QFile readme(QStringLiteral(SORTAVO_SOURCE_DIR "/README.md"));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(readme.readAll());
-  const qsizetype from = text.indexOf("<!-- ecf-example -->");
-  const qsizetype to = text.indexOf("<!-- /ecf-example -->");
-  ASSERT_GT(from, 0);
-  ASSERT_GT(to, from);
-  QString script = text.mid(from, to - from);
-  script = script.mid(script.indexOf("```sh\n") + 6);
-  script = script.left(script.indexOf("```"));
+  QString script = readmeBlock("ecf-example");
   ASSERT_TRUE(script.startsWith("dir=/tmp/Example "));
   const QString dir = testsupport::makeScratchDir("readme") + "/Example";
   script.replace("dir=/tmp/Example ", "dir=" + dir + " ");
   // The id the script read, to hold the search's answer against.
   script += QStringLiteral("echo \"id=$id\"\n");
 
-  QProcess shell;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("PATH", QCoreApplication::applicationDirPath() + ":" + env.value("PATH"));
-  shell.setProcessEnvironment(env);
-  shell.start("bash", {"-e", "-o", "pipefail", "-c", script});
-  ASSERT_TRUE(shell.waitForFinished(180000));
-  const QString err = QString::fromUtf8(shell.readAllStandardError());
-  EXPECT_EQ(shell.exitCode(), 0) << err.toStdString();
-  const QStringList replies = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const ShellRun run = runFromProjectRoot(script);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList& replies = run.out;
   ASSERT_EQ(replies.size(), 17) << replies.join(" ").toStdString();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
   EXPECT_EQ(replies[5], "<NUM>1");
