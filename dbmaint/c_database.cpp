@@ -64,6 +64,7 @@ void CDatabase::SetPicbase(ado::ConnectionPtr AdoCn) {
 void CDatabase::SetDatabase(ado::ConnectionPtr AdoCn) {
   Disconnect(m_AdoCnMain);
   removedDocuments_.clear();
+  keptForTheLog_ = {};
   m_AdoCnMain = std::move(AdoCn);
 }
 
@@ -113,6 +114,7 @@ QString CDatabase::MainDatabaseName() const {
 bool CDatabase::OpenDatabase(const QString& sConnectString, bool bAllowReadOnly) {
   Disconnect(m_AdoCnMain);
   removedDocuments_.clear();
+  keptForTheLog_ = {};
   m_AdoCnMain = OpenConnection(sConnectString);
   const QString name = MainDatabaseName();
   if (!FileOperations::FileExists(name)) {

@@ -130,6 +130,14 @@ class CDatabase {
   // changes files and tables together or not at all (a failure is logged,
   // shown while m_bShowErrors, and leaves the archive as it was).
   bool ManagePdbList(QTreeWidget* list);
+  // The documents of sub database 0 the last ManagePdbList kept because the
+  // log would not take their names, and the system's reason; none (0) when
+  // it kept none or another database has been opened since.
+  struct KeptDocuments {
+    std::size_t count = 0;
+    QString reason;
+  };
+  const KeptDocuments& KeptForTheLog() const { return keptForTheLog_; }
   void UnlinkUnused(bool bRefill);
   // Finishes or takes back a renumbering a crash interrupted; False when a
   // plan is left that could not be settled.
@@ -244,6 +252,7 @@ class CDatabase {
     QString pdbPath;
   };
   std::vector<RemovedDocument> removedDocuments_;
+  KeptDocuments keptForTheLog_;
   QPointer<QWidget> owner_;
   QPointer<QTreeWidget> refillList_;
   bool linkAnalysisCancelled_ = false;

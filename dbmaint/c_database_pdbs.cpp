@@ -102,6 +102,7 @@ QString CDatabase::CanonicalPdbPath(std::int32_t number) const {
 }
 
 bool CDatabase::ManagePdbList(QTreeWidget* list) {
+  keptForTheLog_ = {};
   if (!Connected(m_AdoCnMain)) return false;
   if (list) list->clear();
   const QString caption = Tools::LoadResString(86);
@@ -155,12 +156,15 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     // Every name is on disk before the delete commits, so that a crash
     // in between leaves nothing removed unnamed; the count line after it
     // tells that they went. Names that cannot be logged keep their
-    // documents for an open that can.
+    // documents for an open that can; the open tells the user so.
     QStringList names;
     for (const RemovedDocument& doc : gone) {
       names << ProblemLogLine(doc.id, DOCUMENT_REMOVED, doc.pdbPath, doc.name, doc.virtPath);
     }
-    if (!Tools::WriteLogDurably(names)) return;
+    if (const std::optional<QString> why = Tools::WriteLogDurably(names)) {
+      keptForTheLog_ = {gone.size(), *why};
+      return;
+    }
     long long removed = 0;
     try {
       removed = m_AdoCnMain->execute(

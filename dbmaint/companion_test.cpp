@@ -42,6 +42,7 @@ int argumentsOf(int id) {
     case 53:
     case 75:
     case 80:
+    case 109:
       return 3;
     case 24:
     case 39:
@@ -67,7 +68,7 @@ int argumentsOf(int id) {
 
 bool listed(int id) {
   const int gaps[] = {21, 22, 23, 28, 57, 70, 84};
-  return id >= 1 && id <= 108 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
+  return id >= 1 && id <= 109 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
 }
 
 TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {

@@ -140,6 +140,11 @@ constexpr Entry kTexts[] = {
     {108,
      "This document referred to the sub database %s, which cannot hold documents. The "
      "document has been removed from the database."},
+    {109,
+     "Documents kept in the database: %s.%n%nThey refer to sub database 0, which cannot hold "
+     "documents. A document is removed only once its name is written to the log file, and the "
+     "log file %s could not be written: %s.%n%nMake the log file writable and open the database "
+     "again to remove them."},
 };
 
 }  // namespace

@@ -407,8 +407,21 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
     if (!self) return;
   }
   UpdateMenus();
+  if (m_sDatabaseName.isEmpty()) return;
   // The open itself may have removed documents: they are shown at once.
-  if (!m_sDatabaseName.isEmpty()) DatabasePtr()->StartProblemList();
+  DatabasePtr()->StartProblemList();
+  TellDocumentsKept();
+}
+
+void frmMain::TellDocumentsKept() {
+  // Asked after the whole open, whose lists may run more than once: the
+  // last one tells what stays in the archive, and the user hears it once.
+  const CDatabase::KeptDocuments kept = Database().KeptForTheLog();
+  if (kept.count == 0) return;
+  ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(109),
+                                 {qulonglong(kept.count), g_sLogFileName, kept.reason}),
+             QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(86),
+             QMessageBox::NoButton, this);
 }
 
 void frmMain::Check(AnalyseFlags flags, const QString& logLine) {

@@ -105,6 +105,9 @@ class frmMain : public QMainWindow {
   void DocumentsClicked();
   void DocumentsFocused();
   void ShowNotice();
+  // One box when the open kept documents of sub database 0 because the log
+  // would not take their names: how many, the log's path and the reason.
+  void TellDocumentsKept();
   void About();
   double frameTwips() const;
 

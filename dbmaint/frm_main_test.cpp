@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDate>
 #include <QPalette>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +37,8 @@
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/splitter_layout.h"
+#include "dbmaint/tools.h"
+#include "foundations/lanuage.h"
 #include "platform/ui/twips.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
@@ -641,6 +646,78 @@ TEST_F(FrmMainTest, ADocumentTheToolRemovesIsNamedInTheLogAndListed) {
   w.miCheckSub[0]->trigger();
   EXPECT_EQ(w.lvDocuments->topLevelItemCount(), 0);
   EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// A log that will not take the names of the documents of sub database 0
+// keeps them, and the open says so in one box, however often its repairs
+// ran: how many, the log's path and the system's reason. Mended, the next
+// open removes and names them without a word.
+TEST_F(FrmMainTest, DocumentsKeptForALogThatCannotBeWrittenAreToldOnce) {
+  const struct {
+    const char* what;
+    std::function<bool(const QString& log, const QString& main)> block;
+    bool possible;
+  } cases[] = {
+      {"a folder", [](const QString& log, const QString&) { return QDir().mkpath(log); }, true},
+      {"the full device",
+       [](const QString& log, const QString&) { return QFile::link("/dev/full", log); },
+       QFile::exists("/dev/full")},
+      {"a path under a file",
+       [](const QString& log, const QString& main) { return QFile::link(main + "/Scan.log", log); },
+       true},
+  };
+  // The box's template, its arguments in place of what they say.
+  const QStringList pieces = dbmaint::Tools::LoadResString(109).split("%s");
+  ASSERT_EQ(pieces.size(), 4);
+  QStringList escaped;
+  for (const QString& piece : pieces) {
+    escaped << QRegularExpression::escape(Lanuage::FormatText(piece));
+  }
+  const QRegularExpression told("^" + escaped.join("(.+)") + "$",
+                                QRegularExpression::DotMatchesEverythingOption);
+  int n = 0;
+  for (const auto& c : cases) {
+    if (!c.possible) continue;
+    SCOPED_TRACE(c.what);
+    const QString name = "Scan" + QString::number(++n);
+    makeMain(name + ".dat");
+    const QString log = folder_ + "/" + name + ".log";
+    const qint32 letters = addRow("Letters", 0, true);
+    const qint32 zero = addRow("Zero", letters, false, 0);
+    const qint32 nought = addRow("Nought", 0, false, 0);
+    const QString sub = folder_ + "/" + name + "_1.pdb";
+    archive::writeTemplate(archive::Template::Pictures, sub);
+    run("INSERT INTO Databases (ID, Database) VALUES (1, ?1)", {sub});
+    putPicture(sub, addRow("One", 0, false, 1), "page");
+    const QString keptQuery = "SELECT COUNT(*) FROM Folders WHERE ID IN (?1, ?2)";
+    ASSERT_TRUE(c.block(log, main_));
+
+    frmMain w;
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(main_);
+    ASSERT_EQ(w.m_sDatabaseName, main_);
+    EXPECT_EQ(count(main_, keptQuery, {zero, nought}), 2);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].title, dbmaint::Tools::LoadResString(86));
+    EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+    const QRegularExpressionMatch match = told.match(answerer.boxes()[0].text);
+    ASSERT_TRUE(match.hasMatch()) << answerer.boxes()[0].text.toStdString();
+    EXPECT_EQ(match.captured(1), "2");
+    EXPECT_EQ(match.captured(2), log);
+    EXPECT_FALSE(match.captured(3).trimmed().isEmpty());
+    EXPECT_EQ(w.lvDocuments->topLevelItemCount(), 0);  // nothing was removed
+
+    ASSERT_TRUE(QFileInfo(log).isDir() ? QDir(log).removeRecursively() : QFile::remove(log));
+    w.OpenChosen(main_);
+    EXPECT_EQ(count(main_, keptQuery, {zero, nought}), 0);
+    const QString written = dbmainttest::readText(log);
+    for (const QString& named : {QString::number(zero) + " [\\Letters\\Zero] - Removed",
+                                 QString::number(nought) + " [\\Nought] - Removed"}) {
+      EXPECT_TRUE(written.contains(named)) << written.toStdString();
+    }
+    EXPECT_EQ(w.lvDocuments->topLevelItemCount(), 2);
+    EXPECT_EQ(answerer.boxes().size(), 1);  // nothing more to tell
+  }
 }
 
 TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {

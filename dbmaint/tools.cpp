@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "dbmaint/companion.h"
 #include "dbmaint/globals.h"
@@ -39,15 +40,16 @@ void WriteLog(const QString& text) {
   file.write((text + "\r\n").toUtf8());
 }
 
-bool WriteLogDurably(const QStringList& lines) {
-  if (g_sLogFileName.isEmpty() || lines.isEmpty()) return true;
+std::optional<QString> WriteLogDurably(const QStringList& lines) {
+  if (g_sLogFileName.isEmpty() || lines.isEmpty()) return std::nullopt;
   QFile file(g_sLogFileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
   QByteArray bytes;
   for (const QString& line : lines) bytes += (line + "\r\n").toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+  if (file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
   // A file system that cannot sync (EINVAL) holds what it was given.
-  return ::fsync(file.handle()) == 0 || errno == EINVAL;
+  if (::fsync(file.handle()) == 0 || errno == EINVAL) return std::nullopt;
+  return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 QString LoadResString(int id, const QString& defaultText) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class QTreeWidget;
 
@@ -19,9 +20,9 @@ namespace dbmaint::Tools {
 void WriteLog(const QString& text);
 
 // Appends the lines as WriteLog does, in one write, and has them on disk
-// (synced) before it returns. True when they are there, or when no log file
-// is set; false when the file would not take them.
-bool WriteLogDurably(const QStringList& lines);
+// (synced) before it returns. Nothing when they are there, or when no log
+// file is set; the system's reason when the file would not take them.
+std::optional<QString> WriteLogDurably(const QStringList& lines);
 
 inline const QString kNoResource = QStringLiteral("Resources not found");
 
