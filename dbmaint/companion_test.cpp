@@ -105,8 +105,16 @@ TEST(Companion, ToolsReadTextsWithTheirDefaults) {
 }
 
 // The texts keep the library loaded: a load and an unload for every text
-// made each row of a long problem list cost both.
+// made each row of a long problem list cost both. Once loaded, the library
+// stays for the rest of the process, so only a fresh process can show the
+// first text loading it: the check runs in a child (below).
 TEST(Companion, ToolsKeepTheLibraryLoadedAfterTheFirstText) {
+  const auto child =
+      testsupport::runChildTest("CompanionChild.DISABLED_FirstTextKeepsTheLibraryLoaded");
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+}
+
+TEST(CompanionChild, DISABLED_FirstTextKeepsTheLibraryLoaded) {
   const QByteArray lib =
       QFile::encodeName(LoadedLibrary::resolve(QString::fromLatin1(dbmaint::kCompanionLibrary)));
   ASSERT_EQ(::dlopen(lib.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);  // not loaded yet
