@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
@@ -120,15 +121,79 @@ QString resolveProgram(const QString& program) {
   return info.absoluteFilePath();
 }
 
-std::optional<AssociatedCommand> commandOfEntry(const QString& desktopFile, const QString& file) {
+// `chosen`: named in a mimeapps list, so it runs as it is even when it asks
+// for a terminal; an entry only declaring the type must show a window.
+std::optional<AssociatedCommand> commandOfEntry(const QString& desktopFile, const QString& file,
+                                                bool chosen) {
   const QHash<QString, QString> entry = readGroup(desktopFile, QStringLiteral("Desktop Entry"));
   if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true")) return std::nullopt;
+  if (!chosen && entry.value(QStringLiteral("Terminal")) == QLatin1String("true")) return std::nullopt;
   const QString exec = unescapeValue(entry.value(QStringLiteral("Exec")));
   std::optional<QStringList> argv = ExpandExecLine(exec, file);
   if (!argv || argv->isEmpty()) return std::nullopt;
   const QString program = resolveProgram(argv->takeFirst());
   if (program.isEmpty()) return std::nullopt;
   return AssociatedCommand{program, *argv};
+}
+
+QStringList idsOf(const QString& value) {
+  QStringList ids;
+  for (const QString& id : value.split(';', Qt::SkipEmptyParts)) ids.append(id.trimmed());
+  return ids;
+}
+
+// The types an applications folder's entries declare (type -> desktop-file
+// ids): its mimeinfo.cache, or, in a folder nobody made one for, the
+// MimeType lines of its entries.
+QHash<QString, QString> declaredTypes(const QString& dir) {
+  const QString cache = dir + QStringLiteral("/mimeinfo.cache");
+  if (QFileInfo(cache).isFile()) return readGroup(cache, QStringLiteral("MIME Cache"));
+  QHash<QString, QString> declared;
+  const QStringList names = QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+  for (const QString& name : names) {
+    const QHash<QString, QString> entry = readGroup(dir + '/' + name, QStringLiteral("Desktop Entry"));
+    for (const QString& type : idsOf(entry.value(QStringLiteral("MimeType")))) {
+      declared[type] += name + ';';
+    }
+  }
+  return declared;
+}
+
+// What one folder says beyond the defaults: the associations its mimeapps.list
+// removes and, for an applications folder, the ones its entries declare.
+struct FolderAssociations {
+  QHash<QString, QString> removed;
+  QHash<QString, QString> declared;
+};
+
+QList<FolderAssociations> folderAssociations() {
+  const QString group = QStringLiteral("Removed Associations");
+  QList<FolderAssociations> folders;
+  for (const QString& dir : configDirs()) {
+    folders.append({readGroup(dir + QStringLiteral("/mimeapps.list"), group), {}});
+  }
+  for (const QString& dir : applicationDirs()) {
+    folders.append({readGroup(dir + QStringLiteral("/mimeapps.list"), group), declaredTypes(dir)});
+  }
+  return folders;
+}
+
+// Where no mimeapps list names a program, the first usable entry declaring
+// the type, folder by folder; a removal counts in its own folder and the
+// ones after it.
+std::optional<AssociatedCommand> declaredCommand(const QList<FolderAssociations>& folders,
+                                                 const QString& mime, const QString& file) {
+  QStringList removed;
+  for (const FolderAssociations& folder : folders) {
+    removed += idsOf(folder.removed.value(mime));
+    for (const QString& id : idsOf(folder.declared.value(mime))) {
+      if (removed.contains(id)) continue;
+      const QString desktopFile = findDesktopFile(id);
+      if (desktopFile.isEmpty()) continue;
+      if (auto command = commandOfEntry(desktopFile, file, false)) return command;
+    }
+  }
+  return std::nullopt;
 }
 
 // Replaces the field codes of one argument; `hadFileCode` notes a file code,
@@ -216,17 +281,19 @@ std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file) {
   // A path that begins with "-" would read as an option to the program.
   const QString argument = QFileInfo(file).absoluteFilePath();
   const QStringList lists = mimeappsLists();
+  const QList<FolderAssociations> folders = folderAssociations();
   for (const QString& mime : candidates) {
     for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
       for (const QString& list : lists) {
-        const QString ids = readGroup(list, group).value(mime);
-        for (const QString& id : ids.split(';', Qt::SkipEmptyParts)) {
-          const QString desktopFile = findDesktopFile(id.trimmed());
+        for (const QString& id : idsOf(readGroup(list, group).value(mime))) {
+          const QString desktopFile = findDesktopFile(id);
           if (desktopFile.isEmpty()) continue;
-          if (auto command = commandOfEntry(desktopFile, argument)) return command;
+          if (auto command = commandOfEntry(desktopFile, argument, true)) return command;
         }
       }
     }
+    // Many systems associate their browser and viewers only this way.
+    if (auto command = declaredCommand(folders, mime, argument)) return command;
   }
   return std::nullopt;
 }

@@ -2,7 +2,10 @@
 // The program the desktop associates with a file, as freedesktop.org
 // describes it: the file's MIME type (by name and contents), its default
 // application in the mimeapps lists of the XDG configuration and data
-// folders, and that desktop entry's Exec line turned into an argument vector.
+// folders, else an application whose entry declares the type (mimeinfo.cache
+// or MimeType lines, less the removed associations, none that needs a
+// terminal), and that desktop entry's Exec line turned into an argument
+// vector. The type's parent types follow it, each looked up the same way.
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundations/sys_operations.h"
+#include "foundations/test_desktop.h"
 #include "foundations/test_viewer.h"
 
 namespace {
@@ -36,6 +39,7 @@ TEST(ExecLine, ArgumentVectors) {
 }
 
 TEST(AssociatedProgram, DefaultApplicationOfTheFileType) {
+  TestDesktop desktop;
   TestViewer viewer;
   const QString dir = testsupport::makeScratchDir("files");
   EXPECT_EQ(SysOperations::FindAssociatedProgram(dir + "/report.pdf"), viewer.program());
@@ -46,6 +50,85 @@ TEST(AssociatedProgram, DefaultApplicationOfTheFileType) {
   EXPECT_EQ(SysOperations::FindAssociatedProgram(dir + "/letter.rtf"), "");
   EXPECT_EQ(SysOperations::FindAssociatedProgram(dir + "/data.sortavo-unknown"), "");
   EXPECT_EQ(SysOperations::FindAssociatedProgram(""), "");
+}
+
+// Where no mimeapps list names a program, an application whose entry
+// declares the type opens the file, as most systems register their browser.
+TEST(AssociatedProgram, ApplicationsDeclaringTheType) {
+  using D = TestDesktop;
+  struct File {
+    D::Folder folder;
+    const char* name;
+    const char* text;  // @A@ and @B@ stand for the two programs
+  };
+  const char* const html = "[Desktop Entry]\nType=Application\nName=A\nExec=@A@ %u\nMimeType=text/html;\n";
+  const char* const htmlB = "[Desktop Entry]\nType=Application\nName=B\nExec=@B@ %u\nMimeType=text/html;\n";
+  const struct {
+    const char* what;
+    std::vector<File> files;
+    char program;  // 'a', 'b', or 0 for none
+  } cases[] = {
+      {"the cache of the system's folder",
+       {{D::SystemApplications, "a.desktop", html},
+        {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/html=a.desktop;\n"}},
+       'a'},
+      {"the entries of a folder without a cache", {{D::UserApplications, "a.desktop", html}}, 'a'},
+      {"a default before the declared ones",
+       {{D::SystemApplications, "a.desktop", html},
+        {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/html=a.desktop;\n"},
+        {D::UserApplications, "b.desktop", "[Desktop Entry]\nExec=@B@ %f\n"},
+        {D::UserConfig, "mimeapps.list", "[Default Applications]\ntext/html=b.desktop\n"}},
+       'b'},
+      {"a removed association",
+       {{D::SystemApplications, "a.desktop", html},
+        {D::SystemApplications, "b.desktop", htmlB},
+        {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/html=a.desktop;b.desktop;\n"},
+        {D::UserConfig, "mimeapps.list", "[Removed Associations]\ntext/html=a.desktop;\n"}},
+       'b'},
+      {"a removal in a later folder leaves an earlier one's entry",
+       {{D::UserApplications, "a.desktop", html},
+        {D::SystemApplications, "mimeapps.list", "[Removed Associations]\ntext/html=a.desktop;\n"}},
+       'a'},
+      {"an entry gone or needing a terminal is passed over",
+       {{D::SystemApplications, "t.desktop",
+         "[Desktop Entry]\nExec=@A@ %f\nTerminal=true\nMimeType=text/html;\n"},
+        {D::SystemApplications, "b.desktop", htmlB},
+        {D::SystemApplications, "mimeinfo.cache",
+         "[MIME Cache]\ntext/html=gone.desktop;t.desktop;b.desktop;\n"}},
+       'b'},
+      {"the user's hidden entry hides the system's one",
+       {{D::SystemApplications, "a.desktop", html},
+        {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/html=a.desktop;\n"},
+        {D::UserApplications, "a.desktop", "[Desktop Entry]\nHidden=true\n"}},
+       0},
+      {"nothing declares the type",
+       {{D::SystemApplications, "a.desktop",
+         "[Desktop Entry]\nExec=@A@ %f\nMimeType=image/png;\n"},
+        {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\nimage/png=a.desktop;\n"}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDesktop desktop;
+    const QString a = desktop.recorder("a");
+    const QString b = desktop.recorder("b");
+    for (const File& f : c.files) {
+      desktop.write(f.folder, f.name,
+                    QByteArray(f.text).replace("@A@", a.toUtf8()).replace("@B@", b.toUtf8()));
+    }
+    const QString page = testsupport::makeScratchDir("page") + "/page.htm";
+    const auto command = SysOperations::ResolveAssociatedCommand(page);
+    if (c.program == 0) {
+      EXPECT_FALSE(command.has_value()) << command->program.toStdString();
+      continue;
+    }
+    if (!command) {
+      ADD_FAILURE() << "no program";
+      continue;
+    }
+    EXPECT_EQ(command->program, c.program == 'a' ? a : b);
+    EXPECT_EQ(command->arguments, QStringList{page});
+  }
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// For tests: a desktop of this process's own. The user's and the system's
+// XDG configuration and data folders are replaced by empty scratch folders,
+// so no program the machine has installed is associated with anything; the
+// shared MIME database stays reachable, so files keep their types. The
+// environment is put back when the object goes.
+//
+//   TestDesktop desktop;
+//   desktop.write(TestDesktop::SystemApplications, "viewer.desktop", "...");
+//   const QString viewer = desktop.recorder("viewer");
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "testsupport/test_environment.h"
+
+class TestDesktop {
+ public:
+  enum Folder { UserConfig, UserApplications, SystemApplications };
+
+  TestDesktop() : root_(testsupport::makeScratchDir("desktop")) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                             "XDG_CURRENT_DESKTOP"}) {
+      saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt);
+    }
+    // The MIME database folders, looked up before the folders change; each
+    // becomes the only content of a system data folder.
+    const QStringList mimeDirs = QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
+    QStringList dataDirs = {root_ + "/system-data"};
+    for (qsizetype i = 0; i < mimeDirs.size(); ++i) {
+      const QString dir = root_ + "/mime-data-" + QString::number(i);
+      QDir().mkpath(dir);
+      QFile::link(mimeDirs[i], dir + "/mime");
+      dataDirs.append(dir);
+    }
+    for (const QString& dir : {QStringLiteral("/config"), QStringLiteral("/system-config"),
+                               QStringLiteral("/data/applications"),
+                               QStringLiteral("/system-data/applications")}) {
+      QDir().mkpath(root_ + dir);
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_ + "/config"));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_ + "/system-config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root_ + "/data"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dataDirs.join(':')));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+  }
+  ~TestDesktop() {
+    for (const auto& [name, value] : saved_) {
+      if (value) qputenv(name, *value);
+      else qunsetenv(name);
+    }
+  }
+  TestDesktop(const TestDesktop&) = delete;
+  TestDesktop& operator=(const TestDesktop&) = delete;
+
+  QString folder(Folder f) const {
+    switch (f) {
+      case UserConfig: return root_ + "/config";
+      case UserApplications: return root_ + "/data/applications";
+      case SystemApplications: return root_ + "/system-data/applications";
+    }
+    return QString();
+  }
+
+  // Writes `name` in the folder; returns its path.
+  QString write(Folder f, const QString& name, const QByteArray& bytes) const {
+    return writeFile(folder(f) + '/' + name, bytes);
+  }
+
+  // A program that writes the arguments it was started with, NUL-separated,
+  // to recordFile(name); returns its path.
+  QString recorder(const QString& name) const {
+    const QString program = root_ + "/bin/" + name;
+    const QByteArray record = QFile::encodeName(recordFile(name));
+    QDir().mkpath(root_ + "/bin");
+    writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record + ".part'\nmv '" + record +
+                           ".part' '" + record + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+  }
+  QString recordFile(const QString& name) const { return root_ + "/" + name + ".arguments"; }
+
+  // The arguments recorder `name` was started with, once it has run (waits
+  // up to `timeoutMs` for it); nothing when it did not run.
+  std::optional<QStringList> recorded(const QString& name, int timeoutMs = 10000) const {
+    QFile f(recordFile(name));
+    for (int waited = 0; !f.exists() && waited < timeoutMs; waited += 20) QTest::qWait(20);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringList arguments;
+    for (const QByteArray& a : f.readAll().split('\0')) arguments.append(QString::fromUtf8(a));
+    arguments.removeLast();  // after the last NUL
+    return arguments;
+  }
+
+ private:
+  static QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    return path;
+  }
+  QString root_;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
