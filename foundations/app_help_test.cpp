@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 
 #include <QApplication>
@@ -22,25 +23,73 @@ class Help : public testing::Test {
   void TearDown() override {
     g_bEcfMode = false;
     g_sHelpFile.clear();
+    ui::SetApplicationTitle(QString());
+  }
+  void makeFile(const QString& name) {
+    QFile f(dir_ + '/' + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body>help</body></html>\n");
   }
   TestLog log_;
   QString dir_;
 };
 
-TEST_F(Help, MissingFileOrViewerShowsTheFailureBox) {
+// The page goes to the program the desktop associates with HTML pages; only
+// a program that really starts counts, else the user is told and the log
+// keeps it.
+TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
   // The box is titled with the application's title the caption set.
   ui::SetApplicationTitle(QStringLiteral("Sortavo 5.0.4 by Velmora"));
-  // The test platform has no desktop viewer, so an existing file fails too.
   QDir(dir_).mkdir("Help");
-  QFile chm(dir_ + "/Help/sortavo5.chm");
-  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-  chm.close();
-  for (const QString& file : {dir_ + "/Help/missing.chm", dir_ + "/Help/sortavo5.chm"}) {
-    g_sHelpFile = file;
+  makeFile("Help/index.htm");
+  makeFile("Help/settings.htm");
+  makeFile("outside.htm");
+  enum Program { NoProgram, Browser, MissingProgram, BrokenProgram };
+  const struct {
+    const char* what;
+    Program program;
+    const char* helpFile;
+    const char* topic;
+    const char* page;  // what the browser gets; none: the failure box
+  } cases[] = {
+      {"no program for HTML pages", NoProgram, "Help/index.htm", "settings.htm", nullptr},
+      {"a browser", Browser, "Help/index.htm", "settings.htm", "Help/settings.htm"},
+      {"a topic without its page", Browser, "Help/index.htm", "nothing.htm", "Help/index.htm"},
+      {"a topic outside the help", Browser, "Help/index.htm", "../outside.htm", "Help/index.htm"},
+      {"a topic of dots", Browser, "Help/index.htm", "..", "Help/index.htm"},
+      {"a missing help file", Browser, "Help/missing.htm", "nothing.htm", nullptr},
+      {"a browser whose program is gone", MissingProgram, "Help/index.htm", "settings.htm", nullptr},
+      {"a browser that cannot start", BrokenProgram, "Help/index.htm", "settings.htm", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDesktop desktop;
+    QString program = desktop.recorder("browser");
+    if (c.program == MissingProgram) program = dir_ + "/gone/browser";
+    if (c.program == BrokenProgram) {
+      // Executable, but its interpreter does not exist.
+      program = desktop.write(TestDesktop::UserConfig, "broken", "#!/nonexistent/sh\nexit 0\n");
+      QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (c.program != NoProgram) {
+      // Associated only by its entry, as a distribution installs a browser.
+      desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program.toUtf8() +
+                        " --page %u\nMimeType=text/html;\n");
+      desktop.write(TestDesktop::SystemApplications, "mimeinfo.cache",
+                    "[MIME Cache]\ntext/html=test-browser.desktop;\n");
+    }
+    g_sHelpFile = dir_ + '/' + c.helpFile;
     g_sPendingLogText.clear();
     testsupport::MessageBoxAnswerer answerer;
-    AppHelp::ShowHelp(nullptr, "index.htm");
-    ASSERT_EQ(answerer.boxes().size(), 1) << file.toStdString();
+    AppHelp::ShowHelp(nullptr, c.topic);
+    if (c.page) {
+      EXPECT_TRUE(answerer.boxes().isEmpty());
+      EXPECT_EQ(g_sPendingLogText, "");
+      EXPECT_EQ(desktop.recorded("browser"), (QStringList{"--page", dir_ + '/' + c.page}));
+      continue;
+    }
+    ASSERT_EQ(answerer.boxes().size(), 1);
     const auto& box = answerer.boxes()[0];
     EXPECT_EQ(box.text, "Unable to display help!");
     EXPECT_EQ(box.title, "Sortavo 5.0.4 by Velmora");
@@ -49,7 +98,6 @@ TEST_F(Help, MissingFileOrViewerShowsTheFailureBox) {
     // The log line is left open for the next text.
     EXPECT_EQ(g_sPendingLogText, "Unable to display help: 0");
   }
-  ui::SetApplicationTitle(QString());
 }
 
 TEST_F(Help, CommandModeShowsNothing) {

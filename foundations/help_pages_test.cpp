@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
 #include <set>
 
 #include "foundations/app_help.h"
-#include "foundations/program_state/program_globals.h"
+#include "foundations/test_desktop.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {
@@ -80,28 +78,12 @@ TEST(HelpPages, EveryLinkLeadsToAPageOfTheManual) {
     EXPECT_TRUE(reached.count(page)) << page.toStdString() << " is reached by no link";
 }
 
-// Takes the pages the help hands to the desktop.
-class Catcher : public QObject {
-  Q_OBJECT
- public:
-  QStringList opened;
- public slots:
-  void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
-
-class OpenedPages : public testing::Test {
- public:
-  void SetUp() override {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher_, "open");
-  }
-  void TearDown() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    g_sHelpFile.clear();
-  }
-  Catcher catcher_;
-};
-
-TEST_F(OpenedPages, AHelpKeyOpensItsTopicsPageAndAnUnknownTopicTheStartPage) {
+// The pages the help hands to the browser of a desktop of the test's own.
+TEST(OpenedPages, AHelpKeyOpensItsTopicsPageAndAnUnknownTopicTheStartPage) {
+  TestDesktop desktop;
+  desktop.write(TestDesktop::SystemApplications, "browser.desktop",
+                "[Desktop Entry]\nType=Application\nName=Browser\nExec=" +
+                    desktop.recorder("browser").toUtf8() + " %u\nMimeType=text/html;\n");
   testsupport::MessageBoxAnswerer answerer;
   const struct {
     const char* topic;
@@ -114,10 +96,11 @@ TEST_F(OpenedPages, AHelpKeyOpensItsTopicsPageAndAnUnknownTopicTheStartPage) {
       {"", "index.htm"},
   };
   for (const auto& c : cases) {
-    catcher_.opened.clear();
+    QFile::remove(desktop.recordFile("browser"));
     AppHelp::ShowHelp(nullptr, QLatin1String(c.topic));
-    ASSERT_EQ(catcher_.opened.size(), 1) << c.topic;
-    EXPECT_EQ(QFileInfo(catcher_.opened[0]).canonicalFilePath(),
+    const std::optional<QStringList> opened = desktop.recorded("browser");
+    ASSERT_TRUE(opened && opened->size() == 1) << c.topic;
+    EXPECT_EQ(QFileInfo(opened->at(0)).canonicalFilePath(),
               QFileInfo(helpFolder() + '/' + c.page).canonicalFilePath())
         << c.topic;
   }
@@ -125,5 +108,3 @@ TEST_F(OpenedPages, AHelpKeyOpensItsTopicsPageAndAnUnknownTopicTheStartPage) {
 }
 
 }  // namespace
-
-#include "help_pages_test.moc"
