@@ -54,7 +54,8 @@ struct FileInfo {
 // frame, not its logical screen). Before anything is decoded, data that
 // cannot fill the announced size, where the format tells, answers
 // kImgErrPrematureEof, and a size or decoding stages past the limits
-// kImgErrNoMemory; data the decoder rejects answers kImgErrCompressedData.
+// kImgErrNoMemory; so does a decode whose pixels cannot be allocated. Data
+// the decoder rejects answers kImgErrCompressedData.
 int readFileInfo(const QString& path, int page, FileInfo& info);
 // Checks and decodes through one open file; info, when given, receives what
 // readFileInfo would. jpeg, when given, receives the file's bytes when the

@@ -6,7 +6,8 @@
 // the decoder allocate or work without bound. The answers tell a file cut
 // short (kImgErrPrematureEof), damaged (kImgErrCompressedData, kImgErrBadTag)
 // and too large (kImgErrNoMemory) from one the control does not read at all
-// (kImgErrFileFormat).
+// (kImgErrFileFormat). A decode whose picture's pixels cannot be allocated
+// answers kImgErrNoMemory as well: the file may be sound.
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/imaging/byte_source.h"
@@ -24,6 +26,7 @@
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/leptonica_pix.h"
 #include "platform/imaging/pix_depth.h"
+#include "platform/imaging/pixel_allocations.h"
 #include "platform/imaging/tiff_directory.h"
 #include "platform/imaging/tiff_grey16.h"
 
@@ -494,8 +497,10 @@ int probe(const ByteSource& src, int page, Probe& p) {
   return p.dataShort ? kImgErrPrematureEof : kImgOk;
 }
 
-int finish(PixPtr decoded, ImageBuffer& out) {
-  if (!decoded) return kImgErrCompressedData;
+// A decode that could not have its picture's pixels answers as a picture
+// too large does; one that failed otherwise refused its data.
+int finish(PixPtr decoded, const PixelAllocationWatch& watch, ImageBuffer& out) {
+  if (!decoded) return watch.failed() ? kImgErrNoMemory : kImgErrCompressedData;
   PixPtr held = toHeldDepth(std::move(decoded));
   if (!held) return kImgErrNoMemory;
   out = PixAccess::wrap(std::move(held));
@@ -546,6 +551,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   if (out != nullptr) {
     const int index = page <= 1 ? 0 : page - 1;
     rewind(fp.get());
+    const PixelAllocationWatch watch;
     PixPtr pix;
     if (p.extra != ExtraFormat::None) {
       if (const int rc = decodeExtraFormat(ByteSource(fp.get(), size), p.extra, pix);
@@ -556,7 +562,12 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       pix = readTiffGrey16(ByteSource(fp.get(), size), index);
     } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes &&
                !turnsPicture(orientation)) {
-      QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+      QByteArray bytes;
+      try {
+        bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+      } catch (const std::bad_alloc&) {
+        return kImgErrNoMemory;  // Qt throws where it cannot allocate
+      }
       if (std::fread(bytes.data(), 1, size_t(size), fp.get()) != size_t(size))
         return kImgErrFileRead;
       pix.reset(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()), size_t(size)));
@@ -566,7 +577,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
                                        : pixReadStream(fp.get(), 0));
     }
     if (pix) keptUnturned = !uprightPix(pix, orientation);
-    if (const int rc = finish(std::move(pix), *out); rc != kImgOk) {
+    if (const int rc = finish(std::move(pix), watch, *out); rc != kImgOk) {
       if (jpeg != nullptr) jpeg->clear();
       return rc;
     }
@@ -604,6 +615,7 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   Probe p;
   if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
   const int index = page <= 1 ? 0 : page - 1;
+  const PixelAllocationWatch watch;
   PixPtr pix;
   if (p.extra != ExtraFormat::None) {
     if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
@@ -612,7 +624,7 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   } else {
     pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }
-  return finish(std::move(pix), out);
+  return finish(std::move(pix), watch, out);
 }
 
 int reductionToFit(int width, int height, QSize fit) {

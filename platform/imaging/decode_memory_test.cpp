@@ -1,0 +1,148 @@
+// A sound picture whose pixels cannot be had answers kImgErrNoMemory, as one
+// too large to hold does, and not that its data is damaged; so does a JPEG
+// whose bytes, kept to be stored as they are, cannot be had. Damaged files
+// keep their answers under the same shortage.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <QFile>
+
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_pages.h"
+#include "testsupport/child_test.h"
+#include "testsupport/test_environment.h"
+
+using namespace imaging;
+
+namespace {
+
+// Limits the memory this process may map for data to what it maps now and
+// `more` bytes, as a machine short of memory would, for the length of a
+// scope.
+class DataLimit {
+ public:
+  explicit DataLimit(qint64 more) {
+    getrlimit(RLIMIT_DATA, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = rlim_t(mappedData() + more);
+    setrlimit(RLIMIT_DATA, &limit);
+  }
+  ~DataLimit() { setrlimit(RLIMIT_DATA, &saved_); }
+  DataLimit(const DataLimit&) = delete;
+  DataLimit& operator=(const DataLimit&) = delete;
+
+  // True when `bytes` more cannot be mapped, as the limit means.
+  static bool refuses(qint64 bytes) {
+    void* p =
+        ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return true;
+    ::munmap(p, size_t(bytes));
+    return false;
+  }
+
+ private:
+  static qint64 mappedData() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("VmData:"))
+        return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+  }
+  rlimit saved_{};
+};
+
+QByteArray colourJpeg(int width, int height) {
+  QByteArray bytes;
+  EXPECT_EQ(saveMemory(testpages::page(24, width, height, 300), kFormatJpegFile, 24, -2, bytes),
+            kImgOk);
+  return bytes;
+}
+
+// Where the frame header (SOF0, as our writer makes) starts: its marker.
+qsizetype frameHeader(const QByteArray& jpeg) {
+  for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+    if (uchar(jpeg[at]) != 0xFF) break;
+    if (uchar(jpeg[at + 1]) == 0xC0) return at;
+    at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+  }
+  ADD_FAILURE() << "no baseline frame header";
+  return 0;
+}
+
+// The test proper, in a child process whose heap no other test has used:
+// the picture's pixels are larger than the allocator serves from its heap,
+// so with half their size left to map they cannot be had.
+TEST(DecodeMemory, DISABLED_PixelsThatCannotBeHadAnswerNoMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SORTAVO_SANITIZE)
+  // The sanitizer's allocator keeps freed blocks mapped for a while and
+  // aborts where malloc would answer null: a memory limit means nothing here.
+  GTEST_SKIP() << "memory limits are not kept under the address sanitizer";
+#endif
+  constexpr int kWidth = 4000, kHeight = 3000;
+  constexpr qint64 kHeld = qint64(kWidth) * kHeight * 4;
+  const QByteArray sound = colourJpeg(kWidth, kHeight);
+  // A frame of 12-bit samples, which this decoder refuses from its header.
+  QByteArray twelveBits = sound;
+  twelveBits[frameHeader(sound) + 4] = 12;
+  // A small picture whose first component names a quantisation table the
+  // file lacks: refused once its pixels are had.
+  QByteArray noTable = colourJpeg(300, 200);
+  noTable[frameHeader(noTable) + 12] = 3;
+  const QString dir = testsupport::makeScratchDir();
+  // A sound JPEG padded after its end past what the limit leaves: the bytes
+  // an import keeps, to store the file as it is, cannot be had.
+  const QString padded =
+      testpages::writeFile(dir + "/padded.jpg", colourJpeg(300, 200) + QByteArray(kHeld / 2, '\0'));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int error;
+  } cases[] = {
+      {"sound", sound, kImgErrNoMemory},
+      // After a picture that could not be had: each decode answers for itself.
+      {"small, without its quantisation table", noTable, kImgErrCompressedData},
+      {"12-bit samples", twelveBits, kImgErrCompressedData},
+      {"cut short", sound.left(sound.size() / 2), kImgErrPrematureEof},
+  };
+  {
+    const DataLimit limit(kHeld / 2);
+    if (!DataLimit::refuses(kHeld)) GTEST_SKIP() << "memory limits are not kept here";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const QString path = testpages::writeFile(dir + "/picture.jpg", c.bytes);
+      ImageBuffer loaded;
+      QByteArray kept;  // as an import asks
+      EXPECT_EQ(loadFile(path, 0, loaded, nullptr, &kept), c.error);
+      EXPECT_EQ(loadFile(path, 0, loaded), c.error);
+      EXPECT_EQ(loadMemory(c.bytes, 0, loaded), c.error);  // a stored page
+      EXPECT_TRUE(loaded.isNull());
+      EXPECT_TRUE(kept.isEmpty());
+    }
+    ImageBuffer loaded;
+    QByteArray kept;
+    EXPECT_EQ(loadFile(padded, 0, loaded, nullptr, &kept), kImgErrNoMemory);
+    EXPECT_TRUE(loaded.isNull());
+    EXPECT_TRUE(kept.isEmpty());
+  }
+  // With the memory back the same files load.
+  ImageBuffer loaded;
+  ASSERT_EQ(loadMemory(sound, 0, loaded), kImgOk);
+  EXPECT_EQ(loaded.size(), QSize(kWidth, kHeight));
+  QByteArray kept;
+  EXPECT_EQ(loadFile(padded, 0, loaded, nullptr, &kept), kImgOk);
+  EXPECT_FALSE(kept.isEmpty());
+  EXPECT_EQ(loadMemory(noTable, 0, loaded), kImgErrCompressedData);
+}
+
+TEST(DecodeMemory, PixelsThatCannotBeHadAnswerNoMemory) {
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      "DecodeMemory.DISABLED_PixelsThatCannotBeHadAnswerNoMemory", 120000);
+  if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+}
+
+}  // namespace
