@@ -476,8 +476,8 @@ ShellRun runFromProjectRoot(const QString& script) {
   return run;
 }
 
-// The README's first client examples, as written, against a program with an
-// archive open.
+// The README's first client examples, as written, against a program that
+// has had an archive open.
 TEST(EcfReadmeExample, TheClientExamplesRunAsWritten) {
   Program program(withHome());
   auto client = connected();
@@ -488,9 +488,9 @@ TEST(EcfReadmeExample, TheClientExamplesRunAsWritten) {
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   ASSERT_GE(run.out.size(), 5) << run.out.join(" ").toStdString();
   EXPECT_EQ(run.out[0], "<NUM>1");
-  EXPECT_TRUE(number(s(run.out[1])).value_or(0) > 0) << s(run.out[1]);
-  EXPECT_EQ(run.out[2], "<NUM>1");
-  EXPECT_TRUE(number(s(run.out[3])).value_or(0) > 0) << s(run.out[3]);
+  EXPECT_EQ(run.out[1], "<BOOL>1");
+  EXPECT_TRUE(number(s(run.out[2])).value_or(0) > 0) << s(run.out[2]);
+  EXPECT_EQ(run.out[3], "<NUM>1");
   EXPECT_TRUE(run.out[4].startsWith("Usage: ecfclient")) << s(run.out[4]);
 }
 
