@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -122,8 +123,6 @@ qint32 dlgNewPic::ImportDocuments() {
 qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   User::WriteLog(QStringLiteral("File import"), true, LOG_INFO);
   QWidget* main = owner();
-  database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
-  imaging::ImagingControl& control = *lMain_;
   if (hooks_.setOccupied) hooks_.setOccupied(true, true);
   SetInputsBusy(true);
   hide();
@@ -136,7 +135,14 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   std::int32_t counter = 0;
   progress.SetProgress(0, counter, 100);
   if (main) progress.SetGeometry(main);
-  progress.show();
+  // The first file's work handles no event, for seconds with a large
+  // picture: the box is on the screen before it starts. The wait pumps
+  // events, so this dialog may be gone after it.
+  const QPointer<dlgNewPic> self(this);
+  progress.ShowOnScreen();
+  if (!self) return 0;
+  database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
+  imaging::ImagingControl& control = *lMain_;
   if (hooks_.showViewer) hooks_.showViewer(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
 

@@ -14,12 +14,44 @@
 namespace capture {
 namespace {
 
-// A name as one short line: control characters would break the list, and
-// a long name is cut in its middle so that its start and extension show.
+// Characters that would reorder the message or break its line: controls,
+// line and paragraph separators, and the bidirectional embeddings,
+// overrides, isolates and marks (a name with an override reads backwards,
+// and so does the reason after it).
+bool garbles(QChar c) {
+  switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    default:
+      break;
+  }
+  switch (c.direction()) {
+    case QChar::DirLRE:
+    case QChar::DirRLE:
+    case QChar::DirLRO:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+      return true;
+    default:
+      break;
+  }
+  // The marks: left-to-right, right-to-left and the Arabic letter mark.
+  return c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+}
+
+// A name as one short line in its own order: such characters are shown as
+// "?", and a long name is cut in its middle so that its start and extension
+// show.
 QString shownName(const QString& path) {
   QString name = FileOperations::GetFileName(path);
   for (QChar& c : name) {
-    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    if (garbles(c)) c = QLatin1Char('?');
   }
   if (name.size() <= LeftOutFiles::kNameLength) return name;
   qsizetype head = LeftOutFiles::kNameLength / 2 - 1;

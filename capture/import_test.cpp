@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -14,16 +15,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QtEndian>
+#include <utility>
 
 #include "capture/capture_test_fixture.h"
 #include "capture/frm_import.h"
+#include "capture/import_left_out.h"
 #include "database/c_blob.h"
 #include "database/dao_session.h"
 #include "foundations/frm_progress.h"
@@ -169,6 +176,9 @@ void choose(QFileDialog* fd, const QString& path) {
 class ImportTest : public capturetest::CaptureTest {
  protected:
   void SetUp() override {
+    // The scan dialog reads the remembered import folder when it is made,
+    // and an earlier test's dialog may have left one.
+    Registry::SetString(HKEY_CURRENT_USER, Registry::kSettingsKey, "LastImportLocation", "");
     CaptureTest::SetUp();
     files = testsupport::makeScratchDir("import");
   }
@@ -397,22 +407,43 @@ TEST_F(ImportTest, FilesLeftOutAreNamedInOneMessageAtTheEnd) {
 }
 
 TEST_F(ImportTest, ManyLeftOutFilesKeepTheMessageSmall) {
-  // A name cut in its middle keeps its characters whole.
+  // Each hostile name reads in its own order on one line, with the reason
+  // after it intact; a name cut in its middle keeps its characters whole.
   const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-  const QString longName =
-      QString(18, 'a') + smile + QString(30, 'b') + smile + QString(15, 'c') + ".txt";
-  QStringList list{write(longName, ""), write("two\nlines.txt", "")};
-  for (int i = 1; i <= 10; ++i) list << write(QString("e%1.txt").arg(i), "");
+  const QChar cut(0x2026);
+  const struct {
+    QString file;
+    QString shown;
+  } names[] = {
+      {QString(18, 'a') + smile + QString(30, 'b') + smile + QString(15, 'c') + ".txt",
+       QString(18, 'a') + cut + QString(15, 'c') + ".txt"},
+      {"two\nlines.txt", "two?lines.txt"},
+      {QStringLiteral("invoice\u202Efdp.txt"), "invoice?fdp.txt"},
+      {QStringLiteral("first\u2028second.pdf"), "first?second.pdf"},
+      {QStringLiteral("para\u2029graph.txt"), "para?graph.txt"},
+      {QStringLiteral("\u202Aleft\u202B\u202Cright\u202D.txt"), "?left??right?.txt"},
+      {QStringLiteral("\u2066a\u2067b\u2068c\u2069.txt"), "?a?b?c?.txt"},
+      {QStringLiteral("marks\u200E\u200F\u061C.txt"), "marks???.txt"},
+      {QString(30, 'a') + QStringLiteral("\u202E") + QString(12, 'b') + "fdp.txt",
+       QString(19, 'a') + cut + "?" + QString(12, 'b') + "fdp.txt"},
+  };
+  QStringList list;
+  QStringList expected{"These files were not imported:", ""};
+  for (const auto& n : names) {
+    list << write(n.file, "");
+    expected << "'" + n.shown + "' is empty.";
+  }
+  // Two more files than the message names.
+  for (qsizetype i = 1; list.size() < capture::LeftOutFiles::kNamed + 2; ++i) {
+    list << write(QString("e%1.txt").arg(i), "");
+    if (expected.size() < capture::LeftOutFiles::kNamed + 2)
+      expected << QString("'e%1.txt' is empty.").arg(i);
+  }
+  expected << "...and 2 more.";
   MessageBoxAnswerer answerer;
   EXPECT_EQ(import(list), 0);
   ASSERT_EQ(answerer.boxes().size(), 1);
-  QStringList expected{
-      "These files were not imported:", "",
-      "'" + QString(18, 'a') + QChar(0x2026) + QString(15, 'c') + ".txt' is empty.",
-      "'two?lines.txt' is empty."};
-  for (int i = 1; i <= 8; ++i) expected << QString("'e%1.txt' is empty.").arg(i);
-  expected << "...and 2 more.";
-  EXPECT_EQ(answerer.boxes()[0].text.split("\r\n"), expected);
+  EXPECT_EQ(answerer.boxes()[0].text.toStdString(), expected.join("\r\n").toStdString());
 }
 
 TEST_F(ImportTest, NumberingByRoadAndMode) {
@@ -527,6 +558,86 @@ TEST_F(ImportTest, CancelDuringPageTwoKeepsHeadAndPageTwo) {
   EXPECT_EQ(rows[1].page, 2);
 }
 
+// Holds the exposure of the top-level widget named `name` until the program
+// waits for events, as a window manager does that maps a new window a moment
+// after the program showed it: handling the events already there is not
+// enough to get the window painted.
+class LateExposure : public QObject {
+ public:
+  explicit LateExposure(const char* name) : name_(QString::fromLatin1(name)) {
+    qApp->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] {
+              if (held_.isEmpty()) return;
+              for (const Held& h : std::exchange(held_, {})) {
+                if (h.window) QCoreApplication::postEvent(h.window, new QExposeEvent(h.region));
+              }
+              passing_ = true;
+            });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || passing_) return false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name_ && w->windowHandle() == watched) {
+        held_.append({w->windowHandle(), QRect(QPoint(), w->windowHandle()->size())});
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Held {
+    QPointer<QWindow> window;
+    QRegion region;
+  };
+  QString name_;
+  QList<Held> held_;
+  bool passing_ = false;
+};
+
+// A large picture takes seconds to decode with no event handled meanwhile:
+// the progress box is on the screen with its text and bar before that.
+TEST_F(ImportTest, ProgressBoxIsOnTheScreenBeforeTheFirstFileIsDecoded) {
+  LateExposure late("frmProgress");
+  QImage shown;
+  QImage text;
+  QImage bar;
+  QPoint textAt;
+  QPoint barAt;
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  n.getParent = [this] { return folder; };
+  // The store calls this just before it decodes the file.
+  n.resetDtFields = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "frmProgress" || !w->isVisible() || !text.isNull()) continue;
+      auto* progress = static_cast<frmProgress*>(w);
+      // What the window system was given of the window, not a fresh rendering.
+      shown = w->screen()->grabWindow(w->winId()).toImage();
+      text = progress->lblProgress[0]->grab().toImage();
+      bar = progress->pBar[0]->grab().toImage();
+      textAt = progress->lblProgress[0]->pos();
+      barAt = progress->pBar[0]->pos();
+    }
+  };
+  store = std::make_unique<database::MainStore>(n);
+  ASSERT_GT(import({jpeg("photo.jpg")}), 0);
+  ASSERT_FALSE(text.isNull()) << "no progress box while the file was decoded";
+  ASSERT_FALSE(shown.isNull()) << "the box was never painted";
+  // The label holds letters, not only its background.
+  bool letters = false;
+  for (int y = 0; y < text.height() && !letters; ++y)
+    for (int x = 0; x < text.width() && !letters; ++x)
+      letters = text.pixel(x, y) != text.pixel(0, 0);
+  ASSERT_TRUE(letters) << "the label shows no text";
+  shown = shown.convertToFormat(text.format());
+  EXPECT_EQ(shown.copy(QRect(textAt, text.size())), text);
+  EXPECT_EQ(shown.copy(QRect(barAt, bar.size())), bar.convertToFormat(text.format()));
+}
+
 // Page 2 of three points its data past the end of the file: that page is
 // refused, the others form the document.
 TEST_F(ImportTest, BrokenMiddlePageOfAMultipageTiff) {
@@ -597,7 +708,6 @@ TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
 
 TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
   const QString photo = jpeg("Letter.to.bank.jpg");
-  Registry::SetString(HKEY_CURRENT_USER, Registry::kSettingsKey, "LastImportLocation", "");
   QStringList filters;
   // Cancelled open dialog: nothing stored, no folder remembered.
   {

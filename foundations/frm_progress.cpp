@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundations/lanuage.h"
 #include "foundations/window_placement.h"
@@ -97,6 +100,29 @@ void frmProgress::SetProgress(int index, std::int32_t& value, std::int32_t max) 
   pBar[index]->setRange(0, std::max(max, 0));
   pBar[index]->setValue(std::max(value, 0));
   QCoreApplication::processEvents();
+}
+
+void frmProgress::ShowOnScreen() {
+  show();
+  if (testAttribute(Qt::WA_Mapped)) {
+    // On the screen already: what changed is painted now.
+    repaint();
+    return;
+  }
+  QEventLoop wait;
+  QEventLoop* const outer = std::exchange(screenWait_, &wait);
+  QTimer::singleShot(kScreenWaitMs, &wait, &QEventLoop::quit);
+  wait.exec();
+  screenWait_ = outer;
+  if (outer && testAttribute(Qt::WA_Mapped)) outer->quit();
+}
+
+void frmProgress::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // Painted while the window system shows the window: the pixels go to the
+  // screen as this paint ends (a rendering into an image paints too, but
+  // not while the window is unmapped).
+  if (screenWait_ && testAttribute(Qt::WA_Mapped)) screenWait_->quit();
 }
 
 void frmProgress::keyPressEvent(QKeyEvent* event) {

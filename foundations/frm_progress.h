@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +36,14 @@ class frmProgress : public QWidget {
   // cut value written back. Then pending events run, so Cancel and Escape
   // reach the window while the caller's loop runs.
   void SetProgress(int index, std::int32_t& value, std::int32_t max);
+  // Shows the window and returns once its texts and bars are painted on the
+  // screen, pumping events until then: a window system exposes a new window
+  // a moment after the show, and work that handles no event for seconds
+  // would leave it an empty frame till its end. Waits at most kScreenWaitMs
+  // for a window that never comes on the screen (one the window manager
+  // keeps hidden).
+  void ShowOnScreen();
+  static constexpr int kScreenWaitMs = 1000;
 
   bool Cancelled = false;
 
@@ -46,4 +55,8 @@ class frmProgress : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QEventLoop* screenWait_ = nullptr;  // ShowOnScreen's, while it waits
 };
