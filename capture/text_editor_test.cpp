@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "foundations/sys_operations.h"
+#include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "foundations/test_viewer.h"
 #include "testsupport/message_box_answerer.h"
@@ -15,7 +16,8 @@ namespace {
 // No program opens plain text here: the user is told, and the log keeps
 // where the recognised text is.
 TEST(TextEditor, ATextNoProgramOpensIsReportedAndLogged) {
-  TestViewer viewer;  // private desktop folders: a PDF viewer, nothing for text
+  TestDesktop desktop;  // none of the machine's programs
+  TestViewer viewer;    // a PDF viewer, nothing for text
   TestLog log;
   const QString file = testsupport::makeScratchDir("ocrtext") + "/Invoice 12.txt";
   QFile text(file);

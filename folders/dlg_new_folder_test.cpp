@@ -13,6 +13,7 @@
 #include "database/archive_templates.h"
 #include "folders/folders_test_util.h"
 #include "foundations/test_colour_log.h"
+#include "foundations/test_desktop.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
@@ -143,7 +144,9 @@ TEST(NewFolderDialog, CloseBoxCancelsAndOnlyHides) {
 }
 
 TEST(NewFolderDialog, F1ShowsTheHelp) {
-  // No help file here: the help reports it, which proves F1 reached it.
+  // No program for the help's pages: the help reports it, which proves F1
+  // reached it.
+  TestDesktop desktop;
   MessageBoxAnswerer answerer;
   dlgNewFolder dlg;
   dlg.m_sHelpTopic = "folders.htm";

@@ -37,11 +37,14 @@ WaitWindowLink*& waitLink() {
 
 // The text handed to the desktop's opener: a web address as it stands, a
 // file as an absolute path, so a name that begins with "-" is no option.
-QString openerArgument(const QString& file) {
-  if (QFileInfo::exists(file)) return QFileInfo(file).absoluteFilePath();
+bool isWebAddress(const QString& file) {
+  if (QFileInfo::exists(file)) return false;
   const QUrl url(file, QUrl::StrictMode);
-  if (url.isValid() && url.scheme().size() > 1) return file;
-  return QFileInfo(file).absoluteFilePath();
+  return url.isValid() && url.scheme().size() > 1;
+}
+
+QString openerArgument(const QString& file) {
+  return isWebAddress(file) ? file : QFileInfo(file).absoluteFilePath();
 }
 
 }  // namespace
@@ -164,7 +167,18 @@ void OpenWithAssociatedProgram(const QString& file, bool wait) {
     openAndWait(file);
     return;
   }
-  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {openerArgument(file)})) failureSteps(file);
+  const QString argument = openerArgument(file);
+  if (!isWebAddress(file)) {
+    // A file: its program is looked up and started here, because the
+    // desktop's opener would start, find nothing and show nothing.
+    const std::optional<AssociatedCommand> command =
+        QFileInfo::exists(argument) ? ResolveAssociatedCommand(argument) : std::nullopt;
+    if (!command || !QProcess::startDetached(command->program, command->arguments)) {
+      failureSteps(file);
+    }
+    return;
+  }
+  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {argument})) failureSteps(file);
 }
 
 bool ShellOpenFile(const QString& file, bool wait) {

@@ -25,8 +25,8 @@ int SetTopMost(QWidget* window, bool onTop);
 // program found on PATH; "" unless that is an existing normal file.
 QString FindAssociatedProgram(const QString& file);
 
-// Opens the file with its program. Without waiting, the desktop's opener is
-// started on its own. Waiting: the program busy and its main window disabled
+// Opens the file with its program. Without waiting, the program is started
+// on its own (a web address goes to the desktop's opener). Waiting: the program busy and its main window disabled
 // while the wait window shows, the associated program started as a child and
 // waited for. A failure shows warning 972 and leaves the program idle.
 void OpenWithAssociatedProgram(const QString& file, bool wait);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "foundations/file_operations.h"
+#include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "foundations/test_viewer.h"
 #include "foundations/program_state/program_globals.h"
@@ -37,10 +38,6 @@ struct timespec changeTime(const QString& path) {
   return st.st_ctim;
 }
 
-// The detached opener runs on its own; its record shows up when it is done.
-bool waitForFile(const QString& path) {
-  return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
-}
 
 TEST(SetReadOnly, WriteBitsAsIsReadOnlyReadsThem) {
   const QString file = makeFile(testsupport::makeScratchDir("ro") + "/f.tmp");
@@ -200,6 +197,7 @@ TEST(OpenWithAssociatedProgram, WaitsForTheViewerWithTheFileAsOneArgument) {
 }
 
 TEST(OpenWithAssociatedProgram, NoProgramWarns972) {
+  TestDesktop desktop;  // none of the machine's programs
   TestViewer viewer;
   const QString dir = testsupport::makeScratchDir("open");
   for (const QString& file : {dir + "/data.sortavo-unknown", dir + "/letter.rtf"}) {
@@ -234,41 +232,52 @@ TEST(OpenTempFileAndDelete, DeletedWhenTheViewerRanLong) {
   EXPECT_FALSE(QFile::exists(file));
 }
 
-TEST(OpenWithAssociatedProgram, WithoutWaitingTheDesktopOpenerGetsTheAbsolutePath) {
-  const QString bin = testsupport::makeScratchDir("bin");
-  const QString record = bin + "/opened";
-  const QString opener = makeFile(bin + "/xdg-open",
-                                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record.toUtf8() +
-                                      ".part\"\nmv \"" + record.toUtf8() + ".part\" \"" +
-                                      record.toUtf8() + "\"\n");
-  QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// Without waiting, a file goes to its own program, started here, so that a
+// file no program takes is reported instead of vanishing in the desktop's
+// opener; a web address still goes to that opener.
+TEST(OpenWithAssociatedProgram, WithoutWaitingAFileReachesItsProgramOrTheUserIsTold) {
+  TestDesktop desktop;
+  const QString viewer = desktop.recorder("viewer");
+  const QString opener = desktop.recorder("xdg-open");
   const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+  qputenv("PATH", QFile::encodeName(QFileInfo(opener).path()) + ":/usr/bin:/bin");
+  desktop.write(TestDesktop::UserApplications, "test-viewer.desktop",
+                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer.toUtf8() +
+                    " %f\n");
+  desktop.write(TestDesktop::UserConfig, "mimeapps.list",
+                "[Default Applications]\napplication/pdf=test-viewer.desktop\n");
   const QString dir = testsupport::makeScratchDir("open");
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir);
   makeFile(dir + "/-x y.pdf");
+  makeFile(dir + "/data.sortavo-unknown");
   {
     MessageBoxAnswerer answerer;
     SysOperations::OpenWithAssociatedProgram("-x y.pdf", false);
     EXPECT_TRUE(answerer.boxes().isEmpty());
+    // As an absolute path, so a name that begins with "-" is no option.
+    EXPECT_EQ(desktop.recorded("viewer"), (QStringList{dir + "/-x y.pdf"}));
   }
-  ASSERT_TRUE(waitForFile(record));
-  QFile f(record);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QFile::encodeName(dir + "/-x y.pdf") + '\0');
-  QFile::remove(record);
-  // A web address goes as it stands.
+  // No program for the type, or no such file: warning 972, the opener untouched.
+  for (const QString& file : {dir + "/data.sortavo-unknown", dir + "/missing.pdf"}) {
+    SCOPED_TRACE(file.toStdString());
+    MessageBoxAnswerer answerer;
+    SysOperations::OpenWithAssociatedProgram(file, false);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, "The file '" + file +
+                                            "' could not be opened. Please check if there are any "
+                                            "programs associated with this file.");
+    EXPECT_EQ(answerer.boxes()[0].title, "Error opening file...");
+  }
+  EXPECT_FALSE(desktop.recorded("xdg-open", 0).has_value());
+  // A web address goes to the desktop's opener as it stands.
   SysOperations::OpenWithAssociatedProgram("https://example.org/a?b=c", false);
-  ASSERT_TRUE(waitForFile(record));
-  QFile g(record);
-  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-  EXPECT_EQ(g.readAll(), QByteArray("https://example.org/a?b=c") + '\0');
+  EXPECT_EQ(desktop.recorded("xdg-open"), (QStringList{"https://example.org/a?b=c"}));
   // No opener at all: the warning.
   qputenv("PATH", QFile::encodeName(dir));
   {
     MessageBoxAnswerer answerer;
-    SysOperations::OpenWithAssociatedProgram("-x y.pdf", false);
+    SysOperations::OpenWithAssociatedProgram("https://example.org/", false);
     EXPECT_EQ(answerer.boxes().size(), 1);
   }
   qputenv("PATH", oldPath);

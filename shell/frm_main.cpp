@@ -1,5 +1,7 @@
 #include "shell/frm_main.h"
 
+#include "foundations/app_help.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -907,7 +909,7 @@ void frmMain::makeLayoutAndKeys() {
   k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };
   k.ChangeAllDocNrs = [this](int step) { folders_->lvChangeAllDocNrs(step); };
   k.SelectAllItems = [this] { folders_->SelectAllItems(); };
-  k.ShowHelp = [this] { dispatcher_->Action(shell::kActionHelpFile); };
+  k.ShowHelp = [this] { AppHelp::ShowHelp(this, QStringLiteral("index.htm")); };
   // Keys of commands reach the command itself, which logs while it has no
   // operation yet.
   const auto command = [this](std::int16_t id) { return [this, id] { dispatcher_->Action(id); }; };

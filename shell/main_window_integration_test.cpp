@@ -53,7 +53,9 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
+#include "foundations/app_help.h"
 #include "foundations/test_colour_log.h"
+#include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
@@ -157,6 +159,9 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
                         QStringLiteral("Database"), main_);
   }
   void TearDown() override {
+    // The engine's start under way ends first, as at the program's end; a
+    // start still running would make the next window's start a no-op.
+    capture::waitForOcrEngine();
     startup.reset();
     window.reset();
     shell::Hooks() = {};
@@ -361,6 +366,43 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   EXPECT_EQ(QApplication::focusWidget(), f.lvFolders);
 }
 
+// F1 and Help > Contents... hand the manual to the program the desktop
+// associates with its pages; without one the user is told, instead of a
+// desktop opener that starts, finds nothing and shows nothing.
+TEST_F(MainWindowOnArchive, F1AndTheHelpMenuReachTheBrowserOrSayThereIsNone) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const QString manual = QFileInfo(AppHelp::DefaultHelpFile()).absoluteFilePath();
+  ASSERT_TRUE(QFileInfo(manual).isFile());
+  {
+    TestDesktop desktop;
+    const QString browser = desktop.recorder("browser");
+    desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() +
+                      " %u\nMimeType=text/html;\n");
+    testsupport::MessageBoxAnswerer answerer;
+    f.lvFolders->setFocus();
+    QTest::keyClick(f.lvFolders, Qt::Key_F1);
+    EXPECT_EQ(desktop.recorded("browser"), (QStringList{manual}));
+    QFile::remove(desktop.recordFile("browser"));
+    window->Menus().Item("miDisplayHelp")->trigger();
+    EXPECT_EQ(desktop.recorded("browser"), (QStringList{manual}));
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+  }
+  TestDesktop desktop;  // nothing for HTML pages
+  testsupport::MessageBoxAnswerer answerer;
+  f.lvFolders->setFocus();
+  QTest::keyClick(f.lvFolders, Qt::Key_F1);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, "Unable to display help!");
+  window->Menus().Item("miDisplayHelp")->trigger();
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_EQ(answerer.boxes()[1].text, "The file '" + AppHelp::DefaultHelpFile() +
+                                          "' could not be opened. Please check if there are any "
+                                          "programs associated with this file.");
+  EXPECT_TRUE(window->isEnabled());
+}
+
 // A close by the window's close box and one by a termination signal both
 // end the log with the release order's last lines: the recognition window
 // is unloaded before them, not when the objects go afterwards.
@@ -502,8 +544,10 @@ TEST_F(MainWindowOnArchive, CtrlORecognisesTheShownPageIntoItsRow) {
   Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("PrimLanguage"), 2);
   Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
   start();
-  // The engine starts on a worker meanwhile and is ready soon after.
-  ASSERT_TRUE(QTest::qWaitFor([] { return g_bOcrAvailable; }, 60000));
+  // The engine starts on a worker meanwhile and is ready soon after. Its
+  // answer is waited for, not the flag: an engine an earlier window of this
+  // process started left that set already.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !capture::ocrEngineStarting(); }, 60000));
   ASSERT_TRUE(g_bOcrAvailable);
   // The engine reads barcodes: the search dialog's barcode field works.
   ASSERT_NE(startup->Search(), nullptr);

@@ -159,13 +159,19 @@ bool KeyHandler::eventFilter(QObject* watched, QEvent* event) {
   int code = VirtualKeyCode(*key);
   if (code == 0) return false;
   const bool tab = code == KEY_TAB;
+  const QPointer<QWidget> focusBefore = QApplication::focusWidget();
   try {
     HandleKeyDown(code, ShiftState(key->modifiers()));
   } catch (const std::exception&) {
     // An operation's failure is its own; the key counts as handled.
     return true;
   }
-  return tab || code == 0;
+  // A key whose operation moved the focus (a box it showed and closed, a
+  // window it opened) has done its work: passed on, it would reach the
+  // watched parents with a focus that no longer says it was handled, and
+  // run its operation again.
+  const bool focusMoved = focusBefore != QApplication::focusWidget();
+  return tab || code == 0 || focusMoved;
 }
 
 }  // namespace shell

@@ -31,6 +31,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
+#include "foundations/test_desktop.h"
 #include "platform/ui/twips.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/settings_host.h"
@@ -640,9 +641,13 @@ TEST_F(SettingsDialog, HelpKeyAndWhatsThisTexts) {
   const auto texts = settings::readHelpTexts(g_sAppHelpFile);
   for (int id = 3; id <= 25; ++id) EXPECT_FALSE(texts.value(id).isEmpty()) << id;
   EXPECT_EQ(d->Check[0]->whatsThis(), texts.value(3));
-  // F1 anywhere opens the main help and goes no further.
+  // F1 anywhere opens the main help and goes no further; with no program
+  // for the help's pages, the help says so.
   d->txtKeywords->setFocus();
-  QTest::keyClick(d->txtKeywords, Qt::Key_F1);
+  {
+    TestDesktop desktop;
+    QTest::keyClick(d->txtKeywords, Qt::Key_F1);
+  }
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text, "Unable to display help!");
   EXPECT_FALSE(d->WordsChanged());
