@@ -57,6 +57,7 @@ QString settingsDir() { return processRoot() + "/config"; }
 QString tempDir() { return processRoot() + "/tmp"; }
 QString runtimeDir() { return processRoot() + "/runtime"; }
 QString dataDir() { return processRoot() + "/data"; }
+QString programSettingsFile() { return settingsDir() + "/Velmora/Sortavo 5.conf"; }
 
 QString makeScratchDir(const QString& hint) {
   static int counter = 0;

@@ -22,6 +22,9 @@ QString settingsDir();
 QString tempDir();
 QString runtimeDir();
 QString dataDir();
+// The program's settings file below settingsDir(), where Registry keeps its
+// values.
+QString programSettingsFile();
 
 // A fresh, empty folder below the process's temporary folder, for one test.
 QString makeScratchDir(const QString& hint = QStringLiteral("case"));
