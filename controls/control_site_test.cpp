@@ -15,6 +15,7 @@
 #include "controls/trovbtn.h"
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -39,6 +40,8 @@ QByteArray u16(std::uint16_t v) {
 }
 
 TEST(ControlSite, UnregisteredMissingOrForeignLibrariesGiveErrorCodes) {
+  const testsupport::RestoredFile store(RegistrationStorePath(),
+                                        testsupport::RestoredFile::During::Absent);
   controls::ControlSite site;
   EXPECT_EQ(site.Create(CLSID_TrovProgressBar), REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(site.HasControl());
@@ -63,7 +66,6 @@ TEST(ControlSite, UnregisteredMissingOrForeignLibrariesGiveErrorCodes) {
     EXPECT_EQ(site.Create(CLSID_TrovProgressBar), c.expected) << c.path.toStdString();
     EXPECT_FALSE(site.HasControl());
   }
-  ApplyRegistryScript({{ScriptStep::DeleteTree, "CLSID", "", ""}});
 }
 
 TEST(ControlSite, HostsTheBarItsSavedPropertiesAndItsStrokes) {

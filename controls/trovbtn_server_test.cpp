@@ -21,6 +21,7 @@
 #include "platform/com/memory_stream.h"
 #include "platform/com/registration.h"
 #include "platform/com/variant.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -357,10 +358,12 @@ TEST(TrovBtnObjects, StreamsRoundTripByteForByteAndRefuseWhatIsBroken) {
   EXPECT_EQ(odd->lpVtbl->Load(odd.get(), nullptr), E_POINTER);
 }
 
+// Registered into a store that held nothing; the store is as it was after.
 class Registered : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(regsvr({library()}), 0); }
-  void TearDown() override { regsvr({"-u", library()}); }
+  testsupport::RestoredFile store_{RegistrationStorePath(),
+                                   testsupport::RestoredFile::During::Absent};
 };
 
 QString classKey(const CLSID& c) { return "CLSID/" + GuidToString(c); }
@@ -427,6 +430,8 @@ TEST_F(Registered, TheKeyTableTwiceGivesOneSetAndUnregisteringKeepsTheRoot) {
 }
 
 TEST(TrovBtnRegistration, StopsAtTheFirstFailure) {
+  const testsupport::RestoredFile store(RegistrationStorePath(),
+                                        testsupport::RestoredFile::During::Absent);
   // A store that cannot be written: a folder where its file belongs.
   ASSERT_TRUE(QDir().mkpath(RegistrationStorePath()));
   EXPECT_EQ(regsvr({library()}), 1);

@@ -19,6 +19,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -55,9 +56,12 @@ short version(_DBConversion* c, const QString& path) {
   return result;
 }
 
+// Registered into a store that held nothing; the store is as it was after.
 class Component : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(regsvr({library()}), 0); }
+  testsupport::RestoredFile store_{RegistrationStorePath(),
+                                   testsupport::RestoredFile::During::Absent};
 };
 
 TEST_F(Component, FreshlyRegisteredItIsMadeByProgIdAndClassId) {
@@ -374,6 +378,8 @@ TEST(ComponentInC, HostWithoutApplicationObjectCallsThroughTheTable) {
 
 // make run registers the component from the program folder it starts in.
 TEST(RunScript, RegistersTheConversionComponentBeforeStarting) {
+  const testsupport::RestoredFile store(RegistrationStorePath(),
+                                        testsupport::RestoredFile::During::Absent);
   const QString build = testsupport::makeScratchDir("build");
   const QString bin = build + "/bin";
   ASSERT_TRUE(QDir().mkpath(bin));
