@@ -21,6 +21,7 @@
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "testsupport/child_test.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -33,6 +34,13 @@ bool has(const char* name) {
   return Registry::GetStringDefault(HKEY_CURRENT_USER, key(), name, "missing") != "missing";
 }
 
+// Each test starts without settings and leaves the program's as they were.
+class FrmOcr : public testing::Test {
+ protected:
+  testsupport::RestoredFile settings_{testsupport::programSettingsFile(),
+                                      testsupport::RestoredFile::During::Absent};
+};
+
 // Shows the dialog modally and runs `act` on it while it is up.
 void showAnd(frmOcr& form, const std::function<void()>& act) {
   QTimer::singleShot(0, &form, [&] {
@@ -43,7 +51,7 @@ void showAnd(frmOcr& form, const std::function<void()>& act) {
   EXPECT_TRUE(form.isHidden());
 }
 
-TEST(FrmOcr, AfterScanQuestionWritesOcrAfterScan) {
+TEST_F(FrmOcr, AfterScanQuestionWritesOcrAfterScan) {
   TestLog log;
   frmOcr form;
   EXPECT_TRUE(log.text().contains("OCR: Loading engine\r\n"));
@@ -72,7 +80,7 @@ TEST(FrmOcr, AfterScanQuestionWritesOcrAfterScan) {
   }
 }
 
-TEST(FrmOcr, CancelEscAndClosingWriteNothingAndOnlyHide) {
+TEST_F(FrmOcr, CancelEscAndClosingWriteNothingAndOnlyHide) {
   frmOcr form;
   const std::function<void()> ways[] = {
       [&] { QTest::mouseClick(form.cbCancel, Qt::LeftButton); },
@@ -93,7 +101,7 @@ TEST(FrmOcr, CancelEscAndClosingWriteNothingAndOnlyHide) {
 
 // The export box shows the stored ExportMode from the form's load on, so an
 // OK in the question before any manual layout keeps it.
-TEST(FrmOcr, QuestionOkKeepsTheStoredExportMode) {
+TEST_F(FrmOcr, QuestionOkKeepsTheStoredExportMode) {
   Registry::SetDWORD(HKEY_CURRENT_USER, key(), "ExportMode", 1);
   frmOcr form;
   form.SetState(true, false, false, 0, false);
@@ -101,7 +109,7 @@ TEST(FrmOcr, QuestionOkKeepsTheStoredExportMode) {
   EXPECT_EQ(setting("ExportMode"), 1);
 }
 
-TEST(FrmOcr, ManualLayoutFollowsTheDocuments) {
+TEST_F(FrmOcr, ManualLayoutFollowsTheDocuments) {
   frmOcr form;
   const QString applied = "Text recognition: (Applied)";
   const struct {
@@ -129,7 +137,7 @@ TEST(FrmOcr, ManualLayoutFollowsTheDocuments) {
   EXPECT_NE(form.cmbTemplates->itemText(1), "<Predefined>");
 }
 
-TEST(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
+TEST_F(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
   const QString folder = FileOperations::GetAppPath() + "/Templates";
   QDir().mkpath(folder);
   const QString file = folder + "/Invoices.osl";
@@ -166,7 +174,7 @@ TEST(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
 namespace {
 
 // Run in a program folder of its own whose Ocr folder holds no language.
-TEST(FrmOcr, DISABLED_EngineWithAnEmptyOcrFolder) {
+TEST_F(FrmOcr, DISABLED_EngineWithAnEmptyOcrFolder) {
   TestLog log;
   QDir().mkpath(FileOperations::GetAppPath() + "/Ocr");
   frmOcr form;
@@ -181,7 +189,7 @@ TEST(FrmOcr, DISABLED_EngineWithAnEmptyOcrFolder) {
   EXPECT_TRUE(log.text().contains("OCR: Engine could not be initialised [1]\r\n"));
 }
 
-TEST(FrmOcr, EngineWithAnEmptyOcrFolder) {
+TEST_F(FrmOcr, EngineWithAnEmptyOcrFolder) {
   const QString folder = testsupport::makeScratchDir("program");
   const testsupport::ChildResult child = testsupport::runChildTestInProgramFolder(
       "FrmOcr.DISABLED_EngineWithAnEmptyOcrFolder", folder,
@@ -191,7 +199,7 @@ TEST(FrmOcr, EngineWithAnEmptyOcrFolder) {
 
 // A program closed while the engine still starts: the start's answer is
 // logged before the engine's unloading, never after the program's last lines.
-TEST(FrmOcr, UnloadWhileTheEngineStartsLogsItsAnswerFirst) {
+TEST_F(FrmOcr, UnloadWhileTheEngineStartsLogsItsAnswerFirst) {
   TestLog log(2);
   QWidget main;
   g_bOcrInitialised = false;

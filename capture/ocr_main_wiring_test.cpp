@@ -20,6 +20,8 @@
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
 #include "foundations/program_state/occupied.h"
+#include "testsupport/restored_file.h"
+#include "testsupport/test_environment.h"
 #include "viewer/testing/viewer_fixture.h"
 
 namespace {
@@ -33,7 +35,12 @@ QByteArray textPage(const QString& text) {
   return bytes;
 }
 
-class OcrWiring : public viewertest::ViewerFixture {};
+class OcrWiring : public viewertest::ViewerFixture {
+ protected:
+  // The test starts without settings and leaves the program's as they were.
+  testsupport::RestoredFile settings_{testsupport::programSettingsFile(),
+                                      testsupport::RestoredFile::During::Absent};
+};
 
 TEST_F(OcrWiring, StripPageIsRecognisedFromTheViewer) {
   trovocr3::SetWorkingDir(FileOperations::GetAppPath() + "/Ocr");

@@ -30,6 +30,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace ocrtest {
@@ -118,6 +119,10 @@ class OcrRunTest : public storetest::ArchiveTest {
     return s.total ? double(s.matched) / s.total : 0;
   }
 
+  // Made first: the test starts without settings and leaves the program's
+  // as they were.
+  testsupport::RestoredFile settings{testsupport::programSettingsFile(),
+                                     testsupport::RestoredFile::During::Absent};
   TestLog log;
   QWidget window;
   QString sub;

@@ -5,16 +5,19 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace ocrtest {
 
-// The desktop's default for text/plain: a script writing its arguments to a file.
+// The desktop's default for text/plain: a script writing its arguments to a
+// file. The desktop's defaults are as they were once the object goes.
 class TestEditor {
  public:
   TestEditor() : dir_(testsupport::makeScratchDir("editor")) {
@@ -24,15 +27,14 @@ class TestEditor {
                        "\"\nmv \"" + (dir_ + "/args.part").toUtf8() + "\" \"" +
                        (dir_ + "/args").toUtf8() + "\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString apps =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
-    QDir().mkpath(apps);
-    write(apps + "/sortavo-test-editor.desktop",
+    QDir().mkpath(QFileInfo(desktopFile()).path());
+    write(desktopFile(),
           "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + program.toUtf8() + " %f\n");
-    write(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list",
-        "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
+    write(mimeapps(), "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
   }
+  TestEditor(const TestEditor&) = delete;
+  TestEditor& operator=(const TestEditor&) = delete;
+
   // The arguments the editor was started with (waits a little for it).
   QStringList arguments(int timeoutMs = 5000) const {
     QFile f(dir_ + "/args");
@@ -42,10 +44,20 @@ class TestEditor {
   }
 
  private:
+  static QString desktopFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           "/applications/sortavo-test-editor.desktop";
+  }
+  static QString mimeapps() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/mimeapps.list";
+  }
   static void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
   }
+  testsupport::RestoredFile desktopFile_{desktopFile()};
+  testsupport::RestoredFile mimeapps_{mimeapps()};
   QString dir_;
 };
 

@@ -1,6 +1,7 @@
 // The recognition library through the binding the programs use, with real
-// Tesseract on pages drawn here. Each test runs in a process of its own, so
-// each starts with the library fresh.
+// Tesseract on pages drawn here. The library is one per process and keeps
+// its working folder, languages and log file from call to call: a test sets
+// those it relies on.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
+#include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -92,7 +94,10 @@ TEST(Trovocr3, TheBuildLinksTheLanguageFiles) {
   }
 }
 
-TEST(Trovocr3, NothingIsRecognisedBeforeInitEngineOrWithoutLanguageFiles) {
+// Run as a process of its own: the library keeps its engine and working
+// folder for the life of the process, so "before InitEngine" holds only
+// until the process's first start of the engine.
+TEST(Trovocr3, DISABLED_NothingIsRecognisedBeforeInitEngineOrWithoutLanguageFiles) {
   const QString log = testsupport::makeScratchDir() + QStringLiteral("/ocr.log");
   trovocr3::SetLogFile(log);
   const Dib dib(smallPage(textpages::englishSample()), 8);
@@ -114,6 +119,12 @@ TEST(Trovocr3, NothingIsRecognisedBeforeInitEngineOrWithoutLanguageFiles) {
   EXPECT_TRUE(trovocr3::ProcessPageMem2(dib.handle, status).isEmpty());
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(readLog(log).contains(QStringLiteral("no language file")));
+}
+
+TEST(Trovocr3, NothingIsRecognisedBeforeInitEngineOrWithoutLanguageFiles) {
+  const testsupport::ChildResult child = testsupport::runChildTest(QStringLiteral(
+      "Trovocr3.DISABLED_NothingIsRecognisedBeforeInitEngineOrWithoutLanguageFiles"));
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 TEST(Trovocr3, RecognisesRenderedEnglishAndDutchPages) {
@@ -158,6 +169,7 @@ TEST(Trovocr3, LanguagesLeftOutAreLoggedAndAChangedPairReloads) {
   const QString log = testsupport::makeScratchDir() + QStringLiteral("/ocr.log");
   trovocr3::SetLogFile(log);
   trovocr3::SetWorkingDir(folderWith({QStringLiteral("nld"), QStringLiteral("eng")}));
+  trovocr3::SetLanguages(1, 0);  // English alone, as the library starts
   ASSERT_NE(trovocr3::InitEngine(0, QString()), 0);
   const Dib dib(smallPage(textpages::englishSample()), 8);
   auto recognise = [&] {
