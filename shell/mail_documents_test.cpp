@@ -47,6 +47,7 @@
 #include "shell/program_hooks.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
@@ -159,6 +160,12 @@ class MailDocuments : public storetest::ArchiveTest {
     shell::Hooks() = {};
     g_bActivated = false;
     storetest::ArchiveTest::TearDown();
+    // The mails' folders stay while the program runs, for the mail program
+    // to read; the recorder is done with them, and the next test counts its
+    // own. The temporary folder is this test program's alone.
+    const QDir temp(FileOperations::GetTempDir());
+    for (const QString& name : mailFolders()) QDir(temp.filePath(name)).removeRecursively();
+    QFile::remove(temp.filePath(QStringLiteral("Invoice.jpg")));  // a planted link
   }
 
   qint32 addPicture(const QString& name, const QByteArray& bytes) {
@@ -257,6 +264,10 @@ class MailDocuments : public storetest::ArchiveTest {
                        QStringLiteral("CompressMail"), value);
   }
 
+  // Made first: the test starts without settings and leaves the program's
+  // as they were.
+  testsupport::RestoredFile settings{testsupport::programSettingsFile(),
+                                     testsupport::RestoredFile::During::Absent};
   QString bin;
   QString records;
   QString sub;

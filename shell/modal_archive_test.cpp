@@ -21,8 +21,10 @@
 #include <optional>
 #include <string>
 
+#include "commandlib/ecf_protocol.h"
 #include "commandserver/ecf_program_harness.h"
 #include "commandserver/ecf_server_core.h"
+#include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
 #include "editing/dlg_edit.h"
 #include "folders/dlg_new_folder.h"
@@ -64,6 +66,7 @@ Archives makeArchives() {
   Archives made{dir + "/mine.dat", dir + "/theirs.dat", {}};
   ecftest::Program program;
   auto client = ecftest::connected();
+  if (!client->granted()) return made;  // reported; no command would be answered
   for (const auto& [path, name] : {std::pair{made.mine, "mine"}, std::pair{made.theirs, "theirs"}}) {
     EXPECT_EQ(ecftest::ask(*client, "[8](" + path.toStdString() + ")"), "<BOOL>1");
     EXPECT_EQ(ecftest::ask(*client, "[11](\\Inbox)"), "<NUM>1");
@@ -84,6 +87,10 @@ Archives makeArchives() {
 class ModalArchive : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A command channel this process still listened on would be found
+    // before the program's and take its clients, which then wait in vain.
+    ASSERT_EQ(winmsg::FindWindow(trovecfc::kServerTitle), winmsg::HWND(0))
+        << "an earlier test left its command channel listening";
     archives = makeArchives();
     ASSERT_FALSE(archives.doc.empty());
     g_bActivated = false;
@@ -102,6 +109,9 @@ class ModalArchive : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The program's end stops command mode by closing the channel; the
+    // window alone going leaves it listening.
+    if (const auto disconnect = ECF::Channel().disconnect) disconnect();
     startup.reset();
     window.reset();
     shell::Hooks() = {};
