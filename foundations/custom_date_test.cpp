@@ -9,6 +9,7 @@
 
 #include "foundations/log_writer.h"
 #include "foundations/program_state/program_globals.h"
+#include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -46,13 +47,21 @@ class DisplayDates : public testing::Test {
   TestLog log_;
 };
 
-TEST_F(DisplayDates, BuiltOnceFromTheLocaleAtFirstUse) {
+// Run as a process of its own: the pattern is the process's, built at its
+// first use.
+TEST_F(DisplayDates, DISABLED_BuiltOnceFromTheLocaleAtFirstUse) {
   QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
   EXPECT_EQ(FormatDisplayDate("20240315"), "15-03-24");
   EXPECT_EQ(log(), "Using (modified) system short date 'dd-mm-yy' as date format\r\n");
   // A later change of the locale is not seen.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(FormatDisplayDate("20240315"), "15-03-24");
+}
+
+TEST_F(DisplayDates, BuiltOnceFromTheLocaleAtFirstUse) {
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      QStringLiteral("DisplayDates.DISABLED_BuiltOnceFromTheLocaleAtFirstUse"));
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 TEST_F(DisplayDates, StoredTextsShownInThePattern) {

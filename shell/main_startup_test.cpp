@@ -20,6 +20,7 @@
 #include "shell/message_window.h"
 #include "shell/startup/main_settings.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -33,6 +34,9 @@ QByteArray readAll(const QString& path) {
 
 // A fresh program state and hooks that record the order they were called in.
 struct Start : ::testing::Test {
+  // A new user's settings; the program's are as they were after.
+  testsupport::RestoredFile settings{testsupport::programSettingsFile(),
+                                     testsupport::RestoredFile::During::Absent};
   QStringList calls;
   std::unique_ptr<TestLog> log;
   void SetUp() override {
@@ -165,6 +169,7 @@ TEST_F(Start, AnErrorInTheFirstActivationDoesNotLeaveTheProgramBusy) {
 }
 
 TEST(StartSettings, JpgQualityAndCacheSize) {
+  const testsupport::RestoredFile settings(testsupport::programSettingsFile());
   struct Case {
     const char* name;
     std::function<void()> store;
