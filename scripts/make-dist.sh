@@ -12,7 +12,9 @@
 # home), so nothing is removed that this script did not make: each folder is
 # laid out new beside its place and moved there when complete. A folder
 # already there is replaced only when it holds this script's marker, and is
-# kept as it was when the new layout fails or is stopped.
+# kept as it was when the new layout fails or is stopped. The medium and its
+# debug folder are replaced as a pair: whatever step a stop comes at, the
+# place holds both earlier folders or both new ones.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
@@ -32,17 +34,35 @@ absent() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
 
 # A folder is this script's own only when its marker is a regular file of
 # its own: a symbolic or hard link, a pipe or a folder of that name would
-# let any folder pass for a medium.
+# let any folder pass for a medium. (A stop may cut stat short: its empty
+# answer is a plain "no", not a test error.)
 marked() { # folder marker
+  local links
   [ -d "$1" ] && [ ! -L "$1" ] && [ -f "$1/$2" ] && [ ! -L "$1/$2" ] &&
-    [ "$(stat -c %h -- "$1/$2")" -eq 1 ]
+    links=$(stat -c %h -- "$1/$2" 2>/dev/null) && [ "$links" = 1 ]
 }
+# The marker's second line names the run that laid the folder out, so that
+# a medium and its debug folder are known as a pair.
 mark() { # folder marker
-  if [ "$2" = "$medium_marker" ]; then
-    echo "Installation medium laid out by make dist; it may replace this folder."
-  else
-    echo "Debug information of a medium laid out by make dist; it may replace this folder."
-  fi > "$1/$2"
+  {
+    if [ "$2" = "$medium_marker" ]; then
+      echo "Installation medium laid out by make dist; it may replace this folder."
+    else
+      echo "Debug information of a medium laid out by make dist; it may replace this folder."
+    fi
+    echo "Run: $run"
+  } > "$1/$2"
+}
+# The run named in a marked folder's marker, in $stamp; empty for a marker
+# of earlier versions of this script.
+read_stamp() { # folder marker
+  local first line=""
+  { read -r first && read -r line; } 2>/dev/null < "$1/$2" || true
+  if [[ $line == "Run: "* ]]; then stamp=${line#Run: }; else stamp=""; fi
+}
+# The folder is marked and was laid out by the run named.
+laid_out_by() { # folder marker run
+  [ -n "$3" ] && marked "$1" "$2" && read_stamp "$1" "$2" && [ "$stamp" = "$3" ]
 }
 # The marker goes last, so that a removal cut short leaves a folder a later
 # run still knows as its own.
@@ -61,10 +81,12 @@ may_replace() { # place marker
   }
 }
 
-# An earlier medium moved aside goes back to its place when that is empty;
-# otherwise the user is told where it is.
+# An earlier folder moved aside goes back to its place when that is empty;
+# otherwise $kept says where it is.
 put_back() { # old place
-  absent "$2" && mv -T -- "$1" "$2" || echo "make dist: the earlier $2 is kept as $1" >&2
+  absent "$2" && mv -T -- "$1" "$2" && return 0
+  kept="the earlier $2 is kept as $1"
+  return 1
 }
 
 # A name for a run's own folder beside `place`: .NAME.new.PID.XXXXXX for the
@@ -82,65 +104,130 @@ running() { kill -0 "$1" 2>/dev/null || [ -e "/proc/$1" ]; }
 # new folders go; an earlier medium it had moved aside goes back when the
 # place is empty, or goes when a medium is there. Only marked folders so
 # named count (.NAME.new.XXXXXX without a PID: earlier versions of this
-# script), and none of a run still going.
+# script), and none of a run still going; an empty one is a folder the run
+# had made but not yet marked.
 sweep() { # place marker
   local prefix kind f rest
   prefix="${1%/*}/.${1##*/}"
   for kind in new old; do
     for f in "$prefix.$kind".*; do
-      marked "$f" "$2" || continue
       rest=${f#"$prefix.$kind."}
       if [[ $rest =~ ^([0-9]+)\.[A-Za-z0-9]{6}$ ]]; then
         ! running "${BASH_REMATCH[1]}" || continue
       else
         [[ $rest =~ ^[A-Za-z0-9]{6}$ ]] || continue
       fi
+      if ! marked "$f" "$2"; then
+        rmdir -- "$f" 2>/dev/null || true
+        continue
+      fi
       if [ $kind = new ] || marked "$1" "$2"; then
         remove_marked "$f" "$2" || echo "make dist: $f could not be removed" >&2
       else
-        put_back "$f" "$1"
+        put_back "$f" "$1" || echo "make dist: $kept" >&2
       fi
     done
   done
 }
 
-# Whatever ends the script early removes the new folders while they are its
-# own, and puts an earlier folder moved aside back, or removes it when the
-# new one already took its place.
-new_dist="" new_debug=""
-aside=() # the earlier folder moved aside, its place, the new folder, the marker
+# A run moves its new debug folder in before its medium. One ended by force
+# between the two left its debug folder beside the earlier medium (moved
+# aside): that debug folder goes back beside, named as the run's new one,
+# for the sweep to remove, so that the earlier pair goes back together.
+unpair() {
+  local id to
+  marked "$debug" "$debug_marker" && read_stamp "$debug" "$debug_marker" || return 0
+  id=$stamp
+  [[ $id =~ ^[0-9]+\.[A-Za-z0-9]{6}$ ]] && ! running "${id%%.*}" &&
+    marked "${dist%/*}/.${dist##*/}.new.$id" "$medium_marker" || return 0
+  to="${debug%/*}/.${debug##*/}.new.$id"
+  absent "$to" && mv -T -- "$debug" "$to" ||
+    echo "make dist: $debug belongs to an unfinished medium and could not be moved aside" >&2
+}
+tidy() {
+  unpair
+  sweep "$dist" "$medium_marker"
+  sweep "$debug" "$debug_marker"
+}
+
+# Whatever ends the script early leaves a whole pair at the place: the new
+# one when both new folders are in, else the earlier one (a new folder
+# already moved in goes out again). Its new folders go while they are its
+# own. A stop says in one line what is at the place.
+run="" new_dist="" new_debug="" old_dist="" old_debug="" tidying="" stopped=""
 cleanup() {
   trap '' HUP INT TERM
   set +e
-  if [ ${#aside[@]} -gt 0 ] && ! absent "${aside[0]}"; then
-    if absent "${aside[2]}" && marked "${aside[1]}" "${aside[3]}"; then
-      remove_marked "${aside[0]}" "${aside[3]}"
+  local said="" kept_all=()
+  [ -z "$tidying" ] || tidy
+  if laid_out_by "$dist" "$medium_marker" "$run" && laid_out_by "$debug" "$debug_marker" "$run"; then
+    remove_old "$old_debug" "$debug_marker"
+    remove_old "$old_dist" "$medium_marker"
+    said="the new medium is in place at $dist"
+  else
+    take_out "$debug" "$new_debug" "$debug_marker"
+    take_out "$dist" "$new_dist" "$medium_marker"
+    discard "$new_dist" "$medium_marker"
+    discard "$new_debug" "$debug_marker"
+    kept=""
+    if [ -n "$old_debug" ] && marked "$old_debug" "$debug_marker"; then
+      put_back "$old_debug" "$debug" || kept_all+=("$kept")
+    fi
+    if [ -n "$old_dist" ] && marked "$old_dist" "$medium_marker"; then
+      put_back "$old_dist" "$dist" || kept_all+=("$kept")
+    fi
+    if [ ${#kept_all[@]} -gt 0 ]; then
+      said=${kept_all[0]}${kept_all[1]:+ and ${kept_all[1]}}
+    elif marked "$dist" "$medium_marker"; then
+      said="the earlier medium is kept at $dist"
     else
-      put_back "${aside[0]}" "${aside[1]}"
+      said="no medium was laid out at $dist"
     fi
   fi
-  discard "$new_dist" "$medium_marker"
-  discard "$new_debug" "$debug_marker"
+  if [ -n "$stopped" ]; then
+    echo "make dist: stopped; $said" >&2
+  elif [ ${#kept_all[@]} -gt 0 ]; then
+    echo "make dist: $said" >&2
+  fi
+}
+# A new folder already moved in goes back to its name beside the place.
+take_out() { # place new marker
+  [ -n "$2" ] && absent "$2" && laid_out_by "$1" "$3" "$run" || return 0
+  mv -T -- "$1" "$2"
 }
 # A new folder stopped before its marker was written is still empty.
 discard() { # new marker
   [ -n "$1" ] || return 0
   if marked "$1" "$2"; then remove_marked "$1" "$2"; else rmdir -- "$1" 2>/dev/null; fi
 }
+# An earlier folder moved aside, once the new one is in; a removal cut
+# short before may have left it empty and unmarked.
+remove_old() { # old marker
+  [ -n "$1" ] || return 0
+  if marked "$1" "$2"; then
+    remove_marked "$1" "$2" || { echo "make dist: $1 could not be removed" >&2; return 1; }
+  else
+    rmdir -- "$1" 2>/dev/null || true
+  fi
+}
+# A second signal must not cut the cleanup short: it is ignored first.
+stop() { trap '' HUP INT TERM; stopped=$1; exit "$1"; }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'stop 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
 
-sweep "$dist" "$medium_marker"
-sweep "$debug" "$debug_marker"
+tidying=1
+tidy
+tidying=""
 may_replace "$dist" "$medium_marker"
 may_replace "$debug" "$debug_marker"
 mkdir -p -- "${dist%/*}/"
 
 # Each name is known to the cleanup before the folder exists; the marker is
-# its first file.
+# its first file. The run is named by its medium's new folder.
 new_dist=$(beside "$dist" new)
+run=${new_dist##*.new.}
 mkdir -m 755 -- "$new_dist" || { new_dist=""; exit 1; }
 mark "$new_dist" "$medium_marker"
 new_debug=$(beside "$debug" new)
@@ -150,11 +237,13 @@ mark "$new_debug" "$debug_marker"
 is_elf() { [ -f "$1" ] && [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
 
 # A program or library without its debug information, which goes to the
-# debug folder beside a link the debugger follows (by the file's name).
+# debug folder beside a link the debugger follows (by the file's name). The
+# name is cut from the path, not asked of a program: one a stop cut short
+# would leave it empty for a command that still runs.
 copy_stripped() { # source target
-  objcopy --only-keep-debug "$1" "$new_debug/$(basename "$2").debug"
+  objcopy --only-keep-debug "$1" "$new_debug/${2##*/}.debug"
   objcopy --strip-debug --strip-unneeded \
-    --add-gnu-debuglink="$new_debug/$(basename "$2").debug" "$1" "$2"
+    --add-gnu-debuglink="$new_debug/${2##*/}.debug" "$1" "$2"
 }
 
 mkdir -p "$new_dist/Extra" "$new_dist/Sortavo" "$new_dist/English" "$new_dist/Dutch"
@@ -176,21 +265,24 @@ done
 links=$(find "$new_dist" -type l)
 [ -z "$links" ] || { printf 'make dist: links on the medium:\n%s\n' "$links" >&2; exit 1; }
 
-# The new folder takes its place; an earlier one is moved aside first and
-# removed once the new one is there. The place is looked at again: the
-# layout takes a while.
-put_in_place() { # new place marker
-  local old
-  may_replace "$2" "$3" || exit 1
-  if ! absent "$2"; then
-    old=$(beside "$2" old)
-    aside=("$old" "$2" "$1" "$3")
-    mv -T -- "$2" "$old"
-  fi
-  mv -T -- "$1" "$2" || { echo "make dist: $2 could not be put in place" >&2; exit 1; }
-  [ ${#aside[@]} -eq 0 ] || remove_marked "${aside[0]}" "$3"
-  aside=()
-}
-put_in_place "$new_debug" "$debug" "$debug_marker"
-put_in_place "$new_dist" "$dist" "$medium_marker"
-echo "Installation medium: $dist ($(du -sh "$dist" | cut -f1))"
+size=$(du -sh -- "$new_dist" | cut -f1)
+
+# Both new folders are complete. Both earlier ones are moved aside and both
+# new ones moved in before either earlier one is removed, so that a stop at
+# any step finds a whole pair to leave at the place. The place is looked at
+# again: the layout takes a while.
+may_replace "$dist" "$medium_marker" || exit 1
+may_replace "$debug" "$debug_marker" || exit 1
+absent "$debug" || old_debug=$(beside "$debug" old)
+absent "$dist" || old_dist=$(beside "$dist" old)
+[ -z "$old_debug" ] || mv -T -- "$debug" "$old_debug"
+[ -z "$old_dist" ] || mv -T -- "$dist" "$old_dist"
+mv -T -- "$new_debug" "$debug" || { echo "make dist: $debug could not be put in place" >&2; exit 1; }
+mv -T -- "$new_dist" "$dist" || { echo "make dist: $dist could not be put in place" >&2; exit 1; }
+remove_old "$old_debug" "$debug_marker"
+remove_old "$old_dist" "$medium_marker"
+
+# Done: nothing is left to stop, so the line below is the run's last word.
+trap '' HUP INT TERM
+trap - EXIT
+echo "Installation medium: $dist ($size)"

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <set>
 #include <utility>
 #include <vector>
@@ -460,86 +461,176 @@ TEST(MediumFolder, WhatARunEndedByForceLeftIsPutBackOrRemovedAndNothingElse) {
   EXPECT_EQ(tree(elsewhere), beforeElsewhere);
 }
 
-// A stopped run leaves a medium at its place and no folder of its own
-// beside it: the earlier medium, or the new one when it was already in
-// place. When a folder took the empty place meanwhile, that folder is left
-// alone and the run says where the earlier medium is.
-TEST(MediumFolder, AStoppedRunLeavesAMediumAtItsPlaceAndNothingBesideOrSaysWhereTheEarlierIs) {
-  enum class Left { Earlier, EarlierAside, New };
-  struct Case {
+// A run stopped at any step leaves a whole pair at the place and nothing of
+// its own beside it: the earlier medium and its debug folder until both new
+// ones are in, the new ones from then on. It says so in one line, with no
+// shell complaint, and exits as stopped. A run killed outright at the same
+// step leaves folders beside the place that the next run, even one that
+// fails, turns into that same pair. When a folder took the empty place
+// meanwhile, that folder is left alone and the run says where the earlier
+// medium is.
+TEST(MediumFolder, ARunStoppedOrKilledAtAnyStepLeavesAWholePairAtItsPlace) {
+  enum class Left { Earlier, New, Nothing, EarlierAside };
+  struct Step {
     const char* name;
-    std::vector<const char*> tools;  // the programs that stop the script
-    const char* stopWhen;            // after one of them, with its last argument in $last
-    const char* meanwhile;
+    const char* tool;       // the program at whose call the run is stopped
+    const char* args;       // a shell pattern the call's " $* " matches
+    bool before;            // stopped as the call starts, not once it is done
+    bool earlier;           // an earlier medium is at the place
+    const char* meanwhile;  // shell commands run just before the stop
     Left left;
   };
-  const char* movedAside = R"(echo "$last" | grep -q '/\.medium\.old\.')";
-  const std::vector<Case> cases{
-      {"with the new debug folder just made",
-       {"mkdir", "mktemp"},
-       R"(ls -d "${last%/*}"/.medium-debug.new.* >/dev/null 2>&1)",
-       "",
+  const std::vector<Step> steps{
+      {"while the medium's marker is looked at", "stat", R"(*"/medium/.sortavo-medium ")", true, true,
+       "", Left::Earlier},
+      {"with both new folders made", "mkdir", R"(*"/.medium-debug.new."*)", false, true, "",
        Left::Earlier},
-      {"with the earlier one moved aside", {"mv"}, movedAside, "", Left::Earlier},
-      {"with the earlier one moved aside and a folder in its place",
-       {"mv"},
-       movedAside,
-       R"(mkdir "${last%/*}/medium" && printf mine > "${last%/*}/medium/letter.txt")",
-       Left::EarlierAside},
-      {"with the new one in place", {"mv"}, R"(echo "$last" | grep -q '/medium$')", "", Left::New},
+      {"while the new medium is measured", "du", "*", true, true, "", Left::Earlier},
+      {"with the earlier debug folder moved aside", "mv", R"(*"/.medium-debug.old."*)", false, true,
+       "", Left::Earlier},
+      {"with both earlier folders moved aside", "mv", R"(*"/.medium.old."*)", false, true, "",
+       Left::Earlier},
+      {"with the new debug folder moved in", "mv", R"(*"/medium-debug ")", false, true, "",
+       Left::Earlier},
+      {"with both new folders moved in", "mv", R"(*"/medium ")", false, true, "", Left::New},
+      {"while the earlier debug folder is removed", "find", R"(*"/.medium-debug.old."*)", true, true,
+       "", Left::New},
+      {"with the earlier debug folder removed", "rm", R"(*"/.medium-debug.old."*[0-9].??????" ")", false,
+       true, "", Left::New},
+      {"with both earlier folders removed", "rm", R"(*"/.medium.old."*[0-9].??????" ")", false, true, "",
+       Left::New},
+      {"with no earlier medium and the new debug folder moved in", "mv", R"(*"/medium-debug ")",
+       false, false, "", Left::Nothing},
+      {"with both earlier folders moved aside and a folder made in the medium's place", "mv",
+       R"(*"/.medium.old."*)", false, true,
+       R"(mkdir "$parent/medium" && printf mine > "$parent/medium/letter.txt")", Left::EarlierAside},
   };
-  const QString build = smallBuild(kIconWriter);
-  ASSERT_FALSE(build.isEmpty());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString parent = testsupport::makeScratchDir("stopped");
-    const QString dist = parent + "/medium";
-    int code = 0;
-    QString out = makeDist(build, dist, &code);
-    ASSERT_EQ(code, 0) << out.toStdString();
-    ASSERT_TRUE(writeFile(dist + "/Sortavo/old.txt", "earlier"));
-    const std::set<QString> earlier = tree(dist);
-    const std::set<QString> earlierDebug = tree(dist + "-debug");
+  // `kill PID` reaches the script alone; Ctrl+C and a kill of the whole job
+  // reach every program in it, cutting the one running short.
+  struct Signal {
+    const char* name;
+    const char* whom;  // the script, or its whole process group
+    int exitCode;      // none for KILL: the next run tidies up
+  };
+  const std::vector<Signal> stops{
+      {"HUP", "$job", 129}, {"INT", "0", 130}, {"TERM", "$job", 143}, {"KILL", "0", -1}};
 
-    // The tools as usual, but the script is stopped right after the chosen step.
-    const QString stopping = testsupport::makeScratchDir("stopping");
-    for (const char* tool : c.tools) {
-      const QString real = QStandardPaths::findExecutable(tool);
-      ASSERT_FALSE(real.isEmpty()) << tool;
-      const QString script = QStringLiteral(R"(#!/bin/sh
-for last; do :; done
-"%1" "$@" || exit
-if %2; then
-  %3
-  kill -TERM "$PPID"
-fi
-)")
-                                 .arg(real, c.stopWhen, c.meanwhile);
-      ASSERT_TRUE(writeProgram(stopping + '/' + tool, script.toUtf8()));
-    }
-    out = makeDist(build, dist, &code, stopping);
-    EXPECT_NE(code, 0) << out.toStdString();
-    std::set<QString> expected{"medium", "medium-debug"};
-    if (c.left == Left::EarlierAside) {
-      static const QRegularExpression kept(QStringLiteral("the earlier (.+) is kept as (.+)\n"));
-      const auto said = kept.match(out);
-      EXPECT_TRUE(said.hasMatch()) << out.toStdString();
-      if (said.hasMatch()) {
-        EXPECT_EQ(said.captured(1), dist);
-        EXPECT_EQ(tree(said.captured(2)), earlier);
-        EXPECT_EQ(QFileInfo(said.captured(2)).path(), parent);
-        expected.insert(QFileInfo(said.captured(2)).fileName());
+  const QString build = smallBuild(kIconWriter);
+  const QString failing = smallBuild(kFailingIconWriter);
+  ASSERT_FALSE(build.isEmpty());
+  ASSERT_FALSE(failing.isEmpty());
+  for (const Step& step : steps) {
+    for (const Signal& signal : stops) {
+      SCOPED_TRACE(std::string(signal.name) + ' ' + step.name);
+      const QString parent = testsupport::makeScratchDir("stopped");
+      const QString dist = parent + "/medium";
+      int code = 0;
+      QString out;
+      std::set<QString> earlier, earlierDebug;
+      if (step.earlier) {
+        out = makeDist(build, dist, &code);
+        ASSERT_EQ(code, 0) << out.toStdString();
+        // What tells the earlier pair from the new one.
+        ASSERT_TRUE(writeFile(dist + "/Sortavo/old.txt", "earlier"));
+        ASSERT_TRUE(writeFile(dist + "-debug/old.debug", "earlier"));
+        earlier = tree(dist);
+        earlierDebug = tree(dist + "-debug");
       }
-      EXPECT_EQ(readAll(dist + "/letter.txt"), "mine");
-    } else if (c.left == Left::Earlier) {
-      EXPECT_EQ(tree(dist), earlier);
-    } else {
-      std::set<QString> laidOut = earlier;
-      laidOut.erase("Sortavo/old.txt");
-      EXPECT_EQ(tree(dist), laidOut);
+
+      // The tools as usual, but the script is stopped at the chosen call.
+      // It leads a process group of its own (setsid), as a job does.
+      const QString stopping = testsupport::makeScratchDir("stopping");
+      const QString real = QStandardPaths::findExecutable(step.tool);
+      ASSERT_FALSE(real.isEmpty()) << step.tool;
+      const QString script = QStringLiteral(R"(#!/bin/sh
+parent="%1"
+read -r _ _ _ _ job _ < /proc/$$/stat
+hit=
+case " $* " in %2) hit=1 ;; esac
+stop() { %3
+  kill -%4 %5; }
+if [ -n "$hit" ] && [ %6 = 1 ]; then stop; fi
+"%7" "$@" || exit
+if [ -n "$hit" ] && [ %6 = 0 ]; then stop; fi
+)")
+                                 .arg(parent, step.args, step.meanwhile, signal.name, signal.whom,
+                                      step.before ? "1" : "0", real);
+      ASSERT_TRUE(writeProgram(stopping + '/' + step.tool, script.toUtf8()));
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("PATH", stopping + ':' + env.value("PATH"));
+      p.setProcessEnvironment(env);
+      // Signals as a terminal leaves them, whatever this program was started with.
+      p.setChildProcessModifier([] {
+        for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+      });
+      p.start("setsid", {"-w", SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", build, dist});
+      ASSERT_TRUE(p.waitForFinished(120000));
+      out = QString::fromUtf8(p.readAllStandardOutput());
+      const QString errors = QString::fromUtf8(p.readAllStandardError());
+
+      QString said;  // what is said of the earlier medium moved aside
+      if (signal.exitCode < 0) {
+        // The next run tidies up before it fails.
+        said = makeDist(failing, dist, &code);
+        EXPECT_NE(code, 0) << said.toStdString();
+      } else {
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), signal.exitCode) << errors.toStdString();
+        EXPECT_EQ(out.toStdString(), "") << "a stopped run said it was done";
+        // One line, and nothing else: no shell complaint.
+        const QString line = QStringLiteral("make dist: stopped; ");
+        switch (step.left) {
+          case Left::Earlier:
+            EXPECT_EQ(errors.toStdString(), (line + "the earlier medium is kept at " + dist + '\n').toStdString());
+            break;
+          case Left::New:
+            EXPECT_EQ(errors.toStdString(), (line + "the new medium is in place at " + dist + '\n').toStdString());
+            break;
+          case Left::Nothing:
+            EXPECT_EQ(errors.toStdString(), (line + "no medium was laid out at " + dist + '\n').toStdString());
+            break;
+          case Left::EarlierAside:
+            EXPECT_TRUE(errors.startsWith(line) && errors.count('\n') == 1) << errors.toStdString();
+            said = errors;
+            break;
+        }
+      }
+
+      std::set<QString> expected{"medium", "medium-debug"};
+      switch (step.left) {
+        case Left::Earlier:
+          EXPECT_EQ(tree(dist), earlier);
+          EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+          break;
+        case Left::New: {
+          std::set<QString> laidOut = earlier, laidOutDebug = earlierDebug;
+          laidOut.erase("Sortavo/old.txt");
+          laidOutDebug.erase("old.debug");
+          EXPECT_EQ(tree(dist), laidOut);
+          EXPECT_EQ(tree(dist + "-debug"), laidOutDebug);
+          break;
+        }
+        case Left::Nothing:
+          expected.clear();
+          break;
+        case Left::EarlierAside: {
+          static const QRegularExpression kept(QStringLiteral("the earlier (.+) is kept as (.+)\n"));
+          const auto match = kept.match(said);
+          EXPECT_TRUE(match.hasMatch()) << said.toStdString();
+          if (match.hasMatch()) {
+            EXPECT_EQ(match.captured(1), dist);
+            EXPECT_EQ(tree(match.captured(2)), earlier);
+            EXPECT_EQ(QFileInfo(match.captured(2)).path(), parent);
+            expected.insert(QFileInfo(match.captured(2)).fileName());
+          }
+          EXPECT_EQ(readAll(dist + "/letter.txt"), "mine");
+          EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+          break;
+        }
+      }
+      EXPECT_EQ(entries(parent), expected) << errors.toStdString() << said.toStdString();
     }
-    EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
-    EXPECT_EQ(entries(parent), expected) << out.toStdString();
   }
 }
 
