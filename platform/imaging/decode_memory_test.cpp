@@ -4,56 +4,20 @@
 // keep their answers under the same shortage.
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 
-#include <QFile>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
 #include "testsupport/child_test.h"
+#include "testsupport/data_limit.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
 
 namespace {
 
-// Limits the memory this process may map for data to what it maps now and
-// `more` bytes, as a machine short of memory would, for the length of a
-// scope.
-class DataLimit {
- public:
-  explicit DataLimit(qint64 more) {
-    getrlimit(RLIMIT_DATA, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = rlim_t(mappedData() + more);
-    setrlimit(RLIMIT_DATA, &limit);
-  }
-  ~DataLimit() { setrlimit(RLIMIT_DATA, &saved_); }
-  DataLimit(const DataLimit&) = delete;
-  DataLimit& operator=(const DataLimit&) = delete;
-
-  // True when `bytes` more cannot be mapped, as the limit means.
-  static bool refuses(qint64 bytes) {
-    void* p =
-        ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return true;
-    ::munmap(p, size_t(bytes));
-    return false;
-  }
-
- private:
-  static qint64 mappedData() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-      if (line.startsWith("VmData:"))
-        return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-  }
-  rlimit saved_{};
-};
+using testsupport::DataLimit;
 
 QByteArray colourJpeg(int width, int height) {
   QByteArray bytes;
