@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include "foundations/associated_program.h"
 #include "foundations/file_operations.h"
@@ -11,18 +10,6 @@
 #include "foundations/program_state/program_globals.h"
 
 namespace AppHelp {
-namespace {
-
-// The page goes to the program the desktop associates with it, started on
-// its own. The desktop's opener is not used: it reports success before it
-// finds out that no program takes the page, and then shows nothing.
-bool openPage(const QString& file) {
-  const std::optional<SysOperations::AssociatedCommand> command =
-      SysOperations::ResolveAssociatedCommand(file);
-  return command && QProcess::startDetached(command->program, command->arguments);
-}
-
-}  // namespace
 
 QString DefaultHelpFile() { return FileOperations::GetAppPath() + "/Help/sortavo5/index.htm"; }
 
@@ -34,8 +21,9 @@ void ShowHelp(QWidget* /*caller*/, const QString& topic) {
   const bool plainName = !topic.isEmpty() && !topic.contains('/') && !topic.startsWith('.');
   const QString file = plainName && QFileInfo(page).isFile() ? page : helpFile;
   // A missing file is not handed on: the program would report it in its own
-  // way, or not at all.
-  if (QFileInfo(file).isFile() && openPage(file)) return;
+  // way, or not at all. The desktop's opener is not used: it would start,
+  // find no program for the page and show nothing.
+  if (QFileInfo(file).isFile() && SysOperations::StartAssociatedProgram(file)) return;
   User::WriteLog(QStringLiteral("Unable to display help: 0"), false, LOG_INFO);
   ui::MsgBox(QStringLiteral("Unable to display help!"), QMessageBox::Critical);
 }

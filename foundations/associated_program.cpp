@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "foundations/file_operations.h"
@@ -296,6 +297,11 @@ std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file) {
     if (auto command = declaredCommand(folders, mime, argument)) return command;
   }
   return std::nullopt;
+}
+
+bool StartAssociatedProgram(const QString& file) {
+  const std::optional<AssociatedCommand> command = ResolveAssociatedCommand(file);
+  return command && QProcess::startDetached(command->program, command->arguments);
 }
 
 }  // namespace SysOperations

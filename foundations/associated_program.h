@@ -21,6 +21,11 @@ struct AssociatedCommand {
 // The command for the file, or nothing when no usable program is found.
 std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file);
 
+// Starts the file's program on its own, not waited for. False when there is
+// no usable program or it did not start: unlike the desktop's opener, which
+// reports success before it finds out that nothing takes the file.
+bool StartAssociatedProgram(const QString& file);
+
 // Splits an Exec value (its escapes already undone) into arguments by the
 // desktop entry quoting rules; %f %F %u %U become `file`, %% a "%", other
 // field codes are dropped; without any file code the file is appended.

@@ -167,18 +167,14 @@ void OpenWithAssociatedProgram(const QString& file, bool wait) {
     openAndWait(file);
     return;
   }
-  const QString argument = openerArgument(file);
-  if (!isWebAddress(file)) {
-    // A file: its program is looked up and started here, because the
-    // desktop's opener would start, find nothing and show nothing.
-    const std::optional<AssociatedCommand> command =
-        QFileInfo::exists(argument) ? ResolveAssociatedCommand(argument) : std::nullopt;
-    if (!command || !QProcess::startDetached(command->program, command->arguments)) {
-      failureSteps(file);
-    }
+  if (isWebAddress(file)) {
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {file})) failureSteps(file);
     return;
   }
-  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {argument})) failureSteps(file);
+  // A file's program is started here: the desktop's opener would start,
+  // find nothing and show nothing.
+  const QString path = QFileInfo(file).absoluteFilePath();
+  if (!QFileInfo::exists(path) || !StartAssociatedProgram(path)) failureSteps(file);
 }
 
 bool ShellOpenFile(const QString& file, bool wait) {

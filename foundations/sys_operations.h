@@ -26,9 +26,10 @@ int SetTopMost(QWidget* window, bool onTop);
 QString FindAssociatedProgram(const QString& file);
 
 // Opens the file with its program. Without waiting, the program is started
-// on its own (a web address goes to the desktop's opener). Waiting: the program busy and its main window disabled
-// while the wait window shows, the associated program started as a child and
-// waited for. A failure shows warning 972 and leaves the program idle.
+// on its own (a web address goes to the desktop's opener). Waiting: the
+// program busy and its main window disabled while the wait window shows, the
+// associated program started as a child and waited for. A failure shows
+// warning 972 and leaves the program idle.
 void OpenWithAssociatedProgram(const QString& file, bool wait);
 
 // Hands a file or a web address to the desktop. Without waiting, the

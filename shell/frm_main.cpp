@@ -1,7 +1,5 @@
 #include "shell/frm_main.h"
 
-#include "foundations/app_help.h"
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -45,6 +43,7 @@
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
+#include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/debug_console.h"
 #include "foundations/log_writer.h"
