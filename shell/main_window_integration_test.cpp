@@ -403,6 +403,85 @@ TEST_F(MainWindowOnArchive, F1AndTheHelpMenuReachTheBrowserOrSayThereIsNone) {
   EXPECT_TRUE(window->isEnabled());
 }
 
+// As a window manager does: when another window of the program goes, the
+// main window is the active one again at once (the offscreen platform
+// activates it only when the events are next handled).
+class WindowManagerStandIn : public QObject {
+ public:
+  explicit WindowManagerStandIn(QWidget* main) : main_(main) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched != main_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && main_->isVisible())
+      QApplication::setActiveWindow(main_);
+    return false;
+  }
+
+ private:
+  QWidget* main_;
+};
+
+// Enter on a stored file and F1 each start their program once. The open
+// waits for the program, then gives the focus back to the list, where the
+// key went on to the list's own Enter and opened the file a second time.
+TEST_F(MainWindowOnArchive, EnterAndF1StartTheirProgramOnce) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  const qint32 note = addRow(QStringLiteral("Note"), folder, false, QStringLiteral("FFSTR_TXT"), 1);
+  putPicture(sub, note, QByteArray("A note kept as a text file.\n"));
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  start();  // the start finds the program's components in the desktop's folders
+  TestDesktop desktop;
+  // Each start adds its file to the list of starts.
+  const QString scratch = testsupport::makeScratchDir("starts");
+  const QString starts = scratch + "/starts";
+  const QString program = scratch + "/program";
+  {
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(starts) + "'\n");
+  }
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  desktop.write(TestDesktop::SystemApplications, "test-program.desktop",
+                "[Desktop Entry]\nType=Application\nName=Program\nExec=" + program.toUtf8() +
+                    " %f\nMimeType=text/plain;text/html;\n");
+  const auto started = [&] {
+    QFile f(starts);
+    QStringList files;
+    if (f.open(QIODevice::ReadOnly))
+      files = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    return files;
+  };
+  WindowManagerStandIn windowManager(window.get());
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  folders::ListRow* item = itemNamed(f.lvFolders, QStringLiteral("Note"));
+  ASSERT_NE(item, nullptr);
+  f.lvFolders->setCurrentItem(item);
+  const struct {
+    Qt::Key key;
+    const char* what;
+  } keys[] = {{Qt::Key_Return, "Note"}, {Qt::Key_F1, "index.htm"}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.what);
+    QFile::remove(starts);
+    testsupport::MessageBoxAnswerer answerer;
+    f.lvFolders->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
+    QTest::keyClick(f.lvFolders, k.key);
+    // F1 does not wait for its program: wait for it here, and then a while
+    // longer for a second start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started().isEmpty(); }, 10000));
+    QTest::qWait(300);
+    const QStringList files = started();
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(files[0]).fileName().contains(QLatin1String(k.what)))
+        << files[0].toStdString();
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+  }
+}
+
 // A close by the window's close box and one by a termination signal both
 // end the log with the release order's last lines: the recognition window
 // is unloaded before them, not when the objects go afterwards.

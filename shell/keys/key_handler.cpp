@@ -14,8 +14,10 @@ namespace shell {
 
 namespace {
 
+// The hook is copied first: an operation that pumps events may see the
+// window, and this handler with it, go before it returns.
 template <typename F, typename... A>
-void call(const F& hook, A... args) {
+void call(F hook, A... args) {
   if (hook) hook(args...);
 }
 
@@ -88,7 +90,7 @@ void KeyHandler::cycleFocus() {
   target->setFocus(Qt::TabFocusReason);
 }
 
-void KeyHandler::HandleKeyDown(int& keyCode, int shift) {
+KeyEffect KeyHandler::HandleKeyDown(int& keyCode, int shift) {
   const KeyDecision d = DecideKey(keyCode, shift, CurrentState());
   if (d.consumed) keyCode = 0;
   switch (d.effect) {
@@ -143,6 +145,7 @@ void KeyHandler::HandleKeyDown(int& keyCode, int shift) {
       call(hooks_.Scroll, d.bar, d.page, d.forward);
       break;
   }
+  return d.effect;
 }
 
 bool KeyHandler::eventFilter(QObject* watched, QEvent* event) {
@@ -159,19 +162,18 @@ bool KeyHandler::eventFilter(QObject* watched, QEvent* event) {
   int code = VirtualKeyCode(*key);
   if (code == 0) return false;
   const bool tab = code == KEY_TAB;
-  const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+  KeyEffect effect = KeyEffect::None;
   try {
-    HandleKeyDown(code, ShiftState(key->modifiers()));
+    effect = HandleKeyDown(code, ShiftState(key->modifiers()));
   } catch (const std::exception&) {
     // An operation's failure is its own; the key counts as handled.
     return true;
   }
-  // A key whose operation moved the focus (a box it showed and closed, a
-  // window it opened) has done its work: passed on, it would reach the
-  // watched parents with a focus that no longer says it was handled, and
-  // run its operation again.
-  const bool focusMoved = focusBefore != QApplication::focusWidget();
-  return tab || code == 0 || focusMoved;
+  // A key whose operation ran has done its work, whatever the operation did
+  // to the focus meanwhile (a box shown and closed, a program waited for and
+  // the focus given back): passed on, the widget's own handling of the key
+  // or a watched parent would run the operation a second time.
+  return tab || code == 0 || effect != KeyEffect::None;
 }
 
 }  // namespace shell

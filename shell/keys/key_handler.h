@@ -1,9 +1,10 @@
 #pragma once
 // frmMain.HandleKeyDown and the event filters that give it the keys of the
 // main window, the lists, the tree, picContainer and picViewPort before the
-// widgets see them. A key the handler consumes is eaten by the filter. Tab
-// is always eaten on a watched widget: the handler's focus cycle replaces
-// the widgets' own focus chain.
+// widgets see them. A key the handler consumes, or whose operation it ran,
+// is eaten by the filter, so that one key press runs its operation once.
+// Tab is always eaten on a watched widget: the handler's focus cycle
+// replaces the widgets' own focus chain.
 //
 // The main window creates one KeyHandler after its widgets, fills the hooks
 // with the operations of the other parts, and calls Watch for each widget
@@ -55,7 +56,8 @@ class KeyHandler : public QObject {
   ~KeyHandler() override;
 
   // frmMain.HandleKeyDown: `keyCode` becomes 0 when the key is consumed.
-  void HandleKeyDown(int& keyCode, int shift);
+  // Returns the operation the key ran (None for none).
+  KeyEffect HandleKeyDown(int& keyCode, int shift);
 
   void Watch(QWidget* widget);
   void Unwatch(QWidget* widget);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
@@ -27,6 +31,18 @@ class RecordingList : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override {
     keys << event->key();
     QListWidget::keyPressEvent(event);
+  }
+};
+
+// Counts the key presses that reach a widget's other event filters.
+class KeyCounter : public QObject {
+ public:
+  QList<int> keys;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent*>(event)->key();
+    return false;
   }
 };
 
@@ -58,6 +74,21 @@ class Keys : public testing::Test {
     hooks.Scroll = [this](int bar, bool page, bool forward) {
       calls_ << QString("scroll %1 %2 %3").arg(bar).arg(page).arg(forward);
     };
+    const auto operation = [this](const char* name) {
+      return [this, name] {
+        calls_ << name;
+        if (during_) during_();
+      };
+    };
+    hooks.OpenListItem = operation("open");
+    hooks.ShowHelp = operation("help");
+    hooks.EditProperties = operation("properties");
+    hooks.SearchDocuments = operation("search");
+    hooks.PrintDocuments = operation("print");
+    hooks.DeleteSelection = operation("delete");
+    hooks.OcrDocuments = operation("ocr");
+    hooks.DisplayContent = operation("content");
+    hooks.SelectAllItems = operation("select all");
     handler_ = std::make_unique<KeyHandler>(hooks);
     for (QWidget* w : {window_.get(), static_cast<QWidget*>(list_), static_cast<QWidget*>(tree_),
                        container_, viewport_}) {
@@ -78,6 +109,7 @@ class Keys : public testing::Test {
   QWidget* viewport_ = nullptr;
   std::unique_ptr<KeyHandler> handler_;
   QStringList calls_;
+  std::function<void()> during_;  // what an operation does besides being called
 };
 
 TEST_F(Keys, TabCyclesToVisibleEnabledTargetsOnly) {
@@ -143,6 +175,64 @@ TEST_F(Keys, ViewportZoomsAndScrolls) {
   container_->setFocus();
   QTest::keyClick(container_, Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_TRUE(calls_.isEmpty());
+}
+
+// One key press runs its operation once, whatever the operation does to the
+// focus: a box shown and closed, or a program waited for, after which the
+// focus is given back to the list. Neither the list's own handling of the
+// key (the folders part opens the current item on Enter as well), nor the
+// list itself, nor the watched window runs it again.
+TEST_F(Keys, AKeyRunsItsOperationOnceWhateverItDoesToTheFocus) {
+  KeyCounter ownHandling;
+  handler_->Unwatch(list_);
+  list_->installEventFilter(&ownHandling);  // before the handler's, as the folders part's
+  handler_->Watch(list_);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* operation;
+  } cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, "open"},
+      {Qt::Key_Enter, Qt::KeypadModifier, "open"},
+      {Qt::Key_F1, Qt::NoModifier, "help"},
+      {Qt::Key_E, Qt::ControlModifier, "properties"},
+      {Qt::Key_F, Qt::ControlModifier, "search"},
+      {Qt::Key_P, Qt::ControlModifier, "print"},
+      {Qt::Key_Delete, Qt::NoModifier, "delete"},
+      {Qt::Key_Space, Qt::NoModifier, "scan"},
+      {Qt::Key_O, Qt::ControlModifier, "ocr"},
+      {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, "content"},
+      {Qt::Key_A, Qt::ControlModifier, "select all"},
+  };
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"the focus stays", nullptr},
+      {"a box takes the focus and gives it back",
+       [this] {
+         QDialog box(window_.get());
+         QTimer::singleShot(0, &box, &QDialog::accept);
+         box.exec();
+         QApplication::setActiveWindow(window_.get());
+         list_->setFocus();
+       }},
+      {"a window takes the focus and keeps it", [this] { tree_->setFocus(); }},
+  };
+  for (const auto& [way, during] : ways) {
+    during_ = during;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << way << ": " << c.operation << " by key " << c.key);
+      QApplication::setActiveWindow(window_.get());
+      list_->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), list_);
+      calls_.clear();
+      list_->keys.clear();
+      ownHandling.keys.clear();
+      QTest::keyClick(list_, c.key, c.modifiers);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(calls_, QStringList{c.operation});
+      EXPECT_FALSE(list_->keys.contains(c.key));
+      EXPECT_FALSE(ownHandling.keys.contains(c.key));
+    }
+  }
 }
 
 }  // namespace
