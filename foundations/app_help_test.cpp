@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/test_desktop.h"
+#include "foundations/test_hang_guard.h"
 #include "foundations/test_log.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
   makeFile("Help/index.htm");
   makeFile("Help/settings.htm");
   makeFile("outside.htm");
-  enum Program { NoProgram, Browser, MissingProgram, BrokenProgram };
+  enum Program { NoProgram, Browser, MissingProgram, BrokenProgram, ListsThatNeverEnd };
   const struct {
     const char* what;
     Program program;
@@ -60,6 +61,8 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
       {"a missing help file", Browser, "Help/missing.htm", "nothing.htm", nullptr},
       {"a browser whose program is gone", MissingProgram, "Help/index.htm", "settings.htm", nullptr},
       {"a browser that cannot start", BrokenProgram, "Help/index.htm", "settings.htm", nullptr},
+      {"lists and an entry that are pipes or /dev/zero", ListsThatNeverEnd, "Help/index.htm",
+       "settings.htm", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,7 +74,12 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
       program = desktop.write(TestDesktop::UserConfig, "broken", "#!/nonexistent/sh\nexit 0\n");
       QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    if (c.program != NoProgram) {
+    if (c.program == ListsThatNeverEnd) {
+      desktop.pipe(TestDesktop::UserConfig, "mimeapps.list");
+      desktop.pipe(TestDesktop::SystemApplications, "defaults.list");
+      desktop.pipe(TestDesktop::SystemApplications, "mimeinfo.cache");
+      desktop.link(TestDesktop::UserApplications, "browser.desktop", "/dev/zero");
+    } else if (c.program != NoProgram) {
       // Associated only by its entry, as a distribution installs a browser.
       desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
                     "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program.toUtf8() +
@@ -82,7 +90,10 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
     g_sHelpFile = dir_ + '/' + c.helpFile;
     g_sPendingLogText.clear();
     testsupport::MessageBoxAnswerer answerer;
-    AppHelp::ShowHelp(nullptr, c.topic);
+    {
+      HangGuard guard("the help");
+      AppHelp::ShowHelp(nullptr, c.topic);
+    }
     if (c.page) {
       EXPECT_TRUE(answerer.boxes().isEmpty());
       EXPECT_EQ(g_sPendingLogText, "");

@@ -1,5 +1,9 @@
 #include "foundations/associated_program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,37 +13,84 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "foundations/file_operations.h"
-#include "foundations/text_bytes.h"
 
 namespace SysOperations {
 namespace {
 
-// The key-value lines of one group of a desktop-entry style file; the first
-// occurrence of a key counts. Lines are read capped, so a hostile file costs
-// at most its length in time.
-QHash<QString, QString> readGroup(const QString& path, const QString& group) {
-  QHash<QString, QString> values;
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return values;
+// Lists, caches and entries are read up to this many bytes: the largest, a
+// full desktop's mimeinfo.cache (about a thousand types), is some tens of
+// kilobytes, an entry with many translations a few tens; a list past this is
+// no desktop's own. Reading and splitting this much takes about 0.1 s.
+constexpr qsizetype kListBytesCap = 4 * 1024 * 1024;
+
+// The text of a list, cache or entry, when it is a regular file (after links):
+// a named pipe would block the open until some writer came, a device such as
+// /dev/zero never ends. Past the cap, up to the last whole line before it.
+std::optional<QByteArray> readListFile(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st;
+  // The look first, so that no device is opened at all; the check on the
+  // descriptor holds against a name replaced meanwhile.
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   QByteArray bytes;
-  bool failed = false;
-  bool inGroup = false;
-  while (TextBytes::ReadLine(in, bytes, failed)) {
-    const QString line = QString::fromUtf8(bytes).trimmed();
-    if (line.isEmpty() || line.startsWith('#')) continue;
-    if (line.startsWith('[')) {
-      inGroup = line == '[' + group + ']';
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok && bytes.size() <= kListBytesCap) {
+    const qsizetype have = bytes.size();
+    bytes.resize(std::min<qsizetype>(have + 64 * 1024, kListBytesCap + 1));
+    const ssize_t got = ::read(fd, bytes.data() + have, static_cast<size_t>(bytes.size() - have));
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(have);
       continue;
     }
-    if (!inGroup) continue;
+    ok = got >= 0;
+    bytes.resize(have + std::max<ssize_t>(got, 0));
+    if (got <= 0) break;
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  if (bytes.size() > kListBytesCap) bytes.truncate(bytes.lastIndexOf('\n', kListBytesCap - 1) + 1);
+  return bytes;
+}
+
+using Group = QHash<QString, QString>;
+
+// The key-value lines of each group of a desktop-entry style text, by group
+// name; the first occurrence of a key counts.
+QHash<QString, Group> groupsOf(const QByteArray& bytes) {
+  QHash<QString, Group> groups;
+  Group* current = nullptr;
+  for (qsizetype start = 0; start < bytes.size();) {
+    qsizetype end = bytes.indexOf('\n', start);
+    if (end < 0) end = bytes.size();
+    const QString line = QString::fromUtf8(bytes.constData() + start, end - start).trimmed();
+    start = end + 1;
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (line.startsWith('[')) {
+      current = line.endsWith(']') ? &groups[line.mid(1, line.size() - 2)] : nullptr;
+      continue;
+    }
+    if (current == nullptr) continue;
     const qsizetype eq = line.indexOf('=');
     if (eq <= 0) continue;
     const QString key = line.left(eq).trimmed();
-    if (!values.contains(key)) values.insert(key, line.mid(eq + 1).trimmed());
+    if (!current->contains(key)) current->insert(key, line.mid(eq + 1).trimmed());
   }
-  return values;
+  return groups;
 }
+
+// Nothing from a file that is not a readable regular file.
+QHash<QString, Group> readGroups(const QString& path) {
+  const std::optional<QByteArray> bytes = readListFile(path);
+  return bytes ? groupsOf(*bytes) : QHash<QString, Group>();
+}
+
+Group readGroup(const QString& path, const QString& group) { return readGroups(path).value(group); }
 
 // The general escapes of a string value: \s \n \t \r \\.
 QString unescapeValue(const QString& value) {
@@ -126,7 +177,7 @@ QString resolveProgram(const QString& program) {
 // for a terminal; an entry only declaring the type must show a window.
 std::optional<AssociatedCommand> commandOfEntry(const QString& desktopFile, const QString& file,
                                                 bool chosen) {
-  const QHash<QString, QString> entry = readGroup(desktopFile, QStringLiteral("Desktop Entry"));
+  const Group entry = readGroup(desktopFile, QStringLiteral("Desktop Entry"));
   if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true")) return std::nullopt;
   if (!chosen && entry.value(QStringLiteral("Terminal")) == QLatin1String("true")) return std::nullopt;
   const QString exec = unescapeValue(entry.value(QStringLiteral("Exec")));
@@ -146,13 +197,16 @@ QStringList idsOf(const QString& value) {
 // The types an applications folder's entries declare (type -> desktop-file
 // ids): its mimeinfo.cache, or, in a folder nobody made one for, the
 // MimeType lines of its entries.
-QHash<QString, QString> declaredTypes(const QString& dir) {
-  const QString cache = dir + QStringLiteral("/mimeinfo.cache");
-  if (QFileInfo(cache).isFile()) return readGroup(cache, QStringLiteral("MIME Cache"));
-  QHash<QString, QString> declared;
+Group declaredTypes(const QString& dir) {
+  if (const auto cache = readListFile(dir + QStringLiteral("/mimeinfo.cache"))) {
+    return groupsOf(*cache).value(QStringLiteral("MIME Cache"));
+  }
+  Group declared;
+  // QDir::Files leaves out pipes and devices but not links to them: reading
+  // checks again.
   const QStringList names = QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
   for (const QString& name : names) {
-    const QHash<QString, QString> entry = readGroup(dir + '/' + name, QStringLiteral("Desktop Entry"));
+    const Group entry = readGroup(dir + '/' + name, QStringLiteral("Desktop Entry"));
     for (const QString& type : idsOf(entry.value(QStringLiteral("MimeType")))) {
       declared[type] += name + ';';
     }
@@ -163,8 +217,8 @@ QHash<QString, QString> declaredTypes(const QString& dir) {
 // What one folder says beyond the defaults: the associations its mimeapps.list
 // removes and, for an applications folder, the ones its entries declare.
 struct FolderAssociations {
-  QHash<QString, QString> removed;
-  QHash<QString, QString> declared;
+  Group removed;
+  Group declared;
 };
 
 QList<FolderAssociations> folderAssociations() {
@@ -281,12 +335,14 @@ std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file) {
   candidates += type.allAncestors();
   // A path that begins with "-" would read as an option to the program.
   const QString argument = QFileInfo(file).absoluteFilePath();
-  const QStringList lists = mimeappsLists();
+  // Each list is read once, though asked for each type.
+  QList<QHash<QString, Group>> lists;
+  for (const QString& list : mimeappsLists()) lists.append(readGroups(list));
   const QList<FolderAssociations> folders = folderAssociations();
   for (const QString& mime : candidates) {
     for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-      for (const QString& list : lists) {
-        for (const QString& id : idsOf(readGroup(list, group).value(mime))) {
+      for (const QHash<QString, Group>& list : lists) {
+        for (const QString& id : idsOf(list.value(group).value(mime))) {
           const QString desktopFile = findDesktopFile(id);
           if (desktopFile.isEmpty()) continue;
           if (auto command = commandOfEntry(desktopFile, argument, true)) return command;

@@ -6,6 +6,8 @@
 // or MimeType lines, less the removed associations, none that needs a
 // terminal), and that desktop entry's Exec line turned into an argument
 // vector. The type's parent types follow it, each looked up the same way.
+// Lists, caches and entries count only as regular files, each read up to a
+// bounded size: a named pipe or a device there is passed over at once.
 
 #include <QString>
 #include <QStringList>

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
 #include "foundations/sys_operations.h"
 #include "foundations/test_desktop.h"
+#include "foundations/test_hang_guard.h"
 #include "foundations/test_viewer.h"
 
 namespace {
@@ -35,6 +39,78 @@ TEST(ExecLine, ArgumentVectors) {
   }
   for (const char* bad : {"", "   ", "viewer \"unbalanced %f"}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
+  }
+}
+
+// A list, cache or entry that is a named pipe, a link to one or to /dev/zero
+// is passed over at once, one of endless length is read only so far, and the
+// program is what the other files say; a link to a plain file is read.
+TEST(AssociatedProgram, ListsAreReadOnlyFromPlainFilesAndOnlySoFar) {
+  using D = TestDesktop;
+  const struct {
+    D::Folder folder;
+    const char* name;
+    const char* text;  // when it is a link to a plain file: naming program B
+  } places[] = {
+      {D::UserConfig, "mimeapps.list", "[Default Applications]\ntext/plain=b.desktop\n"},
+      {D::SystemApplications, "defaults.list", "[Default Applications]\ntext/plain=b.desktop\n"},
+      {D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/plain=b.desktop;\n"},
+      // Named by the user's list, and in a folder without a cache.
+      {D::UserApplications, "z.desktop", "[Desktop Entry]\nExec=@B@ %f\nMimeType=text/plain;\n"},
+  };
+  enum Kind { Pipe, LinkToPipe, LinkToZero, Endless, LinkToFile };
+  const QString files = testsupport::makeScratchDir("files");
+  for (const auto& place : places) {
+    for (const Kind kind : {Pipe, LinkToPipe, LinkToZero, Endless, LinkToFile}) {
+      for (const bool others : {true, false}) {
+        if (kind == LinkToFile && !others) continue;
+        SCOPED_TRACE(std::string(place.name) + " kind " + std::to_string(kind) +
+                     (others ? " with" : " without") + " the other files");
+        D desktop;
+        const QString a = desktop.recorder("a");
+        const QString b = desktop.recorder("b");
+        if (others) {
+          desktop.write(D::SystemApplications, "a.desktop",
+                        "[Desktop Entry]\nExec=" + a.toUtf8() + " %f\nMimeType=text/plain;\n");
+          desktop.write(D::SystemApplications, "b.desktop", "[Desktop Entry]\nExec=" + b.toUtf8() + " %f\n");
+          desktop.write(D::SystemApplications, "mimeinfo.cache", "[MIME Cache]\ntext/plain=a.desktop;\n");
+          desktop.write(D::UserConfig, "mimeapps.list", "[Default Applications]\ntext/plain=z.desktop\n");
+          desktop.write(D::SystemApplications, "defaults.list",
+                        "[Default Applications]\ntext/plain=z.desktop\n");
+          QFile::remove(desktop.folder(place.folder) + '/' + place.name);
+        }
+        const QString scratch = testsupport::makeScratchDir("target");
+        if (kind == Pipe) {
+          desktop.pipe(place.folder, place.name);
+        } else if (kind == LinkToPipe) {
+          ::mkfifo(QFile::encodeName(scratch + "/pipe").constData(), 0600);
+          desktop.link(place.folder, place.name, scratch + "/pipe");
+        } else if (kind == LinkToZero) {
+          desktop.link(place.folder, place.name, QStringLiteral("/dev/zero"));
+        } else if (kind == Endless) {
+          // 64 GiB of zeros without a line end, taking no room on the disk.
+          QFile endless(desktop.write(place.folder, place.name, ""));
+          ASSERT_TRUE(endless.resize(qint64(64) << 30));
+        } else {
+          QFile::link(desktop.write(D::UserConfig, "linked", QByteArray(place.text).replace("@B@", b.toUtf8())),
+                      desktop.folder(place.folder) + '/' + place.name);
+        }
+        std::optional<SysOperations::AssociatedCommand> command;
+        {
+          HangGuard guard("the program lookup");
+          command = SysOperations::ResolveAssociatedCommand(files + "/notes.txt");
+        }
+        // A plain file of zeros is the folder's cache all the same, and declares nothing.
+        const bool emptyCache = kind == Endless && QLatin1String(place.name) == "mimeinfo.cache";
+        if (!others || emptyCache) {
+          EXPECT_FALSE(command.has_value());
+        } else if (!command) {
+          ADD_FAILURE() << "no program";
+        } else {
+          EXPECT_EQ(command->program, kind == LinkToFile ? b : a);
+        }
+      }
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 //   desktop.write(TestDesktop::SystemApplications, "viewer.desktop", "...");
 //   const QString viewer = desktop.recorder("viewer");
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,20 @@ class TestDesktop {
   // Writes `name` in the folder; returns its path.
   QString write(Folder f, const QString& name, const QByteArray& bytes) const {
     return writeFile(folder(f) + '/' + name, bytes);
+  }
+
+  // A named pipe at `name` that nobody writes; returns its path.
+  QString pipe(Folder f, const QString& name) const {
+    const QString path = folder(f) + '/' + name;
+    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    return path;
+  }
+
+  // A symbolic link at `name` to `target`; returns its path.
+  QString link(Folder f, const QString& name, const QString& target) const {
+    const QString path = folder(f) + '/' + name;
+    QFile::link(target, path);
+    return path;
   }
 
   // A program that writes the arguments it was started with, NUL-separated,
