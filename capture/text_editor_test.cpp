@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "foundations/sys_operations.h"
 #include "foundations/test_desktop.h"
@@ -34,6 +36,31 @@ TEST(TextEditor, ATextNoProgramOpensIsReportedAndLogged) {
   EXPECT_EQ(boxes.boxes()[0].title, "Error opening file...");
   EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_TRUE(log.text().contains(file)) << log.text().toStdString();
+}
+
+// An editor whose Exec line goes through a shell gets the file as it is,
+// whatever its name holds, and nothing in the name runs.
+TEST(TextEditor, TheEditorGetsTheFileAsItIs) {
+  TestDesktop desktop;
+  const QString editor = desktop.recorder("editor");
+  desktop.write(TestDesktop::UserApplications, "editor.desktop",
+                "[Desktop Entry]\nType=Application\nName=Editor\nExec=sh -c \"" + editor.toUtf8() +
+                    " --edit %f\"\n");
+  desktop.write(TestDesktop::UserConfig, "mimeapps.list",
+                "[Default Applications]\ntext/plain=editor.desktop\n");
+  const QString dir = testsupport::makeScratchDir("ocrtext");
+  const QString canary = dir + "/canary";
+  // The "/" of the canary's path makes folders.
+  const QString file = dir + "/it's $(touch " + canary + ")";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  QFile text(file);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.close();
+  testsupport::MessageBoxAnswerer boxes;
+  capture::OpenInTextEditor(file);
+  EXPECT_EQ(desktop.recorded("editor"), (QStringList{"--edit", file}));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(canary));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "foundations/log_writer.h"
 #include "foundations/program_state/program_globals.h"
@@ -109,6 +110,32 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
     // The log line is left open for the next text.
     EXPECT_EQ(g_sPendingLogText, "Unable to display help: 0");
   }
+}
+
+// A program folder whose name holds shell syntax: a browser started through
+// a shell gets the page's path as it is, and nothing in the name runs.
+TEST_F(Help, AFolderNameHoldingShellSyntaxReachesTheBrowserAsData) {
+  const QString canary = dir_ + "/canary";
+  const QString folder = dir_ + "/x$(touch " + canary + ") `touch " + canary + "`;";
+  ASSERT_TRUE(QDir().mkpath(folder + "/Help"));
+  QFile page(folder + "/Help/index.htm");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<html><body>help</body></html>\n");
+  page.close();
+  TestDesktop desktop;
+  const QString browser = desktop.recorder("browser");
+  desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
+                "[Desktop Entry]\nType=Application\nName=Browser\nExec=sh -c \"" + browser.toUtf8() +
+                    " --page %u\"\nMimeType=text/html;\n");
+  desktop.write(TestDesktop::SystemApplications, "mimeinfo.cache",
+                "[MIME Cache]\ntext/html=test-browser.desktop;\n");
+  g_sHelpFile = folder + "/Help/index.htm";
+  testsupport::MessageBoxAnswerer answerer;
+  AppHelp::ShowHelp(nullptr, "index.htm");
+  // A substitution in the name would have run before the browser started.
+  EXPECT_EQ(desktop.recorded("browser"), (QStringList{"--page", g_sHelpFile}));
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(canary));
 }
 
 TEST_F(Help, CommandModeShowsNothing) {

@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringView>
 
 #include <algorithm>
 #include <cerrno>
@@ -251,85 +252,153 @@ std::optional<AssociatedCommand> declaredCommand(const QList<FolderAssociations>
   return std::nullopt;
 }
 
-// Replaces the field codes of one argument; `hadFileCode` notes a file code,
-// `onlyDropped` whether the argument consisted of dropped codes alone.
-QString expandCodes(const QString& arg, const QString& file, bool& hadFileCode, bool& onlyDropped) {
-  QString out;
-  bool dropped = false;
-  for (qsizetype i = 0; i < arg.size(); ++i) {
-    if (arg[i] != '%' || i + 1 == arg.size()) {
-      out += arg[i];
-      continue;
-    }
-    const QChar code = arg[++i];
-    if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-      out += file;
-      hadFileCode = true;
-    } else if (code == '%') {
-      out += '%';
-    } else {
-      dropped = true;
+// A path as one shell word: single quotes, a quote in it as '\''.
+QString shellQuoted(const QString& path) {
+  return '\'' + QString(path).replace('\'', QStringLiteral("'\\''")) + '\'';
+}
+
+// Whether a shell reading `text` is outside all its quotes at the end, so that
+// a single-quoted word put there reads as data. What this does not follow (a
+// substitution or backquotes inside double quotes, a here-document, a
+// comment up to the end) counts as quoted.
+bool shellReadsUnquoted(const QString& text) {
+  enum { Plain, Single, Double, AnsiC, Backquote } state = Plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+    switch (state) {
+      case Plain:
+        if (c == '\\') {
+          if (next.isNull()) return false;
+          ++i;
+        } else if (c == '\'') {
+          state = Single;
+        } else if (c == '"') {
+          state = Double;
+        } else if (c == '`') {
+          state = Backquote;
+        } else if (c == '$' && next == '\'') {
+          state = AnsiC;  // bash's $'...', where \' does not end it
+          ++i;
+        } else if (c == '<' && next == '<') {
+          return false;
+        } else if (c == '#' && (i == 0 || QStringView(u" \t\n;&|()<>").contains(text[i - 1]))) {
+          i = text.indexOf('\n', i);
+          if (i < 0) return false;
+        }
+        break;
+      case Single:
+        if (c == '\'') state = Plain;
+        break;
+      case AnsiC:
+        if (c == '\\') ++i;
+        else if (c == '\'') state = Plain;
+        break;
+      case Double:
+        if (c == '\\') ++i;
+        else if (c == '"') state = Plain;
+        else if (c == '`' || (c == '$' && (next == '(' || next == '{'))) return false;
+        break;
+      case Backquote:
+        if (c == '\\') ++i;
+        else if (c == '`') state = Plain;
+        else if (c == '\'' || c == '"') return false;
+        break;
     }
   }
-  onlyDropped = dropped && out.isEmpty();
-  return out;
+  return state == Plain;
 }
 
 }  // namespace
 
 std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file) {
-  // Tokens by the quoting rules: blanks separate; inside double quotes a
-  // backslash takes the next character literally.
-  QStringList tokens;
+  // One pass that splits by the shell's rules and expands the field codes, so
+  // that each code knows the quoting it stands in.
+  enum class Quote { None, Single, Double };
+  Quote quote = Quote::None;
+  QStringList argv;
   QString current;
-  bool inToken = false;
-  bool quoted = false;
+  bool inArgument = false;  // also an empty one, from quotes alone
+  bool dropped = false;     // the argument holds a dropped field code
+  bool hadFileCode = false;
+  const auto blank = [](QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const auto endArgument = [&] {
+    if (inArgument && !(dropped && current.isEmpty())) argv.append(current);
+    current.clear();
+    inArgument = false;
+    dropped = false;
+  };
   for (qsizetype i = 0; i < exec.size(); ++i) {
     const QChar c = exec[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < exec.size()) {
-        current += exec[++i];
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        current += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-      inToken = true;
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (inToken) tokens.append(current);
-      current.clear();
-      inToken = false;
-    } else {
-      current += c;
-      inToken = true;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (inToken) tokens.append(current);
-  if (tokens.isEmpty()) return std::nullopt;
-
-  QStringList argv;
-  bool hadFileCode = false;
-  for (qsizetype t = 0; t < tokens.size(); ++t) {
+    const QChar next = i + 1 < exec.size() ? exec[i + 1] : QChar();
     // The program itself takes no field codes.
-    if (t == 0) {
-      argv.append(tokens[0]);
+    if (c == '%' && !argv.isEmpty() && !next.isNull() && !blank(next) &&
+        !QStringView(u"\"'\\").contains(next)) {
+      ++i;
+      inArgument = true;
+      if (next == '%') {
+        current += '%';
+      } else if (QStringView(u"fFuU").contains(next)) {
+        hadFileCode = true;
+        if (quote == Quote::None) {
+          current += file;  // the splitting is over for it: it is all data
+        } else if (quote == Quote::Double && shellReadsUnquoted(current)) {
+          // Quoted arguments with the file in are, in practice, shell code
+          // (sh -c "cat %f"), which must read the path as data.
+          current += shellQuoted(file);
+        } else {
+          return std::nullopt;  // no quoting would keep the path data there
+        }
+      } else {
+        dropped = true;
+      }
       continue;
     }
-    bool onlyDropped = false;
-    const QString arg = expandCodes(tokens[t], file, hadFileCode, onlyDropped);
-    if (!onlyDropped) argv.append(arg);
+    switch (quote) {
+      case Quote::Single:
+        if (c == '\'') quote = Quote::None;
+        else current += c;
+        break;
+      case Quote::Double:
+        if (c == '"') {
+          quote = Quote::None;
+        } else if (c == '\\' && QStringView(u"$`\"\\\n").contains(next)) {
+          current += next;
+          ++i;
+        } else {
+          current += c;
+        }
+        break;
+      case Quote::None:
+        if (c == '\'' || c == '"') {
+          quote = c == '\'' ? Quote::Single : Quote::Double;
+          inArgument = true;
+        } else if (c == '\\') {
+          if (next.isNull()) return std::nullopt;
+          ++i;
+          if (next == '\n') continue;  // a line continued
+          current += next;
+          inArgument = true;
+        } else if (blank(c)) {
+          endArgument();
+        } else {
+          current += c;
+          inArgument = true;
+        }
+        break;
+    }
   }
+  if (quote != Quote::None) return std::nullopt;
+  endArgument();
+  if (argv.isEmpty()) return std::nullopt;
   if (!hadFileCode) argv.append(file);
   return argv;
 }
 
-std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file) {
+std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file, const QString& typeOf) {
   if (file.isEmpty()) return std::nullopt;
   const QMimeDatabase mimes;
-  const QMimeType type = mimes.mimeTypeForFile(file);
+  const QMimeType type = mimes.mimeTypeForFile(typeOf.isEmpty() ? file : typeOf);
   if (!type.isValid()) return std::nullopt;
   QStringList candidates = {type.name()};
   candidates += type.allAncestors();

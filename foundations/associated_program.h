@@ -21,7 +21,9 @@ struct AssociatedCommand {
 };
 
 // The command for the file, or nothing when no usable program is found.
-std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file);
+// `typeOf`, when given, names a file whose type counts instead of the file's.
+std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file,
+                                                          const QString& typeOf = QString());
 
 // Starts the file's program on its own, not waited for. False when there is
 // no usable program or it did not start: unlike the desktop's opener, which
@@ -29,9 +31,14 @@ std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file);
 bool StartAssociatedProgram(const QString& file);
 
 // Splits an Exec value (its escapes already undone) into arguments by the
-// desktop entry quoting rules; %f %F %u %U become `file`, %% a "%", other
-// field codes are dropped; without any file code the file is appended.
-// Nothing for an unbalanced quote or an empty line.
+// shell's rules (single and double quotes, backslashes) and expands the
+// field codes of all but the program, as the desktop's launchers do: %f %F
+// %u %U become `file`, as it is outside quotes and as one single-quoted shell
+// word inside double quotes (sh -c "cat %f"), so that a shell reads it as
+// data; %% becomes "%", other codes are dropped (an argument of them alone
+// goes); without any file code the file is appended. Nothing for an
+// unbalanced quote, an empty line, or a file code inside single quotes or
+// where a shell would not read that word as data (sh -c "cat '%f'").
 std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file);
 
 }  // namespace SysOperations

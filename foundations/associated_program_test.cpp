@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 TEST(ExecLine, ArgumentVectors) {
   const QString file = QStringLiteral("/data/it's \"a\" $(x); b %f.pdf");
+  // The file as one shell word, for a shell inside double quotes.
+  const QString word = QStringLiteral("'/data/it'\\''s \"a\" $(x); b %f.pdf'");
   const struct {
     const char* exec;
     QStringList argv;
@@ -31,14 +34,87 @@ TEST(ExecLine, ArgumentVectors) {
       {"\"v\\\"q\\\\\" %f", {"v\"q\\", file}},
       {"  viewer\t%f  ", {"viewer", file}},
       {"viewer %i%c", {"viewer", file}},
+      {"viewer \"%i\" '' \"\" 100% %f", {"viewer", "", "", "100%", file}},
+      {"%f", {"%f", file}},  // the program takes no field codes
+      // Shell quoting: single quotes, backslashes outside quotes and, inside
+      // double quotes, only before $ ` " and backslash.
+      {"viewer 'a \"b\" \\c' it\\'s a\\ b \"\\$\\x\"", {"viewer", "a \"b\" \\c", "it's", "a b", "$\\x", file}},
+      {"sh -c 'exec \"$0\" \"$1\"' prog %f", {"sh", "-c", "exec \"$0\" \"$1\"", "prog", file}},
+      // A file code inside double quotes is a shell word for the shell there.
+      {"sh -c \"cat %f > out\"", {"sh", "-c", "cat " + word + " > out"}},
+      {"sh -c \"cat \\\"$HOME\\\" 'x' %u; `true` $(true) # a\n wc %F\"",
+       {"sh", "-c", "cat \"$HOME\" 'x' " + word + "; `true` $(true) # a\n wc " + word}},
+      {"viewer \"--file=%f\"", {"viewer", "--file=" + word}},
   };
   for (const auto& c : cases) {
     const auto argv = SysOperations::ExpandExecLine(c.exec, file);
     ASSERT_TRUE(argv.has_value()) << c.exec;
     EXPECT_EQ(*argv, c.argv) << c.exec;
   }
-  for (const char* bad : {"", "   ", "viewer \"unbalanced %f"}) {
+  // Unbalanced quotes, a lone last backslash, and file codes where a shell
+  // would not read a quoted word as data: inside single quotes, inside the
+  // shell's own quotes, backquotes or substitutions, after a backslash, in a
+  // here-document or a comment.
+  for (const char* bad :
+       {"", "   ", "viewer \"unbalanced %f", "viewer 'unbalanced", "viewer \\", "sh -c 'cat %f'",
+        "sh -c \"cat '%f'\"", "sh -c \"cat \\\"%f\\\"\"", "sh -c \"cat $'%f'\"",
+        "sh -c \"echo \\`cat %f\\`\"", "sh -c \"echo \\\"$(cat %f)\\\"\"", "sh -c \"cat \\\\%f\"",
+        "sh -c \"cat <<E\n%f\nE\"", "sh -c \"true # %f\""}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
+  }
+}
+
+// A path holding shell syntax reaches the program exactly, whatever the Exec
+// line's quoting, and nothing in it runs. The programs really run.
+TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
+  const QString dir = testsupport::makeScratchDir("hostile");
+  const QString canary = dir + "/canary";
+  // A "/" in a name makes folders, so the commands name the canary in full.
+  const QStringList names = {
+      "a b.txt",
+      "it's.txt",
+      "say \"hi\".txt",
+      "back\\slash\\.txt",
+      "x$(touch " + canary + ").txt",
+      "x`touch " + canary + "`.txt",
+      "x;touch " + canary + ";.txt",
+      "new\nline.txt",
+      "all ' \" \\\" $(touch " + canary + ") `touch " + canary + "` ;touch " + canary + "; \\.txt",
+  };
+  const struct {
+    const char* exec;  // @R@ stands for the recorder
+    const char* prefix;
+  } lines[] = {
+      {"@R@ %f", ""},
+      {"@R@ --file=%f", "--file="},
+      {"sh -c \"@R@ %f > /dev/null\"", ""},
+      {"sh -c 'exec \"$0\" \"$1\"' @R@ %f", ""},
+  };
+  for (const auto& line : lines) {
+    for (const QString& name : names) {
+      SCOPED_TRACE(std::string(line.exec) + " with " + name.toStdString());
+      TestDesktop desktop;
+      const QString recorder = desktop.recorder("recorder");
+      desktop.write(TestDesktop::UserApplications, "t.desktop",
+                    "[Desktop Entry]\nType=Application\nName=T\nExec=" +
+                        QByteArray(line.exec).replace("@R@", recorder.toUtf8()) + "\n");
+      desktop.write(TestDesktop::UserConfig, "mimeapps.list",
+                    "[Default Applications]\ntext/plain=t.desktop\n");
+      const QString path = dir + '/' + name;
+      QDir().mkpath(QFileInfo(path).path());
+      QFile text(path);
+      ASSERT_TRUE(text.open(QIODevice::WriteOnly)) << path.toStdString();
+      text.write("text\n");
+      text.close();
+      const auto command = SysOperations::ResolveAssociatedCommand(path);
+      ASSERT_TRUE(command.has_value());
+      QProcess run;
+      run.start(command->program, command->arguments);
+      ASSERT_TRUE(run.waitForFinished(-1));
+      EXPECT_EQ(desktop.recorded("recorder"), QStringList{line.prefix + path});
+      EXPECT_FALSE(QFileInfo::exists(canary));
+      QFile::remove(canary);
+    }
   }
 }
 
