@@ -1,6 +1,7 @@
 #include "commandserver/ecf_server_core.h"
 
 #include <QApplication>
+#include <memory>
 
 #include "commandserver/ecf_execute.h"
 #include "commandserver/ecf_host.h"
@@ -43,9 +44,28 @@ void CommandServer::PostTick() {
       Qt::QueuedConnection);
 }
 
+namespace {
+
+// Never destroyed with the statics: a QObject must not outlive the
+// application object, nor go at an exit() while that is still up (Qt's X
+// connection calls it when the display goes), after some of Qt's own
+// globals. It goes when the application object goes; an exit() before that
+// leaves it to the process's end.
+std::unique_ptr<CommandServer>& server() {
+  static std::unique_ptr<CommandServer>& s = *new std::unique_ptr<CommandServer>;
+  return s;
+}
+
+void releaseServer() { server().reset(); }
+
+}  // namespace
+
 CommandServer& Server() {
-  static CommandServer server;
-  return server;
+  if (!server()) {
+    server() = std::make_unique<CommandServer>();
+    qAddPostRoutine(&releaseServer);
+  }
+  return *server();
 }
 
 void CommandServer::Callback(std::int32_t reason) {

@@ -37,7 +37,8 @@ class CommandServer : public QObject {
   bool m_bTickPosted = false;
 };
 
-// The one server of the process, made on first use.
+// The one server of the process, made on first use; it goes with the
+// application object.
 CommandServer& Server();
 
 // Hides frmAbout; true when no command runs, the program is not busy and no

@@ -40,8 +40,14 @@ namespace {
 constexpr double kDesignWidthTwips = 4770;
 constexpr double kDesignHeightTwips = 3495;
 
+// Never destroyed with the statics: they also go at an exit() while the
+// application object is up (Qt's X connection calls it when the display
+// goes, EndProgram calls it), after some of Qt's own globals, and a window
+// destroyed then crashes. The window goes with Unload, which also runs when
+// the application object goes; an exit() before that leaves it to the
+// process's end.
 std::unique_ptr<Form>& form() {
-  static std::unique_ptr<Form> f;
+  static std::unique_ptr<Form>& f = *new std::unique_ptr<Form>;
   return f;
 }
 
@@ -141,12 +147,16 @@ void Form::closeEvent(QCloseEvent* event) {
 }
 
 Form* Instance() {
-  if (!form()) form() = std::make_unique<Form>();
+  if (!form()) {
+    form() = std::make_unique<Form>();
+    qAddPostRoutine(&Unload);
+  }
   return form().get();
 }
 
 void Unload() {
   if (!form()) return;
+  qRemovePostRoutine(&Unload);
   g_bSplashActive = false;
   form()->close();
   form().reset();

@@ -36,9 +36,9 @@ class Form : public QWidget {
 
 // The start-up window, made on first use.
 Form* Instance();
-// Unloads it (g_bSplashActive cleared, hidden, destroyed). When the bar's
-// class is not registered, making the window reports error 339 and ends
-// the program.
+// Unloads it (g_bSplashActive cleared, hidden, destroyed); also runs when
+// the application object is destroyed. When the bar's class is not
+// registered, making the window reports error 339 and ends the program.
 void Unload();
 
 // Command mode from the switches "ecf" and "hidden" (g_bEcfMode,
