@@ -36,10 +36,14 @@ Session::Session() {
   captions_[4] = QStringLiteral("Cancel");
 }
 
-Session::~Session() {
-  // At process end the application may be gone, and its widgets with it.
-  if (window_ && QCoreApplication::instance() != nullptr && onGuiThread()) delete window_.data();
-}
+// The progress window is never destroyed with the statics: they also go at
+// an exit() while the application object is up (Qt's X connection calls it
+// when the display goes), after some of Qt's own globals, and a window
+// destroyed then crashes. It goes when the application object goes; an
+// exit() before that leaves it to the process's end.
+Session::~Session() = default;
+
+void Session::deleteWindowWithApplication() { delete instance().window_.data(); }
 
 bool Session::onGuiThread() const {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -50,6 +54,7 @@ ProgressWindow* Session::window() {
   if (!onGuiThread()) return nullptr;
   if (!window_) {
     window_ = new ProgressWindow;
+    qAddPostRoutine(&Session::deleteWindowWithApplication);
     window_->setTitle(captions_[1]);
     window_->setRecognitionLabel(captions_[2]);
     window_->setCancelText(captions_[4]);

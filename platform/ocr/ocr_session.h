@@ -45,7 +45,9 @@ class Session {
  private:
   Session();
   bool onGuiThread() const;
+  // Made on first use; it goes with the application object.
   ProgressWindow* window();
+  static void deleteWindowWithApplication();
   void refreshDocumentLabel();
   void chooseLanguages();
 

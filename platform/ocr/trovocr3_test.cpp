@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 #include "foundations/file_operations.h"
 #include "platform/imaging/dib_packed.h"
@@ -332,4 +334,44 @@ TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {
   EXPECT_EQ(documentBar->maximum(), 5);
   EXPECT_EQ(documentBar->value(), 2);
   trovocr3::OcrSetProgress(0, 0, 3);
+}
+
+namespace {
+
+// The progress window shown and hidden again, as after a recognition, and
+// then another window closed and destroyed (that is what first makes some of
+// Qt's own globals), so that the process's end finds it loaded.
+void showAndHideTheProgressWindow() {
+  EXPECT_EQ(trovocr3::OcrSetProgress(0, 0, 1), 1);
+  EXPECT_EQ(trovocr3::OcrSetProgress(0, 0, 3), 1);
+  {
+    QWidget other;
+    other.show();
+    QCoreApplication::processEvents();
+  }
+  std::printf("window loaded\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+// Child: exit() with the window loaded, as the display's loss ends a program.
+TEST(Trovocr3, DISABLED_ExitWithTheApplicationUp) {
+  showAndHideTheProgressWindow();
+  std::exit(0);
+}
+
+// Child: the test ends with the window loaded; the test program's main then
+// destroys the application object and returns.
+TEST(Trovocr3, DISABLED_EndAfterTheApplicationObject) { showAndHideTheProgressWindow(); }
+
+TEST(Trovocr3, ALoadedProgressWindowNeverCrashesTheEnd) {
+  for (const char* child : {"Trovocr3.DISABLED_ExitWithTheApplicationUp",
+                            "Trovocr3.DISABLED_EndAfterTheApplicationObject"}) {
+    const testsupport::ChildResult result = testsupport::runChildTest(QString::fromLatin1(child));
+    // A crash gives -1.
+    EXPECT_EQ(result.exitCode, 0) << child << "\n" << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("window loaded\n")))
+        << child << "\n" << result.output.toStdString();
+  }
 }
