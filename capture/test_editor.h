@@ -1,6 +1,7 @@
 #pragma once
 // For tests: the desktop's default text editor replaced by a script that
-// records the files it was given.
+// records the files it was given, on the test's private desktop (or one of
+// its own), so the machine's editors are never reached.
 
 #include <QByteArray>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "foundations/test_desktop.h"
 #include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
@@ -56,6 +58,7 @@ class TestEditor {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
   }
+  EnsuredDesktop desktop_;  // before the files below look up their folders
   testsupport::RestoredFile desktopFile_{desktopFile()};
   testsupport::RestoredFile mimeapps_{mimeapps()};
   QString dir_;

@@ -16,6 +16,7 @@
 #include "foundations/private_temp.h"
 #include "foundations/frm_debug.h"
 #include "foundations/test_colour_log.h"
+#include "foundations/test_desktop.h"
 #include "platform/dao/database.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
@@ -139,8 +140,8 @@ TEST(DebugConsole, PropertiesAreFiveRedLinesOrOne) {
   }
 }
 
-// A text editor that records its arguments, made the text/plain default in
-// this process's own XDG folders.
+// A text editor that records its arguments, made the text/plain default on
+// a private desktop, so none of the machine's editors is started.
 class RecordingEditor {
  public:
   RecordingEditor() : dir_(testsupport::makeScratchDir("editor")) {
@@ -152,14 +153,14 @@ class RecordingEditor {
     const QString apps =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
     QDir().mkpath(apps);
-    desktop_ = apps + "/sortavo-record-editor.desktop";
-    write(desktop_, "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + QFile::encodeName(program) +
+    desktopFile_ = apps + "/sortavo-record-editor.desktop";
+    write(desktopFile_, "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + QFile::encodeName(program) +
                         " --edit %f\n");
     mimeapps_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
     write(mimeapps_, "[Default Applications]\ntext/plain=sortavo-record-editor.desktop\n");
   }
   ~RecordingEditor() {
-    QFile::remove(desktop_);
+    QFile::remove(desktopFile_);
     QFile::remove(mimeapps_);
   }
   QString record() const { return dir_ + "/args"; }
@@ -177,7 +178,8 @@ class RecordingEditor {
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
   }
-  QString dir_, desktop_, mimeapps_;
+  EnsuredDesktop desktop_;  // before anything looks up the folders
+  QString dir_, desktopFile_, mimeapps_;
 };
 
 TEST(DebugConsole, DisplayContentOpensTheRecognisedTextInTheUsersEditor) {

@@ -8,12 +8,24 @@
 //   TestDesktop desktop;
 //   desktop.write(TestDesktop::SystemApplications, "viewer.desktop", "...");
 //   const QString viewer = desktop.recorder("viewer");
+//
+// TestDesktop desktop(TestDesktop::KeepUserFolders) replaces the system's
+// folders only: the user's are the test process's own already (see
+// testsupport/test_environment.h), and hold what a whole program needs
+// there, its settings and its component registrations. What a test writes
+// into them stays after the object goes.
+//
+// The helpers that install a program for a type (TestViewer, the test text
+// editors) hold an EnsuredDesktop: they put their program on the test's
+// desktop, or on one of their own when the test has none, so that none of
+// the machine's programs takes a type they leave alone.
 
 #include <sys/stat.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -28,14 +40,20 @@
 class TestDesktop {
  public:
   enum Folder { UserConfig, UserApplications, SystemApplications };
+  enum UserFolders { ReplaceUserFolders, KeepUserFolders };
 
-  TestDesktop() : root_(testsupport::makeScratchDir("desktop")) {
+  explicit TestDesktop(UserFolders user = ReplaceUserFolders)
+      : root_(testsupport::makeScratchDir("desktop")) {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
                              "XDG_CURRENT_DESKTOP"}) {
       saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
                                     ? std::optional<QByteArray>(qgetenv(name))
                                     : std::nullopt);
     }
+    // QSettings takes its folder from XDG_CONFIG_HOME once per process, at
+    // its first use; used here before the folder is replaced, the program's
+    // settings stay in the test process's own folder.
+    static_cast<void>(QSettings(QSettings::UserScope, QStringLiteral("sortavo-test-desktop")));
     // The MIME database folders, looked up before the folders change; each
     // becomes the only content of a system data folder.
     const QStringList mimeDirs = QStandardPaths::locateAll(
@@ -47,18 +65,26 @@ class TestDesktop {
       QFile::link(mimeDirs[i], dir + "/mime");
       dataDirs.append(dir);
     }
-    for (const QString& dir : {QStringLiteral("/config"), QStringLiteral("/system-config"),
-                               QStringLiteral("/data/applications"),
-                               QStringLiteral("/system-data/applications")}) {
-      QDir().mkpath(root_ + dir);
+    if (user == KeepUserFolders) {
+      userConfig_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+      userData_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    } else {
+      userConfig_ = root_ + "/config";
+      userData_ = root_ + "/data";
     }
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_ + "/config"));
+    for (const QString& dir : {userConfig_, userData_ + "/applications", root_ + "/system-config",
+                               root_ + "/system-data/applications"}) {
+      QDir().mkpath(dir);
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userConfig_));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_ + "/system-config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root_ + "/data"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData_));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(dataDirs.join(':')));
     qunsetenv("XDG_CURRENT_DESKTOP");
+    ++live();
   }
   ~TestDesktop() {
+    --live();
     for (const auto& [name, value] : saved_) {
       if (value) qputenv(name, *value);
       else qunsetenv(name);
@@ -67,10 +93,13 @@ class TestDesktop {
   TestDesktop(const TestDesktop&) = delete;
   TestDesktop& operator=(const TestDesktop&) = delete;
 
+  // Whether some TestDesktop of this process is in force.
+  static bool inForce() { return live() > 0; }
+
   QString folder(Folder f) const {
     switch (f) {
-      case UserConfig: return root_ + "/config";
-      case UserApplications: return root_ + "/data/applications";
+      case UserConfig: return userConfig_;
+      case UserApplications: return userData_ + "/applications";
       case SystemApplications: return root_ + "/system-data/applications";
     }
     return QString();
@@ -121,11 +150,30 @@ class TestDesktop {
   }
 
  private:
+  static int& live() {
+    static int count = 0;
+    return count;
+  }
   static QString writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
     return path;
   }
   QString root_;
+  QString userConfig_, userData_;
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// A private desktop for as long as the object lives: the one in force, or,
+// when there is none, one of its own that keeps the test process's user
+// folders, so that the program's settings stay where the test put them.
+// Made before anything looks up the XDG folders.
+class EnsuredDesktop {
+ public:
+  EnsuredDesktop() {
+    if (!TestDesktop::inForce()) own_.emplace(TestDesktop::KeepUserFolders);
+  }
+
+ private:
+  std::optional<TestDesktop> own_;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // For tests: a viewer program that records its arguments, made the desktop's
-// default application for PDF files in this process's private XDG folders,
-// with PATH leading to it. A second entry, for RTF files, names a program
-// that does not exist. Undone when the object goes.
+// default application for PDF files on a private desktop (the test's, or
+// one of its own: see EnsuredDesktop), with PATH leading to it. A second
+// entry, for RTF files, names a program that does not exist. Undone when
+// the object goes.
 //
 // The viewer writes its arguments (NUL-separated) to recordFile(); when
 // holdUntilReleased() was asked, it then waits until release() before it
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundations/test_desktop.h"
 #include "testsupport/test_environment.h"
 
 class TestViewer {
@@ -81,6 +83,7 @@ class TestViewer {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
   }
+  EnsuredDesktop desktop_;  // first made, last gone
   QString dir_;
   QString program_;
   QByteArray oldPath_;
