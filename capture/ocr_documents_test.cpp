@@ -18,6 +18,7 @@
 #include "folders/view_keys.h"
 #include "foundations/private_temp.h"
 #include "foundations/program_state/occupied.h"
+#include "foundations/test_desktop.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {
@@ -284,11 +285,9 @@ TEST_F(OcrCommandsTest, WithoutAnEditorTheUserIsTold) {
   const qint32 id = addRow("Text", 0, false, QVariant(), 1);
   g_dbMain.execute("UPDATE FOLDERS SET CONTENT = 'words' WHERE ID = ?1", {id});
   item("PK", id);
-  const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", QFile::encodeName(testsupport::makeScratchDir("nothing")));
+  TestDesktop desktop;  // no program for plain text
   testsupport::MessageBoxAnswerer answerer;
   commands.DisplayContent();
-  qputenv("PATH", path);
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].title, "Error opening file...");
 }

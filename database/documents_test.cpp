@@ -10,6 +10,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/private_temp.h"
 #include "foundations/program_state/database_globals.h"
+#include "foundations/test_desktop.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
@@ -63,6 +64,7 @@ TEST_F(DocumentsTest, ExportNeverOverwrites) {
 }
 
 TEST_F(DocumentsTest, ViewingUsesASafeNameInTheTemporaryFolder) {
+  TestDesktop desktop;  // no program for PDF files
   // The process's own temporary folder, which goes with the process.
   const QString temp = PrivateTemp::Folder();
   ASSERT_FALSE(temp.isEmpty());
@@ -71,8 +73,7 @@ TEST_F(DocumentsTest, ViewingUsesASafeNameInTheTemporaryFolder) {
   for (const auto& [name, file] : cases) {
     SCOPED_TRACE(name.toStdString());
     const qint32 id = addDocument(name);
-    // No program is associated with PDF files here: the opener says so,
-    // naming the file it was given.
+    // The opener finds no program and says so, naming the file it was given.
     testsupport::MessageBoxAnswerer answerer;
     QString viewed;
     EXPECT_TRUE(store_->OpenDocument(id, viewed));

@@ -35,6 +35,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/registry.h"
+#include "foundations/test_desktop.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
@@ -139,6 +140,10 @@ class ReaderReadOnly : public ::testing::Test {
     g_bOccupied = false;
     g_bEcfMode = false;
     g_bEcfHidden = false;
+    // Without a printer the print commands write PDF files into the home
+    // folder: one of the test's own.
+    oldHome_ = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(testsupport::makeScratchDir("home")));
     shell::Hooks() = {};
     shell::InstallProgramHooks();
     folder_ = testsupport::makeScratchDir("archive");
@@ -155,6 +160,7 @@ class ReaderReadOnly : public ::testing::Test {
     window_.reset();
     shell::Hooks() = {};
     g_bActivated = false;
+    qputenv("HOME", oldHome_);
   }
   void start() {
     window_ = std::make_unique<frmMain>();
@@ -187,11 +193,16 @@ class ReaderReadOnly : public ::testing::Test {
   }
 
   QString folder_, other_, main_, otherMain_;
+  QByteArray oldHome_;
   std::unique_ptr<frmMain> window_;
   std::unique_ptr<shell::MainStartup> startup_;
 };
 
 TEST_F(ReaderReadOnly, EveryCommandKeyAndDialogLeavesTheArchiveFolderUnchanged) {
+  // Viewing, mailing and showing the recognised text find no program of the
+  // machine: they warn instead. The program's settings and component
+  // registrations stay in the user's folders.
+  TestDesktop desktop(TestDesktop::KeepUserFolders);
   const QMap<QString, QByteArray> before = snapshot(folder_);
   ASSERT_GE(before.size(), 3);  // main database and both sub databases
   ModalCloser closer;

@@ -19,6 +19,7 @@
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_fit.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -161,6 +162,11 @@ TEST(WindowButtons, BoxesAndFixedDialogsAskForNoMinimiseOrMaximiseUnderOpenbox) 
       GTEST_SKIP() << tool << " is not installed";
   QProcess child;
   child.setProcessChannelMode(QProcess::MergedChannels);
+  // Openbox keeps its log and sessions in the cache folder: one of the
+  // test's own, not the user's.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CACHE_HOME"), testsupport::makeScratchDir("cache"));
+  child.setProcessEnvironment(environment);
   child.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
                QCoreApplication::applicationFilePath(),
