@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <map>
+#include <optional>
 
 #include "database/compact_test_archive.h"
 #include "database/document_kind.h"
@@ -39,28 +41,68 @@ QList<Row> ReadRows(dao::Database& main) {
   return rows;
 }
 
-QByteArray ReadPicture(const QString& mainPath, const Row& r, bool& found) {
-  found = false;
-  if (r.databaseId().isNull()) return {};
-  const QString path = archive::subDatabasePath(mainPath, r.databaseId().toInt());
-  if (!QFileInfo::exists(path)) return {};
-  dao::Database sub = dao::Database::open(path, false, true, testarchive::connect());
-  dao::Recordset rs = sub.openRecordset(QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {r.id});
-  if (rs.eof()) return {};
-  found = true;
-  return rs.field(0).value().toByteArray();
-}
+// The pictures of the archive's sub databases, each file read in one pass
+// when a first row names it: a file opened and locked per row made a check
+// of thousands of rows slow. A sub database that cannot be read fails every
+// row that names it alike.
+class Pictures {
+ public:
+  explicit Pictures(const QString& mainPath) : mainPath_(mainPath) {}
+
+  QByteArray read(const Row& r, bool& found) {
+    found = false;
+    if (r.databaseId().isNull()) return {};
+    const QHash<qint32, QByteArray>* sub = load(r.databaseId().toInt());
+    if (!sub) return {};
+    const auto it = sub->find(r.id);
+    if (it == sub->end()) return {};
+    found = true;
+    return *it;
+  }
+
+ private:
+  struct Sub {
+    bool exists = false;
+    QHash<qint32, QByteArray> pictures;
+    std::optional<dao::DaoError> error;
+  };
+
+  const QHash<qint32, QByteArray>* load(qint32 id) {
+    auto it = subs_.find(id);
+    if (it == subs_.end()) {
+      Sub sub;
+      const QString path = archive::subDatabasePath(mainPath_, id);
+      sub.exists = QFileInfo::exists(path);
+      if (sub.exists) {
+        try {
+          dao::Database db = dao::Database::open(path, false, true, testarchive::connect());
+          dao::Recordset rs = db.openForwardOnly(QStringLiteral("SELECT ID, PICTURE FROM PICTURES"));
+          for (; !rs.eof(); rs.moveNext()) sub.pictures.insert(rs.field(0).value().toInt(), rs.field(1).value().toByteArray());
+        } catch (const dao::DaoError& e) {
+          sub.error = e;
+        }
+      }
+      it = subs_.emplace(id, std::move(sub)).first;
+    }
+    if (it->second.error) throw *it->second.error;
+    return it->second.exists ? &it->second.pictures : nullptr;
+  }
+
+  QString mainPath_;
+  std::map<qint32, Sub> subs_;
+};
 
 }  // namespace
 
 Snapshot Take(const QString& mainPath) {
   Snapshot s;
   dao::Database main = dao::Database::open(mainPath, false, true, testarchive::connect());
+  Pictures pictures(mainPath);
   for (const Row& r : ReadRows(main)) {
     s.rows.insert(r.id, r.fields);
     if (r.isFolder()) continue;
     bool found = false;
-    const QByteArray bytes = ReadPicture(mainPath, r, found);
+    const QByteArray bytes = pictures.read(r, found);
     if (found) s.pictures.insert(r.id, bytes);
   }
   return s;
@@ -91,6 +133,7 @@ QStringList Check(const QString& mainPath, const Snapshot& before, const QSet<qi
   QHash<qint32, const Row*> byId;
   for (const Row& r : rows) byId.insert(r.id, &r);
   QMap<qint32, QList<qint32>> pages;  // head -> page numbers
+  Pictures pictures(mainPath);
   for (const Row& r : rows) {
     if (r.parent() > 0 && !byId.contains(r.parent()))
       problems << QStringLiteral("row %1 names the removed parent %2").arg(r.id).arg(r.parent());
@@ -108,7 +151,7 @@ QStringList Check(const QString& mainPath, const Snapshot& before, const QSet<qi
       bool found = false;
       QByteArray bytes;
       try {
-        bytes = ReadPicture(mainPath, r, found);
+        bytes = pictures.read(r, found);
       } catch (const dao::DaoError& e) {
         problems << QStringLiteral("picture %1 unreadable: %2").arg(r.id).arg(e.description());
         continue;
