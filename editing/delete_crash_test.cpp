@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "database/archive_templates.h"
@@ -190,7 +191,14 @@ QStringList RunToEnd(const Fixture& f) {
 }
 
 
-TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
+// The rounds come in slices, a case each, so that no case runs long.
+constexpr int kRounds = 4;
+constexpr int kRoundsPerCase = 2;
+
+class DeleteCrashKilled : public testing::TestWithParam<int> {};  // the slice's first round, from 0
+
+TEST_P(DeleteCrashKilled, NothingIsLostOrBroken) {
+  const int firstRound = GetParam();
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
@@ -218,9 +226,8 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
   ASSERT_GT(deleteChanges, deleteCommits) << lines.join("\n").toStdString();
 
   int kills = 0, afterCommit = 0;
-  constexpr int kRounds = 4;
   constexpr int kKillsPerRound = 4;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = firstRound; round < firstRound + kRoundsPerCase; ++round) {
     const Fixture f = build("round");
     const archivecheck::Snapshot before = archivecheck::Take(f.mainPath);
     for (int k = 0; k < kKillsPerRound; ++k) {
@@ -269,8 +276,16 @@ TEST(DeleteCrash, KilledAnywhereNothingIsLostOrBroken) {
     EXPECT_EQ(archivecheck::Check(f.mainPath, before, f.changeable).join("\n").toStdString(), "");
     EXPECT_EQ(archivecheck::Take(f.mainPath).rows.size(), before.rows.size() - f.changeable.size());
   }
-  std::printf("crash test: seed %u, %d kills (%d right after a commit), %lld file changes, %lld commits, %.1f s\n",
-              seed, kills, afterCommit, changes, commits, double(clock.elapsed()) / 1000.0);
+  std::printf("crash test: seed %u, rounds %d to %d, %d kills (%d right after a commit), %lld file changes, "
+              "%lld commits, %.1f s\n",
+              seed, firstRound + 1, firstRound + kRoundsPerCase, kills, afterCommit, changes, commits,
+              double(clock.elapsed()) / 1000.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, DeleteCrashKilled, testing::Range(0, kRounds, kRoundsPerCase),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Rounds" + std::to_string(info.param + 1) + "To" +
+                                  std::to_string(info.param + kRoundsPerCase);
+                         });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "database/dao_session.h"
@@ -163,7 +165,18 @@ QStringList RunToEnd(const MergeArchive& a) {
 }
 
 
-TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
+// Where a case's children are killed: anywhere between two writes to the
+// files, or right before or after a commit. Each is a case of its own, so
+// that no case runs long.
+enum class KillPlace { FileChange, CommitStep };
+void PrintTo(KillPlace place, std::ostream* out) {
+  *out << (place == KillPlace::CommitStep ? "around a commit" : "at a file change");
+}
+
+class MergeCrashKilled : public testing::TestWithParam<KillPlace> {};
+
+TEST_P(MergeCrashKilled, EveryDocumentStaysWhole) {
+  const KillPlace place = GetParam();
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
@@ -188,12 +201,12 @@ TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
   ASSERT_GE(steps, 4) << lines.join("\n").toStdString();
   ASSERT_GT(changes, steps) << lines.join("\n").toStdString();
 
-  int kills = 0, atCommit = 0;
+  int kills = 0;
   QSet<Outcome> seen;
-  constexpr int kKills = 12;
+  constexpr int kKills = 6;
   for (int k = 0; k < kKills; ++k) {
     Stop stop;
-    if (k % 2 == 1)
+    if (place == KillPlace::CommitStep)
       stop.step = 1 + int(random.bounded(quint32(steps)));
     else
       stop.fileChange = 1 + qint64(random.bounded(quint32(changes)));
@@ -211,7 +224,6 @@ TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
       ASSERT_TRUE(child.running());
       child.kill();
       ++kills;
-      if (stop.step) ++atCommit;
     }
     EXPECT_EQ(Problems(a, before), "");
     const Outcome o = Classify(a, rows);
@@ -223,10 +235,15 @@ TEST(MergeCrash, KilledAnywhereEveryDocumentStaysWhole) {
     EXPECT_EQ(Problems(a, before), "");
     EXPECT_EQ(Classify(a, rows), Outcome::AllSingle);
   }
-  std::printf("crash test: seed %u, %d kills (%d at a commit), %lld outcomes, %lld file changes, %lld steps, %.1f s\n",
-              seed, kills, atCommit, static_cast<long long>(seen.size()), changes, steps,
-              double(clock.elapsed()) / 1000.0);
+  std::printf("crash test: seed %u, %d kills %s, %lld outcomes, %lld file changes, %lld steps, %.1f s\n", seed,
+              kills, place == KillPlace::CommitStep ? "at a commit" : "at a file change",
+              static_cast<long long>(seen.size()), changes, steps, double(clock.elapsed()) / 1000.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, MergeCrashKilled, testing::Values(KillPlace::FileChange, KillPlace::CommitStep),
+                         [](const testing::TestParamInfo<KillPlace>& info) {
+                           return info.param == KillPlace::CommitStep ? "AroundACommit" : "AtAFileChange";
+                         });
 
 // The page counter runs out half-way through the merge: the documents
 // merged so far are taken back with the rest.
