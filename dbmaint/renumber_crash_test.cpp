@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 
 #include "database/compact_test_archive.h"
 #include "dbmaint/c_database.h"
@@ -90,6 +91,8 @@ Original makeOriginal(QRandomGenerator& random) {
   }
   std::map<int, dao::Database> open;
   for (int id : {2, 9, 12}) open[id] = dao::Database::open(subs[id], false, false, testarchive::connect());
+  // One transaction per file: a commit per row made the set-up slow.
+  db.beginTrans();
   for (auto& [id, sub] : open) sub.beginTrans();
   const int referenced[] = {2, 9, 12};
   for (int i = 0; i < 240; ++i) {
@@ -106,6 +109,7 @@ Original makeOriginal(QRandomGenerator& random) {
     open[sub].execute("INSERT INTO Pictures (ID, Picture) VALUES (?1, ?2)", {doc, page});
     o.checksums[doc] = sha(page);
   }
+  db.commitTrans();
   for (auto& [id, sub] : open) sub.commitTrans();
   return o;
 }
@@ -175,7 +179,17 @@ QStringList check(const QString& main, const Original& o, bool expectRenumbered)
   return problems;
 }
 
-TEST(RenumberCrash, KilledAnywhereTheNextOpenSettlesIt) {
+// The rounds come in slices, a case each, so that no case runs long; each
+// case kills on copies of an archive of its own. Odd rounds kill at a random
+// moment, even ones right after the first rename.
+constexpr int kRounds = 48;
+constexpr int kRoundsPerCase = 8;
+
+class RenumberCrashKilled : public testing::TestWithParam<int> {};  // the slice's first round
+
+TEST_P(RenumberCrashKilled, TheNextOpenSettlesIt) {
+  const int firstRound = GetParam();
+  const int lastRound = firstRound + kRoundsPerCase - 1;
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
@@ -197,8 +211,7 @@ TEST(RenumberCrash, KilledAnywhereTheNextOpenSettlesIt) {
   QElapsedTimer clock;
   clock.start();
   int kills = 0, afterFirstRename = 0, interrupted = 0;
-  constexpr int kRounds = 48;
-  for (int round = 1; round <= kRounds; ++round) {
+  for (int round = firstRound; round <= lastRound; ++round) {
     const QString main = copyOf(o, round);
     const QString folder = QFileInfo(main).absolutePath();
     const bool onRename = round % 2 == 0;
@@ -240,9 +253,16 @@ TEST(RenumberCrash, KilledAnywhereTheNextOpenSettlesIt) {
   }
   // A kill right after the first rename always finds the plan unfinished.
   EXPECT_GE(interrupted, 1);
-  std::printf("renumber crash test: seed %u, %d rounds, %d kills (%d after the first rename), "
+  std::printf("renumber crash test: seed %u, rounds %d to %d, %d kills (%d after the first rename), "
               "%d plans left to settle, run %.1f ms, %.1f s\n",
-              seed, kRounds, kills, afterFirstRename, interrupted, runUs / 1000.0, clock.elapsed() / 1000.0);
+              seed, firstRound, lastRound, kills, afterFirstRename, interrupted, runUs / 1000.0,
+              clock.elapsed() / 1000.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, RenumberCrashKilled, testing::Range(1, kRounds + 1, kRoundsPerCase),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Rounds" + std::to_string(info.param) + "To" +
+                                  std::to_string(info.param + kRoundsPerCase - 1);
+                         });
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
+#include <string>
 
 #include "database/compact_test_archive.h"
 #include "database/sub_database.h"
@@ -111,6 +113,8 @@ Original makeOriginal(QRandomGenerator& random) {
     subs[id] = dao::Database::open(path, false, false, testarchive::connect());
     subs[id].beginTrans();
   }
+  // One transaction per file: a commit per row made the set-up slow.
+  db.beginTrans();
   std::vector<std::pair<qint32, QByteArray>> inFour;
   for (int i = 0; i < 90; ++i) {
     const int sub = 1 + int(random.bounded(4));
@@ -136,6 +140,7 @@ Original makeOriginal(QRandomGenerator& random) {
   }
   subs[3].execute("INSERT INTO Pictures (ID, Picture) VALUES (5000, ?1)", {testarchive::pagePng(20, random)});
   subs[3].execute("INSERT INTO Pictures (ID, Picture) VALUES (5001, ?1)", {QByteArray("")});
+  db.commitTrans();
   for (auto& [id, sub] : subs) sub.commitTrans();
   return o;
 }
@@ -272,7 +277,22 @@ std::vector<QString> boundaries(const Original& o, const QString& mode) {
   return labels;
 }
 
-TEST(ReorganizeCrash, KilledAnywhereNothingIsLost) {
+// The modes, and the boundary kinds of a mode in slices, a case each, so that
+// no case runs long: a slice takes every `slices`th kind in the order an
+// undisturbed run first meets them, from the `slice`th on.
+struct Part {
+  const char* mode;
+  const char* name;
+  int slice;
+  int slices;
+};
+void PrintTo(const Part& part, std::ostream* out) { *out << part.name; }
+
+class ReorganizeCrashKilled : public testing::TestWithParam<Part> {};
+
+TEST_P(ReorganizeCrashKilled, NothingIsLost) {
+  const Part part = GetParam();
+  const QString mode = QString::fromLatin1(part.mode);
   const quint32 seed = testsupport::crashSeed();
   RecordProperty("seed", std::to_string(seed));
   QRandomGenerator random(seed);
@@ -282,44 +302,55 @@ TEST(ReorganizeCrash, KilledAnywhereNothingIsLost) {
   QElapsedTimer clock;
   clock.start();
   int rounds = 0, settledByRerun = 0;
-  for (const QString& mode : {QString("single"), QString("all"), QString("reorganize")}) {
-    const std::vector<QString> labels = boundaries(o, mode);
-    ASSERT_FALSE(labels.empty()) << mode.toStdString();
-    // Each kind of boundary once, at a seeded one of its occurrences.
-    std::map<QString, std::vector<long>> occurrences;
-    std::vector<QString> kinds;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      if (!occurrences.count(labels[i])) kinds.push_back(labels[i]);
-      occurrences[labels[i]].push_back(long(i) + 1);
+  const std::vector<QString> labels = boundaries(o, mode);
+  ASSERT_FALSE(labels.empty()) << part.mode;
+  // Each kind of boundary once, at a seeded one of its occurrences.
+  std::map<QString, std::vector<long>> occurrences;
+  std::vector<QString> kinds;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (!occurrences.count(labels[i])) kinds.push_back(labels[i]);
+    occurrences[labels[i]].push_back(long(i) + 1);
+  }
+  // Every kind draws its occurrence, so a seed picks the same ones whatever the slice.
+  std::vector<Stop> stops;
+  for (const QString& kind : kinds) {
+    const std::vector<long>& at = occurrences[kind];
+    stops.push_back({at[random.bounded(quint32(at.size()))], kind});
+  }
+  for (std::size_t k = std::size_t(part.slice); k < stops.size(); k += std::size_t(part.slices)) {
+    const Stop& stop = stops[k];
+    ++rounds;
+    const QString main = copyOf(o, "round-" + QString::number(rounds));
+    SCOPED_TRACE(QString("%1 killed at boundary %2 (%3)").arg(mode).arg(stop.at).arg(stop.label).toStdString());
+    {
+      Child child(main, mode, stop.at);
+      ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
+      ASSERT_TRUE(child.waitFinished(120000, false));
+      // The same run reaches the same boundary, so every kind is met.
+      EXPECT_TRUE(child.lines().contains(QString("CRASHKILL %1 %2").arg(stop.at).arg(stop.label)));
     }
-    for (const QString& kind : kinds) {
-      const std::vector<long>& at = occurrences[kind];
-      const Stop stop{at[random.bounded(quint32(at.size()))], kind};
-      ++rounds;
-      const QString main = copyOf(o, "round-" + QString::number(rounds));
-      SCOPED_TRACE(QString("%1 killed at boundary %2 (%3)").arg(mode).arg(stop.at).arg(stop.label).toStdString());
-      {
-        Child child(main, mode, stop.at);
-        ASSERT_TRUE(child.waitLine("CRASHCHILD start", 20000));
-        ASSERT_TRUE(child.waitFinished(120000, false));
-        // The same run reaches the same boundary, so every kind is met.
-        EXPECT_TRUE(child.lines().contains(QString("CRASHKILL %1 %2").arg(stop.at).arg(stop.label)));
-      }
-      QStringList problems = check(main, o);
-      if (!problems.isEmpty()) {
-        // Nothing lost: an undisturbed run makes every page reachable.
-        ++settledByRerun;
-        reorganizeAgain(main);
-        problems = check(main, o);
-      }
-      EXPECT_EQ(problems.join("\n").toStdString(), "");
-      EXPECT_EQ(leftoversAfterOpening(main).join(", ").toStdString(), "");
+    QStringList problems = check(main, o);
+    if (!problems.isEmpty()) {
+      // Nothing lost: an undisturbed run makes every page reachable.
+      ++settledByRerun;
+      reorganizeAgain(main);
+      problems = check(main, o);
     }
+    EXPECT_EQ(problems.join("\n").toStdString(), "");
+    EXPECT_EQ(leftoversAfterOpening(main).join(", ").toStdString(), "");
   }
   // The runs worked on their copies alone.
   EXPECT_TRUE(contentsOf(o.folder) == original);
-  std::printf("reorganize crash test: seed %u, %d rounds, %d settled by a second run, %.1f s\n", seed,
-              rounds, settledByRerun, clock.elapsed() / 1000.0);
+  std::printf("reorganize crash test: seed %u, %s, %d of %d kinds of boundary, %d settled by a second run, %.1f s\n",
+              seed, part.mode, rounds, int(kinds.size()), settledByRerun, clock.elapsed() / 1000.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, ReorganizeCrashKilled,
+                         testing::Values(Part{"single", "CompactOne", 0, 1}, Part{"all", "CompactAll", 0, 1},
+                                         Part{"reorganize", "ReorganizeKinds1Of4", 0, 4},
+                                         Part{"reorganize", "ReorganizeKinds2Of4", 1, 4},
+                                         Part{"reorganize", "ReorganizeKinds3Of4", 2, 4},
+                                         Part{"reorganize", "ReorganizeKinds4Of4", 3, 4}),
+                         [](const testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
 
 }  // namespace
