@@ -27,15 +27,20 @@ QString notesFor(int id) { return QString("notes of row %1 ").arg(id).repeated(8
 QString filledDatabase(const QString& dir, int count) {
   const QString path = daotest::makeItemsDatabase(dir);
   dao::Database db = dao::Database::open(path, true, false, kConnect);
-  dao::Recordset rs = db.openRecordset("SELECT * FROM Items WHERE ID = NULL");
-  for (int i = 0; i < count; ++i) {
-    rs.addNew();
-    const int id = rs.value("ID").toInt();
-    rs.setValue("Name", QString("row %1").arg(id));
-    rs.setValue("Notes", notesFor(id));
-    rs.setValue("Data", QByteArray(id % 50, char(id)));
-    rs.update();
+  // One transaction: a commit per row syncs the disk thousands of times.
+  db.beginTrans();
+  {
+    dao::Recordset rs = db.openRecordset("SELECT * FROM Items WHERE ID = NULL");
+    for (int i = 0; i < count; ++i) {
+      rs.addNew();
+      const int id = rs.value("ID").toInt();
+      rs.setValue("Name", QString("row %1").arg(id));
+      rs.setValue("Notes", notesFor(id));
+      rs.setValue("Data", QByteArray(id % 50, char(id)));
+      rs.update();
+    }
   }
+  db.commitTrans();
   return path;
 }
 

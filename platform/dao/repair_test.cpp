@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <ostream>
 #include <set>
+#include <string>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
@@ -115,60 +117,67 @@ std::set<long long> keysAfterRepair(dao::Database& db, const QString& table) {
   return keys;
 }
 
-TEST(RepairDamage, EveryReadableRowComesBackWhicheverPageIsDamaged) {
+// A damaged page of one table; each its own case, so that no case runs long.
+struct Damage {
+  const char* name;
+  const char* table;
+  Target target;
+};
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
+class RepairDamaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(RepairDamaged, EveryReadableRowComesBack) {
   const int kFolders = 3000;
   const int kPictures = 2400;
-  const QString pristine = makeArchive(daotest::scratch(), kFolders, kPictures);
-  const QByteArray original = daotest::readFile(pristine);
-  const struct {
-    const char* table;
-    Target target;
-    const char* what;
-  } cases[] = {
-      {"Folders", Target::FirstLeaf, "first leaf"},   {"Folders", Target::MiddleLeaf, "middle leaf"},
-      {"Folders", Target::LastLeaf, "last leaf"},     {"Folders", Target::InnerPage, "inner page"},
-      {"Pictures", Target::FirstLeaf, "first leaf"},  {"Pictures", Target::MiddleLeaf, "middle leaf"},
-      {"Pictures", Target::LastLeaf, "last leaf"},    {"Pictures", Target::InnerPage, "inner page"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(QString("%1, %2").arg(c.table, c.what).toStdString());
-    const QString path = daotest::scratch() + "/archive.dat";
-    daotest::writeFile(path, original);
-    const QString table = c.table;
-    const QString otherTable = table == "Folders" ? "Pictures" : "Folders";
-    const int count = table == "Folders" ? kFolders : kPictures;
-    const long long page = pageOf(path, table, c.target);
-    ASSERT_GT(page, 1);
-    damagePage(path, page);
-    const std::set<long long> readable = readableKeys(path, table, count);
-    ASSERT_LT(readable.size(), size_t(count));  // the damage costs rows
+  const Damage& c = GetParam();
+  const QString path = makeArchive(daotest::scratch(), kFolders, kPictures);
+  const QString table = c.table;
+  const QString otherTable = table == "Folders" ? "Pictures" : "Folders";
+  const int count = table == "Folders" ? kFolders : kPictures;
+  const long long page = pageOf(path, table, c.target);
+  ASSERT_GT(page, 1);
+  damagePage(path, page);
+  const std::set<long long> readable = readableKeys(path, table, count);
+  ASSERT_LT(readable.size(), size_t(count));  // the damage costs rows
 
-    dao::RepairReport report;
-    const long long copied = dao::repairDatabase(path, &report);
-    EXPECT_EQ(copied, static_cast<long long>(readable.size()) + (kFolders + kPictures - count));
-    dao::Database db = dao::Database::open(path, false, false, kConnect);
-    EXPECT_EQ(keysAfterRepair(db, table), readable);
-    EXPECT_EQ(keysAfterRepair(db, otherTable).size(), size_t(kFolders + kPictures - count));
-    // The report tells per table what was kept and what could not be read.
-    ASSERT_EQ(report.tables.size(), 2u);
-    for (const dao::TableRepair& t : report.tables) {
-      if (t.table == table) {
-        EXPECT_EQ(t.copied, static_cast<long long>(readable.size()));
-        EXPECT_EQ(t.unreadable, count - static_cast<long long>(readable.size()));
-        EXPECT_GE(t.skippedRanges, 1);
-      } else {
-        EXPECT_EQ(t.unreadable, 0);
-      }
+  dao::RepairReport report;
+  const long long copied = dao::repairDatabase(path, &report);
+  EXPECT_EQ(copied, static_cast<long long>(readable.size()) + (kFolders + kPictures - count));
+  dao::Database db = dao::Database::open(path, false, false, kConnect);
+  EXPECT_EQ(keysAfterRepair(db, table), readable);
+  EXPECT_EQ(keysAfterRepair(db, otherTable).size(), size_t(kFolders + kPictures - count));
+  // The report tells per table what was kept and what could not be read.
+  ASSERT_EQ(report.tables.size(), 2u);
+  for (const dao::TableRepair& t : report.tables) {
+    if (t.table == table) {
+      EXPECT_EQ(t.copied, static_cast<long long>(readable.size()));
+      EXPECT_EQ(t.unreadable, count - static_cast<long long>(readable.size()));
+      EXPECT_GE(t.skippedRanges, 1);
+    } else {
+      EXPECT_EQ(t.unreadable, 0);
     }
-    // The repaired file is whole and keeps its rules and counters.
-    EXPECT_EQ(errorOf([&] { db.execute("INSERT INTO Folders(Name) VALUES (?1)", {QString(51, 'x')}); }),
-              3163);
-    dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
-    rs.addNew();
-    EXPECT_EQ(rs.value("ID").toInt(), kFolders + 1);
-    rs.cancelUpdate();
   }
+  // The repaired file is whole and keeps its rules and counters.
+  EXPECT_EQ(errorOf([&] { db.execute("INSERT INTO Folders(Name) VALUES (?1)", {QString(51, 'x')}); }),
+            3163);
+  dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
+  rs.addNew();
+  EXPECT_EQ(rs.value("ID").toInt(), kFolders + 1);
+  rs.cancelUpdate();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RepairDamaged,
+    testing::Values(Damage{"FoldersFirstLeaf", "Folders", Target::FirstLeaf},
+                    Damage{"FoldersMiddleLeaf", "Folders", Target::MiddleLeaf},
+                    Damage{"FoldersLastLeaf", "Folders", Target::LastLeaf},
+                    Damage{"FoldersInnerPage", "Folders", Target::InnerPage},
+                    Damage{"PicturesFirstLeaf", "Pictures", Target::FirstLeaf},
+                    Damage{"PicturesMiddleLeaf", "Pictures", Target::MiddleLeaf},
+                    Damage{"PicturesLastLeaf", "Pictures", Target::LastLeaf},
+                    Damage{"PicturesInnerPage", "Pictures", Target::InnerPage}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // A crafted archive whose table definition carries more statements: repair
 // makes its tables from the layer's description and never runs that text.
