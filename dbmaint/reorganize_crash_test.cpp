@@ -317,6 +317,7 @@ TEST_P(ReorganizeCrashKilled, NothingIsLost) {
     const std::vector<long>& at = occurrences[kind];
     stops.push_back({at[random.bounded(quint32(at.size()))], kind});
   }
+  ASSERT_LT(std::size_t(part.slice), stops.size()) << "a slice without a kind of boundary";
   for (std::size_t k = std::size_t(part.slice); k < stops.size(); k += std::size_t(part.slices)) {
     const Stop& stop = stops[k];
     ++rounds;
