@@ -38,16 +38,21 @@ QString filledArchive(const QString& dir, int count, const QString& name = "arch
   const QString path = dir + '/' + name;
   archive::writeTemplate(archive::Template::Folders, path);
   dao::Database db = dao::Database::open(path, true, false, kConnect);
-  dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
-  for (int i = 0; i < count; ++i) {
-    rs.addNew();
-    const int id = rs.value("ID").toInt();
-    rs.setValue("Parent", 0);
-    rs.setValue("IsFolder", false);
-    rs.setValue("Name", QString("document %1").arg(id));
-    rs.setValue("Notes", notes(id));
-    rs.update();
+  // One transaction: a commit per row syncs the disk hundreds of times.
+  db.beginTrans();
+  {
+    dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
+    for (int i = 0; i < count; ++i) {
+      rs.addNew();
+      const int id = rs.value("ID").toInt();
+      rs.setValue("Parent", 0);
+      rs.setValue("IsFolder", false);
+      rs.setValue("Name", QString("document %1").arg(id));
+      rs.setValue("Notes", notes(id));
+      rs.update();
+    }
   }
+  db.commitTrans();
   db.execute("DELETE FROM Folders WHERE ID > ?1", {count - 10});
   return path;
 }

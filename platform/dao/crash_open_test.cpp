@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <cstdio>
+#include <string>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
@@ -48,7 +49,12 @@ long long rows(const QString& file, bool readOnly) {
   return db.openRecordset("SELECT COUNT(*) FROM Items").field(0).value().toLongLong();
 }
 
-TEST(DaoCrashOpen, AWriterKilledAtAnyChangeLeavesAFileThatOpens) {
+// Opened read-write or read-only after the kills: a case each, so that no
+// case runs long.
+class DaoCrashOpenAfterKill : public testing::TestWithParam<bool> {};  // read-only
+
+TEST_P(DaoCrashOpenAfterKill, AWriterKilledAtAnyChangeLeavesAFileThatOpens) {
+  const bool readOnly = GetParam();
   long long changes = 0;
   {
     const QString file = daotest::makeItemsDatabase(daotest::scratch());
@@ -62,19 +68,22 @@ TEST(DaoCrashOpen, AWriterKilledAtAnyChangeLeavesAFileThatOpens) {
   ASSERT_GT(changes, 10);
   for (long long stopAt = 1; stopAt <= changes; ++stopAt) {
     SCOPED_TRACE("stopped at change " + std::to_string(stopAt) + " of " + std::to_string(changes));
-    for (const bool readOnly : {false, true}) {
-      const QString file = daotest::makeItemsDatabase(daotest::scratch());
-      {
-        testsupport::TestChild c = child(file, stopAt);
-        ASSERT_TRUE(c.waitLine("STOPPED", 120000, false)) << c.lines().join("\n").toStdString();
-        c.kill();
-      }
-      long long found = -1;
-      const int error = daotest::errorOf([&] { found = rows(file, readOnly); });
-      EXPECT_EQ(error, 0) << (readOnly ? "read-only" : "read-write");
-      EXPECT_TRUE(found == 0 || found == kRows) << found;
+    const QString file = daotest::makeItemsDatabase(daotest::scratch());
+    {
+      testsupport::TestChild c = child(file, stopAt);
+      ASSERT_TRUE(c.waitLine("STOPPED", 120000, false)) << c.lines().join("\n").toStdString();
+      c.kill();
     }
+    long long found = -1;
+    const int error = daotest::errorOf([&] { found = rows(file, readOnly); });
+    EXPECT_EQ(error, 0) << (readOnly ? "read-only" : "read-write");
+    EXPECT_TRUE(found == 0 || found == kRows) << found;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Opened, DaoCrashOpenAfterKill, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReadOnly" : "ReadWrite");
+                         });
 
 }  // namespace
