@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <string>
 
@@ -55,9 +56,17 @@ class DaoCrashOpenAfterKill : public testing::TestWithParam<bool> {};  // read-o
 
 TEST_P(DaoCrashOpenAfterKill, AWriterKilledAtAnyChangeLeavesAFileThatOpens) {
   const bool readOnly = GetParam();
+  // Each writer starts on a copy of one empty database: making it anew for
+  // each would sync the disk several times more per kill.
+  const QString empty = daotest::makeItemsDatabase(daotest::scratch());
+  const auto freshCopy = [&] {
+    const QString file = daotest::scratch() + "/items.dat";
+    EXPECT_TRUE(QFile::copy(empty, file));
+    return file;
+  };
   long long changes = 0;
   {
-    const QString file = daotest::makeItemsDatabase(daotest::scratch());
+    const QString file = freshCopy();
     testsupport::TestChild c = child(file, 0);
     ASSERT_TRUE(c.waitFinished(120000, false));
     const std::optional<QString> line = c.waitLine("file changes: ", 1000, false);
@@ -68,7 +77,7 @@ TEST_P(DaoCrashOpenAfterKill, AWriterKilledAtAnyChangeLeavesAFileThatOpens) {
   ASSERT_GT(changes, 10);
   for (long long stopAt = 1; stopAt <= changes; ++stopAt) {
     SCOPED_TRACE("stopped at change " + std::to_string(stopAt) + " of " + std::to_string(changes));
-    const QString file = daotest::makeItemsDatabase(daotest::scratch());
+    const QString file = freshCopy();
     {
       testsupport::TestChild c = child(file, stopAt);
       ASSERT_TRUE(c.waitLine("STOPPED", 120000, false)) << c.lines().join("\n").toStdString();
