@@ -234,7 +234,13 @@ new_debug=$(beside "$debug" new)
 mkdir -m 755 -- "$new_debug" || { new_debug=""; exit 1; }
 mark "$new_debug" "$debug_marker"
 
-is_elf() { [ -f "$1" ] && [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
+# Read by the shell itself: a program started for each file of the medium
+# costs more than the reading.
+is_elf() { # file
+  local magic=""
+  [ -f "$1" ] && { LC_ALL=C read -r -N 4 magic < "$1"; } 2>/dev/null
+  [ "$magic" = $'\x7fELF' ]
+}
 
 # A program or library without its debug information, which goes to the
 # debug folder beside a link the debugger follows (by the file's name). The
@@ -249,15 +255,17 @@ copy_stripped() { # source target
 mkdir -p "$new_dist/Extra" "$new_dist/Sortavo" "$new_dist/English" "$new_dist/Dutch"
 copy_stripped "$bin/setup" "$new_dist/setup"
 copy_stripped "$bin/setup_report" "$new_dist/setup_report"
+others=()
 for name in "${files[@]}"; do
   if is_elf "$bin/$name"; then
     copy_stripped "$bin/$name" "$new_dist/Sortavo/$name"
   else
-    # The files links point to, not the links: the build's Ocr/ links into
-    # the build machine's own language files.
-    cp -RL -- "$bin/$name" "$new_dist/Sortavo/"
+    others+=("$bin/$name")
   fi
 done
+# The files links point to, not the links: the build's Ocr/ links into the
+# build machine's own language files.
+[ ${#others[@]} -eq 0 ] || cp -RL -- "${others[@]}" "$new_dist/Sortavo/"
 "$bin/sortavo_write_icon" "$new_dist/Sortavo/sortavo.png"
 for language in English Dutch; do
   install -m 755 "$source_dir/setup/install.sh" "$new_dist/$language/Setup"

@@ -19,7 +19,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <csignal>
+#include <ostream>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,9 @@
 #include "platform/com/registration.h"
 #include "platform/ocr/text_pages.h"
 #include "testsupport/test_environment.h"
+
+// Readable QStrings in test failure messages (as testsupport/test_child.h has it).
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -369,11 +375,15 @@ TEST(MediumFolder, AFolderItDidNotMakeIsRefusedAndKeptAsItWas) {
 
 // An earlier medium and its debug folder are replaced, but only by a
 // complete new one: a layout that fails midway leaves them as they were.
+// (The medium of the real build is laid out by the tests above; what is
+// replaced when does not hang on its size.)
 TEST(MediumFolder, AnEarlierMediumIsReplacedOnlyByACompleteOne) {
   const QString parent = testsupport::makeScratchDir("earlier");
   const QString dist = parent + "/medium";
+  const QString build = smallBuild(kIconWriter);
+  ASSERT_FALSE(build.isEmpty());
   int code = 0;
-  QString out = makeDist(buildDir(), dist, &code);
+  QString out = makeDist(build, dist, &code);
   ASSERT_EQ(code, 0) << out.toStdString();
   for (const char* planted : {"medium/Sortavo/old.txt", "medium-debug/old.debug"})
     ASSERT_TRUE(writeFile(parent + '/' + planted, "earlier"));
@@ -389,7 +399,7 @@ TEST(MediumFolder, AnEarlierMediumIsReplacedOnlyByACompleteOne) {
   EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
   EXPECT_EQ(readAll(dist + "/Sortavo/old.txt"), "earlier");
 
-  out = makeDist(buildDir(), dist, &code);
+  out = makeDist(build, dist, &code);
   ASSERT_EQ(code, 0) << out.toStdString();
   EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug"}));
   std::set<QString> expected = earlier;
@@ -461,88 +471,32 @@ TEST(MediumFolder, WhatARunEndedByForceLeftIsPutBackOrRemovedAndNothingElse) {
   EXPECT_EQ(tree(elsewhere), beforeElsewhere);
 }
 
-// A run stopped at any step leaves a whole pair at the place and nothing of
-// its own beside it: the earlier medium and its debug folder until both new
-// ones are in, the new ones from then on. It says so in one line, with no
-// shell complaint, and exits as stopped. A run killed outright at the same
-// step leaves folders beside the place that the next run, even one that
-// fails, turns into that same pair. When a folder took the empty place
-// meanwhile, that folder is left alone and the run says where the earlier
-// medium is.
-TEST(MediumFolder, ARunStoppedOrKilledAtAnyStepLeavesAWholePairAtItsPlace) {
-  enum class Left { Earlier, New, Nothing, EarlierAside };
-  struct Step {
-    const char* name;
-    const char* tool;       // the program at whose call the run is stopped
-    const char* args;       // a shell pattern the call's " $* " matches
-    bool before;            // stopped as the call starts, not once it is done
-    bool earlier;           // an earlier medium is at the place
-    const char* meanwhile;  // shell commands run just before the stop
-    Left left;
-  };
-  const std::vector<Step> steps{
-      {"while the medium's marker is looked at", "stat", R"(*"/medium/.sortavo-medium ")", true, true,
-       "", Left::Earlier},
-      {"with both new folders made", "mkdir", R"(*"/.medium-debug.new."*)", false, true, "",
-       Left::Earlier},
-      {"while the new medium is measured", "du", "*", true, true, "", Left::Earlier},
-      {"with the earlier debug folder moved aside", "mv", R"(*"/.medium-debug.old."*)", false, true,
-       "", Left::Earlier},
-      {"with both earlier folders moved aside", "mv", R"(*"/.medium.old."*)", false, true, "",
-       Left::Earlier},
-      {"with the new debug folder moved in", "mv", R"(*"/medium-debug ")", false, true, "",
-       Left::Earlier},
-      {"with both new folders moved in", "mv", R"(*"/medium ")", false, true, "", Left::New},
-      {"while the earlier debug folder is removed", "find", R"(*"/.medium-debug.old."*)", true, true,
-       "", Left::New},
-      {"with the earlier debug folder removed", "rm", R"(*"/.medium-debug.old."*[0-9].??????" ")", false,
-       true, "", Left::New},
-      {"with both earlier folders removed", "rm", R"(*"/.medium.old."*[0-9].??????" ")", false, true, "",
-       Left::New},
-      {"with no earlier medium and the new debug folder moved in", "mv", R"(*"/medium-debug ")",
-       false, false, "", Left::Nothing},
-      {"with both earlier folders moved aside and a folder made in the medium's place", "mv",
-       R"(*"/.medium.old."*)", false, true,
-       R"(mkdir "$parent/medium" && printf mine > "$parent/medium/letter.txt")", Left::EarlierAside},
-  };
-  // `kill PID` reaches the script alone; Ctrl+C and a kill of the whole job
-  // reach every program in it, cutting the one running short.
-  struct Signal {
-    const char* name;
-    const char* whom;  // the script, or its whole process group
-    int exitCode;      // none for KILL: the next run tidies up
-  };
-  const std::vector<Signal> stops{
-      {"HUP", "$job", 129}, {"INT", "0", 130}, {"TERM", "$job", 143}, {"KILL", "0", -1}};
+// How a run is stopped: at a call of `tool` whose " $* " matches the shell
+// pattern `args`, as the call starts (`before`) or once it is done, after
+// `meanwhile` (shell commands) ran.
+struct Call {
+  const char* tool;
+  const char* args;
+  bool before;
+  const char* meanwhile = "";
+};
 
-  const QString build = smallBuild(kIconWriter);
-  const QString failing = smallBuild(kFailingIconWriter);
-  ASSERT_FALSE(build.isEmpty());
-  ASSERT_FALSE(failing.isEmpty());
-  for (const Step& step : steps) {
-    for (const Signal& signal : stops) {
-      SCOPED_TRACE(std::string(signal.name) + ' ' + step.name);
-      const QString parent = testsupport::makeScratchDir("stopped");
-      const QString dist = parent + "/medium";
-      int code = 0;
-      QString out;
-      std::set<QString> earlier, earlierDebug;
-      if (step.earlier) {
-        out = makeDist(build, dist, &code);
-        ASSERT_EQ(code, 0) << out.toStdString();
-        // What tells the earlier pair from the new one.
-        ASSERT_TRUE(writeFile(dist + "/Sortavo/old.txt", "earlier"));
-        ASSERT_TRUE(writeFile(dist + "-debug/old.debug", "earlier"));
-        earlier = tree(dist);
-        earlierDebug = tree(dist + "-debug");
-      }
+// `kill PID` reaches the script alone; Ctrl+C and a kill of the whole job
+// reach every program in it, cutting the one running short.
+struct Signal {
+  const char* name;
+  const char* whom;  // the script, or its whole process group
+  int exitCode;      // none for KILL: the next run tidies up
+};
+const Signal kKill{"KILL", "0", -1};
 
-      // The tools as usual, but the script is stopped at the chosen call.
-      // It leads a process group of its own (setsid), as a job does.
-      const QString stopping = testsupport::makeScratchDir("stopping");
-      const QString real = QStandardPaths::findExecutable(step.tool);
-      ASSERT_FALSE(real.isEmpty()) << step.tool;
-      const QString script = QStringLiteral(R"(#!/bin/sh
+// A stand-in for the call's program, in `dir`: the program as usual, but the
+// script is stopped by `signal` at that call.
+bool writeStopping(const QString& dir, const Call& call, const Signal& signal,
+                   const QString& parent) {
+  const QString real = QStandardPaths::findExecutable(call.tool);
+  if (real.isEmpty()) return false;
+  const QString script = QStringLiteral(R"(#!/bin/sh
 parent="%1"
 read -r _ _ _ _ job _ < /proc/$$/stat
 hit=
@@ -553,85 +507,189 @@ if [ -n "$hit" ] && [ %6 = 1 ]; then stop; fi
 "%7" "$@" || exit
 if [ -n "$hit" ] && [ %6 = 0 ]; then stop; fi
 )")
-                                 .arg(parent, step.args, step.meanwhile, signal.name, signal.whom,
-                                      step.before ? "1" : "0", real);
-      ASSERT_TRUE(writeProgram(stopping + '/' + step.tool, script.toUtf8()));
-      QProcess p;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("PATH", stopping + ':' + env.value("PATH"));
-      p.setProcessEnvironment(env);
-      // Signals as a terminal leaves them, whatever this program was started with.
-      p.setChildProcessModifier([] {
-        for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
-      });
-      p.start("setsid", {"-w", SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", build, dist});
-      ASSERT_TRUE(p.waitForFinished(120000));
-      out = QString::fromUtf8(p.readAllStandardOutput());
-      const QString errors = QString::fromUtf8(p.readAllStandardError());
+                             .arg(parent, call.args, call.meanwhile, signal.name, signal.whom,
+                                  call.before ? "1" : "0", real);
+  return writeProgram(dir + '/' + call.tool, script.toUtf8());
+}
 
-      QString said;  // what is said of the earlier medium moved aside
-      if (signal.exitCode < 0) {
-        // The next run tidies up before it fails.
-        said = makeDist(failing, dist, &code);
-        EXPECT_NE(code, 0) << said.toStdString();
-      } else {
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), signal.exitCode) << errors.toStdString();
-        EXPECT_EQ(out.toStdString(), "") << "a stopped run said it was done";
-        // One line, and nothing else: no shell complaint.
-        const QString line = QStringLiteral("make dist: stopped; ");
-        switch (step.left) {
-          case Left::Earlier:
-            EXPECT_EQ(errors.toStdString(), (line + "the earlier medium is kept at " + dist + '\n').toStdString());
-            break;
-          case Left::New:
-            EXPECT_EQ(errors.toStdString(), (line + "the new medium is in place at " + dist + '\n').toStdString());
-            break;
-          case Left::Nothing:
-            EXPECT_EQ(errors.toStdString(), (line + "no medium was laid out at " + dist + '\n').toStdString());
-            break;
-          case Left::EarlierAside:
-            EXPECT_TRUE(errors.startsWith(line) && errors.count('\n') == 1) << errors.toStdString();
-            said = errors;
-            break;
-        }
-      }
+// A run of make dist as a job: it leads a process group of its own (setsid),
+// with the programs in `standIns` found first. A run takes a second or two;
+// one still going after a minute spins, and is killed with its group.
+struct Ended {
+  bool finished = false;
+  bool crashed = false;  // ended by a signal it did not handle
+  int exitCode = -1;
+  QString out;
+  QString errors;
+};
+Ended runAsJob(const QString& build, const QString& dist, const QString& standIns = {}) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!standIns.isEmpty()) env.insert("PATH", standIns + ':' + env.value("PATH"));
+  p.setProcessEnvironment(env);
+  // Signals as a terminal leaves them, whatever this program was started with.
+  p.setChildProcessModifier([] {
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+  });
+  p.start("setsid", {"-w", SORTAVO_SOURCE_DIR "/scripts/make-dist.sh", build, dist});
+  Ended e;
+  e.finished = p.waitForFinished(60000);
+  if (!e.finished && p.processId() > 0) {
+    ::kill(-static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+  e.crashed = p.exitStatus() == QProcess::CrashExit;
+  e.exitCode = p.exitCode();
+  e.out = QString::fromUtf8(p.readAllStandardOutput());
+  e.errors = QString::fromUtf8(p.readAllStandardError());
+  return e;
+}
 
-      std::set<QString> expected{"medium", "medium-debug"};
-      switch (step.left) {
-        case Left::Earlier:
-          EXPECT_EQ(tree(dist), earlier);
-          EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
-          break;
-        case Left::New: {
-          std::set<QString> laidOut = earlier, laidOutDebug = earlierDebug;
-          laidOut.erase("Sortavo/old.txt");
-          laidOutDebug.erase("old.debug");
-          EXPECT_EQ(tree(dist), laidOut);
-          EXPECT_EQ(tree(dist + "-debug"), laidOutDebug);
-          break;
-        }
-        case Left::Nothing:
-          expected.clear();
-          break;
-        case Left::EarlierAside: {
-          static const QRegularExpression kept(QStringLiteral("the earlier (.+) is kept as (.+)\n"));
-          const auto match = kept.match(said);
-          EXPECT_TRUE(match.hasMatch()) << said.toStdString();
-          if (match.hasMatch()) {
-            EXPECT_EQ(match.captured(1), dist);
-            EXPECT_EQ(tree(match.captured(2)), earlier);
-            EXPECT_EQ(QFileInfo(match.captured(2)).path(), parent);
-            expected.insert(QFileInfo(match.captured(2)).fileName());
-          }
-          EXPECT_EQ(readAll(dist + "/letter.txt"), "mine");
-          EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
-          break;
-        }
-      }
-      EXPECT_EQ(entries(parent), expected) << errors.toStdString() << said.toStdString();
+// What is at the place once the run was stopped (and, after a kill, the
+// next run tidied up).
+enum class Left { Earlier, New, Nothing, EarlierAside };
+
+struct Step {
+  const char* name;  // in the test's name
+  Call call;
+  bool earlier;  // an earlier medium is at the place
+  Left left;
+};
+
+void PrintTo(const Step& step, std::ostream* out) { *out << step.name; }
+void PrintTo(const Signal& signal, std::ostream* out) { *out << signal.name; }
+
+// A run stopped at any step leaves a whole pair at the place and nothing of
+// its own beside it: the earlier medium and its debug folder until both new
+// ones are in, the new ones from then on. It says so in one line, with no
+// shell complaint, and exits as stopped. A run killed outright at the same
+// step leaves folders beside the place that the next run, even one that
+// fails, turns into that same pair. When a folder took the empty place
+// meanwhile, that folder is left alone and the run says where the earlier
+// medium is.
+class ARunStoppedOrKilled : public testing::TestWithParam<std::tuple<Step, Signal>> {};
+
+TEST_P(ARunStoppedOrKilled, LeavesAWholePairAtItsPlace) {
+  const auto& [step, signal] = GetParam();
+  const QString build = smallBuild(kIconWriter);
+  const QString failing = smallBuild(kFailingIconWriter);
+  ASSERT_FALSE(build.isEmpty());
+  ASSERT_FALSE(failing.isEmpty());
+  const QString parent = testsupport::makeScratchDir("stopped");
+  const QString dist = parent + "/medium";
+  std::set<QString> earlier, earlierDebug;
+  if (step.earlier) {
+    int code = 0;
+    const QString out = makeDist(build, dist, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    // What tells the earlier pair from the new one.
+    ASSERT_TRUE(writeFile(dist + "/Sortavo/old.txt", "earlier"));
+    ASSERT_TRUE(writeFile(dist + "-debug/old.debug", "earlier"));
+    earlier = tree(dist);
+    earlierDebug = tree(dist + "-debug");
+  }
+
+  const QString stopping = testsupport::makeScratchDir("stopping");
+  ASSERT_TRUE(writeStopping(stopping, step.call, signal, parent)) << step.call.tool;
+  const Ended stopped = runAsJob(build, dist, stopping);
+  ASSERT_TRUE(stopped.finished) << "the run went on after a minute";
+  const QString& errors = stopped.errors;
+
+  QString said;  // what is said of the earlier medium moved aside
+  if (signal.exitCode < 0) {
+    // The next run tidies up before it fails.
+    const Ended next = runAsJob(failing, dist);
+    ASSERT_TRUE(next.finished) << "the next run went on after a minute";
+    said = next.out + next.errors;
+    EXPECT_NE(next.exitCode, 0) << said.toStdString();
+  } else {
+    EXPECT_FALSE(stopped.crashed);
+    EXPECT_EQ(stopped.exitCode, signal.exitCode) << errors.toStdString();
+    EXPECT_EQ(stopped.out.toStdString(), "") << "a stopped run said it was done";
+    // One line, and nothing else: no shell complaint.
+    const QString line = QStringLiteral("make dist: stopped; ");
+    switch (step.left) {
+      case Left::Earlier:
+        EXPECT_EQ(errors.toStdString(), (line + "the earlier medium is kept at " + dist + '\n').toStdString());
+        break;
+      case Left::New:
+        EXPECT_EQ(errors.toStdString(), (line + "the new medium is in place at " + dist + '\n').toStdString());
+        break;
+      case Left::Nothing:
+        EXPECT_EQ(errors.toStdString(), (line + "no medium was laid out at " + dist + '\n').toStdString());
+        break;
+      case Left::EarlierAside:
+        EXPECT_TRUE(errors.startsWith(line) && errors.count('\n') == 1) << errors.toStdString();
+        said = errors;
+        break;
     }
   }
+
+  std::set<QString> expected{"medium", "medium-debug"};
+  switch (step.left) {
+    case Left::Earlier:
+      EXPECT_EQ(tree(dist), earlier);
+      EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+      break;
+    case Left::New: {
+      std::set<QString> laidOut = earlier, laidOutDebug = earlierDebug;
+      laidOut.erase("Sortavo/old.txt");
+      laidOutDebug.erase("old.debug");
+      EXPECT_EQ(tree(dist), laidOut);
+      EXPECT_EQ(tree(dist + "-debug"), laidOutDebug);
+      break;
+    }
+    case Left::Nothing:
+      expected.clear();
+      break;
+    case Left::EarlierAside: {
+      static const QRegularExpression kept(QStringLiteral("the earlier (.+) is kept as (.+)\n"));
+      const auto match = kept.match(said);
+      EXPECT_TRUE(match.hasMatch()) << said.toStdString();
+      if (match.hasMatch()) {
+        EXPECT_EQ(match.captured(1), dist);
+        EXPECT_EQ(tree(match.captured(2)), earlier);
+        EXPECT_EQ(QFileInfo(match.captured(2)).path(), parent);
+        expected.insert(QFileInfo(match.captured(2)).fileName());
+      }
+      EXPECT_EQ(readAll(dist + "/letter.txt"), "mine");
+      EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+      break;
+    }
+  }
+  EXPECT_EQ(entries(parent), expected) << errors.toStdString() << said.toStdString();
 }
+
+const Step kSteps[] = {
+    {"WhileTheMediumsMarkerIsLookedAt", {"stat", R"(*"/medium/.sortavo-medium ")", true}, true,
+     Left::Earlier},
+    {"WithBothNewFoldersMade", {"mkdir", R"(*"/.medium-debug.new."*)", false}, true, Left::Earlier},
+    {"WhileTheNewMediumIsMeasured", {"du", "*", true}, true, Left::Earlier},
+    {"WithTheEarlierDebugFolderMovedAside", {"mv", R"(*"/.medium-debug.old."*)", false}, true,
+     Left::Earlier},
+    {"WithBothEarlierFoldersMovedAside", {"mv", R"(*"/.medium.old."*)", false}, true, Left::Earlier},
+    {"WithTheNewDebugFolderMovedIn", {"mv", R"(*"/medium-debug ")", false}, true, Left::Earlier},
+    {"WithBothNewFoldersMovedIn", {"mv", R"(*"/medium ")", false}, true, Left::New},
+    {"WhileTheEarlierDebugFolderIsRemoved", {"find", R"(*"/.medium-debug.old."*)", true}, true,
+     Left::New},
+    {"WithTheEarlierDebugFolderRemoved", {"rm", R"(*"/.medium-debug.old."*[0-9].??????" ")", false},
+     true, Left::New},
+    {"WithBothEarlierFoldersRemoved", {"rm", R"(*"/.medium.old."*[0-9].??????" ")", false}, true,
+     Left::New},
+    {"WithNoEarlierMediumAndTheNewDebugFolderMovedIn", {"mv", R"(*"/medium-debug ")", false}, false,
+     Left::Nothing},
+    {"WithBothEarlierFoldersMovedAsideAndAFolderMadeInTheMediumsPlace",
+     {"mv", R"(*"/.medium.old."*)", false,
+      R"(mkdir "$parent/medium" && printf mine > "$parent/medium/letter.txt")"},
+     true, Left::EarlierAside},
+};
+const Signal kSignals[] = {{"HUP", "$job", 129}, {"INT", "0", 130}, {"TERM", "$job", 143}, kKill};
+
+INSTANTIATE_TEST_SUITE_P(
+    MediumFolder, ARunStoppedOrKilled,
+    testing::Combine(testing::ValuesIn(kSteps), testing::ValuesIn(kSignals)),
+    [](const testing::TestParamInfo<std::tuple<Step, Signal>>& info) {
+      return std::string(std::get<1>(info.param).name) + '_' + std::get<0>(info.param).name;
+    });
 
 }  // namespace
