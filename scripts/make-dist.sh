@@ -54,21 +54,28 @@ mark() { # folder marker
   } > "$1/$2"
 }
 # The run named in a marked folder's marker, in $stamp; empty for a marker
-# of earlier versions of this script.
+# of earlier versions of this script, or one that names no run as this
+# script does. Only the first bytes of each line are read: a line of
+# millions of characters would keep bash busy for minutes, deaf to a stop.
 read_stamp() { # folder marker
   local first line=""
-  { read -r first && read -r line; } 2>/dev/null < "$1/$2" || true
-  if [[ $line == "Run: "* ]]; then stamp=${line#Run: }; else stamp=""; fi
+  { read -r -n 200 first && read -r -n 40 line; } 2>/dev/null < "$1/$2" || true
+  if [[ $line =~ ^Run:\ ([0-9]{1,10}\.[A-Za-z0-9]{6})$ ]]; then stamp=${BASH_REMATCH[1]}; else stamp=""; fi
 }
 # The folder is marked and was laid out by the run named.
 laid_out_by() { # folder marker run
   [ -n "$3" ] && marked "$1" "$2" && read_stamp "$1" "$2" && [ "$stamp" = "$3" ]
 }
 # The marker goes last, so that a removal cut short leaves a folder a later
-# run still knows as its own.
+# run still knows as its own. Nothing is removed from a folder that cannot
+# go itself (its parent made immutable or read-only, or a mount point): the
+# kernel looks at all that before at what the folder holds, so an rmdir of
+# the folder as it is fails for its contents only when nothing else keeps it.
 remove_marked() { # folder marker
-  find "$1" -mindepth 1 -maxdepth 1 ! -name "$2" -exec rm -rf -- {} +
-  rm -rf -- "$1"
+  local why
+  why=$(LC_ALL=C rmdir -- "$1" 2>&1) && return 0
+  [[ $why == *": Directory not empty" || $why == *": File exists" ]] || return 1
+  find "$1" -mindepth 1 -maxdepth 1 ! -name "$2" -exec rm -rf -- {} + && rm -rf -- "$1"
 }
 
 # A folder may take the place of `place` when nothing is there or when an
@@ -101,12 +108,15 @@ beside() { # place new|old
 running() { kill -0 "$1" 2>/dev/null || [ -e "/proc/$1" ]; }
 
 # What a run ended by force (kill -9, a power cut) left beside `place`: its
-# new folders go; an earlier medium it had moved aside goes back when the
-# place is empty, or goes when a medium is there. Only marked folders so
-# named count (.NAME.new.XXXXXX without a PID: earlier versions of this
-# script), and none of a run still going; an empty one is a folder the run
-# had made but not yet marked.
-sweep() { # place marker
+# new folders go; an earlier folder it had moved aside goes back when the
+# place is empty, or goes when what it was part of is there anew (`in_place`
+# says). Only marked folders so named count (.NAME.new.XXXXXX without a PID:
+# earlier versions of this script), and none of a run still going; an empty
+# one is a folder the run had made but not yet marked. A step that fails
+# ends the sweep with nothing more touched; an earlier folder whose place
+# another folder took meanwhile is kept beside it, as said, and the sweep
+# goes on.
+sweep() { # place marker in_place
   local prefix kind f rest
   prefix="${1%/*}/.${1##*/}"
   for kind in new old; do
@@ -121,33 +131,53 @@ sweep() { # place marker
         rmdir -- "$f" 2>/dev/null || true
         continue
       fi
-      if [ $kind = new ] || marked "$1" "$2"; then
-        remove_marked "$f" "$2" || echo "make dist: $f could not be removed" >&2
-      else
-        put_back "$f" "$1" || echo "make dist: $kept" >&2
+      if [ $kind = new ] || $3; then
+        remove_marked "$f" "$2" || { echo "make dist: $f could not be removed" >&2; return 1; }
+      elif ! put_back "$f" "$1"; then
+        echo "make dist: $kept" >&2
+        absent "$1" || continue
+        return 1
       fi
     done
   done
 }
+# An earlier medium is done with once a medium is in place; an earlier
+# debug folder only once the one in place belongs to the medium in place,
+# laid out by the same run (or both by earlier versions, which named none).
+medium_in_place() { marked "$dist" "$medium_marker"; }
+pair_in_place() {
+  local medium_stamp
+  marked "$dist" "$medium_marker" && marked "$debug" "$debug_marker" || return 1
+  read_stamp "$dist" "$medium_marker"
+  medium_stamp=$stamp
+  read_stamp "$debug" "$debug_marker"
+  [ "$stamp" = "$medium_stamp" ]
+}
 
 # A run moves its new debug folder in before its medium. One ended by force
-# between the two left its debug folder beside the earlier medium (moved
-# aside): that debug folder goes back beside, named as the run's new one,
-# for the sweep to remove, so that the earlier pair goes back together.
+# between the two left its debug folder at its place and no medium at the
+# medium's (the earlier one moved aside, if any): that debug folder goes
+# back beside, named as the run's new one, for the sweep to remove, so that
+# the earlier pair goes back together. Beside a medium in place, a debug
+# folder is never taken for a lone one, whatever lies beside.
 unpair() {
   local id to
-  marked "$debug" "$debug_marker" && read_stamp "$debug" "$debug_marker" || return 0
+  ! medium_in_place && marked "$debug" "$debug_marker" || return 0
+  read_stamp "$debug" "$debug_marker"
   id=$stamp
-  [[ $id =~ ^[0-9]+\.[A-Za-z0-9]{6}$ ]] && ! running "${id%%.*}" &&
+  [ -n "$id" ] && ! running "${id%%.*}" &&
     marked "${dist%/*}/.${dist##*/}.new.$id" "$medium_marker" || return 0
   to="${debug%/*}/.${debug##*/}.new.$id"
-  absent "$to" && mv -T -- "$debug" "$to" ||
+  absent "$to" && mv -T -- "$debug" "$to" || {
     echo "make dist: $debug belongs to an unfinished medium and could not be moved aside" >&2
+    return 1
+  }
 }
+# A tidy step that fails ends the run before anything else is touched.
 tidy() {
-  unpair
-  sweep "$dist" "$medium_marker"
-  sweep "$debug" "$debug_marker"
+  unpair &&
+    sweep "$dist" "$medium_marker" medium_in_place &&
+    sweep "$debug" "$debug_marker" pair_in_place
 }
 
 # Whatever ends the script early leaves a whole pair at the place: the new
@@ -218,7 +248,7 @@ trap 'stop 130' INT
 trap 'stop 143' TERM
 
 tidying=1
-tidy
+tidy || { tidying=""; exit 1; }
 tidying=""
 may_replace "$dist" "$medium_marker"
 may_replace "$debug" "$debug_marker"

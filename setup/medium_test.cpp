@@ -3,7 +3,8 @@
 // link into the build machine; the install step puts exactly those files in
 // place, and the installed program recognises text with them. `make dist`
 // removes no folder it did not make, keeps an earlier medium when a new one
-// fails or is stopped, and tidies up after a run ended by force.
+// fails or is stopped, and tidies up after a run ended by force, or stops
+// with nothing touched when it cannot.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -471,6 +472,40 @@ TEST(MediumFolder, WhatARunEndedByForceLeftIsPutBackOrRemovedAndNothingElse) {
   EXPECT_EQ(tree(elsewhere), beforeElsewhere);
 }
 
+// An earlier debug folder a killed run moved aside goes only once the debug
+// folder in place belongs to the medium in place. Beside one of another run
+// (here the killed run's own, whose new medium was removed by hand) it is
+// kept, and the run says where.
+TEST(MediumFolder, AnEarlierDebugFolderGoesOnlyOnceTheOneInPlaceBelongsToTheMedium) {
+  const QString parent = testsupport::makeScratchDir("unpaired");
+  const QByteArray killedRun = kEndedRun.toUtf8() + ".a1B2c3";
+  const QByteArray earlierRun = kEndedRun.toUtf8() + ".d4E5f6";
+  const QString oldDebug = ".medium-debug.old." + kEndedRun + ".g7H8i9";
+  const QString oldMedium = ".medium.old." + kEndedRun + ".j1K2l3";
+  ASSERT_TRUE(writeFile(parent + "/medium-debug/.sortavo-medium-debug",
+                        "Debug information\nRun: " + killedRun + '\n'));
+  ASSERT_TRUE(writeFile(parent + "/medium-debug/new.debug", "new"));
+  ASSERT_TRUE(writeFile(parent + '/' + oldDebug + "/.sortavo-medium-debug",
+                        "Debug information\nRun: " + earlierRun + '\n'));
+  ASSERT_TRUE(writeFile(parent + '/' + oldDebug + "/old.debug", "earlier"));
+  ASSERT_TRUE(writeFile(parent + '/' + oldMedium + "/.sortavo-medium",
+                        "Installation medium\nRun: " + earlierRun + '\n'));
+  ASSERT_TRUE(writeFile(parent + '/' + oldMedium + "/Sortavo/old.txt", "earlier"));
+
+  const QString failing = smallBuild(kFailingIconWriter);
+  ASSERT_FALSE(failing.isEmpty());
+  int code = 0;
+  const QString out = makeDist(failing, parent + "/medium", &code);
+  EXPECT_NE(code, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("make dist: the earlier " + parent + "/medium-debug is kept as " +
+                           parent + '/' + oldDebug + '\n'))
+      << out.toStdString();
+  EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug", oldDebug}));
+  EXPECT_EQ(readAll(parent + "/medium/Sortavo/old.txt"), "earlier");
+  EXPECT_EQ(readAll(parent + '/' + oldDebug + "/old.debug"), "earlier");
+  EXPECT_EQ(readAll(parent + "/medium-debug/new.debug"), "new");
+}
+
 // How a run is stopped: at a call of `tool` whose " $* " matches the shell
 // pattern `args`, as the call starts (`before`) or once it is done, after
 // `meanwhile` (shell commands) ran.
@@ -512,6 +547,43 @@ if [ -n "$hit" ] && [ %6 = 0 ]; then stop; fi
   return writeProgram(dir + '/' + call.tool, script.toUtf8());
 }
 
+// Stand-ins, in `dir`, for the programs the script adds, removes and renames
+// folders with, that change nothing directly in `parent`, as when it is
+// immutable (chattr +i, which root too must obey; a read-only folder does
+// not stop root). What its folders hold can still go: `rm -rf` of one of
+// them empties it and fails on the folder itself.
+bool writeImmutableParent(const QString& dir, const QString& parent) {
+  const QString rm = QStandardPaths::findExecutable("rm");
+  for (const char* tool : {"mkdir", "mv", "rm", "rmdir"}) {
+    const QString real = QStandardPaths::findExecutable(tool);
+    if (real.isEmpty() || rm.isEmpty()) return false;
+    const QString script = QStringLiteral(R"(#!/bin/sh
+parent="%1"
+refused=
+for a in "$@"; do
+  case "${a%/}" in "$parent"/*/*|-*) ;; "$parent"/*) refused=$a ;; esac
+done
+[ -n "$refused" ] || exec "%2" "$@"
+[ "${0##*/}" = rm ] || { echo "${0##*/}: cannot change '$refused': Operation not permitted" >&2; exit 1; }
+status=0
+for a in "$@"; do
+  case "${a%/}" in
+    -*) ;;
+    "$parent"/*/*) "%3" -rf -- "$a" || status=1 ;;
+    "$parent"/*)
+      [ ! -d "$a" ] || [ -L "$a" ] || "%3" -rf -- "$a"/* "$a"/.[!.]* "$a"/..?*
+      echo "rm: cannot remove '$a': Operation not permitted" >&2
+      status=1 ;;
+  esac
+done
+exit $status
+)")
+                               .arg(parent, real, rm);
+    if (!writeProgram(dir + '/' + tool, script.toUtf8())) return false;
+  }
+  return true;
+}
+
 // A run of make dist as a job: it leads a process group of its own (setsid),
 // with the programs in `standIns` found first. A run takes a second or two;
 // one still going after a minute spins, and is killed with its group.
@@ -545,19 +617,104 @@ Ended runAsJob(const QString& build, const QString& dist, const QString& standIn
   return e;
 }
 
+// What a row leaves at and beside the place before the run it stops, besides
+// the earlier pair.
+enum class Before {
+  Nothing,
+  // A run killed once its new debug folder was in, before its medium; then
+  // a run on an immutable parent, whose tidy step cannot move that lone
+  // debug folder back.
+  ARunKilledBetweenItsMovesThenOneOnAnImmutableParent,
+  // A run killed once both its new folders were made; then a run on an
+  // immutable parent, whose tidy step cannot remove them.
+  ARunKilledWithItsNewFoldersThenOneOnAnImmutableParent,
+  // Beside the pair, a folder named as the new medium of the run its debug
+  // marker names, holding a copy of the medium's marker.
+  AFolderNamedAsTheNewMediumOfThePairsRun,
+  // A debug marker whose Run line holds ten million digits.
+  ADebugMarkerWithALongRunLine,
+  // The same, with no medium beside it.
+  ALoneDebugMarkerWithALongRunLine,
+};
+
 // What is at the place once the run was stopped (and, after a kill, the
 // next run tidied up).
-enum class Left { Earlier, New, Nothing, EarlierAside };
+enum class Left { Earlier, New, Nothing, EarlierAside, EarlierDebugFolderAlone };
 
 struct Step {
   const char* name;  // in the test's name
   Call call;
   bool earlier;  // an earlier medium is at the place
   Left left;
+  Before before = Before::Nothing;
 };
 
 void PrintTo(const Step& step, std::ostream* out) { *out << step.name; }
 void PrintTo(const Signal& signal, std::ostream* out) { *out << signal.name; }
+
+// Replaces the second line of a marker.
+bool writeRunLine(const QString& marker, const QByteArray& line) {
+  QFile f(marker);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray first = f.readLine();
+  f.close();
+  return writeFile(marker, first + line);
+}
+
+// Leaves the place as `before` says.
+void leave(Before before, const QString& parent, const QString& build) {
+  const QString dist = parent + "/medium";
+  const QString marker = dist + "/.sortavo-medium";
+  const QString debugMarker = dist + "-debug/.sortavo-medium-debug";
+  switch (before) {
+    case Before::Nothing:
+      return;
+    case Before::ARunKilledBetweenItsMovesThenOneOnAnImmutableParent:
+    case Before::ARunKilledWithItsNewFoldersThenOneOnAnImmutableParent: {
+      const Call killedAt =
+          before == Before::ARunKilledBetweenItsMovesThenOneOnAnImmutableParent
+              ? Call{"mv", R"(*"/medium-debug ")", false}
+              : Call{"mkdir", R"(*"/.medium-debug.new."*)", false};
+      const QString killing = testsupport::makeScratchDir("killing");
+      ASSERT_TRUE(writeStopping(killing, killedAt, kKill, parent));
+      const Ended killed = runAsJob(build, dist, killing);
+      ASSERT_TRUE(killed.finished && killed.crashed) << killed.errors.toStdString();
+      const std::set<QString> left = tree(parent);
+      const std::set<QString> leftTop = entries(parent);
+      ASSERT_GT(leftTop.size(), 2u);
+
+      // The tidy step fails at its first step, and the run ends there with
+      // nothing touched: no folder moved, none emptied, no marker gone.
+      const QString immutable = testsupport::makeScratchDir("immutable");
+      ASSERT_TRUE(writeImmutableParent(immutable, parent));
+      const Ended refused = runAsJob(build, dist, immutable);
+      ASSERT_TRUE(refused.finished);
+      EXPECT_FALSE(refused.crashed);
+      EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+      EXPECT_TRUE(refused.errors.contains("make dist: " + parent)) << refused.errors.toStdString();
+      EXPECT_EQ(refused.out.toStdString(), "");
+      EXPECT_EQ(tree(parent), left) << refused.errors.toStdString();
+      EXPECT_EQ(entries(parent), leftTop) << refused.errors.toStdString();
+      return;
+    }
+    case Before::AFolderNamedAsTheNewMediumOfThePairsRun: {
+      // A run no process has now: the folder is not one of a run going on.
+      const QByteArray stamp = kEndedRun.toUtf8() + ".a1B2c3";
+      ASSERT_TRUE(writeRunLine(marker, "Run: " + stamp + '\n'));
+      ASSERT_TRUE(writeRunLine(debugMarker, "Run: " + stamp + '\n'));
+      const QString named = parent + "/.medium.new." + stamp;
+      ASSERT_TRUE(QDir().mkpath(named) && QFile::copy(marker, named + "/.sortavo-medium"));
+      return;
+    }
+    case Before::ADebugMarkerWithALongRunLine:
+    case Before::ALoneDebugMarkerWithALongRunLine:
+      ASSERT_TRUE(writeRunLine(debugMarker, "Run: " + QByteArray(10'000'000, '1') + ".a1B2c3\n"));
+      if (before == Before::ALoneDebugMarkerWithALongRunLine) {
+        ASSERT_TRUE(QDir(dist).removeRecursively());
+      }
+      return;
+  }
+}
 
 // A run stopped at any step leaves a whole pair at the place and nothing of
 // its own beside it: the earlier medium and its debug folder until both new
@@ -566,7 +723,9 @@ void PrintTo(const Signal& signal, std::ostream* out) { *out << signal.name; }
 // step leaves folders beside the place that the next run, even one that
 // fails, turns into that same pair. When a folder took the empty place
 // meanwhile, that folder is left alone and the run says where the earlier
-// medium is.
+// medium is. So too after a hostile or failed run before it: a tidy step
+// that failed touched nothing, a debug folder beside a medium in place is
+// never taken for a lone one, and a marker's long line is read at once.
 class ARunStoppedOrKilled : public testing::TestWithParam<std::tuple<Step, Signal>> {};
 
 TEST_P(ARunStoppedOrKilled, LeavesAWholePairAtItsPlace) {
@@ -588,6 +747,7 @@ TEST_P(ARunStoppedOrKilled, LeavesAWholePairAtItsPlace) {
     earlier = tree(dist);
     earlierDebug = tree(dist + "-debug");
   }
+  ASSERT_NO_FATAL_FAILURE(leave(step.before, parent, build));
 
   const QString stopping = testsupport::makeScratchDir("stopping");
   ASSERT_TRUE(writeStopping(stopping, step.call, signal, parent)) << step.call.tool;
@@ -616,6 +776,7 @@ TEST_P(ARunStoppedOrKilled, LeavesAWholePairAtItsPlace) {
         EXPECT_EQ(errors.toStdString(), (line + "the new medium is in place at " + dist + '\n').toStdString());
         break;
       case Left::Nothing:
+      case Left::EarlierDebugFolderAlone:
         EXPECT_EQ(errors.toStdString(), (line + "no medium was laid out at " + dist + '\n').toStdString());
         break;
       case Left::EarlierAside:
@@ -656,9 +817,16 @@ TEST_P(ARunStoppedOrKilled, LeavesAWholePairAtItsPlace) {
       EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
       break;
     }
+    case Left::EarlierDebugFolderAlone:
+      expected = {"medium-debug"};
+      EXPECT_EQ(tree(dist + "-debug"), earlierDebug);
+      break;
   }
   EXPECT_EQ(entries(parent), expected) << errors.toStdString() << said.toStdString();
 }
+
+// The debug marker's stat: the first call of a run that reads the marker.
+constexpr const char* kDebugMarkerLookedAt = R"(*"/medium-debug/.sortavo-medium-debug ")";
 
 const Step kSteps[] = {
     {"WhileTheMediumsMarkerIsLookedAt", {"stat", R"(*"/medium/.sortavo-medium ")", true}, true,
@@ -682,6 +850,16 @@ const Step kSteps[] = {
      {"mv", R"(*"/.medium.old."*)", false,
       R"(mkdir "$parent/medium" && printf mine > "$parent/medium/letter.txt")"},
      true, Left::EarlierAside},
+    {"AfterARunKilledBetweenItsMovesThenOneOnAnImmutableParent", {"du", "*", true}, true,
+     Left::Earlier, Before::ARunKilledBetweenItsMovesThenOneOnAnImmutableParent},
+    {"AfterARunKilledWithItsNewFoldersThenOneOnAnImmutableParent", {"du", "*", true}, true,
+     Left::Earlier, Before::ARunKilledWithItsNewFoldersThenOneOnAnImmutableParent},
+    {"BesideAFolderNamedAsTheNewMediumOfThePairsRun", {"du", "*", true}, true, Left::Earlier,
+     Before::AFolderNamedAsTheNewMediumOfThePairsRun},
+    {"WhileADebugMarkerWithALongRunLineIsLookedAt", {"stat", kDebugMarkerLookedAt, true}, true,
+     Left::Earlier, Before::ADebugMarkerWithALongRunLine},
+    {"WhileALoneDebugMarkerWithALongRunLineIsLookedAt", {"stat", kDebugMarkerLookedAt, true}, true,
+     Left::EarlierDebugFolderAlone, Before::ALoneDebugMarkerWithALongRunLine},
 };
 const Signal kSignals[] = {{"HUP", "$job", 129}, {"INT", "0", 130}, {"TERM", "$job", 143}, kKill};
 
