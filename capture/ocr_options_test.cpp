@@ -4,12 +4,21 @@
 
 #include "foundations/file_operations.h"
 #include "foundations/registry.h"
+#include "testsupport/restored_file.h"
+#include "testsupport/test_environment.h"
 
 using namespace capture;
 
 namespace {
 
 const QString kOcr = QString::fromLatin1(Registry::kSettingsKey) + "\\Ocr";
+
+// Each test starts from a new user's settings and leaves the program's as
+// they were.
+testsupport::RestoredFile freshSettings() {
+  return testsupport::RestoredFile(testsupport::programSettingsFile(),
+                                   testsupport::RestoredFile::During::Absent);
+}
 
 std::int32_t stored(const char* name) {
   return Registry::GetDWORD(HKEY_CURRENT_USER, kOcr, QString::fromLatin1(name));
@@ -18,6 +27,7 @@ std::int32_t stored(const char* name) {
 }  // namespace
 
 TEST(OcrOptions, AfterScanAnswerTable) {
+  const auto settings = freshSettings();
   struct Case {
     bool dontAsk, createIndex;
     int afterScan;
@@ -39,6 +49,7 @@ TEST(OcrOptions, AfterScanAnswerTable) {
 }
 
 TEST(OcrOptions, QuestionAtStartUpKeepsTheStoredExportMode) {
+  const auto settings = freshSettings();
   Registry::SetDWORD(HKEY_CURRENT_USER, kOcr, "ExportMode", 1);
   OcrOptions options;
   loadOcrOptions(options);
@@ -49,6 +60,7 @@ TEST(OcrOptions, QuestionAtStartUpKeepsTheStoredExportMode) {
 }
 
 TEST(OcrOptions, ManualLayoutFollowsTheDocuments) {
+  const auto settings = freshSettings();
   struct Case {
     bool multi, selection;
     int state;
@@ -80,6 +92,7 @@ TEST(OcrOptions, ManualLayoutFollowsTheDocuments) {
 }
 
 TEST(OcrOptions, SavingTemplatesAndCancel) {
+  const auto settings = freshSettings();
   Registry::SetString(HKEY_CURRENT_USER, kOcr, "Template", "Kept");
   OcrOptions options;
   loadOcrOptions(options);
