@@ -46,6 +46,9 @@ TEST(InputLocks, LockedListSwallowsPressesAndKeysButNotReleases) {
   EXPECT_EQ(v.pressed.count(), 0);
   QTest::mousePress(v.view.viewport(), Qt::RightButton, {}, v.rowCentre(2));
   EXPECT_EQ(v.pressed.count(), 0);
+  // QTest holds a pressed button for the whole process: a later test's
+  // click would come with this one still down.
+  QTest::mouseRelease(v.view.viewport(), Qt::RightButton, {}, v.rowCentre(2));
   QTest::keyClick(&v.view, Qt::Key_Down);
   EXPECT_EQ(v.current(), 0);
   // Releases pass: a press made before the lock completes its click.
@@ -86,6 +89,7 @@ TEST(InputLocks, LockedTreeSwallowsReleasesToo) {
   // The middle button is not locked out.
   QTest::mousePress(v.view.viewport(), Qt::MiddleButton, {}, v.rowCentre(0));
   EXPECT_EQ(v.pressed.count(), 2);
+  QTest::mouseRelease(v.view.viewport(), Qt::MiddleButton, {}, v.rowCentre(0));
   SubClass::UnsubclassTree(&v.view);
 }
 
