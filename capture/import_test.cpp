@@ -40,6 +40,7 @@
 #include "platform/imaging/image_holder.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/mouse_buttons.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -744,6 +745,7 @@ TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
         EXPECT_TRUE(form->isVisible()) << "only the left button acts";
         form->cmbName->setEditText("Bank");
         QTest::mousePress(form->cmdOk, Qt::LeftButton);
+        testsupport::releaseMouseButtons();  // the press hid the form
       }
     }
   });
@@ -817,6 +819,7 @@ TEST_F(ImportTest, ImportCommandReloadsTheFolderWithTheFirstDocument) {
         choose(fd, files + "/x.jpg");
       } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible()) {
         QTest::mousePress(form->cmdOk, Qt::LeftButton);
+        testsupport::releaseMouseButtons();  // the press hid the form
       }
     }
   });

@@ -376,6 +376,7 @@ TEST_F(FrmMainRemoval, InformationWindowIsOneAndRefilled) {
   const QPoint third = list->visualItemRect(list->topLevelItem(2)).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, third);
   EXPECT_EQ(window_->Information(), info);
   EXPECT_EQ(info->txtName->text(), "Doc 3");
 

@@ -75,6 +75,7 @@ TEST(Progress, OneBarCancelsOnThePressTwoBarsOnlyOnTheClick) {
     Shown s(true);
     QTest::mousePress(s.progress.cbCancel, Qt::RightButton);
     EXPECT_TRUE(s.progress.Cancelled);
+    QTest::mouseRelease(s.progress.cbCancel, Qt::RightButton);
   }
   Shown s(false);
   QTest::mousePress(s.progress.cbCancel, Qt::LeftButton);

@@ -113,6 +113,7 @@ TEST(LanguageDialog, StartsTheChosenInstallerFromTheCurrentFolderOrNothing) {
          const QPoint at = l->visualItemRect(l->item(1)).center();
          QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, at);
          QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseRelease(l->viewport(), Qt::LeftButton, {}, at);
        },
        "Dutch", QDialog::Accepted},
       {"no selection",

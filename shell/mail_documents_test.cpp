@@ -47,6 +47,7 @@
 #include "shell/program_hooks.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/mouse_buttons.h"
 #include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -506,6 +507,7 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
     });
     pick.start(10);
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualItemRect(item).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
     EXPECT_TRUE(chosen);
   };
   struct Case {

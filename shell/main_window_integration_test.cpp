@@ -83,6 +83,7 @@
 #include "shell/tree_drag.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/mouse_buttons.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
@@ -238,6 +239,7 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     pick.start(10);
     QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
                       f.tvFolders->visualItemRect(node).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
         << "the tree's pop-up did not open";
   }
@@ -688,6 +690,7 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
   f.tvFolders->scrollToItem(invoices);
   QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
                     f.tvFolders->visualItemRect(invoices).center());
+  testsupport::releaseMouseButtons();  // over the pop-up, gone by now
   EXPECT_TRUE(menuShown);
   EXPECT_TRUE(named);
 
@@ -1007,6 +1010,7 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
         QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
       } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible()) {
         QTest::mousePress(form->cmdOk, Qt::LeftButton);
+        testsupport::releaseMouseButtons();  // the press hid the form
       }
     }
   });
@@ -1329,6 +1333,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
     });
     pick.start(10);
     QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
   };
 
   showDocument(folder, QStringLiteral("January"));
@@ -1467,6 +1472,7 @@ TEST_F(MainWindowOnArchive, PopUpExportEntriesWriteIntoTheChosenFolder) {
          folders::ListRow* item = itemNamed(f.lvFolders, QStringLiteral("January"));
          QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {},
                            f.lvFolders->visualItemRect(item).center());
+         testsupport::releaseMouseButtons();  // over the pop-up, gone by now
        }},
       {"page",
        {QStringLiteral("piPage"), QStringLiteral("piExport2")},
@@ -1550,6 +1556,7 @@ TEST_F(MainWindowOnArchive, SearchFromKeyMenuAndTreePopUp) {
   f.tvFolders->scrollToItem(node);
   QTest::mousePress(f.tvFolders->viewport(), Qt::RightButton, {},
                     f.tvFolders->visualItemRect(node).center());
+  testsupport::releaseMouseButtons();  // over the pop-up, gone by now
   EXPECT_EQ(dialogs, 3);
   EXPECT_TRUE(ticked);
   EXPECT_EQ(f.GetParent(), contracts);

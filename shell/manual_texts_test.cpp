@@ -49,6 +49,7 @@
 #include "shell/settings/dlg_settings.h"
 #include "shell/settings/settings_host.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/mouse_buttons.h"
 #include "testsupport/test_environment.h"
 #if !SORTAVO_READER_EDITION
 #include "dbmaint/frm_main.h"
@@ -134,6 +135,7 @@ Finder listPopUpMergeEntry(QStringList keys) {
     close.start(10);
     QTest::mousePress(list->viewport(), Qt::RightButton, {},
                       list->visualItemRect(list->topLevelItem(0)).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
     list->clear();
     return QStringList{shown(m.Menus().Item(QStringLiteral("miMerge")))};
   };

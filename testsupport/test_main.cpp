@@ -1,6 +1,7 @@
 // The main of every test program: a private environment, then a
 // QApplication on the offscreen platform, then GoogleTest.
 
+#include "testsupport/mouse_buttons.h"
 #include "testsupport/test_environment.h"
 
 #include <QApplication>
@@ -25,6 +26,10 @@ void keepSaneTestBackendLoaded() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Checked at each test's end before its result is printed (end events
+  // reach the listeners in reverse order), so a failure it adds is the
+  // test's own.
+  testing::UnitTest::GetInstance()->listeners().Append(new testsupport::MouseButtonsCheck);
   testsupport::setUpProcessEnvironment();
 #if defined(SORTAVO_SANITIZE)
   keepSaneTestBackendLoaded();

@@ -2,6 +2,7 @@
 // entries, the region's bookkeeping and zoom to the selection.
 
 #include "platform/ui/twips.h"
+#include "testsupport/mouse_buttons.h"
 #include "viewer/testing/edit_fixture.h"
 #include "viewer/viewer_math.h"
 
@@ -173,6 +174,7 @@ TEST_F(Mouse, RightButtonEnableTable) {
     for (const char* n : region) EXPECT_EQ(entry(n)->isEnabled(), withRegion) << n;
   };
   QTest::mousePress(viewer->lMain, Qt::RightButton, {}, {100, 100});
+  testsupport::releaseMouseButtons();  // over the pop-up
   EXPECT_EQ(popUps, 1);
   check(false);
   EXPECT_EQ(entry("piPostIt")->text(), "Attach memo");
@@ -183,6 +185,7 @@ TEST_F(Mouse, RightButtonEnableTable) {
   viewer->lMain->ImgSetRegionRect(50, 50, 100, 100);
   entry("piSelection")->setEnabled(false);
   QTest::mousePress(viewer->lMain, Qt::RightButton, {}, {100, 100});
+  testsupport::releaseMouseButtons();  // over the pop-up
   EXPECT_EQ(popUps, 2);
   check(true);
   EXPECT_TRUE(entry("piSelection")->isEnabled());
@@ -197,7 +200,9 @@ TEST_F(Mouse, RightButtonEnableTable) {
   // While busy nothing happens at all.
   busy = true;
   QTest::mousePress(viewer->lMain, Qt::RightButton, {}, {100, 100});
+  QTest::mouseRelease(viewer->lMain, Qt::RightButton, {}, {100, 100});
   QTest::mousePress(viewer->lMain, Qt::LeftButton, {}, {10, 10});
+  QTest::mouseRelease(viewer->lMain, Qt::LeftButton, {}, {10, 10});
   busy = false;
   EXPECT_EQ(popUps, 2);
   EXPECT_TRUE(viewer->lMain->ImgRegionExists());
@@ -225,6 +230,7 @@ TEST_F(Mouse, PagesBecomeCurrentOnAPressAndOfferPageDeletion) {
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(viewer->CurrentPageIndex, 1);
   QTest::mousePress(second, Qt::RightButton, {}, {20, 20});
+  testsupport::releaseMouseButtons();  // over the pop-up
   EXPECT_EQ(viewer->CurrentPageIndex, 2);
   EXPECT_EQ(popUps, 1);
   EXPECT_TRUE(entry("piDeletePage")->isVisible());
