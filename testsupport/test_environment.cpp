@@ -48,6 +48,10 @@ void setUpProcessEnvironment() {
   // No trailing ':': only the project's folder, so no other backend and no
   // network discovery.
   setEnv("SANE_CONFIG_DIR", QStringLiteral(SORTAVO_SANE_TEST_DIR));
+  // The printing system is asked at a socket nobody serves: a desktop's
+  // printers would take the tests' jobs, which expect the PDF output of a
+  // system without a printer.
+  setEnv("CUPS_SERVER", runtimeDir() + "/no-printing-system");
 }
 
 void tearDownProcessEnvironment() { root().reset(); }

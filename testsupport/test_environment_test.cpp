@@ -1,6 +1,7 @@
 #include "testsupport/test_environment.h"
 
 #include <QDir>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -30,4 +31,13 @@ TEST(TestEnvironment, ScratchFoldersAreFreshAndDistinct) {
 }
 
 }  // namespace
+
+// On a desktop with printers, a test's print job would go to paper instead
+// of the PDF file the tests read back.
+TEST(TestEnvironment, TheMachinesPrintersAreOutOfReach) {
+  EXPECT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty())
+      << QPrinterInfo::availablePrinterNames().join(' ').toStdString();
+  EXPECT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+}
+
 }  // namespace testsupport
