@@ -30,9 +30,8 @@ class TestEditor {
                        (dir_ + "/args").toUtf8() + "\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(QFileInfo(desktopFile()).path());
-    write(desktopFile(),
-          "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + program.toUtf8() + " %f\n");
-    write(mimeapps(), "[Default Applications]\ntext/plain=sortavo-test-editor.desktop\n");
+    write(desktopFile(), TestDesktop::entry("Editor", program.toUtf8() + " %f"));
+    write(mimeapps(), TestDesktop::defaults("text/plain", "sortavo-test-editor.desktop"));
   }
   TestEditor(const TestEditor&) = delete;
   TestEditor& operator=(const TestEditor&) = delete;

@@ -44,10 +44,9 @@ TEST(TextEditor, TheEditorGetsTheFileAsItIs) {
   TestDesktop desktop;
   const QString editor = desktop.recorder("editor");
   desktop.write(TestDesktop::UserApplications, "editor.desktop",
-                "[Desktop Entry]\nType=Application\nName=Editor\nExec=sh -c \"" + editor.toUtf8() +
-                    " --edit %f\"\n");
+                TestDesktop::entry("Editor", "sh -c \"" + editor.toUtf8() + " --edit %f\""));
   desktop.write(TestDesktop::UserConfig, "mimeapps.list",
-                "[Default Applications]\ntext/plain=editor.desktop\n");
+                TestDesktop::defaults("text/plain", "editor.desktop"));
   const QString dir = testsupport::makeScratchDir("ocrtext");
   const QString canary = dir + "/canary";
   // The "/" of the canary's path makes folders.

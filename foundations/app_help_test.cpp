@@ -83,8 +83,7 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
     } else if (c.program != NoProgram) {
       // Associated only by its entry, as a distribution installs a browser.
       desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
-                    "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program.toUtf8() +
-                        " --page %u\nMimeType=text/html;\n");
+                    TestDesktop::entry("Browser", program.toUtf8() + " --page %u", "text/html;"));
       desktop.write(TestDesktop::SystemApplications, "mimeinfo.cache",
                     "[MIME Cache]\ntext/html=test-browser.desktop;\n");
     }
@@ -125,8 +124,8 @@ TEST_F(Help, AFolderNameHoldingShellSyntaxReachesTheBrowserAsData) {
   TestDesktop desktop;
   const QString browser = desktop.recorder("browser");
   desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
-                "[Desktop Entry]\nType=Application\nName=Browser\nExec=sh -c \"" + browser.toUtf8() +
-                    " --page %u\"\nMimeType=text/html;\n");
+                TestDesktop::entry("Browser", "sh -c \"" + browser.toUtf8() + " --page %u\"",
+                                   "text/html;"));
   desktop.write(TestDesktop::SystemApplications, "mimeinfo.cache",
                 "[MIME Cache]\ntext/html=test-browser.desktop;\n");
   g_sHelpFile = folder + "/Help/index.htm";

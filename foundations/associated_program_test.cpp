@@ -96,10 +96,9 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       TestDesktop desktop;
       const QString recorder = desktop.recorder("recorder");
       desktop.write(TestDesktop::UserApplications, "t.desktop",
-                    "[Desktop Entry]\nType=Application\nName=T\nExec=" +
-                        QByteArray(line.exec).replace("@R@", recorder.toUtf8()) + "\n");
+                    TestDesktop::entry("T", QByteArray(line.exec).replace("@R@", recorder.toUtf8())));
       desktop.write(TestDesktop::UserConfig, "mimeapps.list",
-                    "[Default Applications]\ntext/plain=t.desktop\n");
+                    TestDesktop::defaults("text/plain", "t.desktop"));
       const QString path = dir + '/' + name;
       QDir().mkpath(QFileInfo(path).path());
       QFile text(path);

@@ -154,10 +154,9 @@ class RecordingEditor {
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
     QDir().mkpath(apps);
     desktopFile_ = apps + "/sortavo-record-editor.desktop";
-    write(desktopFile_, "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + QFile::encodeName(program) +
-                        " --edit %f\n");
+    write(desktopFile_, TestDesktop::entry("Editor", QFile::encodeName(program) + " --edit %f"));
     mimeapps_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
-    write(mimeapps_, "[Default Applications]\ntext/plain=sortavo-record-editor.desktop\n");
+    write(mimeapps_, TestDesktop::defaults("text/plain", "sortavo-record-editor.desktop"));
   }
   ~RecordingEditor() {
     QFile::remove(desktopFile_);

@@ -82,8 +82,8 @@ TEST(HelpPages, EveryLinkLeadsToAPageOfTheManual) {
 TEST(OpenedPages, AHelpKeyOpensItsTopicsPageAndAnUnknownTopicTheStartPage) {
   TestDesktop desktop;
   desktop.write(TestDesktop::SystemApplications, "browser.desktop",
-                "[Desktop Entry]\nType=Application\nName=Browser\nExec=" +
-                    desktop.recorder("browser").toUtf8() + " %u\nMimeType=text/html;\n");
+                TestDesktop::entry("Browser", desktop.recorder("browser").toUtf8() + " %u",
+                                   "text/html;"));
   testsupport::MessageBoxAnswerer answerer;
   const struct {
     const char* topic;

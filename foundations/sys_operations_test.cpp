@@ -242,10 +242,9 @@ TEST(OpenWithAssociatedProgram, WithoutWaitingAFileReachesItsProgramOrTheUserIsT
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(QFileInfo(opener).path()) + ":/usr/bin:/bin");
   desktop.write(TestDesktop::UserApplications, "test-viewer.desktop",
-                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer.toUtf8() +
-                    " %f\n");
+                TestDesktop::entry("Viewer", viewer.toUtf8() + " %f"));
   desktop.write(TestDesktop::UserConfig, "mimeapps.list",
-                "[Default Applications]\napplication/pdf=test-viewer.desktop\n");
+                TestDesktop::defaults("application/pdf", "test-viewer.desktop"));
   const QString dir = testsupport::makeScratchDir("open");
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir);

@@ -105,6 +105,19 @@ class TestDesktop {
     return QString();
   }
 
+  // The text of a desktop entry for a program called `name` that starts
+  // with `exec`, for the MIME types `types` ("text/html;") when given.
+  static QByteArray entry(const QByteArray& name, const QByteArray& exec,
+                          const QByteArray& types = {}) {
+    QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + '\n';
+    if (!types.isEmpty()) text += "MimeType=" + types + '\n';
+    return text;
+  }
+  // The text of a mimeapps.list that makes `file` the program for `type`.
+  static QByteArray defaults(const QByteArray& type, const QByteArray& file) {
+    return "[Default Applications]\n" + type + '=' + file + '\n';
+  }
+
   // Writes `name` in the folder; returns its path.
   QString write(Folder f, const QString& name, const QByteArray& bytes) const {
     return writeFile(folder(f) + '/' + name, bytes);

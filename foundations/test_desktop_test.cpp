@@ -45,9 +45,8 @@ class MachineWithAnEditor {
     writeFile(editor_, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(editor_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(root_ + "/share/applications/editor.desktop",
-              "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + QFile::encodeName(editor_) +
-                  " %f\nMimeType=text/plain;\n");
-    writeFile(root_ + "/etc/mimeapps.list", "[Default Applications]\ntext/plain=editor.desktop\n");
+              TestDesktop::entry("Editor", QFile::encodeName(editor_) + " %f", "text/plain;"));
+    writeFile(root_ + "/etc/mimeapps.list", TestDesktop::defaults("text/plain", "editor.desktop"));
     QStringList dataDirs = {root_ + "/share"};
     const QStringList mimeDirs = QStandardPaths::locateAll(
         QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
@@ -116,8 +115,7 @@ TEST(TestDesktop, AViewerJoinsTheDesktopInForce) {
   TestDesktop desktop;
   const QString browser = desktop.recorder("browser");
   desktop.write(TestDesktop::SystemApplications, "browser.desktop",
-                "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() +
-                    " %u\nMimeType=text/html;\n");
+                TestDesktop::entry("Browser", browser.toUtf8() + " %u", "text/html;"));
   TestViewer viewer;
   const QString dir = testsupport::makeScratchDir("files");
   EXPECT_EQ(programFor(dir + "/page.htm"), browser.toStdString());

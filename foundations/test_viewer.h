@@ -43,11 +43,8 @@ class TestViewer {
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
     QDir().mkpath(apps);
     desktopFiles_ = {apps + "/sortavo-test-viewer.desktop", apps + "/sortavo-broken.desktop"};
-    write(desktopFiles_[0],
-          "[Desktop Entry]\nType=Application\nName=Test viewer\n"
-          "Exec=sortavo-test-viewer --view %f %i\n");
-    write(desktopFiles_[1],
-          "[Desktop Entry]\nType=Application\nName=Broken\nExec=/nonexistent/viewer %f\n");
+    write(desktopFiles_[0], TestDesktop::entry("Test viewer", "sortavo-test-viewer --view %f %i"));
+    write(desktopFiles_[1], TestDesktop::entry("Broken", "/nonexistent/viewer %f"));
     mimeapps_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                 "/mimeapps.list";
     write(mimeapps_,

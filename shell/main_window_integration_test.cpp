@@ -380,8 +380,7 @@ TEST_F(MainWindowOnArchive, F1AndTheHelpMenuReachTheBrowserOrSayThereIsNone) {
     TestDesktop desktop;
     const QString browser = desktop.recorder("browser");
     desktop.write(TestDesktop::SystemApplications, "test-browser.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() +
-                      " %u\nMimeType=text/html;\n");
+                  TestDesktop::entry("Browser", browser.toUtf8() + " %u", "text/html;"));
     testsupport::MessageBoxAnswerer answerer;
     f.lvFolders->setFocus();
     QTest::keyClick(f.lvFolders, Qt::Key_F1);
@@ -446,8 +445,7 @@ TEST_F(MainWindowOnArchive, EnterAndF1StartTheirProgramOnce) {
   }
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   desktop.write(TestDesktop::SystemApplications, "test-program.desktop",
-                "[Desktop Entry]\nType=Application\nName=Program\nExec=" + program.toUtf8() +
-                    " %f\nMimeType=text/plain;text/html;\n");
+                TestDesktop::entry("Program", program.toUtf8() + " %f", "text/plain;text/html;"));
   const auto started = [&] {
     QFile f(starts);
     QStringList files;
