@@ -49,14 +49,8 @@ TEST(ProgramEndChild, DISABLED_ExitWithTheApplicationUp) {
 TEST(ProgramEndChild, DISABLED_EndAfterTheApplicationObject) { loadAsARunDoes(); }
 
 TEST(ProgramEnd, LoadedWindowsNeverCrashTheEnd) {
-  for (const char* child : {"ProgramEndChild.DISABLED_ExitWithTheApplicationUp",
-                            "ProgramEndChild.DISABLED_EndAfterTheApplicationObject"}) {
-    const testsupport::ChildResult result = testsupport::runChildTest(QString::fromLatin1(child));
-    // A crash gives -1.
-    EXPECT_EQ(result.exitCode, 0) << child << "\n" << qPrintable(result.output);
-    EXPECT_TRUE(result.output.contains(QStringLiteral("loaded\n"))) << child << "\n"
-                                                                    << qPrintable(result.output);
-  }
+  EXPECT_EQ(testsupport::uncleanEnds(QStringLiteral("ProgramEndChild"), QStringLiteral("loaded\n")),
+            QString());
 }
 
 }  // namespace

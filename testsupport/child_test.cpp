@@ -65,4 +65,18 @@ ChildResult runChildTestInProgramFolder(const QString& testName, const QString& 
   return run(copy, testName, timeoutMs, {}, extraArguments);
 }
 
+QString uncleanEnds(const QString& childSuite, const QString& marker) {
+  QString faults;
+  for (const char* child :
+       {".DISABLED_ExitWithTheApplicationUp", ".DISABLED_EndAfterTheApplicationObject"}) {
+    const ChildResult result = runChildTest(childSuite + QLatin1String(child));
+    // A crash gives -1.
+    if (result.exitCode != 0 || !result.output.contains(marker)) {
+      faults += childSuite + QLatin1String(child) + " ended with " +
+                QString::number(result.exitCode) + ":\n" + result.output + '\n';
+    }
+  }
+  return faults;
+}
+
 }  // namespace testsupport

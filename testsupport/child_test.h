@@ -33,4 +33,13 @@ ChildResult runChildTestInProgramFolder(const QString& testName, const QString& 
                                         const QStringList& extraArguments = {},
                                         const QString& programName = QString());
 
+// For a test that a process ends cleanly however it ends: runs the child
+// tests `childSuite`.DISABLED_ExitWithTheApplicationUp (which calls exit()
+// with the application object up, as the display's loss does) and
+// `childSuite`.DISABLED_EndAfterTheApplicationObject (which returns, so the
+// test program's main destroys the application object first). Each must
+// print `marker` and exit with 0; returns what each that did not printed,
+// or nothing when both ended cleanly.
+QString uncleanEnds(const QString& childSuite, const QString& marker);
+
 }  // namespace testsupport

@@ -366,12 +366,6 @@ TEST(Trovocr3, DISABLED_ExitWithTheApplicationUp) {
 TEST(Trovocr3, DISABLED_EndAfterTheApplicationObject) { showAndHideTheProgressWindow(); }
 
 TEST(Trovocr3, ALoadedProgressWindowNeverCrashesTheEnd) {
-  for (const char* child : {"Trovocr3.DISABLED_ExitWithTheApplicationUp",
-                            "Trovocr3.DISABLED_EndAfterTheApplicationObject"}) {
-    const testsupport::ChildResult result = testsupport::runChildTest(QString::fromLatin1(child));
-    // A crash gives -1.
-    EXPECT_EQ(result.exitCode, 0) << child << "\n" << result.output.toStdString();
-    EXPECT_TRUE(result.output.contains(QStringLiteral("window loaded\n")))
-        << child << "\n" << result.output.toStdString();
-  }
+  EXPECT_EQ(testsupport::uncleanEnds(QStringLiteral("Trovocr3"), QStringLiteral("window loaded\n")),
+            QString());
 }
