@@ -40,6 +40,11 @@ ChildResult runChildTest(const QString& testName, int timeoutMs,
   return run(QCoreApplication::applicationFilePath(), testName, timeoutMs, extraEnvironment);
 }
 
+ChildResult runChildTestAs(const QString& program, const QString& testName, int timeoutMs,
+                           const QStringList& extraEnvironment) {
+  return run(program, testName, timeoutMs, extraEnvironment);
+}
+
 ChildResult runChildTestInProgramFolder(const QString& testName, const QString& programFolder,
                                         const QList<QPair<QString, QString>>& besideProgram,
                                         int timeoutMs, const QStringList& extraArguments,

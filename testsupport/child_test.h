@@ -21,6 +21,11 @@ struct ChildResult {
 ChildResult runChildTest(const QString& testName, int timeoutMs = 30000,
                          const QStringList& extraEnvironment = {});
 
+// As runChildTest, with `program` (a copy of this test program elsewhere)
+// started in its place.
+ChildResult runChildTestAs(const QString& program, const QString& testName, int timeoutMs,
+                           const QStringList& extraEnvironment = {});
+
 // As runChildTest, with the test program first copied into `programFolder`
 // together with the platform layers it links and `besideProgram` files
 // (source path, file name), so that the child's program folder is that

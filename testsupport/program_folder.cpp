@@ -39,12 +39,10 @@ bool fillProgramFolder(const QString& bin, const QString& folder, const QString&
   QDir().mkpath(folder);
   bool copied = false;
   for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name == QLatin1String("sortavo.log") || name.endsWith(QLatin1String("_tests")) ||
-        leaveOut.contains(name))
-      continue;
     if (name == program)
       copied = QFile::copy(dir.filePath(name), folder + "/" + name);
-    else
+    else if (name != QLatin1String("sortavo.log") && !name.endsWith(QLatin1String("_tests")) &&
+             !leaveOut.contains(name))
       QFile::link(dir.filePath(name), folder + "/" + name);
   }
   return copied;

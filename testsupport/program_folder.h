@@ -25,9 +25,9 @@ QString registerInstalledComponents(
     const QString& bin, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // Fills `folder` from the program folder `bin`: `program` copied (a program
-// finds its folder from its own path), every other file linked; a log left
-// in `bin`, test programs and `leaveOut` stay out. False when the copy
-// failed.
+// finds its folder from its own path, and may be a test program), every
+// other file linked; a log left in `bin`, other test programs and `leaveOut`
+// stay out. False when the copy failed.
 bool fillProgramFolder(const QString& bin, const QString& folder, const QString& program,
                        const QStringList& leaveOut = {});
 

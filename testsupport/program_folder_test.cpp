@@ -58,6 +58,14 @@ TEST(ProgramFolder, CopiesTheProgramAndLinksTheRest) {
   EXPECT_FALSE(QFileInfo::exists(folder + "/libTrovBtn.so"));
   EXPECT_FALSE(QFileInfo::exists(folder + "/" + testsupport::TestChild::thisProgram()));
   EXPECT_FALSE(testsupport::fillProgramFolder(bin(), testsupport::makeScratchDir("none"), "no_such_program"));
+
+  // A test program as the program: copied, the other test programs left out.
+  const QString tests = testsupport::makeScratchDir("test-program");
+  const QString self = testsupport::TestChild::thisProgram();
+  ASSERT_TRUE(testsupport::fillProgramFolder(bin(), tests, self));
+  const QFileInfo copy(tests + "/" + self);
+  EXPECT_TRUE(copy.isFile() && !copy.isSymLink());
+  EXPECT_EQ(QDir(tests).entryList({"*_tests"}, QDir::Files), QStringList{self});
 }
 
 }  // namespace
