@@ -21,6 +21,7 @@
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
 #include "testsupport/child_test.h"
+#include "testsupport/own_program_folder.h"
 #include "testsupport/restored_file.h"
 #include "testsupport/test_environment.h"
 
@@ -137,7 +138,9 @@ TEST_F(FrmOcr, ManualLayoutFollowsTheDocuments) {
   EXPECT_NE(form.cmbTemplates->itemText(1), "<Predefined>");
 }
 
+// The template is written into a program folder of the test's own.
 TEST_F(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   const QString folder = FileOperations::GetAppPath() + "/Templates";
   QDir().mkpath(folder);
   const QString file = folder + "/Invoices.osl";
@@ -156,7 +159,6 @@ TEST_F(FrmOcr, OkSavesTheTemplateAndTheExportFolder) {
     form.txtExpFolder->setText("/srv/texts");
     QTest::keyClick(form.cbOk, Qt::Key_Return);
   });
-  QFile::remove(file);
   EXPECT_TRUE(form.m_bOk);
   EXPECT_EQ(Registry::GetStringDefault(HKEY_CURRENT_USER, key(), "Template", ""), "Invoices");
   EXPECT_EQ(setting("TemplateEnabled"), 1);

@@ -13,6 +13,7 @@
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/own_program_folder.h"
 
 namespace {
 
@@ -242,7 +243,9 @@ TEST_F(OcrDriverTest, AnErrorEndsTheRunCleanly) {
 }
 
 // A damaged template is reported once per run; its documents are read whole.
+// The template is written into a program folder of the test's own.
 TEST_F(OcrDriverTest, DamagedTemplateBoxOncePerRun) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   QDir().mkpath(capture::templatesFolder());
   QFile broken(capture::templatesFolder() + "/Broken.osl");
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -255,7 +258,6 @@ TEST_F(OcrDriverTest, DamagedTemplateBoxOncePerRun) {
   templates = capture::TemplateList{{"<None>", "<Predefined>", "Broken"}, 2, 0};
   queue({a, b});
   run();
-  QFile::remove(broken.fileName());
   EXPECT_EQ(boxes, 1);
   EXPECT_GT(share(kLetter, field(a, "CONTENT")), 0.9);
   EXPECT_GT(share(kInvoice, field(b, "CONTENT")), 0.9);

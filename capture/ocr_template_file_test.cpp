@@ -10,6 +10,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/test_pages.h"
+#include "testsupport/own_program_folder.h"
 
 using namespace capture;
 
@@ -121,7 +122,10 @@ TEST(OslTemplate, ReadingNeverTrustsTextEnd) {
   EXPECT_EQ(templateRegions(round.text), regions);
 }
 
+// The tests that write templates run in a program folder of their own: the
+// program reads them only from there.
 TEST(OslTemplate, ApplyKeepsOnlyTheRegionsOnAWhitePage) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   TestLog log;
   imaging::ImageHolder page;
   page.setImage(testpages::page(8, 850, 1100, 100));
@@ -141,6 +145,7 @@ TEST(OslTemplate, ApplyKeepsOnlyTheRegionsOnAWhitePage) {
 }
 
 TEST(OslTemplate, ApplyFailsClearly) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   TestLog log;
   imaging::ImageHolder page;
   page.setImage(testpages::page(1));
