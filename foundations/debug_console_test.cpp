@@ -19,6 +19,7 @@
 #include "foundations/test_desktop.h"
 #include "platform/dao/database.h"
 #include "testsupport/child_test.h"
+#include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -92,7 +93,10 @@ TEST(DebugConsole, TheFieldRunsItsCommandOnEnterAndIsAlwaysEmptied) {
   DebugConsole::SetEffects({});
 }
 
+// The console writes the empty files into the program folder: this test's
+// own.
 TEST(DebugConsole, TemplatesReplaceTheFilesAndTheirLinksWithExactBytes) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   installTemplates();
   const QString app = FileOperations::GetAppPath();
   const QString outside = testsupport::makeScratchDir("outside") + "/victim";
@@ -236,7 +240,9 @@ TEST(DebugConsole, QuitClosesTheMainWindowThenEndsTheProcess) {
 // The debug window is a window of its own, outside the busy state's reach:
 // while a long operation pumps events its commands are refused, each with a
 // red line, and none of their effects runs.
+// Run in a program folder of its own, where "create_dat" writes.
 TEST(DebugConsole, CommandsAreRefusedWhileTheProgramIsBusy) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   bool busy = true;
   QStringList effects;
   DebugConsole::Effects e;
