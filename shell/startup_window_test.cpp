@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -112,13 +113,18 @@ TEST(SplashWithoutBarChild, DISABLED_EndsWithError339) {
   ADD_FAILURE() << "the program did not end";
 }
 
+// The child ends as the program does and writes its log beside the program:
+// it runs from a program folder of its own.
 TEST(StartUpWindow, AnUnregisteredBarEndsTheProgramWithError339) {
-  const auto result = testsupport::runChildTest("SplashWithoutBarChild.DISABLED_EndsWithError339");
+  const QString folder = testsupport::makeScratchDir("program");
+  const auto result = testsupport::runChildTestInProgramFolder(
+      "SplashWithoutBarChild.DISABLED_EndsWithError339", folder);
   EXPECT_EQ(result.exitCode, 1) << qPrintable(result.output);
   EXPECT_TRUE(result.output.contains(
       "box: Component 'TrovBtn.dll' or one of its dependencies not correctly registered"))
       << qPrintable(result.output);
   EXPECT_FALSE(result.output.contains("the program did not end"));
+  EXPECT_TRUE(QFileInfo(folder + "/sortavo.log").isFile());
 }
 
 TEST(StartUpWindow, LayoutForANormalAndAHiddenStart) {
