@@ -22,6 +22,6 @@ namespace testsupport {
 // failure the current test's (with the child's output) and returns false:
 // the caller returns at once.
 bool inProgramFolderOfItsOwn(const QStringList& leaveOut = {QStringLiteral("Templates")},
-                             int timeoutMs = 240000);
+                             int timeoutMs = 90000);
 
 }  // namespace testsupport

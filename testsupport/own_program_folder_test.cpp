@@ -61,7 +61,7 @@ TEST(OwnProgramFolder, TheChildsResultIsTheTests) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.test);
-    const testsupport::ChildResult result = testsupport::runChildTest(c.test, 240000);
+    const testsupport::ChildResult result = testsupport::runChildTest(c.test, 100000);
     EXPECT_EQ(result.passed(), c.passed) << result.output.toStdString();
     for (const QString& text : c.said) {
       EXPECT_TRUE(result.output.contains(text)) << text.toStdString();
