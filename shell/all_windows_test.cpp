@@ -60,6 +60,7 @@
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
 #include "shell/settings/settings_host.h"
+#include "testsupport/own_program_folder.h"
 
 namespace {
 
@@ -452,7 +453,10 @@ class AllWindows : public storetest::ArchiveTest {
   std::unique_ptr<shell::MainStartup> startup;
 };
 
+// The start-up window sets up the program's log beside the program: run in
+// a program folder of its own.
 TEST_F(AllWindows, EveryTextFitsAndEveryControlShows) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   for (const Entry& e : entries()) {
     if (!shownHere(e)) continue;
     std::vector<std::shared_ptr<void>> keepAlive;
