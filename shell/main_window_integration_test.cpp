@@ -84,6 +84,7 @@
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
+#include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
@@ -708,7 +709,10 @@ TEST_F(MainWindowOnArchive, TreePopUpMakesAFolderUnderThePressedNode) {
   EXPECT_FALSE(g_bOccupied);
 }
 
+// The console empties the program's log beside the program as it opens: run
+// in a program folder of its own.
 TEST_F(MainWindowOnArchive, DebugConsoleLoadsTheNamedPage) {
+  if (!testsupport::inProgramFolderOfItsOwn()) return;
   start();
   viewer::MainViewer& v = window->Viewer();
   ASSERT_EQ(v.lMain->ImgHandle(), 0);
