@@ -24,9 +24,10 @@ namespace {
 
 // Lists, caches and entries are read up to this many bytes: the largest, a
 // full desktop's mimeinfo.cache (about a thousand types), is some tens of
-// kilobytes, an entry with many translations a few tens; a list past this is
-// no desktop's own. Reading and splitting this much takes about 0.1 s.
-constexpr qsizetype kListBytesCap = 4 * 1024 * 1024;
+// kilobytes, an entry with many translations a few tens; a cache of 100,000
+// types, about 5 MB, still fits whole. Reading and splitting this much takes
+// about a quarter of a second.
+constexpr qsizetype kListBytesCap = 8 * 1024 * 1024;
 
 // The text of a list, cache or entry, when it is a regular file (after links):
 // a named pipe would block the open until some writer came, a device such as

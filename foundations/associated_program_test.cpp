@@ -189,6 +189,27 @@ TEST(AssociatedProgram, ListsAreReadOnlyFromPlainFilesAndOnlySoFar) {
   }
 }
 
+// However many types a folder's cache lists, its last one is found: a
+// cache of 100,000 types is read whole, as the desktop's own opener reads it.
+TEST(AssociatedProgram, ALongCacheIsReadToItsEnd) {
+  TestDesktop desktop;
+  const QString program = desktop.recorder("program");
+  desktop.write(TestDesktop::SystemApplications, "program.desktop",
+                TestDesktop::entry("Program", program.toUtf8() + " %f"));
+  QByteArray cache = "[MIME Cache]\n";
+  for (int i = 0; i < 100000; ++i) {
+    cache += "application/x-type-" + QByteArray::number(100000 + i) + "=program-" +
+             QByteArray::number(10000 + i % 5000) + ".desktop;\n";
+  }
+  // The cache is sorted by type, so text/ comes late.
+  cache += "text/plain=program.desktop;\n";
+  desktop.write(TestDesktop::SystemApplications, "mimeinfo.cache", cache);
+  const auto command =
+      SysOperations::ResolveAssociatedCommand(testsupport::makeScratchDir("files") + "/notes.txt");
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->program, program);
+}
+
 TEST(AssociatedProgram, DefaultApplicationOfTheFileType) {
   TestDesktop desktop;
   TestViewer viewer;
