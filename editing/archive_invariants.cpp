@@ -49,14 +49,13 @@ class Pictures {
  public:
   explicit Pictures(const QString& mainPath) : mainPath_(mainPath) {}
 
-  QByteArray read(const Row& r, bool& found) {
-    found = false;
-    if (r.databaseId().isNull()) return {};
+  // The row's picture; nothing when it has none.
+  std::optional<QByteArray> read(const Row& r) {
+    if (r.databaseId().isNull()) return std::nullopt;
     const QHash<qint32, QByteArray>* sub = load(r.databaseId().toInt());
-    if (!sub) return {};
+    if (!sub) return std::nullopt;
     const auto it = sub->find(r.id);
-    if (it == sub->end()) return {};
-    found = true;
+    if (it == sub->end()) return std::nullopt;
     return *it;
   }
 
@@ -101,9 +100,7 @@ Snapshot Take(const QString& mainPath) {
   for (const Row& r : ReadRows(main)) {
     s.rows.insert(r.id, r.fields);
     if (r.isFolder()) continue;
-    bool found = false;
-    const QByteArray bytes = pictures.read(r, found);
-    if (found) s.pictures.insert(r.id, bytes);
+    if (const std::optional<QByteArray> bytes = pictures.read(r)) s.pictures.insert(r.id, *bytes);
   }
   return s;
 }
@@ -148,16 +145,15 @@ QStringList Check(const QString& mainPath, const Snapshot& before, const QSet<qi
         pages[*head] << r.page();
     }
     if (!r.isFolder() && before.pictures.contains(r.id)) {
-      bool found = false;
-      QByteArray bytes;
+      std::optional<QByteArray> bytes;
       try {
-        bytes = pictures.read(r, found);
+        bytes = pictures.read(r);
       } catch (const dao::DaoError& e) {
         problems << QStringLiteral("picture %1 unreadable: %2").arg(r.id).arg(e.description());
         continue;
       }
-      if (!found) problems << QStringLiteral("row %1 lost its picture").arg(r.id);
-      else if (bytes != before.pictures.value(r.id)) problems << QStringLiteral("picture %1 changed").arg(r.id);
+      if (!bytes) problems << QStringLiteral("row %1 lost its picture").arg(r.id);
+      else if (*bytes != before.pictures.value(r.id)) problems << QStringLiteral("picture %1 changed").arg(r.id);
     }
     if (!changeable.contains(r.id) && before.rows.value(r.id) != r.fields)
       problems << QStringLiteral("row %1 changed").arg(r.id);

@@ -72,8 +72,7 @@ TEST_F(Help, ThePageReachesItsProgramOrTheUserIsTold) {
     if (c.program == MissingProgram) program = dir_ + "/gone/browser";
     if (c.program == BrokenProgram) {
       // Executable, but its interpreter does not exist.
-      program = desktop.write(TestDesktop::UserConfig, "broken", "#!/nonexistent/sh\nexit 0\n");
-      QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      program = desktop.program("broken", "#!/nonexistent/sh\nexit 0\n");
     }
     if (c.program == ListsThatNeverEnd) {
       desktop.pipe(TestDesktop::UserConfig, "mimeapps.list");

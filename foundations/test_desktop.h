@@ -54,17 +54,8 @@ class TestDesktop {
     // its first use; used here before the folder is replaced, the program's
     // settings stay in the test process's own folder.
     static_cast<void>(QSettings(QSettings::UserScope, QStringLiteral("sortavo-test-desktop")));
-    // The MIME database folders, looked up before the folders change; each
-    // becomes the only content of a system data folder.
-    const QStringList mimeDirs = QStandardPaths::locateAll(
-        QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
-    QStringList dataDirs = {root_ + "/system-data"};
-    for (qsizetype i = 0; i < mimeDirs.size(); ++i) {
-      const QString dir = root_ + "/mime-data-" + QString::number(i);
-      QDir().mkpath(dir);
-      QFile::link(mimeDirs[i], dir + "/mime");
-      dataDirs.append(dir);
-    }
+    // Looked up before the folders change.
+    const QStringList dataDirs = QStringList{root_ + "/system-data"} + mimeDataFolders(root_);
     if (user == KeepUserFolders) {
       userConfig_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
       userData_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -95,6 +86,21 @@ class TestDesktop {
 
   // Whether some TestDesktop of this process is in force.
   static bool inForce() { return live() > 0; }
+
+  // Data folders under `root` that hold the shared MIME database of the
+  // current data folders and nothing else, one for each: files keep their
+  // types on a desktop whose data folders are replaced.
+  static QStringList mimeDataFolders(const QString& root) {
+    const QStringList mimeDirs = QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
+    QStringList folders;
+    for (qsizetype i = 0; i < mimeDirs.size(); ++i) {
+      folders.append(root + "/mime-data-" + QString::number(i));
+      QDir().mkpath(folders.last());
+      QFile::link(mimeDirs[i], folders.last() + "/mime");
+    }
+    return folders;
+  }
 
   QString folder(Folder f) const {
     switch (f) {
@@ -137,16 +143,20 @@ class TestDesktop {
     return path;
   }
 
+  // A program `name` of the desktop's own that runs `script`; returns its path.
+  QString program(const QString& name, const QByteArray& script) const {
+    QDir().mkpath(root_ + "/bin");
+    const QString path = writeFile(root_ + "/bin/" + name, script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  }
+
   // A program that writes the arguments it was started with, NUL-separated,
   // to recordFile(name); returns its path.
   QString recorder(const QString& name) const {
-    const QString program = root_ + "/bin/" + name;
     const QByteArray record = QFile::encodeName(recordFile(name));
-    QDir().mkpath(root_ + "/bin");
-    writeFile(program, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record + ".part'\nmv '" + record +
-                           ".part' '" + record + "'\n");
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return program;
+    return program(name, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record + ".part'\nmv '" + record +
+                             ".part' '" + record + "'\n");
   }
   QString recordFile(const QString& name) const { return root_ + "/" + name + ".arguments"; }
 

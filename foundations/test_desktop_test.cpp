@@ -47,14 +47,7 @@ class MachineWithAnEditor {
     writeFile(root_ + "/share/applications/editor.desktop",
               TestDesktop::entry("Editor", QFile::encodeName(editor_) + " %f", "text/plain;"));
     writeFile(root_ + "/etc/mimeapps.list", TestDesktop::defaults("text/plain", "editor.desktop"));
-    QStringList dataDirs = {root_ + "/share"};
-    const QStringList mimeDirs = QStandardPaths::locateAll(
-        QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
-    for (qsizetype i = 0; i < mimeDirs.size(); ++i) {
-      dataDirs.append(root_ + "/mime-data-" + QString::number(i));
-      QDir().mkpath(dataDirs.last());
-      QFile::link(mimeDirs[i], dataDirs.last() + "/mime");
-    }
+    const QStringList dataDirs = QStringList{root_ + "/share"} + TestDesktop::mimeDataFolders(root_);
     qputenv("XDG_DATA_DIRS", QFile::encodeName(dataDirs.join(':')));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_ + "/etc"));
   }

@@ -436,15 +436,9 @@ TEST_F(MainWindowOnArchive, EnterAndF1StartTheirProgramOnce) {
   start();  // the start finds the program's components in the desktop's folders
   TestDesktop desktop;
   // Each start adds its file to the list of starts.
-  const QString scratch = testsupport::makeScratchDir("starts");
-  const QString starts = scratch + "/starts";
-  const QString program = scratch + "/program";
-  {
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(starts) + "'\n");
-  }
-  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString starts = testsupport::makeScratchDir("starts") + "/starts";
+  const QString program = desktop.program(
+      "program", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(starts) + "'\n");
   desktop.write(TestDesktop::SystemApplications, "test-program.desktop",
                 TestDesktop::entry("Program", program.toUtf8() + " %f", "text/plain;text/html;"));
   const auto started = [&] {
