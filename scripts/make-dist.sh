@@ -14,7 +14,9 @@
 # already there is replaced only when it holds this script's marker, and is
 # kept as it was when the new layout fails or is stopped. The medium and its
 # debug folder are replaced as a pair: whatever step a stop comes at, the
-# place holds both earlier folders or both new ones.
+# place holds both earlier folders or both new ones. No removal reaches into
+# a file system mounted in a folder (a movie's at Extra): such a folder is
+# kept whole, and the run says where.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
@@ -31,6 +33,15 @@ for needed in setup setup_report sortavo_write_icon "${files[@]}"; do
 done
 
 absent() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
+
+# Each line said of the folders a run tidies goes out once, however often a
+# stop has the cleanup try again.
+declare -A told=()
+say() { # line
+  [ -z "${told[$1]-}" ] || return 0
+  told[$1]=1
+  echo "make dist: $1" >&2
+}
 
 # A folder is this script's own only when its marker is a regular file of
 # its own: a symbolic or hard link, a pipe or a folder of that name would
@@ -66,16 +77,54 @@ read_stamp() { # folder marker
 laid_out_by() { # folder marker run
   [ -n "$3" ] && marked "$1" "$2" && read_stamp "$1" "$2" && [ "$stamp" = "$3" ]
 }
+# A file system mounted in the folder or on it, in $mount (as a path below
+# the folder as named). The kernel's table of mounts is asked, not the
+# devices of the files: a bind mount of the folder's own file system has
+# its device. The table writes a space, tab, newline and backslash in a
+# path as \040, \011, \012 and \134. Status 2 when the table or the folder's
+# own path cannot be read.
+mount_in() { # folder
+  local real escaped line point table=()
+  real=$(cd -P -- "$1" 2>/dev/null && pwd -P) || return 2
+  mapfile -t table 2>/dev/null < /proc/self/mountinfo || return 2
+  [ ${#table[@]} -gt 0 ] || return 2
+  escaped=${real//\\/\\134}
+  escaped=${escaped// /\\040}
+  escaped=${escaped//$'\t'/\\011}
+  escaped=${escaped//$'\n'/\\012}
+  for line in "${table[@]}"; do
+    line=${line#* * * * }
+    point=${line%% *}
+    [[ $point == "$escaped" || $point == "$escaped"/* ]] || continue
+    point=${point//\\040/ }
+    point=${point//\\011/$'\t'}
+    point=${point//\\012/$'\n'}
+    point=${point//\\134/\\}
+    mount=$1${point#"$real"}
+    return 0
+  done
+  return 1
+}
 # The marker goes last, so that a removal cut short leaves a folder a later
 # run still knows as its own. Nothing is removed from a folder that cannot
 # go itself (its parent made immutable or read-only, or a mount point): the
 # kernel looks at all that before at what the folder holds, so an rmdir of
-# the folder as it is fails for its contents only when nothing else keeps it.
+# the folder as it is fails for its contents only when nothing else keeps
+# it. A file system mounted further in is not among that, and is looked up:
+# a folder holding one is kept whole and said so, which is no failure, as
+# what is mounted is someone's own; a later run removes the folder once it
+# is unmounted. (Nor does rm cross into one mounted meanwhile.)
 remove_marked() { # folder marker
-  local why
+  local why found=0
   why=$(LC_ALL=C rmdir -- "$1" 2>&1) && return 0
+  mount_in "$1" || found=$?
+  case $found in
+    0) say "$1 is kept: a file system is mounted at $mount"; return 0 ;;
+    2) return 1 ;;
+  esac
   [[ $why == *": Directory not empty" || $why == *": File exists" ]] || return 1
-  find "$1" -mindepth 1 -maxdepth 1 ! -name "$2" -exec rm -rf -- {} + && rm -rf -- "$1"
+  find "$1" -mindepth 1 -maxdepth 1 ! -name "$2" -exec rm -rf --one-file-system -- {} + &&
+    rm -rf --one-file-system -- "$1"
 }
 
 # A folder may take the place of `place` when nothing is there or when an
@@ -132,9 +181,9 @@ sweep() { # place marker in_place
         continue
       fi
       if [ $kind = new ] || $3; then
-        remove_marked "$f" "$2" || { echo "make dist: $f could not be removed" >&2; return 1; }
+        remove_marked "$f" "$2" || { say "$f could not be removed"; return 1; }
       elif ! put_back "$f" "$1"; then
-        echo "make dist: $kept" >&2
+        say "$kept"
         absent "$1" || continue
         return 1
       fi
@@ -169,7 +218,7 @@ unpair() {
     marked "${dist%/*}/.${dist##*/}.new.$id" "$medium_marker" || return 0
   to="${debug%/*}/.${debug##*/}.new.$id"
   absent "$to" && mv -T -- "$debug" "$to" || {
-    echo "make dist: $debug belongs to an unfinished medium and could not be moved aside" >&2
+    say "$debug belongs to an unfinished medium and could not be moved aside"
     return 1
   }
 }
@@ -183,17 +232,19 @@ tidy() {
 # Whatever ends the script early leaves a whole pair at the place: the new
 # one when both new folders are in, else the earlier one (a new folder
 # already moved in goes out again). Its new folders go while they are its
-# own. A stop says in one line what is at the place.
-run="" new_dist="" new_debug="" old_dist="" old_debug="" tidying="" stopped=""
+# own. A stop says in one line what is at the place, and so does a run that
+# failed once its new pair was in.
+run="" new_dist="" new_debug="" old_dist="" old_debug="" tidying="" stopped="" mount=""
 cleanup() {
   trap '' HUP INT TERM
   set +e
-  local said="" kept_all=()
+  local said="" kept_all=() in_place=""
   [ -z "$tidying" ] || tidy
   if laid_out_by "$dist" "$medium_marker" "$run" && laid_out_by "$debug" "$debug_marker" "$run"; then
     remove_old "$old_debug" "$debug_marker"
     remove_old "$old_dist" "$medium_marker"
     said="the new medium is in place at $dist"
+    in_place=1
   else
     take_out "$debug" "$new_debug" "$debug_marker"
     take_out "$dist" "$new_dist" "$medium_marker"
@@ -216,7 +267,7 @@ cleanup() {
   fi
   if [ -n "$stopped" ]; then
     echo "make dist: stopped; $said" >&2
-  elif [ ${#kept_all[@]} -gt 0 ]; then
+  elif [ ${#kept_all[@]} -gt 0 ] || [ -n "$in_place" ]; then
     echo "make dist: $said" >&2
   fi
 }
@@ -235,7 +286,7 @@ discard() { # new marker
 remove_old() { # old marker
   [ -n "$1" ] || return 0
   if marked "$1" "$2"; then
-    remove_marked "$1" "$2" || { echo "make dist: $1 could not be removed" >&2; return 1; }
+    remove_marked "$1" "$2" || { say "$1 could not be removed"; return 1; }
   else
     rmdir -- "$1" 2>/dev/null || true
   fi
@@ -303,7 +354,10 @@ done
 links=$(find "$new_dist" -type l)
 [ -z "$links" ] || { printf 'make dist: links on the medium:\n%s\n' "$links" >&2; exit 1; }
 
-size=$(du -sh -- "$new_dist" | cut -f1)
+# The size is what comes before du's tab: the path after it may hold a
+# newline.
+size=$(du -sh -- "$new_dist")
+size=${size%%$'\t'*}
 
 # Both new folders are complete. Both earlier ones are moved aside and both
 # new ones moved in before either earlier one is removed, so that a stop at
@@ -317,8 +371,15 @@ absent "$dist" || old_dist=$(beside "$dist" old)
 [ -z "$old_dist" ] || mv -T -- "$dist" "$old_dist"
 mv -T -- "$new_debug" "$debug" || { echo "make dist: $debug could not be put in place" >&2; exit 1; }
 mv -T -- "$new_dist" "$dist" || { echo "make dist: $dist could not be put in place" >&2; exit 1; }
-remove_old "$old_debug" "$debug_marker"
-remove_old "$old_dist" "$medium_marker"
+# Each earlier folder is tried once here (the cleanup tries again only
+# after a stop); one that cannot go fails the run, one kept for a file
+# system mounted in it does not.
+failed=""
+remove_old "$old_debug" "$debug_marker" || failed=1
+old_debug=""
+remove_old "$old_dist" "$medium_marker" || failed=1
+old_dist=""
+[ -z "$failed" ] || exit 1
 
 # Done: nothing is left to stop, so the line below is the run's last word.
 trap '' HUP INT TERM

@@ -7,6 +7,8 @@
 // with nothing touched when it cannot.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +21,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
@@ -869,5 +874,197 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Step, Signal>>& info) {
       return std::string(std::get<1>(info.param).name) + '_' + std::get<0>(info.param).name;
     });
+
+// The mount points at or below `root` (a path with no link in it), from the
+// kernel's table, which writes a space, tab, newline and backslash in a
+// path as an octal escape.
+std::set<QString> mountsBelow(const QString& root) {
+  std::set<QString> points;
+  const QByteArray table = [] {
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  for (const QByteArray& line : table.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 5) continue;
+    QByteArray point;
+    const QByteArray& escaped = fields[4];
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+      if (escaped[i] == '\\' && i + 3 < escaped.size()) {
+        point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
+        i += 3;
+      } else {
+        point += escaped[i];
+      }
+    }
+    const QString path = QFile::decodeName(point);
+    if (path == root || path.startsWith(root + '/')) points.insert(path);
+  }
+  return points;
+}
+
+// Where a file system is mounted in a folder at the place before a run, and
+// what the run is to do with it: that folder is kept whole, under the name
+// `kept` matches (once the run has moved it aside), with the file system
+// still mounted in it holding the user's file.
+struct MountedIn {
+  const char* name;     // in the test's name
+  const char* folder;   // below the scratch folder
+  const char* within;   // the mount point, below that folder
+  const char* kept;     // a pattern of the kept folder's name
+  bool bind = false;    // a bind mount of a folder of the same file system, not a tmpfs
+  bool killedRuns = false;  // the folder is a new medium a killed run left, not the earlier one
+  bool stopped = false;     // the run is stopped once both its new folders are in
+};
+void PrintTo(const MountedIn& row, std::ostream* out) { *out << row.name; }
+
+const char* const kEarlierMediumAside = R"(\.medium\.old\.[0-9]+\.[A-Za-z0-9]{6})";
+const MountedIn kMounts[] = {
+    {"ATmpfsAtTheEarlierMediumsExtra", "medium", "Extra", kEarlierMediumAside},
+    {"ABindMountOfTheSameFileSystemAtTheEarlierMediumsExtra", "medium", "Extra",
+     kEarlierMediumAside, true},
+    {"ATmpfsDeepInTheEarlierMedium", "medium", "Sortavo/deep/mounted", kEarlierMediumAside},
+    {"ATmpfsInTheEarlierDebugFolder", "medium-debug", "mounted",
+     R"(\.medium-debug\.old\.[0-9]+\.[A-Za-z0-9]{6})"},
+    {"ATmpfsInTheNewMediumOfAKilledRun", ".medium.new.2147483647.a1B2c3", "Extra",
+     R"(\.medium\.new\.2147483647\.a1B2c3)", false, true},
+    {"ATmpfsAtTheEarlierMediumsExtraInARunStoppedOnceItsNewFoldersAreIn", "medium", "Extra",
+     kEarlierMediumAside, false, false, true},
+};
+
+// A file system mounted in a folder make dist would remove is the user's:
+// no removal reaches into it. The folder holding it is kept whole, the run
+// says so in one line, and the new medium is laid out and reported as
+// usual; the next run, which finds the kept folder beside the new medium,
+// keeps it alike. Mounting needs root, and may be refused in a container:
+// the row is skipped then. Whatever a row mounted is unmounted at its end;
+// the mounts are made in a mount namespace of this process's own where it
+// may have one, so that not even a crash leaves them to the system.
+class AFileSystemMountedInAFolderItWouldRemove : public testing::TestWithParam<MountedIn> {
+ protected:
+  void SetUp() override {
+    static const bool ownNamespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    (void)ownNamespace;
+  }
+  void TearDown() override {
+    for (const QString& root : roots_) {
+      for (int round = 0; round < 8; ++round) {
+        const std::set<QString> points = mountsBelow(root);
+        if (points.empty()) break;
+        // The deepest first: one mounted in another goes before it.
+        std::vector<QString> byDepth(points.begin(), points.end());
+        std::sort(byDepth.begin(), byDepth.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& point : byDepth) {
+          const QByteArray path = QFile::encodeName(point);
+          if (::umount2(path.constData(), 0) != 0) ::umount2(path.constData(), MNT_DETACH);
+        }
+      }
+      EXPECT_EQ(mountsBelow(root), std::set<QString>()) << "left mounted";
+    }
+  }
+  // A folder whose mounts TearDown undoes, by its path with no link in it.
+  QString scratch(const QString& hint) {
+    const QString dir = QFileInfo(testsupport::makeScratchDir(hint)).canonicalFilePath();
+    roots_.push_back(dir);
+    return dir;
+  }
+  std::vector<QString> roots_;
+};
+
+TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWhole) {
+  const MountedIn& row = GetParam();
+  const QString build = smallBuild(kIconWriter);
+  ASSERT_FALSE(build.isEmpty());
+  const QString parent = scratch("mounted");
+  const QString elsewhere = scratch("elsewhere");
+  const QString dist = parent + "/medium";
+  int code = 0;
+  const QString first = makeDist(build, dist, &code);
+  ASSERT_EQ(code, 0) << first.toStdString();
+  const std::set<QString> laidOut = tree(dist), laidOutDebug = tree(dist + "-debug");
+
+  const QString folder = parent + '/' + row.folder;
+  if (row.killedRuns) {
+    ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(dist + "/.sortavo-medium", folder + "/.sortavo-medium"));
+  }
+  const QString point = folder + '/' + row.within;
+  ASSERT_TRUE(QDir().mkpath(point));
+  const QByteArray at = QFile::encodeName(point);
+  if (row.bind) {
+    ASSERT_TRUE(writeFile(elsewhere + "/intro.mp4", "mine"));
+    if (::mount(QFile::encodeName(elsewhere).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "no bind mount can be made here: " << std::strerror(errno);
+  } else if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(mountsBelow(parent), std::set<QString>({point}));
+  ASSERT_TRUE(writeFile(point + "/intro.mp4", "mine"));
+  const std::set<QString> before = tree(folder);
+
+  QString stopping;
+  if (row.stopped) {
+    stopping = testsupport::makeScratchDir("stopping");
+    ASSERT_TRUE(writeStopping(stopping, {"mv", R"(*"/medium ")", false}, {"TERM", "$job", 143}, parent));
+  }
+  const Ended ended = runAsJob(build, dist, stopping);
+  ASSERT_TRUE(ended.finished) << "the run went on after a minute";
+  EXPECT_FALSE(ended.crashed);
+
+  // One line says which folder is kept, and where the file system is now.
+  static const QRegularExpression keptLine(
+      QStringLiteral("^make dist: (.+) is kept: a file system is mounted at (.+)\n"));
+  const auto said = keptLine.match(ended.errors);
+  ASSERT_TRUE(said.hasMatch()) << ended.errors.toStdString();
+  const QString kept = said.captured(1);
+  const QString line = said.captured(0);
+  EXPECT_EQ(QFileInfo(kept).path(), parent);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(row.kept)).match(QFileInfo(kept).fileName()).hasMatch())
+      << kept.toStdString();
+  EXPECT_EQ(said.captured(2), kept + '/' + row.within);
+  if (row.stopped) {
+    EXPECT_EQ(ended.exitCode, 143);
+    EXPECT_EQ(ended.errors, line + "make dist: stopped; the new medium is in place at " + dist + '\n');
+    EXPECT_EQ(ended.out, QString());
+  } else {
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors.toStdString();
+    EXPECT_EQ(ended.errors, line);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Installation medium: %1 \\([^\n]+\\)\n$")
+                                       .arg(QRegularExpression::escape(dist)))
+                    .match(ended.out)
+                    .hasMatch())
+        << ended.out.toStdString();
+  }
+
+  // The new pair is in place; the kept folder beside it is as it was, with
+  // the file system mounted in it and the user's file on that.
+  const auto checkPlace = [&](const char* run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(tree(dist), laidOut);
+    EXPECT_EQ(tree(dist + "-debug"), laidOutDebug);
+    EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug", QFileInfo(kept).fileName()}));
+    EXPECT_EQ(tree(kept), before);
+    EXPECT_EQ(mountsBelow(parent), std::set<QString>({kept + '/' + row.within}));
+    EXPECT_EQ(readAll(kept + '/' + row.within + "/intro.mp4"), "mine");
+    if (row.bind) {
+      EXPECT_EQ(readAll(elsewhere + "/intro.mp4"), "mine");
+    }
+  };
+  checkPlace("the run with the file system mounted");
+
+  // The next run finds the kept folder beside the medium in place, and
+  // keeps it alike.
+  const Ended next = runAsJob(build, dist);
+  ASSERT_TRUE(next.finished) << "the next run went on after a minute";
+  EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+  EXPECT_EQ(next.errors, line);
+  EXPECT_TRUE(next.out.startsWith("Installation medium: " + dist + " (")) << next.out.toStdString();
+  checkPlace("the next run");
+}
+
+INSTANTIATE_TEST_SUITE_P(MediumFolder, AFileSystemMountedInAFolderItWouldRemove,
+                         testing::ValuesIn(kMounts),
+                         [](const testing::TestParamInfo<MountedIn>& info) { return info.param.name; });
 
 }  // namespace
