@@ -913,8 +913,11 @@ struct MountedIn {
   const char* within;   // the mount point, below that folder
   const char* kept;     // a pattern of the kept folder's name
   bool bind = false;    // a bind mount of a folder of the same file system, not a tmpfs
-  bool killedRuns = false;  // the folder is a new medium a killed run left, not the earlier one
-  bool stopped = false;     // the run is stopped once both its new folders are in
+  // The folder is a new medium a killed run left, not the earlier one; a
+  // new debug folder of another killed run lies beside it.
+  bool killedRuns = false;
+  Call stop{};                  // where the run is stopped (TERM), if it is
+  const char* stopped = nullptr;  // then what its line says is at the place
 };
 void PrintTo(const MountedIn& row, std::ostream* out) { *out << row.name; }
 
@@ -928,8 +931,13 @@ const MountedIn kMounts[] = {
      R"(\.medium-debug\.old\.[0-9]+\.[A-Za-z0-9]{6})"},
     {"ATmpfsInTheNewMediumOfAKilledRun", ".medium.new.2147483647.a1B2c3", "Extra",
      R"(\.medium\.new\.2147483647\.a1B2c3)", false, true},
+    // The cleanup tidies again what the stopped tidy step had begun.
+    {"ATmpfsInTheNewMediumOfAKilledRunInARunStoppedWhileItTidies", ".medium.new.2147483647.a1B2c3",
+     "Extra", R"(\.medium\.new\.2147483647\.a1B2c3)", false, true,
+     {"stat", R"(*"/.medium-debug.new."*)", true}, "the earlier medium is kept at "},
     {"ATmpfsAtTheEarlierMediumsExtraInARunStoppedOnceItsNewFoldersAreIn", "medium", "Extra",
-     kEarlierMediumAside, false, false, true},
+     kEarlierMediumAside, false, false, {"mv", R"(*"/medium ")", false},
+     "the new medium is in place at "},
 };
 
 // A file system mounted in a folder make dist would remove is the user's:
@@ -988,6 +996,9 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   const QString folder = parent + '/' + row.folder;
   if (row.killedRuns) {
     ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(dist + "/.sortavo-medium", folder + "/.sortavo-medium"));
+    const QString debugFolder = parent + "/.medium-debug.new.2147483647.d4E5f6";
+    ASSERT_TRUE(QDir().mkpath(debugFolder) &&
+                QFile::copy(dist + "-debug/.sortavo-medium-debug", debugFolder + "/.sortavo-medium-debug"));
   }
   const QString point = folder + '/' + row.within;
   ASSERT_TRUE(QDir().mkpath(point));
@@ -1006,7 +1017,7 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   QString stopping;
   if (row.stopped) {
     stopping = testsupport::makeScratchDir("stopping");
-    ASSERT_TRUE(writeStopping(stopping, {"mv", R"(*"/medium ")", false}, {"TERM", "$job", 143}, parent));
+    ASSERT_TRUE(writeStopping(stopping, row.stop, {"TERM", "$job", 143}, parent));
   }
   const Ended ended = runAsJob(build, dist, stopping);
   ASSERT_TRUE(ended.finished) << "the run went on after a minute";
@@ -1025,7 +1036,7 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   EXPECT_EQ(said.captured(2), kept + '/' + row.within);
   if (row.stopped) {
     EXPECT_EQ(ended.exitCode, 143);
-    EXPECT_EQ(ended.errors, line + "make dist: stopped; the new medium is in place at " + dist + '\n');
+    EXPECT_EQ(ended.errors, line + "make dist: stopped; " + row.stopped + dist + '\n');
     EXPECT_EQ(ended.out, QString());
   } else {
     EXPECT_EQ(ended.exitCode, 0) << ended.errors.toStdString();
