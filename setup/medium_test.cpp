@@ -4,7 +4,8 @@
 // place, and the installed program recognises text with them. `make dist`
 // removes no folder it did not make, keeps an earlier medium when a new one
 // fails or is stopped, and tidies up after a run ended by force, or stops
-// with nothing touched when it cannot.
+// with nothing touched when it cannot. It reaches into no file system
+// mounted in a folder it would remove.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -875,6 +876,48 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<1>(info.param).name) + '_' + std::get<0>(info.param).name;
     });
 
+// An earlier folder that cannot go once the new pair is in fails the run,
+// which says so once and says that the new medium is in place; the next run
+// removes the folder. (The stand-in for rm refuses whatever is below an
+// earlier folder moved aside.)
+TEST(MediumFolder, AnEarlierFolderThatCannotGoFailsTheRunWhichSaysEachLineOnce) {
+  const QString parent = testsupport::makeScratchDir("refusing");
+  const QString dist = parent + "/medium";
+  const QString build = smallBuild(kIconWriter);
+  ASSERT_FALSE(build.isEmpty());
+  int code = 0;
+  QString out = makeDist(build, dist, &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  const std::set<QString> laidOut = tree(dist);
+  const QString refusing = testsupport::makeScratchDir("refusing-rm");
+  const QString rm = QStandardPaths::findExecutable("rm");
+  ASSERT_FALSE(rm.isEmpty());
+  ASSERT_TRUE(writeProgram(refusing + "/rm", QStringLiteral(R"(#!/bin/sh
+for a in "$@"; do
+  case "$a" in *"/.medium.old."*) echo "rm: refused" >&2; exit 1 ;; esac
+done
+exec "%1" "$@"
+)").arg(rm).toUtf8()));
+
+  const Ended failed = runAsJob(build, dist, refusing);
+  ASSERT_TRUE(failed.finished);
+  EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
+  EXPECT_EQ(failed.out, QString());
+  static const QRegularExpression said(QStringLiteral(
+      "^rm: refused\nmake dist: (.+) could not be removed\nmake dist: the new medium is in place at (.+)\n$"));
+  const auto match = said.match(failed.errors);
+  ASSERT_TRUE(match.hasMatch()) << failed.errors.toStdString();
+  EXPECT_EQ(match.captured(2), dist);
+  const QString old = QFileInfo(match.captured(1)).fileName();
+  EXPECT_TRUE(old.startsWith(".medium.old.")) << old.toStdString();
+  EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug", old}));
+  EXPECT_EQ(tree(dist), laidOut);
+
+  out = makeDist(build, dist, &code);
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug"}));
+}
+
 // The mount points at or below `root` (a path with no link in it), from the
 // kernel's table, which writes a space, tab, newline and backslash in a
 // path as an octal escape.
@@ -918,6 +961,9 @@ struct MountedIn {
   bool killedRuns = false;
   Call stop{};                  // where the run is stopped (TERM), if it is
   const char* stopped = nullptr;  // then what its line says is at the place
+  // The pair lies in a folder whose name holds a space, a backslash, a tab
+  // and a newline, which the kernel's table of mounts writes escaped.
+  bool oddPath = false;
 };
 void PrintTo(const MountedIn& row, std::ostream* out) { *out << row.name; }
 
@@ -938,6 +984,8 @@ const MountedIn kMounts[] = {
     {"ATmpfsAtTheEarlierMediumsExtraInARunStoppedOnceItsNewFoldersAreIn", "medium", "Extra",
      kEarlierMediumAside, false, false, {"mv", R"(*"/medium ")", false},
      "the new medium is in place at "},
+    {"ATmpfsAtTheEarlierMediumsExtraInAFolderWithAnOddName", "medium", "Extra", kEarlierMediumAside,
+     false, false, {}, nullptr, true},
 };
 
 // A file system mounted in a folder make dist would remove is the user's:
@@ -985,7 +1033,7 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   const MountedIn& row = GetParam();
   const QString build = smallBuild(kIconWriter);
   ASSERT_FALSE(build.isEmpty());
-  const QString parent = scratch("mounted");
+  const QString parent = scratch("mounted") + (row.oddPath ? "/a \\b\tc\nd" : "");
   const QString elsewhere = scratch("elsewhere");
   const QString dist = parent + "/medium";
   int code = 0;
@@ -1024,16 +1072,13 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   EXPECT_FALSE(ended.crashed);
 
   // One line says which folder is kept, and where the file system is now.
-  static const QRegularExpression keptLine(
-      QStringLiteral("^make dist: (.+) is kept: a file system is mounted at (.+)\n"));
+  const QRegularExpression keptLine(
+      QStringLiteral("^make dist: (%1/%2) is kept: a file system is mounted at \\1/%3\n")
+          .arg(QRegularExpression::escape(parent), row.kept, QRegularExpression::escape(row.within)));
   const auto said = keptLine.match(ended.errors);
   ASSERT_TRUE(said.hasMatch()) << ended.errors.toStdString();
   const QString kept = said.captured(1);
   const QString line = said.captured(0);
-  EXPECT_EQ(QFileInfo(kept).path(), parent);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(row.kept)).match(QFileInfo(kept).fileName()).hasMatch())
-      << kept.toStdString();
-  EXPECT_EQ(said.captured(2), kept + '/' + row.within);
   if (row.stopped) {
     EXPECT_EQ(ended.exitCode, 143);
     EXPECT_EQ(ended.errors, line + "make dist: stopped; " + row.stopped + dist + '\n');
