@@ -113,7 +113,8 @@ mount_in() { # folder
 # it. A file system mounted further in is not among that, and is looked up:
 # a folder holding one is kept whole and said so, which is no failure, as
 # what is mounted is someone's own; a later run removes the folder once it
-# is unmounted. (Nor does rm cross into one mounted meanwhile.)
+# is unmounted. (Nor does rm cross from what it is given into a file system
+# mounted there meanwhile.)
 remove_marked() { # folder marker
   local why found=0
   why=$(LC_ALL=C rmdir -- "$1" 2>&1) && return 0
