@@ -903,8 +903,9 @@ exec "%1" "$@"
   ASSERT_TRUE(failed.finished);
   EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
   EXPECT_EQ(failed.out, QString());
-  static const QRegularExpression said(QStringLiteral(
-      "^rm: refused\nmake dist: (.+) could not be removed\nmake dist: the new medium is in place at (.+)\n$"));
+  static const QRegularExpression said(
+      QStringLiteral("^rm: refused\nmake dist: (.+) could not be removed\n"
+                     "make dist: the new medium is in place at (.+)\n$"));
   const auto match = said.match(failed.errors);
   ASSERT_TRUE(match.hasMatch()) << failed.errors.toStdString();
   EXPECT_EQ(match.captured(2), dist);
@@ -951,15 +952,15 @@ std::set<QString> mountsBelow(const QString& root) {
 // `kept` matches (once the run has moved it aside), with the file system
 // still mounted in it holding the user's file.
 struct MountedIn {
-  const char* name;     // in the test's name
-  const char* folder;   // below the scratch folder
-  const char* within;   // the mount point, below that folder
-  const char* kept;     // a pattern of the kept folder's name
-  bool bind = false;    // a bind mount of a folder of the same file system, not a tmpfs
+  const char* name;    // in the test's name
+  const char* folder;  // below the scratch folder
+  const char* within;  // the mount point, below that folder
+  const char* kept;    // a pattern of the kept folder's name
+  bool bind = false;   // a bind mount of a folder of the same file system, not a tmpfs
   // The folder is a new medium a killed run left, not the earlier one; a
   // new debug folder of another killed run lies beside it.
   bool killedRuns = false;
-  Call stop{};                  // where the run is stopped (TERM), if it is
+  Call stop{};                    // where the run is stopped (TERM), if it is
   const char* stopped = nullptr;  // then what its line says is at the place
   // The pair lies in a folder whose name holds a space, a backslash, a tab
   // and a newline, which the kernel's table of mounts writes escaped.
@@ -1000,7 +1001,8 @@ class AFileSystemMountedInAFolderItWouldRemove : public testing::TestWithParam<M
  protected:
   void SetUp() override {
     static const bool ownNamespace =
-        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     (void)ownNamespace;
   }
   void TearDown() override {
@@ -1043,17 +1045,19 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
 
   const QString folder = parent + '/' + row.folder;
   if (row.killedRuns) {
-    ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(dist + "/.sortavo-medium", folder + "/.sortavo-medium"));
+    ASSERT_TRUE(QDir().mkpath(folder) &&
+                QFile::copy(dist + "/.sortavo-medium", folder + "/.sortavo-medium"));
     const QString debugFolder = parent + "/.medium-debug.new.2147483647.d4E5f6";
-    ASSERT_TRUE(QDir().mkpath(debugFolder) &&
-                QFile::copy(dist + "-debug/.sortavo-medium-debug", debugFolder + "/.sortavo-medium-debug"));
+    ASSERT_TRUE(QDir().mkpath(debugFolder) && QFile::copy(dist + "-debug/.sortavo-medium-debug",
+                                                          debugFolder + "/.sortavo-medium-debug"));
   }
   const QString point = folder + '/' + row.within;
   ASSERT_TRUE(QDir().mkpath(point));
   const QByteArray at = QFile::encodeName(point);
   if (row.bind) {
     ASSERT_TRUE(writeFile(elsewhere + "/intro.mp4", "mine"));
-    if (::mount(QFile::encodeName(elsewhere).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+    const QByteArray from = QFile::encodeName(elsewhere);
+    if (::mount(from.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
       GTEST_SKIP() << "no bind mount can be made here: " << std::strerror(errno);
   } else if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) {
     GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
@@ -1074,7 +1078,8 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   // One line says which folder is kept, and where the file system is now.
   const QRegularExpression keptLine(
       QStringLiteral("^make dist: (%1/%2) is kept: a file system is mounted at \\1/%3\n")
-          .arg(QRegularExpression::escape(parent), row.kept, QRegularExpression::escape(row.within)));
+          .arg(QRegularExpression::escape(parent), row.kept,
+               QRegularExpression::escape(row.within)));
   const auto said = keptLine.match(ended.errors);
   ASSERT_TRUE(said.hasMatch()) << ended.errors.toStdString();
   const QString kept = said.captured(1);
@@ -1099,7 +1104,8 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
     SCOPED_TRACE(run);
     EXPECT_EQ(tree(dist), laidOut);
     EXPECT_EQ(tree(dist + "-debug"), laidOutDebug);
-    EXPECT_EQ(entries(parent), std::set<QString>({"medium", "medium-debug", QFileInfo(kept).fileName()}));
+    EXPECT_EQ(entries(parent),
+              std::set<QString>({"medium", "medium-debug", QFileInfo(kept).fileName()}));
     EXPECT_EQ(tree(kept), before);
     EXPECT_EQ(mountsBelow(parent), std::set<QString>({kept + '/' + row.within}));
     EXPECT_EQ(readAll(kept + '/' + row.within + "/intro.mp4"), "mine");
@@ -1119,8 +1125,8 @@ TEST_P(AFileSystemMountedInAFolderItWouldRemove, IsLeftAsItWasInTheFolderKeptWho
   checkPlace("the next run");
 }
 
-INSTANTIATE_TEST_SUITE_P(MediumFolder, AFileSystemMountedInAFolderItWouldRemove,
-                         testing::ValuesIn(kMounts),
-                         [](const testing::TestParamInfo<MountedIn>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    MediumFolder, AFileSystemMountedInAFolderItWouldRemove, testing::ValuesIn(kMounts),
+    [](const testing::TestParamInfo<MountedIn>& info) { return std::string(info.param.name); });
 
 }  // namespace
