@@ -174,14 +174,27 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
       // A reply comes from the program's event loop: its start-up is over.
       auto client = ecftest::connected();
       EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
+      int commands = 1;
       if (c.scan) {
         const QString dir = testsupport::makeScratchDir("ecfend");
         EXPECT_EQ(ecftest::ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"),
                   "<BOOL>1");
         EXPECT_EQ(ecftest::ask(*client, "[41](\\Alpha\\)(Scan1)", 120000), "<NUM>1")
             << program.log().right(3000).toStdString();
+        commands = 3;
       }
+      // A command replies before it is done; a signal that finds it still
+      // running ends the program once it is, with code 1. Logged as done,
+      // it lets the event loop go only once the program is idle.
+      QDeadlineTimer deadline(60000);
+      while (program.log().count("ECF: Sucessfully executed command.") < commands &&
+             !deadline.hasExpired())
+        QThread::msleep(20);
+      ASSERT_EQ(program.log().count("ECF: Sucessfully executed command."), commands)
+          << program.log().right(3000).toStdString();
     }
+    // Made at the start: its removal shows the end ran in order.
+    EXPECT_EQ(privateTempFolders(pid).size(), 1);
     ASSERT_EQ(::kill(pid_t(pid), c.signal), 0);
     ASSERT_TRUE(ended(program)) << program.log().right(3000).toStdString();
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
