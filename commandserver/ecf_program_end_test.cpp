@@ -51,8 +51,6 @@ bool catches(qint64 pid, int signal) {
   return false;
 }
 
-bool catchesTermination(qint64 pid) { return catches(pid, SIGTERM); }
-
 // The program's private temporary folders (made under the temporary folder
 // it inherits from this test).
 QStringList privateTempFolders(qint64 pid) {
@@ -110,18 +108,18 @@ TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
 // command's error box, with a non-zero code and by its own hand (no crash,
 // no default action).
 TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
-  {
-    SCOPED_TRACE("box at start-up");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "box at start-up, SIGTERM" : "box at start-up, SIGHUP");
     Program program(ProgramOptions{.switches = {"-ecf"}, .unregistered = {"libTrovBtn.so"},
                      .awaitListening = false});
     QProcess& p = program.process();
     ASSERT_TRUE(p.waitForStarted(30000));
     QDeadlineTimer deadline(60000);
-    while (!catchesTermination(p.processId()) && !deadline.hasExpired() &&
+    while (!catches(p.processId(), signal) && !deadline.hasExpired() &&
            p.state() != QProcess::NotRunning)
       QThread::msleep(20);
-    ASSERT_TRUE(catchesTermination(p.processId()));
-    p.terminate();
+    ASSERT_TRUE(catches(p.processId(), signal));
+    ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
     ASSERT_TRUE(ended(program)) << program.log().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(p.exitCode(), 0);
@@ -151,29 +149,31 @@ TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
 }
 
 // SIGTERM, SIGINT and a hang-up (SIGHUP: its terminal closed) end an idle
-// hidden program cleanly, also after a scan, whose backend changes how the
-// process handles SIGTERM for its reader thread: exit code 0, the program
-// released in order, its private temporary folder removed.
+// hidden program cleanly, the reader too, also after a scan, whose backend
+// changes how the process handles SIGTERM for its reader thread: exit code
+// 0, the program released in order, its private temporary folder removed.
 TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
   struct Case {
     const char* name;
     int signal;
     bool scan;
+    QString program = "sortavo_main";
   } cases[] = {
       {"SIGTERM after a scan", SIGTERM, true},
       {"SIGHUP", SIGHUP, false},
       {"SIGHUP after a scan", SIGHUP, true},
       {"SIGINT after a scan", SIGINT, true},
+      {"SIGHUP, the reader", SIGHUP, false, "sortavo_reader"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Program program;
+    Program program(ProgramOptions{.program = c.program});
     ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
     const qint64 pid = program.process().processId();
     {
       // A reply comes from the program's event loop: its start-up is over.
       auto client = ecftest::connected();
-      EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
+      EXPECT_EQ(ecftest::ask(*client, "[60]"), c.program == "sortavo_main" ? "<NUM>1" : "<NUM>2");
       int commands = 1;
       if (c.scan) {
         const QString dir = testsupport::makeScratchDir("ecfend");
