@@ -8,15 +8,14 @@
 //
 // A KeptSignals notes the dispositions of these signals, and whether the
 // calling thread blocks them, when it is made, and puts back whatever
-// changed when it goes. One made while another lives on
-// the same thread keeps that one's notes instead: a change a reader made
-// between two calls of a scan is not taken for the program's. The layer
-// keeps them around every entry into SANE and each start and read of a
-// page; at a scan's end it waits for the backend's reader threads to be
-// gone before the last restore, so a reader that starts or ends late
-// cannot change them after it. While a reader runs, its change holds until
-// the layer's call returns (the first read of a page's bytes at the
-// latest).
+// changed when it goes. One made while another lives on the same thread
+// keeps that one's notes instead: a change a reader made between two calls
+// of a scan is not taken for the program's. The layer keeps them around
+// every entry into SANE and each start and read of a page; at a scan's end
+// it waits for the backend's reader threads to be gone before the last
+// restore, so a reader that starts or ends late cannot change them after
+// it. While a reader runs, its change holds until the layer's call returns
+// (the first read of a page's bytes at the latest).
 
 #include <signal.h>
 
