@@ -37,18 +37,25 @@ bool lockIsFree(const QString& folder) {
   return free;
 }
 
-// The process handles SIGTERM itself (its handler is installed): from then
-// on a signal reaches the program, not the default action.
-bool catchesTermination(qint64 pid) {
+// The process handles the signal itself (its handler is installed): from
+// then on the signal reaches the program, not the default action.
+bool catches(qint64 pid, int signal) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return false;
   for (const QByteArray& line : status.readAll().split('\n')) {
     if (!line.startsWith("SigCgt:")) continue;
     bool ok = false;
     const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-    return ok && (mask & (1ULL << (SIGTERM - 1))) != 0;
+    return ok && (mask & (1ULL << (signal - 1))) != 0;
   }
   return false;
+}
+
+// The program's private temporary folders (made under the temporary folder
+// it inherits from this test).
+QStringList privateTempFolders(qint64 pid) {
+  return QDir(testsupport::tempDir())
+      .entryList({QStringLiteral("sortavo-%1-*").arg(pid)}, QDir::Dirs | QDir::Hidden);
 }
 
 bool ended(Program& program) {
@@ -101,18 +108,18 @@ TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
 // command's error box, with a non-zero code and by its own hand (no crash,
 // no default action).
 TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
-  {
-    SCOPED_TRACE("box at start-up");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "box at start-up, SIGTERM" : "box at start-up, SIGHUP");
     Program program(ProgramOptions{.switches = {"-ecf"}, .unregistered = {"libTrovBtn.so"},
                      .awaitListening = false});
     QProcess& p = program.process();
     ASSERT_TRUE(p.waitForStarted(30000));
     QDeadlineTimer deadline(60000);
-    while (!catchesTermination(p.processId()) && !deadline.hasExpired() &&
+    while (!catches(p.processId(), signal) && !deadline.hasExpired() &&
            p.state() != QProcess::NotRunning)
       QThread::msleep(20);
-    ASSERT_TRUE(catchesTermination(p.processId()));
-    p.terminate();
+    ASSERT_TRUE(catches(p.processId(), signal));
+    ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
     ASSERT_TRUE(ended(program)) << program.log().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(p.exitCode(), 0);
@@ -138,6 +145,64 @@ TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
     EXPECT_TRUE(log.contains("Termination signal received")) << log.toStdString();
     // Released in order, as a close ends it.
     EXPECT_TRUE(log.contains("Close application")) << log.toStdString();
+  }
+}
+
+// SIGTERM, SIGINT and a hang-up (SIGHUP: its terminal closed) end an idle
+// hidden program cleanly, the reader too, also after a scan, whose backend
+// changes how the process handles SIGTERM for its reader thread: exit code
+// 0, the program released in order, its private temporary folder removed.
+TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool scan;
+    QString program = "sortavo_main";
+  } cases[] = {
+      {"SIGTERM after a scan", SIGTERM, true},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGHUP after a scan", SIGHUP, true},
+      {"SIGINT after a scan", SIGINT, true},
+      {"SIGHUP, the reader", SIGHUP, false, "sortavo_reader"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(ProgramOptions{.program = c.program});
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
+    const qint64 pid = program.process().processId();
+    {
+      // A reply comes from the program's event loop: its start-up is over.
+      auto client = ecftest::connected();
+      EXPECT_EQ(ecftest::ask(*client, "[60]"), c.program == "sortavo_main" ? "<NUM>1" : "<NUM>2");
+      int commands = 1;
+      if (c.scan) {
+        const QString dir = testsupport::makeScratchDir("ecfend");
+        EXPECT_EQ(ecftest::ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"),
+                  "<BOOL>1");
+        EXPECT_EQ(ecftest::ask(*client, "[41](\\Alpha\\)(Scan1)", 120000), "<NUM>1")
+            << program.log().right(3000).toStdString();
+        commands = 3;
+      }
+      // A command replies before it is done; a signal that finds it still
+      // running ends the program once it is, with code 1. Logged as done,
+      // it lets the event loop go only once the program is idle.
+      QDeadlineTimer deadline(60000);
+      while (program.log().count("ECF: Sucessfully executed command.") < commands &&
+             !deadline.hasExpired())
+        QThread::msleep(20);
+      ASSERT_EQ(program.log().count("ECF: Sucessfully executed command."), commands)
+          << program.log().right(3000).toStdString();
+    }
+    // Made at the start: its removal shows the end ran in order.
+    EXPECT_EQ(privateTempFolders(pid).size(), 1);
+    ASSERT_EQ(::kill(pid_t(pid), c.signal), 0);
+    ASSERT_TRUE(ended(program)) << program.log().right(3000).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.log().right(3000).toStdString();
+    const QString log = program.log();
+    EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
+    EXPECT_TRUE(privateTempFolders(pid).isEmpty()) << privateTempFolders(pid).join(' ').toStdString();
   }
 }
 

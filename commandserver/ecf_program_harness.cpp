@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <optional>
 
 #include "testsupport/program_folder.h"
@@ -48,6 +49,11 @@ Program::Program(const ProgramOptions& options) {
   if (!home_.isEmpty()) env.insert("HOME", home_);
   for (const auto& [name, value] : options.environment) env.insert(name, value);
   process_.setProcessEnvironment(env);
+  // Signals as a terminal leaves them, whatever this program was started
+  // with (nohup leaves SIGHUP ignored, and the program keeps that).
+  process_.setChildProcessModifier([] {
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+  });
   process_.start(folder_ + "/" + program, options.switches);
   if (!options.awaitListening) return;
   QDeadlineTimer deadline(30000);

@@ -25,7 +25,7 @@ std::recursive_mutex& saneLock() {
 }
 
 Session::Session() {
-  std::lock_guard sane(saneLock());
+  const SaneCall call;
   std::lock_guard lock(guard());
   if (g_count == 0) {
     g_started = sane_init(&g_version, nullptr) == SANE_STATUS_GOOD;
@@ -35,7 +35,7 @@ Session::Session() {
 }
 
 Session::~Session() {
-  std::lock_guard sane(saneLock());
+  const SaneCall call;
   std::lock_guard lock(guard());
   if (--g_count == 0 && g_started) {
     sane_exit();

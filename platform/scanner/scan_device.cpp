@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/scanner/backend_threads.h"
+#include "platform/scanner/kept_signals.h"
 #include "platform/scanner/sane_lock.h"
 #include "platform/scanner/scan_devices.h"
 
@@ -79,8 +80,11 @@ struct ScanDevice::Impl {
   // unknown (a hand scanner).
   long long owed = -1;
 
+  // Each start and read keeps the termination signals itself: a page can
+  // take long, and the program's handlers are to hold between its reads.
   SANE_Status start() {
     owed = -1;
+    const KeptSignals kept;
     return reader.start([this] { return sane_start(handle); });
   }
 
@@ -96,9 +100,19 @@ struct ScanDevice::Impl {
       waitForReader = false;
     }
     got = 0;
+    const KeptSignals kept;
     const SANE_Status st = sane_read(handle, data, max, &got);
     if (owed >= 0 && got > 0) owed = std::max(0LL, owed - got);
     return st;
+  }
+
+  // After the scan's end the frame's reader threads are waited for, so the
+  // termination signals are put back after the last change one of them can
+  // make (kept_signals.h). Backends built on SANE's thread helper have
+  // joined theirs by then.
+  void awaitReaders() {
+    if (waitForReader && reader.any() && !reader.waitEnded(std::chrono::seconds(2)))
+      waitForReader = false;
   }
 
   // Options are looked up by name every time: setting one may reload the
@@ -338,7 +352,7 @@ ScanDevice::ScanDevice() : d(std::make_unique<Impl>()) {}
 ScanDevice::~ScanDevice() { close(); }
 
 ScanResult ScanDevice::open(const QString& deviceName) {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   close();
   if (!safeDeviceName(deviceName)) return own(ScanStatus::NoSource, "No such scanner");
   d->waitForReader = true;
@@ -355,7 +369,7 @@ ScanResult ScanDevice::open(const QString& deviceName) {
 bool ScanDevice::isOpen() const { return d->handle != nullptr; }
 
 void ScanDevice::configure(const ScanRequest& r) {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   if (!d->handle) return;
   d->maxPixels = r.maxPixels;
   // Source first: it may change the geometry's range; mode before depth.
@@ -368,7 +382,7 @@ void ScanDevice::configure(const ScanRequest& r) {
 }
 
 bool ScanDevice::hasDuplexSource() const {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   if (!d->handle) return false;
   const QStringList sources = d->choices(SANE_NAME_SCAN_SOURCE);
   return std::any_of(sources.begin(), sources.end(), isDuplexName);
@@ -378,7 +392,7 @@ bool ScanDevice::usesFeeder() const { return d->feeder; }
 int ScanDevice::resolution() const { return d->dpi; }
 
 ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel) {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   if (!d->handle) return own(ScanStatus::NoSource, "No scanner open");
   if (cancel.load()) return own(ScanStatus::Cancelled, "Operation was cancelled");
   SANE_Status st = d->start();
@@ -416,7 +430,7 @@ ScanResult ScanDevice::readPage(ScanPage& page, const std::atomic<bool>& cancel)
 }
 
 void ScanDevice::endScan() {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   if (d->handle && d->scanning && d->unread) {
     // Bounded, so a hand scanner that never ends cannot hold us.
     std::vector<SANE_Byte> chunk(64 * 1024);
@@ -428,12 +442,15 @@ void ScanDevice::endScan() {
     }
   }
   d->unread = false;
-  if (d->handle && d->scanning) sane_cancel(d->handle);
+  if (d->handle && d->scanning) {
+    sane_cancel(d->handle);
+    d->awaitReaders();
+  }
   d->scanning = false;
 }
 
 void ScanDevice::close() {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   if (!d->handle) return;
   endScan();
   sane_close(d->handle);

@@ -15,7 +15,7 @@ QString Device::displayName() const {
 }
 
 std::vector<Device> listDevices(bool localOnly) {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   std::vector<Device> out;
   const SANE_Device** list = nullptr;
   if (sane_get_devices(&list, localOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD || !list) {
@@ -45,7 +45,7 @@ bool safeDeviceName(const QString& deviceName) {
 }
 
 bool findDevice(const QString& name, Device& found) {
-  std::lock_guard lock(saneLock());
+  const SaneCall call;
   const QString wanted = name.trimmed();
   if (wanted.isEmpty()) return false;
   const QString device = deviceNameOf(wanted);

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMainWindow>
 #include <QTimer>
@@ -170,6 +171,59 @@ TEST_F(ShutDown, TerminationSignalClosesTheWindowInOrder) {
   EXPECT_EQ(received, SIGTERM);
   EXPECT_TRUE(window_->isHidden());
   EXPECT_EQ(order_, "unsubclass;csb;geometry;memo;viewer;db;picbase;ecf;tree;ocr;undo;end;");
+}
+
+// The handler the notifier installed for `sig`: not the default action
+// nor ignored.
+bool handled(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL &&
+         now.sa_handler != SIG_IGN;
+}
+
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) each reach the event loop
+// with their number; the notifier's end puts the default action back.
+TEST(SignalNotifierSignals, EachTerminationSignalReachesTheEventLoop) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    {
+      SignalNotifier notifier;
+      ASSERT_TRUE(notifier.Installed());
+      int received = 0;
+      QObject::connect(&notifier, &SignalNotifier::Received, [&](int number) { received = number; });
+      // Raised only when handled: the default action would end this program.
+      ASSERT_TRUE(handled(sig)) << sig;
+      ASSERT_EQ(std::raise(sig), 0);
+      EXPECT_TRUE(SignalNotifier::Requested());
+      QDeadlineTimer deadline(10000);
+      while (received == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      EXPECT_EQ(received, sig);
+    }
+    struct sigaction after {};
+    ::sigaction(sig, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << sig;
+  }
+}
+
+// A program started to outlive its terminal (nohup) keeps ignoring the
+// hang-up; the other signals are still handled.
+TEST(SignalNotifierSignals, AHangUpIgnoredFromTheStartStaysIgnored) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+  {
+    SignalNotifier notifier;
+    ASSERT_TRUE(notifier.Installed());
+    EXPECT_TRUE(handled(SIGTERM));
+    EXPECT_TRUE(handled(SIGINT));
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+  struct sigaction after {};
+  ::sigaction(SIGHUP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  ::sigaction(SIGHUP, &before, nullptr);
 }
 
 TEST_F(ShutDown, AnOpenSettingsDialogIsClosedUnsavedWithoutAQuestion) {
