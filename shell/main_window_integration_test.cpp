@@ -369,6 +369,118 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   EXPECT_EQ(QApplication::focusWidget(), f.lvFolders);
 }
 
+// A right click on a single page opens the viewer's pop-up; closed with
+// Escape it leaves the page the focus. The page's keys then do what they do
+// on the viewport: the characters whose key numbers are other keys' codes
+// in the key table do nothing, Delete asks to delete the document, Ctrl and
+// + zoom in and Tab goes on to the folder tree.
+TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  ASSERT_FALSE(v.m_bMultiPageView);
+  imaging::ImagingControl* page = v.lMain;
+  ASSERT_TRUE(page->isVisible());
+
+  QTimer escape;
+  QObject::connect(&escape, &QTimer::timeout, [&] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) return;
+    escape.stop();
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  escape.start(10);
+  QTest::mousePress(page, Qt::RightButton, {}, QPoint(10, 10));
+  testsupport::releaseMouseButtons();  // over the pop-up, gone by now
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !escape.isActive(); }, 60000))
+      << "the page's pop-up did not open";
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
+  ASSERT_EQ(QApplication::focusWidget(), page);
+
+  testsupport::MessageBoxAnswerer answerer({QMessageBox::No});
+  const QString zoom = v.Zoom().cmbZoom->text();
+  for (const char c : {'.', '!', '"', '%', '&', '\'', '('}) {
+    SCOPED_TRACE(c);
+    QTest::keyClick(page, c);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+    EXPECT_EQ(v.Zoom().cmbZoom->text(), zoom);
+    EXPECT_EQ(QApplication::focusWidget(), page);
+  }
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);
+
+  QTest::keyClick(page, Qt::Key_Delete);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text,
+            QStringLiteral("Are you sure you want to delete the document 'January'?"));
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);  // answered No
+
+  QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_NE(v.Zoom().cmbZoom->text(), zoom);
+  QTest::keyClick(page, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
+  EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// Keypad + and - raise and lower the number at the end of the selected
+// document's name where the archive may be changed; on a read-only archive
+// they change nothing and show no box.
+TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChange) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  const qint32 doc = addRow(QStringLiteral("doc 01"), folder, false, QVariant(), 1);
+  putPicture(sub, doc, viewertest::encodePage(100, 80, 24));
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  const auto stored = [doc] {
+    return g_dbMain.openRecordset("SELECT Name FROM Folders WHERE ID = ?1", {doc})
+        .value("Name")
+        .toString();
+  };
+  const auto bytes = [this] {
+    QFile file(main_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const struct {
+    const char* what;
+    bool readOnly;
+    const char* afterPlus;
+    const char* afterMinus;
+  } cases[] = {
+      {"writable", false, "doc 02", "doc 01"},
+      {"read-only", true, "doc 01", "doc 01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly) ASSERT_EQ(::chmod(QFile::encodeName(main_).constData(), 0444), 0);
+    const QByteArray before = bytes();
+    g_bActivated = false;
+    start();
+    ASSERT_EQ(g_bReadOnlyDatabase, c.readOnly);
+    testsupport::MessageBoxAnswerer answerer;
+    folders::MainFolders& f = window->Folders();
+    showDocument(folder, QStringLiteral("doc 01"));
+    folders::ListRow* item = f.lvFolders->currentItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->text(0), QStringLiteral("doc 01"));
+    f.lvFolders->setFocus();
+    QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(item->text(0), QString::fromLatin1(c.afterPlus));
+    EXPECT_EQ(stored(), QString::fromLatin1(c.afterPlus));
+    QTest::keyClick(f.lvFolders, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(item->text(0), QString::fromLatin1(c.afterMinus));
+    EXPECT_EQ(stored(), QString::fromLatin1(c.afterMinus));
+    for (const auto& box : answerer.boxes()) ADD_FAILURE() << "a box: " << box.text.toStdString();
+    capture::waitForOcrEngine();
+    startup.reset();
+    window.reset();
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    if (c.readOnly) EXPECT_TRUE(bytes() == before) << "the read-only archive changed";
+  }
+}
+
 // F1 and Help > Contents... hand the manual to the program the desktop
 // associates with its pages; without one the user is told, instead of a
 // desktop opener that starts, finds nothing and shows nothing.
