@@ -419,6 +419,11 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
 
   QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_NE(v.Zoom().cmbZoom->text(), zoom);
+  // The offscreen platform gives the window back its activation only when
+  // asked, after the box.
+  QApplication::setActiveWindow(window.get());
+  page->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page);
   QTest::keyClick(page, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
   EXPECT_EQ(answerer.boxes().size(), 1);
@@ -426,7 +431,8 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
 
 // Keypad + and - raise and lower the number at the end of the selected
 // document's name where the archive may be changed; on a read-only archive
-// they change nothing and show no box.
+// (by its mode, behind a link, which the start leaves as it is) they change
+// nothing and show no box.
 TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChange) {
   ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
   const qint32 doc = addRow(QStringLiteral("doc 01"), folder, false, QVariant(), 1);
@@ -438,8 +444,9 @@ TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChan
         .value("Name")
         .toString();
   };
-  const auto bytes = [this] {
-    QFile file(main_);
+  const QString target = testsupport::makeScratchDir("target") + QStringLiteral("/Letters.dat");
+  const auto bytes = [&target] {
+    QFile file(target);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
   const struct {
@@ -453,12 +460,18 @@ TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChan
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.readOnly) ASSERT_EQ(::chmod(QFile::encodeName(main_).constData(), 0444), 0);
+    if (c.readOnly) {
+      ASSERT_TRUE(QFile::rename(main_, target));
+      ASSERT_TRUE(QFile::link(target, main_));
+      ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    }
     const QByteArray before = bytes();
+    // The start warns of a read-only archive.
+    testsupport::MessageBoxAnswerer answerer;
     g_bActivated = false;
     start();
     ASSERT_EQ(g_bReadOnlyDatabase, c.readOnly);
-    testsupport::MessageBoxAnswerer answerer;
+    const qsizetype startBoxes = answerer.boxes().size();
     folders::MainFolders& f = window->Folders();
     showDocument(folder, QStringLiteral("doc 01"));
     folders::ListRow* item = f.lvFolders->currentItem();
@@ -471,13 +484,17 @@ TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChan
     QTest::keyClick(f.lvFolders, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(item->text(0), QString::fromLatin1(c.afterMinus));
     EXPECT_EQ(stored(), QString::fromLatin1(c.afterMinus));
-    for (const auto& box : answerer.boxes()) ADD_FAILURE() << "a box: " << box.text.toStdString();
+    EXPECT_EQ(f.lvFolders->currentItem(), item);
+    for (qsizetype i = startBoxes; i < answerer.boxes().size(); ++i)
+      ADD_FAILURE() << "a box: " << answerer.boxes()[i].text.toStdString();
     capture::waitForOcrEngine();
     startup.reset();
     window.reset();
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
-    if (c.readOnly) EXPECT_TRUE(bytes() == before) << "the read-only archive changed";
+    if (c.readOnly) {
+      EXPECT_TRUE(bytes() == before) << "the read-only archive changed";
+    }
   }
 }
 

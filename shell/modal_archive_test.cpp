@@ -245,13 +245,17 @@ TEST_F(ModalArchive, KeypadPlusAndMinusRenumberNothing) {
   list->setCurrentItem(item);
   ASSERT_TRUE(item->isSelected());
   const QString shown = item->text(0);
+  ASSERT_EQ(shown, QStringLiteral("doc 01"));
   testsupport::MessageBoxAnswerer answerer;
   for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus}) {
     SCOPED_TRACE(key == Qt::Key_Plus ? "keypad +" : "keypad -");
     list->setFocus();
     QTest::keyClick(list, key, Qt::KeypadModifier);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), shown);
-    EXPECT_EQ(inMine("[30](" + archives.doc + ")"), "<STR>doc 01");
+    // Asked of the archive on show, which the client leaves open as it is.
+    EXPECT_EQ(replies({"[30](" + archives.doc + ")"}), QStringList{"<STR>doc 01"});
+    ASSERT_EQ(g_sOpenDatabase, archives.mine);
   }
   for (const auto& box : answerer.boxes()) ADD_FAILURE() << "a box: " << box.text.toStdString();
 }

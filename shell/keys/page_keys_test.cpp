@@ -222,7 +222,7 @@ TEST_F(PageKeys, AKeyOnThePageDoesWhatItDoesOnTheViewport) {
         ASSERT_EQ(QApplication::focusWidget(), focused);
         calls.clear();
         c.key.press(target);
-        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(calls.join(", ").toStdString(), c.calls.join(", ").toStdString());
         EXPECT_EQ(tree->hasFocus(), c.toTree);
       }
     }
