@@ -72,7 +72,10 @@ void MainViewer::connectControl(imaging::ImagingControl& control, int index) {
   QObject::connect(c, &imaging::ImagingControl::KeyDown, ctx,
                    [this](int keyCode, int, Qt::KeyboardModifiers modifiers) {
                      step("key press", [&] {
-                       if (n_.handleKeyDown) n_.handleKeyDown(keyCode, modifiers);
+                       // A copy: the key's operation may pump events that
+                       // take this viewer, and its neighbours, away.
+                       const auto handle = n_.handleKeyDown;
+                       if (handle) handle(keyCode, modifiers);
                      });
                    });
   QObject::connect(c, &imaging::ImagingControl::MouseUp, ctx,
