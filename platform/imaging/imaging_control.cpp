@@ -293,8 +293,9 @@ void ImagingControl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ImagingControl::event(QEvent* event) {
-  // The widget would walk the window's focus chain on Tab before the key
-  // reached keyPressEvent.
+  // Whoever takes the control's keys gets Tab and Shift+Tab as well: the
+  // widget would otherwise walk the window's focus chain on them before
+  // they reached keyPressEvent.
   if (event->type() == QEvent::KeyPress &&
       isSignalConnected(QMetaMethod::fromSignal(&ImagingControl::KeyDown))) {
     auto* key = static_cast<QKeyEvent*>(event);
