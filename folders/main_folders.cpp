@@ -183,10 +183,15 @@ bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
       } else if (event->type() == QEvent::FocusOut) {
         m_bListHasFocus = false;
       } else if (event->type() == QEvent::KeyPress) {
-        // Keypad + and - and Ctrl+A reach lvChangeAllDocNrs and SelectAllItems
-        // through the main window's key table alone, which knows when the
-        // archive may be changed.
+        // Keypad + and - reach lvChangeAllDocNrs through the main window's key
+        // table alone, which knows when the archive may be changed. Selecting
+        // all changes nothing, so the list does it in every edition, leaving
+        // the up row out as the table's select-all does.
         auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_A && (ke->modifiers() & Qt::ControlModifier)) {
+          SelectAllItems();
+          return true;
+        }
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
           lvActiveRef_DblClick();
           return true;

@@ -133,7 +133,7 @@ class MainFolders : public QObject {
   // Selects and shows item n (1-based) of the list on show.
   void SelectListItem(int n, bool force);
   void SelectOnlyItem(int n);
-  // Ctrl+A (the main window's key table).
+  // Ctrl+A on the list, in every edition.
   void SelectAllItems();
   bool lvMultiSelection(int* itemCount = nullptr) const;
   // The current document: the strip's head, the shown document, the

@@ -657,13 +657,13 @@ TEST(ListSelection, SelectAllStoredFirstAndTheCurrentDocument) {
 
   w.part.FoldersLoad(empty, 0, true, false);
   viewer.clear();
-  w.part.SelectAllItems();
+  QTest::keyClick(w.part.lvFolders, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(viewer, QList<bool>{false});
 
   w.part.FoldersLoad(one, 0, true, false);
   w.part.lvFolders->clearSelection();
   viewer.clear();
-  w.part.SelectAllItems();
+  QTest::keyClick(w.part.lvFolders, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(viewer.isEmpty());  // shown, not hidden
   EXPECT_EQ(w.part.lvFolders->selectedItems().size(), 1);
   EXPECT_EQ(w.part.GetCurrentDocumentId(), only);

@@ -397,7 +397,12 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !escape.isActive(); }, 60000))
       << "the page's pop-up did not open";
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
-  ASSERT_EQ(QApplication::focusWidget(), page);
+  // The pop-up's right-click left the focus on the page. A window manager
+  // activates the window again once the pop-up has gone; the offscreen
+  // platform does that at a moment of its own, so the test does it.
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page; }, 10000))
+      << "the focus is on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
 
   testsupport::MessageBoxAnswerer answerer({QMessageBox::No});
   const QString zoom = v.Zoom().cmbZoom->text();
