@@ -183,16 +183,11 @@ bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
       } else if (event->type() == QEvent::FocusOut) {
         m_bListHasFocus = false;
       } else if (event->type() == QEvent::KeyPress) {
+        // Keypad + and - reach lvChangeAllDocNrs through the main window's key
+        // table alone, which knows when the archive may be changed. Selecting
+        // all changes nothing, so the list does it in every edition, leaving
+        // the up row out as the table's select-all does.
         auto* ke = static_cast<QKeyEvent*>(event);
-        const bool keypad = ke->modifiers() & Qt::KeypadModifier;
-        if (keypad && ke->key() == Qt::Key_Plus) {
-          lvChangeAllDocNrs(1);
-          return true;
-        }
-        if (keypad && ke->key() == Qt::Key_Minus) {
-          lvChangeAllDocNrs(-1);
-          return true;
-        }
         if (ke->key() == Qt::Key_A && (ke->modifiers() & Qt::ControlModifier)) {
           SelectAllItems();
           return true;

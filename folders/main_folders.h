@@ -133,6 +133,7 @@ class MainFolders : public QObject {
   // Selects and shows item n (1-based) of the list on show.
   void SelectListItem(int n, bool force);
   void SelectOnlyItem(int n);
+  // Ctrl+A on the list, in every edition.
   void SelectAllItems();
   bool lvMultiSelection(int* itemCount = nullptr) const;
   // The current document: the strip's head, the shown document, the
@@ -144,7 +145,8 @@ class MainFolders : public QObject {
   void lvActiveRef_MouseDown(Qt::MouseButton button, const QPoint& pos);
   void lvActiveRef_DblClick();
   void piOpenLocation_Click();
-  // Keypad + and -: the running number of the selected names.
+  // Keypad + and - (the main window's key table): the running number of the
+  // selected names.
   void lvChangeAllDocNrs(int step);
 
   // --- Folder loading ---

@@ -481,7 +481,8 @@ TEST(ListClicks, DoubleClickOpensAFolderHitOrAStoredFile) {
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Critical);
 }
 
-TEST(NumberShift, KeypadPlusRenamesTheSelectedRowsAndStopsAtAnError) {
+// Keypad + (the main window's key table, shell/keys) raises the numbers.
+TEST(NumberShift, RaisingRenamesTheSelectedRowsAndStopsAtAnError) {
   Window w;
   const auto f = AddFolder(w.db, "F");
   const QString fifty = QString(47, 'n') + " 99";  // 50 characters
@@ -494,7 +495,7 @@ TEST(NumberShift, KeypadPlusRenamesTheSelectedRowsAndStopsAtAnError) {
   list->clearSelection();
   list->topLevelItem(0)->setSelected(true);
   list->topLevelItem(2)->setSelected(true);
-  QTest::keyClick(list, Qt::Key_Plus, Qt::KeypadModifier);
+  w.part.lvChangeAllDocNrs(1);
   EXPECT_EQ(w.listTexts(list), (QStringList{"a Scan 010", "b keep 4", "c Scan 11", fifty}));
   EXPECT_EQ(folderstest::ValueOf(w.db, a, "Name").toString(), "a Scan 010");
   EXPECT_EQ(folderstest::ValueOf(w.db, b, "Name").toString(), "b keep 4");
@@ -505,7 +506,7 @@ TEST(NumberShift, KeypadPlusRenamesTheSelectedRowsAndStopsAtAnError) {
   list->topLevelItem(3)->setSelected(true);
   MessageBoxAnswerer answerer;
   ColourLog log;
-  QTest::keyClick(list, Qt::Key_Plus, Qt::KeypadModifier);
+  w.part.lvChangeAllDocNrs(1);
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(w.listTexts(list), (QStringList{"a Scan 011", "b keep 4", "c Scan 12", fifty}));
@@ -518,7 +519,7 @@ TEST(NumberShift, KeypadPlusRenamesTheSelectedRowsAndStopsAtAnError) {
   list->clearSelection();
   list->topLevelItem(1)->setSelected(true);
   list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list, Qt::Key_Plus, Qt::KeypadModifier);
+  w.part.lvChangeAllDocNrs(1);
   EXPECT_EQ(answerer.boxes().size(), 2);
   EXPECT_EQ(list->topLevelItem(1)->text(0), "b keep 4");
 }

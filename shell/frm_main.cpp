@@ -323,8 +323,8 @@ void frmMain::makeViewer() {
   n.ocrDocuments = [this](bool bSelection, long long nPage) {
     ocrCommands_->OcrDocuments(bSelection, static_cast<int>(nPage));
   };
-  n.handleKeyDown = [this](int keyCode, int shift) {
-    if (keys_) keys_->HandleKeyDown(keyCode, shift);
+  n.handleKeyDown = [this](int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (keys_) keys_->HandlePageKey(qtKey, modifiers);
   };
   n.focusActiveList = [this] {
     QWidget* list = folders_->lvActiveRef;

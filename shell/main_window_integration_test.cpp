@@ -369,6 +369,140 @@ TEST_F(MainWindowOnArchive, TabCyclesListViewerTreeAndPageDownTurnsThePage) {
   EXPECT_EQ(QApplication::focusWidget(), f.lvFolders);
 }
 
+// A right click on a single page opens the viewer's pop-up; closed with
+// Escape it leaves the page the focus. The page's keys then do what they do
+// on the viewport: the characters whose key numbers are other keys' codes
+// in the key table do nothing, Delete asks to delete the document, Ctrl and
+// + zoom in and Tab goes on to the folder tree.
+TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(v.m_nShownDocumentId, january);
+  ASSERT_FALSE(v.m_bMultiPageView);
+  imaging::ImagingControl* page = v.lMain;
+  ASSERT_TRUE(page->isVisible());
+
+  QTimer escape;
+  QObject::connect(&escape, &QTimer::timeout, [&] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) return;
+    escape.stop();
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  escape.start(10);
+  QTest::mousePress(page, Qt::RightButton, {}, QPoint(10, 10));
+  testsupport::releaseMouseButtons();  // over the pop-up, gone by now
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !escape.isActive(); }, 60000))
+      << "the page's pop-up did not open";
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
+  // The pop-up's right-click left the focus on the page. A window manager
+  // activates the window again once the pop-up has gone; the offscreen
+  // platform does that at a moment of its own, so the test does it.
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page; }, 10000))
+      << "the focus is on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+
+  testsupport::MessageBoxAnswerer answerer({QMessageBox::No});
+  const QString zoom = v.Zoom().cmbZoom->text();
+  for (const char c : {'.', '!', '"', '%', '&', '\'', '('}) {
+    SCOPED_TRACE(c);
+    QTest::keyClick(page, c);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answerer.boxes().isEmpty());
+    EXPECT_EQ(v.Zoom().cmbZoom->text(), zoom);
+    EXPECT_EQ(QApplication::focusWidget(), page);
+  }
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);
+
+  QTest::keyClick(page, Qt::Key_Delete);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text,
+            QStringLiteral("Are you sure you want to delete the document 'January'?"));
+  EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);  // answered No
+
+  QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_NE(v.Zoom().cmbZoom->text(), zoom);
+  // The offscreen platform gives the window back its activation only when
+  // asked, after the box.
+  QApplication::setActiveWindow(window.get());
+  page->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page);
+  QTest::keyClick(page, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
+  EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// Keypad + and - raise and lower the number at the end of the selected
+// document's name where the archive may be changed; on a read-only archive
+// (by its mode, behind a link, which the start leaves as it is) they change
+// nothing and show no box.
+TEST_F(MainWindowOnArchive, KeypadPlusAndMinusRenumberOnlyWhereTheArchiveMayChange) {
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  const qint32 doc = addRow(QStringLiteral("doc 01"), folder, false, QVariant(), 1);
+  putPicture(sub, doc, viewertest::encodePage(100, 80, 24));
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  const auto stored = [doc] {
+    return g_dbMain.openRecordset("SELECT Name FROM Folders WHERE ID = ?1", {doc})
+        .value("Name")
+        .toString();
+  };
+  const QString target = testsupport::makeScratchDir("target") + QStringLiteral("/Letters.dat");
+  const auto bytes = [&target] {
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const struct {
+    const char* what;
+    bool readOnly;
+    const char* afterPlus;
+    const char* afterMinus;
+  } cases[] = {
+      {"writable", false, "doc 02", "doc 01"},
+      {"read-only", true, "doc 01", "doc 01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly) {
+      ASSERT_TRUE(QFile::rename(main_, target));
+      ASSERT_TRUE(QFile::link(target, main_));
+      ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    }
+    const QByteArray before = bytes();
+    // The start warns of a read-only archive.
+    testsupport::MessageBoxAnswerer answerer;
+    g_bActivated = false;
+    start();
+    ASSERT_EQ(g_bReadOnlyDatabase, c.readOnly);
+    const qsizetype startBoxes = answerer.boxes().size();
+    folders::MainFolders& f = window->Folders();
+    showDocument(folder, QStringLiteral("doc 01"));
+    folders::ListRow* item = f.lvFolders->currentItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->text(0), QStringLiteral("doc 01"));
+    f.lvFolders->setFocus();
+    QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(item->text(0), QString::fromLatin1(c.afterPlus));
+    EXPECT_EQ(stored(), QString::fromLatin1(c.afterPlus));
+    QTest::keyClick(f.lvFolders, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(item->text(0), QString::fromLatin1(c.afterMinus));
+    EXPECT_EQ(stored(), QString::fromLatin1(c.afterMinus));
+    EXPECT_EQ(f.lvFolders->currentItem(), item);
+    for (qsizetype i = startBoxes; i < answerer.boxes().size(); ++i)
+      ADD_FAILURE() << "a box: " << answerer.boxes()[i].text.toStdString();
+    capture::waitForOcrEngine();
+    startup.reset();
+    window.reset();
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    if (c.readOnly) {
+      EXPECT_TRUE(bytes() == before) << "the read-only archive changed";
+    }
+  }
+}
+
 // F1 and Help > Contents... hand the manual to the program the desktop
 // associates with its pages; without one the user is told, instead of a
 // desktop opener that starts, finds nothing and shows nothing.

@@ -40,6 +40,7 @@
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
+#include "testsupport/message_box_answerer.h"
 #include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
@@ -229,6 +230,34 @@ TEST_F(ModalArchive, ANewFolderIsMadeInTheArchiveItWasAskedFor) {
   const std::optional<long> made = ecftest::number(inMine("[12](\\Inbox\\Made)"));
   ASSERT_TRUE(made.has_value());
   EXPECT_GT(*made, 1);
+}
+
+// In command mode the archive is the client's to change: keypad + and - on
+// the document list rename nothing, in the list or in the archive, and show
+// no box.
+TEST_F(ModalArchive, KeypadPlusAndMinusRenumberNothing) {
+  ASSERT_EQ(inMine("[25](" + archives.doc + ")(doc 01)"), "<BOOL>1");
+  ASSERT_EQ(replies({"[11](\\Inbox)"}), QStringList{"<NUM>1"});
+  folders::MainFolders& f = window->Folders();
+  folders::ListView* list = f.lvFolders;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  folders::ListRow* item = list->topLevelItem(0);
+  list->setCurrentItem(item);
+  ASSERT_TRUE(item->isSelected());
+  const QString shown = item->text(0);
+  ASSERT_EQ(shown, QStringLiteral("doc 01"));
+  testsupport::MessageBoxAnswerer answerer;
+  for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus}) {
+    SCOPED_TRACE(key == Qt::Key_Plus ? "keypad +" : "keypad -");
+    list->setFocus();
+    QTest::keyClick(list, key, Qt::KeypadModifier);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), shown);
+    // Asked of the archive on show, which the client leaves open as it is.
+    EXPECT_EQ(replies({"[30](" + archives.doc + ")"}), QStringList{"<STR>doc 01"});
+    ASSERT_EQ(g_sOpenDatabase, archives.mine);
+  }
+  for (const auto& box : answerer.boxes()) ADD_FAILURE() << "a box: " << box.text.toStdString();
 }
 
 }  // namespace

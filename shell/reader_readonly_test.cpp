@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "folders/doc_number_shift.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/database_globals.h"
@@ -41,6 +42,7 @@
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
+#include "testsupport/message_box_answerer.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -310,6 +312,56 @@ TEST_F(ReaderReadOnly, EveryCommandKeyAndDialogLeavesTheArchiveFolderUnchanged) 
     EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
   // What the closer met, for a failure's reading.
   for (const QString& m : closer.met) std::printf("met %s\n", qPrintable(m));
+}
+
+// Keypad + and - raise and lower the number at the end of the selected
+// documents' names only where the archive may be changed: in the reader
+// they change no name, in the list or in the archive, and show no box.
+TEST_F(ReaderReadOnly, KeypadPlusAndMinusRenumberNothing) {
+  const QMap<QString, QByteArray> before = snapshot(folder_);
+  start();
+  ASSERT_EQ(g_sOpenDatabase, main_);
+  const std::int64_t letters = lettersId();
+  const auto names = [letters] {
+    QStringList all;
+    dao::Recordset rs = g_dbMain.openRecordset(
+        "SELECT Name FROM Folders WHERE Parent = ?1 ORDER BY ID", {qint64(letters)});
+    for (; !rs.eof(); rs.moveNext()) all << rs.value("Name").toString();
+    return all;
+  };
+  showRow(letters, 0);
+  folders::ListView* list = window_->Folders().lvFolders;
+  int row = 0;
+  while (row < rowCount() && !folders::ShiftNumberInName(list->topLevelItem(row)->text(0), 1))
+    ++row;
+  ASSERT_LT(row, rowCount()) << "no document whose name ends in a number";
+  showRow(letters, row);
+  folders::ListRow* item = list->currentItem();
+  ASSERT_EQ(item, list->topLevelItem(row));
+  ASSERT_TRUE(item->isSelected());
+  const QString shown = item->text(0);
+  const QStringList stored = names();
+  ASSERT_TRUE(stored.contains(shown)) << shown.toStdString();
+
+  testsupport::MessageBoxAnswerer answerer;
+  for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus}) {
+    SCOPED_TRACE(key == Qt::Key_Plus ? "keypad +" : "keypad -");
+    list->setFocus();
+    QTest::keyClick(list, key, Qt::KeypadModifier);
+    QTest::qWait(5);
+    EXPECT_EQ(item->text(0), shown);
+    EXPECT_EQ(names(), stored);
+  }
+  for (const auto& box : answerer.boxes()) ADD_FAILURE() << "a box: " << box.text.toStdString();
+
+  window_->close();
+  startup_.reset();
+  window_.reset();
+  static_cast<void>(QTest::qWaitFor([] { return !g_dbMain.isOpen(); }, 30000));
+  const QMap<QString, QByteArray> after = snapshot(folder_);
+  EXPECT_EQ(after.keys(), before.keys());
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
 }
 
 }  // namespace

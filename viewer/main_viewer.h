@@ -90,8 +90,9 @@ struct MainViewerNeighbours {
   std::function<bool()> ocrInitialised;  // g_bOcrInitialised; absent: false
   // frmMain.OcrDocuments (selected region, page or -1).
   std::function<void(bool bSelection, long long nPage)> ocrDocuments;
-  // frmMain.HandleKeyDown: keys pressed on lMain and the page controls.
-  std::function<void(int keyCode, int shift)> handleKeyDown;
+  // frmMain.HandleKeyDown: keys pressed on lMain and the page controls, as
+  // the Qt key and the event's modifiers (the keypad's flag among them).
+  std::function<void(int qtKey, Qt::KeyboardModifiers modifiers)> handleKeyDown;
   // Gives the active list the focus when it is enabled and visible.
   std::function<void()> focusActiveList;
   // The selected item of the active list; absent: the shown picture.

@@ -69,11 +69,15 @@ void MainViewer::connectControl(imaging::ImagingControl& control, int index) {
                        lPage_MouseDown(index, b, s, x, y);
                      });
   }
-  QObject::connect(c, &imaging::ImagingControl::KeyDown, ctx, [this](int keyCode, int shift) {
-    step("key press", [&] {
-      if (n_.handleKeyDown) n_.handleKeyDown(keyCode, shift);
-    });
-  });
+  QObject::connect(c, &imaging::ImagingControl::KeyDown, ctx,
+                   [this](int keyCode, int, Qt::KeyboardModifiers modifiers) {
+                     step("key press", [&] {
+                       // A copy: the key's operation may pump events that
+                       // take this viewer, and its neighbours, away.
+                       const auto handle = n_.handleKeyDown;
+                       if (handle) handle(keyCode, modifiers);
+                     });
+                   });
   QObject::connect(c, &imaging::ImagingControl::MouseUp, ctx,
                    [this](int b, int s, double x, double y) { MouseUp(b, s, x, y); });
   QObject::connect(c, &imaging::ImagingControl::RegionChanged, ctx,

@@ -1,6 +1,7 @@
 #include "platform/imaging/imaging_control.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -291,8 +292,25 @@ void ImagingControl::mouseReleaseEvent(QMouseEvent* event) {
   });
 }
 
+bool ImagingControl::event(QEvent* event) {
+  // Whoever takes the control's keys gets Tab and Shift+Tab as well: the
+  // widget would otherwise walk the window's focus chain on them before
+  // they reached keyPressEvent.
+  if (event->type() == QEvent::KeyPress &&
+      isSignalConnected(QMetaMethod::fromSignal(&ImagingControl::KeyDown))) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void ImagingControl::keyPressEvent(QKeyEvent* event) {
-  guarded("a key press", [&] { emit KeyDown(event->key(), shiftMask(event->modifiers())); });
+  guarded("a key press", [&] {
+    emit KeyDown(event->key(), shiftMask(event->modifiers()), event->modifiers());
+  });
 }
 
 void ImagingControl::focusInEvent(QFocusEvent* event) {

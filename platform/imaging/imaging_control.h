@@ -86,8 +86,11 @@ class ImagingControl : public QWidget, public ImageHolder, public ImagingTwain {
   void MouseUp(int button, int shift, double x, double y);
   // After a left-button release over the control.
   void Click();
-  // keyCode is the Qt key (Qt::Key); shift as for the mouse.
-  void KeyDown(int keyCode, int shift);
+  // keyCode is the Qt key (Qt::Key); shift as for the mouse; modifiers the
+  // event's own, with the keypad's flag that tells its + and - from the main
+  // keyboard's. While KeyDown has a receiver, Tab and Shift+Tab come here
+  // like any key: the receiver moves the focus its own way.
+  void KeyDown(int keyCode, int shift, Qt::KeyboardModifiers modifiers);
   void GotFocus();
   void RegionChanged();
   // During ImgTwainAcquire: a scanned page is in the control.
@@ -99,6 +102,7 @@ class ImagingControl : public QWidget, public ImageHolder, public ImagingTwain {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void imageChanged() override;

@@ -197,6 +197,53 @@ TEST(ImagingControl, KeysAndFocusAreReported) {
   EXPECT_EQ(keys.last()[1].toInt(), 3);
 }
 
+// The keypad's flag comes with the key, so its + and - can be told from the
+// main keyboard's; Tab goes to KeyDown's receiver, which moves the focus its
+// own way, and walks the focus chain of a control nobody listens to.
+TEST(ImagingControl, KeysCarryTheKeypadAndTabGoesToWhoListens) {
+  QWidget window;
+  auto* heard = new ImagingControl(&window);
+  auto* unheard = new ImagingControl(&window);
+  auto* next = new QWidget(&window);
+  for (QWidget* w : {static_cast<QWidget*>(heard), static_cast<QWidget*>(unheard), next})
+    w->setFocusPolicy(Qt::StrongFocus);
+  QWidget::setTabOrder(heard, unheard);
+  QWidget::setTabOrder(unheard, next);
+  heard->setGeometry(0, 0, 50, 50);
+  unheard->setGeometry(50, 0, 50, 50);
+  next->setGeometry(100, 0, 50, 50);
+  QSignalSpy keys(heard, &ImagingControl::KeyDown);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  QTest::keyClick(heard, Qt::Key_Plus, Qt::KeypadModifier);
+  QTest::keyClick(heard, Qt::Key_Plus);
+  ASSERT_EQ(keys.count(), 2);
+  EXPECT_TRUE(keys[0][2].value<Qt::KeyboardModifiers>().testFlag(Qt::KeypadModifier));
+  EXPECT_FALSE(keys[1][2].value<Qt::KeyboardModifiers>().testFlag(Qt::KeypadModifier));
+  EXPECT_EQ(keys[0][0].toInt(), int(Qt::Key_Plus));
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } tabs[] = {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+  for (const auto& t : tabs) {
+    SCOPED_TRACE(t.key);
+    keys.clear();
+    heard->setFocus();
+    QTest::keyClick(heard, t.key, t.modifiers);
+    // Shift, when held, is reported as it goes down, then the key itself.
+    ASSERT_EQ(keys.count(), t.modifiers.testFlag(Qt::ShiftModifier) ? 2 : 1);
+    EXPECT_EQ(keys.last()[0].toInt(), int(t.key));
+    EXPECT_EQ(keys.last()[1].toInt(), t.modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0);
+    EXPECT_TRUE(heard->hasFocus());
+  }
+  unheard->setFocus();
+  QTest::keyClick(unheard, Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+}
+
 QImage grabbed(ImagingControl& control) { return control.grab().toImage(); }
 
 TEST(ImagingControl, PaintsAtAZoomFittedAndStretched) {

@@ -69,35 +69,56 @@ ActiveControl KeyHandler::Active() const {
   return ActiveControl::Other;
 }
 
-KeyState KeyHandler::CurrentState() const {
+KeyState KeyHandler::CurrentState() const { return stateFor(Active()); }
+
+KeyState KeyHandler::stateFor(ActiveControl active) const {
   KeyState s;
   s.busy = g_bOccupied;
   s.databaseExists = FileOperations::FileExists(g_sOpenDatabase);
   s.ecfMode = g_bEcfMode;
   s.editingAllowed = !ask(hooks_.ReadOnlyDatabase) && !ReaderEdition && !g_bEcfMode;
   s.viewportVisible = hooks_.picViewPort != nullptr && !hooks_.picViewPort->isHidden();
-  s.active = Active();
+  s.active = active;
   s.verticalBarVisible = ask(hooks_.VerticalBarVisible);
   s.multiSelection = ask(hooks_.MultiSelection);
   s.selectedIsPicture = ask(hooks_.SelectedIsPicture);
   return s;
 }
 
-void KeyHandler::cycleFocus() {
-  const ActiveControl active = Active();
-  QWidget* target = widgetOf(TabTarget(active));
+void KeyHandler::cycleFocus(ActiveControl from) {
+  QWidget* target = widgetOf(TabTarget(from));
   if (target == nullptr || target->isHidden() || !target->isEnabled()) return;
   target->setFocus(Qt::TabFocusReason);
 }
 
 KeyEffect KeyHandler::HandleKeyDown(int& keyCode, int shift) {
-  const KeyDecision d = DecideKey(keyCode, shift, CurrentState());
+  return run(keyCode, shift, Active());
+}
+
+bool KeyHandler::HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  return runQtKey(qtKey, modifiers, ActiveControl::Viewport);
+}
+
+bool KeyHandler::runQtKey(int qtKey, Qt::KeyboardModifiers modifiers, ActiveControl active) {
+  int code = VirtualKeyCode(qtKey, modifiers);
+  if (code == 0) return false;
+  const bool tab = code == KEY_TAB;
+  const KeyEffect effect = run(code, ShiftState(modifiers), active);
+  // A key whose operation ran has done its work, whatever the operation did
+  // to the focus meanwhile (a box shown and closed, a program waited for and
+  // the focus given back): passed on, the widget's own handling of the key
+  // or a watched parent would run the operation a second time.
+  return tab || code == 0 || effect != KeyEffect::None;
+}
+
+KeyEffect KeyHandler::run(int& keyCode, int shift, ActiveControl active) {
+  const KeyDecision d = DecideKey(keyCode, shift, stateFor(active));
   if (d.consumed) keyCode = 0;
   switch (d.effect) {
     case KeyEffect::None:
       break;
     case KeyEffect::FocusCycle:
-      cycleFocus();
+      cycleFocus(active);
       break;
     case KeyEffect::DocNrsUp:
       call(hooks_.ChangeAllDocNrs, 1);
@@ -159,21 +180,12 @@ bool KeyHandler::eventFilter(QObject* watched, QEvent* event) {
     if (watched_.contains(w)) return false;
   }
   const auto* key = static_cast<QKeyEvent*>(event);
-  int code = VirtualKeyCode(*key);
-  if (code == 0) return false;
-  const bool tab = code == KEY_TAB;
-  KeyEffect effect = KeyEffect::None;
   try {
-    effect = HandleKeyDown(code, ShiftState(key->modifiers()));
+    return runQtKey(key->key(), key->modifiers(), Active());
   } catch (const std::exception&) {
     // An operation's failure is its own; the key counts as handled.
     return true;
   }
-  // A key whose operation ran has done its work, whatever the operation did
-  // to the focus meanwhile (a box shown and closed, a program waited for and
-  // the focus given back): passed on, the widget's own handling of the key
-  // or a watched parent would run the operation a second time.
-  return tab || code == 0 || effect != KeyEffect::None;
 }
 
 }  // namespace shell

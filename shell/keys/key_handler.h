@@ -59,6 +59,13 @@ class KeyHandler : public QObject {
   // Returns the operation the key ran (None for none).
   KeyEffect HandleKeyDown(int& keyCode, int shift);
 
+  // A key pressed on one of the viewer's page controls, which hand their
+  // keys on themselves: the Qt key and the event's modifiers. It does what
+  // the same key does on the viewport, whose part of the window the page
+  // is. Returns whether the key is done with (consumed, or its operation
+  // ran), as the filters do.
+  bool HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers);
+
   void Watch(QWidget* widget);
   void Unwatch(QWidget* widget);
 
@@ -70,7 +77,11 @@ class KeyHandler : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void cycleFocus();
+  KeyState stateFor(ActiveControl active) const;
+  KeyEffect run(int& keyCode, int shift, ActiveControl active);
+  // A Qt key converted to the table's code and run; true: done with.
+  bool runQtKey(int qtKey, Qt::KeyboardModifiers modifiers, ActiveControl active);
+  void cycleFocus(ActiveControl from);
   QWidget* widgetOf(ActiveControl control) const;
 
   KeyHooks hooks_;
