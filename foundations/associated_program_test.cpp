@@ -63,6 +63,7 @@ TEST(ExecLine, ArgumentVectors) {
       {"/usr/bin/env -i -u X FOO=1 /bin/dash -c 'cat '%f", {"/usr/bin/env", "-i", "-u", "X", "FOO=1", "/bin/dash", "-c", "cat " + word}},
       {"nohup busybox sh -c 'exec cat '%f", {"nohup", "busybox", "sh", "-c", "exec cat " + word}},
       {"sh -c 'exec python3 app.py '%f", {"sh", "-c", "exec python3 app.py " + word}},
+      {"sh -c 'for f in '%f'; do cat \"$f\"; done'", {"sh", "-c", "for f in " + word + "; do cat \"$f\"; done"}},
   };
   for (const auto& c : cases) {
     const auto argv = SysOperations::ExpandExecLine(c.exec, file);
@@ -75,7 +76,8 @@ TEST(ExecLine, ArgumentVectors) {
   // backquotes or substitutions, after a backslash, in arithmetic, a
   // subscript, a here-document or a comment, for eval, an alias, a builtin
   // that reads a name, an assignment, a shell's or env's options, a nested
-  // shell, an interpreter's code, or beside text that reads as a command line.
+  // shell, an interpreter's code, a script that could read the path again
+  // after it, or beside text that reads as a command line.
   for (const char* bad :
        {"", "   ", "viewer \"unbalanced %f", "viewer 'unbalanced", "viewer \\", "sh -c 'cat %f'",
         "viewer '%f'", "sh -c \"cat '%f'\"", "sh -c \"cat \\\"%f\\\"\"", "sh -c \"cat $'%f'\"",
@@ -88,13 +90,19 @@ TEST(ExecLine, ArgumentVectors) {
         "bash -c \"cat $'\\\\'' %f '\"", "bash -c \"cat $'x' %f\"", "bash -c \"declare x=%f\"",
         "bash -c \"printf -v %f x\"", "sh -c \"read x <%f; cat %f\"", "sh -c \"x=%f cat\"",
         "sh -c \"{ cat %f; }\"", "sh -c \"cat ${x}%f\"", "sh -c \"$cmd %f\"", "sh -c \"cat *%f\"",
-        "sh -c \"sh -c %f\"", "sh -c \"nohup bash -c 'cat '%f\"", "sh -c \"exec python3 -c %f\"",
+        "sh -c \"cat %f; eval x\"", "sh -c \"cat %f; sh -c \\\"$_\\\"\"",
+        "sh -c 'for f in '%f'; do sh -c \"$f\"; done'", "sh -c \"cat %f; echo $(date)\"",
+        "sh -c \"cat %f'a b'\"", "sh -c \"sh -c %f\"", "sh -c \"nohup bash -c 'cat '%f\"", "sh -c \"exec python3 -c %f\"",
         "env FOO=1 bash -c 'eval '%f", "env FOO=1 bash -c \"cat $((%f))\"", "env -S 'sh -c' %f",
         "env -u %f sh", "bash --rcfile %f", "sh -o %f", "zsh --emulate sh -c %f", "fish -c %f",
         "fish -c \"cat %f\"", "python3 -c %f", "perl -e %f", "xterm -e \"less %f\"",
         "viewer \"--title=a b%f\"", "viewer --a=b\\ c%f"}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
   }
+  // A line of megabytes is no launcher's; one of some thousand characters is.
+  const QString path = "/data/" + QString(60 * 1024, 'a');
+  EXPECT_EQ(SysOperations::ExpandExecLine("viewer --x=" + path + " %f", file), (QStringList{"viewer", "--x=" + path, file}));
+  EXPECT_FALSE(SysOperations::ExpandExecLine("viewer --x=" + path + path + " %f", file).has_value());
 }
 
 // A path holding shell syntax reaches the program exactly, whatever the Exec
@@ -138,6 +146,7 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       {"bash -c \"((%f)) || @R@ %f\"", "", false},
       {"bash -c \"a[%f]=1; @R@ %f\"", "", false},
       {"sh -c \"eval @R@ %f\"", "", false},
+      {"sh -c \"@R@ %f; eval \\\"$_\\\"\"", "", false},  // the last argument read again
       {"sh -c \"@R@ $'\\\\\\\\'' %f '\"", "", false},  // bash's $'\'', unknown to sh
   };
   for (const auto& line : lines) {

@@ -15,8 +15,9 @@ void mark(Roles& roles, const std::vector<CommandWord>& words, size_t k, WordRol
 }
 
 // Where the options cannot be followed, no later word can be placed.
-void refuseFrom(Roles& roles, const std::vector<CommandWord>& words, size_t from) {
+size_t refuseFrom(Roles& roles, const std::vector<CommandWord>& words, size_t from) {
   for (size_t k = from; k < words.size(); ++k) mark(roles, words, k, WordRole::Refused);
+  return words.size();
 }
 
 bool isOption(const QString& text) {
@@ -25,8 +26,9 @@ bool isOption(const QString& text) {
 
 // sh, bash, dash, zsh, ksh, mksh: options, then with -c the script and its
 // $0, $1, ..., without it a script file and its arguments. Options the shells
-// share and that take no value; -o and -O take the next word.
-void posixShellRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
+// share and that take no value; -o and -O take the next word. Returns where
+// the options end.
+size_t posixShellRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
   static const QStringList longFlags = {"--login", "--noprofile", "--norc", "--posix",
                                         "--noediting", "--restricted", "--verbose"};
   static const QStringList longWithValue = {"--rcfile", "--init-file"};
@@ -57,19 +59,20 @@ void posixShellRoles(const std::vector<CommandWord>& words, size_t start, Roles&
     j += 1 + values;
   }
   if (command) mark(roles, words, j, WordRole::Script);
+  return j;
 }
 
 // Other shells and script languages (fish -c, python -c, perl -e): an
 // option's value may be code, so the path goes only after the first operand
 // (the script file, or the first argument after -c CODE) or after "--".
-void interpreterRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
+size_t interpreterRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
   bool optionBefore = false;
   for (size_t j = start + 1; j < words.size(); ++j) {
     const CommandWord& w = words[j];
     if (!w.known) return refuseFrom(roles, words, j);
     if (w.text == QLatin1String("--")) {
       mark(roles, words, j, WordRole::Refused);
-      return;
+      return j + 1;
     }
     if (isOption(w.text)) {
       mark(roles, words, j, WordRole::Refused);
@@ -78,15 +81,16 @@ void interpreterRoles(const std::vector<CommandWord>& words, size_t start, Roles
       mark(roles, words, j, WordRole::Refused);  // the option's value
       optionBefore = false;
     } else {
-      return;
+      return j;
     }
   }
+  return words.size();
 }
 
 // env [-i0v] [-u NAME] [-C DIR] [--] [NAME=value]... program: the program
 // starts its own command. An option not known here (-S splits a string into
 // a command) leaves nothing after it placeable.
-void envRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
+size_t envRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
   static const QStringList longFlags = {"--ignore-environment", "--null", "--debug"};
   static const QStringList longWithValue = {"--unset", "--chdir"};
   for (size_t j = start + 1; j < words.size(); ++j) {
@@ -94,10 +98,10 @@ void envRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles)
     if (!w.known) return refuseFrom(roles, words, j);
     if (w.text == QLatin1String("--")) {
       mark(roles, words, j, WordRole::Refused);
-      return;
+      return j + 1;
     }
     if (w.text == QLatin1String("-")) continue;
-    if (!w.text.startsWith('-')) return;
+    if (!w.text.startsWith('-')) return j;
     mark(roles, words, j, WordRole::Refused);
     if (w.text.startsWith(QLatin1String("--"))) {
       if (longWithValue.contains(w.text)) mark(roles, words, ++j, WordRole::Refused);
@@ -116,6 +120,7 @@ void envRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles)
       if (!QStringView(u"i0v").contains(c)) return refuseFrom(roles, words, j);
     }
   }
+  return words.size();
 }
 
 }  // namespace
@@ -138,13 +143,16 @@ ProgramKind KindOfProgram(const QString& word) {
 
 std::vector<WordRole> RolesOfWords(const std::vector<CommandWord>& words) {
   Roles roles(words.size(), WordRole::Data);
+  // An option or an option's value of a program before is not a program
+  // (bash -o sh), and so each word is read as an option at most once.
+  size_t optionsEnd = 0;
   for (size_t p = 0; p < words.size(); ++p) {
-    if (!words[p].known || words[p].holdsFile) continue;
+    if (p < optionsEnd || !words[p].known || words[p].holdsFile) continue;
     switch (KindOfProgram(words[p].text)) {
       case ProgramKind::Plain: break;
-      case ProgramKind::Env: envRoles(words, p, roles); break;
-      case ProgramKind::PosixShell: posixShellRoles(words, p, roles); break;
-      case ProgramKind::Interpreter: interpreterRoles(words, p, roles); break;
+      case ProgramKind::Env: optionsEnd = envRoles(words, p, roles); break;
+      case ProgramKind::PosixShell: optionsEnd = posixShellRoles(words, p, roles); break;
+      case ProgramKind::Interpreter: optionsEnd = interpreterRoles(words, p, roles); break;
     }
   }
   return roles;

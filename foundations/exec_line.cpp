@@ -11,6 +11,10 @@
 namespace SysOperations {
 namespace {
 
+// A launcher's Exec line is some hundred characters; one of megabytes, in
+// an entry read whole, would take seconds to split and place.
+constexpr qsizetype kExecLineCap = 64 * 1024;
+
 enum class Quote { None, Single, Double };
 
 // Text of one argument, or a file code standing there in the line's quoting.
@@ -48,7 +52,7 @@ std::optional<std::vector<Argument>> splitExecLine(const QString& exec) {
   const auto endArgument = [&] {
     const bool empty = std::all_of(current.pieces.begin(), current.pieces.end(),
                                    [](const Piece& p) { return !p.file && p.text.isEmpty(); });
-    if (inArgument && !(dropped && empty)) arguments.push_back(current);
+    if (inArgument && !(dropped && empty)) arguments.push_back(std::move(current));
     current = Argument();
     inArgument = false;
     dropped = false;
@@ -122,28 +126,21 @@ std::optional<QString> asData(const Argument& argument, const QString& file) {
 }
 
 // A shell's script gets the path as one quoted word, where the shell reads
-// that word once, as data. The places of later words do not depend on the
-// path: an earlier one counts as the word '/'.
+// that word once, as data.
 std::optional<QString> asScript(const Argument& argument, const QString& file) {
-  QString script;
-  QString shape;
+  std::vector<ShellScriptPart> parts;
   for (const Piece& p : argument.pieces) {
-    if (!p.file) {
-      script += p.text;
-      shape += p.text;
-      continue;
-    }
     // The line's author meant the path to be read as it is.
-    if (p.quote == Quote::Single || !ShellReadsWordAsData(shape, file)) return std::nullopt;
-    script += ShellQuoted(file);
-    shape += QStringLiteral("'/'");
+    if (p.file && p.quote == Quote::Single) return std::nullopt;
+    parts.push_back({p.text, p.file});
   }
-  return script;
+  return ShellScriptWithFile(parts, file);
 }
 
 }  // namespace
 
 std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file) {
+  if (exec.size() > kExecLineCap) return std::nullopt;
   std::optional<std::vector<Argument>> arguments = splitExecLine(exec);
   if (!arguments || arguments->empty()) return std::nullopt;
   if (std::none_of(arguments->begin(), arguments->end(), [](const Argument& a) { return a.holdsFile(); })) {

@@ -20,13 +20,14 @@ namespace SysOperations {
 // behind env or another program that runs the rest of its arguments, and
 // wherever it joins that argument, inside or outside the line's quotes), it
 // goes in as one single-quoted word, and only where the shell reads that word
-// once, as data (see ShellReadsWordAsData).
+// once, as data (see ShellScriptWithFile).
 //
-// Nothing for an unbalanced quote, an empty line, a file code inside single
-// quotes, one in a script anywhere else (sh -c "echo $((%f))"), one in a
-// shell's or env's options or in an option's value of another interpreter
-// (fish -c %f, python3 -c %f), or one in an argument whose other text could
-// be a command line (xterm -e "less %f").
+// Nothing for a line over 64 KiB, an unbalanced quote, an empty line, a file
+// code inside single quotes, one in a script where the shell would not
+// plainly read it as data (sh -c "echo $((%f))"; see ShellScriptWithFile),
+// one in a shell's or env's options or in an option's value of another
+// interpreter (fish -c %f, python3 -c %f), or one in an argument whose other
+// text could be a command line (xterm -e "less %f").
 std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file);
 
 }  // namespace SysOperations

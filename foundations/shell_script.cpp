@@ -45,55 +45,83 @@ const QStringList& commandPrefixes() {
 }
 
 struct Word {
-  QString text;             // quotes removed
+  QString text;             // quotes removed; the file's place as its first character
   bool started = false;     // also an empty one, from quotes alone
   bool quoted = false;      // holds quotes or escapes
   bool expanded = false;    // holds a parameter expansion
-  bool plain = true;        // only word characters
+  bool plain = true;        // apart from the file, only word characters
   bool assignment = false;  // begins NAME=, unquoted
+  bool holdsFile = false;
 };
 
-// Reads a script's text up to where a word is to go, word by word, and keeps
-// what decides about that place: whether a command's name comes next, and
-// the words of the current command.
+// Reads a script's text word by word and keeps what decides about the places
+// of the file in it: whether a command's name comes next, and the words of
+// the current command.
 class ScriptReader {
  public:
-  // False where the text holds anything not known to be harmless.
+  // Reads on: false where the text holds anything not known to be harmless.
   bool read(const QString& text);
-
-  bool commandPosition = true;
-  bool redirection = false;  // the next word is a redirection's file
-  Word word;                 // the word the text ends in
-  std::vector<CommandWord> command;
+  // Puts the file next, as one quoted word or part of one: false where that
+  // is known already not to be read once, as data.
+  bool placeFile(const QString& file);
 
  private:
   void add(QChar c, bool quoted);
   bool endWord();
   bool endCommand();
+  void addToCommand(const Word& w);
+  bool commandPlacesHold() const;
   bool readDollar(const QString& text, qsizetype& i);
   bool readDoubleQuoted(const QString& text, qsizetype& i);
+
+  bool commandPosition_ = true;
+  bool redirection_ = false;  // the next word is a redirection's file
+  Word word_;                 // the word being read
+  std::vector<CommandWord> command_;
+  bool commandNamesProgram_ = false;  // a shell, an interpreter or env among its words
+  bool filePlaced_ = false;           // from then on, an expansion may hold the path ($_, $x)
 };
 
 void ScriptReader::add(QChar c, bool quoted) {
-  if (c == '=' && !quoted && !word.quoted && !word.expanded && !word.text.isEmpty() &&
-      !isAsciiDigit(word.text[0]) && std::all_of(word.text.begin(), word.text.end(), isNameChar)) {
-    word.assignment = true;
+  if (c == '=' && !quoted && !word_.quoted && !word_.expanded && !word_.text.isEmpty() &&
+      !isAsciiDigit(word_.text[0]) && std::all_of(word_.text.begin(), word_.text.end(), isNameChar)) {
+    word_.assignment = true;
   }
-  word.text += c;
-  word.started = true;
-  word.quoted = word.quoted || quoted;
-  word.plain = word.plain && isWordChar(c);
+  word_.text += c;
+  word_.started = true;
+  word_.quoted = word_.quoted || quoted;
+  word_.plain = word_.plain && isWordChar(c);
+}
+
+bool ScriptReader::placeFile(const QString& file) {
+  if (commandPosition_ && !redirection_) {
+    // The word names the command to run: with a "/" in it, a file, never a
+    // builtin, function or alias. An assignment's value may be arithmetic
+    // (ksh's and zsh's integer variables).
+    if (word_.expanded || word_.assignment || !(word_.text + file).contains('/')) return false;
+  }
+  // Its first character tells whether the word reads as an option.
+  word_.text += file.left(1);
+  word_.started = word_.quoted = word_.holdsFile = filePlaced_ = true;
+  return true;
 }
 
 bool ScriptReader::endWord() {
-  if (!word.started) return true;
-  const Word w = std::exchange(word, Word());
-  if (redirection) {
-    redirection = false;
+  if (!word_.started) return true;
+  const Word w = std::exchange(word_, Word());
+  if (redirection_) {
+    redirection_ = false;
     return true;
   }
-  if (!commandPosition) {
-    command.push_back({w.text, !w.expanded, false});
+  if (!commandPosition_) {
+    // An argument: as one of a desktop entry's own, plain text beside the file.
+    if (w.holdsFile && (w.expanded || !w.plain)) return false;
+    addToCommand(w);
+    return true;
+  }
+  if (w.holdsFile) {
+    commandPosition_ = false;
+    addToCommand(w);
     return true;
   }
   if (w.assignment) return true;
@@ -102,15 +130,34 @@ bool ScriptReader::endWord() {
   }
   // A command named by an expansion could be any of them.
   if (w.expanded || rereadingCommands().contains(w.text)) return false;
-  commandPosition = false;
-  command = {{w.text, true, false}};
+  commandPosition_ = false;
+  addToCommand(w);
+  return true;
+}
+
+void ScriptReader::addToCommand(const Word& w) {
+  command_.push_back({w.text, !w.expanded, w.holdsFile || (w.expanded && filePlaced_)});
+  if (!w.expanded && !w.holdsFile && KindOfProgram(w.text) != ProgramKind::Plain) {
+    commandNamesProgram_ = true;
+  }
+}
+
+// The file's places among the current command's words are data to the
+// programs there: not a nested shell's script or an interpreter's code.
+bool ScriptReader::commandPlacesHold() const {
+  if (!commandNamesProgram_) return true;
+  const std::vector<WordRole> roles = RolesOfWords(command_);
+  for (size_t k = 0; k < command_.size(); ++k) {
+    if (command_[k].holdsFile && roles[k] != WordRole::Data) return false;
+  }
   return true;
 }
 
 bool ScriptReader::endCommand() {
-  if (!endWord() || redirection) return false;
-  commandPosition = true;
-  command.clear();
+  if (!endWord() || redirection_ || !commandPlacesHold()) return false;
+  commandPosition_ = true;
+  command_.clear();
+  commandNamesProgram_ = false;
   return true;
 }
 
@@ -126,16 +173,16 @@ bool ScriptReader::readDollar(const QString& text, qsizetype& i) {
   } else {
     return false;
   }
-  word.started = true;
-  word.expanded = true;
-  word.plain = false;
+  word_.started = true;
+  word_.expanded = true;
+  word_.plain = false;
   return true;
 }
 
 // From just after the opening quote to just after the closing one.
 bool ScriptReader::readDoubleQuoted(const QString& text, qsizetype& i) {
-  word.started = true;
-  word.quoted = true;
+  word_.started = true;
+  word_.quoted = true;
   while (i < text.size()) {
     const QChar c = text[i];
     if (c == '"') {
@@ -176,8 +223,8 @@ bool ScriptReader::read(const QString& text) {
     } else if (c == '\'') {
       const qsizetype close = text.indexOf('\'', i + 1);
       if (close < 0) return false;
-      word.started = true;
-      word.quoted = true;
+      word_.started = true;
+      word_.quoted = true;
       for (qsizetype k = i + 1; k < close; ++k) add(text[k], true);
       i = close + 1;
     } else if (c == '"') {
@@ -190,17 +237,17 @@ bool ScriptReader::read(const QString& text) {
       i += next == c && c != ';' ? 2 : 1;  // && and ||
     } else if (c == '<' || c == '>') {
       // Digits right before it name the redirected descriptor.
-      if (word.started && !word.quoted && !word.expanded &&
-          std::all_of(word.text.begin(), word.text.end(), isAsciiDigit)) {
-        word = Word();
+      if (word_.started && !word_.quoted && !word_.expanded &&
+          std::all_of(word_.text.begin(), word_.text.end(), isAsciiDigit)) {
+        word_ = Word();
       } else if (!endWord()) {
         return false;
       }
-      if (redirection) return false;  // also << and <<<, here-documents
+      if (redirection_) return false;  // also << and <<<, here-documents
       // < <& <> > >> >& >|
       if (c == '<' ? (next == '&' || next == '>') : (next == '>' || next == '&' || next == '|')) ++i;
       ++i;
-      redirection = true;
+      redirection_ = true;
     } else if (isWordChar(c)) {
       add(c, false);
       ++i;
@@ -219,22 +266,24 @@ QString ShellQuoted(const QString& text) {
   return '\'' + QString(text).replace('\'', QStringLiteral("'\\''")) + '\'';
 }
 
-bool ShellReadsWordAsData(const QString& before, const QString& data) {
+std::optional<QString> ShellScriptWithFile(const std::vector<ShellScriptPart>& parts,
+                                           const QString& file) {
+  // All of the script is read: what follows the path could read it again,
+  // through $_ or a variable.
   ScriptReader reader;
-  if (!reader.read(before)) return false;
-  if (reader.redirection) return true;
-  const Word& glued = reader.word;
-  if (reader.commandPosition) {
-    // The word names the command to run: with a "/" in it, a file, never a
-    // builtin, function or alias. An assignment's value may be arithmetic
-    // (ksh's and zsh's integer variables).
-    return !glued.expanded && !glued.assignment && (glued.text + data).contains('/');
+  QString script;
+  for (const ShellScriptPart& part : parts) {
+    if (part.file) {
+      if (!reader.placeFile(file)) return std::nullopt;
+      script += ShellQuoted(file);
+    } else {
+      if (!reader.read(part.text)) return std::nullopt;
+      script += part.text;
+    }
   }
-  // An argument: the same as one of a desktop entry's own.
-  if (glued.expanded || !glued.plain) return false;
-  std::vector<CommandWord> words = reader.command;
-  words.push_back({glued.text + data, true, true});
-  return RolesOfWords(words).back() == WordRole::Data;
+  // The end of the last command.
+  if (!reader.read(QStringLiteral("\n"))) return std::nullopt;
+  return script;
 }
 
 }  // namespace SysOperations
