@@ -150,17 +150,19 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       {"sh -c \"@R@ $'\\\\\\\\'' %f '\"", "", false},  // bash's $'\'', unknown to sh
   };
   for (const auto& line : lines) {
+    TestDesktop desktop;
+    const QString recorder = desktop.recorder("recorder");
+    const QString fallback = desktop.recorder("fallback");
+    desktop.write(TestDesktop::UserApplications, "t.desktop",
+                  TestDesktop::entry("T", QByteArray(line.exec).replace("@R@", recorder.toUtf8())));
+    desktop.write(TestDesktop::UserApplications, "fallback.desktop",
+                  TestDesktop::entry("Fallback", fallback.toUtf8() + " %f"));
+    desktop.write(TestDesktop::UserConfig, "mimeapps.list",
+                  TestDesktop::defaults("text/plain", "t.desktop;fallback.desktop;"));
     for (const QString& name : names) {
       SCOPED_TRACE(std::string(line.exec) + " with " + name.toStdString());
-      TestDesktop desktop;
-      const QString recorder = desktop.recorder("recorder");
-      const QString fallback = desktop.recorder("fallback");
-      desktop.write(TestDesktop::UserApplications, "t.desktop",
-                    TestDesktop::entry("T", QByteArray(line.exec).replace("@R@", recorder.toUtf8())));
-      desktop.write(TestDesktop::UserApplications, "fallback.desktop",
-                    TestDesktop::entry("Fallback", fallback.toUtf8() + " %f"));
-      desktop.write(TestDesktop::UserConfig, "mimeapps.list",
-                    TestDesktop::defaults("text/plain", "t.desktop;fallback.desktop;"));
+      QFile::remove(desktop.recordFile("recorder"));
+      QFile::remove(desktop.recordFile("fallback"));
       const QString path = dir + '/' + name;
       QDir().mkpath(QFileInfo(path).path());
       QFile text(path);
