@@ -58,12 +58,17 @@ TEST(ExecLine, ArgumentVectors) {
       {"sh -c \"cat \\\n%f\"", {"sh", "-c", "cat " + word}},
       {"sh -c \"exec %f\"", {"sh", "-c", "exec " + word}},
       {"sh -c", {"sh", "-c", word}},
-      {"bash -e --norc -c \"cat --file=%f\" -- %f", {"bash", "-e", "--norc", "-c", "cat --file=" + word, "--", file}},
+      {"bash -e --norc -c \"cat --file=%f\" -- %f",
+       {"bash", "-e", "--norc", "-c", "cat --file=" + word, "--", file}},
+      {"bash -o pipefail -c 'cat '%f' | sort'",
+       {"bash", "-o", "pipefail", "-c", "cat " + word + " | sort"}},
       {"env FOO=1 bash -c \"cat %f\"", {"env", "FOO=1", "bash", "-c", "cat " + word}},
-      {"/usr/bin/env -i -u X FOO=1 /bin/dash -c 'cat '%f", {"/usr/bin/env", "-i", "-u", "X", "FOO=1", "/bin/dash", "-c", "cat " + word}},
+      {"/usr/bin/env -i -u X FOO=1 /bin/dash -c 'cat '%f",
+       {"/usr/bin/env", "-i", "-u", "X", "FOO=1", "/bin/dash", "-c", "cat " + word}},
       {"nohup busybox sh -c 'exec cat '%f", {"nohup", "busybox", "sh", "-c", "exec cat " + word}},
       {"sh -c 'exec python3 app.py '%f", {"sh", "-c", "exec python3 app.py " + word}},
-      {"sh -c 'for f in '%f'; do cat \"$f\"; done'", {"sh", "-c", "for f in " + word + "; do cat \"$f\"; done"}},
+      {"sh -c 'for f in '%f'; do cat \"$f\"; done'",
+       {"sh", "-c", "for f in " + word + "; do cat \"$f\"; done"}},
   };
   for (const auto& c : cases) {
     const auto argv = SysOperations::ExpandExecLine(c.exec, file);
@@ -85,24 +90,28 @@ TEST(ExecLine, ArgumentVectors) {
         "sh -c \"cat <<E\n%f\nE\"", "sh -c \"cat <<<%f\"", "sh -c \"true # %f\"",
         "sh -c \"true # a\n cat %f\"", "sh -c \"echo `true` %f\"", "sh -c \"echo $(true) %f\"",
         "sh -c \"echo $((0 + %f))\"", "sh -c 'echo $((0 + '%f'))'", "bash -c \"echo $[%f]\"",
-        "bash -c \"((%f))\"", "bash -c \"a[%f]=1\"", "bash -c \"[[ -e %f ]]\"", "sh -c \"eval cat %f\"",
-        "sh -c 'eval cat '%f", "sh -c \"command eval cat %f\"", "sh -c \"alias c=cat\nc %f\"",
-        "bash -c \"cat $'\\\\'' %f '\"", "bash -c \"cat $'x' %f\"", "bash -c \"declare x=%f\"",
-        "bash -c \"printf -v %f x\"", "sh -c \"read x <%f; cat %f\"", "sh -c \"x=%f cat\"",
-        "sh -c \"{ cat %f; }\"", "sh -c \"cat ${x}%f\"", "sh -c \"$cmd %f\"", "sh -c \"cat *%f\"",
-        "sh -c \"cat %f; eval x\"", "sh -c \"cat %f; sh -c \\\"$_\\\"\"",
+        "bash -c \"((%f))\"", "bash -c \"a[%f]=1\"", "bash -c \"[[ -e %f ]]\"",
+        "sh -c \"eval cat %f\"", "sh -c 'eval cat '%f", "sh -c \"command eval cat %f\"",
+        "sh -c \"alias c=cat\nc %f\"", "bash -c \"cat $'\\\\'' %f '\"", "bash -c \"cat $'x' %f\"",
+        "bash -c \"declare x=%f\"", "bash -c \"printf -v %f x\"", "sh -c \"read x <%f; cat %f\"",
+        "sh -c \"x=%f cat\"", "sh -c \"{ cat %f; }\"", "sh -c \"cat ${x}%f\"", "sh -c \"$cmd %f\"",
+        "sh -c \"cat *%f\"", "sh -c \"cat %f; eval x\"", "sh -c \"cat %f; sh -c \\\"$_\\\"\"",
         "sh -c 'for f in '%f'; do sh -c \"$f\"; done'", "sh -c \"cat %f; echo $(date)\"",
-        "sh -c \"cat %f'a b'\"", "sh -c \"sh -c %f\"", "sh -c \"nohup bash -c 'cat '%f\"", "sh -c \"exec python3 -c %f\"",
-        "env FOO=1 bash -c 'eval '%f", "env FOO=1 bash -c \"cat $((%f))\"", "env -S 'sh -c' %f",
-        "env -u %f sh", "bash --rcfile %f", "sh -o %f", "zsh --emulate sh -c %f", "fish -c %f",
+        "sh -c \"cat %f'a b'\"", "sh -c \"sh -c %f\"", "sh -c \"nohup bash -c 'cat '%f\"",
+        "sh -c \"exec python3 -c %f\"", "env FOO=1 bash -c 'eval '%f",
+        "env FOO=1 bash -c \"cat $((%f))\"", "env -S 'sh -c' %f", "env -u %f sh",
+        "bash --rcfile %f", "sh -o %f", "bash -i -c 'cat '%f", "bash -O expand_aliases -c 'cat '%f",
+        "bash -o histexpand -c 'cat '%f", "zsh --emulate sh -c %f", "fish -c %f",
         "fish -c \"cat %f\"", "python3 -c %f", "perl -e %f", "xterm -e \"less %f\"",
         "viewer \"--title=a b%f\"", "viewer --a=b\\ c%f"}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
   }
   // A line of megabytes is no launcher's; one of some thousand characters is.
   const QString path = "/data/" + QString(60 * 1024, 'a');
-  EXPECT_EQ(SysOperations::ExpandExecLine("viewer --x=" + path + " %f", file), (QStringList{"viewer", "--x=" + path, file}));
-  EXPECT_FALSE(SysOperations::ExpandExecLine("viewer --x=" + path + path + " %f", file).has_value());
+  EXPECT_EQ(SysOperations::ExpandExecLine("viewer --x=" + path + " %f", file),
+            (QStringList{"viewer", "--x=" + path, file}));
+  EXPECT_FALSE(
+      SysOperations::ExpandExecLine("viewer --x=" + path + path + " %f", file).has_value());
 }
 
 // A path holding shell syntax reaches the program exactly, whatever the Exec

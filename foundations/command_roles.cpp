@@ -25,14 +25,17 @@ bool isOption(const QString& text) {
 }
 
 // sh, bash, dash, zsh, ksh, mksh: options, then with -c the script and its
-// $0, $1, ..., without it a script file and its arguments. Options the shells
-// share and that take no value; -o and -O take the next word. Returns where
-// the options end.
+// $0, $1, ..., without it a script file and its arguments. Only options the
+// shells share that change nothing about how a script's words are read;
+// not -i, whose start-up files bring aliases no one here knows, nor -H, nor
+// bash's -O. Returns where the options end.
 size_t posixShellRoles(const std::vector<CommandWord>& words, size_t start, Roles& roles) {
-  static const QStringList longFlags = {"--login", "--noprofile", "--norc", "--posix",
+  static const QStringList longFlags = {"--login",     "--noprofile",  "--norc",   "--posix",
                                         "--noediting", "--restricted", "--verbose"};
   static const QStringList longWithValue = {"--rcfile", "--init-file"};
-  constexpr QStringView letters = u"abefhiklmnprstuvxBCEHP";
+  static const QStringList optionNames = {"errexit", "nounset", "pipefail", "noglob", "noclobber",
+                                          "noexec",  "xtrace",  "verbose",  "posix",  "allexport"};
+  constexpr QStringView letters = u"abefhklmnprstuvxBCEP";
   bool command = false;
   size_t j = start + 1;
   while (j < words.size()) {
@@ -46,13 +49,25 @@ size_t posixShellRoles(const std::vector<CommandWord>& words, size_t start, Role
     mark(roles, words, j, WordRole::Refused);  // an option made with the path
     size_t values = 0;
     if (w.text.startsWith(QLatin1String("--"))) {
-      if (longWithValue.contains(w.text)) values = 1;
-      else if (!longFlags.contains(w.text)) return refuseFrom(roles, words, j);
+      if (longWithValue.contains(w.text)) {
+        values = 1;
+      } else if (!longFlags.contains(w.text)) {
+        return refuseFrom(roles, words, j);
+      }
     } else {
       for (const QChar c : QStringView(w.text).mid(1)) {
-        if (c == 'c') command = true;
-        else if (c == 'o' || c == 'O') ++values;
-        else if (!letters.contains(c)) return refuseFrom(roles, words, j);
+        if (c == 'c') {
+          command = true;
+        } else if (c == 'o') {
+          // -o NAME, each -o taking the next word.
+          ++values;
+          const size_t v = j + values;
+          if (v >= words.size() || !words[v].known || !optionNames.contains(words[v].text)) {
+            return refuseFrom(roles, words, j);
+          }
+        } else if (!letters.contains(c)) {
+          return refuseFrom(roles, words, j);
+        }
       }
     }
     for (size_t v = 1; v <= values; ++v) mark(roles, words, j + v, WordRole::Refused);
@@ -104,9 +119,10 @@ size_t envRoles(const std::vector<CommandWord>& words, size_t start, Roles& role
     if (!w.text.startsWith('-')) return j;
     mark(roles, words, j, WordRole::Refused);
     if (w.text.startsWith(QLatin1String("--"))) {
-      if (longWithValue.contains(w.text)) mark(roles, words, ++j, WordRole::Refused);
-      else if (!longFlags.contains(w.text) && !w.text.startsWith(QLatin1String("--unset=")) &&
-               !w.text.startsWith(QLatin1String("--chdir="))) {
+      if (longWithValue.contains(w.text)) {
+        mark(roles, words, ++j, WordRole::Refused);
+      } else if (!longFlags.contains(w.text) && !w.text.startsWith(QLatin1String("--unset=")) &&
+                 !w.text.startsWith(QLatin1String("--chdir="))) {
         return refuseFrom(roles, words, j);
       }
       continue;
@@ -126,11 +142,13 @@ size_t envRoles(const std::vector<CommandWord>& words, size_t start, Roles& role
 }  // namespace
 
 ProgramKind KindOfProgram(const QString& word) {
-  static const QStringList posixShells = {"sh",  "ash",   "dash", "bash", "rbash", "ksh",  "rksh", "mksh",
-                                          "lksh", "pdksh", "oksh", "zsh",  "yash",  "posh", "hush"};
-  static const QStringList interpreters = {"fish", "csh",   "tcsh", "bsd-csh", "rc",   "es",     "nu",
-                                           "elvish", "xonsh", "pwsh", "python", "pypy", "perl",   "ruby",
-                                           "node", "nodejs", "php", "lua",    "luajit", "tclsh", "wish"};
+  static const QStringList posixShells = {"sh",   "ash",  "dash", "bash", "rbash",
+                                          "ksh",  "rksh", "mksh", "lksh", "pdksh",
+                                          "oksh", "zsh",  "yash", "posh", "hush"};
+  static const QStringList interpreters = {"fish",   "csh",    "tcsh",  "bsd-csh", "rc",     "es",
+                                           "nu",     "elvish", "xonsh", "pwsh",    "python", "pypy",
+                                           "perl",   "ruby",   "node",  "nodejs",  "php",    "lua",
+                                           "luajit", "tclsh",  "wish"};
   QString name = word.mid(word.lastIndexOf('/') + 1);
   while (!name.isEmpty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.')) {
     name.chop(1);
@@ -149,10 +167,17 @@ std::vector<WordRole> RolesOfWords(const std::vector<CommandWord>& words) {
   for (size_t p = 0; p < words.size(); ++p) {
     if (p < optionsEnd || !words[p].known || words[p].holdsFile) continue;
     switch (KindOfProgram(words[p].text)) {
-      case ProgramKind::Plain: break;
-      case ProgramKind::Env: optionsEnd = envRoles(words, p, roles); break;
-      case ProgramKind::PosixShell: optionsEnd = posixShellRoles(words, p, roles); break;
-      case ProgramKind::Interpreter: optionsEnd = interpreterRoles(words, p, roles); break;
+      case ProgramKind::Plain:
+        break;
+      case ProgramKind::Env:
+        optionsEnd = envRoles(words, p, roles);
+        break;
+      case ProgramKind::PosixShell:
+        optionsEnd = posixShellRoles(words, p, roles);
+        break;
+      case ProgramKind::Interpreter:
+        optionsEnd = interpreterRoles(words, p, roles);
+        break;
     }
   }
   return roles;

@@ -24,8 +24,8 @@ enum class ProgramKind {
 ProgramKind KindOfProgram(const QString& word);
 
 struct CommandWord {
-  QString text;         // as the program receives it, the path put in as it is
-  bool known = true;    // false: a shell expansion, its text unknown
+  QString text;       // as the program receives it, the path put in as it is
+  bool known = true;  // false: a shell expansion, its text unknown
   bool holdsFile = false;
 };
 

@@ -76,8 +76,11 @@ std::optional<std::vector<Argument>> splitExecLine(const QString& exec) {
     }
     switch (quote) {
       case Quote::Single:
-        if (c == '\'') quote = Quote::None;
-        else addText(c);
+        if (c == '\'') {
+          quote = Quote::None;
+        } else {
+          addText(c);
+        }
         break;
       case Quote::Double:
         if (c == '"') {
@@ -143,7 +146,8 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& fi
   if (exec.size() > kExecLineCap) return std::nullopt;
   std::optional<std::vector<Argument>> arguments = splitExecLine(exec);
   if (!arguments || arguments->empty()) return std::nullopt;
-  if (std::none_of(arguments->begin(), arguments->end(), [](const Argument& a) { return a.holdsFile(); })) {
+  if (std::none_of(arguments->begin(), arguments->end(),
+                   [](const Argument& a) { return a.holdsFile(); })) {
     arguments->push_back({{Piece{QString(), true, Quote::None}}});
   }
   std::vector<CommandWord> words;
@@ -154,9 +158,13 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& fi
     const Argument& argument = (*arguments)[k];
     std::optional<QString> value = words[k].text;
     if (argument.holdsFile()) {
-      if (roles[k] == WordRole::Data) value = asData(argument, file);
-      else if (roles[k] == WordRole::Script) value = asScript(argument, file);
-      else value = std::nullopt;
+      if (roles[k] == WordRole::Data) {
+        value = asData(argument, file);
+      } else if (roles[k] == WordRole::Script) {
+        value = asScript(argument, file);
+      } else {
+        value = std::nullopt;
+      }
     }
     if (!value) return std::nullopt;
     argv.append(*value);

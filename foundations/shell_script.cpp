@@ -26,21 +26,22 @@ bool isWordChar(QChar c) { return isNameChar(c) || QStringView(u"-./,:=+@%~").co
 // the next word as one of these (command, builtin, noglob).
 const QStringList& rereadingCommands() {
   static const QStringList names = {
-      ".",        "source",   "eval",     "alias",     "unalias",  "trap",      "let",
-      "declare",  "typeset",  "local",    "export",    "readonly", "integer",   "float",
-      "private",  "unset",    "read",     "mapfile",   "readarray", "printf",   "print",
-      "getopts",  "test",     "wait",     "fc",        "command",  "builtin",   "enable",
-      "shopt",    "set",      "setopt",   "unsetopt",  "emulate",  "autoload",  "zmodload",
-      "functions", "hash",    "bind",     "complete",  "compgen",  "sched",     "repeat",
-      "vared",    "zstyle",   "zle",      "noglob",    "nocorrect", "coproc",   "exit",
-      "return",   "shift",    "break",    "continue",  "ulimit",   "kill",      "select"};
+      ".",         "source",  "eval",   "alias",    "unalias",   "trap",     "let",
+      "declare",   "typeset", "local",  "export",   "readonly",  "integer",  "float",
+      "private",   "unset",   "read",   "mapfile",  "readarray", "printf",   "print",
+      "getopts",   "test",    "wait",   "fc",       "command",   "builtin",  "enable",
+      "shopt",     "set",     "setopt", "unsetopt", "emulate",   "autoload", "zmodload",
+      "functions", "hash",    "bind",   "complete", "compgen",   "sched",    "repeat",
+      "vared",     "zstyle",  "zle",    "noglob",   "nocorrect", "coproc",   "exit",
+      "return",    "shift",   "break",  "continue", "ulimit",    "kill",     "select"};
   return names;
 }
 
 // Reserved words and commands after which the next word is again a command's
 // name.
 const QStringList& commandPrefixes() {
-  static const QStringList names = {"if", "then", "else", "elif", "do", "while", "until", "time", "exec"};
+  static const QStringList names = {"if",    "then",  "else", "elif", "do",
+                                    "while", "until", "time", "exec"};
   return names;
 }
 
@@ -84,7 +85,8 @@ class ScriptReader {
 
 void ScriptReader::add(QChar c, bool quoted) {
   if (c == '=' && !quoted && !word_.quoted && !word_.expanded && !word_.text.isEmpty() &&
-      !isAsciiDigit(word_.text[0]) && std::all_of(word_.text.begin(), word_.text.end(), isNameChar)) {
+      !isAsciiDigit(word_.text[0]) &&
+      std::all_of(word_.text.begin(), word_.text.end(), isNameChar)) {
     word_.assignment = true;
   }
   word_.text += c;
@@ -245,8 +247,9 @@ bool ScriptReader::read(const QString& text) {
       }
       if (redirection_) return false;  // also << and <<<, here-documents
       // < <& <> > >> >& >|
-      if (c == '<' ? (next == '&' || next == '>') : (next == '>' || next == '&' || next == '|')) ++i;
-      ++i;
+      const bool pair =
+          c == '<' ? (next == '&' || next == '>') : (next == '>' || next == '&' || next == '|');
+      i += pair ? 2 : 1;
       redirection_ = true;
     } else if (isWordChar(c)) {
       add(c, false);
@@ -260,7 +263,9 @@ bool ScriptReader::read(const QString& text) {
 
 }  // namespace
 
-bool IsPlainShellText(const QString& text) { return std::all_of(text.begin(), text.end(), isWordChar); }
+bool IsPlainShellText(const QString& text) {
+  return std::all_of(text.begin(), text.end(), isWordChar);
+}
 
 QString ShellQuoted(const QString& text) {
   return '\'' + QString(text).replace('\'', QStringLiteral("'\\''")) + '\'';
