@@ -60,6 +60,7 @@ TEST(ExecLine, ArgumentVectors) {
       {"sh -c", {"sh", "-c", word}},
       {"bash -e --norc -c \"cat --file=%f\" -- %f",
        {"bash", "-e", "--norc", "-c", "cat --file=" + word, "--", file}},
+      {"sh -c \"cat %f 2>&1 >%f.log\"", {"sh", "-c", "cat " + word + " 2>&1 >" + word + ".log"}},
       {"bash -o pipefail -c 'cat '%f' | sort'",
        {"bash", "-o", "pipefail", "-c", "cat " + word + " | sort"}},
       {"env FOO=1 bash -c \"cat %f\"", {"env", "FOO=1", "bash", "-c", "cat " + word}},
@@ -103,7 +104,9 @@ TEST(ExecLine, ArgumentVectors) {
         "bash --rcfile %f", "sh -o %f", "bash -i -c 'cat '%f", "bash -O expand_aliases -c 'cat '%f",
         "bash -o histexpand -c 'cat '%f", "zsh --emulate sh -c %f", "fish -c %f",
         "fish -c \"cat %f\"", "python3 -c %f", "perl -e %f", "xterm -e \"less %f\"",
-        "viewer \"--title=a b%f\"", "viewer --a=b\\ c%f"}) {
+        "viewer \"--title=a b%f\"", "viewer --a=b\\ c%f",
+        // bash reads a descriptor's word again where it is not a number.
+        "bash -c \"cat >&%f\"", "bash -c \"cat 2>&1%f\"", "bash -c \"cat %f; cat <&$_\""}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
   }
   // A line of megabytes is no launcher's; one of some thousand characters is.
@@ -156,6 +159,7 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       {"bash -c \"a[%f]=1; @R@ %f\"", "", false},
       {"sh -c \"eval @R@ %f\"", "", false},
       {"sh -c \"@R@ %f; eval \\\"$_\\\"\"", "", false},  // the last argument read again
+      {"bash -c \"@R@ %f 2>&1%f\"", "", false},  // a descriptor's word read again
       {"sh -c \"@R@ $'\\\\\\\\'' %f '\"", "", false},  // bash's $'\'', unknown to sh
   };
   for (const auto& line : lines) {

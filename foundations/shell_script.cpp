@@ -76,7 +76,9 @@ class ScriptReader {
   bool readDoubleQuoted(const QString& text, qsizetype& i);
 
   bool commandPosition_ = true;
-  bool redirection_ = false;  // the next word is a redirection's file
+  // What the next word is to a redirection: a file, or after >& and <& a
+  // descriptor, which bash reads again where it is not a number.
+  enum class Redirection { None, File, Descriptor } redirection_ = Redirection::None;
   Word word_;                 // the word being read
   std::vector<CommandWord> command_;
   bool commandNamesProgram_ = false;  // a shell, an interpreter or env among its words
@@ -96,7 +98,8 @@ void ScriptReader::add(QChar c, bool quoted) {
 }
 
 bool ScriptReader::placeFile(const QString& file) {
-  if (commandPosition_ && !redirection_) {
+  if (redirection_ == Redirection::Descriptor) return false;
+  if (commandPosition_ && redirection_ == Redirection::None) {
     // The word names the command to run: with a "/" in it, a file, never a
     // builtin, function or alias. An assignment's value may be arithmetic
     // (ksh's and zsh's integer variables).
@@ -111,9 +114,10 @@ bool ScriptReader::placeFile(const QString& file) {
 bool ScriptReader::endWord() {
   if (!word_.started) return true;
   const Word w = std::exchange(word_, Word());
-  if (redirection_) {
-    redirection_ = false;
-    return true;
+  if (redirection_ != Redirection::None) {
+    const bool descriptor = redirection_ == Redirection::Descriptor;
+    redirection_ = Redirection::None;
+    return !(descriptor && w.expanded);
   }
   if (!commandPosition_) {
     // An argument: as one of a desktop entry's own, plain text beside the file.
@@ -156,7 +160,7 @@ bool ScriptReader::commandPlacesHold() const {
 }
 
 bool ScriptReader::endCommand() {
-  if (!endWord() || redirection_ || !commandPlacesHold()) return false;
+  if (!endWord() || redirection_ != Redirection::None || !commandPlacesHold()) return false;
   commandPosition_ = true;
   command_.clear();
   commandNamesProgram_ = false;
@@ -245,12 +249,13 @@ bool ScriptReader::read(const QString& text) {
       } else if (!endWord()) {
         return false;
       }
-      if (redirection_) return false;  // also << and <<<, here-documents
+      // Also << and <<<, here-documents.
+      if (redirection_ != Redirection::None) return false;
       // < <& <> > >> >& >|
       const bool pair =
           c == '<' ? (next == '&' || next == '>') : (next == '>' || next == '&' || next == '|');
       i += pair ? 2 : 1;
-      redirection_ = true;
+      redirection_ = pair && next == '&' ? Redirection::Descriptor : Redirection::File;
     } else if (isWordChar(c)) {
       add(c, false);
       ++i;
