@@ -7,7 +7,8 @@
 // trailing version ("python3.11", "ksh93"). Every word naming a shell, an
 // interpreter or env starts a command of its own for the words after it, as
 // it does after a program that runs the rest of its arguments (nohup, a
-// terminal's -e, busybox); a path is data only where all of them agree.
+// terminal's -e, busybox), unless it is an option or an option's value of
+// one before it (bash -o sh); a path is data only where all of them agree.
 
 #include <QString>
 
@@ -24,9 +25,9 @@ enum class ProgramKind {
 ProgramKind KindOfProgram(const QString& word);
 
 struct CommandWord {
-  QString text;       // as the program receives it, the path put in as it is
-  bool known = true;  // false: a shell expansion, its text unknown
-  bool holdsFile = false;
+  QString text;            // as the program receives it, the path put in as it is
+  bool known = true;       // false: a shell expansion, its text unknown
+  bool holdsFile = false;  // also: may hold it (an expansion after the path)
 };
 
 // Ordered by caution: where two readings differ, the later one counts.

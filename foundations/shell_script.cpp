@@ -79,7 +79,7 @@ class ScriptReader {
   // What the next word is to a redirection: a file, or after >& and <& a
   // descriptor, which bash reads again where it is not a number.
   enum class Redirection { None, File, Descriptor } redirection_ = Redirection::None;
-  Word word_;                 // the word being read
+  Word word_;  // the word being read
   std::vector<CommandWord> command_;
   bool commandNamesProgram_ = false;  // a shell, an interpreter or env among its words
   bool filePlaced_ = false;           // from then on, an expansion may hold the path ($_, $x)
