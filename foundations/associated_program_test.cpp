@@ -158,7 +158,7 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       {"bash -c \"((%f)) || @R@ %f\"", "", false},
       {"bash -c \"a[%f]=1; @R@ %f\"", "", false},
       {"sh -c \"eval @R@ %f\"", "", false},
-      {"sh -c \"@R@ %f; eval \\\"$_\\\"\"", "", false},  // the last argument read again
+      {"bash -c \"@R@ %f; eval \\\"$_\\\"\"", "", false},  // the last argument read again
       {"bash -c \"@R@ %f 2>&1%f\"", "", false},  // a descriptor's word read again
       {"sh -c \"@R@ $'\\\\\\\\'' %f '\"", "", false},  // bash's $'\'', unknown to sh
   };
@@ -186,6 +186,8 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       ASSERT_TRUE(command.has_value());
       EXPECT_EQ(command->program == fallback, !line.used);
       QProcess run;
+      // A shell that came to read commands from its input finds none.
+      run.setStandardInputFile(QProcess::nullDevice());
       run.start(command->program, command->arguments);
       // Only a bound for a hang: the programs end at once.
       ASSERT_TRUE(run.waitForFinished(60000));
