@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "foundations/exec_line.h"
+
 namespace SysOperations {
 
 struct AssociatedCommand {
@@ -29,16 +31,5 @@ std::optional<AssociatedCommand> ResolveAssociatedCommand(const QString& file,
 // no usable program or it did not start: unlike the desktop's opener, which
 // reports success before it finds out that nothing takes the file.
 bool StartAssociatedProgram(const QString& file);
-
-// Splits an Exec value (its escapes already undone) into arguments by the
-// shell's rules (single and double quotes, backslashes) and expands the
-// field codes of all but the program, as the desktop's launchers do: %f %F
-// %u %U become `file`, as it is outside quotes and as one single-quoted shell
-// word inside double quotes (sh -c "cat %f"), so that a shell reads it as
-// data; %% becomes "%", other codes are dropped (an argument of them alone
-// goes); without any file code the file is appended. Nothing for an
-// unbalanced quote, an empty line, or a file code inside single quotes or
-// where a shell would not read that word as data (sh -c "cat '%f'").
-std::optional<QStringList> ExpandExecLine(const QString& exec, const QString& file);
 
 }  // namespace SysOperations

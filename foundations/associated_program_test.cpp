@@ -20,7 +20,7 @@ namespace {
 
 TEST(ExecLine, ArgumentVectors) {
   const QString file = QStringLiteral("/data/it's \"a\" $(x); b %f.pdf");
-  // The file as one shell word, for a shell inside double quotes.
+  // The file as one shell word, for a shell's script.
   const QString word = QStringLiteral("'/data/it'\\''s \"a\" $(x); b %f.pdf'");
   const struct {
     const char* exec;
@@ -37,35 +37,89 @@ TEST(ExecLine, ArgumentVectors) {
       {"viewer \"%i\" '' \"\" 100% %f", {"viewer", "", "", "100%", file}},
       {"%f", {"%f", file}},  // the program takes no field codes
       // Shell quoting: single quotes, backslashes outside quotes and, inside
-      // double quotes, only before $ ` " and backslash.
+      // double quotes, only before $ ` " backslash and a line's end.
       {"viewer 'a \"b\" \\c' it\\'s a\\ b \"\\$\\x\"", {"viewer", "a \"b\" \\c", "it's", "a b", "$\\x", file}},
       {"sh -c 'exec \"$0\" \"$1\"' prog %f", {"sh", "-c", "exec \"$0\" \"$1\"", "prog", file}},
-      // A file code inside double quotes is a shell word for the shell there.
+      {"sh -c 'exec mousepad \"$0\"' %f", {"sh", "-c", "exec mousepad \"$0\"", file}},
+      // A program that is not a shell gets the file itself, also from
+      // double quotes.
+      {"mousepad \"%f\"", {"mousepad", file}},
+      {"viewer \"--file=%f\"", {"viewer", "--file=" + file}},
+      {"python3 -c 'import sys' %f", {"python3", "-c", "import sys", file}},
+      // A shell's script gets it as one shell word, wherever the file code
+      // joins the script, inside or outside the line's quotes.
       {"sh -c \"cat %f > out\"", {"sh", "-c", "cat " + word + " > out"}},
-      {"sh -c \"cat \\\"$HOME\\\" 'x' %u; `true` $(true) # a\n wc %F\"",
-       {"sh", "-c", "cat \"$HOME\" 'x' " + word + "; `true` $(true) # a\n wc " + word}},
-      {"viewer \"--file=%f\"", {"viewer", "--file=" + word}},
+      {"sh -c \"cat \\\"$HOME\\\" 'x' %u; wc %F 2>&1 | sort\"",
+       {"sh", "-c", "cat \"$HOME\" 'x' " + word + "; wc " + word + " 2>&1 | sort"}},
+      {"sh -c 'cat '%f", {"sh", "-c", "cat " + word}},
+      {"sh -c 'cat '\"%f\"' > out'", {"sh", "-c", "cat " + word + " > out"}},
+      {"sh -c 'cat \\\n'%f", {"sh", "-c", "cat \\\n" + word}},
+      {"sh -c 'true\ncat '%f", {"sh", "-c", "true\ncat " + word}},
+      {"sh -c \"cat \\\n%f\"", {"sh", "-c", "cat " + word}},
+      {"sh -c \"exec %f\"", {"sh", "-c", "exec " + word}},
+      {"sh -c", {"sh", "-c", word}},
+      {"bash -e --norc -c \"cat --file=%f\" -- %f",
+       {"bash", "-e", "--norc", "-c", "cat --file=" + word, "--", file}},
+      {"sh -c \"cat %f 2>&1 >%f.log\"", {"sh", "-c", "cat " + word + " 2>&1 >" + word + ".log"}},
+      {"bash -o pipefail -c 'cat '%f' | sort'",
+       {"bash", "-o", "pipefail", "-c", "cat " + word + " | sort"}},
+      {"env FOO=1 bash -c \"cat %f\"", {"env", "FOO=1", "bash", "-c", "cat " + word}},
+      {"/usr/bin/env -i -u X FOO=1 /bin/dash -c 'cat '%f",
+       {"/usr/bin/env", "-i", "-u", "X", "FOO=1", "/bin/dash", "-c", "cat " + word}},
+      {"nohup busybox sh -c 'exec cat '%f", {"nohup", "busybox", "sh", "-c", "exec cat " + word}},
+      {"sh -c 'exec python3 app.py '%f", {"sh", "-c", "exec python3 app.py " + word}},
+      {"sh -c 'for f in '%f'; do cat \"$f\"; done'",
+       {"sh", "-c", "for f in " + word + "; do cat \"$f\"; done"}},
   };
   for (const auto& c : cases) {
     const auto argv = SysOperations::ExpandExecLine(c.exec, file);
     ASSERT_TRUE(argv.has_value()) << c.exec;
     EXPECT_EQ(*argv, c.argv) << c.exec;
   }
-  // Unbalanced quotes, a lone last backslash, and file codes where a shell
-  // would not read a quoted word as data: inside single quotes, inside the
-  // shell's own quotes, backquotes or substitutions, after a backslash, in a
-  // here-document or a comment.
+  // Unbalanced quotes, a lone last backslash, a file code inside single
+  // quotes, and file codes where a shell would read the path again or could
+  // not be shown to read it as data: inside the shell's own quotes,
+  // backquotes or substitutions, after a backslash, in arithmetic, a
+  // subscript, a here-document or a comment, for eval, an alias, a builtin
+  // that reads a name, an assignment, a shell's or env's options, a nested
+  // shell, an interpreter's code, a script that could read the path again
+  // after it, or beside text that reads as a command line.
   for (const char* bad :
        {"", "   ", "viewer \"unbalanced %f", "viewer 'unbalanced", "viewer \\", "sh -c 'cat %f'",
-        "sh -c \"cat '%f'\"", "sh -c \"cat \\\"%f\\\"\"", "sh -c \"cat $'%f'\"",
+        "viewer '%f'", "sh -c \"cat '%f'\"", "sh -c \"cat \\\"%f\\\"\"", "sh -c \"cat $'%f'\"",
         "sh -c \"echo \\`cat %f\\`\"", "sh -c \"echo \\\"$(cat %f)\\\"\"", "sh -c \"cat \\\\%f\"",
-        "sh -c \"cat <<E\n%f\nE\"", "sh -c \"true # %f\""}) {
+        "sh -c \"cat <<E\n%f\nE\"", "sh -c \"cat <<<%f\"", "sh -c \"true # %f\"",
+        "sh -c \"true # a\n cat %f\"", "sh -c \"echo `true` %f\"", "sh -c \"echo $(true) %f\"",
+        "sh -c \"echo $((0 + %f))\"", "sh -c 'echo $((0 + '%f'))'", "bash -c \"echo $[%f]\"",
+        "bash -c \"((%f))\"", "bash -c \"a[%f]=1\"", "bash -c \"[[ -e %f ]]\"",
+        "sh -c \"eval cat %f\"", "sh -c 'eval cat '%f", "sh -c \"command eval cat %f\"",
+        "sh -c \"alias c=cat\nc %f\"", "bash -c \"cat $'\\\\'' %f '\"", "bash -c \"cat $'x' %f\"",
+        "bash -c \"declare x=%f\"", "bash -c \"printf -v %f x\"", "sh -c \"read x <%f; cat %f\"",
+        "sh -c \"x=%f cat\"", "sh -c \"{ cat %f; }\"", "sh -c \"cat ${x}%f\"", "sh -c \"$cmd %f\"",
+        "sh -c \"cat *%f\"", "sh -c \"cat %f; eval x\"", "sh -c \"cat %f; sh -c \\\"$_\\\"\"",
+        "sh -c 'for f in '%f'; do sh -c \"$f\"; done'", "sh -c \"cat %f; echo $(date)\"",
+        "sh -c \"cat %f'a b'\"", "sh -c \"sh -c %f\"", "sh -c \"nohup bash -c 'cat '%f\"",
+        "sh -c \"exec python3 -c %f\"", "env FOO=1 bash -c 'eval '%f",
+        "env FOO=1 bash -c \"cat $((%f))\"", "env -S 'sh -c' %f", "env -u %f sh",
+        "bash --rcfile %f", "sh -o %f", "bash -i -c 'cat '%f", "bash -O expand_aliases -c 'cat '%f",
+        "bash -o histexpand -c 'cat '%f", "zsh --emulate sh -c %f", "fish -c %f",
+        "fish -c \"cat %f\"", "python3 -c %f", "perl -e %f", "xterm -e \"less %f\"",
+        "viewer \"--title=a b%f\"", "viewer --a=b\\ c%f",
+        // bash reads a descriptor's word again where it is not a number.
+        "bash -c \"cat >&%f\"", "bash -c \"cat 2>&1%f\"", "bash -c \"cat %f; cat <&$_\""}) {
     EXPECT_FALSE(SysOperations::ExpandExecLine(bad, file).has_value()) << bad;
   }
+  // A line of megabytes is no launcher's; one of some thousand characters is.
+  const QString path = "/data/" + QString(60 * 1024, 'a');
+  EXPECT_EQ(SysOperations::ExpandExecLine("viewer --x=" + path + " %f", file),
+            (QStringList{"viewer", "--x=" + path, file}));
+  EXPECT_FALSE(
+      SysOperations::ExpandExecLine("viewer --x=" + path + path + " %f", file).has_value());
 }
 
 // A path holding shell syntax reaches the program exactly, whatever the Exec
-// line's quoting, and nothing in it runs. The programs really run.
+// line's quoting, and nothing in it runs; an entry where a shell would read
+// the path again is passed over for the next one. The programs really run.
 TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
   const QString dir = testsupport::makeScratchDir("hostile");
   const QString canary = dir + "/canary";
@@ -82,23 +136,46 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       "all ' \" \\\" $(touch " + canary + ") `touch " + canary + "` ;touch " + canary + "; \\.txt",
   };
   const struct {
-    const char* exec;  // @R@ stands for the recorder
+    const char* exec;  // as the entry's file holds it; @R@ stands for the recorder
     const char* prefix;
+    bool used;  // false: passed over for the next entry
   } lines[] = {
-      {"@R@ %f", ""},
-      {"@R@ --file=%f", "--file="},
-      {"sh -c \"@R@ %f > /dev/null\"", ""},
-      {"sh -c 'exec \"$0\" \"$1\"' @R@ %f", ""},
+      {"@R@ %f", "", true},
+      {"@R@ --file=%f", "--file=", true},
+      {"@R@ \"%f\"", "", true},
+      {"@R@ \"--file=%f\"", "--file=", true},
+      {"sh -c \"@R@ %f > /dev/null\"", "", true},
+      {"sh -c 'exec \"$0\" \"$1\"' @R@ %f", "", true},
+      {"sh -c '@R@ '%f", "", true},
+      {"sh -c '@R@ \\\\\\n'%f", "", true},     // a backslash and a line's end
+      {"sh -c 'true\\n@R@ '%f", "", true},      // the script's second line
+      {"sh -c \"@R@ \\\\\\n%f\"", "", true},  // continued inside double quotes
+      {"env FOO=1 bash -c \"@R@ %f\"", "", true},
+      {"env FOO=1 bash -c '@R@ '%f", "", true},
+      {"nohup sh -c '@R@ '%f", "", true},
+      {"sh -c \"true; @R@ $((0 + %f))\"", "", false},
+      {"bash -c \"@R@ $[%f]\"", "", false},
+      {"bash -c \"((%f)) || @R@ %f\"", "", false},
+      {"bash -c \"a[%f]=1; @R@ %f\"", "", false},
+      {"sh -c \"eval @R@ %f\"", "", false},
+      {"bash -c \"@R@ %f; eval \\\"$_\\\"\"", "", false},  // the last argument read again
+      {"bash -c \"@R@ %f 2>&1%f\"", "", false},  // a descriptor's word read again
+      {"sh -c \"@R@ $'\\\\\\\\'' %f '\"", "", false},  // bash's $'\'', unknown to sh
   };
   for (const auto& line : lines) {
+    TestDesktop desktop;
+    const QString recorder = desktop.recorder("recorder");
+    const QString fallback = desktop.recorder("fallback");
+    desktop.write(TestDesktop::UserApplications, "t.desktop",
+                  TestDesktop::entry("T", QByteArray(line.exec).replace("@R@", recorder.toUtf8())));
+    desktop.write(TestDesktop::UserApplications, "fallback.desktop",
+                  TestDesktop::entry("Fallback", fallback.toUtf8() + " %f"));
+    desktop.write(TestDesktop::UserConfig, "mimeapps.list",
+                  TestDesktop::defaults("text/plain", "t.desktop;fallback.desktop;"));
     for (const QString& name : names) {
       SCOPED_TRACE(std::string(line.exec) + " with " + name.toStdString());
-      TestDesktop desktop;
-      const QString recorder = desktop.recorder("recorder");
-      desktop.write(TestDesktop::UserApplications, "t.desktop",
-                    TestDesktop::entry("T", QByteArray(line.exec).replace("@R@", recorder.toUtf8())));
-      desktop.write(TestDesktop::UserConfig, "mimeapps.list",
-                    TestDesktop::defaults("text/plain", "t.desktop"));
+      QFile::remove(desktop.recordFile("recorder"));
+      QFile::remove(desktop.recordFile("fallback"));
       const QString path = dir + '/' + name;
       QDir().mkpath(QFileInfo(path).path());
       QFile text(path);
@@ -107,10 +184,21 @@ TEST(AssociatedProgram, HostilePathsReachTheProgramAsData) {
       text.close();
       const auto command = SysOperations::ResolveAssociatedCommand(path);
       ASSERT_TRUE(command.has_value());
+      EXPECT_EQ(command->program == fallback, !line.used);
       QProcess run;
+      // A shell that came to read commands from its input finds none.
+      run.setStandardInputFile(QProcess::nullDevice());
       run.start(command->program, command->arguments);
-      ASSERT_TRUE(run.waitForFinished(-1));
-      EXPECT_EQ(desktop.recorded("recorder"), QStringList{line.prefix + path});
+      // Only a bound for a hang: the programs end at once.
+      ASSERT_TRUE(run.waitForFinished(60000));
+      // Each records before it ends, so the one not expected has not run.
+      if (line.used) {
+        EXPECT_EQ(desktop.recorded("recorder", 0), QStringList{line.prefix + path});
+        EXPECT_EQ(desktop.recorded("fallback", 0), std::nullopt);
+      } else {
+        EXPECT_EQ(desktop.recorded("fallback", 0), QStringList{path});
+        EXPECT_EQ(desktop.recorded("recorder", 0), std::nullopt);
+      }
       EXPECT_FALSE(QFileInfo::exists(canary));
       QFile::remove(canary);
     }
