@@ -63,16 +63,24 @@ bool ended(Program& program) {
   return p.state() == QProcess::NotRunning || p.waitForFinished(60000);
 }
 
+// A private runtime folder whose socket paths do not fit into a socket
+// address: the command channel cannot be made there.
+QString longRuntimeFolder() {
+  const QString folder =
+      testsupport::makeScratchDir("ecfrun") + "/" + QString(120, QLatin1Char('r'));
+  if (!QDir().mkpath(folder)) return QString();
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder;
+}
+
 // A hidden program that nobody could reach or answer ends by itself with an
 // error code, says why in its log, and leaves the lock for the next start:
 // one whose start-up window lacks its control (box 339, which nobody can
 // answer), and one whose channel cannot be made (a runtime folder whose
 // socket path does not fit).
 TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
-  const QString longRuntime =
-      testsupport::makeScratchDir("ecfrun") + "/" + QString(120, QLatin1Char('r'));
-  ASSERT_TRUE(QDir().mkpath(longRuntime));
-  QFile::setPermissions(longRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString longRuntime = longRuntimeFolder();
+  ASSERT_FALSE(longRuntime.isEmpty());
   struct Case {
     const char* name;
     ProgramOptions options;
@@ -101,6 +109,33 @@ TEST(EcfProgram, AHiddenProgramThatCannotGoOnEndsWithAnErrorAndFreesItsLock) {
     EXPECT_FALSE(log.contains("ECF: Initialized: listening...")) << log.toStdString();
     EXPECT_TRUE(lockIsFree(c.runtime));
   }
+}
+
+// A visible command-mode program whose channel cannot be made goes on for
+// its user, and its log says that no client can reach it instead of that it
+// listens.
+TEST(EcfProgram, AVisibleProgramWithoutItsChannelSaysSoAndGoesOn) {
+  const QString longRuntime = longRuntimeFolder();
+  ASSERT_FALSE(longRuntime.isEmpty());
+  Program program(ProgramOptions{.switches = {"-ecf"},
+                                 .environment = {{"XDG_RUNTIME_DIR", longRuntime}},
+                                 .awaitListening = false});
+  QProcess& p = program.process();
+  ASSERT_TRUE(p.waitForStarted(30000));
+  const QString failed = "ECF: The command channel could not be opened; no client can reach "
+                         "the program.";
+  QDeadlineTimer deadline(60000);
+  while (!program.log().contains(failed) &&
+         !program.log().contains("ECF: Initialized: listening...") && !deadline.hasExpired() &&
+         p.state() != QProcess::NotRunning)
+    QThread::msleep(20);
+  const QString log = program.log();
+  EXPECT_TRUE(log.contains(failed)) << log.toStdString();
+  EXPECT_FALSE(log.contains("ECF: Initialized: listening...")) << log.toStdString();
+  EXPECT_EQ(p.state(), QProcess::Running) << log.toStdString();
+  p.terminate();
+  ASSERT_TRUE(ended(program)) << program.log().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
 }
 
 // A termination signal ends a visible command-mode program that waits in a

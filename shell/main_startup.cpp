@@ -239,7 +239,8 @@ void MainStartup::Activate() {
     g_bSetStateEnabled = false;
     call(Hooks().enableCommands, false);
     if (g_bEcfMode) {
-      if (!ECF::StartServer() && g_bEcfHidden) {
+      const bool listening = ECF::StartServer();
+      if (!listening && g_bEcfHidden) {
         // Nobody can reach a hidden program without its channel, nor end
         // it: it ends now, and its lock goes with it.
         User::WriteLog(QStringLiteral("ECF: The command channel could not be opened; the hidden "
@@ -251,7 +252,13 @@ void MainStartup::Activate() {
         return;
       }
       main_.setVisible(!g_bEcfHidden);
-      User::WriteLog(QStringLiteral("ECF: Initialized: listening..."), true, LOG_NOTICE);
+      // A visible program goes on for its user, but no client reaches it.
+      if (listening)
+        User::WriteLog(QStringLiteral("ECF: Initialized: listening..."), true, LOG_NOTICE);
+      else
+        User::WriteLog(QStringLiteral("ECF: The command channel could not be opened; no client "
+                                      "can reach the program."),
+                       true, LOG_ERROR);
     }
     g_bOccupied = true;
     SetBusyPointer(&main_, true);

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <chrono>
 #include <cstdio>
 #include <condition_variable>
 #include <mutex>
@@ -405,7 +407,16 @@ TEST(SecondStart, RaisesTheRunningInstance) {
               {"--gtest_filter=SecondStartChild.DISABLED_EndsAfterTheBox",
                "--gtest_also_run_disabled_tests"});
   ASSERT_TRUE(child.waitForStarted());
+  // A second start that hangs fails the test instead of holding it up.
+  QTimer::singleShot(90000, &loop, &QEventLoop::quit);
   loop.exec();
+  if (child.state() != QProcess::NotRunning) {
+    child.kill();
+    child.waitForFinished(10000);
+    shell::SetRaiseTarget(nullptr);
+    shell::CloseMessageWindow();
+    FAIL() << "the second start did not end: " << qPrintable(QString::fromUtf8(child.readAll()));
+  }
   const QString output = QString::fromUtf8(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
@@ -419,26 +430,35 @@ TEST(SecondStart, RaisesTheRunningInstance) {
 TEST(SecondStart, AHungFirstInstanceIsGivenUp) {
   std::mutex m;
   std::condition_variable cv;
-  bool created = false, release = false;
+  bool tried = false, release = false;
+  std::error_code error;  // why the window could not be made
+  bool created = false;
   std::thread hung([&] {
-    std::error_code error;
-    auto window = winmsg::Window::Create(nullptr, "Sortavo hung 5.0", error);
+    std::error_code made;
+    auto window = winmsg::Window::Create(nullptr, "Sortavo hung 5.0", made);
     std::unique_lock lock(m);
     created = window != nullptr;
+    error = made;
+    tried = true;
     cv.notify_all();
     cv.wait(lock, [&] { return release; });  // never pumps its messages
   });
+  // However the test ends, the thread is let go and joined.
+  const auto releaseHung = qScopeGuard([&] {
+    {
+      std::lock_guard lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    hung.join();
+  });
   {
     std::unique_lock lock(m);
-    cv.wait(lock, [&] { return created; });
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return tried; }))
+        << "the hung instance's thread did not start";
   }
+  ASSERT_TRUE(created) << "the hung instance's window could not be made: " << error.message();
   EXPECT_FALSE(shell::RaiseRunningInstance("Sortavo hung", 200));
-  {
-    std::lock_guard lock(m);
-    release = true;
-  }
-  cv.notify_all();
-  hung.join();
 }
 
 // --- The Load steps, in a program folder of their own ---------------------------

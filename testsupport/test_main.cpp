@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <exception>
+
 #if defined(SORTAVO_SANITIZE)
 #include <dlfcn.h>
 
@@ -30,7 +33,13 @@ int main(int argc, char** argv) {
   // reach the listeners in reverse order), so a failure it adds is the
   // test's own.
   testing::UnitTest::GetInstance()->listeners().Append(new testsupport::MouseButtonsCheck);
-  testsupport::setUpProcessEnvironment();
+  try {
+    testsupport::setUpProcessEnvironment();
+  } catch (const std::exception& e) {
+    // No test can run without its folders: said plainly, not as a crash.
+    std::fprintf(stderr, "The tests' private folders could not be made: %s\n", e.what());
+    return 1;
+  }
 #if defined(SORTAVO_SANITIZE)
   keepSaneTestBackendLoaded();
 #endif

@@ -15,6 +15,8 @@ namespace {
 
 using winmsg::Error;
 
+// A window counting its messages; null, with the failure added, when it
+// cannot be made: callers ASSERT on it before they use it.
 std::unique_ptr<winmsg::Window> makeWindow(int* count, std::string_view title = "") {
   std::error_code error;
   auto window = winmsg::Window::Create(
@@ -23,9 +25,24 @@ std::unique_ptr<winmsg::Window> makeWindow(int* count, std::string_view title = 
         return 1;
       },
       title, error);
-  EXPECT_TRUE(window) << error.message();
+  if (!window) ADD_FAILURE() << "the window could not be made: " << error.message();
   return window;
 }
+
+// Points XDG_RUNTIME_DIR at a folder for one scope, however the scope ends.
+class RuntimeFolderSwitch {
+ public:
+  explicit RuntimeFolderSwitch(const std::string& folder)
+      : saved_(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") {
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  }
+  ~RuntimeFolderSwitch() { ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1); }
+  RuntimeFolderSwitch(const RuntimeFolderSwitch&) = delete;
+  RuntimeFolderSwitch& operator=(const RuntimeFolderSwitch&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 TEST(Titles, AnyBytesRoundTripAndTooLongIsRefused) {
   int count = 0;
@@ -57,8 +74,9 @@ TEST(Credentials, AnotherUsersProcessIsRefused) {
   auto window = makeWindow(&count);
   ASSERT_TRUE(window);
   std::error_code error;
-  const std::string path =
-      *winmsg::detail::RuntimeFolder(error) + "/" + winmsg::detail::SocketName(window->handle());
+  const auto folder = winmsg::detail::RuntimeFolder(error);
+  ASSERT_TRUE(folder) << error.message();
+  const std::string path = *folder + "/" + winmsg::detail::SocketName(window->handle());
 
   struct Case {
     const char* as;
@@ -80,11 +98,10 @@ TEST(Credentials, AnotherUsersProcessIsRefused) {
 // The layer works only in a folder that is the user's alone.
 TEST(RuntimeFolder, UnsafeFolderIsRefused) {
   enum class Flaw { kOpenToOthers, kOtherOwner, kSymlink };
-  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
   for (Flaw flaw : {Flaw::kOpenToOthers, Flaw::kOtherOwner, Flaw::kSymlink}) {
     if (flaw == Flaw::kOtherOwner && ::geteuid() != 0) continue;
     SCOPED_TRACE(static_cast<int>(flaw));
-    const std::string root = testsupport::makeScratchDir("runtime").toStdString();
+    const std::string root = testsupport::makeRuntimeScratchDir().toStdString();
     const std::string folder = root + "/sortavo-winmsg";
     switch (flaw) {
       case Flaw::kOpenToOthers:
@@ -100,28 +117,26 @@ TEST(RuntimeFolder, UnsafeFolderIsRefused) {
         ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), folder.c_str()), 0);
         break;
     }
-    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    const RuntimeFolderSwitch runtime(root);
     std::error_code error;
     EXPECT_FALSE(winmsg::Window::Create({}, "Anything", error));
     EXPECT_EQ(error, Error::kAccessDenied);
     EXPECT_FALSE(winmsg::SendMessageTimeout(0x1234, 0x401, 0, 0, 0, 100, nullptr));
     EXPECT_EQ(winmsg::GetLastError(), Error::kAccessDenied);
-    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   }
 }
 
 TEST(RuntimeFolder, MadePrivateWhenMissing) {
-  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string root = testsupport::makeScratchDir("runtime").toStdString();
-  ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  const std::string root = testsupport::makeRuntimeScratchDir().toStdString();
+  const RuntimeFolderSwitch runtime(root);
   int count = 0;
   auto window = makeWindow(&count, "Private");
   struct stat info {};
   ASSERT_EQ(::stat((root + "/sortavo-winmsg").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_TRUE(window);
   EXPECT_EQ(winmsg::SendMessage(window->handle(), 0x401, 0, 0), 1);
-  window.reset();
-  ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  EXPECT_EQ(count, 1);
 }
 
 }  // namespace

@@ -191,8 +191,9 @@ TEST(WindowMessages, ReceiverOutOfDescriptorsRestsAndRecovers) {
   Probe probe("Probe Starved", "serve-starved");
   ASSERT_NE(probe.handle, 0u);
   std::error_code error;
-  const std::string path =
-      *winmsg::detail::RuntimeFolder(error) + "/" + winmsg::detail::SocketName(probe.handle);
+  const auto folder = winmsg::detail::RuntimeFolder(error);
+  ASSERT_TRUE(folder) << error.message();
+  const std::string path = *folder + "/" + winmsg::detail::SocketName(probe.handle);
   std::vector<int> waiting;
   for (int i = 0; i < 3; ++i) {
     const int fd = winmsg::detail::ConnectSocket(path);
