@@ -402,7 +402,7 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
   // platform does that at a moment of its own, so the test does it.
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page; }, 10000))
-      << "the focus is on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+      << "the focus is not on the page";
 
   testsupport::MessageBoxAnswerer answerer({QMessageBox::No});
   const QString zoom = v.Zoom().cmbZoom->text();
@@ -416,14 +416,18 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
   }
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);
 
+  // Ctrl and + zoom in and leave the focus on the page, so the next key
+  // (Delete) reaches it and not the zoom box.
+  QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_NE(v.Zoom().cmbZoom->text(), zoom);
+  ASSERT_EQ(QApplication::focusWidget(), page);
+
   QTest::keyClick(page, Qt::Key_Delete);
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text,
             QStringLiteral("Are you sure you want to delete the document 'January'?"));
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);  // answered No
 
-  QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
-  EXPECT_NE(v.Zoom().cmbZoom->text(), zoom);
   // The offscreen platform gives the window back its activation only when
   // asked, after the box.
   QApplication::setActiveWindow(window.get());

@@ -1,5 +1,6 @@
 // The viewer's layout: the pages laid out at the zoom in force.
 
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -63,10 +64,13 @@ void MainViewer::UpdateViewerLayout() {
   lMain->setImgSizeMode(imaging::kSizeStretch);
 
   const bool wasShown = !picViewPort->isHidden() || !container_ || container_->isHidden();
-  bool hadFocus = false;
+  // The viewport is hidden across a zoom change; the focus it or one of its
+  // pages had goes back there, or the next key would reach whatever Qt
+  // handed the focus to meanwhile (the zoom box).
+  QPointer<QWidget> hadFocus;
   if (picViewPort->isEnabled() && wasShown) {
     QWidget* active = picViewPort->window()->focusWidget();
-    hadFocus = active && active == picViewPort;
+    if (active && (active == picViewPort || picViewPort->isAncestorOf(active))) hadFocus = active;
   }
   if (zoom_->g_sngZoom != oldZoom) picViewPort->hide();
 
@@ -74,7 +78,12 @@ void MainViewer::UpdateViewerLayout() {
   setState();
 
   picViewPort->setVisible(wasShown);
-  if (hadFocus) picViewPort->setFocus(Qt::OtherFocusReason);
+  if (hadFocus) {
+    QWidget* target = hadFocus->isVisibleTo(picViewPort->window()) && hadFocus->isEnabled()
+                          ? hadFocus.data()
+                          : picViewPort;
+    target->setFocus(Qt::OtherFocusReason);
+  }
   zoom_->ShowZoom();
   inLayout_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QToolButton>
+#include <functional>
 
 #include "viewer/testing/viewer_fixture.h"
 #include "viewer/viewer_math.h"
@@ -197,17 +198,40 @@ TEST_F(Zoom, DocumentWithoutSizeKeepsTheZoom) {
   EXPECT_EQ(viewer->CSb->Value(1), 0);
 }
 
-TEST_F(Zoom, FocusStaysOnTheViewportAcrossAZoomChange) {
+// The viewport is hidden while a zoom change lays it out again: the focus on
+// the viewport (a strip's pages hand theirs to it) or on the single page
+// stays where it was, so the next key (Ctrl and + again, Delete) reaches the
+// same place.
+TEST_F(Zoom, FocusStaysWhereItWasInTheViewerAcrossAZoomChange) {
   const QByteArray page = encodePage(60, 100, 24);
   const std::vector<qint32> ids = archive->addMultipage(
       std::vector<QByteArray>(5, page), true, std::vector<std::pair<int, int>>(5, {60, 100}));
-  show("MK", ids[0]);
-  viewer->picViewPort->setFocus();
-  viewer->Zoom().cmbZoom->setText("50 %");
-  viewer->UpdateViewerLayout();
-  EXPECT_EQ(viewer->Zoom().g_sngZoom, 50);
-  EXPECT_FALSE(viewer->picViewPort->isHidden());
-  EXPECT_EQ(window->focusWidget(), viewer->picViewPort);
+  const qint32 single = archive->addPicture(page);
+  const struct {
+    const char* what;
+    const char* key;
+    qint32 id;
+    std::function<QWidget*()> focused;
+  } cases[] = {
+      {"the viewport", "MK", ids[0], [this] { return viewer->picViewPort; }},
+      {"the single page", "PK", single, [this] { return viewer->lMain; }},
+  };
+  int percent = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(c.key, c.id);
+    QWidget* target = c.focused();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->isVisible());
+    target->setFocus();
+    ASSERT_EQ(window->focusWidget(), target);
+    percent += 10;
+    viewer->Zoom().cmbZoom->setText(QStringLiteral("%1 %").arg(percent));
+    viewer->UpdateViewerLayout();
+    EXPECT_EQ(viewer->Zoom().g_sngZoom, percent);
+    EXPECT_FALSE(viewer->picViewPort->isHidden());
+    EXPECT_EQ(window->focusWidget(), target);
+  }
 }
 
 TEST_F(Zoom, ResetAndRefreshOfTheMainImage) {
