@@ -254,6 +254,7 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       });
       workerLock.unlock();
       if (loop) {
+        // Made on the thread whose exit() can come inside the loop below.
         static thread_local StopPageAtThreadEnd stopAtThreadEnd;
         // The caller's windows, the progress window's cancel button above
         // all, keep working while the page is read.
