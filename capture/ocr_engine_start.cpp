@@ -88,6 +88,24 @@ bool applyAnswer(const StartAnswer& answer) {
   }
 }
 
+// Waits until the start under way, if any, has answered.
+void waitForTheWorker() {
+  if (pending() && pending()->answer.valid()) pending()->answer.wait();
+}
+
+// An exit() on the interface thread (Qt's X connection calls it when the
+// display goes, EndProgram too) destroys that thread's thread_local objects
+// before it runs any exit handler or destroys any static object. This one
+// waits there for the worker: what the worker uses (the library's session,
+// the engine's own caches) was made on the worker itself, after any exit
+// handler registered here, and would otherwise go while it still runs.
+struct WaitAtThreadEnd {
+  WaitAtThreadEnd() = default;
+  WaitAtThreadEnd(const WaitAtThreadEnd&) = delete;
+  WaitAtThreadEnd& operator=(const WaitAtThreadEnd&) = delete;
+  ~WaitAtThreadEnd() { waitForTheWorker(); }
+};
+
 // Applies the answer of the start under way, once; waits for it first.
 void finishStart(int number) {
   std::optional<PendingStart>& start = pending();
@@ -107,16 +125,15 @@ void startOcrEngine(std::intptr_t mainWindow, QObject* context, std::function<vo
   // A program that ends while the engine still starts waits for the worker
   // before the process exits: the engine's own caches are destroyed at exit
   // and must not go while the worker still fills them. The application
-  // object's end comes before exit; exit itself is the fallback.
+  // object's end comes before exit; an exit() on this thread waits first
+  // thing; an exit handler is the fallback for an exit() elsewhere.
   static const bool waitAtEnd = [] {
-    const auto wait = [] {
-      if (pending() && pending()->answer.valid()) pending()->answer.wait();
-    };
-    if (QCoreApplication::instance()) qAddPostRoutine(wait);
-    std::atexit(wait);
+    if (QCoreApplication::instance()) qAddPostRoutine(&waitForTheWorker);
+    std::atexit(&waitForTheWorker);
     return true;
   }();
   (void)waitAtEnd;
+  static thread_local WaitAtThreadEnd waitAtThreadEnd;
   static int starts = 0;
   PendingStart start;
   start.number = ++starts;

@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "foundations/lanuage.h"
 #include "foundations/test_log.h"
 #include "platform/ocr/ocr_wrapper.h"
+#include "testsupport/child_test.h"
+#include "testsupport/program_folder.h"
+#include "testsupport/test_environment.h"
 
 TEST(OcrEngineStart, ReadyWithTheProgramsLanguageFiles) {
   TestLog log(2);  // LogLevel 2: the engine writes into the program's log
@@ -90,4 +98,36 @@ TEST(OcrEngineStart, WaitingAppliesTheAnswerOnceAndSkipsAGoneContext) {
   QCoreApplication::processEvents();  // the worker's late notice changes nothing
   QCoreApplication::processEvents();
   EXPECT_EQ(log.text().count("OCR: Engine initialised [3]"), 1);
+}
+
+// Child, started from a program folder whose language folder holds Dutch
+// alone: exit(), as the display's loss gives it, from the interface thread
+// while the worker loads the engine.
+TEST(OcrEngineStart, DISABLED_ExitWhileTheEngineStarts) {
+  TestLog log(2);
+  QWidget main;
+  QObject context;
+  capture::startOcrEngine(std::intptr_t(main.winId()), &context, [](bool) {});
+  // English, the engine's first choice, is missing: the library says which
+  // language it takes instead, and then loads it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.text().contains("using nld"); }, 60000))
+      << log.text().toStdString();
+  std::printf("engine starting\n");
+  std::fflush(stdout);
+  std::exit(3);
+}
+
+TEST(OcrEngineStart, AnExitWhileTheEngineStartsEndsCleanly) {
+  const QString bin = QCoreApplication::applicationDirPath();
+  const QString folder = testsupport::makeScratchDir(QStringLiteral("program"));
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  ASSERT_TRUE(testsupport::fillProgramFolder(bin, folder, program, {QStringLiteral("Ocr")}));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Ocr")));
+  ASSERT_TRUE(QFile::link(QFileInfo(bin + QStringLiteral("/Ocr/nld.traineddata")).canonicalFilePath(),
+                          folder + QStringLiteral("/Ocr/nld.traineddata")));
+  const testsupport::ChildResult child = testsupport::runChildTestAs(
+      folder + '/' + program, QStringLiteral("OcrEngineStart.DISABLED_ExitWhileTheEngineStarts"),
+      90000);
+  const QString faults = testsupport::uncleanExit(child, 3, QStringLiteral("engine starting\n"));
+  EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace testsupport {
 namespace {
@@ -82,6 +83,22 @@ QString uncleanEnds(const QString& childSuite, const QString& marker) {
     }
   }
   return faults;
+}
+
+QString uncleanExit(const ChildResult& child, int status, const QString& marker) {
+  QStringList faults;
+  // A crash gives -1; a sanitizer's report its own status.
+  if (child.exitCode != status) {
+    faults << "ended with " + QString::number(child.exitCode) + " instead of " +
+                  QString::number(status);
+  }
+  if (!child.output.contains(marker)) faults << "never printed " + marker.trimmed();
+  static const QRegularExpression report(
+      QStringLiteral("(Address|Leak|Thread|UndefinedBehavior)Sanitizer|runtime error:|"
+                     "WARNING! LEAK!"));
+  if (child.output.contains(report)) faults << QStringLiteral("reported a fault");
+  if (faults.isEmpty()) return {};
+  return faults.join(QStringLiteral("; ")) + ":\n" + child.output;
 }
 
 }  // namespace testsupport

@@ -47,4 +47,10 @@ ChildResult runChildTestInProgramFolder(const QString& testName, const QString& 
 // or nothing when both ended cleanly.
 QString uncleanEnds(const QString& childSuite, const QString& marker);
 
+// For a child that calls exit(status) in the middle of its work, as the
+// display's loss ends a program: what was wrong with its end (a crash or
+// another status, no `marker` printed before the exit, a report of a
+// sanitizer or of the recognition engine's caches left in use), or nothing.
+QString uncleanExit(const ChildResult& child, int status, const QString& marker);
+
 }  // namespace testsupport

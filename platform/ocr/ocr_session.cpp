@@ -23,10 +23,36 @@ namespace {
 // The engine keeps caches of its own that go at process exit; ending it
 // first keeps them from reporting its models as leaked.
 void endEngineAtExit() { Session::instance().endEngine(); }
+
+// An exit() on the interface thread (Qt's X connection calls it when the
+// display goes, inside the page's event loop) destroys that thread's
+// thread_local objects before it runs any exit handler or destroys any
+// static object. This one stops the page's worker there, so nothing the
+// worker uses (the session, the engine and the engine's own statics) goes
+// while it runs, whenever those were made.
+struct StopPageAtThreadEnd {
+  StopPageAtThreadEnd() = default;
+  StopPageAtThreadEnd(const StopPageAtThreadEnd&) = delete;
+  StopPageAtThreadEnd& operator=(const StopPageAtThreadEnd&) = delete;
+  ~StopPageAtThreadEnd() { Session::instance().stopPageWorker(); }
+};
 }  // namespace
 
 void Session::endEngine() {
-  if (!busy_) recogniser_.unload();
+  // The page's own call may never come back to clear busy_ (an exit()
+  // inside its event loop); its worker is what must be gone.
+  if (stopPageWorker()) recogniser_.unload();
+}
+
+bool Session::stopPageWorker() {
+  std::lock_guard lock(workerMutex_);
+  if (!worker_.joinable()) return true;
+  if (worker_.get_id() == std::this_thread::get_id()) return false;
+  // Tesseract's monitor polls the flag between words, so this takes a
+  // word's time once layout analysis is done.
+  cancelled_ = true;
+  worker_.join();
+  return true;
 }
 
 Session::Session() {
@@ -41,7 +67,11 @@ Session::Session() {
 // when the display goes), after some of Qt's own globals, and a window
 // destroyed then crashes. It goes when the application object goes; an
 // exit() before that leaves it to the process's end.
-Session::~Session() = default;
+Session::~Session() {
+  // Joined long before, unless the exit() came on the page's worker itself,
+  // which never returns to the page.
+  if (worker_.joinable()) worker_.detach();
+}
 
 void Session::deleteWindowWithApplication() { delete instance().window_.data(); }
 
@@ -208,7 +238,8 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
       std::atomic<bool> done{false};
       const bool gui = onGuiThread();
       std::unique_ptr<QEventLoop> loop = gui ? std::make_unique<QEventLoop>() : nullptr;
-      std::thread worker([&] {
+      std::unique_lock workerLock(workerMutex_);
+      worker_ = std::thread([&] {
         if (!recogniser_.load(folder, langs)) {
           loadFailed = true;
         } else {
@@ -221,7 +252,10 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
               target, [target] { target->quit(); }, Qt::QueuedConnection);
         }
       });
+      workerLock.unlock();
       if (loop) {
+        // Made on the thread whose exit() can come inside the loop below.
+        static thread_local StopPageAtThreadEnd stopAtThreadEnd;
         // The caller's windows, the progress window's cancel button above
         // all, keep working while the page is read.
         QTimer ticker;
@@ -231,7 +265,9 @@ const char* Session::processPage(std::intptr_t dib, std::int32_t* status) {
         ticker.start(100);
         while (!done) loop->exec();
       }
-      worker.join();
+      workerLock.lock();
+      if (worker_.joinable()) worker_.join();  // else a process end joined it
+      workerLock.unlock();
       busy_ = false;
       if (window_) window_->setRecognitionProgress(100);
       if (loadFailed) {

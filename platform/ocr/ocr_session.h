@@ -9,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/ocr/ocr_log.h"
 #include "platform/ocr/recogniser.h"
@@ -39,8 +41,12 @@ class Session {
   const char* processPage(std::intptr_t dib, std::int32_t* status);
 
   OcrLog& log() { return log_; }
-  // Frees the engine (at process exit).
+  // Frees the engine (at process exit), a page being read stopped first.
   void endEngine();
+  // Tells the engine to cancel the page being read and waits for the
+  // page's worker to end. False when called on that worker itself, which
+  // then still runs.
+  bool stopPageWorker();
 
  private:
   Session();
@@ -67,6 +73,10 @@ class Session {
   int secondary_ = 0;
   std::string languages_;
   Recogniser recogniser_;
+  // The thread reading a page: joined by the page's own call, or by the
+  // process's end when that comes while the page is read.
+  std::mutex workerMutex_;
+  std::thread worker_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> progress_{0};
   std::string text_;

@@ -57,6 +57,9 @@ Recogniser::Outcome Recogniser::recognise(Pix* page, int dpi, const std::atomic<
                                           std::atomic<int>& progress, std::string& text) {
   text.clear();
   if (!api_) return Outcome::Failed;
+  // Cancelled while the languages loaded: the page's layout, which the
+  // monitor cannot stop, is not even begun.
+  if (cancel.load()) return Outcome::Cancelled;
   // One thread per page: the engine's threads cost twice the CPU for little
   // gain, and callers that want speed read pages side by side. The
   // environment's thread limit is read when the OpenMP runtime loads, which

@@ -369,3 +369,41 @@ TEST(Trovocr3, ALoadedProgressWindowNeverCrashesTheEnd) {
   EXPECT_EQ(testsupport::uncleanEnds(QStringLiteral("Trovocr3"), QStringLiteral("window loaded\n")),
             QString());
 }
+
+// Child: exit(), as the display's loss gives it, from the interface thread
+// inside the page's event loop while the page's worker still reads it.
+TEST(Trovocr3, DISABLED_ExitWhileAPageIsRead) {
+  trovocr3::SetWorkingDir(programOcrFolder());
+  trovocr3::SetLanguages(1, 0);
+  ASSERT_NE(trovocr3::InitEngine(0, QString()), 0);
+  ASSERT_EQ(trovocr3::OcrSetProgress(0, 0, 1), 1);
+  QProgressBar* bar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("trovocr3Progress")) {
+      bar = w->findChild<QProgressBar*>(QStringLiteral("recognition"));
+    }
+  }
+  ASSERT_NE(bar, nullptr);
+  // A full page: seconds of reading after the first word. The bar follows
+  // the engine's own progress, so a part shown means the worker is at it.
+  const Dib dib(textpages::render(textpages::englishSample().repeated(12), 300), 8);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [bar] {
+    if (bar->value() > 0 && bar->value() < 100) {
+      std::printf("page being read\n");
+      std::fflush(stdout);
+      std::exit(3);
+    }
+  });
+  watch.start(5);
+  int status = 1;
+  trovocr3::ProcessPageMem2(dib.handle, status);
+  ADD_FAILURE() << "the page was read (status " << status << ") before the exit came";
+}
+
+TEST(Trovocr3, AnExitWhileAPageIsReadEndsCleanly) {
+  const testsupport::ChildResult child =
+      testsupport::runChildTest(QStringLiteral("Trovocr3.DISABLED_ExitWhileAPageIsRead"), 90000);
+  const QString faults = testsupport::uncleanExit(child, 3, QStringLiteral("page being read\n"));
+  EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+}
