@@ -185,6 +185,26 @@ TEST(EcfScanCommands, WithoutAScannerTheScanFailsAndTheFolderStays) {
   EXPECT_EQ(ask(*client, "[60]"), "<NUM>1");
 }
 
+// Grey or colour at 300 dpi brings the advice to scan finer pages no more:
+// nobody can answer it in a hidden program, so its default (go on) counts,
+// its text goes to the log, and the page is filed.
+TEST(EcfScanCommands, AHiddenProgramGoesOnPastTheQualityAdvice) {
+  Program program(withHome());
+  auto client = connected();
+  newDatabase(*client, testsupport::makeScratchDir("ecffine"));
+  expectReplies(*client, {
+      {"[39](300)", "<BOOL>1"},
+      {"[38](8)", "<BOOL>1"},
+      {"[36](0)", "<BOOL>1"},
+      {"[67](0)", "<BOOL>1"},
+  });
+  EXPECT_EQ(ask(*client, "[41](\\Fine)(Page)", 60000), "<NUM>1")
+      << program.log().right(4000).toStdString();
+  EXPECT_TRUE(number(ask(*client, "[51](1)")).has_value());
+  EXPECT_TRUE(program.log().contains("It is advised not to select high quality (300 dpi)"))
+      << program.log().right(4000).toStdString();
+}
+
 TEST(EcfScanCommands, AnEmptyFeederFilesNothingAndTheProgramGoesOn) {
   const QString sane = sanetest::writeConfig({{"read-status-code", "SANE_STATUS_NO_DOCS"}});
   Program program(withHome({.environment = {{"SANE_CONFIG_DIR", sane}}}));

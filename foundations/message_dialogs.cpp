@@ -101,6 +101,12 @@ void dlgAdvMsg::SetMessage(const QString& message, std::int16_t buttonMode, cons
 }
 
 int dlgAdvMsg::ShowModal(const QWidget* owner) {
+  // A hidden command-mode program has nobody to answer: the default button
+  // (Yes, or OK alone) counts, as for a box.
+  if (ui::AnsweredUnattended(lblMessage->text(), mode_ == 1 ? QMessageBox::Ok : QMessageBox::Yes)) {
+    (mode_ == 1 ? cmdNo : cmdYes)->click();
+    return result();
+  }
   ui::SetOwner(this, owner);
   ui::CentreOver(this, owner);
   return exec();
@@ -144,6 +150,10 @@ dlgHalftoneMsg::dlgHalftoneMsg()
 void dlgHalftoneMsg::SetQuestion(const QString& question) { lblQuestion->setText(question); }
 
 int dlgHalftoneMsg::ShowModal(const QWidget* owner) {
+  if (ui::AnsweredUnattended(lblQuestion->text(), QMessageBox::Yes)) {
+    answer_ = 0;  // the default button's answer
+    return QDialog::Accepted;
+  }
   ui::SetOwner(this, owner);
   ui::CentreOver(this, owner);
   cmdAnswer[0]->setFocus();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 
 namespace {
@@ -137,6 +139,49 @@ TEST(HalftoneQuestion, AnswersInButtonOrderAndRefusesToClose) {
   whileShown(&d, [&d] { QTest::keyClick(d.focusWidget(), Qt::Key_Return); });
   d.ShowModal(nullptr);
   EXPECT_EQ(d.Answer(), 0);
+}
+
+// A hidden command-mode program has nobody to answer its question dialogs:
+// the default button counts at once and the text is reported, as for a box.
+TEST(UnattendedQuestions, TakeTheDefaultButtonWithoutShowing) {
+  QStringList reported;
+  ui::SetUnattendedBoxes([&](const QString& text, QMessageBox::StandardButton answer) {
+    reported << QStringLiteral("%1 %2").arg(text).arg(int(answer));
+    return true;
+  });
+  // Were a dialog shown, this ends it with a button that is not the default
+  // (the test then fails instead of waiting).
+  bool shown = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      shown = true;
+      if (auto* advice = qobject_cast<dlgAdvMsg*>(w)) advice->cmdCancel->click();
+      if (auto* halftone = qobject_cast<dlgHalftoneMsg*>(w)) halftone->cmdAnswer[3]->click();
+    }
+  });
+  guard.start(10);
+
+  dlgAdvMsg question;
+  question.SetMessage("Continue scan session?", 0, "");
+  question.ShowModal(nullptr);
+  expectAnswers(question, {true, false, false, false, false});
+  dlgAdvMsg notice;
+  notice.SetMessage("Done.", 1, "");
+  notice.ShowModal(nullptr);
+  expectAnswers(notice, {false, false, true, false, false});
+  dlgHalftoneMsg halftone;
+  halftone.SetQuestion("Convert it?");
+  halftone.cmdAnswer[2]->click();  // an earlier answer, No
+  halftone.ShowModal(nullptr);
+  EXPECT_EQ(halftone.Answer(), 0);
+
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(reported, (QStringList{QStringLiteral("Continue scan session? %1").arg(int(QMessageBox::Yes)),
+                                   QStringLiteral("Done. %1").arg(int(QMessageBox::Ok)),
+                                   QStringLiteral("Convert it? %1").arg(int(QMessageBox::Yes))}));
+  ui::SetUnattendedBoxes({});
 }
 
 TEST(WaitWindow, CheckModeStaysHiddenViewModeShowsFirst) {

@@ -41,6 +41,11 @@ void SetApplicationTitle(const QString& t) { title() = t; }
 
 void SetUnattendedBoxes(UnattendedReport report) { unattended() = std::move(report); }
 
+bool AnsweredUnattended(const QString& text, QMessageBox::StandardButton answer) {
+  const UnattendedReport& report = unattended();
+  return report && report(text, answer);
+}
+
 QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton) {
   if (defaultButton != QMessageBox::NoButton && buttons.testFlag(defaultButton)) return defaultButton;
@@ -55,10 +60,9 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
                                    QMessageBox::StandardButtons buttons, const QString& title,
                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
   if (refused()) return RefusedAnswer(buttons, defaultButton);
-  if (const UnattendedReport& report = unattended()) {
-    const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
-    if (report(text, answer)) return answer;
-  }
+  if (const QMessageBox::StandardButton answer = DefaultAnswer(buttons, defaultButton);
+      AnsweredUnattended(text, answer))
+    return answer;
   // On the heap and watched: a parent deleted while the box is up takes the
   // box with it, which a box on the stack would survive only to be freed twice.
   QPointer<QMessageBox> box =

@@ -33,6 +33,10 @@ QMessageBox::StandardButton MsgBox(const QString& text, QMessageBox::Icon icon,
 // empty function shows every box.
 using UnattendedReport = std::function<bool(const QString& text, QMessageBox::StandardButton answer)>;
 void SetUnattendedBoxes(UnattendedReport report);
+// Offers a box to the unattended report, as MsgBox does; also for the
+// program's own question dialogs. True: nobody can answer, so `answer` (the
+// box's default) counts and the box is not shown.
+bool AnsweredUnattended(const QString& text, QMessageBox::StandardButton answer);
 
 // A program that is ending (a termination signal) asks nothing more: while
 // refused, a box is not shown and RefusedAnswer counts; a box already up
