@@ -19,6 +19,11 @@ bool isNameChar(QChar c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_
 // Characters that mean nothing to any of the shells outside quotes.
 bool isWordChar(QChar c) { return isNameChar(c) || QStringView(u"-./,:=+@%~").contains(c); }
 
+// `text` as one shell word: in single quotes, a quote in it as '\''.
+QString shellQuoted(const QString& text) {
+  return '\'' + QString(text).replace('\'', QStringLiteral("'\\''")) + '\'';
+}
+
 // Builtins and keywords of the shells that read an operand again: as code
 // (eval, trap, source), as a variable's name, whose subscript is arithmetic
 // (read, printf -v, declare), as arithmetic (let, ksh's test, shift and
@@ -272,10 +277,6 @@ bool IsPlainShellText(const QString& text) {
   return std::all_of(text.begin(), text.end(), isWordChar);
 }
 
-QString ShellQuoted(const QString& text) {
-  return '\'' + QString(text).replace('\'', QStringLiteral("'\\''")) + '\'';
-}
-
 std::optional<QString> ShellScriptWithFile(const std::vector<ShellScriptPart>& parts,
                                            const QString& file) {
   // All of the script is read: what follows the path could read it again,
@@ -285,7 +286,7 @@ std::optional<QString> ShellScriptWithFile(const std::vector<ShellScriptPart>& p
   for (const ShellScriptPart& part : parts) {
     if (part.file) {
       if (!reader.placeFile(file)) return std::nullopt;
-      script += ShellQuoted(file);
+      script += shellQuoted(file);
     } else {
       if (!reader.read(part.text)) return std::nullopt;
       script += part.text;

@@ -13,17 +13,14 @@ namespace SysOperations {
 // outside quotes: ASCII letters, digits and _ - . / , : = + @ % ~.
 bool IsPlainShellText(const QString& text);
 
-// `text` as one shell word: in single quotes, a quote in it as '\''.
-QString ShellQuoted(const QString& text);
-
 struct ShellScriptPart {
   QString text;
   bool file = false;  // the file's place, `text` unused
 };
 
-// The script of `parts`, each file place holding ShellQuoted(`file`), when sh,
-// dash, bash, zsh and ksh alike read each such word once, as data: an
-// argument of a command that does not read it again, a redirection's file,
+// The script of `parts`, each file place holding `file` as one single-quoted
+// word (a quote in it as '\''), when sh, dash, bash, zsh and ksh alike read
+// each such word once, as data: an argument of a command that does not read it again, a redirection's file,
 // or a command's name holding a "/". Decided by what the whole script is
 // made of (what follows the path could read it again, through $_ or a
 // variable), and only where all of it is among what is known to be harmless:

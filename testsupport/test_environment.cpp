@@ -79,6 +79,17 @@ void makeFolder(const QString& path, bool privateToUser) {
   }
 }
 
+// A fresh, empty folder below `parent`, named after `hint` and numbered by
+// `counter` (each kind counts apart: the runtime folders' numbers are kept
+// short for their sockets).
+QString freshFolder(const QString& parent, const QString& hint, int& counter,
+                    bool privateToUser) {
+  const QString path = QStringLiteral("%1/%2-%3").arg(parent, hint).arg(++counter);
+  QDir(path).removeRecursively();
+  makeFolder(path, privateToUser);
+  return path;
+}
+
 void setEnv(const char* name, const QString& value) {
   ::setenv(name, value.toLocal8Bit().constData(), 1);
 }
@@ -151,18 +162,12 @@ QString programSettingsFile() { return settingsDir() + "/Velmora/Sortavo 5.conf"
 
 QString makeScratchDir(const QString& hint) {
   static int counter = 0;
-  const QString path = QStringLiteral("%1/%2-%3").arg(tempDir(), hint).arg(++counter);
-  QDir(path).removeRecursively();
-  makeFolder(path, false);
-  return path;
+  return freshFolder(tempDir(), hint, counter, false);
 }
 
 QString makeRuntimeScratchDir() {
   static int counter = 0;
-  const QString path = QStringLiteral("%1/runtime-%2").arg(runtimeBase()).arg(++counter);
-  QDir(path).removeRecursively();
-  makeFolder(path, true);
-  return path;
+  return freshFolder(runtimeBase(), QStringLiteral("runtime"), counter, true);
 }
 
 }  // namespace testsupport

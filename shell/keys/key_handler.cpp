@@ -95,8 +95,8 @@ KeyEffect KeyHandler::HandleKeyDown(int& keyCode, int shift) {
   return run(keyCode, shift, Active());
 }
 
-bool KeyHandler::HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-  return runQtKey(qtKey, modifiers, ActiveControl::Viewport);
+void KeyHandler::HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  runQtKey(qtKey, modifiers, ActiveControl::Viewport);
 }
 
 bool KeyHandler::runQtKey(int qtKey, Qt::KeyboardModifiers modifiers, ActiveControl active) {

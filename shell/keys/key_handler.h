@@ -62,9 +62,8 @@ class KeyHandler : public QObject {
   // A key pressed on one of the viewer's page controls, which hand their
   // keys on themselves: the Qt key and the event's modifiers. It does what
   // the same key does on the viewport, whose part of the window the page
-  // is. Returns whether the key is done with (consumed, or its operation
-  // ran), as the filters do.
-  bool HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  // is. The page has no further use for the key, so nothing is returned.
+  void HandlePageKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
   void Watch(QWidget* widget);
   void Unwatch(QWidget* widget);
