@@ -429,8 +429,10 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
   EXPECT_EQ(f.lvFolders->topLevelItemCount(), 2);  // answered No
 
   // The offscreen platform gives the window back its activation only when
-  // asked, after the box.
+  // asked, after the box. The delete's end gives the focus to the document
+  // list, also when answered No, and the window's freeing leaves it there.
   QApplication::setActiveWindow(window.get());
+  EXPECT_EQ(QApplication::focusWidget(), f.lvFolders);
   page->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), page);
   QTest::keyClick(page, Qt::Key_Tab);

@@ -1,5 +1,7 @@
 #include "foundations/program_state/occupied.h"
 
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 bool g_bOccupied = false;
@@ -11,11 +13,29 @@ namespace {
 // it took and leaves children disabled for their own reasons.
 const char* const kTakenProperty = "sortavoBusyDisabled";
 const char* const kDisabledProperty = "sortavoMainDisabled";
+// The control that had the window's focus when its input was taken: Qt
+// moves the focus off a control it disables, where a disabled window keeps
+// it, and the window takes its focus back there when enabled.
+const char* const kFocusProperty = "sortavoFocusBeforeBusy";
+
+// The window's own control to take its focus: the one that had it, while it
+// can take it.
+QWidget* focusControl(QWidget* mainWindow) {
+  QWidget* control = mainWindow->focusWidget();
+  if (control == nullptr || control == mainWindow || !control->isEnabled() ||
+      !control->isVisibleTo(mainWindow))
+    return nullptr;
+  return control;
+}
 
 }  // namespace
 
 void SetMainWindowEnabled(QWidget* mainWindow, bool enabled) {
   if (mainWindow == nullptr) return;
+  // Noted once: a second disabling finds the focus already moved.
+  if (!enabled && !mainWindow->property(kDisabledProperty).toBool())
+    mainWindow->setProperty(kFocusProperty,
+                            QVariant::fromValue(QPointer<QWidget>(mainWindow->focusWidget())));
   mainWindow->setProperty(kDisabledProperty, !enabled);
   for (QObject* object : mainWindow->children()) {
     auto* child = qobject_cast<QWidget*>(object);
@@ -30,6 +50,13 @@ void SetMainWindowEnabled(QWidget* mainWindow, bool enabled) {
       child->setEnabled(true);
     }
   }
+  if (!enabled) return;
+  const QPointer<QWidget> before = mainWindow->property(kFocusProperty).value<QPointer<QWidget>>();
+  mainWindow->setProperty(kFocusProperty, QVariant());
+  // Only where the focus was lost to the disabling, not moved on purpose.
+  if (before && before != mainWindow && mainWindow->isAncestorOf(before) && before->isEnabled() &&
+      before->isVisibleTo(mainWindow) && focusControl(mainWindow) == nullptr)
+    before->setFocus(Qt::OtherFocusReason);
 }
 
 bool IsMainWindowEnabled(const QWidget* mainWindow) {
@@ -58,7 +85,9 @@ void SetOccupied(QWidget* mainWindow, bool occupied, bool setFocus) {
     SetMainWindowEnabled(mainWindow, !occupied);
     if (!occupied && !mainWindow->isHidden() && setFocus) {
       mainWindow->activateWindow();
-      mainWindow->setFocus(Qt::OtherFocusReason);
+      // As a form does: its control that had the focus takes it again.
+      QWidget* control = focusControl(mainWindow);
+      (control ? control : mainWindow)->setFocus(Qt::OtherFocusReason);
     }
   }
   g_bOccupied = occupied;

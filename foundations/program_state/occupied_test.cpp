@@ -79,12 +79,52 @@ TEST(SetOccupied, FocusEventsOnFreeingStillSeeTheBusyState) {
     }
   } watch;
   watch.seen = &seen;
-  m.window.installEventFilter(&watch);
+  // The window or the control of its that takes the focus.
+  qApp->installEventFilter(&watch);
   shell::SetOccupied(&m.window, false, true);
-  m.window.removeEventFilter(&watch);
+  qApp->removeEventFilter(&watch);
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_TRUE(seen.first());
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Qt takes the focus off a control it disables, where a disabled window
+// keeps it: freed, the window gives it back to the control that had it, also
+// when freed without taking the focus and after a busy state set twice; a
+// control hidden meanwhile leaves the focus to the window.
+TEST(SetOccupied, TheControlThatHadTheFocusTakesItBack) {
+  const struct {
+    const char* what;
+    bool setFocus;
+    bool twice;
+    bool hiddenMeanwhile;
+  } cases[] = {
+      {"with the focus", true, false, false},
+      {"without the focus", false, false, false},
+      {"set twice", true, true, false},
+      {"the control hidden meanwhile", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainWindow m;
+    QWidget* control = m.window.centralWidget();
+    m.window.show();
+    m.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m.window));
+    control->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    shell::SetOccupied(&m.window, true, c.setFocus);
+    if (c.twice) shell::SetOccupied(&m.window, true, c.setFocus);
+    EXPECT_NE(QApplication::focusWidget(), control);
+    if (c.hiddenMeanwhile) control->hide();
+    shell::SetOccupied(&m.window, false, c.setFocus);
+    QApplication::setActiveWindow(&m.window);
+    if (c.hiddenMeanwhile) {
+      EXPECT_EQ(QApplication::focusWidget(), &m.window);
+    } else {
+      EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+  }
 }
 
 TEST(BusyPointer, ArrowWithHourglassThenDefault) {
