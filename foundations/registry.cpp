@@ -3,12 +3,19 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Registry {
 namespace {
@@ -111,6 +118,15 @@ class HoldWrites : public QObject {
 std::unique_ptr<QSettings> g_batchSettings;
 std::unique_ptr<HoldWrites> g_batchHold;
 int g_batchDepth = 0;
+
+// The settings lock opened for a look at it; closing it drops the file lock
+// taken on it.
+struct OpenedLock {
+  int fd;
+  ~OpenedLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Writes the settings file, past a lock a dead writer left empty.
 void syncSettings(QSettings& settings) {
@@ -255,11 +271,40 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
 }
 
 bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
-  const QFileInfo lock(settingsFile + QStringLiteral(".lock"));
-  if (!lock.exists() || lock.isSymLink() || !lock.isFile() || lock.size() != 0) return false;
-  const qint64 age = lock.lastModified().msecsTo(QDateTime::currentDateTime());
-  if (age < deadAfterMs) return false;
-  return QFile::remove(lock.filePath());
+  const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
+  // Only a plain empty file is ours to judge; anything else, a link among
+  // them, stays as QSettings handles it.
+  const OpenedLock lock{::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (lock.fd < 0) return false;
+  struct stat seen {};
+  if (::fstat(lock.fd, &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size != 0) return false;
+
+  // A live writer names itself in its lock at once, so an empty lock is
+  // watched until it is `deadAfterMs` old, or for that long where its time
+  // lies ahead of ours: no wait for a dead writer lasts longer than that.
+  const auto watchStart = std::chrono::steady_clock::now();
+  const auto watched = [&]() -> qint64 {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - watchStart)
+        .count();
+  };
+  const auto sameEmptyLock = [&](struct stat& now) {
+    return ::lstat(path.constData(), &now) == 0 && now.st_dev == seen.st_dev &&
+           now.st_ino == seen.st_ino && now.st_size == 0;
+  };
+  for (struct stat now {};;) {
+    if (!sameEmptyLock(now)) return false;  // named, removed or replaced meanwhile
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() -
+                       (qint64{now.st_mtim.tv_sec} * 1000 + now.st_mtim.tv_nsec / 1000000);
+    if (age >= deadAfterMs || watched() >= deadAfterMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        std::clamp<qint64>(deadAfterMs - std::max(age, watched()), 1, 50)));
+  }
+  // A live writer holds a file lock on its lock file for as long as it
+  // writes; the kernel drops a dead one's. A lock still held is never taken.
+  struct stat last {};
+  if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) return false;
+  return sameEmptyLock(last) && ::unlink(path.constData()) == 0;
 }
 
 bool Flush() {

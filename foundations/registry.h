@@ -97,11 +97,14 @@ class WriteBatch {
   bool ok_ = true;
 };
 
-// Removes the lock file QSettings left beside `settingsFile` when it is
-// empty and has been for `deadAfterMs`: a writer ended between making the
-// lock and writing its name into it, and nothing could tell that lock from a
-// live one, so every later write would wait out the lock's half-minute stale
-// time. Each write of this layer runs it first. True when it removed one.
+// Removes the lock file QSettings left beside `settingsFile` when a writer
+// ended between making it and writing its name into it: nothing could tell
+// that lock from a live one, so every later write would wait out the lock's
+// half-minute stale time. An empty lock younger than `deadAfterMs` is
+// watched until it is that old (for that long at most: a live writer names
+// itself at once), then removed unless a live writer still holds it. Any
+// other lock is left to QSettings. Each write of this layer runs it first.
+// True when it removed one.
 bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs = 2000);
 
 // Writes what an open batch has gathered so far, now: for a value that must

@@ -5,8 +5,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <chrono>
+#include <thread>
+
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "foundations/program_end.h"
 #include "testsupport/child_test.h"
@@ -265,46 +272,118 @@ TEST_F(Settings, ABatchWritesNothingWhileEventsArePumped) {
 }
 
 // A writer killed between making the settings lock and writing its name
-// into it leaves an empty lock; only such a lock, once old, is taken away.
-TEST_F(Settings, OnlyAnOldEmptyLockIsTakenAsADeadWritersLock) {
+// into it leaves an empty lock; only such a lock, once old, is taken away,
+// and never while a live writer holds it.
+TEST_F(Settings, OnlyAnEmptyLockNoWriterHoldsIsTakenOnceOld) {
   struct Case {
     const char* what;
     QByteArray contents;
     qint64 ageMs;
+    bool heldByAWriter;
     bool removed;
   };
   const Case cases[] = {
-      {"empty and old", "", 60000, true},
-      {"empty and just made", "", 0, false},
-      {"naming its writer", "4242\nsortavo_main\nhost\n", 60000, false},
+      {"empty and old", "", 60000, false, true},
+      {"empty and just made: watched until old", "", 0, false, true},
+      {"empty, its time an hour ahead of ours", "", -3600000, false, true},
+      {"naming its writer", "4242\nsortavo_main\nhost\n", 60000, false, false},
+      {"empty and old, a live writer holding it", "", 60000, true, false},
   };
   ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
   const QString lock = settingsFile() + ".lock";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      QFile f(lock);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(c.contents);
-      f.close();
-      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-c.ageMs),
-                                QFileDevice::FileModificationTime));
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.contents);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-c.ageMs),
+                              QFileDevice::FileModificationTime));
+    // A writer holds a file lock on its lock file while it writes, as QSettings' does.
+    if (c.heldByAWriter) {
+      ASSERT_EQ(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
     }
-    EXPECT_EQ(Registry::ClearDeadWriterLock(settingsFile()), c.removed);
+    EXPECT_EQ(Registry::ClearDeadWriterLock(settingsFile(), 300), c.removed);
     EXPECT_EQ(QFile::exists(lock), !c.removed);
+    f.close();
     QFile::remove(lock);
   }
-  // A write past a dead writer's lock goes through and leaves no lock.
+}
+
+// Nothing but a plain empty file is taken for a dead writer's lock, and a
+// lock a writer names or removes while it is watched is left to QSettings.
+TEST_F(Settings, AnyOtherLockIsLeftAsItIs) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  const QString old = folder_ + "/old-empty";
   {
-    QFile f(lock);
+    QFile f(old);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                               QFileDevice::FileModificationTime));
   }
-  EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 2));
-  EXPECT_FALSE(QFile::exists(lock));
+  ASSERT_TRUE(QFile::link(old, lock));
+  EXPECT_FALSE(Registry::ClearDeadWriterLock(settingsFile(), 100));
+  EXPECT_TRUE(QFileInfo(lock).isSymLink());
+  EXPECT_TRUE(QFile::exists(old));
+  ASSERT_TRUE(QFile::remove(lock));
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);  // must not block
+  EXPECT_FALSE(Registry::ClearDeadWriterLock(settingsFile(), 100));
+  ASSERT_TRUE(QFile::remove(lock));
+  ASSERT_TRUE(QDir().mkdir(lock));
+  EXPECT_FALSE(Registry::ClearDeadWriterLock(settingsFile(), 100));
+  ASSERT_TRUE(QDir().rmdir(lock));
+
+  // A writer names itself, or ends, while its just-made lock is watched.
+  for (const bool names : {true, false}) {
+    SCOPED_TRACE(names ? "named meanwhile" : "removed meanwhile");
+    {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!names) {
+        QFile::remove(lock);
+        return;
+      }
+      QFile f(lock);
+      if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write("4242\nsortavo_main\nhost\n");
+    });
+    EXPECT_FALSE(Registry::ClearDeadWriterLock(settingsFile(), 60000));
+    writer.join();
+    EXPECT_EQ(QFile::exists(lock), names);
+    QFile::remove(lock);
+  }
+}
+
+// A write that finds a dead writer's lock just made waits for it a moment,
+// not QSettings' half minute, and leaves no lock.
+TEST_F(Settings, AWritePastADeadWritersLockWaitsOnlyAMoment) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "a batch" : "a single write");
+    {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (batched) {
+      Registry::WriteBatch batch;
+      EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "InBatch", 3));
+      EXPECT_TRUE(batch.end());
+    } else {
+      EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 2));
+    }
+    EXPECT_LT(timer.elapsed(), 20000);  // QSettings alone waits 30 s
+    EXPECT_FALSE(QFile::exists(lock));
+  }
   EXPECT_TRUE(storedKeys().contains("After"));
+  EXPECT_TRUE(storedKeys().contains("InBatch"));
 }
 
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
