@@ -528,13 +528,13 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   const ShellRun run = runFromProjectRoot(script);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QStringList& replies = run.out;
-  ASSERT_EQ(replies.size(), 17) << replies.join(" ").toStdString();
+  ASSERT_EQ(replies.size(), 18) << replies.join(" ").toStdString();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
   EXPECT_EQ(replies[5], "<NUM>1");
   for (int i = 6; i < 9; ++i) EXPECT_EQ(replies[i], "<BOOL>1") << i;
   // The search for the word finds the page and shows it.
-  ASSERT_TRUE(replies[16].startsWith("id=")) << replies[16].toStdString();
-  const QString id = replies[16].mid(3);
+  ASSERT_TRUE(replies[17].startsWith("id=")) << replies[17].toStdString();
+  const QString id = replies[17].mid(3);
   EXPECT_GT(id.toInt(), 0);
   EXPECT_EQ(replies[9], "<BOOL>1");
   EXPECT_EQ(replies[10], "<NUM>" + id);
@@ -543,8 +543,11 @@ TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   EXPECT_TRUE(replies[13] == "<BOOL>1" || replies[13] == "<BOOL>0") << replies[13].toStdString();
   EXPECT_EQ(replies[14], "<BOOL>1");
   EXPECT_EQ(replies[15], "<BOOL>1");
+  // Brackets in a name, written with backslashes before them.
+  EXPECT_EQ(replies[16], "<BOOL>1");
   EXPECT_TRUE(QFileInfo::exists(dir + "/Archive.dat"));
   EXPECT_FALSE(QImage(dir + "/Invoice.jpg").isNull());
+  EXPECT_FALSE(QImage(dir + "/Invoice (copy).jpg").isNull());
   EXPECT_EQ(printedFiles(program).size(), 1);
 }
 
