@@ -121,11 +121,15 @@ int g_batchDepth = 0;
 
 // The settings lock opened for a look at it; closing it drops the file lock
 // taken on it.
-struct OpenedLock {
-  int fd;
+class OpenedLock {
+ public:
+  explicit OpenedLock(int opened) : fd(opened) {}
+  OpenedLock(const OpenedLock&) = delete;
+  OpenedLock& operator=(const OpenedLock&) = delete;
   ~OpenedLock() {
     if (fd >= 0) ::close(fd);
   }
+  const int fd;
 };
 
 // Writes the settings file, past a lock a dead writer left empty.
@@ -274,7 +278,7 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
   const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
   // Only a plain empty file is ours to judge; anything else, a link among
   // them, stays as QSettings handles it.
-  const OpenedLock lock{::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  const OpenedLock lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (lock.fd < 0) return false;
   struct stat seen {};
   if (::fstat(lock.fd, &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size != 0) return false;
@@ -288,23 +292,26 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
                std::chrono::steady_clock::now() - watchStart)
         .count();
   };
-  const auto sameEmptyLock = [&](struct stat& now) {
-    return ::lstat(path.constData(), &now) == 0 && now.st_dev == seen.st_dev &&
-           now.st_ino == seen.st_ino && now.st_size == 0;
+  // The lock's time, while it is still the same empty file.
+  const auto emptySince = [&]() -> std::optional<qint64> {
+    struct stat now {};
+    if (::lstat(path.constData(), &now) != 0 || now.st_dev != seen.st_dev ||
+        now.st_ino != seen.st_ino || now.st_size != 0)
+      return std::nullopt;
+    return qint64{now.st_mtim.tv_sec} * 1000 + now.st_mtim.tv_nsec / 1000000;
   };
-  for (struct stat now {};;) {
-    if (!sameEmptyLock(now)) return false;  // named, removed or replaced meanwhile
-    const qint64 age = QDateTime::currentMSecsSinceEpoch() -
-                       (qint64{now.st_mtim.tv_sec} * 1000 + now.st_mtim.tv_nsec / 1000000);
-    if (age >= deadAfterMs || watched() >= deadAfterMs) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        std::clamp<qint64>(deadAfterMs - std::max(age, watched()), 1, 50)));
+  for (;;) {
+    const std::optional<qint64> since = emptySince();
+    if (!since) return false;  // named, removed or replaced meanwhile
+    const qint64 dead = std::max(QDateTime::currentMSecsSinceEpoch() - *since, watched());
+    if (dead >= deadAfterMs) break;
+    const qint64 pauseMs = std::clamp<qint64>(deadAfterMs - dead, 1, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
   }
   // A live writer holds a file lock on its lock file for as long as it
   // writes; the kernel drops a dead one's. A lock still held is never taken.
-  struct stat last {};
   if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) return false;
-  return sameEmptyLock(last) && ::unlink(path.constData()) == 0;
+  return emptySince() && ::unlink(path.constData()) == 0;
 }
 
 bool Flush() {
