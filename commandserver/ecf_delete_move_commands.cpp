@@ -14,6 +14,7 @@
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
+#include "folders/search_results.h"
 #include "folders/view_keys.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
@@ -21,6 +22,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "search/search_results_sync.h"
 
 namespace ECF {
 
@@ -69,6 +71,9 @@ EcfResult DeleteDocument(std::int32_t& id) {
     documentGone = head == 0 || nPage == 0;
     id = head;
   }
+  // The document, or its page numbers, no longer are what its search
+  // results show.
+  if (f) folders::DropSearchResultsOf(f->lvSearchResults, {listId});
   if (!f) return ECF_OK;
   folders::ListRow* item = ListItemByTag(f->lvFolders, listId);
   if (!item) return ECF_OK;
@@ -155,6 +160,8 @@ void afterFolderDelete() {
   if (w.setOccupied) w.setOccupied(false);
   QPointer<folders::MainFolders> f = w.folders;
   if (f) {
+    // Whatever went below the folder leaves the search results.
+    if (g_dbMain.isOpen()) search::RefreshSearchResults(f->lvSearchResults, g_dbMain);
     QPointer<folders::ListView> list = f->lvActiveRef;
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     f->lvActiveRef_ItemAction(SelectedListItem(list));
@@ -235,6 +242,7 @@ EcfResult MoveDocument(std::int32_t id, const std::function<QString()>& path,
     case editing::MoveOutcome::Gone:
       return ECF_ERR_DOCUMENT;
   }
+  if (f) search::RefreshSearchResults(f->lvSearchResults, g_dbMain, {id});
   if (!f) return ECF_OK;
   if (old == f->GetParent()) RemoveListItem(f->lvFolders, ListItemById(f->lvFolders, id));
   if (f && f->GetParent() == target) f->FoldersLoad(target, id, true, false);

@@ -9,6 +9,7 @@
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
+#include "folders/search_results.h"
 
 namespace ECF {
 
@@ -34,13 +35,9 @@ std::int32_t MergeDocuments(const QList<std::int32_t>& ids, std::int32_t parent,
   QPointer<folders::MainFolders> f = Filing().folders;
   if (head <= 0 || !f) return head;
   try {
-    // Every merged document but the head is now a page of it: no list may
-    // still offer it as a document of its own.
-    for (qsizetype i = 1; i < ids.size(); ++i) {
-      RemoveListItemByKey(f->lvSearchResults, folders::ItemKey(folders::kPicturePrefix, ids[i]));
-      if (ids[i] != head)
-        RemoveListItemByKey(f->lvSearchResults, folders::ItemKey(folders::kMultipagePrefix, ids[i]));
-    }
+    // Every merged document but the head is now a page of it, and the head
+    // a multipage document: no list may still offer them as they were.
+    folders::DropSearchResultsOf(f->lvSearchResults, ids.mid(1));
     deInitViewer(*f);
     if (!f) return head;
     if (f->m_bMixedContent) {
@@ -62,12 +59,12 @@ std::int32_t MergeDocuments(const QList<std::int32_t>& ids, std::int32_t parent,
 
 bool SplitDocument(std::int32_t& id) {
   QPointer<folders::MainFolders> f = Filing().folders;
-  const std::int32_t n = editing::Split(id, [f](const QString& key) {
-    if (f) RemoveListItemByKey(f->lvSearchResults, key);
-  });
+  const std::int32_t n = editing::Split(id);
   if (n <= 0) return false;
   if (!f) return true;
   try {
+    // Its items, page hits and all, showed one document that is no more.
+    folders::DropSearchResultsOf(f->lvSearchResults, {id});
     deInitViewer(*f);
     if (!f) return true;
     if (f->m_bMixedContent) {

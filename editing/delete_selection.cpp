@@ -301,6 +301,7 @@ bool DeleteCommands::DeleteCurrentPage() {
   const DeleteListItem item = items.last();  // the first selected
   if (!folders::IsMultipageKey(item.key)) return false;
   qint32 nId = folders::lvSubstractIDFromKey(item.key);
+  const qint32 head = nId;
   qint32 nPage = hooks_.currentPage ? hooks_.currentPage() : 1;
   bool declined = false;
   PageQuestion ask;
@@ -330,6 +331,7 @@ bool DeleteCommands::DeleteCurrentPage() {
   } else if (hooks_.pageRemoved) {
     hooks_.pageRemoved(item.key, nId, nPage);
   }
+  if (hooks_.dropSearchResults) hooks_.dropSearchResults(head);
   return true;
 }
 

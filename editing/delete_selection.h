@@ -62,8 +62,12 @@ struct DeleteCommandHooks {
   // The multipage item `key` now heads at newId and has one page fewer;
   // it is shown again at page `page`.
   std::function<void(const QString& key, std::int32_t newId, std::int32_t page)> pageRemoved;
-  // The closing steps: focus and show the list on show, repaint, the
-  // search tab's refresh; then the tree's focus after the tree branch.
+  // A document lost a page: lvSearchResults drops every item of it, whose
+  // page numbers no longer hold.
+  std::function<void(std::int32_t headId)> dropSearchResults;
+  // The closing steps: the search results brought up to date, focus and
+  // show the list on show, repaint, the search tab's refresh; then the
+  // tree's focus after the tree branch.
   std::function<void()> closing;
   std::function<void()> afterBusy;  // once the busy state is cleared
   std::function<void()> focusTree;

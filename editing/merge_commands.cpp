@@ -97,7 +97,10 @@ void MergeCommands::miMerge_Click(int tag) {
                        true, LOG_ERROR);
         return;
       }
-      if (yes) id = Split(doc, hooks_.removeSearchItem);
+      if (yes) {
+        id = Split(doc);
+        if (id > 0 && hooks_.dropSearchResults) hooks_.dropSearchResults({doc});
+      }
     }
     if (id > 0) {
       if (hooks_.deInitViewer) hooks_.deInitViewer();
@@ -153,9 +156,9 @@ std::int32_t MergeCommands::InitMerge(std::int32_t& nParent) {
   }
   const std::int32_t result = Merge(ids, nParent, name);
   if (result == -1) return -1;
-  if (searchList && hooks_.removeSearchItem)
-    for (qsizetype i = 1; i < ids.size(); ++i)
-      hooks_.removeSearchItem(folders::ItemKey(folders::kPicturePrefix, ids[i]));
+  // Whichever list it was made from: the merged pictures are pages now and
+  // the head a multipage document.
+  if (hooks_.dropSearchResults) hooks_.dropSearchResults(ids.mid(1));
   if (hooks_.foldersLoad) hooks_.foldersLoad(nParent, result);
   return result;
 }

@@ -32,8 +32,9 @@ struct MergeHooks {
   // The selected items of the list on show, from the first to the last.
   std::function<QList<MergeListItem>()> selectedItems;
   std::function<std::int32_t()> currentFolder;  // frmMain.GetParent
-  // Removes the item keyed `key` from lvSearchResults, if it is there.
-  std::function<void(const QString& key)> removeSearchItem;
+  // lvSearchResults drops every item of these documents (page hits too),
+  // which a merge or split made something else than those items show.
+  std::function<void(const QList<std::int32_t>& ids)> dropSearchResults;
   // frmMain.FoldersLoad(folder, id, True, False).
   std::function<void(std::int32_t folder, std::int32_t id)> foldersLoad;
   std::function<void(std::int32_t id)> editDocInfo;  // EditDocInfo(id, no item, False)

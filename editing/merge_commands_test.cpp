@@ -38,7 +38,7 @@ struct Main {
     h.activeIsSearchResults = [this] { return searchList; };
     h.selectedItems = [this] { return selected; };
     h.currentFolder = [this] { return current; };
-    h.removeSearchItem = [this](const QString& k) { removed.append(k); };
+    h.dropSearchResults = [this](const QList<std::int32_t>& ids) { dropped.append(ids); };
     h.foldersLoad = [this](std::int32_t f, std::int32_t id) { loaded.append({f, id}); };
     h.editDocInfo = [this](std::int32_t id) { edited.append(id); };
     h.deInitViewer = [this] { ++viewerEmptied; };
@@ -51,7 +51,7 @@ struct Main {
   std::int32_t current = 0;
   QList<MergeListItem> selected;
   QList<QPair<bool, bool>> occupied;
-  QStringList removed;
+  QList<std::int32_t> dropped;  // documents whose search results went
   QList<QPair<std::int32_t, std::int32_t>> loaded;
   QList<std::int32_t> edited;
   int viewerEmptied = 0;
@@ -93,7 +93,8 @@ TEST_F(MergeCommandsTest, MergeInTheDocumentListOpensTheNewDocument) {
   EXPECT_EQ(w.edited, QList<std::int32_t>{a});
   EXPECT_EQ(w.viewerEmptied, 1);
   EXPECT_EQ(w.loaded, (QList<QPair<std::int32_t, std::int32_t>>{{folder, a}, {folder, a}}));
-  EXPECT_TRUE(w.removed.isEmpty());
+  // Merged in the document list, the documents leave the search results too.
+  EXPECT_EQ(w.dropped, (QList<std::int32_t>{a, m[0]}));
 }
 
 TEST_F(MergeCommandsTest, FewerThanTwoDocumentsMergeNothing) {
@@ -127,7 +128,7 @@ TEST_F(MergeCommandsTest, FewerThanTwoDocumentsMergeNothing) {
     EXPECT_EQ(boxes.boxes().size(), c.boxes);
     EXPECT_TRUE(log.has("Cannot merge 1 page!", LOG_ERROR));
     EXPECT_TRUE(w.loaded.isEmpty());
-    EXPECT_TRUE(w.removed.isEmpty());
+    EXPECT_TRUE(w.dropped.isEmpty());
     EXPECT_EQ(problems(before), "");
   }
 }
@@ -177,7 +178,7 @@ TEST_F(MergeCommandsTest, MergeInTheSearchResultsAsksWhere) {
   EXPECT_EQ(field(b, "PARENT").toInt(), to);
   EXPECT_EQ(field(b, "TEMPLATE1").toString(), archive::multipageFollowTemplate(a));
   EXPECT_EQ(field(m[0], "PARENT").toInt(), from);
-  EXPECT_EQ(w.removed, (QStringList{QString("PK%1").arg(a), QString("PK%1").arg(b)}));
+  EXPECT_EQ(w.dropped, (QList<std::int32_t>{a, b}));
   EXPECT_EQ(w.loaded, (QList<QPair<std::int32_t, std::int32_t>>{{to, a}}));
   EXPECT_TRUE(w.edited.isEmpty());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -217,8 +218,7 @@ TEST_F(MergeCommandsTest, SplitAsksFirst) {
   }
   EXPECT_EQ(w.viewerEmptied, 1);
   EXPECT_EQ(w.loaded, (QList<QPair<std::int32_t, std::int32_t>>{{folder, m[0]}}));
-  EXPECT_EQ(w.removed, (QStringList{folders::ItemKey("MK", m[0]), folders::PageHitKey(m[0], 2),
-                                    folders::PageHitKey(m[0], 3)}));
+  EXPECT_EQ(w.dropped, QList<std::int32_t>{m[0]});
 }
 
 TEST_F(MergeCommandsTest, OtherTagsAndEmptySelectionsDoNothing) {

@@ -150,8 +150,9 @@ void MoveCommands::MoveFolder(dao::Database& db, std::int32_t dest) {
     const MoveOutcome outcome = MoveFolderRowTo(db, src, dest);
     if (outcome == MoveOutcome::Refused) {
       WarnSubfolder();
-    } else if (outcome == MoveOutcome::Moved && hooks_.repairTreeAfterFolderMove) {
-      hooks_.repairTreeAfterFolderMove(src, dest);
+    } else if (outcome == MoveOutcome::Moved) {
+      if (hooks_.repairTreeAfterFolderMove) hooks_.repairTreeAfterFolderMove(src, dest);
+      RefreshSearchResults({src});
     }
   }
   Pointer(false);
@@ -197,6 +198,7 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
   }
 
   // Then the tree and the lists, item by item.
+  QList<std::int32_t> changed;
   for (const Done& d : done) {
     const MoveListItem& item = items[d.item];
     if (d.move.outcome == MoveOutcome::Refused) {
@@ -204,6 +206,7 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
       continue;
     }
     if (d.move.outcome == MoveOutcome::AlreadyThere) continue;
+    changed.append(item.tag);
     if (d.move.outcome == MoveOutcome::Gone) {
       // Its row was deleted meanwhile: the item names nothing and goes,
       // also from the document list (-1 names no folder: nothing is added).
@@ -219,6 +222,9 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
     User::WriteLog(QStringLiteral("Removing ") + item.text, true, LOG_ERROR);
     if (hooks_.removeListItem) StepOver([&] { hooks_.removeListItem(item.key); });
   }
+  // The other entries of what moved (a document's other page hits, what
+  // lies below a folder) show its new place.
+  RefreshSearchResults(changed);
   if (failure) throw *failure;
   StepOver([&] {
     if (hooks_.reloadTreeBranch) hooks_.reloadTreeBranch(dest);
@@ -232,6 +238,11 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
     if (dest != current && hooks_.showFirstListItem) hooks_.showFirstListItem();
   });
   Pointer(false);
+}
+
+void MoveCommands::RefreshSearchResults(const QList<std::int32_t>& ids) {
+  if (!ids.isEmpty() && hooks_.refreshSearchResults)
+    StepOver([&] { hooks_.refreshSearchResults(ids); });
 }
 
 void MoveCommands::UnloadDestination() {

@@ -61,6 +61,9 @@ struct MoveHooks {
   // hit's row is gone; only the drop applies.
   std::function<void(const MoveListItem& item, std::int32_t dest)> syncDocumentList;
   std::function<void(const QString& key)> removeListItem;  // from the list on show
+  // The search results after these documents and folders moved, or were
+  // found gone: their entries show where they lie now, or leave.
+  std::function<void(const QList<std::int32_t>& ids)> refreshSearchResults;
   // frmMain.AddNode(dest, tvFolders, its expanded state, True), then sorted.
   std::function<void(std::int32_t dest)> reloadTreeBranch;
   std::function<void()> focusActiveList;
@@ -97,6 +100,7 @@ class MoveCommands {
   void Pointer(bool busy);
   void Occupied(bool occupied, bool setFocus);
   void UnloadDestination();
+  void RefreshSearchResults(const QList<std::int32_t>& ids);
   // The failure's red line and box; the pointer and the busy state return
   // to normal.
   void ReportFailure(const QString& description, int number);

@@ -312,8 +312,16 @@ void frmDestination::keyPressEvent(QKeyEvent* event) {
     AppHelp::ShowHelp(nullptr, QStringLiteral("move.htm"));
     return;
   }
-  // Esc would close the dialog behind the move operation's back.
-  if (event->key() == Qt::Key_Escape) return;
+  // Esc is the Cancel button's key: the dialog's own rejection would close
+  // it behind the move or merge operation's back and leave the program busy.
+  if (event->key() == Qt::Key_Escape) {
+    try {
+      cmdCancel_Click();
+    } catch (const std::exception& e) {
+      User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+    }
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 

@@ -182,17 +182,43 @@ TEST(DestinationDialog, AFailingOkFreesTheMainWindow) {
   EXPECT_EQ(r.occupied, (QList<QPair<bool, bool>>{{false, true}}));
 }
 
-TEST(DestinationDialog, CancelFreesTheMainWindowAndUnloads) {
-  Archive ar;
-  Record r;
-  QPointer<frmDestination> d = new frmDestination(Hooks(&ar.db, r));
-  d->show();
-  d->cmdCancel->click();
-  EXPECT_FALSE(d->m_bOk);
-  EXPECT_TRUE(d->isHidden());
-  EXPECT_EQ(r.occupied, (QList<QPair<bool, bool>>{{false, true}}));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(d.isNull());
+// Escape, wherever the focus is in the chooser, is its Cancel button.
+TEST(DestinationDialog, CancelAndEscapeFreeTheMainWindowAndUnload) {
+  enum class Way { CancelButton, EscapeOnTree, EscapeOnOk, EscapeOnChooser };
+  for (Way way : {Way::CancelButton, Way::EscapeOnTree, Way::EscapeOnOk, Way::EscapeOnChooser}) {
+    SCOPED_TRACE(int(way));
+    for (int fn : {1, 2}) {
+      Archive ar;
+      Record r;
+      QPointer<frmDestination> d = new frmDestination(Hooks(&ar.db, r));
+      d->m_nFunctionToCall = fn;
+      d->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(d.data()));
+      d->tvDest->setCurrentItem(folders::GetDestNode(d->tvDest, ar.a));
+      switch (way) {
+        case Way::CancelButton:
+          d->cmdCancel->click();
+          break;
+        case Way::EscapeOnTree:
+          QTest::keyClick(d->tvDest, Qt::Key_Escape);
+          break;
+        case Way::EscapeOnOk:
+          QTest::keyClick(d->cmdOk, Qt::Key_Escape);
+          break;
+        case Way::EscapeOnChooser:
+          QTest::keyClick(d.data(), Qt::Key_Escape);
+          break;
+      }
+      ASSERT_FALSE(d.isNull());
+      EXPECT_FALSE(d->m_bOk);
+      EXPECT_TRUE(d->isHidden());
+      EXPECT_EQ(r.moves + r.merges, 0);
+      EXPECT_EQ(r.occupied, (QList<QPair<bool, bool>>{{false, true}}));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(d.isNull());
+      delete d.data();
+    }
+  }
 }
 
 TEST(DestinationDialog, CreateFolderListsItUnderTheChosenNode) {

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 #include "folders/list_sort.h"
 #include "folders/list_view.h"
@@ -136,6 +137,67 @@ std::unique_ptr<ListRow> ListModel::take(int i) {
   renumber(i);
   endRemoveRows();
   return r;
+}
+
+int ListModel::removeIf(const std::function<bool(const ListRow&)>& drop) {
+  std::vector<bool> marked(rows_.size());
+  int removed = 0;
+  int runs = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    marked[i] = drop(*rows_[i]);
+    if (!marked[i]) continue;
+    ++removed;
+    if (i == 0 || !marked[i - 1]) ++runs;
+  }
+  if (removed == 0) return 0;
+  if (runs > kRemovalRuns) {
+    removeScattered(marked);
+    return removed;
+  }
+  // From the end, so the rows before a run keep their places.
+  for (int last = int(rows_.size()) - 1; last >= 0; --last) {
+    if (!marked[std::size_t(last)]) continue;
+    int first = last;
+    while (first > 0 && marked[std::size_t(first - 1)]) --first;
+    beginRemoveRows(QModelIndex(), first, last);
+    std::vector<std::unique_ptr<ListRow>> gone(std::make_move_iterator(rows_.begin() + first),
+                                              std::make_move_iterator(rows_.begin() + last + 1));
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    for (auto& r : gone) release(*r);
+    renumber(first);
+    endRemoveRows();
+    last = first;
+  }
+  return removed;
+}
+
+void ListModel::removeScattered(const std::vector<bool>& marked) {
+  // Rows spread all over a long list go in one reset, as one removal per
+  // run would cost the view a pass over the list each; the selection and
+  // the current row stay with the rows that stay.
+  std::vector<ListRow*> selected;
+  const QItemSelectionModel* s = view_ ? view_->selectionModel() : nullptr;
+  const ListRow* current = s ? rowOf(s->currentIndex()) : nullptr;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (!marked[i] && isRowSelected(int(i))) selected.push_back(rows_[i].get());
+  if (current && marked[std::size_t(current->row_)]) current = nullptr;
+  beginResetModel();
+  std::vector<std::unique_ptr<ListRow>> kept;
+  kept.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (marked[i]) {
+      release(*rows_[i]);
+      continue;
+    }
+    kept.push_back(std::move(rows_[i]));
+  }
+  std::vector<std::unique_ptr<ListRow>> gone = std::exchange(rows_, std::move(kept));
+  renumber(0);
+  endResetModel();
+  if (QItemSelectionModel* model = view_ ? view_->selectionModel() : nullptr) {
+    if (current) model->setCurrentIndex(index(current->row_, 0), QItemSelectionModel::NoUpdate);
+    for (const ListRow* r : selected) selectRow(r->row_, true);
+  }
 }
 
 void ListModel::reset(std::vector<std::unique_ptr<ListRow>> rows) {

@@ -42,6 +42,9 @@ class ListModel : public QAbstractTableModel {
   // it. Returns the first row placed.
   ListRow* insert(int position, std::vector<std::unique_ptr<ListRow>> rows);
   std::unique_ptr<ListRow> take(int i);
+  // Takes out and frees every row `drop` picks (asked once per row), each
+  // run of neighbours in one removal. Returns how many went.
+  int removeIf(const std::function<bool(const ListRow&)>& drop);
   // Replaces every row in one reset; the old rows go after it, a long list
   // once the event loop runs again.
   void reset(std::vector<std::unique_ptr<ListRow>> rows = {});
@@ -94,6 +97,8 @@ class ListModel : public QAbstractTableModel {
   // rows, whose keys are in the index already, joined at the end (between
   // a begin and an end of a reset or an insertion).
   void appendIndexed(std::vector<std::unique_ptr<ListRow>>& rows);
+  // removeIf for rows marked all over the list: one reset.
+  void removeScattered(const std::vector<bool>& marked);
   // Frees the rows of a list shown before, a long one later.
   void retire(std::vector<std::unique_ptr<ListRow>> rows, KeyIndex<ListRow> keys);
 
@@ -115,6 +120,8 @@ class ListModel : public QAbstractTableModel {
   static constexpr std::size_t kKeepKeyRoom = std::size_t(1) << 18;
   static constexpr std::size_t kRetireLater = 1000;
   static constexpr std::size_t kRetireMost = 250000;
+  // removeIf takes more runs of rows out in one reset.
+  static constexpr int kRemovalRuns = 32;
   std::vector<std::unique_ptr<ListRow>> retired_;
   KeyIndex<ListRow> retiredKeys_;
   bool retireQueued_ = false;

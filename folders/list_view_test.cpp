@@ -10,6 +10,7 @@
 
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
+#include "folders/search_results.h"
 #include "folders/view_keys.h"
 
 namespace {
@@ -250,6 +251,90 @@ TEST(ListView, BatchKeysLiveInTheListsIndexUntilPlacedOrDropped) {
   EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK20")), s.list.topLevelItem(0));
   EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK21")), s.list.topLevelItem(1));
   EXPECT_EQ(KeysOf(&s.list).find(QStringLiteral("PK1")), nullptr);
+}
+
+// Rows taken out by a rule: a few runs one removal each, rows spread all
+// over a long list in one reset. Either way the rows left keep their order,
+// places, keys, selection and current row, and the keys of the rows gone
+// are free again.
+TEST(ListView, RowsTakenOutByARuleLeaveTheRestAsTheyWere) {
+  const struct Case {
+    const char* what;
+    int rows;
+    bool (*drop)(int id);
+    int removals;
+    int resets;
+  } cases[] = {
+      {"two runs", 1000, [](int id) { return (id > 100 && id <= 200) || id > 990; }, 2, 0},
+      {"every third row", 30000, [](int id) { return id % 3 == 0; }, 0, 1},
+      {"none", 100, [](int) { return false; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shown s;
+    s.list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    s.fill(c.rows);
+    QList<int> chosen;
+    for (int id : {2, 3, 150, 500, 999, c.rows})
+      if (id <= c.rows) chosen << id;
+    for (int id : chosen) s.list.topLevelItem(id - 1)->setSelected(true);
+    s.list.setCurrentItem(s.list.topLevelItem(1), 0, QItemSelectionModel::NoUpdate);  // id 2
+    QSignalSpy removals(s.list.listModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(s.list.listModel(), &QAbstractItemModel::modelReset);
+    int gone = 0;
+    for (int id = 1; id <= c.rows; ++id) gone += c.drop(id) ? 1 : 0;
+
+    EXPECT_EQ(s.list.listModel()->removeIf([&c](const ListRow& r) { return c.drop(TagOf(&r).toInt()); }),
+              gone);
+    EXPECT_EQ(removals.count(), c.removals);
+    EXPECT_EQ(resets.count(), c.resets);
+    ASSERT_EQ(s.list.topLevelItemCount(), c.rows - gone);
+    EXPECT_EQ(KeysOf(&s.list).size(), c.rows - gone);
+    int at = 0;
+    QList<int> selected;
+    for (int id = 1; id <= c.rows; ++id) {
+      ListRow* keyed = KeysOf(&s.list).find(folders::ItemKey(folders::kPicturePrefix, id));
+      if (c.drop(id)) {
+        ASSERT_EQ(keyed, nullptr) << id;
+        continue;
+      }
+      ListRow* row = s.list.topLevelItem(at);
+      ASSERT_EQ(keyed, row) << id;
+      ASSERT_EQ(TagOf(row).toInt(), id);
+      ASSERT_EQ(s.list.indexOfTopLevelItem(row), at);
+      if (row->isSelected()) selected << id;
+      ++at;
+    }
+    QList<int> kept;
+    for (int id : chosen)
+      if (!c.drop(id)) kept << id;
+    EXPECT_EQ(selected, kept);
+    ASSERT_NE(s.list.currentItem(), nullptr);
+    EXPECT_EQ(TagOf(s.list.currentItem()).toInt(), 2);
+  }
+}
+
+// The search results' entries of documents: page hits carry their head's
+// Tag and go with it; a Tag of none (0) names no document.
+TEST(ListView, SearchResultsDropEveryEntryOfTheDocumentsNamed) {
+  Shown s;
+  const QList<QPair<QString, int>> entries{
+      {QStringLiteral("PK5"), 5},          {QStringLiteral("MK7"), 7},
+      {folders::PageHitKey(7, 2), 7},      {QStringLiteral("PK70"), 70},
+      {folders::PageHitKey(7, 3), 7},      {QStringLiteral("FK9"), 9},
+      {QStringLiteral("PK11"), 0}};
+  for (const auto& [key, tag] : entries) {
+    folders::SearchResultRow row;
+    row.key = key;
+    row.text = key;
+    row.tag = tag;
+    ASSERT_TRUE(folders::AddSearchResult(&s.list, row));
+  }
+  EXPECT_EQ(folders::DropSearchResultsOf(&s.list, {7, 9, 0, 123}), 4);
+  QStringList left;
+  for (int i = 0; i < s.list.topLevelItemCount(); ++i) left << KeyOf(s.list.topLevelItem(i));
+  EXPECT_EQ(left, (QStringList{"PK5", "PK70", "PK11"}));
+  EXPECT_FALSE(KeysOf(&s.list).contains(folders::PageHitKey(7, 2)));
 }
 
 // A click handler pumps events (as opening a document does) while the list

@@ -1,5 +1,6 @@
 #include "folders/search_results.h"
 
+#include <QSet>
 #include <memory>
 
 #include "folders/list_view.h"
@@ -57,6 +58,14 @@ bool HasSearchResult(ListView* list, const QString& key) {
 
 void ClearSearchResults(ListView* list) {
   if (list) ClearKeyed(list);
+}
+
+int DropSearchResultsOf(ListView* list, const QList<std::int32_t>& ids) {
+  if (!list || ids.isEmpty() || list->topLevelItemCount() == 0) return 0;
+  QSet<std::int32_t> gone(ids.begin(), ids.end());
+  gone.remove(0);  // no document: an entry without a Tag reads as 0
+  return list->listModel()->removeIf(
+      [&gone](const ListRow& row) { return gone.contains(TagOf(&row).toInt()); });
 }
 
 int SearchResultCount(const ListView* list) { return list ? list->topLevelItemCount() : 0; }

@@ -5,6 +5,7 @@
 // listed at most once.
 
 #include <QBrush>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -55,6 +56,11 @@ class SearchResultBatch {
 };
 // Removes every entry.
 void ClearSearchResults(ListView* list);
+// Removes every entry whose Tag is one of ids: the entries of those
+// documents, page hits included (they carry their head's id), after the
+// documents were merged, split or lost pages and no longer are what the
+// entries show. Returns how many went.
+int DropSearchResultsOf(ListView* list, const QList<std::int32_t>& ids);
 int SearchResultCount(const ListView* list);
 
 }  // namespace folders

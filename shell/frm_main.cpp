@@ -59,6 +59,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
+#include "search/search_results_sync.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/caption.h"
@@ -677,6 +678,9 @@ void frmMain::makeMoves() {
       v.DeInitViewer();
       SetState();
     }
+  };
+  m.refreshSearchResults = [this](const QList<std::int32_t>& ids) {
+    if (g_dbMain.isOpen()) search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain, ids);
   };
   m.reloadTreeBranch = [this](std::int32_t dest) {
     QTreeWidget* tv = folders_->tvFolders;

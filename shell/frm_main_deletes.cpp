@@ -9,6 +9,7 @@
 #include "folders/folder_paths.h"
 #include "folders/item_keys.h"
 #include "folders/main_folders.h"
+#include "folders/search_results.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
@@ -16,6 +17,7 @@
 #include "foundations/program_state/reader_edition.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/winmsg/winmsg.h"
+#include "search/search_results_sync.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
@@ -123,7 +125,13 @@ void frmMain::makeDeletes() {
     viewer_->InitViewer(&shown, true);
     viewer_->JumpToPage(page);
   };
+  d.dropSearchResults = [this](std::int32_t headId) {
+    folders::DropSearchResultsOf(folders_->lvSearchResults, {headId});
+  };
   d.closing = [this] {
+    // Whatever went, from wherever, leaves the search results before any
+    // of their items is shown or used again.
+    if (g_dbMain.isOpen()) search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain);
     QPointer<folders::ListView> list = folders_->lvActiveRef;
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     folders::ListRow* current = list ? list->currentItem() : nullptr;

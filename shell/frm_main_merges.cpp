@@ -8,6 +8,7 @@
 #include "editing/merge_commands.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
+#include "folders/search_results.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
@@ -32,11 +33,6 @@ QList<editing::MergeListItem> SelectedItemsTopDown(folders::ListView* list) {
   return items;
 }
 
-// Removes the item keyed `key` from `list` when it holds one.
-void RemoveItemByKey(folders::ListView* list, const QString& key) {
-  if (folders::ListRow* item = list ? folders::KeysOf(list).find(key) : nullptr) folders::RemoveKeyedItem(list, item);
-}
-
 }  // namespace
 
 void frmMain::makeMerges() {
@@ -47,7 +43,9 @@ void frmMain::makeMerges() {
   h.activeIsSearchResults = [this] { return folders_->lvActiveRef == folders_->lvSearchResults; };
   h.selectedItems = [this] { return SelectedItemsTopDown(folders_->lvActiveRef); };
   h.currentFolder = [this] { return folders_->GetParent(); };
-  h.removeSearchItem = [this](const QString& key) { RemoveItemByKey(folders_->lvSearchResults, key); };
+  h.dropSearchResults = [this](const QList<std::int32_t>& ids) {
+    folders::DropSearchResultsOf(folders_->lvSearchResults, ids);
+  };
   h.foldersLoad = [this](std::int32_t folder, std::int32_t id) { folders_->FoldersLoad(folder, id, true, false); };
   h.editDocInfo = [this](std::int32_t id) { properties_->EditDocInfo(id, QString(), false); };
   h.deInitViewer = [this] { viewer_->DeInitViewer(); };

@@ -37,6 +37,7 @@
 #include "capture/ocr_engine_start.h"
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
+#include "database/document_kind.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
@@ -243,6 +244,48 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     testsupport::releaseMouseButtons();  // over the pop-up, gone by now
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
         << "the tree's pop-up did not open";
+  }
+
+  // A multipage document of `pages` pages under parent, named "name" and
+  // "name - 02" ... for its later pages, each with a picture; its row ids
+  // by page.
+  QList<qint32> addMultipage(const QString& name, qint32 parent, int pages) {
+    QList<qint32> ids;
+    for (int k = 1; k <= pages; ++k) {
+      const QString pageName = k == 1 ? name : QStringLiteral("%1 - %2").arg(name).arg(k, 2, 10, QLatin1Char('0'));
+      const QVariant template1 =
+          k == 1 ? archive::multipageHeadTemplate(pageName) : archive::multipageFollowTemplate(ids.value(0));
+      const qint32 id = addRow(pageName, parent, false, template1, 1);
+      g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PAGE = ?1 WHERE ID = ?2"), {k, id});
+      putPicture(sub, id, viewertest::encodePage(100 + 10 * k, 80, 24));
+      ids << id;
+    }
+    return ids;
+  }
+  // A simple search for `text` from the menu; its hits on show.
+  void searchFor(const QString& text) {
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      answer.stop();
+      ++dialogs;
+      dialog->cmdSimpleSearch_Click();
+      dialog->txtSimpleSearch->setText(text);
+      QTest::mouseClick(dialog->OkButton[1], Qt::LeftButton);
+    });
+    answer.start(10);
+    window->Menus().Item(QStringLiteral("miSearch"))->trigger();
+    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(window->Folders().lvActiveRef, window->Folders().lvSearchResults);
+  }
+  // The Location cells of the search results, in list order.
+  QStringList foundLocations() {
+    QStringList l;
+    folders::ListView* hits = window->Folders().lvSearchResults;
+    for (int i = 0; i < hits->topLevelItemCount(); ++i) l << hits->topLevelItem(i)->text(1);
+    return l;
   }
 
   static constexpr const char* kTerms = "Payment is due within thirty days of this invoice.";
@@ -998,6 +1041,108 @@ class ModalAnswer {
   int seen_ = 0;
   int foreign_ = 0;
 };
+
+// A document found by its three pages and moved through one of them: the
+// hits left show where it lies now. Escape in the chooser before is its
+// Cancel: nothing moves and the window is free again.
+TEST_F(MainWindowOnArchive, FoundPagesFollowTheirMovedDocumentAndEscapeCancelsTheChooser) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const QList<qint32> multi = addMultipage(QStringLiteral("Multi"), folder, 3);
+  searchFor(QStringLiteral("Multi"));
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 3);
+  EXPECT_EQ(foundLocations(), QStringList(3, QStringLiteral("\\Invoices")));
+  const QString secondPage = folders::PageHitKey(multi[0], 2);
+  const auto waitForChooser = [&]() -> frmDestination* {
+    const bool opened = QTest::qWaitFor(
+        [&] {
+          frmDestination* shown = window->Moves().Destination();
+          return shown && shown->isVisible();
+        },
+        60000);
+    return opened ? window->Moves().Destination() : nullptr;
+  };
+
+  click(f.lvSearchResults, folders::KeysOf(f.lvSearchResults).find(secondPage));
+  pressButton(shell::kActionMove);
+  QPointer<frmDestination> chooser = waitForChooser();
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(chooser->ShowFolder(contracts));
+  EXPECT_TRUE(g_bOccupied);
+  QTest::keyClick(chooser->tvDest, Qt::Key_Escape);
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_TRUE(chooser.isNull() || chooser->isHidden());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(chooser.isNull());
+  EXPECT_EQ(parentOf(multi[0]), folder);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 3);
+
+  click(f.lvSearchResults, folders::KeysOf(f.lvSearchResults).find(secondPage));
+  pressButton(shell::kActionMove);
+  chooseDestination(contracts);
+  for (qint32 id : multi) EXPECT_EQ(parentOf(id), contracts) << id;
+  // The hit moved through leaves; its document's other hits stay, in step.
+  EXPECT_EQ(folders::KeysOf(f.lvSearchResults).find(secondPage), nullptr);
+  EXPECT_EQ(foundLocations(), QStringList(2, QStringLiteral("\\Contracts")));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Pictures found by a search and merged in the document list, and a
+// multipage document found by its pages and deleted there: the search
+// results keep no entry of them, so none can act on what it no longer is.
+TEST_F(MainWindowOnArchive, FoundDocumentsMergedOrDeletedInTheDocumentListLeaveTheSearchResults) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto popUpMerge = [&](folders::ListRow* item) {
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      pick.stop();
+      testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
+    });
+    pick.start(10);
+    QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
+  };
+
+  const QList<qint32> multi = addMultipage(QStringLiteral("Multi"), folder, 3);
+  searchFor(QStringLiteral("uary"));
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 2);
+  f.SelectTab(1);
+  showDocument(folder, QStringLiteral("January"));
+  folders::ListRow* second = itemNamed(f.lvFolders, QStringLiteral("February"));
+  ASSERT_NE(second, nullptr);
+  QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    f.lvFolders->visualItemRect(second).center());
+  ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
+  {
+    ModalAnswer<dlgEdit> properties([](dlgEdit* d) { QTest::mouseClick(d->OkButton(), Qt::LeftButton); });
+    popUpMerge(second);
+    ASSERT_EQ(properties.seen(), 1);
+  }
+  const bool merged = g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {february})
+                          .value("Template1")
+                          .toString() == QString("MC%1").arg(january) ||
+                      g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {january})
+                              .value("Template1")
+                              .toString() == QString("MC%1").arg(february);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 0);
+
+  searchFor(QStringLiteral("Multi"));
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 3);
+  f.SelectTab(1);
+  showDocument(folder, QStringLiteral("Multi"));
+  testsupport::MessageBoxAnswerer yes({QMessageBox::Yes});
+  QTest::keyClick(f.lvFolders, Qt::Key_Delete);
+  ASSERT_EQ(yes.boxes().size(), 1);
+  for (qint32 id : multi)
+    EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {id}), 0) << id;
+  EXPECT_EQ(f.lvSearchResults->topLevelItemCount(), 0);
+  EXPECT_FALSE(g_bOccupied);
+}
 
 TEST_F(MainWindowOnArchive, PropertiesRenameADocumentAndAFolder) {
   start();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "editing/move_selection.h"
+#include "folders/ecf_move_folder.h"
 #include "folders/ecf_move_folder_tree.h"
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
@@ -15,6 +16,7 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
+#include "search/search_results_sync.h"
 #include "shell/frm_main.h"
 #include "shell/tree_drag.h"
 
@@ -42,7 +44,11 @@ void frmMain::makeTreeDrag() {
     d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
     d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
     d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
-      return ECF::MoveFolder(*folders_, src, dest, false);
+      const int result = ECF::MoveFolder(*folders_, src, dest, false);
+      // What the search found below the folder lies elsewhere now.
+      if (result == ECF::kMoveFolderDone && g_dbMain.isOpen())
+        search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain, {src});
+      return result;
     };
     d.deselectPressed = [this] {
       QTreeWidget* tv = folders_->tvFolders;
