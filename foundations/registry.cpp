@@ -421,6 +421,8 @@ std::optional<LockIdentity> lockAt(const QByteArray& path) {
 QByteArray g_stuckPath;
 std::optional<LockIdentity> g_stuck;
 
+constexpr char kStuck[] = "is held by another writer or cannot be cleared";
+
 bool refuseWrite(const QString& lockPath, const char* why) {
   User::WriteLog(QStringLiteral("Settings not saved: the settings lock '%1' %2.")
                      .arg(lockPath, QString::fromLatin1(why)),
@@ -442,7 +444,7 @@ bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
     }
     if (ClearDeadWriterLock(settingsFile, waitMs)) continue;
     if (g_stuck && g_stuckPath == path && *g_stuck == *standing)
-      return refuseWrite(lockPath, "still stands");
+      return refuseWrite(lockPath, kStuck);
     if (endRequested()) return refuseWrite(lockPath, "stands and the program is ending");
     if (std::chrono::steady_clock::now() >= deadline) {
       // Looked at again: the lock may have gone just now.
@@ -450,7 +452,7 @@ bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
       if (!still) return true;
       g_stuckPath = path;
       g_stuck = *still;
-      return refuseWrite(lockPath, "is held by another writer or cannot be cleared");
+      return refuseWrite(lockPath, kStuck);
     }
     // A live writer is done within moments.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
