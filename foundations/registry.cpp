@@ -1,21 +1,26 @@
 #include "foundations/registry.h"
 
 #include <QDateTime>
-#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "foundations/log_writer.h"
 
 namespace Registry {
 namespace {
@@ -27,8 +32,8 @@ constexpr qsizetype kTextBufferBytes = 1024;
 // How a value is kept in the settings file. A number is "dword:" and eight
 // hex digits, as a .reg file writes it, so its kind survives a new process
 // (QSettings hands every plain value back as a text). A text is kept as it
-// stands, except that one which would look like a number or like an escaped
-// text gets the prefix "sz:".
+// stands, except that one which would look like a number (either form) or
+// like an escaped text gets the prefix "sz:".
 const QString kNumberPrefix = QStringLiteral("dword:");
 const QString kTextPrefix = QStringLiteral("sz:");
 
@@ -37,7 +42,23 @@ struct StoredValue {
   enum class Kind { Missing, Number, Text, Binary };
   Kind kind = Kind::Missing;
   QByteArray data;
+  // What a plain decimal text written by hand stands for where a number is
+  // read.
+  std::optional<std::uint32_t> plainNumber;
 };
+
+// The number of a plain decimal text ("1", "-5"), as a user writes one into
+// the file by hand; one that does not fit 32 bits is no number.
+std::optional<std::uint32_t> plainDecimal(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^-?[0-9]+$"));
+  if (!form.match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok, 10);
+  if (!ok || n < std::numeric_limits<std::int32_t>::min() ||
+      n > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
 
 QByteArray numberBytes(std::uint32_t value) {
   QByteArray data(4, '\0');
@@ -52,7 +73,7 @@ QString encodeNumber(std::int32_t value) {
 
 QString encodeText(const QString& text) {
   if (text.startsWith(kNumberPrefix, Qt::CaseInsensitive) ||
-      text.startsWith(kTextPrefix, Qt::CaseInsensitive)) {
+      text.startsWith(kTextPrefix, Qt::CaseInsensitive) || plainDecimal(text)) {
     return kTextPrefix + text;
   }
   return text;
@@ -60,18 +81,19 @@ QString encodeText(const QString& text) {
 
 StoredValue decode(const QVariant& stored) {
   if (stored.metaType().id() == QMetaType::QByteArray) {
-    return {StoredValue::Kind::Binary, stored.toByteArray()};
+    return {StoredValue::Kind::Binary, stored.toByteArray(), std::nullopt};
   }
   const QString text = stored.toString();
   static const QRegularExpression numberForm(QStringLiteral("^dword:[0-9a-f]{8}$"),
                                              QRegularExpression::CaseInsensitiveOption);
   if (numberForm.match(text).hasMatch()) {
     return {StoredValue::Kind::Number,
-            numberBytes(text.mid(kNumberPrefix.size()).toUInt(nullptr, 16))};
+            numberBytes(text.mid(kNumberPrefix.size()).toUInt(nullptr, 16)), std::nullopt};
   }
-  const QString plain =
-      text.startsWith(kTextPrefix, Qt::CaseInsensitive) ? text.mid(kTextPrefix.size()) : text;
-  return {StoredValue::Kind::Text, plain.toUtf8() + '\0'};
+  if (text.startsWith(kTextPrefix, Qt::CaseInsensitive)) {
+    return {StoredValue::Kind::Text, text.mid(kTextPrefix.size()).toUtf8() + '\0', std::nullopt};
+  }
+  return {StoredValue::Kind::Text, text.toUtf8() + '\0', plainDecimal(text)};
 }
 
 // The groups below the settings key that `keyPath` names; nothing when the
@@ -103,21 +125,24 @@ QString existingSpelling(const QStringList& names, const QString& wanted) {
   return {};
 }
 
-// Keeps a settings object from writing its file on the next event loop
-// pass after a change (its own way of gathering writes): a batch's object
-// writes when the batch ends or is flushed, however often events are pumped
-// meanwhile.
-class HoldWrites : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    return event->type() == QEvent::UpdateRequest;
-  }
+// A write gathered by an open batch: where it goes and the value as stored.
+struct PendingWrite {
+  QStringList subkeys;
+  QString valueName;
+  QString stored;
 };
 
-// The settings object of an open write batch; none outside one.
-std::unique_ptr<QSettings> g_batchSettings;
-std::unique_ptr<HoldWrites> g_batchHold;
+// The open write batches: how deeply they nest and what they gathered. The
+// gathered writes reach QSettings only when they are stored: a value set on
+// a settings object that cannot be saved stays pending in QSettings'
+// process-wide cache, and every settings object made after it would try to
+// save it again and wait for the lock without end.
 int g_batchDepth = 0;
+std::vector<PendingWrite> g_gathered;
+// A write of the open batches was refused or lost.
+bool g_batchFailed = false;
+
+bool (*g_endRequested)() = nullptr;
 
 // The settings lock opened for a look at it; closing it drops the file lock
 // taken on it.
@@ -132,25 +157,20 @@ class OpenedLock {
   const int fd;
 };
 
-// Writes the settings file, past a lock a dead writer left empty.
-void syncSettings(QSettings& settings) {
-  ClearDeadWriterLock(settings.fileName());
-  settings.sync();
-}
+bool endRequested() { return g_endRequested != nullptr && g_endRequested(); }
 
+// The program's own file only, never the organisation-wide or system-wide
+// fallbacks.
 std::unique_ptr<QSettings> openSettings() {
   auto settings = std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
   settings->setFallbacksEnabled(false);
   return settings;
 }
 
-// The settings key opened for one call: the program's own file only, never
-// the organisation-wide or system-wide fallbacks. Inside a write batch the
-// batch's settings object is used, so its writes wait for the batch's end.
+// The settings key opened for one call on `settings`.
 class OpenKey {
  public:
-  OpenKey() : own_(g_batchSettings ? nullptr : openSettings()),
-              settings_(g_batchSettings ? *g_batchSettings : *own_) {}
+  explicit OpenKey(QSettings& settings) : settings_(settings) {}
   ~OpenKey() {
     for (; groups_ > 0; --groups_) settings_.endGroup();
   }
@@ -176,26 +196,68 @@ class OpenKey {
     return decode(settings_.value(existing));
   }
 
-  bool write(const QString& valueName, const QString& stored) {
-    // Checked first: a write QSettings cannot save stays pending in its
-    // process-wide cache and would read back as if stored.
-    if (!settings_.isWritable()) return false;
+  void set(const QString& valueName, const QString& stored) {
     const QString existing = existingSpelling(settings_.childKeys(), valueName);
     settings_.setValue(existing.isEmpty() ? valueName : existing, stored);
-    if (own_) syncSettings(settings_);
-    return settings_.status() == QSettings::NoError;
   }
 
  private:
-  std::unique_ptr<QSettings> own_;
   QSettings& settings_;
   int groups_ = 0;
+};
+
+bool sameSubkeys(const QStringList& a, const QStringList& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i].compare(b[i], Qt::CaseInsensitive) != 0) return false;
+  }
+  return true;
+}
+
+// Stores `writes` in the file in one write, once no lock stands in the way;
+// nothing reaches QSettings otherwise.
+bool store(const std::vector<PendingWrite>& writes) {
+  if (writes.empty()) return true;
+  const std::unique_ptr<QSettings> settings = openSettings();
+  // Checked first: a write QSettings cannot save stays pending in its
+  // process-wide cache and would read back as if stored.
+  if (!settings->isWritable() || !MakeWayForWrite(settings->fileName())) return false;
+  for (const PendingWrite& write : writes) {
+    OpenKey key(*settings);
+    key.enter(write.subkeys, true);
+    key.set(write.valueName, write.stored);
+  }
+  settings->sync();
+  return settings->status() == QSettings::NoError;
+}
+
+// Stores what the open batches gathered; what could not be stored is
+// dropped, as a single write that fails is.
+bool storeGathered() {
+  const std::vector<PendingWrite> writes = std::exchange(g_gathered, {});
+  return store(writes);
+}
+
+// A process ending inside a batch (exit(), as the display's loss ends it)
+// stores what the batch gathered. Made once the first batch opens, after
+// QSettings' own process-wide state, so it runs before that goes.
+struct StoreGatheredAtExit {
+  ~StoreGatheredAtExit() {
+    if (g_batchDepth > 0) storeGathered();
+  }
 };
 
 StoredValue readValue(RootKey root, const QString& keyPath, const QString& valueName) {
   const auto subkeys = settingsSubkeys(root, keyPath);
   if (!subkeys || !usableValueName(valueName)) return {};
-  OpenKey key;
+  // An open batch's own writes first, the latest one.
+  for (auto write = g_gathered.rbegin(); write != g_gathered.rend(); ++write) {
+    if (sameSubkeys(write->subkeys, *subkeys) &&
+        write->valueName.compare(valueName, Qt::CaseInsensitive) == 0)
+      return decode(write->stored);
+  }
+  const std::unique_ptr<QSettings> settings = openSettings();
+  OpenKey key(*settings);
   if (!key.enter(*subkeys, false)) return {};
   return key.read(valueName);
 }
@@ -204,9 +266,15 @@ bool writeValue(RootKey root, const QString& keyPath, const QString& valueName,
                 const QString& stored) {
   const auto subkeys = settingsSubkeys(root, keyPath);
   if (!subkeys || !usableValueName(valueName)) return false;
-  OpenKey key;
-  key.enter(*subkeys, true);
-  return key.write(valueName, stored);
+  PendingWrite write{*subkeys, valueName, stored};
+  if (g_batchDepth == 0) return store({std::move(write)});
+  // A file that cannot take the write refuses it at once, batch or not.
+  if (!openSettings()->isWritable()) {
+    g_batchFailed = true;
+    return false;
+  }
+  g_gathered.push_back(std::move(write));
+  return true;
 }
 
 }  // namespace
@@ -215,6 +283,10 @@ long QueryDWORDValue(RootKey root, const QString& keyPath, const QString& valueN
                      std::int32_t& value) {
   const StoredValue stored = readValue(root, keyPath, valueName);
   if (stored.kind == StoredValue::Kind::Missing) return kErrorFileNotFound;
+  if (stored.plainNumber) {
+    value = static_cast<std::int32_t>(*stored.plainNumber);
+    return 0;
+  }
   // Up to four data bytes, little-endian, whatever the value's kind.
   std::uint32_t number = 0;
   for (qsizetype i = 0; i < std::min<qsizetype>(4, stored.data.size()); ++i) {
@@ -276,55 +348,131 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
 
 bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
   const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
-  // Only a plain empty file is ours to judge; anything else, a link among
-  // them, stays as QSettings handles it.
+  // Only a plain file is ours to judge; a link is never followed, and one
+  // that cannot be opened cannot be told from a live writer's.
   const OpenedLock lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (lock.fd < 0) return false;
   struct stat seen {};
-  if (::fstat(lock.fd, &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size != 0) return false;
+  if (::fstat(lock.fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return false;
 
-  // A live writer names itself in its lock at once, so an empty lock is
-  // watched until it is `deadAfterMs` old, or for that long where its time
-  // lies ahead of ours: no wait for a dead writer lasts longer than that.
-  const auto watchStart = std::chrono::steady_clock::now();
-  const auto watched = [&]() -> qint64 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - watchStart)
-        .count();
-  };
-  // The lock's time, while it is still the same empty file.
-  const auto emptySince = [&]() -> std::optional<qint64> {
+  // The lock's time, while the path still names the file looked at (and it
+  // is still empty, when it was).
+  const auto unchangedSince = [&]() -> std::optional<qint64> {
     struct stat now {};
     if (::lstat(path.constData(), &now) != 0 || now.st_dev != seen.st_dev ||
-        now.st_ino != seen.st_ino || now.st_size != 0)
+        now.st_ino != seen.st_ino || (seen.st_size == 0 && now.st_size != 0))
       return std::nullopt;
     return qint64{now.st_mtim.tv_sec} * 1000 + now.st_mtim.tv_nsec / 1000000;
   };
-  for (;;) {
-    const std::optional<qint64> since = emptySince();
-    if (!since) return false;  // named, removed or replaced meanwhile
-    const qint64 dead = std::max(QDateTime::currentMSecsSinceEpoch() - *since, watched());
-    if (dead >= deadAfterMs) break;
-    const qint64 pauseMs = std::clamp<qint64>(deadAfterMs - dead, 1, 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  if (seen.st_size == 0) {
+    // A writer takes its file lock a moment after making its lock, so an
+    // empty lock is watched until it is `deadAfterMs` old, or for that long
+    // where its time lies ahead of ours: no wait for a dead writer lasts
+    // longer than that.
+    const auto watchStart = std::chrono::steady_clock::now();
+    const auto watched = [&]() -> qint64 {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - watchStart)
+          .count();
+    };
+    for (;;) {
+      const std::optional<qint64> since = unchangedSince();
+      if (!since || endRequested()) return false;  // named, removed or replaced meanwhile
+      const qint64 dead = std::max(QDateTime::currentMSecsSinceEpoch() - *since, watched());
+      if (dead >= deadAfterMs) break;
+      const qint64 pauseMs = std::clamp<qint64>(deadAfterMs - dead, 1, 50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
   }
   // A live writer holds a file lock on its lock file for as long as it
-  // writes; the kernel drops a dead one's. A lock still held is never taken.
+  // writes; the kernel drops a dead one's. A lock still held is never taken,
+  // whatever it names; one nobody holds is dead, whatever it names (the
+  // process it names may be another one by now).
   if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) return false;
-  return emptySince() && ::unlink(path.constData()) == 0;
+  return unchangedSince() && ::unlink(path.constData()) == 0;
 }
 
+namespace {
+
+// What stands at the lock's place: enough to tell a lock from a new one
+// made there later.
+struct LockIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  timespec changed{};
+  bool operator==(const LockIdentity& other) const {
+    return device == other.device && inode == other.inode && mode == other.mode &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+// Nothing when no lock stands there.
+std::optional<LockIdentity> lockAt(const QByteArray& path) {
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return LockIdentity{};  // something that cannot even be looked at
+  }
+  return LockIdentity{info.st_dev, info.st_ino, info.st_mode, info.st_ctim};
+}
+
+// The last lock that outlasted a whole wait, while it stands.
+QByteArray g_stuckPath;
+std::optional<LockIdentity> g_stuck;
+
+constexpr char kStuck[] = "is held by another writer or cannot be cleared";
+
+bool refuseWrite(const QString& lockPath, const char* why) {
+  User::WriteLog(QStringLiteral("Settings not saved: the settings lock '%1' %2.")
+                     .arg(lockPath, QString::fromLatin1(why)),
+                 true, LOG_ERROR);
+  return false;
+}
+
+}  // namespace
+
+bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
+  const QString lockPath = settingsFile + QStringLiteral(".lock");
+  const QByteArray path = QFile::encodeName(lockPath);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const std::optional<LockIdentity> standing = lockAt(path);
+    if (!standing) {
+      g_stuck.reset();
+      return true;
+    }
+    if (ClearDeadWriterLock(settingsFile, waitMs)) continue;
+    if (g_stuck && g_stuckPath == path && *g_stuck == *standing)
+      return refuseWrite(lockPath, kStuck);
+    if (endRequested()) return refuseWrite(lockPath, "stands and the program is ending");
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // Looked at again: the lock may have gone just now.
+      const std::optional<LockIdentity> still = lockAt(path);
+      if (!still) return true;
+      g_stuckPath = path;
+      g_stuck = *still;
+      return refuseWrite(lockPath, kStuck);
+    }
+    // A live writer is done within moments.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void SetEndRequestedCheck(bool (*check)()) { g_endRequested = check; }
+
 bool Flush() {
-  if (!g_batchSettings) return true;
-  syncSettings(*g_batchSettings);
-  return g_batchSettings->status() == QSettings::NoError;
+  if (g_batchDepth == 0) return true;
+  const bool stored = storeGathered();
+  if (!stored) g_batchFailed = true;
+  return stored;
 }
 
 WriteBatch::WriteBatch() {
   if (g_batchDepth++ == 0) {
-    g_batchSettings = openSettings();
-    g_batchHold = std::make_unique<HoldWrites>();
-    g_batchSettings->installEventFilter(g_batchHold.get());
+    // QSettings' process-wide state exists before the guard is made.
+    openSettings();
+    static StoreGatheredAtExit storeAtExit;
   }
 }
 
@@ -334,10 +482,8 @@ bool WriteBatch::end() {
   if (ended_) return ok_;
   ended_ = true;
   if (--g_batchDepth > 0) return ok_;
-  syncSettings(*g_batchSettings);
-  ok_ = g_batchSettings->status() == QSettings::NoError;
-  g_batchSettings.reset();
-  g_batchHold.reset();
+  const bool stored = storeGathered();
+  ok_ = !std::exchange(g_batchFailed, false) && stored;
   return ok_;
 }
 

@@ -19,13 +19,18 @@
 //   text value gives the text's first four bytes (UTF-8 and the closing NUL),
 //   little-endian, and a text read from a number value gives the number's
 //   four bytes up to the first NUL;
+// - except that a plain decimal number written into the file by hand
+//   ("LogLevel=1") reads as that number, and as its text when a text is
+//   read (the layer itself stores a number as "dword:00000001" and keeps its
+//   own texts of that form apart);
 // - a number that reads -32768 and a text that reads empty count as missing;
 //   the readers with a default then write the default;
 // - a text of 1024 bytes (UTF-8) or more reads as missing.
 //
 // User-interface thread only; each call opens the settings, works and closes
-// them again. No call raises or logs: reads give the missing marker, writes
-// report through their result.
+// them again. No call raises: reads give the missing marker, writes report
+// through their result. A write that a settings lock keeps out fails after
+// a short wait (see MakeWayForWrite) and says so in the log.
 
 #include <QString>
 #include <cstdint>
@@ -82,8 +87,9 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
 // settings file at its end (start-up and shut-down write a few dozen
 // values; each would rewrite the whole file). Reads inside see the writes.
 // A write the file cannot take still answers false at once; end() answers
-// whether the gathered writes reached the file. Batches nest: the outermost
-// writes. User-interface thread only.
+// whether every write of the batch reached the file. Batches nest: the outermost
+// writes. A process that ends inside a batch (exit()) writes what it
+// gathered as it ends. User-interface thread only.
 class WriteBatch {
  public:
   WriteBatch();
@@ -97,20 +103,38 @@ class WriteBatch {
   bool ok_ = true;
 };
 
-// Removes the lock file QSettings left beside `settingsFile` when a writer
-// ended between making it and writing its name into it: nothing could tell
-// that lock from a live one, so every later write would wait out the lock's
-// half-minute stale time. An empty lock younger than `deadAfterMs` is
-// watched until it is that old (for that long at most: a live writer names
-// itself at once), then removed unless a live writer still holds it. Any
-// other lock is left to QSettings. Each write of this layer runs it first.
-// True when it removed one.
+// Removes the lock file a settings writer that is gone left beside
+// `settingsFile`: a plain file that no process holds a file lock on (a live
+// writer holds one for as long as it writes; the kernel drops a dead one's),
+// whatever it names: the process it names may be gone, or its number reused
+// by a live program that is not writing. An empty lock younger than
+// `deadAfterMs` is watched until it is that old first (for that long at
+// most), since a writer makes its lock a moment before it takes the file
+// lock and names itself; one that changes meanwhile is left for the next
+// look. A link, a folder, anything else that is not a plain file and one
+// that cannot be opened are never touched. True when it removed one.
 bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs = 2000);
+
+// Makes way for a write of `settingsFile`: true once no lock stands beside
+// it, a dead writer's being cleared (ClearDeadWriterLock). False, with a line
+// in the log, when one still stands after `waitMs` (a live writer still at
+// work, or a lock that cannot be cleared: a folder, a link, one that cannot
+// be read), and at once when the program has been asked to end or when the
+// same lock already outlasted a whole wait: a stuck lock costs one wait, not
+// one for every write. Each write of this layer runs it first, so that
+// QSettings, which would wait for a lock without end, never finds one.
+bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs = 2000);
+
+// Tells the lock waits how to know that the program has been asked to end
+// (a termination signal came): a wait then gives up at once, its write
+// failing, so that the program ends as it would anywhere else. Until one is
+// set, nothing is asked.
+void SetEndRequestedCheck(bool (*endRequested)());
 
 // Writes what an open batch has gathered so far, now: for a value that must
 // be on disk before a risky step (the crash marker) or before the process
-// ends. True when there was nothing to write or the file took it.
+// ends. True when there was nothing to write or the file took it; writes it
+// could not store are dropped either way.
 bool Flush();
-
 
 }  // namespace Registry

@@ -8,14 +8,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "foundations/program_end.h"
+#include "foundations/test_log.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
@@ -271,10 +279,25 @@ TEST_F(Settings, ABatchWritesNothingWhileEventsArePumped) {
   EXPECT_TRUE(storedKeys().contains("Width"));
 }
 
+// What Qt's own writer puts into its lock: this live process's number,
+// name and host. Made by a real lock elsewhere, then given up: a process
+// that no longer writes, as one whose number was reused by a live program.
+QByteArray liveProcessLockContents(const QString& folder) {
+  QLockFile probe(folder + "/probe.lock");
+  if (!probe.tryLock(0)) return {};
+  QFile f(folder + "/probe.lock");
+  const QByteArray contents = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  probe.unlock();
+  return contents;
+}
+
 // A writer killed between making the settings lock and writing its name
-// into it leaves an empty lock; only such a lock, once old, is taken away,
-// and never while a live writer holds it.
-TEST_F(Settings, OnlyAnEmptyLockNoWriterHoldsIsTakenOnceOld) {
+// into it leaves an empty lock, and one killed later leaves its name in it;
+// either is taken away (an empty one once old), whatever it names, and never
+// while a live writer holds it.
+TEST_F(Settings, ALockNoWriterHoldsIsTakenWhateverItNames) {
+  const QByteArray liveProcess = liveProcessLockContents(folder_);
+  ASSERT_TRUE(liveProcess.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
   struct Case {
     const char* what;
     QByteArray contents;
@@ -286,7 +309,9 @@ TEST_F(Settings, OnlyAnEmptyLockNoWriterHoldsIsTakenOnceOld) {
       {"empty and old", "", 60000, false, true},
       {"empty and just made: watched until old", "", 0, false, true},
       {"empty, its time an hour ahead of ours", "", -3600000, false, true},
-      {"naming its writer", "4242\nsortavo_main\nhost\n", 60000, false, false},
+      {"naming a writer that is gone", "4242\nsortavo_main\nhost\n", 60000, false, true},
+      {"naming a live program that is not writing", liveProcess, 0, false, true},
+      {"naming its writer, who holds it", liveProcess, 60000, true, false},
       {"empty and old, a live writer holding it", "", 60000, true, false},
   };
   ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
@@ -311,8 +336,9 @@ TEST_F(Settings, OnlyAnEmptyLockNoWriterHoldsIsTakenOnceOld) {
   }
 }
 
-// Nothing but a plain empty file is taken for a dead writer's lock, and a
-// lock a writer names or removes while it is watched is left to QSettings.
+// Nothing but a plain file is taken for a dead writer's lock, and a just
+// made lock that a writer names or removes while it is watched is left for
+// the next look.
 TEST_F(Settings, AnyOtherLockIsLeftAsItIs) {
   ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
   const QString lock = settingsFile() + ".lock";
@@ -384,6 +410,221 @@ TEST_F(Settings, AWritePastADeadWritersLockWaitsOnlyAMoment) {
   }
   EXPECT_TRUE(storedKeys().contains("After"));
   EXPECT_TRUE(storedKeys().contains("InBatch"));
+}
+
+// Held by this process on a descriptor of its own, as a live writer holds
+// its lock while it writes.
+class HeldLock {
+ public:
+  explicit HeldLock(const QString& path, const QByteArray& contents) : file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file_.write(contents);
+    file_.flush();
+    held_ = ::flock(file_.handle(), LOCK_EX | LOCK_NB) == 0;
+  }
+  bool held() const { return held_; }
+
+ private:
+  QFile file_;
+  bool held_ = false;
+};
+
+// A lock nothing can clear: a folder, a link to nothing, a live writer's
+// that it does not give up. In a child, whose writes would otherwise wait
+// for it without end: each write fails after a moment, saying so in the
+// log, a batch too, nothing failed lingers as if stored, and the lock stays.
+TEST_F(Settings, AWriteALockKeepsOutFailsAfterAMomentAndTheLockStays) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    std::function<bool()> stands;
+  };
+  std::unique_ptr<HeldLock> writer;
+  const Case cases[] = {
+      {"a folder", [&] { return QDir().mkdir(lock); }, [&] { return QFileInfo(lock).isDir(); }},
+      {"a link to nothing", [&] { return QFile::link(folder_ + "/nothing", lock); },
+       [&] { return QFileInfo(lock).isSymLink(); }},
+      {"a live writer's",
+       [&] {
+         writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
+         return writer->held();
+       },
+       [&] { return QFileInfo(lock).isFile() && QFileInfo(lock).size() > 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    const auto child = testsupport::runChildTest("RegistryChild.DISABLED_WritesPastAStuckLock",
+                                                 60000, {"SORTAVO_TEST_SETTINGS=" + folder_});
+    EXPECT_TRUE(child.passed()) << child.output.toStdString();
+    EXPECT_TRUE(c.stands());
+    writer.reset();
+    ASSERT_TRUE(QFile::remove(lock) || QDir().rmdir(lock));
+    // Gone: writes reach the file again.
+    EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 2));
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "After"), 2);
+    ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "After", 0));
+  }
+}
+
+TEST(RegistryChild, DISABLED_WritesPastAStuckLock) {
+  const QString folder = qEnvironmentVariable("SORTAVO_TEST_SETTINGS");
+  ASSERT_FALSE(folder.isEmpty());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  TestLog log;
+  EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "First", 1));
+  // The same lock again: refused at once, not waited for once more.
+  EXPECT_FALSE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Second", "two"));
+  {
+    Registry::WriteBatch batch;
+    EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Batched", 3));
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Batched"), 3);
+    EXPECT_FALSE(Registry::Flush());
+    EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Batched", 4));
+    EXPECT_FALSE(batch.end());
+  }
+  for (const char* name : {"First", "Second", "Batched"}) {
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, name), -32768) << name;
+  }
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Before"), 1);
+  const QString lock = folder + "/Velmora/Sortavo 5.conf.lock";
+  EXPECT_EQ(log.text().count("Settings not saved: the settings lock '" + lock + "'"), 4)
+      << log.text().toStdString();
+}
+
+// A wait for a lock gives up at once when the program has been asked to end
+// (a termination signal): a just-made lock, a live writer's, a folder.
+TEST_F(Settings, AWaitForALockEndsWhenTheProgramIsAskedToEnd) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  static bool ending = false;
+  Registry::SetEndRequestedCheck([] { return ending; });
+  struct Reset {
+    ~Reset() { Registry::SetEndRequestedCheck(nullptr); }
+  } reset;
+  TestLog log;
+  for (const char* what : {"just made", "a live writer's", "a folder"}) {
+    SCOPED_TRACE(what);
+    std::unique_ptr<HeldLock> writer;
+    if (what[0] == 'j') {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    } else if (what[0] == 'a') {
+      writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
+      ASSERT_TRUE(writer->held());
+    } else {
+      ASSERT_TRUE(QDir().mkdir(lock));
+    }
+    ending = true;
+    // An hour's wait, were it not given up.
+    EXPECT_FALSE(Registry::MakeWayForWrite(settingsFile(), 3600000));
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    ending = false;
+    writer.reset();
+    ASSERT_TRUE(QFile::remove(lock) || QDir().rmdir(lock));
+  }
+  EXPECT_EQ(log.text().count("stands and the program is ending."), 3) << log.text().toStdString();
+}
+
+// An empty lock of another user that this one may not read (mode 000)
+// cannot be told from a live writer's: the write fails after a moment and
+// the lock stays. Run as another user when the test runs as root, whom no
+// permission bit stops.
+TEST_F(Settings, AnUnreadableLockOfAnotherUserFailsTheWriteAfterAMoment) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  {
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+  const bool asRoot = ::geteuid() == 0;
+  constexpr uid_t kOther = 65534;
+  if (asRoot) {
+    // The other user may reach and write the settings, not read the lock.
+    const QString velmora = folder_ + "/Velmora";
+    for (const QString& path : {velmora, settingsFile()})
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOther, kOther), 0);
+    for (QString dir = folder_; dir.startsWith(testsupport::processRoot());
+         dir = QFileInfo(dir).path()) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+      ::chmod(QFile::encodeName(dir).constData(), (st.st_mode & 07777) | 0755);
+      if (dir == testsupport::processRoot()) break;
+    }
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kOther) != 0 || ::setuid(kOther) != 0))
+      ::_exit(3);
+    if (::access(QFile::encodeName(lock).constData(), R_OK) == 0) ::_exit(4);  // readable after all
+    const bool written = Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 7);
+    const bool kept = QFileInfo::exists(lock);
+    ::_exit(written ? 1 : kept ? 0 : 2);
+  }
+  // Loose: the write waits a moment, QSettings alone without end.
+  int status = -1;
+  for (int i = 0; i < 600 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the write waited for the lock for a minute";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
+}
+
+// A number written into the file by hand, as a plain decimal, reads as that
+// number where a number is read, and as its text where a text is read.
+TEST_F(Settings, APlainDecimalWrittenByHandReadsAsItsNumber) {
+  ASSERT_TRUE(QDir().mkpath(folder_ + "/Velmora"));
+  {
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\n"
+            "LogLevel=1\n"
+            "Spaced = 3 \n"
+            "Negative=-5\n"
+            "Padded=007\n"
+            "Largest=4294967295\n"
+            "TooLarge=4294967296\n"
+            "Mixed=1x\n"
+            "Hex=0x10\n"
+            "Stored=dword:00000002\n"
+            "\n[Ocr]\nPrimLanguage=12\n");
+  }
+  struct Case {
+    const char* name;
+    std::int32_t number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"LogLevel", 1, "1"},
+      {"Spaced", 3, "3"},
+      {"Negative", -5, "-5"},
+      {"Padded", 7, "007"},
+      {"Largest", -1, "4294967295"},
+      {"TooLarge", '4' | '2' << 8 | '9' << 16 | '4' << 24, "4294967296"},  // its bytes
+      {"Mixed", '1' | 'x' << 8, "1x"},
+      {"Hex", '0' | 'x' << 8 | '1' << 16 | '0' << 24, "0x10"},
+      {"Stored", 2, "\x02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, c.name), c.number);
+    EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, c.name, 9), c.number);
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, c.name), QString::fromLatin1(c.text));
+  }
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey + "\\OCR", "primlanguage"), 12);
+  // A text of the program's own that looks like a number stays a text.
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Label", "12"));
+  EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Label"), "12");
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Label"), '1' | '2' << 8);
 }
 
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {

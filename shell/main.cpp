@@ -17,6 +17,7 @@
 #include "commandserver/ecf_state.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/registry.h"
 #include "shell/ecf_wiring.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   // one that finds the program in a box, busy or starting ends it once
   // nothing holds it any more.
   shell::SignalNotifier terminations;
+  // A settings write waiting for a lock gives up when the signal comes.
+  Registry::SetEndRequestedCheck(&shell::SignalNotifier::Requested);
   std::unique_ptr<frmMain> main;
   shell::Termination termination({
       .mainWindow = [&main]() -> QWidget* { return main.get(); },

@@ -1,0 +1,155 @@
+// A settings lock that the start cannot take away holds the real program up
+// only a moment, and a termination signal ends a start that waits for one.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/file.h>
+
+#include <csignal>
+#include <functional>
+
+#include "commandserver/ecf_program_harness.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using ecftest::Program;
+using ecftest::ProgramOptions;
+
+QString settingsLock() { return testsupport::programSettingsFile() + ".lock"; }
+
+bool ended(Program& program) {
+  QProcess& p = program.process();
+  return p.state() == QProcess::NotRunning || p.waitForFinished(60000);
+}
+
+// What Qt's own writer puts into its lock, made by a real lock elsewhere and
+// given up: it names this live process, which does not write the settings,
+// as a lock whose writer's number was reused by a live program does.
+QByteArray liveProcessLockContents() {
+  const QString path = testsupport::makeScratchDir("probe") + "/probe.lock";
+  QLockFile probe(path);
+  if (!probe.tryLock(0)) return {};
+  QFile f(path);
+  const QByteArray contents = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  probe.unlock();
+  return contents;
+}
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
+}
+
+// The program has installed its SIGTERM handler: from then on the signal
+// reaches the program, not the default action.
+bool handlesTermination(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0;
+  }
+  return false;
+}
+
+void removeLock() {
+  if (!QFile::remove(settingsLock())) QDir().rmdir(settingsLock());
+}
+
+// A folder, a link to nothing, and a lock naming a live program that is not
+// writing: the hidden program listens and answers, the last lock cleared
+// and the settings written, the others left with a line in the log; SIGTERM
+// then ends the idle program.
+TEST(EcfProgram, AStartGoesOnPastASettingsLockItCannotWaitFor) {
+  const QByteArray live = liveProcessLockContents();
+  ASSERT_FALSE(live.isEmpty());
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"a folder", [] { return QDir().mkdir(settingsLock()); }, false},
+      {"a link to nothing",
+       [] { return QFile::link(testsupport::makeScratchDir("gone") + "/nothing", settingsLock()); },
+       false},
+      {"naming a live program that is not writing",
+       [&] { return writeFile(settingsLock(), live); }, true},
+  };
+  ASSERT_TRUE(QDir().mkpath(testsupport::settingsDir() + "/Velmora"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeLock();
+    ASSERT_TRUE(c.make());
+    Program program;
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+        << program.log().toStdString();
+    {
+      // A reply comes from the program's event loop: its start-up is over,
+      // its settings written or refused.
+      auto client = ecftest::connected();
+      EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
+      // Logged as done, the command lets the program be idle.
+      QDeadlineTimer deadline(60000);
+      while (!program.log().contains("ECF: Sucessfully executed command.") && !deadline.hasExpired())
+        QThread::msleep(20);
+    }
+    const QString log = program.log();
+    const QString refused = "Settings not saved: the settings lock '" + settingsLock() + "'";
+    if (c.cleared) {
+      EXPECT_FALSE(QFileInfo(settingsLock()).exists());
+      EXPECT_FALSE(log.contains(refused)) << log.toStdString();
+      QFile conf(testsupport::programSettingsFile());
+      ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(conf.readAll().contains("ProgState="));
+    } else {
+      EXPECT_TRUE(QFileInfo(settingsLock()).isSymLink() || QFileInfo(settingsLock()).isDir());
+      EXPECT_TRUE(log.contains(refused)) << log.toStdString();
+    }
+    program.process().terminate();
+    ASSERT_TRUE(ended(program)) << program.log().right(3000).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.log().right(3000).toStdString();
+  }
+  removeLock();
+}
+
+// A live writer that keeps its lock: the start's first write waits for it,
+// and a termination signal sent as soon as the program handles it ends the
+// program by its own hand, the writer's lock left alone.
+TEST(EcfProgram, ATerminationSignalEndsAStartWaitingForASettingsLock) {
+  ASSERT_TRUE(QDir().mkpath(testsupport::settingsDir() + "/Velmora"));
+  removeLock();
+  QFile writer(settingsLock());
+  ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(writer.write(liveProcessLockContents()) > 0);
+  writer.flush();
+  ASSERT_EQ(::flock(writer.handle(), LOCK_EX | LOCK_NB), 0);
+
+  Program program(ProgramOptions{.awaitListening = false});
+  QProcess& p = program.process();
+  ASSERT_TRUE(p.waitForStarted(30000));
+  QDeadlineTimer deadline(60000);
+  while (!handlesTermination(p.processId()) && !deadline.hasExpired() &&
+         p.state() != QProcess::NotRunning)
+    QThread::msleep(5);
+  ASSERT_TRUE(handlesTermination(p.processId()));
+  p.terminate();
+  ASSERT_TRUE(ended(program)) << program.log().right(3000).toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(QFileInfo(settingsLock()).size() > 0);
+  writer.close();
+  removeLock();
+}
+
+}  // namespace
