@@ -159,6 +159,10 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   capture::LeftOutFiles leftOut;
   bool fileStored = false;
   bool fileNamed = false;
+  bool diskFull = false;  // a store of the file met a full disk
+  const auto noteError = [&diskFull](int number) {
+    if (number == dao::err::DiskFull) diskFull = true;
+  };
 
   // The session name numbered after the highest number in the folder: the
   // folder is looked up once, at the first numbered file, and every
@@ -190,12 +194,14 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
                                 path + QStringLiteral("\r\n\r\n") + notes, false, page, -1);
     } catch (const dao::DaoError& e) {
       logError(QString::fromUtf8(e.what()), e.number());
+      noteError(e.number());
       return -1;
     } catch (const std::exception& e) {
       logError(QString::fromUtf8(e.what()), 0);
       return -1;
     }
     if (id == -1) {
+      noteError(store->SaveErrorNumber());
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
       if (store->SaveRefusalShown()) fileNamed = true;
       return id;
@@ -225,6 +231,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       document->commit();
     } catch (const dao::DaoError& e) {
       logError(QString::fromUtf8(e.what()), e.number());
+      noteError(e.number());
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
       if (lastStored != lastBefore) database::KeepIdTaken(lastStored);
       // A box about one page did not say the whole file is gone.
@@ -270,6 +277,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     } else {
       fileStored = false;
       fileNamed = false;
+      diskFull = false;
       progress.SetProgress(0, counter, maximum);
       QApplication::processEvents();
       User::WriteLog(QStringLiteral("Get file information from ") + path, true, LOG_INFO);
@@ -308,7 +316,8 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
         if (mayNumber) numbered(name);
         save(path, name, 0);
       }
-      if (!fileStored && !fileNamed) leftOut.Add(path, capture::LeftOutReasonOf(path));
+      if (!fileStored && !fileNamed)
+        leftOut.Add(path, diskFull ? capture::LeftOutReason::DiskFull : capture::LeftOutReasonOf(path));
     }
     ++counter;
     progress.SetProgress(0, counter, maximum);

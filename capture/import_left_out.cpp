@@ -71,6 +71,9 @@ QString line(const QString& name, LeftOutReason reason) {
     case LeftOutReason::TooLarge:
       text = Lanuage::GetText(351, QStringLiteral("'%s' is too large to store."));
       break;
+    case LeftOutReason::DiskFull:
+      text = Lanuage::GetText(354, QStringLiteral("'%s' could not be stored: the disk is full."));
+      break;
     case LeftOutReason::NotStored:
       text = Lanuage::GetText(352, QStringLiteral("'%s' could not be stored."));
       break;

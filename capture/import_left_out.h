@@ -10,6 +10,7 @@ namespace capture {
 enum class LeftOutReason {
   Empty,     // the file holds no byte
   TooLarge,  // a stored file above the largest one an archive keeps
+  DiskFull,  // the archive's disk had no room for it
   NotStored  // any other failure; the log holds its error
 };
 

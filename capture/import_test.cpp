@@ -707,6 +707,58 @@ TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
             "These files were not imported:\r\n\r\n'three.tif' could not be stored.");
 }
 
+// A file left out because the archive's disk is full says so, whichever
+// road it took; a file refused for another reason does not.
+TEST_F(ImportTest, AFullDiskIsNamedAsTheReason) {
+  const auto refuse = [](const QByteArray& message) {
+    DAOImpl::DBClosePicbase();
+    QString sub;
+    {
+      dao::Recordset rs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
+      sub = rs.value("DATABASE").toString();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(sub).constData(), &db), SQLITE_OK);
+    // A trigger's "DAO-<number> text" comes out of the layer as that error.
+    const QByteArray sql = "DROP TRIGGER IF EXISTS refuse; CREATE TRIGGER refuse BEFORE UPDATE ON PICTURES "
+                           "BEGIN SELECT RAISE(ABORT, '" + message + "'); END";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  ASSERT_GT(import({jpeg("first.jpg")}), 0);  // the archive has its sub database
+  const QStringList list{jpeg("photo.jpg"), tiff("three.tif", 3), write("note.txt", "plain words\n"),
+                         write("scan.pdf", "%PDF-1.4 not much\n")};
+  refuse("DAO-3026 disk full");
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(import(list), 0);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text.toStdString(),
+              "These files were not imported:\r\n\r\n"
+              "'photo.jpg' could not be stored: the disk is full.\r\n"
+              "'three.tif' could not be stored: the disk is full.\r\n"
+              "'note.txt' could not be stored: the disk is full.\r\n"
+              "'scan.pdf' could not be stored: the disk is full.");
+  }
+  // In command mode the log says it.
+  g_bEcfMode = true;
+  {
+    TestLog log;
+    EXPECT_EQ(import({list[0]}), 0);
+    EXPECT_TRUE(log.text().contains("'photo.jpg' could not be stored: the disk is full."));
+  }
+  g_bEcfMode = false;
+  refuse("refused");
+  MessageBoxAnswerer answerer;
+  EXPECT_EQ(import({list[0], list[2]}), 0);
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text.toStdString(),
+            "These files were not imported:\r\n\r\n"
+            "'photo.jpg' could not be stored.\r\n"
+            "'note.txt' could not be stored.");
+  EXPECT_EQ(docs().size(), 1);
+}
+
 TEST_F(ImportTest, OpenDialogPropertiesFormAndRememberedChoices) {
   const QString photo = jpeg("Letter.to.bank.jpg");
   QStringList filters;

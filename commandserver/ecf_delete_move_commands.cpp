@@ -20,6 +20,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
+#include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "search/search_results_sync.h"
@@ -36,7 +37,8 @@ editing::DeleteHooks pictureHooks() {
   return h;
 }
 
-// A picture document or stored file: its row, then its picture.
+// A picture document or stored file: its row and its picture. Throws
+// dao::DaoError when they could not be removed (nothing was).
 bool deleteSingle(std::int32_t id) {
   const auto open = Filing().openPicbase;
   if (open && !open(id)) return false;
@@ -45,7 +47,8 @@ bool deleteSingle(std::int32_t id) {
 
 }  // namespace
 
-EcfResult DeleteDocument(std::int32_t& id) {
+EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
+  removed = false;
   QPointer<folders::MainFolders> f = Filing().folders;
   const std::optional<DocumentRow> row = ReadDocumentRow(id);
   if (!row) return ECF_ERR_DOCUMENT;
@@ -63,14 +66,23 @@ EcfResult DeleteDocument(std::int32_t& id) {
   bool documentGone = page == 0;
   std::int32_t head = listId;
   if (page == 0) {
-    if (!deleteSingle(id)) return ECF_ERR_DOCUMENT;
+    try {
+      if (!deleteSingle(id)) return ECF_ERR_DOCUMENT;
+    } catch (const dao::DaoError& e) {
+      User::WriteLog(QStringLiteral("Unable to delete document [%1]: %2").arg(id).arg(e.description()), true,
+                     LOG_ERROR);
+      return ECF_OK;
+    }
   } else {
     std::int32_t nPage = page;
+    bool failed = false;
     // Command mode: no question.
-    if (!editing::DBDeleteFromMultiPage(head, nPage) || head < 0) return ECF_ERR_DOCUMENT;
+    if (!editing::DBDeleteFromMultiPage(head, nPage, {}, &failed) || head < 0)
+      return failed ? ECF_OK : ECF_ERR_DOCUMENT;
     documentGone = head == 0 || nPage == 0;
     id = head;
   }
+  removed = true;
   // The document, or its page numbers, no longer are what its search
   // results show.
   if (f) folders::DropSearchResultsOf(f->lvSearchResults, {listId});

@@ -12,8 +12,10 @@
 namespace ECF {
 
 // Deletes a document, or one page of a multipage document. 14 when id is
-// no document or nothing could be deleted (the list item then stays).
-EcfResult DeleteDocument(std::int32_t& id);
+// no document or its picture cannot be reached (the list item then stays).
+// removed is false when the document is there but a database error (a
+// picture that cannot be deleted on a full disk) kept it whole.
+EcfResult DeleteDocument(std::int32_t& id, bool& removed);
 // Deletes a folder with everything below it: 3 in the mixed-content list,
 // 15 for no folder, 16 cancelled, 31 when something had to stay.
 EcfResult DeleteFolder(std::int32_t& id);

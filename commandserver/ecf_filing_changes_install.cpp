@@ -71,7 +71,11 @@ void installFieldWrites() {
 void installChanges() {
   SetOperation(64, [](const CommandArgs& args, CommandReply& reply) {
     std::int32_t id = args.Num32(0);
-    return AnswerTrueOnSuccess(DeleteDocument(id), reply);
+    bool removed = false;
+    const EcfResult result = DeleteDocument(id, removed);
+    // A document kept whole by a failure is there: no error, but not done.
+    if (result == ECF_OK) reply.Bool(removed);
+    return result;
   });
   SetOperation(72, [](const CommandArgs& args, CommandReply& reply) {
     std::int32_t id = args.Num32(0);

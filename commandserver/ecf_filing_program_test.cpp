@@ -324,6 +324,25 @@ TEST_F(EcfFiling, DeleteDocumentWhosePictureCannotBeReachedKeepsRowAndItem) {
   EXPECT_EQ(field(orphan, "Parent"), "<null>");
 }
 
+// A picture that cannot be deleted (a full disk): the document stays
+// whole, and the client hears that it was not deleted.
+TEST_F(EcfFiling, DeleteWhosePictureCannotGoKeepsTheDocumentAndAnswersNo) {
+  refusePictureDeletes(2);
+  expectReplies(client(), {
+      {"[10](\\Archief)(0)", num(a1)},
+      {"[64](" + n(a2) + ")", "<BOOL>0"},
+      {"[64](" + n(am[1]) + ")", "<BOOL>0"},  // page 2 of 3
+      {"[72](" + n(B) + ")", "<ERR>31"},
+      {"[64](" + n(a1) + ")", "<BOOL>1"},  // its picture lies in the other sub database
+  });
+  for (qint32 id : QList<qint32>{a2, am[0], am[1], am[2], B, b1, bm[0], bm[1]}) EXPECT_TRUE(exists(id)) << id;
+  EXPECT_FALSE(exists(a1));
+  EXPECT_EQ(field(am[1], "Page"), "2");
+  for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]})
+    EXPECT_EQ(readPicture(subPath(2), id).toByteArray(), storetest::encodedImage(24, 48, 32)) << id;
+  EXPECT_EQ(listed("\\Archief"), nums({a2, am[0], au}));
+}
+
 TEST_F(EcfFiling, DeleteFolderTakesItsSubtree) {
   expectReplies(client(), {
       {"[10](\\Archief\\Contracten)(0)", num(c1)},

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -209,6 +210,9 @@ TEST_F(CompactAll, WithoutSubDatabasesOnlyTheMainFileRunsZeroOfOneThenOneOfOne) 
 
 TEST_F(CompactAll, FreeSpaceOfExactlyTheLengthAndFiftyMegabytesIsEnoughOneByteLessSkips) {
   const testarchive::Archive a = makeArchive(1, 5);
+  // The drive named is the file system of the temporary folder.
+  QString drive = QStorageInfo(FileOperations::GetTempDir()).rootPath();
+  if (!drive.endsWith('/')) drive += '/';
   struct Case {
     std::int64_t spare;  // free bytes beyond the file's length; -1: unknown
     int successes;
@@ -217,8 +221,8 @@ TEST_F(CompactAll, FreeSpaceOfExactlyTheLengthAndFiftyMegabytesIsEnoughOneByteLe
   const QList<Case> cases = {
       {52428800, 2, ""},
       {52428799, 1,
-       "Not enough free disc space on drive / to Compact " + a.subPaths[0]},
-      {-1, 2, "Unable to determine free disk space on drive /..."},
+       "Not enough free disc space on drive " + drive + " to Compact " + a.subPaths[0]},
+      {-1, 2, "Unable to determine free disk space on drive " + drive + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spare);
@@ -237,8 +241,8 @@ TEST_F(CompactAll, FreeSpaceOfExactlyTheLengthAndFiftyMegabytesIsEnoughOneByteLe
     if (c.successes == 1) {
       ASSERT_EQ(boxes.size(), 3);
       EXPECT_EQ(boxes[1].text,
-                "There is not enough free disk space on drive /. Free at least 0 more MB \r\non this "
-                "drive to compact this file.");
+                "There is not enough free disk space on drive " + drive +
+                    ". Free at least 0 more MB \r\non this drive to compact this file.");
       EXPECT_EQ(boxes[1].title, "Not enough free disk space...");
       EXPECT_EQ(boxes[2].icon, QMessageBox::Information);  // a skipped file is no failure
     } else {

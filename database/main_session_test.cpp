@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 #include "conversion/conversion_fixture.h"
 #include "database/archive_passwords.h"
@@ -62,6 +65,11 @@ class SessionOpen : public ::testing::Test {
     h.diskFreeBytes = [freeBytes](const QString&) { return freeBytes; };
     h.readerEdition = reader;
     return database::MainSession(h);
+  }
+  // The file system holding a folder, as the boxes name it.
+  static QString mountOf(const QString& folder) {
+    const QString root = QStorageInfo(folder).rootPath();
+    return root.endsWith('/') ? root : root + '/';
   }
   // The first finished line that starts with `prefix`.
   static QPair<QString, std::uint32_t> line(const ColourLog& log, const QString& prefix) {
@@ -139,7 +147,7 @@ TEST_F(SessionOpen, FreeSpaceBoxAndLogAtTheLimit) {
               "Loading main database '" + path + "'  [" + kb + c.logged + "]");
     ASSERT_EQ(answerer.boxes().size(), c.box ? 1 : 0);
     if (c.box) {
-      EXPECT_EQ(answerer.boxes()[0].text, format(830, {c.free == 0 ? 0 : 49, "/"}));
+      EXPECT_EQ(answerer.boxes()[0].text, format(830, {c.free == 0 ? 0 : 49, mountOf(folder_)}));
       EXPECT_EQ(answerer.boxes()[0].title, text(831));
     }
     EXPECT_EQ(calls_->list, successSteps());
@@ -147,6 +155,28 @@ TEST_F(SessionOpen, FreeSpaceBoxAndLogAtTheLimit) {
     EXPECT_EQ(g_sOpenDatabase, path);
     EXPECT_FALSE(g_bReadOnlyDatabase);
     EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, Registry::kSettingsKey, "Database"), path);
+  }
+}
+
+// An archive on a file system of its own: the box names that file system,
+// not the root's. /dev/shm is one on Linux systems that have it.
+TEST_F(SessionOpen, TheLowSpaceBoxNamesTheArchivesFileSystem) {
+  QList<QPair<QString, QString>> places{{archiveAt("Here.dat"), mountOf(folder_)}};
+  std::optional<QTemporaryDir> shm;
+  if (QStorageInfo("/dev/shm").rootPath() == "/dev/shm") {
+    shm.emplace("/dev/shm/sortavo-session-XXXXXX");
+    ASSERT_TRUE(shm->isValid());
+    const QString path = shm->filePath("There.dat");
+    archive::writeTemplate(archive::Template::Folders, path);
+    places.append({path, "/dev/shm/"});
+  }
+  for (const auto& [path, drive] : places) {
+    SCOPED_TRACE(path.toStdString());
+    MessageBoxAnswerer answerer;
+    EXPECT_TRUE(session(1024 * 1024).DBInitialise(path));
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text, format(830, {1, drive}));
+    DAOImpl::DBClose();
   }
 }
 
@@ -250,7 +280,7 @@ TEST_F(SessionOpen, LockedElsewhereSkipsFreeSpaceShowsReadOnlyBoxThenFails) {
     QStringList texts;
     for (const auto& b : answerer.boxes()) texts << b.text;
     QStringList expected;
-    if (reader) expected << format(830, {0, "/"});
+    if (reader) expected << format(830, {0, mountOf(folder_)});
     if (!reader) expected << format(708, {path}) + "\r\r" + format(709) + "\r";
     expected << format(715, {dao::DaoError::make(3051, path).description(), 3051});
     EXPECT_EQ(texts, expected);

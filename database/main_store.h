@@ -115,6 +115,9 @@ class MainStore {
   // naming the file (one the imaging control cannot read), so that the
   // import need not name it again.
   bool SaveRefusalShown() const { return saveRefusalShown_; }
+  // The database error that kept the last DBSavePicture's picture out (its
+  // number, such as 3026 for a full disk); 0 when none was met there.
+  int SaveErrorNumber() const { return saveError_; }
   int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
   // The files an import is about to store, in its order: their single
   // pages are loaded and encoded ahead on worker threads while the files
@@ -158,6 +161,7 @@ class MainStore {
   // again (a new layout, a refresh) shows no second box.
   qint32 unreadableReported_ = 0;
   bool saveRefusalShown_ = false;
+  int saveError_ = 0;
   std::shared_ptr<ImportPreparation> preparation_;
 };
 

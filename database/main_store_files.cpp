@@ -31,7 +31,10 @@ bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString&
   }
   picture.close();
   User::WriteLog(QStringLiteral("Save document: read file as binary large object file"));
-  return CBlob().ReadBLOB(id, Source) > 0;
+  const qint64 stored = CBlob().ReadBLOB(id, Source);
+  // A failure answers its error's number, negated.
+  if (stored < 0) saveError_ = int(-stored);
+  return stored > 0;
 }
 
 bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {

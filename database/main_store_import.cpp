@@ -124,6 +124,8 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
   bool saved = false;
   try {
     saved = StorePicture(id, [&] { return DBPicSave2(id, false, &lMain); });
+  } catch (const dao::DaoError& e) {
+    saveError_ = e.number();
   } catch (...) {
     saved = false;
   }
@@ -138,6 +140,7 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
   User::WriteLog(QStringLiteral("Import file '") + sFilename + QStringLiteral("' as '") + sName +
                  QLatin1Char('\''));
   saveRefusalShown_ = false;
+  saveError_ = 0;
   // A new single page or page 1 ends the multipage document imported before.
   if (nPageNumber <= 1) m_lMultipageHeadId = 0;
 

@@ -82,6 +82,7 @@ bool MainStore::DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl
     User::WriteLog(QStringLiteral("Error: ") + e.description() + QStringLiteral(" (") +
                        QString::number(e.number()) + QStringLiteral(")"),
                    true, LOG_ERROR);
+    saveError_ = e.number();
     return false;
   }
   return true;

@@ -1,7 +1,5 @@
 #include "dbmaint/file_operations.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,35 +22,6 @@ QString UniqueFileName(const QString& path) {
     candidate = base + '_' + QString::number(counter).rightJustified(3, '0') + ext;
   }
   return candidate;
-}
-
-namespace {
-
-bool deviceOf(const QString& path, dev_t& device) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  device = st.st_dev;
-  return true;
-}
-
-}  // namespace
-
-QString GetRootPath(const QString& path) {
-  if (!path.startsWith('/')) return {};
-  QString place = QDir::cleanPath(path);
-  dev_t device{};
-  while (!deviceOf(place, device)) {
-    if (place == QStringLiteral("/")) return {};
-    place = QFileInfo(place).path();
-  }
-  // Climb while the parent lies on the same file system.
-  while (place != QStringLiteral("/")) {
-    const QString parent = QFileInfo(place).path();
-    dev_t parentDevice{};
-    if (!deviceOf(parent, parentDevice) || parentDevice != device) break;
-    place = parent;
-  }
-  return place.endsWith('/') ? place : place + '/';
 }
 
 QString GetParentDir(const QString& path) {

@@ -10,6 +10,7 @@ namespace dbmaint::FileOperations {
 
 using ::FileOperations::FileExists;
 using ::FileOperations::GetFileName;
+using ::FileOperations::GetRootPath;
 using ::FileOperations::GetTempFile;
 using ::FileOperations::IsReadOnly;
 
@@ -22,10 +23,6 @@ QString GetExtension(const QString& path);
 // "_002", ... before its extension (as GetExtension finds it); "" once the
 // 16-bit counter runs out. Nothing is created.
 QString UniqueFileName(const QString& path);
-
-// The mount point of the file system holding the path (or its nearest
-// existing folder), with a trailing "/"; "" for a relative or empty path.
-QString GetRootPath(const QString& path);
 
 // The path less its file name, without a trailing "/"; "" for a file in
 // "/" and for a path without "/".

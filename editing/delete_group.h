@@ -1,12 +1,13 @@
 #pragma once
 // The documents and emptied folders of a folder deletion, removed in
 // groups: each commit of the main database carries many whole documents
-// (and the folders they emptied), then each sub database drops the group's
+// (and the folders they emptied), and each sub database drops the group's
 // pictures in one commit of its own. A commit costs a flush to the disk,
 // so one a document made a large deletion last minutes. A kill at any
 // moment still leaves every document whole or absent: a group's rows go
-// together, and the pictures only after them (at worst a picture stays
-// that no row names).
+// together, after its pictures' deletes were made and before they commit
+// (at worst a picture stays that no row names); a picture that cannot go
+// keeps the whole group.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -55,10 +56,11 @@ class DeleteGroup {
   void addFolder(qint32 id);
   // The group carries enough for a commit (see DeleteGroupLimits).
   bool full() const;
-  // Resolves what is left, then removes the group's rows in one commit and
-  // its pictures afterwards. False when something stayed: a document (see
+  // Resolves what is left, then removes the group's pictures and rows
+  // (RemoveDocumentRows). False when something stayed: a document (see
   // resolve), a folder row that was gone already ("Unable to delete
-  // reference [id]"), or the whole group when the commit failed.
+  // reference [id]"), or the whole group when a picture or the rows could
+  // not be removed.
   bool flush();
 
  private:

@@ -2,8 +2,6 @@
 
 #include <QHash>
 #include <QVariant>
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "database/archive_passwords.h"
@@ -12,6 +10,7 @@
 #include "database/document_kind.h"
 #include "database/store_transaction.h"
 #include "database/sub_database.h"
+#include "editing/picture_deletes.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
@@ -128,40 +127,19 @@ QList<qint32> DocumentRowIds(qint32 id) {
   return QList<qint32>(rows.begin(), rows.end());
 }
 
-bool DeletePictureAt(const QString& subPath, qint32 id) { return DeletePicturesAt(subPath, {id}) == 1; }
-
-int DeletePicturesAt(const QString& subPath, const QList<qint32>& ids) {
-  if (ids.isEmpty()) return 0;
-  const auto failed = [&ids](const QString& why) {
-    for (int k = 0; k < ids.size(); ++k) User::WriteLog(why, true, LOG_ERROR);
-    return 0;
-  };
-  int deleted = 0;
-  try {
-    if (!OpenSubAt(subPath)) return failed(QStringLiteral("Could not delete database no sub database"));
-    // One picture needs no transaction of its own: the statement is one.
-    std::optional<database::StoreTransaction> tx;
-    if (ids.size() > 1) tx.emplace(g_dbSub);
-    for (qint32 id : ids) {
-      try {
-        g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id});
-        ++deleted;
-      } catch (const dao::DaoError& e) {
-        User::WriteLog(QStringLiteral("Error deleting data: ") + e.description(), true, LOG_ERROR);
-      }
-    }
-    if (tx) tx->commit();
-    return deleted;
-  } catch (const dao::DaoError& e) {
-    // Nothing of this sub database went; every picture that was to go says so.
-    return failed(QStringLiteral("Error deleting data: ") + e.description());
-  } catch (const std::exception& e) {
-    return failed(QStringLiteral("Error deleting data: ") + QString::fromUtf8(e.what()));
-  }
-}
-
 void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders, QList<qint32>* foldersGone) {
   if (rows.isEmpty() && folders.isEmpty()) return;
+  // The pictures of each sub database in one transaction, in the order they
+  // were found, so that a group opens each sub database once.
+  QList<QString> paths;
+  QHash<QString, QList<qint32>> bySub;
+  for (const RowPicture& row : rows) {
+    if (row.subPath.isEmpty()) continue;
+    if (!bySub.contains(row.subPath)) paths << row.subPath;
+    bySub[row.subPath] << row.id;
+  }
+  PictureDeletes pictures;
+  for (const QString& path : paths) pictures.remove(path, bySub.value(path));
   QList<qint32> gone;
   {
     database::StoreTransaction tx(g_dbMain);
@@ -177,31 +155,14 @@ void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& fold
   }
   if (foldersGone) *foldersGone = gone;
   RowsCommitted();
-  const bool anyKept = std::any_of(rows.begin(), rows.end(), [](const RowPicture& r) { return !r.keptIn.isEmpty(); });
-  if (anyKept) {
-    // Rows whose pictures stay on read-only media: row by row, so that
-    // their lines keep their places among the others.
-    for (const RowPicture& row : rows) {
-      if (!row.subPath.isEmpty()) DeletePictureAt(row.subPath, row.id);
-      if (!row.keptIn.isEmpty())
-        User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
-                           .arg(row.id)
-                           .arg(row.keptIn),
-                       true, LOG_INFO);
-    }
-    return;
-  }
-  // The pictures of each sub database in one commit, in the order they
-  // were found, so that a group switches the open sub database once per
-  // database instead of once per row.
-  QList<QString> paths;
-  QHash<QString, QList<qint32>> bySub;
+  pictures.commit();
   for (const RowPicture& row : rows) {
-    if (row.subPath.isEmpty()) continue;
-    if (!bySub.contains(row.subPath)) paths << row.subPath;
-    bySub[row.subPath] << row.id;
+    if (!row.keptIn.isEmpty())
+      User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
+                         .arg(row.id)
+                         .arg(row.keptIn),
+                     true, LOG_INFO);
   }
-  for (const QString& path : paths) DeletePicturesAt(path, bySub.value(path));
 }
 
 }  // namespace editing

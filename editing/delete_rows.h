@@ -1,10 +1,12 @@
 #pragma once
 // Removing one document's rows and pictures from the open archive. The
 // order makes a crash or a failure harmless: every picture is looked up
-// first (its sub database noted while the row still names it), then all the
-// document's Folders rows go in one transaction of the main database, and
-// only then the pictures. At worst a picture stays that no row names; never
-// a row without its picture, never half a document.
+// first (its sub database noted while the row still names it), then the
+// pictures are deleted but held uncommitted, then all the document's
+// Folders rows go in one transaction of the main database, and only then
+// the pictures' deletes commit. A picture that cannot go keeps its
+// document whole; a kill leaves at worst a picture no row names; never a
+// row without its picture, never half a document.
 
 #include <QList>
 #include <QString>
@@ -59,28 +61,19 @@ QString PictureDatabaseOf(qint32 id);
 // log). False when the row names none or it did not open.
 bool OpenPictureDatabaseOf(qint32 id);
 
-// Removes the Folders rows of `rows` in one transaction, then deletes the
-// noted pictures, one transaction per sub database, stepping over failures
-// there (red log line; the picture just stays unreferenced). A picture
-// kept in a read-only sub database is logged. `folders` are emptied folder
-// rows that go in the same transaction, after the documents' rows;
-// foldersGone, when given, receives those that were there (the others are
-// logged "Unable to delete reference [id]"). Throws dao::DaoError when the
-// rows could not be removed: then nothing was removed.
+// Deletes the noted pictures, held uncommitted (picture_deletes.h), then
+// removes the Folders rows of `rows` in one transaction, then commits the
+// pictures' deletes. A picture kept in a read-only sub database is logged.
+// `folders` are emptied folder rows that go in the same transaction, after
+// the documents' rows; foldersGone, when given, receives those that were
+// there (the others are logged "Unable to delete reference [id]"). Throws
+// dao::DaoError when a picture or the rows could not be removed (a full
+// disk, say): then nothing was removed.
 void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {},
                         QList<qint32>* foldersGone = nullptr);
 
-// Deletes Pictures row id in the sub database at subPath, opening it as
-// the session's sub database. False, with a red log line, when that failed.
-bool DeletePictureAt(const QString& subPath, qint32 id);
-// Deletes the Pictures rows ids there in one transaction; a failing delete
-// is stepped over (its red line logged). Answers how many went; 0, with a
-// red line for each, when the sub database did not open or the commit
-// failed.
-int DeletePicturesAt(const QString& subPath, const QList<qint32>& ids);
-
 // Called after the rows of a document or page have committed and before
-// its pictures are deleted; for the crash tests. Empty by default.
+// its pictures' deletes commit; for the crash tests. Empty by default.
 void SetRowsCommittedHook(std::function<void()> hook);
 void RowsCommitted();
 

@@ -276,7 +276,19 @@ bool DeleteCommands::DeleteListDocument(const DeleteListItem& item, const QStrin
     progress_->SetProgress(0, zero, rows);
     ShowProgress();
   };
-  const DocumentDelete outcome = DeleteDocument(item.tag, h, onRows);
+  DocumentDelete outcome = DocumentDelete::Kept;
+  try {
+    outcome = DeleteDocument(item.tag, h, onRows);
+  } catch (const dao::DaoError& e) {
+    // Nothing of the document went: say why.
+    Pointer(false);
+    LogRed(QStringLiteral("Unable to delete document [%1]: %2").arg(item.tag).arg(e.description()));
+    User::ShowWarning(Lanuage::FormatText(Title(695, "An error occurred while deleting the document.") +
+                                          QStringLiteral("%n%n")) +
+                          e.description(),
+                      Title(797, "Delete..."), e.number());
+    return false;
+  }
   Pointer(false);
   if (outcome == DocumentDelete::Kept) {
     ui::MsgBox(WithName(694,

@@ -182,6 +182,61 @@ TEST_F(DeleteCommand, PicturesOnReadOnlyMediaStayAndTheirDocumentsGo) {
   for (qint32 id : {listed[1], filed[1]}) EXPECT_EQ(pictureIn(2, id).toString(), "<no row>") << id;
 }
 
+// A picture that cannot be deleted (a full disk): the document stays whole
+// with its list item, and the window says the delete failed, from the list,
+// the tree and the page on show alike.
+TEST_F(DeleteCommand, APictureThatCannotGoKeepsTheDocumentAndSaysSo) {
+  const qint32 listed = addDocument("Listed", 0, 1, {2})[0];
+  const qint32 folder = addFolder("Folder");
+  const QList<qint32> filed = addDocument("Filed", folder, 2, {1, 2});
+  const QList<qint32> paged = addDocument("Paged", 0, 3, {1, 2});
+  refusePictureDeletes(2);
+  struct Case {
+    const char* what;
+    DeleteFocus focus;
+    QList<DeleteListItem> selected;
+    QString treeKey;
+    bool result;
+    QString told;
+    QString title;
+  };
+  const QList<Case> cases{
+      {"the list", DeleteFocus::List, {item(listed)}, {}, false,
+       "An error occurred while deleting the document.\r\n\r\nNot enough space on disk.\r\n\r\nCode: 3026",
+       "Delete..."},
+      {"the tree", DeleteFocus::Tree, {}, folders::ItemKey(folders::kFolderPrefix, folder), true,
+       "Not all the documents in folder 'Folder' could be deleted.", "Delete..."},
+      {"the page on show", DeleteFocus::Viewport, {item(paged[0], folders::kMultipagePrefix)}, {}, true,
+       "This page could not be deleted!", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls_.clear();
+    selected_ = c.selected;
+    treeKey_ = c.treeKey;
+    treeText_ = "Folder";
+    multiPage_ = c.focus == DeleteFocus::Viewport;
+    page_ = 2;
+    DeleteCommands command(hooks(c.focus));
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    EXPECT_EQ(command.DeleteSelection(), c.result);
+    ASSERT_EQ(answerer.boxes().size(), 2);
+    EXPECT_TRUE(answerer.boxes()[1].text.startsWith(c.told)) << answerer.boxes()[1].text.toStdString();
+    if (!c.title.isEmpty()) {
+      EXPECT_EQ(answerer.boxes()[1].title, c.title);
+    }
+    for (const QString& call : calls_) {
+      EXPECT_FALSE(call.startsWith("remove") || call.startsWith("page")) << call.toStdString();
+    }
+    EXPECT_FALSE(busy_);
+  }
+  for (qint32 id : QList<qint32>{listed, folder} + filed + paged) EXPECT_TRUE(hasRow(id)) << id;
+  for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
+  EXPECT_EQ(pictureIn(2, listed).toByteArray(), pictureOf(listed));
+  EXPECT_EQ(pictureIn(1, filed[0]).toByteArray(), pictureOf(filed[0]));
+  EXPECT_EQ(pictureIn(2, paged[1]).toByteArray(), pictureOf(paged[1]));
+}
+
 TEST_F(DeleteCommand, RefusedDoesNothing) {
   const qint32 doc = addDocument("Doc", 0, 1)[0];
   selected_ = {item(doc)};

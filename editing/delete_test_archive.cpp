@@ -1,7 +1,9 @@
 #include "editing/delete_test_archive.h"
 
+#include "database/dao_session.h"
 #include "database/document_kind.h"
 #include "database/sub_database.h"
+#include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 
 namespace deletetest {
@@ -44,6 +46,22 @@ qint32 DeleteArchiveTest::pageOf(qint32 id) { return field(id, QStringLiteral("P
 QVariant DeleteArchiveTest::field(qint32 id, const QString& name) {
   dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {id});
   return rs.eof() ? QVariant() : rs.value(name);
+}
+
+namespace {
+
+// A trigger's "DAO-<number> text" comes out of the layer as that error.
+const QString kDiskFull = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'DAO-3026 disk full'); END");
+
+}  // namespace
+
+void DeleteArchiveTest::refusePictureDeletes(qint32 sub) {
+  DAOImpl::DBClosePicbase();
+  editingtest::RawSql(subPath(sub), QStringLiteral("CREATE TRIGGER full BEFORE DELETE ON PICTURES ") + kDiskFull);
+}
+
+void DeleteArchiveTest::refuseRowDeletes() {
+  editingtest::RawSql(main_, QStringLiteral("CREATE TRIGGER full BEFORE DELETE ON FOLDERS ") + kDiskFull);
 }
 
 }  // namespace deletetest

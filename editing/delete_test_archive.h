@@ -26,6 +26,11 @@ class DeleteArchiveTest : public storetest::ArchiveTest {
   QString subPath(qint32 sub) const;
   qint32 pageOf(qint32 id);
   QVariant field(qint32 id, const QString& name);
+  // Every delete of a picture in sub database sub fails as on a full disk
+  // (the layer's 3026, "Not enough space on disk."); of a Folders row, with
+  // rows, as well.
+  void refusePictureDeletes(qint32 sub);
+  void refuseRowDeletes();
 };
 
 }  // namespace deletetest

@@ -11,6 +11,7 @@
 #include "editing/delete_progress_pace.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
+#include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 #include "platform/dao/dao_error.h"
@@ -318,6 +319,79 @@ TEST_F(DeleteWalks, ADocumentGoesWholeOrStays) {
     if (c.damage.isValid() && c.damage.typeId() != QMetaType::Int) {
       EXPECT_EQ(pictureIn(1, ids[0]).toByteArray(), pictureOf(ids[0]));  // unreachable: stays
     }
+  }
+}
+
+// A picture that cannot be deleted (a full disk) keeps its document whole:
+// its rows and all its pictures, those in the other sub database too, and
+// the caller hears why. So is a document whose rows cannot go.
+TEST_F(DeleteWalks, APictureThatCannotGoKeepsItsDocumentWhole) {
+  struct Case {
+    const char* what;
+    int pages;
+    qint32 refusing;  // the sub database that refuses; 0: the main database
+  };
+  const Case cases[] = {
+      {"one page", 1, 1},
+      {"four pages, the second sub database", 4, 2},
+      {"four pages, the first sub database", 4, 1},
+      {"the rows", 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QList<qint32> ids = addDocument("Doc", 0, c.pages, {1, 2});
+    const QString refusing = c.refusing > 0 ? subPath(c.refusing) : main_;
+    if (c.refusing > 0)
+      refusePictureDeletes(c.refusing);
+    else
+      refuseRowDeletes();
+    TestLog log;
+    removed_.clear();
+    try {
+      editing::DeleteDocument(ids[0], hooks());
+      ADD_FAILURE() << "no error";
+    } catch (const dao::DaoError& e) {
+      EXPECT_EQ(e.number(), dao::err::DiskFull);
+    }
+    for (int k = 0; k < ids.size(); ++k) {
+      EXPECT_TRUE(hasRow(ids[k])) << k;
+      EXPECT_EQ(pictureIn(k % 2 ? 2 : 1, ids[k]).toByteArray(), pictureOf(ids[k])) << k;
+    }
+    EXPECT_TRUE(removed_.isEmpty());
+    EXPECT_EQ(log.text().contains("Error deleting data: Not enough space on disk."), c.refusing > 0);
+    DAOImpl::DBClosePicbase();
+    editingtest::RawSql(refusing, "DROP TRIGGER full");
+  }
+}
+
+// In a folder, each document whose pictures cannot go stays whole with the
+// folders above it; in a group of many, the whole group stays (what shared
+// its commit with such a document stays too).
+TEST_F(DeleteWalks, AFolderKeepsWholeTheDocumentsWhosePicturesCannotGo) {
+  for (const int perGroup : {1, 500}) {
+    SCOPED_TRACE(perGroup);
+    const GroupLimits limits({perGroup, 1000000});
+    const qint32 top = addFolder("Top");
+    const qint32 sub = addFolder("Sub", top);
+    const QList<qint32> both = addDocument("Both", top, 3, {1, 2});
+    const qint32 first = addDocument("First", top, 1, {1})[0];
+    const qint32 inner = addDocument("Inner", sub, 1, {1})[0];
+    refusePictureDeletes(2);
+    removed_.clear();
+    EXPECT_FALSE(DBSubTreeDelete(top, hooks()));
+    const bool alone = perGroup == 1;
+    for (int k = 0; k < both.size(); ++k) {
+      EXPECT_TRUE(hasRow(both[k])) << k;
+      EXPECT_EQ(pictureIn(k % 2 ? 2 : 1, both[k]).toByteArray(), pictureOf(both[k])) << k;
+    }
+    for (qint32 id : {first, inner}) {
+      EXPECT_EQ(hasRow(id), !alone) << id;
+      EXPECT_EQ(pictureIn(1, id).toByteArray(), alone ? QByteArray("<no row>") : pictureOf(id)) << id;
+    }
+    EXPECT_TRUE(hasRow(top));
+    EXPECT_EQ(dangling(), 0);
+    for (qint32 id : removed_) EXPECT_FALSE(hasRow(id)) << id;
+    editingtest::RawSql(subPath(2), "DROP TRIGGER full");
   }
 }
 

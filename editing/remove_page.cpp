@@ -8,6 +8,7 @@
 #include "database/store_transaction.h"
 #include "database/sub_database.h"
 #include "editing/delete_rows.h"
+#include "editing/picture_deletes.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
@@ -82,12 +83,15 @@ qint32 RemoveHead(qint32 head, const QList<PageRow>& follow) {
 
 }  // namespace
 
-bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask) {
+bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask, bool* failed) {
   const qint32 head = nId;
   nId = 0;
+  if (failed) *failed = false;
   qint32 removedId = 0;
   qint32 newHead = 0;
-  QString subPath;
+  RowPicture picture;
+  PictureState state = PictureState::Unreachable;
+  PictureDeletes pictures;
   try {
     if (head <= 0 || nPage < 1) return false;
     dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?1"), {head});
@@ -111,7 +115,10 @@ bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask) 
         }
       if (removedId == 0) return false;  // a page number no row carries
     }
-    subPath = PictureDatabaseOf(removedId);
+    // The picture's delete is made before the rows change and commits after
+    // them: a picture that cannot go keeps its page.
+    state = RowPictureOf(removedId, {}, picture);
+    if (!picture.subPath.isEmpty()) pictures.remove(picture.subPath, {removedId});
 
     database::StoreTransaction tx(g_dbMain);
     if (page == 1 && follow.isEmpty()) {
@@ -134,14 +141,25 @@ bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask) 
     User::WriteLog(QStringLiteral("Error removing page: ") + e.description() + QStringLiteral(" (") +
                        QString::number(e.number()) + QLatin1Char(')'),
                    true, LOG_ERROR);
+    if (failed) *failed = true;
     return false;
   }
   RowsCommitted();
-  if (subPath.isEmpty()) {
-    User::WriteLog(QStringLiteral("Could not delete database no sub database"), true, LOG_ERROR);
-  } else {
-    User::WriteLog(QStringLiteral("Deleted page [%1]").arg(removedId), true, LOG_INFO);
-    DeletePictureAt(subPath, removedId);
+  pictures.commit();
+  switch (state) {
+    case PictureState::Found:
+    case PictureState::Missing:
+      User::WriteLog(QStringLiteral("Deleted page [%1]").arg(removedId), true, LOG_INFO);
+      break;
+    case PictureState::ReadOnly:
+      User::WriteLog(QStringLiteral("The picture of [%1] stays in the read-only sub database [%2].")
+                         .arg(removedId)
+                         .arg(picture.keptIn),
+                     true, LOG_INFO);
+      break;
+    case PictureState::Unreachable:
+      User::WriteLog(QStringLiteral("Could not delete database no sub database"), true, LOG_ERROR);
+      break;
   }
   nId = newHead;
   return true;

@@ -1,8 +1,9 @@
 #pragma once
 // Removing one page of a multipage document. Every row change of a removal
 // (the page's row, the promotion of page 2 to head, the renumbering)
-// commits as one; the removed row's picture is deleted afterwards from its
-// own sub database. A failure leaves the document as it was.
+// commits as one; the removed row's picture is deleted in its own sub
+// database before, and that delete commits after them. A failure, the
+// picture's included, leaves the document as it was.
 
 #include <QString>
 #include <QtGlobal>
@@ -19,8 +20,9 @@ using PageQuestion = std::function<bool(const QString& headName)>;
 // nPage: in, the page (1 for the head); out, 0 when the document's only
 // page went, one less when its last page went, else unchanged.
 // True when removed and when declined; False when it could not be removed
-// (a missing head, a page no row carries, a database error): nothing
-// changed.
-bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask = {});
+// (a missing head, a page no row carries, a database error such as a
+// picture that cannot be deleted on a full disk): nothing changed.
+// failed, when given, tells a database error from the other refusals.
+bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask = {}, bool* failed = nullptr);
 
 }  // namespace editing

@@ -6,6 +6,7 @@
 #include "database/document_kind.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
+#include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 
@@ -141,6 +142,46 @@ TEST_F(RemovePage, DamagedNumbering) {
   nId = 999999;
   nPage = 1;
   EXPECT_FALSE(DBDeleteFromMultiPage(nId, nPage));
+}
+
+// A page whose picture cannot be deleted (a full disk), or whose rows
+// cannot change, stays with every page and picture as it was; the caller
+// can tell that failure from a refusal.
+TEST_F(RemovePage, APictureThatCannotGoKeepsThePage) {
+  struct Case {
+    qint32 page;
+    bool rows;  // the rows refuse, not the picture's sub database
+  };
+  for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{1, true}, Case{2, true}}) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << (c.rows ? ", rows" : ", picture"));
+    const QList<qint32> ids = invoice(3);
+    const QString refusing = c.rows ? main_ : subPath(subOf(c.page - 1));
+    if (c.rows)
+      refuseRowDeletes();
+    else
+      refusePictureDeletes(subOf(c.page - 1));
+    TestLog log;
+    qint32 nId = ids[0], nPage = c.page;
+    bool failed = false;
+    EXPECT_FALSE(DBDeleteFromMultiPage(nId, nPage, {}, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(nId, 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(hasRow(ids[k])) << k;
+      EXPECT_EQ(pageOf(ids[k]), k + 1) << k;
+      EXPECT_EQ(pictureIn(subOf(k), ids[k]).toByteArray(), pictureOf(ids[k])) << k;
+    }
+    EXPECT_EQ(field(ids[0], "NAME").toString(), "Invoice");
+    EXPECT_TRUE(log.text().contains("Error removing page: Not enough space on disk. (3026)"));
+    DAOImpl::DBClosePicbase();
+    editingtest::RawSql(refusing, "DROP TRIGGER full");
+  }
+  // A refusal is no failure.
+  const QList<qint32> ids = invoice(2);
+  qint32 nId = ids[0], nPage = 3;
+  bool failed = true;
+  EXPECT_FALSE(DBDeleteFromMultiPage(nId, nPage, {}, &failed));
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(RemovePage, AFailureTakesEveryRowChangeBack) {

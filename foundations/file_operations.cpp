@@ -98,8 +98,33 @@ QString SafeFileName(const QString& text) {
 
 QString UniqueFileName(const QString& path) { return files::UniqueFileName(path); }
 
+namespace {
+
+bool deviceOf(const QString& path, dev_t& device) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  device = st.st_dev;
+  return true;
+}
+
+}  // namespace
+
 QString GetRootPath(const QString& path) {
-  return path.startsWith('/') ? QStringLiteral("/") : QString();
+  if (!path.startsWith('/')) return {};
+  QString place = QDir::cleanPath(path);
+  dev_t device{};
+  while (!deviceOf(place, device)) {
+    if (place == QStringLiteral("/")) return {};
+    place = QFileInfo(place).path();
+  }
+  // Climb while the parent lies on the same file system.
+  while (place != QStringLiteral("/")) {
+    const QString parent = QFileInfo(place).path();
+    dev_t parentDevice{};
+    if (!deviceOf(parent, parentDevice) || parentDevice != device) break;
+    place = parent;
+  }
+  return place.endsWith('/') ? place : place + '/';
 }
 
 QString GetExtension(const QString& path) { return files::GetExtension(path); }

@@ -34,7 +34,9 @@ QString SafeFileName(const QString& text);
 // the counter runs out (32767 names taken).
 QString UniqueFileName(const QString& path);
 
-// "/" for an absolute path; empty for a relative one.
+// The drive of a path: the mount point of the file system holding it (or
+// its nearest existing folder), with a trailing "/"; empty for a relative
+// or empty path.
 QString GetRootPath(const QString& path);
 // The extension with its dot, in lower case; empty when the last part has no
 // dot. "a.TAR.GZ" gives ".gz", "/x/.profile" gives ".profile".

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
@@ -116,34 +117,59 @@ TEST(SafeFileName, ReplacesTheNineUnsafeCharacters) {
   EXPECT_EQ(SafeFileName(kept), kept);
 }
 
-TEST(PathParts, RootExtensionNameAndParent) {
+TEST(PathParts, ExtensionNameAndParent) {
   struct Case {
     const char* path;
-    const char* root;
     const char* extension;
     const char* name;
     const char* parent;
   };
   const Case cases[] = {
-      {"/data/a.dat", "/", ".dat", "a.dat", "/data"},
-      {"a.dat", "", ".dat", "a.dat", ""},
-      {"/x.dat", "/", ".dat", "x.dat", "/"},
-      {"/old.dir/readme", "/", "", "readme", "/old.dir"},
-      {"a.TAR.GZ", "", ".gz", "a.TAR.GZ", ""},
-      {"/dir/.profile", "/", ".profile", ".profile", "/dir"},
-      {"/dir/sub/", "/", "", "", "/dir/sub"},
-      {"rel/\xC3\xA9 [1].PDF", "", ".pdf", "\xC3\xA9 [1].PDF", "rel"},
-      {"/a/../b.Txt", "/", ".txt", "b.Txt", "/a/.."},
-      {"", "", "", "", ""},
-      {"/", "/", "", "", "/"},
+      {"/data/a.dat", ".dat", "a.dat", "/data"},
+      {"a.dat", ".dat", "a.dat", ""},
+      {"/x.dat", ".dat", "x.dat", "/"},
+      {"/old.dir/readme", "", "readme", "/old.dir"},
+      {"a.TAR.GZ", ".gz", "a.TAR.GZ", ""},
+      {"/dir/.profile", ".profile", ".profile", "/dir"},
+      {"/dir/sub/", "", "", "/dir/sub"},
+      {"rel/\xC3\xA9 [1].PDF", ".pdf", "\xC3\xA9 [1].PDF", "rel"},
+      {"/a/../b.Txt", ".txt", "b.Txt", "/a/.."},
+      {"", "", "", ""},
+      {"/", "", "", "/"},
   };
   for (const Case& c : cases) {
     const QString path = QString::fromUtf8(c.path);
-    EXPECT_EQ(GetRootPath(path), QString::fromUtf8(c.root)) << c.path;
     EXPECT_EQ(GetExtension(path), QString::fromUtf8(c.extension)) << c.path;
     EXPECT_EQ(GetFileName(path), QString::fromUtf8(c.name)) << c.path;
     EXPECT_EQ(GetParentDir(path), QString::fromUtf8(c.parent)) << c.path;
   }
+}
+
+// The drive of a path is the file system holding it: /proc is one of its
+// own on every Linux, the scratch folder's lies wherever TMPDIR is.
+TEST_F(Files, RootIsTheMountPointHoldingThePath) {
+  const auto mountOf = [](const QString& place) {
+    QString root = QStorageInfo(place).rootPath();
+    return root.endsWith('/') ? root : root + '/';
+  };
+  struct Case {
+    QString path;
+    QString root;
+  };
+  const Case cases[] = {
+      {"/proc/self/status", mountOf("/proc")},
+      {"/proc", mountOf("/proc")},
+      {dir_, mountOf(dir_)},
+      {dir_ + "/not/yet/there.dat", mountOf(dir_)},
+      {dir_ + "/../" + QFileInfo(dir_).fileName() + "/x.dat", mountOf(dir_)},
+      {"/", "/"},
+      {"/no such folder/a.dat", "/"},
+      {"a.dat", ""},
+      {"rel/x.dat", ""},
+      {"", ""},
+  };
+  ASSERT_NE(mountOf("/proc"), "/");
+  for (const Case& c : cases) EXPECT_EQ(GetRootPath(c.path), c.root) << c.path.toStdString();
 }
 
 TEST_F(Files, UniqueFileNameNeverNamesAnExistingEntry) {

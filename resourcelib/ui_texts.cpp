@@ -153,6 +153,7 @@ constexpr StringEntry kUiTexts[] = {
     {351, "'%s' is too large to store."},
     {352, "'%s' could not be stored."},
     {353, "...and %i more."},
+    {354, "'%s' could not be stored: the disk is full."},
 
     // Search dialog, search summary and find-folder dialog
     {401, "Search"},
