@@ -110,13 +110,17 @@ TEST_F(EcfSearchResults, EntriesFollowWhatTheCommandsDid) {
       {"DELETEDOC of a picture",
        [](EcfSearchResults& t, QMap<QString, QString>& want) {
          std::int32_t id = t.a;
-         ASSERT_EQ(ECF::DeleteDocument(id), ECF::ECF_OK);
+         bool removed = false;
+         ASSERT_EQ(ECF::DeleteDocument(id, removed), ECF::ECF_OK);
+         ASSERT_TRUE(removed);
          want.remove(folders::ItemKey(folders::kPicturePrefix, t.a));
        }},
       {"DELETEDOC of page 2: the pages after it are numbered anew",
        [](EcfSearchResults& t, QMap<QString, QString>& want) {
          std::int32_t id = t.m[1];
-         ASSERT_EQ(ECF::DeleteDocument(id), ECF::ECF_OK);
+         bool removed = false;
+         ASSERT_EQ(ECF::DeleteDocument(id, removed), ECF::ECF_OK);
+         ASSERT_TRUE(removed);
          for (const QString& key : t.keysOfM()) want.remove(key);
        }},
       {"DELETEFOLDER: everything found below it",
