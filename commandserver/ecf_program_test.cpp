@@ -26,6 +26,7 @@
 #include "commandserver/ecf_program_harness.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/winmsg/winmsg.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -197,6 +198,27 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   ASSERT_TRUE(second->granted());
   EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
   EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+// Another program connects and sends a command while this client's
+// commands wait behind a running one: each gets its own answer.
+TEST(EcfProgram, EachClientGetsTheAnswersToItsOwnCommands) {
+  Program program;
+  auto first = connected();
+  std::string error;
+  // The About box keeps the command running; [60] waits behind it.
+  ASSERT_TRUE(first->SendText("[6]", &error));
+  ASSERT_TRUE(first->SendText("[60]", &error));
+  QDeadlineTimer deadline(60000);
+  while (!program.trace().contains("]: ECF_CMD_ABOUT\r\n") && !deadline.hasExpired())
+    QThread::msleep(20);
+  ASSERT_TRUE(program.trace().contains("]: ECF_CMD_ABOUT\r\n")) << program.trace().toStdString();
+  testsupport::TestChild second("ecfclient", {"--grant-timeout", "60000", "[75]"});
+  ASSERT_TRUE(second.waitFinished(60000));
+  EXPECT_EQ(second.process().exitCode(), 0);
+  EXPECT_EQ(second.lines(), QStringList{"<STR>"});
+  EXPECT_EQ(first->WaitReply(20000, &error).value_or("(none)"), "<NUM>1");
+  EXPECT_EQ(ask(*first, "[75]"), "<STR>");
 }
 
 // A client may name any window as its own, the program's included. The
