@@ -130,6 +130,8 @@ std::int32_t second(std::int32_t reason) {
 // window calls from the Qt event loop when a client (here: a window that
 // does not exist) connects.
 TEST_F(Exports, ListenTwiceKeepsOneWindowAndTheNewCallback) {
+  g_first.clear();
+  g_second.clear();
   const QString log = testsupport::makeScratchDir("log") + "/ecf.log";
   EXPECT_EQ(lib.setLogFile(log.toLocal8Bit().constData()), 1);
   EXPECT_EQ(lib.listen(&first), 1);
