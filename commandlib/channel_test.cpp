@@ -142,6 +142,46 @@ TEST(Channel, ClientThatVanishesLeavesNoTrace) {
   EXPECT_EQ(host.count("COMMAND "), 2);
 }
 
+// Clients overlap: another program connects while a client's commands
+// wait, and sends its text while a text of the first is still coming in;
+// a third sends one and leaves. Each command is answered to the client
+// that sent it, and the one that left loses only its own answer.
+TEST(Channel, EachReplyGoesToTheClientThatSentTheCommand) {
+  Host host({"--busy", "--tick", "1"});
+  ASSERT_TRUE(host.listening);
+  EcfClient first;
+  std::string error;
+  ASSERT_TRUE(first.Connect(30000, &error)) << error;
+  ASSERT_TRUE(first.SendText("[4](first 1)", &error)) << error;
+  ASSERT_TRUE(host.child.waitLine("CALLBACK 1"));
+  ASSERT_TRUE(first.SendOpcode(MSG_START, 0, &error)) << error;
+  for (char byte : std::string("[4](fir")) {
+    ASSERT_TRUE(first.SendOpcode(trovecfc::MSG_SENDING, trovecfc::ByteParam(byte), &error));
+  }
+
+  const QStringList wait{"--grant-timeout", "60000"};
+  TestChild second("ecfclient", wait + QStringList{"[4](second)", "[2](2)"});
+  ASSERT_TRUE(host.child.waitLine("CALLBACK 1"));
+  TestChild gone("ecfclient", wait + QStringList{"--no-reply", "[4](gone)"});
+  ASSERT_TRUE(gone.waitFinished(60000));
+  EXPECT_EQ(gone.process().exitCode(), 0);
+
+  for (char byte : std::string("st 2)")) {
+    ASSERT_TRUE(first.SendOpcode(trovecfc::MSG_SENDING, trovecfc::ByteParam(byte), &error));
+  }
+  ASSERT_TRUE(first.SendOpcode(trovecfc::MSG_END, 0, &error)) << error;
+  ASSERT_TRUE(first.SendText("[4](first 3)", &error)) << error;
+  host.say("idle\n");
+
+  ASSERT_TRUE(second.waitFinished(60000));
+  EXPECT_EQ(second.process().exitCode(), 0);
+  EXPECT_EQ(second.lines(), (QStringList{"<STR>second", "<NUM>2"}));
+  for (const char* expected : {"<STR>first 1", "<STR>first 2", "<STR>first 3"}) {
+    EXPECT_EQ(first.WaitReply(60000, &error).value_or("(none)"), expected) << error;
+  }
+  EXPECT_EQ(first.WaitReply(0, &error), std::nullopt);
+}
+
 TEST(ClientProgram, UsageAndFailures) {
   struct Case {
     QStringList args;

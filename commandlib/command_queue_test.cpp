@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,20 +112,35 @@ TEST(CommandQueue, FullQueueKeepsThePlaceOfADroppedText) {
   EXPECT_EQ(ids[255], 256);
 }
 
-TEST(CommandQueue, RejectedTextDequeuesAsUnknownInItsPlace) {
+// A text that could not be kept dequeues as id 0 in its place; every entry,
+// kept or not, comes out with the client that sent it, so that its answer
+// finds that client.
+TEST(CommandQueue, RejectedTextDequeuesAsUnknownInItsPlaceWithItsClient) {
   CEcfCommandQueue queue;
-  queue.EnqueueRejected();
-  queue.EnqueueCommand("[1]");
-  queue.EnqueueRejected();
-  queue.EnqueueRejected();
-  queue.EnqueueCommand("[2]");
-  queue.EnqueueRejected();
-  std::vector<std::int32_t> ids;
+  queue.EnqueueRejected(5);
+  queue.EnqueueCommand("[1]", 6);
+  queue.EnqueueRejected(6);
+  queue.EnqueueRejected(5);
+  queue.EnqueueCommand("[2]", 5);
+  queue.EnqueueRejected(5);
+  queue.EnqueueRejected(5);
+  using Entry = std::pair<std::int32_t, std::uint64_t>;
+  std::vector<Entry> entries;
   while (!queue.IsEmpty()) {
     queue.DequeueCommand();
-    ids.push_back(queue.CommandId());
+    entries.emplace_back(queue.CommandId(), queue.CommandClient());
   }
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1, 0, 0, 2, 0}));
+  EXPECT_EQ(entries, (std::vector<Entry>{{0, 5}, {1, 6}, {0, 6}, {0, 5}, {2, 5}, {0, 5}, {0, 5}}));
+  queue.DequeueCommand();  // nothing left: nobody's
+  EXPECT_EQ(Entry(queue.CommandId(), queue.CommandClient()), Entry(0, 0));
+
+  // A text dropped for a full queue keeps its client too.
+  for (int i = 1; i <= 255; ++i) ASSERT_EQ(queue.EnqueueCommand("[1]", 1), 0);
+  EXPECT_EQ(queue.EnqueueCommand("[2]", 2), 17);
+  for (int i = 1; i <= 255; ++i) queue.DequeueCommand();
+  queue.DequeueCommand();
+  EXPECT_EQ(Entry(queue.CommandId(), queue.CommandClient()), Entry(0, 2));
+  EXPECT_TRUE(queue.IsEmpty());
 }
 
 }  // namespace

@@ -38,40 +38,50 @@ std::int32_t readId(std::string_view text) {
 
 }  // namespace
 
-int CEcfCommandQueue::EnqueueCommand(std::string text) {
+int CEcfCommandQueue::EnqueueCommand(std::string text, std::uint64_t client) {
   if (PendingTexts() >= kCapacity) {
-    ++m_nRejectedAtTail;
+    EnqueueRejected(client);
     return kQueueFull;
   }
-  m_arrPending.push_back(PendingText{std::move(text), m_nRejectedAtTail});
-  m_nRejectedAtTail = 0;
+  m_arrPending.push_back(Pending{std::move(text), client, 0});
+  ++m_nPendingTexts;
   return 0;
 }
 
-void CEcfCommandQueue::EnqueueRejected() { ++m_nRejectedAtTail; }
+void CEcfCommandQueue::EnqueueRejected(std::uint64_t client) {
+  if (!m_arrPending.empty() && m_arrPending.back().rejected > 0 &&
+      m_arrPending.back().client == client) {
+    ++m_arrPending.back().rejected;
+  } else {
+    m_arrPending.push_back(Pending{{}, client, 1});
+  }
+}
 
 int CEcfCommandQueue::DequeueCommand() {
-  if (!m_arrPending.empty()) {
-    PendingText& head = m_arrPending.front();
-    if (head.rejectedBefore > 0) {
-      --head.rejectedBefore;
-      ParseCommand({});
-      return 0;
-    }
-    const std::string text = std::move(head.text);
-    m_arrPending.pop_front();
-    if (m_arrPending.empty()) m_arrPending.shrink_to_fit();
-    ParseCommand(text);
+  if (m_arrPending.empty()) {
+    ParseCommand({});
     return 0;
   }
-  if (m_nRejectedAtTail > 0) --m_nRejectedAtTail;
-  ParseCommand({});
+  Pending& head = m_arrPending.front();
+  const std::uint64_t client = head.client;
+  if (head.rejected > 0) {
+    if (--head.rejected == 0) m_arrPending.pop_front();
+    ParseCommand({});
+  } else {
+    const std::string text = std::move(head.text);
+    m_arrPending.pop_front();
+    --m_nPendingTexts;
+    ParseCommand(text);
+  }
+  if (m_arrPending.empty()) m_arrPending.shrink_to_fit();
+  m_nCommandClient = client;
   return 0;
 }
 
 int CEcfCommandQueue::ParseCommand(std::string_view raw) {
   m_nCommandId = 0;
   m_nArgCount = 0;
+  m_nCommandClient = 0;
   m_arrArguments.clear();
   const auto syntaxError = [this] {
     m_nArgCount = 0;

@@ -21,40 +21,51 @@ class CEcfCommandQueue {
  public:
   static constexpr int kCapacity = 255;
 
+  // `client` names who sent the text (0: not known); it goes with the text
+  // and becomes the current command's client, so that the answer finds the
+  // sender whoever came since.
+  //
   // 0 when queued; 17 (queue full) when 255 texts are pending: the text is
   // not kept, but its place is: it dequeues as id 0 after the texts that
   // came before it, so every text is still answered in the order sent.
-  int EnqueueCommand(std::string text);
+  int EnqueueCommand(std::string text, std::uint64_t client = 0);
   // A text that arrived but cannot be kept (too long): it dequeues as id 0
   // in its place, like a text dropped for a full queue.
-  void EnqueueRejected();
+  void EnqueueRejected(std::uint64_t client = 0);
   // The oldest pending entry becomes the current command; with nothing
-  // pending the current command is id 0 without arguments. Returns 0.
+  // pending the current command is id 0 without arguments and no client.
+  // Returns 0.
   int DequeueCommand();
   // Makes `text` the current command: 0 when parsed, 10 (syntax error)
   // when malformed; a malformed text leaves id 0 without arguments.
   int ParseCommand(std::string_view text);
 
   std::int32_t CommandId() const { return m_nCommandId; }
+  // Who sent the current command; 0 when not known.
+  std::uint64_t CommandClient() const { return m_nCommandClient; }
   std::int32_t ArgCount() const { return m_nArgCount; }
   // Argument `index` of the current command; empty when out of range or
   // when the argument was never closed.
   std::string GetCommandArgument(int index) const;
 
-  int PendingTexts() const { return static_cast<int>(m_arrPending.size()); }
+  int PendingTexts() const { return m_nPendingTexts; }
   // Whether a dequeue would find nothing, neither a text nor a rejected one.
-  bool IsEmpty() const { return m_arrPending.empty() && m_nRejectedAtTail == 0; }
+  bool IsEmpty() const { return m_arrPending.empty(); }
 
  private:
-  struct PendingText {
+  // A kept text, or a run of `rejected` texts of one client that were not
+  // kept (they cost no more room than one entry).
+  struct Pending {
     std::string text;
-    std::uint64_t rejectedBefore = 0;  // rejected texts that came just before this one
+    std::uint64_t client = 0;
+    std::uint64_t rejected = 0;
   };
   std::int32_t m_nCommandId = 0;
   std::int32_t m_nArgCount = 0;
+  std::uint64_t m_nCommandClient = 0;
   std::vector<std::string> m_arrArguments;
-  std::deque<PendingText> m_arrPending;
-  std::uint64_t m_nRejectedAtTail = 0;
+  std::deque<Pending> m_arrPending;
+  int m_nPendingTexts = 0;  // kept texts among m_arrPending
 };
 
 }  // namespace trovecfc

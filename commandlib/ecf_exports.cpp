@@ -65,6 +65,19 @@ std::int32_t ECFReply(std::int32_t kind, com::VARIANT value) {
   }
 }
 
+std::uint64_t ECFGetCommandClient() {
+  return guarded<std::uint64_t>(0, [] { return g_pEcfServer ? g_pEcfServer->CommandClient() : 0; });
+}
+
+std::int32_t ECFReplyTo(std::uint64_t client, std::int32_t kind, com::VARIANT value) {
+  if (!g_pEcfServer) return 0;
+  try {
+    return g_pEcfServer->SendReplyTo(client, trovecfc::FormatReplyText(kind, value));
+  } catch (...) {
+    return 0;
+  }
+}
+
 com::HRESULT DllCanUnloadNow() { return g_pEcfServer ? com::S_FALSE : com::S_OK; }
 
 std::int32_t ECFDequeue() {

@@ -11,6 +11,7 @@ namespace trovecfc {
 namespace {
 
 constexpr winmsg::UINT kSendFlags = winmsg::SMTO_BLOCK | winmsg::SMTO_ABORTIFHUNG;
+constexpr std::size_t kMaxGrantsDue = 64;
 
 void takeTimeout(const char* name, unsigned& value) {
   const char* text = std::getenv(name);
@@ -73,29 +74,28 @@ winmsg::LRESULT CEcfServerDlg::WindowProc(winmsg::UINT msg, winmsg::WPARAM wPara
                                           winmsg::LPARAM lParam) {
   if (msg != WM_ECF) return 0;
   switch (lParam) {
-    case MSG_START:
-      m_strReceived.clear();
-      m_nReceivedBytes = 0;
+    case MSG_START: {
+      Sender& sender = CurrentSender();
+      sender.received.clear();
+      sender.receivedBytes = 0;
       break;
-    case MSG_SENDING:
-      if (m_strReceived.size() < m_settings.maxTextBytes) m_strReceived += ParamByte(wParam);
-      ++m_nReceivedBytes;
+    }
+    case MSG_SENDING: {
+      Sender& sender = CurrentSender();
+      if (sender.received.size() < m_settings.maxTextBytes) sender.received += ParamByte(wParam);
+      ++sender.receivedBytes;
       break;
+    }
     case MSG_END:
-      TextComplete();
+      TextComplete(CurrentSender());
       break;
     case MSG_CONNECT:
-      // Any other program's window may connect; a new client replaces the
-      // previous one.
+      // Any other program's window may connect.
       if (IsOwnWindow(static_cast<winmsg::HWND>(wParam))) {
         if (m_log) m_log->Write("Connection refused: the client window is the server's own");
         break;
       }
-      m_hwndClient = static_cast<winmsg::HWND>(wParam);
-      if (m_log) m_log->Write("Client connected");
-      Notify(ECF_CB_CONNECT);
-      m_strReceived.clear();
-      m_nReceivedBytes = 0;
+      Connect(CurrentSender(), static_cast<winmsg::HWND>(wParam));
       break;
     default:  // MSG_GRANT and unknown opcodes: nothing
       break;
@@ -103,26 +103,52 @@ winmsg::LRESULT CEcfServerDlg::WindowProc(winmsg::UINT msg, winmsg::WPARAM wPara
   return 0;
 }
 
-void CEcfServerDlg::TextComplete() {
+CEcfServerDlg::Sender& CEcfServerDlg::CurrentSender() {
+  const std::uint64_t id = winmsg::CurrentSender();
+  // A closed connection never sends again: what it left unfinished goes.
+  std::erase_if(m_senders, [id](const auto& entry) {
+    return entry.first != 0 && entry.first != id && !winmsg::IsSenderConnected(entry.first);
+  });
+  return m_senders[id];
+}
+
+void CEcfServerDlg::Connect(Sender& sender, winmsg::HWND client) {
+  sender.client = client;
+  sender.received.clear();
+  sender.receivedBytes = 0;
+  m_hwndClient = client;
+  // Each client that asks gets its own grant, also when another asks
+  // before the host grants. A sender cannot grow the list without end.
+  if (std::find(m_grantsDue.begin(), m_grantsDue.end(), client) == m_grantsDue.end()) {
+    if (m_grantsDue.size() >= kMaxGrantsDue) m_grantsDue.erase(m_grantsDue.begin());
+    m_grantsDue.push_back(client);
+  }
+  if (m_log) m_log->Write("Client connected");
+  Notify(ECF_CB_CONNECT);
+}
+
+void CEcfServerDlg::TextComplete(Sender& sender) {
   // The buffer is kept: a text sent without a new start continues it.
-  List(m_strReceived);
-  if (m_nReceivedBytes > m_settings.maxTextBytes) {
-    m_queue.EnqueueRejected();
+  List(sender.received, sender.receivedBytes);
+  // A sender that never connected is taken for the client of the moment.
+  const winmsg::HWND client = sender.client != 0 ? sender.client : m_hwndClient;
+  if (sender.receivedBytes > m_settings.maxTextBytes) {
+    m_queue.EnqueueRejected(client);
     if (m_log) {
-      m_log->Write("Text of " + std::to_string(m_nReceivedBytes) +
+      m_log->Write("Text of " + std::to_string(sender.receivedBytes) +
                    " bytes is too long; answered as an unknown command");
     }
-  } else if (m_queue.EnqueueCommand(m_strReceived) == ECF_ERR_QUEUEFULL) {
-    if (m_log) m_log->Write("Queue full, text not kept: " + Printable(m_strReceived));
+  } else if (m_queue.EnqueueCommand(sender.received, client) == ECF_ERR_QUEUEFULL) {
+    if (m_log) m_log->Write("Queue full, text not kept: " + Printable(sender.received));
   } else if (m_log) {
-    m_log->Write("Received: " + Printable(m_strReceived));
+    m_log->Write("Received: " + Printable(sender.received));
   }
   Notify(ECF_CB_COMMAND);
 }
 
-void CEcfServerDlg::List(std::string_view text) {
+void CEcfServerDlg::List(std::string_view text, std::size_t receivedBytes) {
   std::string entry(text.substr(0, m_settings.maxListedBytes));
-  if (m_nReceivedBytes > entry.size()) entry += "...";
+  if (receivedBytes > entry.size()) entry += "...";
   m_lbCommands.push_back(std::move(entry));
   while (m_lbCommands.size() > m_settings.maxListed) m_lbCommands.pop_front();
 }
@@ -137,40 +163,43 @@ void CEcfServerDlg::Notify(std::int32_t reason) {
   if (m_pfnCallback) m_pfnCallback(reason);
 }
 
-bool CEcfServerDlg::SendToClient(winmsg::LPARAM opcode, winmsg::WPARAM wParam,
-                                 unsigned timeoutMs, bool* gone) {
+bool CEcfServerDlg::SendToClient(winmsg::HWND client, winmsg::LPARAM opcode,
+                                 winmsg::WPARAM wParam, unsigned timeoutMs, bool* gone) {
   bool sent = false;
   if (m_bAllowTimeout) {
     winmsg::LRESULT result = 0;
-    sent = winmsg::SendMessageTimeout(m_hwndClient, WM_ECF, wParam, opcode, kSendFlags, timeoutMs,
+    sent = winmsg::SendMessageTimeout(client, WM_ECF, wParam, opcode, kSendFlags, timeoutMs,
                                       &result);
   } else {
-    winmsg::SendMessage(m_hwndClient, WM_ECF, wParam, opcode);
+    winmsg::SendMessage(client, WM_ECF, wParam, opcode);
     sent = !winmsg::GetLastError();
   }
   if (gone) *gone = !sent && winmsg::GetLastError() == winmsg::Error::kWindowGone;
   return sent;
 }
 
-int CEcfServerDlg::SendReply(std::string_view text) {
-  if (m_hwndClient == 0) {
+int CEcfServerDlg::SendReply(std::string_view text) { return SendReplyTo(CommandClient(), text); }
+
+int CEcfServerDlg::SendReplyTo(winmsg::HWND client, std::string_view text) {
+  if (client == 0) client = m_hwndClient;
+  if (client == 0) {
     if (m_log) m_log->Write("Reply not sent, no client: " + Printable(text));
     return 0;
   }
   try {
     const unsigned timeout = m_settings.replyTimeoutMs;
     bool gone = false;
-    const bool started = SendToClient(MSG_START, 0, timeout, &gone);
+    const bool started = SendToClient(client, MSG_START, 0, timeout, &gone);
     // Without time-outs every byte is sent; with them only after a start
     // that arrived. A client that is gone never comes back, so the rest of
     // the text is not offered to it.
     if (!gone && (started || !m_bAllowTimeout)) {
       for (char byte : text) {
-        SendToClient(MSG_SENDING, ByteParam(byte), timeout, &gone);
+        SendToClient(client, MSG_SENDING, ByteParam(byte), timeout, &gone);
         if (gone) break;
       }
     }
-    const bool ended = !gone && SendToClient(MSG_END, 0, timeout, &gone);
+    const bool ended = !gone && SendToClient(client, MSG_END, 0, timeout, &gone);
     if (m_log) {
       m_log->Write((ended ? "Replied: " : "Reply not delivered: ") + Printable(text));
     }
@@ -182,11 +211,20 @@ int CEcfServerDlg::SendReply(std::string_view text) {
 
 int CEcfServerDlg::GrantRequest(bool allowTimeout) {
   m_bAllowTimeout = allowTimeout;
+  // Taken out first: a client that asks while the grants go out is
+  // granted next time.
+  std::vector<winmsg::HWND> clients;
+  clients.swap(m_grantsDue);
+  if (clients.empty()) clients.push_back(m_hwndClient);
   int granted = 0;
-  if (winmsg::IsWindow(m_hwndClient)) {
-    granted = SendToClient(MSG_GRANT, 0, m_settings.grantTimeoutMs, nullptr) || !allowTimeout;
+  for (const winmsg::HWND client : clients) {
+    int one = 0;
+    if (winmsg::IsWindow(client)) {
+      one = SendToClient(client, MSG_GRANT, 0, m_settings.grantTimeoutMs, nullptr) || !allowTimeout;
+    }
+    if (m_log) m_log->Write(one ? "Connection granted" : "Grant not delivered");
+    granted |= one;
   }
-  if (m_log) m_log->Write(granted ? "Connection granted" : "Grant not delivered");
   return granted;
 }
 

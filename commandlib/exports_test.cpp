@@ -5,6 +5,7 @@
 #include "commandlib/trovecfc.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 #include "platform/winmsg/winmsg.h"
 #include "testsupport/test_environment.h"
@@ -18,6 +19,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -38,6 +40,8 @@ struct Library {
     bind("ECFIsConnected", isConnected);
     bind("ECFDisconnect", disconnect);
     bind("ECFGrantRequest", grant);
+    bind("ECFGetCommandClient", commandClient);
+    bind("ECFReplyTo", replyTo);
     bind("DllCanUnloadNow", canUnloadNow);
     bind("DllGetClassObject", getClassObject);
     bind("DllRegisterServer", registerServer);
@@ -61,6 +65,8 @@ struct Library {
   trovecfc::PFN_ECFIsConnected isConnected = nullptr;
   trovecfc::PFN_ECFDisconnect disconnect = nullptr;
   trovecfc::PFN_ECFGrantRequest grant = nullptr;
+  trovecfc::PFN_ECFGetCommandClient commandClient = nullptr;
+  trovecfc::PFN_ECFReplyTo replyTo = nullptr;
   com::HRESULT (*canUnloadNow)() = nullptr;
   com::HRESULT (*getClassObject)(const com::GUID*, const com::GUID*, void**) = nullptr;
   com::HRESULT (*registerServer)() = nullptr;
@@ -94,7 +100,9 @@ TEST_F(Exports, WithoutServerNothingHappens) {
   EXPECT_EQ(lib.disconnect(), 1);
   EXPECT_EQ(lib.grant(1), 0);
   EXPECT_EQ(lib.reply(trovecfc::ECF_REPLY_BOOL, com::MakeBool(true)), 0);
+  EXPECT_EQ(lib.replyTo(0, trovecfc::ECF_REPLY_BOOL, com::MakeBool(true)), 0);
   EXPECT_EQ(lib.dequeue(), 0);
+  EXPECT_EQ(lib.commandClient(), 0u);
   EXPECT_EQ(lib.commandId(), 0);
   EXPECT_EQ(lib.argCount(), 0);
   EXPECT_EQ(argument(0), "");
@@ -122,6 +130,8 @@ std::int32_t second(std::int32_t reason) {
 // window calls from the Qt event loop when a client (here: a window that
 // does not exist) connects.
 TEST_F(Exports, ListenTwiceKeepsOneWindowAndTheNewCallback) {
+  g_first.clear();
+  g_second.clear();
   const QString log = testsupport::makeScratchDir("log") + "/ecf.log";
   EXPECT_EQ(lib.setLogFile(log.toLocal8Bit().constData()), 1);
   EXPECT_EQ(lib.listen(&first), 1);
@@ -167,6 +177,31 @@ TEST_F(Exports, ListenTwiceKeepsOneWindowAndTheNewCallback) {
   for (const QString& line : lines) EXPECT_TRUE(format.match(line).hasMatch()) << line.toStdString();
   EXPECT_TRUE(lines.first().endsWith("Listening"));
   EXPECT_TRUE(lines.last().endsWith("Disconnected"));
+}
+
+std::vector<std::int32_t> g_events;
+std::int32_t record(std::int32_t reason) {
+  g_events.push_back(reason);
+  return 0;
+}
+
+// Two programs ask to connect before the host grants: one grant answers
+// both, and each sends its command.
+TEST_F(Exports, EveryClientThatAskedBeforeTheGrantIsGranted) {
+  g_events.clear();
+  ASSERT_EQ(lib.listen(&record), 1);
+  const QStringList args{"--grant-timeout", "60000", "--no-reply", "[1]"};
+  testsupport::TestChild first("ecfclient", args), second("ecfclient", args);
+  const auto count = [](std::int32_t reason) {
+    return std::count(g_events.begin(), g_events.end(), reason);
+  };
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return count(trovecfc::ECF_CB_CONNECT) == 2; }));
+  EXPECT_EQ(lib.grant(0), 1);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !first.running() && !second.running(); }, 90000));
+  EXPECT_EQ(first.process().exitCode(), 0);
+  EXPECT_EQ(second.process().exitCode(), 0);
+  EXPECT_EQ(count(trovecfc::ECF_CB_COMMAND), 2);
+  EXPECT_EQ(count(trovecfc::ECF_CB_CONNECT), 2);
 }
 
 }  // namespace

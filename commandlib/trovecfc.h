@@ -42,9 +42,17 @@ std::int32_t ECFSetLogFile(const char* path);
 // Creates the hidden "ECF Server" window on the first call; every call
 // replaces the callback. 1 when the window exists.
 std::int32_t ECFListen(trovecfc::EcfCallback callback);
-// Sends a reply text built from `kind` and `value` to the client window
-// (the value stays the caller's). 0 when no client ever connected.
+// Sends a reply text built from `kind` and `value` (the value stays the
+// caller's) to the client window that sent the current command, or, for a
+// command of unknown origin, to the client that connected last. 0 when
+// there is no such client.
 std::int32_t ECFReply(std::int32_t kind, com::VARIANT value);
+// The client window that sent the current command (0: not known), for an
+// answer given after later commands: see ECFReplyTo.
+std::uint64_t ECFGetCommandClient();
+// As ECFReply, to `client`, a value ECFGetCommandClient gave. A client
+// that has gone gets nothing; the result is still 1.
+std::int32_t ECFReplyTo(std::uint64_t client, std::int32_t kind, com::VARIANT value);
 com::HRESULT DllCanUnloadNow();
 // The oldest pending text becomes the current command. Returns 0.
 std::int32_t ECFDequeue();
@@ -70,6 +78,8 @@ namespace trovecfc {
 using PFN_ECFSetLogFile = decltype(&ECFSetLogFile);
 using PFN_ECFListen = decltype(&ECFListen);
 using PFN_ECFReply = decltype(&ECFReply);
+using PFN_ECFGetCommandClient = decltype(&ECFGetCommandClient);
+using PFN_ECFReplyTo = decltype(&ECFReplyTo);
 using PFN_ECFDequeue = decltype(&ECFDequeue);
 using PFN_ECFGetCommandArgCnt = decltype(&ECFGetCommandArgCnt);
 using PFN_ECFGetCommandArg = decltype(&ECFGetCommandArg);

@@ -8,6 +8,7 @@
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
+#include "commandserver/wait/ecf_leave_wait.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
@@ -117,6 +118,7 @@ EcfResult SetButtonText(std::int16_t button, const QString& caption, const QStri
 }
 
 void EnterWaitState() {
+  NoteWaitingClient();
   if (const auto& wait = CurrentHost().SetWaitState) wait(true);
 }
 

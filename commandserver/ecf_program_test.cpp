@@ -26,6 +26,7 @@
 #include "commandserver/ecf_program_harness.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/winmsg/winmsg.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -197,6 +198,33 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   ASSERT_TRUE(second->granted());
   EXPECT_EQ(ask(*second, "[60]"), "<NUM>1");
   EXPECT_EQ(ask(*second, "[75]"), "<STR>");
+}
+
+// Another program connects while this client's command runs, and this
+// client sends the next before the other sends anything: each client gets
+// the answers to its own commands.
+TEST(EcfProgram, EachClientGetsTheAnswersToItsOwnCommands) {
+  Program program;
+  auto first = connected();
+  std::string error;
+  const auto waitTrace = [&](const QString& text, int count) {
+    QDeadlineTimer deadline(60000);
+    while (program.trace().count(text) < count && !deadline.hasExpired()) QThread::msleep(20);
+    return program.trace().count(text) >= count;
+  };
+  // The About box keeps the command running until the next text comes.
+  ASSERT_TRUE(first->SendText("[6]", &error));
+  ASSERT_TRUE(waitTrace("]: ECF_CMD_ABOUT\r\n", 1)) << program.trace().toStdString();
+  // Connected and granted, it then waits for its commands on its input.
+  testsupport::TestChild second("ecfclient", {"--grant-timeout", "60000"});
+  ASSERT_TRUE(waitTrace("]: Connection granted\r\n", 2)) << program.trace().toStdString();
+  EXPECT_EQ(ask(*first, "[60]"), "<NUM>1");
+  second.process().write("[75]\n");
+  second.process().closeWriteChannel();
+  ASSERT_TRUE(second.waitFinished(60000));
+  EXPECT_EQ(second.process().exitCode(), 0);
+  EXPECT_EQ(second.lines(), QStringList{"<STR>"});
+  EXPECT_EQ(ask(*first, "[75]"), "<STR>");
 }
 
 // A client may name any window as its own, the program's included. The

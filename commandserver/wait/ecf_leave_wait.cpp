@@ -1,5 +1,6 @@
 #include "commandserver/wait/ecf_leave_wait.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "commandlib/trovecfc.h"
@@ -8,15 +9,34 @@
 #include "platform/files/library_loader.h"
 
 namespace ECF {
+namespace {
+
+// The channel is loaded once for the run, as the command server loads it;
+// the same library instance holds the clients' connections.
+LoadedLibrary& channel() {
+  static const auto library = std::make_unique<LoadedLibrary>(QStringLiteral("trovecfc.dll"));
+  return *library;
+}
+
+// 0 until a request noted its client; the library then answers the client
+// that connected last.
+std::uint64_t g_waitingClient = 0;
+
+}  // namespace
+
+void NoteWaitingClient() {
+  if (!channel().isLoaded()) return;
+  if (auto client = channel().function<trovecfc::PFN_ECFGetCommandClient>("ECFGetCommandClient"))
+    g_waitingClient = client();
+}
 
 void LeaveWaitState(int answer) {
   User::WriteLog(QStringLiteral("ECF: Leaving waitstate"), true, LOG_NOTICE);
-  // The channel is loaded once for the run, as the command server loads it;
-  // the same library instance holds the client's connection.
-  static const auto channel = std::make_unique<LoadedLibrary>(QStringLiteral("trovecfc.dll"));
-  if (!channel->isLoaded()) return;
-  if (auto reply = channel->function<trovecfc::PFN_ECFReply>("ECFReply"))
-    reply(trovecfc::ECF_REPLY_NUM, com::MakeI4(answer));
+  if (!channel().isLoaded()) return;
+  const std::uint64_t client = g_waitingClient;
+  g_waitingClient = 0;
+  if (auto reply = channel().function<trovecfc::PFN_ECFReplyTo>("ECFReplyTo"))
+    reply(client, trovecfc::ECF_REPLY_NUM, com::MakeI4(answer));
 }
 
 }  // namespace ECF

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "commandlib/trovecfc.h"
 #include "foundations/test_colour_log.h"
+#include "platform/com/variant.h"
 #include "platform/files/library_loader.h"
 #include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
@@ -46,12 +48,54 @@ TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {
     grant(1);
     ASSERT_TRUE(pumpUntil([] { return g_reasons.back() == trovecfc::ECF_CB_COMMAND; }));
     dequeue();
+    ECF::NoteWaitingClient();
     ECF::LeaveWaitState(answer);
     ASSERT_TRUE(client.waitFinished(10000));
     EXPECT_EQ(client.lines(), QStringList{QStringLiteral("<NUM>%1").arg(answer)});
   }
   disconnect();
   EXPECT_TRUE(log.has(QStringLiteral("ECF: Leaving waitstate"), LOG_NOTICE));
+}
+
+// Another program connects and is served while the question is pending:
+// the answer still goes to the client that asked.
+TEST(LeaveWaitState, AnswersTheClientThatAskedWhoeverCameSince) {
+  ColourLog log;
+  LoadedLibrary channel(QStringLiteral("trovecfc.dll"));
+  ASSERT_TRUE(channel.isLoaded());
+  auto listen = channel.function<trovecfc::PFN_ECFListen>("ECFListen");
+  auto grant = channel.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
+  auto dequeue = channel.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
+  auto reply = channel.function<trovecfc::PFN_ECFReply>("ECFReply");
+  auto disconnect = channel.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
+  ASSERT_TRUE(listen && grant && dequeue && reply && disconnect);
+  ASSERT_EQ(listen(&notification), 1);
+  g_reasons.clear();
+  const auto commands = [] {
+    return std::count(g_reasons.begin(), g_reasons.end(), trovecfc::ECF_CB_COMMAND);
+  };
+
+  testsupport::TestChild asking("ecfclient", {"--timeout", "60000", "[906]"});
+  ASSERT_TRUE(pumpUntil([&] { return !g_reasons.empty(); }));
+  grant(1);
+  ASSERT_TRUE(pumpUntil([&] { return commands() == 1; }));
+  dequeue();
+  ECF::NoteWaitingClient();
+
+  testsupport::TestChild other("ecfclient", {"--timeout", "60000", "[60]"});
+  ASSERT_TRUE(pumpUntil([&] { return g_reasons.back() == trovecfc::ECF_CB_CONNECT; }));
+  grant(1);
+  ASSERT_TRUE(pumpUntil([&] { return commands() == 2; }));
+  dequeue();
+  reply(trovecfc::ECF_REPLY_NUM, com::MakeI4(1));
+  ASSERT_TRUE(other.waitFinished(60000));
+  EXPECT_EQ(other.lines(), QStringList{QStringLiteral("<NUM>1")});
+
+  ECF::LeaveWaitState(2);
+  ASSERT_TRUE(asking.waitFinished(60000));
+  EXPECT_EQ(asking.process().exitCode(), 0);
+  EXPECT_EQ(asking.lines(), QStringList{QStringLiteral("<NUM>2")});
+  disconnect();
 }
 
 TEST(LeaveWaitState, WithoutAClientOnlyLogs) {

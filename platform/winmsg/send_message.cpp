@@ -59,6 +59,7 @@ bool send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
   ThreadState& state = ThreadState::Current();
   if (auto local = state.LocalWindow(window)) {
     // A window of this very thread: its procedure is called directly.
+    const detail::ServingScope serving(state, 0);
     const LRESULT answer = local->proc(msg, wParam, lParam);
     if (result) *result = answer;
     return true;
@@ -134,6 +135,16 @@ bool IsWindow(HWND window) {
     return true;
   }
   return errno == EAGAIN;  // there, with a full backlog
+}
+
+std::uint64_t CurrentSender() {
+  const ThreadState* state = ThreadState::Existing();
+  return state ? state->serving : 0;
+}
+
+bool IsSenderConnected(std::uint64_t sender) {
+  const ThreadState* state = ThreadState::Existing();
+  return sender != 0 && state && state->Watching(sender);
 }
 
 bool ProcessMessages(int timeoutMs) {

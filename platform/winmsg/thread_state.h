@@ -54,6 +54,9 @@ class ThreadState {
   // Stops watching and closes the descriptor.
   void Close(std::uint64_t token);
   bool Watching(std::uint64_t token) const { return sources_.count(token) != 0; }
+  // The incoming connection whose message a procedure of this thread is
+  // handling; 0 outside one and for a direct call from this thread.
+  std::uint64_t serving = 0;
   int Descriptor(std::uint64_t token) const;
 
   // The connection to `target`, made when missing. Null with `error` set
@@ -107,6 +110,22 @@ class ThreadState {
   std::unordered_map<HWND, std::shared_ptr<WindowImpl>> windows_;
   std::unordered_map<HWND, std::shared_ptr<OutConn>> outgoing_;
   std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Names the sender of the message being handled for as long as it lives;
+// a nested dispatch names its own and gives the outer one back.
+class ServingScope {
+ public:
+  ServingScope(ThreadState& state, std::uint64_t sender) : state_(state), saved_(state.serving) {
+    state_.serving = sender;
+  }
+  ~ServingScope() { state_.serving = saved_; }
+  ServingScope(const ServingScope&) = delete;
+  ServingScope& operator=(const ServingScope&) = delete;
+
+ private:
+  ThreadState& state_;
+  std::uint64_t saved_;
 };
 
 // The state behind a Window.

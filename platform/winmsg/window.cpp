@@ -95,10 +95,13 @@ void WindowImpl::ServeOne(std::uint64_t token) {
   // The procedure may destroy this window; keep its state until it returns.
   auto self = shared_from_this();
   LRESULT result = 0;
-  try {
-    result = proc(frame.msg, static_cast<WPARAM>(frame.wParam), frame.lParam);
-  } catch (...) {
-    result = 0;  // a failing procedure answers 0, as the layer never throws into the event loop
+  {
+    const ServingScope serving(*owner, token);
+    try {
+      result = proc(frame.msg, static_cast<WPARAM>(frame.wParam), frame.lParam);
+    } catch (...) {
+      result = 0;  // a failing procedure answers 0, as the layer never throws into the event loop
+    }
   }
   if (destroyed || !owner->Watching(token)) return;
   Frame reply{detail::kReply, frame.msg, frame.seq, frame.wParam, result};

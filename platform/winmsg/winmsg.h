@@ -118,6 +118,16 @@ std::vector<WindowInfo> EnumWindows();
 // One existing window with exactly this title, 0 when there is none.
 HWND FindWindow(std::string_view title);
 
+// Who sent the message that a window procedure of the calling thread is
+// handling now: one number for every message that one other thread (of
+// any program) sends to that window, another for each other thread;
+// 0 outside a procedure and for a message sent from the window's own
+// thread, whose procedure is called directly.
+std::uint64_t CurrentSender();
+// Whether that sender's connection to the window is still open (it closes
+// when the sending thread's program ends). False for 0.
+bool IsSenderConnected(std::uint64_t sender);
+
 // Delivers the messages sent to the calling thread's windows, waiting up to
 // `timeoutMs` (negative: without limit) for the first. True when at least
 // one message was handled. Programs without a Qt event loop pump with it.

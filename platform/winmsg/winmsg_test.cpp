@@ -3,6 +3,7 @@
 #include "platform/winmsg/frame.h"
 #include "platform/winmsg/winmsg.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -138,6 +139,46 @@ TEST(WindowMessages, MutualSendsDoNotDeadlock) {
       "", error);
   ASSERT_TRUE(own) << error.message();
   EXPECT_EQ(winmsg::SendMessage(probe.handle, kCallBack, own->handle(), 21), 43);
+}
+
+// A procedure can tell its senders apart: one program's messages carry one
+// sender, another program's another, a call from the window's own thread
+// none; a sender whose program has ended is no longer connected.
+TEST(WindowMessages, SendersAreToldApart) {
+  Probe first("Probe Sender One"), second("Probe Sender Two");
+  ASSERT_NE(first.handle, 0u);
+  ASSERT_NE(second.handle, 0u);
+  std::vector<std::uint64_t> senders;
+  std::error_code error;
+  auto own = winmsg::Window::Create(
+      [&](winmsg::UINT msg, winmsg::WPARAM, winmsg::LPARAM l) -> winmsg::LRESULT {
+        if (msg != kDoubled) return -1;
+        senders.push_back(winmsg::CurrentSender());
+        return 2 * l;
+      },
+      "", error);
+  ASSERT_TRUE(own) << error.message();
+  for (HWND probe : {first.handle, second.handle, first.handle}) {
+    EXPECT_EQ(winmsg::SendMessage(probe, kCallBack, own->handle(), 1), 3);
+  }
+  EXPECT_EQ(winmsg::SendMessage(own->handle(), kDoubled, 0, 1), 2);
+  EXPECT_EQ(winmsg::CurrentSender(), 0u);
+  ASSERT_EQ(senders.size(), 4u);
+  EXPECT_NE(senders[0], 0u);
+  EXPECT_NE(senders[1], 0u);
+  EXPECT_NE(senders[0], senders[1]);
+  EXPECT_EQ(senders[2], senders[0]);
+  EXPECT_EQ(senders[3], 0u);
+  EXPECT_TRUE(winmsg::IsSenderConnected(senders[0]));
+  EXPECT_FALSE(winmsg::IsSenderConnected(0));
+
+  EXPECT_EQ(winmsg::SendMessage(first.handle, kQuit, 0, 0), 1);
+  ASSERT_TRUE(first.child.waitFinished());
+  QDeadlineTimer deadline(30000);
+  while (winmsg::IsSenderConnected(senders[0]) && !deadline.hasExpired())
+    winmsg::ProcessMessages(50);
+  EXPECT_FALSE(winmsg::IsSenderConnected(senders[0]));
+  EXPECT_TRUE(winmsg::IsSenderConnected(senders[1]));
 }
 
 // Messages reach a program that only runs its Qt event loop; a window may
