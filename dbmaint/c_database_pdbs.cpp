@@ -230,7 +230,11 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
         }
       });
     };
-    if (FileOperations::FileExists(canonical)) {
+    // A row naming another file beside the main database keeps it: the
+    // renumbering brings that file to the canonical name and sets aside
+    // whatever stands there, which may be a stray.
+    if (FileOperations::FileExists(canonical) &&
+        !archive::storedFileStandsApart(main, stored, id)) {
       if (stored != canonical) write(canonical);
       if (list) {
         QTreeWidgetItem* item = ListRows::Add(list, key, canonical);
