@@ -126,7 +126,8 @@ TEST_F(LocationTest, LocatingRepairsLinksAndRewritesStoredPaths) {
 // the document is located: what stands at the derived name may be a stray,
 // and only the maintenance tool's renumbering may pair them. Any other
 // stored path (a copied or moved archive's, the file's own name spelt
-// otherwise, a link, the main database) is rewritten as before.
+// otherwise, a link, the main database, a file that is no picture database)
+// is rewritten as before.
 TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
   openArchive();
   const QString derived = archive::subDatabasePath(main_, 1);
@@ -137,6 +138,12 @@ TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
   archive::writeTemplate(archive::Template::Pictures, copied);
   const QString link = folder_ + "/Link.pdb";
   ASSERT_TRUE(QFile::link(moved, link));
+  const QString text = folder_ + "/notes.txt";
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("notes\n");
+  }
   addDatabase(moved, 1);
   const qint32 doc = addRow("Doc", 0, false, QVariant(), 1);
   const struct {
@@ -148,6 +155,7 @@ TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
       {"/gone/away/Scan_1.pdb", false},
       {folder_ + "/./Scan_1.pdb", false},
       {link, false},
+      {text, false},
       {main_, false},
   };
   for (const auto& c : cases) {

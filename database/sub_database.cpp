@@ -47,8 +47,16 @@ bool storedFileStandsApart(const QString& mainDatabasePath, const QString& store
   if (!file.isFile() || file.isSymLink()) return false;
   const QString folder = folderOf(mainDatabasePath);
   if (folder.isEmpty() || folderOf(stored) != folder) return false;
-  return !sameFile(stored, mainDatabasePath) &&
-         !sameFile(stored, subDatabasePath(mainDatabasePath, id));
+  const QString derived = subDatabasePath(mainDatabasePath, id);
+  if (sameFile(stored, mainDatabasePath) || sameFile(stored, derived)) return false;
+  // A stored file that is plainly no picture database (text, an empty file,
+  // another kind of database) gives way to one at the derived name; one that
+  // may be ours (damaged, in use) is kept.
+  const int error = pictureDatabaseError(stored);
+  const bool plainlyForeign = error == dao::err::UnrecognizedFormat ||
+                              error == dao::err::TableNotFound ||
+                              error == dao::err::WrongPassword;
+  return !plainlyForeign || !isPictureDatabase(derived);
 }
 
 int pictureDatabaseError(const QString& path) {

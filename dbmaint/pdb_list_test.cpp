@@ -317,6 +317,22 @@ TEST_F(PdbListTest, OpenKeepsEachRowWithTheFileItNames) {
          return std::map<qint32, QByteArray>{{doc, page}};
        },
        0},
+      {"a row naming a text file beside its sub database",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         dbmainttest::writeBytes(pdb("notes.txt"), "notes\n");
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 1", {pdb("notes.txt")});
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
+      {"a row naming an empty file beside its sub database",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         dbmainttest::writeBytes(pdb("Scan_1.pdb.empty"), {});
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 1", {pdb("Scan_1.pdb.empty")});
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
       {"the file's own path spelt otherwise",
        [&] {
          const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
@@ -370,7 +386,13 @@ TEST_F(PdbListTest, OpenKeepsEachRowWithTheFileItNames) {
                       << e.description().toStdString();
       }
     }
-    // Every file that was there is there still, under one name or another.
+    // Every file that was there is there still, under one name or another,
+    // and the log says where a stray went.
+    const QString log = readText(folder_ + "/Scan.log");
+    for (const QString& name : QDir(folder_).entryList({"*.deleted"}, QDir::Files)) {
+      EXPECT_TRUE(log.contains(" stands in the way and is set aside as " + pdb(name)))
+          << name.toStdString();
+    }
     const QList<QByteArray> after = contents(folder_);
     for (const QByteArray& bytes : before) {
       EXPECT_EQ(after.count(bytes), before.count(bytes)) << bytes.left(40).toStdString();
