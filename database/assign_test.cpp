@@ -169,6 +169,21 @@ TEST_F(AssignTest, UnusableListedFilesArePassedOver) {
   EXPECT_TRUE(log.text().contains("Sub database '" + garbage + "' could not be opened"));
 }
 
+// A row naming another file beside the main database takes no new
+// document: the file at its derived name may be a stray (here another
+// archive's sub database), which the maintenance tool sets aside.
+TEST_F(AssignTest, ARowNamingAnotherFileBesideTakesNoNewDocument) {
+  const QString moved = folder_ + "/Scan_moved.pdb";
+  archive::writeTemplate(archive::Template::Pictures, moved);
+  archive::writeTemplate(archive::Template::Pictures, archive::subDatabasePath(main_, 1));
+  addDatabase(moved, 1);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  const qint32 id = assign(addRow("Doc"));
+  EXPECT_GT(id, 1);
+  EXPECT_EQ(g_sOpenSubDatabase, archive::subDatabasePath(main_, id));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {moved}), 1);
+}
+
 TEST_F(AssignTest, AFileHeldByAnotherProcessIsPassedOver) {
   const QString first = makeSub(1);
   const QString second = makeSub(2);

@@ -17,6 +17,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -119,6 +120,57 @@ TEST_F(LocationTest, LocatingRepairsLinksAndRewritesStoredPaths) {
   ASSERT_TRUE(store_->LocateSubDatabase(unlinked, false));
   EXPECT_EQ(g_sOpenSubDatabase, second);
   EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 2 AND DATABASE = ?1", {second}), 1);
+}
+
+// A row naming another file beside the main database keeps its path when
+// the document is located: what stands at the derived name may be a stray,
+// and only the maintenance tool's renumbering may pair them. Any other
+// stored path (a copied or moved archive's, the file's own name spelt
+// otherwise, a link, the main database, a file that is no picture database)
+// is rewritten as before.
+TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
+  openArchive();
+  const QString derived = archive::subDatabasePath(main_, 1);
+  archive::writeTemplate(archive::Template::Pictures, derived);
+  const QString moved = folder_ + "/Scan_moved.pdb";
+  archive::writeTemplate(archive::Template::Pictures, moved);
+  const QString copied = testsupport::makeScratchDir("first-folder") + "/Scan_1.pdb";
+  archive::writeTemplate(archive::Template::Pictures, copied);
+  const QString link = folder_ + "/Link.pdb";
+  ASSERT_TRUE(QFile::link(moved, link));
+  const QString text = folder_ + "/notes.txt";
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("notes\n");
+  }
+  addDatabase(moved, 1);
+  const qint32 doc = addRow("Doc", 0, false, QVariant(), 1);
+  const struct {
+    QString stored;
+    bool kept;
+  } cases[] = {
+      {moved, true},
+      {copied, false},
+      {"/gone/away/Scan_1.pdb", false},
+      {folder_ + "/./Scan_1.pdb", false},
+      {link, false},
+      {text, false},
+      {main_, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    g_dbMain.execute("UPDATE DATABASES SET DATABASE = ?1 WHERE ID = 1", {c.stored});
+    DAOImpl::DBClosePicbase();
+    TestLog log;
+    ASSERT_TRUE(store_->LocateSubDatabase(doc, false));
+    EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1",
+                       {c.kept ? c.stored : derived}),
+              1);
+    EXPECT_EQ(
+        log.text().contains("Location kept: " + c.stored + " is another file than " + derived),
+        c.kept);
+  }
 }
 
 TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {

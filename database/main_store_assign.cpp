@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
+#include <vector>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -53,18 +55,26 @@ void removeUnlisted(const QString& created, const QString& setAside) {
 
 // The first listed sub database with room that opens; false when none.
 bool MainStore::assignExisting(qint32& nDatabaseId) {
-  std::vector<qint32> candidates;
+  std::vector<std::pair<qint32, QString>> candidates;
   try {
-    dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM DATABASES ORDER BY ID"));
+    dao::Recordset rs =
+        g_dbMain.openRecordset(QStringLiteral("SELECT ID, DATABASE FROM DATABASES ORDER BY ID"));
     User::WriteLog(
         QStringLiteral("Searching first sub database with enough free space (< 640 MB)"));
-    for (; !rs.eof(); rs.moveNext()) candidates.push_back(rs.value(QStringLiteral("ID")).toInt());
+    for (; !rs.eof(); rs.moveNext()) {
+      candidates.emplace_back(rs.value(QStringLiteral("ID")).toInt(),
+                              rs.value(QStringLiteral("DATABASE")).toString());
+    }
   } catch (...) {
   }
-  for (const qint32 id : candidates) {
+  for (const auto& [id, stored] : candidates) {
     // The archive's own name for the row's file, beside the main database:
     // a path stored in the row never leads elsewhere.
     const QString path = archive::subDatabasePath(g_sOpenDatabase, id);
+    // A row naming another file beside the main database has its pictures
+    // there; what stands at its own name may be a stray, which the
+    // maintenance tool sets aside with anything put into it.
+    if (archive::storedFileStandsApart(g_sOpenDatabase, stored, id)) continue;
     const QFileInfo file(path);  // its exact name, no wildcards
     if (!file.isFile()) continue;
     if (file.size() >= kFullSize) continue;

@@ -163,7 +163,12 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
                          true, LOG_ERROR);
         } else {
           const QVariant stored = row.value(QStringLiteral("DATABASE"));
-          if (stored.toString() != path || stored.isNull()) {
+          if (archive::storedFileStandsApart(g_sOpenDatabase, stored.toString(), subId)) {
+            // The file opened may be a stray; rewriting the row would make
+            // that pairing permanent before the maintenance tool sorts it out.
+            User::WriteLog(QStringLiteral("Location kept: ") + stored.toString() +
+                           QStringLiteral(" is another file than ") + path);
+          } else if (stored.toString() != path || stored.isNull()) {
             User::WriteLog(QStringLiteral("Updating location: ") + stored.toString() +
                            QStringLiteral(" -> ") + path);
             row.edit();

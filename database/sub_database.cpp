@@ -3,6 +3,11 @@
 #include "database/archive_passwords.h"
 #include "platform/dao/database.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <new>
 
 namespace archive {
@@ -13,6 +18,45 @@ QString subDatabasePath(const QString& mainDatabasePath, qint32 id) {
   const qsizetype dot = mainDatabasePath.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot > slash ? mainDatabasePath.left(dot) : mainDatabasePath;
   return stem + QLatin1Char('_') + QString::number(id) + QStringLiteral(".pdb");
+}
+
+namespace {
+
+// The file behind a path, links followed: two spellings of one file, or
+// two hard links, are the same file.
+bool sameFile(const QString& a, const QString& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+QString folderOf(const QString& path) {
+  return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+}
+
+}  // namespace
+
+bool storedFileStandsApart(const QString& mainDatabasePath, const QString& stored, qint32 id) {
+  if (!stored.startsWith(QLatin1Char('/')) ||
+      stored.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+    return false;
+  }
+  const QFileInfo file(stored);
+  if (!file.isFile() || file.isSymLink()) return false;
+  const QString folder = folderOf(mainDatabasePath);
+  if (folder.isEmpty() || folderOf(stored) != folder) return false;
+  const QString derived = subDatabasePath(mainDatabasePath, id);
+  if (sameFile(stored, mainDatabasePath) || sameFile(stored, derived)) return false;
+  // A stored file that is plainly no picture database (text, an empty file,
+  // another kind of database) gives way to one at the derived name; one that
+  // may be ours (damaged, in use) is kept.
+  const int error = pictureDatabaseError(stored);
+  const bool plainlyForeign = error == dao::err::UnrecognizedFormat ||
+                              error == dao::err::TableNotFound ||
+                              error == dao::err::WrongPassword;
+  return !plainlyForeign || !isPictureDatabase(derived);
 }
 
 int pictureDatabaseError(const QString& path) {

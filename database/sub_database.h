@@ -12,6 +12,15 @@ namespace archive {
 // database without an extension keeps its whole path before the "_".
 QString subDatabasePath(const QString& mainDatabasePath, qint32 id);
 
+// True when a Databases row's stored path names a file of its own beside
+// the main database: a plain file (no link) in the main database's folder,
+// neither the main database nor the file at the row's derived path, and not
+// plainly something else than a picture database while the derived file is
+// one. Such a row keeps its path: what stands at the derived name may be a
+// stray, and only the maintenance tool's renumbering brings the stored file
+// there. A path into another folder (a copied or moved archive) is not one.
+bool storedFileStandsApart(const QString& mainDatabasePath, const QString& stored, qint32 id);
+
 // 0 when the file opens, shared and read-only, with the version-5 or
 // version-4 password and holds a Pictures table: one of our picture
 // databases. Otherwise the layer's error number. Nothing is written to it.

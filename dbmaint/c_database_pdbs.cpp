@@ -230,7 +230,11 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
         }
       });
     };
-    if (FileOperations::FileExists(canonical)) {
+    // A row naming another file beside the main database keeps it: the
+    // renumbering brings that file to the canonical name and sets aside
+    // whatever stands there, which may be a stray.
+    if (FileOperations::FileExists(canonical) &&
+        !archive::storedFileStandsApart(main, stored, id)) {
       if (stored != canonical) write(canonical);
       if (list) {
         QTreeWidgetItem* item = ListRows::Add(list, key, canonical);
@@ -486,8 +490,14 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     }
     staged[k] = source;
     if (source == canonical) continue;
-    if (names.occupied(canonical) && moveAside(canonical, QStringLiteral(".deleted")).isEmpty()) {
-      planned = false;
+    if (names.occupied(canonical)) {
+      // Set aside, never removed: the log says where it went.
+      const QString aside = moveAside(canonical, QStringLiteral(".deleted"));
+      if (aside.isEmpty()) {
+        planned = false;
+      } else {
+        Tools::WriteLog("\t" + canonical + " stands in the way and is set aside as " + aside);
+      }
     }
     const bool outside = CanonicalFolder(entry.path) != mainFolder;
     if (outside) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include "database/archive_templates.h"
 #include "dbmaint/c_database.h"
 #include "dbmaint/dbmaint_test_support.h"
+#include "dbmaint/frm_main.h"
 #include "dbmaint/globals.h"
 #include "dbmaint/list_rows.h"
 #include "dbmaint/renumber_plan.h"
@@ -248,6 +250,157 @@ TEST_F(PdbListTest, RenumbersThreeAndSevenToOneAndTwo) {
   EXPECT_EQ(databasesRows(), QStringList({"1 " + pdb("Scan_1.pdb"), "2 " + pdb("Scan_2.pdb")}));
   EXPECT_EQ(files().size(), 5);
   EXPECT_TRUE(db_.ManagePdbList(&list_));
+}
+
+// The open as the window runs it, on a row whose file was renamed beside
+// the main database while something else took its canonical name, on a
+// swapped pair, and on archives copied or moved from another folder. Each
+// document ends in the file that holds its page, under its canonical name;
+// what stood in the way is set aside, never deleted; nothing is taken from
+// another folder when the archive's own folder holds the file.
+TEST_F(PdbListTest, OpenKeepsEachRowWithTheFileItNames) {
+  struct Case {
+    const char* name;
+    // Builds the archive; gives the document -> page bytes expected.
+    std::function<std::map<qint32, QByteArray>()> build;
+    int boxes;  // the "lies at ... instead of" messages of the first listing
+  };
+  const QByteArray page(3000, 'a');
+  QString elsewhere;  // another folder, never to be changed
+  const auto movedWithStray = [&](const QByteArray& stray) {
+    const qint32 doc = subWithDocument(pdb("Scan_moved.pdb"), 1, page);
+    dbmainttest::writeBytes(pdb("Scan_1.pdb"), stray);
+    return std::map<qint32, QByteArray>{{doc, page}};
+  };
+  const Case cases[] = {
+      {"a text stray", [&] { return movedWithStray("not a database\n"); }, 1},
+      {"an empty stray", [&] { return movedWithStray({}); }, 1},
+      {"another archive's sub database as the stray",
+       [&] {
+         // The same document number in both archives, as two archives
+         // numbered from 1 have.
+         const auto want = movedWithStray({});
+         const QString other = testsupport::makeScratchDir("other-archive") + "/Other_1.pdb";
+         archive::writeTemplate(archive::Template::Pictures, other);
+         putPicture(other, want.begin()->first, QByteArray(2000, 'o'));
+         QFile::remove(pdb("Scan_1.pdb"));
+         EXPECT_TRUE(QFile::copy(other, pdb("Scan_1.pdb")));
+         return want;
+       },
+       1},
+      {"a swapped pair",
+       [&] {
+         const qint32 one = subWithDocument(pdb("Scan_2.pdb"), 1, page);
+         const qint32 two = subWithDocument(pdb("Scan_1.pdb"), 2, QByteArray(500, 'b'));
+         return std::map<qint32, QByteArray>{{one, page}, {two, QByteArray(500, 'b')}};
+       },
+       2},
+      {"a copy of an archive whose first folder still holds its files",
+       [&] {
+         elsewhere = testsupport::makeScratchDir("first-folder");
+         std::map<qint32, QByteArray> want;
+         for (qint32 n : {1, 2}) {
+           const QString name = "/Scan_" + QString::number(n) + ".pdb";
+           const qint32 doc = subWithDocument(elsewhere + name, n, "first folder's");
+           archive::writeTemplate(archive::Template::Pictures, pdb(name.mid(1)));
+           const QByteArray own = "own folder's " + QByteArray::number(n);
+           putPicture(pdb(name.mid(1)), doc, own);
+           want[doc] = own;
+         }
+         return want;
+       },
+       0},
+      {"an archive moved from a folder that is gone",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         run("UPDATE Databases SET Database = '/gone/away/Scan_1.pdb' WHERE ID = 1");
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
+      {"a row naming a text file beside its sub database",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         dbmainttest::writeBytes(pdb("notes.txt"), "notes\n");
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 1", {pdb("notes.txt")});
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
+      {"a row naming an empty file beside its sub database",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         dbmainttest::writeBytes(pdb("Scan_1.pdb.empty"), {});
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 1", {pdb("Scan_1.pdb.empty")});
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
+      {"the file's own path spelt otherwise",
+       [&] {
+         const qint32 doc = subWithDocument(pdb("Scan_1.pdb"), 1, page);
+         run("UPDATE Databases SET Database = ?1 WHERE ID = 1", {folder_ + "/./Scan_1.pdb"});
+         return std::map<qint32, QByteArray>{{doc, page}};
+       },
+       0},
+  };
+  const auto contents = [](const QString& folder) {
+    QList<QByteArray> all;
+    for (const QString& name : QDir(folder).entryList({"*.pdb*"}, QDir::Files)) {
+      all << bytesOf(folder + "/" + name);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    elsewhere.clear();
+    const std::map<qint32, QByteArray> want = c.build();
+    const QList<QByteArray> before = contents(folder_);
+    const QList<QByteArray> elsewhereBefore =
+        elsewhere.isEmpty() ? QList<QByteArray>() : contents(elsewhere);
+    MessageBoxAnswerer answerer;
+    {
+      dbmaint::frmMain w;
+      w.OpenChosen(main_);
+      EXPECT_EQ(w.m_sDatabaseName, main_);
+      EXPECT_FALSE(w.m_bMissingPdbs);
+      EXPECT_EQ(w.lvPicbases->topLevelItemCount(), int(want.size()));
+    }
+    EXPECT_EQ(answerer.boxes().size(), c.boxes);
+    for (const auto& box : answerer.boxes()) {
+      EXPECT_TRUE(box.text.contains(" instead of ")) << box.text.toStdString();
+    }
+    QStringList canonical;
+    for (int n = 1; n <= int(want.size()); ++n) {
+      canonical << QString::number(n) + " " + pdb("Scan_" + QString::number(n) + ".pdb");
+    }
+    EXPECT_EQ(databasesRows(), canonical);
+    for (const auto& [doc, bytes] : want) {
+      const QString sub = pdb("Scan_" + QString::number(databaseIdOf(doc)) + ".pdb");
+      try {
+        EXPECT_EQ(scalar(sub, "SELECT Picture FROM Pictures WHERE ID = ?1", {doc}).toByteArray(),
+                  bytes)
+            << doc;
+      } catch (const dao::DaoError& e) {
+        ADD_FAILURE() << doc << " points at " << sub.toStdString() << ": "
+                      << e.description().toStdString();
+      }
+    }
+    // Every file that was there is there still, under one name or another,
+    // and the log says where a stray went.
+    const QString log = readText(folder_ + "/Scan.log");
+    for (const QString& name : QDir(folder_).entryList({"*.deleted"}, QDir::Files)) {
+      EXPECT_TRUE(log.contains(" stands in the way and is set aside as " + pdb(name)))
+          << name.toStdString();
+    }
+    const QList<QByteArray> after = contents(folder_);
+    for (const QByteArray& bytes : before) {
+      EXPECT_EQ(after.count(bytes), before.count(bytes)) << bytes.left(40).toStdString();
+    }
+    if (!elsewhere.isEmpty()) {
+      EXPECT_EQ(contents(elsewhere), elsewhereBefore);
+    }
+  }
 }
 
 // Refusals before any change: a missing, bad or doubly listed file, one open

@@ -2,8 +2,9 @@
 // moments and right after its first rename: the next open finishes or
 // takes it back, and afterwards every file opens and passes SQLite's
 // integrity check, every document's sub database holds its page byte for
-// byte, no document is lost and no two rows name one file. The seed is
-// printed; set SORTAVO_CRASH_SEED to repeat a run.
+// byte, no document is lost, no two rows name one file and no file that was
+// there is gone (a stray at a canonical name is only set aside). The seed
+// is printed; set SORTAVO_CRASH_SEED to repeat a run.
 
 #include <algorithm>
 #include <QCryptographicHash>
@@ -67,14 +68,34 @@ struct Original {
   QString folder;       // the archive to copy for each round
   QString otherFolder;  // a referenced sub database lies here
   std::map<qint32, QByteArray> checksums;  // document -> SHA-256 of its page
+  QList<QByteArray> files;                 // SHA-256 of each file beside the main database
+  QByteArray stray;                        // SHA-256 of the text file among them
 };
 
 QByteArray sha(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// Sub databases 2, 5, 6 (listed, unreferenced), 9 and 12, the last in
-// another folder; pages spread over 2, 9 and 12.
+QByteArray shaOfFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? sha(f.readAll()) : QByteArray();
+}
+
+// The files beside the main database but the main database, its log and a
+// plan.
+QList<QByteArray> filesOf(const QString& folder) {
+  QList<QByteArray> all;
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    if (name.endsWith(".dat") || name.endsWith(".log") || name.endsWith(".renumber")) continue;
+    all << shaOfFile(folder + "/" + name);
+  }
+  return all;
+}
+
+// Sub databases 2, 5, 6 (listed, unreferenced), 9, 10 and 12, the last in
+// another folder; pages spread over 2, 9, 10 and 12. The file of 2 was
+// renamed to Scan_moved.pdb and a text file took its name; 9 and 10 name
+// each other's canonical files.
 Original makeOriginal(QRandomGenerator& random) {
   Original o;
   o.folder = testsupport::makeScratchDir("renumber-original");
@@ -83,20 +104,26 @@ Original makeOriginal(QRandomGenerator& random) {
   archive::writeTemplate(archive::Template::Folders, main);
   dao::Database db = dao::Database::open(main, false, false, testarchive::connect());
   std::map<int, QString> subs;
-  for (int id : {2, 5, 6, 9, 12}) {
-    const QString path = id == 12 ? o.otherFolder + "/Scan_12.pdb" : archive::subDatabasePath(main, id);
+  const std::map<int, QString> named = {{2, o.folder + "/Scan_moved.pdb"},
+                                        {9, archive::subDatabasePath(main, 10)},
+                                        {10, archive::subDatabasePath(main, 9)},
+                                        {12, o.otherFolder + "/Scan_12.pdb"}};
+  for (int id : {2, 5, 6, 9, 10, 12}) {
+    const QString path = named.count(id) ? named.at(id) : archive::subDatabasePath(main, id);
     archive::writeTemplate(archive::Template::Pictures, path);
     db.execute("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {id, path});
     subs[id] = path;
   }
   std::map<int, dao::Database> open;
-  for (int id : {2, 9, 12}) open[id] = dao::Database::open(subs[id], false, false, testarchive::connect());
+  for (int id : {2, 9, 10, 12}) {
+    open[id] = dao::Database::open(subs[id], false, false, testarchive::connect());
+  }
   // One transaction per file: a commit per row made the set-up slow.
   db.beginTrans();
   for (auto& [id, sub] : open) sub.beginTrans();
-  const int referenced[] = {2, 9, 12};
+  const int referenced[] = {2, 9, 10, 12};
   for (int i = 0; i < 240; ++i) {
-    const int sub = referenced[random.bounded(3)];
+    const int sub = referenced[random.bounded(4)];
     dao::Recordset rs = db.openRecordset("SELECT * FROM Folders WHERE ID = NULL");
     rs.addNew();
     rs.setValue("Name", "Doc " + QString::number(i));
@@ -111,15 +138,34 @@ Original makeOriginal(QRandomGenerator& random) {
   }
   db.commitTrans();
   for (auto& [id, sub] : open) sub.commitTrans();
+  open.clear();
+  QFile stray(archive::subDatabasePath(main, 2));
+  if (stray.open(QIODevice::WriteOnly)) stray.write("not a sub database\n");
+  stray.close();
+  o.stray = shaOfFile(stray.fileName());
+  o.files = filesOf(o.folder);
   return o;
 }
 
-// A fresh copy of the original archive (the file in the other folder is
-// shared: the renumbering only reads it).
+// A fresh copy of the original archive, its rows naming the copy's files
+// as an archive made there would (the file in the other folder is shared:
+// the renumbering only reads it).
 QString copyOf(const Original& o, int round) {
   const QString folder = testsupport::makeScratchDir("renumber-round-" + QString::number(round));
   for (const QString& name : QDir(o.folder).entryList(QDir::Files)) {
     QFile::copy(o.folder + "/" + name, folder + "/" + name);
+  }
+  dao::Database db = dao::Database::open(folder + "/Scan.dat", false, false, testarchive::connect());
+  std::map<qint32, QString> rows;
+  for (dao::Recordset rs = db.openRecordset("SELECT ID, Database FROM Databases"); !rs.eof();
+       rs.moveNext()) {
+    rows[rs.field(0).value().toInt()] = rs.field(1).value().toString();
+  }
+  for (const auto& [id, path] : rows) {
+    if (path.startsWith(o.folder + "/")) {
+      db.execute("UPDATE Databases SET Database = ?1 WHERE ID = ?2",
+                 {folder + path.mid(o.folder.size()), id});
+    }
   }
   return folder + "/Scan.dat";
 }
@@ -131,7 +177,9 @@ QStringList check(const QString& main, const Original& o, bool expectRenumbered)
   if (QFile::exists(dbmaint::RenumberFiles::PlanPath(main))) problems << "a plan is left";
   QStringList files;
   for (const QString& name : QDir(folder).entryList({"*.dat", "*.pdb*"}, QDir::Files)) {
-    if (!name.endsWith(".renumber")) files << folder + "/" + name;
+    // The text file is no database to check.
+    if (name.endsWith(".renumber") || shaOfFile(folder + "/" + name) == o.stray) continue;
+    files << folder + "/" + name;
   }
   files << o.otherFolder + "/Scan_12.pdb";
   for (const QString& f : files) {
@@ -149,10 +197,13 @@ QStringList check(const QString& main, const Original& o, bool expectRenumbered)
     rows[rs.field(0).value().toInt()] = rs.field(1).value().toString();
   }
   if (expectRenumbered) {
-    const std::map<qint32, QString> want = {{1, archive::subDatabasePath(main, 1)},
-                                            {2, archive::subDatabasePath(main, 2)},
-                                            {3, archive::subDatabasePath(main, 3)}};
-    if (rows != want) problems << "the rows are not 1..3 with canonical paths";
+    std::map<qint32, QString> want;
+    for (qint32 n = 1; n <= 4; ++n) want[n] = archive::subDatabasePath(main, n);
+    if (rows != want) problems << "the rows are not 1..4 with canonical paths";
+  }
+  const QList<QByteArray> now = filesOf(folder);
+  for (const QByteArray& file : o.files) {
+    if (!now.contains(file)) problems << "a file is gone: " + QString::fromLatin1(file.toHex());
   }
   std::map<qint32, dao::Database> subs;
   int documents = 0;
