@@ -183,6 +183,24 @@ class ImportTest : public capturetest::CaptureTest {
     CaptureTest::SetUp();
     files = testsupport::makeScratchDir("import");
   }
+  // Every later update of a picture row (of row `id` only, when given) in
+  // the sub database fails with `message`; a trigger's "DAO-<number> text"
+  // comes out of the database layer as that error.
+  void refusePictureUpdates(const QByteArray& message, qint32 id = 0) {
+    DAOImpl::DBClosePicbase();
+    QString sub;
+    {
+      dao::Recordset rs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
+      sub = rs.value("DATABASE").toString();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(sub).constData(), &db), SQLITE_OK);
+    const QByteArray when = id > 0 ? "WHEN NEW.ID = " + QByteArray::number(id) + " " : QByteArray();
+    const QByteArray sql = "DROP TRIGGER IF EXISTS refuse; CREATE TRIGGER refuse BEFORE UPDATE ON PICTURES " +
+                           when + "BEGIN SELECT RAISE(ABORT, '" + message + "'); END";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   QString write(const QString& name, const QByteArray& bytes) {
     QFile f(files + "/" + name);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -680,19 +698,7 @@ TEST_F(ImportTest, BrokenMiddlePageOfAMultipageTiff) {
 TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
   const qint32 first = import({jpeg("first.jpg")});
   ASSERT_GT(first, 0);
-  DAOImpl::DBClosePicbase();
-  QString sub;
-  {
-    dao::Recordset rs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
-    sub = rs.value("DATABASE").toString();
-  }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(QFile::encodeName(sub).constData(), &db), SQLITE_OK);
-  const QByteArray trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON PICTURES WHEN NEW.ID = " +
-                             QByteArray::number(first + 1) +
-                             " BEGIN SELECT RAISE(ABORT, 'refused'); END";
-  ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_NO_FATAL_FAILURE(refusePictureUpdates("refused", first + 1));
 
   TestLog log;
   MessageBoxAnswerer answerer;
@@ -710,25 +716,10 @@ TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
 // A file left out because the archive's disk is full says so, whichever
 // road it took; a file refused for another reason does not.
 TEST_F(ImportTest, AFullDiskIsNamedAsTheReason) {
-  const auto refuse = [](const QByteArray& message) {
-    DAOImpl::DBClosePicbase();
-    QString sub;
-    {
-      dao::Recordset rs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
-      sub = rs.value("DATABASE").toString();
-    }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(sub).constData(), &db), SQLITE_OK);
-    // A trigger's "DAO-<number> text" comes out of the layer as that error.
-    const QByteArray sql = "DROP TRIGGER IF EXISTS refuse; CREATE TRIGGER refuse BEFORE UPDATE ON PICTURES "
-                           "BEGIN SELECT RAISE(ABORT, '" + message + "'); END";
-    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  };
   ASSERT_GT(import({jpeg("first.jpg")}), 0);  // the archive has its sub database
   const QStringList list{jpeg("photo.jpg"), tiff("three.tif", 3), write("note.txt", "plain words\n"),
                          write("scan.pdf", "%PDF-1.4 not much\n")};
-  refuse("DAO-3026 disk full");
+  ASSERT_NO_FATAL_FAILURE(refusePictureUpdates("DAO-3026 disk full"));
   {
     MessageBoxAnswerer answerer;
     EXPECT_EQ(import(list), 0);
@@ -748,7 +739,7 @@ TEST_F(ImportTest, AFullDiskIsNamedAsTheReason) {
     EXPECT_TRUE(log.text().contains("'photo.jpg' could not be stored: the disk is full."));
   }
   g_bEcfMode = false;
-  refuse("refused");
+  ASSERT_NO_FATAL_FAILURE(refusePictureUpdates("refused"));
   MessageBoxAnswerer answerer;
   EXPECT_EQ(import({list[0], list[2]}), 0);
   ASSERT_EQ(answerer.boxes().size(), 1);

@@ -25,27 +25,38 @@ FolderRow ReadFolderRow(dao::Database& db, std::int32_t id) {
   return row;
 }
 
-QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids) {
-  constexpr qsizetype kChunk = 100;
-  QHash<std::int32_t, FolderRow> rows;
-  for (qsizetype from = 0; from < ids.size(); from += kChunk) {
-    const QList<std::int32_t> chunk = ids.mid(from, kChunk);
-    QString sql = QStringLiteral("SELECT ID, Name, Parent FROM Folders WHERE IsFolder <> 0 AND ID IN (");
+void ForEachIdRun(dao::Database& db, const QList<std::int32_t>& ids, const QString& head,
+                  const std::function<void(dao::Recordset& rs)>& read) {
+  constexpr qsizetype kRun = 100;
+  for (qsizetype from = 0; from < ids.size(); from += kRun) {
+    const QList<std::int32_t> run = ids.mid(from, kRun);
+    QString sql = head;
     QVariantList values;
-    for (qsizetype i = 0; i < chunk.size(); ++i) {
+    for (qsizetype i = 0; i < run.size(); ++i) {
       if (i > 0) sql += QStringLiteral(", ");
       sql += QLatin1Char('?') + QString::number(i + 1);
-      values << chunk[i];
+      values << run[i];
     }
     sql += QLatin1Char(')');
-    for (std::int32_t id : chunk) rows.insert(id, FolderRow{});
-    for (dao::Recordset rs = db.openForwardOnly(sql, values); !rs.eof(); rs.moveNext()) {
-      FolderRow& row = rows[rs.value(QStringLiteral("ID")).toInt()];
-      row.found = true;
-      row.name = rs.value(QStringLiteral("Name"));
-      row.parent = rs.value(QStringLiteral("Parent"));
-    }
+    dao::Recordset rs = db.openForwardOnly(sql, values);
+    read(rs);
   }
+}
+
+QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids) {
+  QHash<std::int32_t, FolderRow> rows;
+  for (std::int32_t id : ids) rows.insert(id, FolderRow{});
+  ForEachIdRun(
+      db, ids,
+      QStringLiteral("SELECT ID, Name, Parent FROM Folders WHERE IsFolder <> 0 AND ID IN ("),
+      [&rows](dao::Recordset& rs) {
+        for (; !rs.eof(); rs.moveNext()) {
+          FolderRow& row = rows[rs.value(QStringLiteral("ID")).toInt()];
+          row.found = true;
+          row.name = rs.value(QStringLiteral("Name"));
+          row.parent = rs.value(QStringLiteral("Parent"));
+        }
+      });
   return rows;
 }
 

@@ -21,31 +21,23 @@ namespace {
 // What rows ids are now, by id, each as a search would list it; an id
 // without a row, or with one a search could not read, is missing.
 QHash<std::int32_t, HitEntry> CurrentEntries(dao::Database& db, const QList<std::int32_t>& ids) {
-  constexpr qsizetype kChunk = 100;
   QHash<std::int32_t, HitEntry> entries;
   QHash<QString, QString> dates;
-  for (qsizetype from = 0; from < ids.size(); from += kChunk) {
-    const QList<std::int32_t> chunk = ids.mid(from, kChunk);
-    QString sql = QStringLiteral(
-        "SELECT ID, Name, Date, Parent, IsFolder, Template1, Page FROM Folders WHERE ID IN (");
-    QVariantList values;
-    for (qsizetype i = 0; i < chunk.size(); ++i) {
-      if (i > 0) sql += QStringLiteral(", ");
-      sql += QLatin1Char('?') + QString::number(i + 1);
-      values << chunk[i];
-    }
-    sql += QLatin1Char(')');
-    dao::Recordset rs = db.openForwardOnly(sql, values);
-    const HitReader reader(rs);
-    for (; !rs.eof(); rs.moveNext()) {
-      try {
-        const HitRow row = reader.read();
-        entries.insert(row.id.toInt(), MakeHitEntry(row, dates));
-      } catch (const dao::DaoError&) {
-        // A row no search could list: its entries name nothing.
-      }
-    }
-  }
+  ForEachIdRun(
+      db, ids,
+      QStringLiteral(
+          "SELECT ID, Name, Date, Parent, IsFolder, Template1, Page FROM Folders WHERE ID IN ("),
+      [&](dao::Recordset& rs) {
+        const HitReader reader(rs);
+        for (; !rs.eof(); rs.moveNext()) {
+          try {
+            const HitRow row = reader.read();
+            entries.insert(row.id.toInt(), MakeHitEntry(row, dates));
+          } catch (const dao::DaoError&) {
+            // A row no search could list: its entries name nothing.
+          }
+        }
+      });
   return entries;
 }
 

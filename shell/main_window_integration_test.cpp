@@ -225,16 +225,21 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     ASSERT_TRUE(chooser->ShowFolder(destination));
     QTest::mouseClick(chooser->cmdOk, Qt::LeftButton);
   }
-  // A right press on the folder's node and `entry` chosen in its pop-up.
-  void popUpTreeEntry(qint32 id, const QString& entry) {
-    folders::MainFolders& f = window->Folders();
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&] {
+  // Chooses the menu entry `entry` in the next pop-up that opens, once `pick`
+  // runs; `pick` stops once it chose.
+  void chooseInNextPopUp(QTimer& pick, const QString& entry) {
+    QObject::connect(&pick, &QTimer::timeout, [this, &pick, entry] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu) return;
       pick.stop();
       testsupport::ChooseMenuEntry(menu, window->Menus().Item(entry));
     });
+  }
+  // A right press on the folder's node and `entry` chosen in its pop-up.
+  void popUpTreeEntry(qint32 id, const QString& entry) {
+    folders::MainFolders& f = window->Folders();
+    QTimer pick;
+    chooseInNextPopUp(pick, entry);
     QTreeWidgetItem* node = folders::GetNode(f.tvFolders, id);
     ASSERT_NE(node, nullptr);
     f.tvFolders->scrollToItem(node);
@@ -244,6 +249,16 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     testsupport::releaseMouseButtons();  // over the pop-up, gone by now
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive(); }, 60000))
         << "the tree's pop-up did not open";
+  }
+  // A right press on the document list's item and the pop-up's Merge entry
+  // chosen (Split, on a multipage document).
+  void popUpListMerge(folders::ListRow* item) {
+    folders::MainFolders& f = window->Folders();
+    QTimer pick;
+    chooseInNextPopUp(pick, QStringLiteral("miMerge"));
+    pick.start(10);
+    QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
   }
 
   // A multipage document of `pages` pages under parent, named "name" and
@@ -1094,18 +1109,6 @@ TEST_F(MainWindowOnArchive, FoundPagesFollowTheirMovedDocumentAndEscapeCancelsTh
 TEST_F(MainWindowOnArchive, FoundDocumentsMergedOrDeletedInTheDocumentListLeaveTheSearchResults) {
   start();
   folders::MainFolders& f = window->Folders();
-  const auto popUpMerge = [&](folders::ListRow* item) {
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      pick.stop();
-      testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
-    });
-    pick.start(10);
-    QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
-    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
-  };
 
   const QList<qint32> multi = addMultipage(QStringLiteral("Multi"), folder, 3);
   searchFor(QStringLiteral("uary"));
@@ -1119,7 +1122,7 @@ TEST_F(MainWindowOnArchive, FoundDocumentsMergedOrDeletedInTheDocumentListLeaveT
   ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
   {
     ModalAnswer<dlgEdit> properties([](dlgEdit* d) { QTest::mouseClick(d->OkButton(), Qt::LeftButton); });
-    popUpMerge(second);
+    popUpListMerge(second);
     ASSERT_EQ(properties.seen(), 1);
   }
   const bool merged = g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {february})
@@ -1604,18 +1607,6 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   const auto templateOf = [](qint32 id) {
     return g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {id}).value("Template1");
   };
-  const auto popUpEntry = [&](folders::ListRow* item) {
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      pick.stop();
-      testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("miMerge")));
-    });
-    pick.start(10);
-    QTest::mousePress(f.lvFolders->viewport(), Qt::RightButton, {}, f.lvFolders->visualItemRect(item).center());
-    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
-  };
 
   showDocument(folder, QStringLiteral("January"));
   folders::ListRow* february = itemNamed(f.lvFolders, QStringLiteral("February"));
@@ -1632,7 +1623,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   const QString page2Name = januaryFirst ? QStringLiteral("February") : QStringLiteral("January");
   {
     ModalAnswer<dlgEdit> properties([](dlgEdit* d) { QTest::mouseClick(d->OkButton(), Qt::LeftButton); });
-    popUpEntry(february);
+    popUpListMerge(february);
     EXPECT_EQ(properties.seen(), 1);
   }
   EXPECT_EQ(templateOf(head).toString(), "MP[" + headName + "]");
@@ -1644,7 +1635,7 @@ TEST_F(MainWindowOnArchive, ListPopUpMergesTwoDocumentsAndSplitsThemAgain) {
   EXPECT_EQ(itemNamed(f.lvFolders, page2Name), nullptr);
 
   testsupport::MessageBoxAnswerer yes({QMessageBox::Yes});
-  popUpEntry(merged);
+  popUpListMerge(merged);
   ASSERT_EQ(yes.boxes().size(), 1);
   EXPECT_EQ(yes.boxes()[0].text, "Split this document into single pages?");
   EXPECT_TRUE(templateOf(january).isNull());
@@ -1825,12 +1816,7 @@ TEST_F(MainWindowOnArchive, SearchFromKeyMenuAndTreePopUp) {
     QTest::mouseClick(d.OkButton[0], Qt::LeftButton);
   };
   QTimer choose;
-  QObject::connect(&choose, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    choose.stop();
-    testsupport::ChooseMenuEntry(menu, window->Menus().Item(QStringLiteral("piSearch")));
-  });
+  chooseInNextPopUp(choose, QStringLiteral("piSearch"));
   choose.start(10);
   QTreeWidgetItem* node = folders::GetNode(f.tvFolders, contracts);
   ASSERT_NE(node, nullptr);

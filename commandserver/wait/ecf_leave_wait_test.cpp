@@ -27,16 +27,27 @@ std::int32_t notification(std::int32_t reason) {
   return 0;
 }
 
+// The channel library loaded by name, as the program loads it, with the
+// functions the host calls.
+struct Channel {
+  LoadedLibrary library{QStringLiteral("trovecfc.dll")};
+  trovecfc::PFN_ECFListen listen = library.function<trovecfc::PFN_ECFListen>("ECFListen");
+  trovecfc::PFN_ECFGrantRequest grant =
+      library.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
+  trovecfc::PFN_ECFDequeue dequeue = library.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
+  trovecfc::PFN_ECFReply reply = library.function<trovecfc::PFN_ECFReply>("ECFReply");
+  trovecfc::PFN_ECFDisconnect disconnect =
+      library.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
+  bool loaded() const {
+    return library.isLoaded() && listen && grant && dequeue && reply && disconnect;
+  }
+};
+
 TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {
   ColourLog log;
-  LoadedLibrary channel(QStringLiteral("trovecfc.dll"));
-  ASSERT_TRUE(channel.isLoaded());
-  auto listen = channel.function<trovecfc::PFN_ECFListen>("ECFListen");
-  auto grant = channel.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
-  auto dequeue = channel.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
-  auto disconnect = channel.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
-  ASSERT_TRUE(listen && grant && dequeue && disconnect);
-  ASSERT_EQ(listen(&notification), 1);
+  Channel channel;
+  ASSERT_TRUE(channel.loaded());
+  ASSERT_EQ(channel.listen(&notification), 1);
 
   for (int answer : {1, 2, 3}) {
     SCOPED_TRACE(answer);
@@ -45,15 +56,15 @@ TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {
     ASSERT_TRUE(client.started());
     ASSERT_TRUE(pumpUntil([] { return !g_reasons.empty(); }));
     ASSERT_EQ(g_reasons.front(), trovecfc::ECF_CB_CONNECT);
-    grant(1);
+    channel.grant(1);
     ASSERT_TRUE(pumpUntil([] { return g_reasons.back() == trovecfc::ECF_CB_COMMAND; }));
-    dequeue();
+    channel.dequeue();
     ECF::NoteWaitingClient();
     ECF::LeaveWaitState(answer);
     ASSERT_TRUE(client.waitFinished(10000));
     EXPECT_EQ(client.lines(), QStringList{QStringLiteral("<NUM>%1").arg(answer)});
   }
-  disconnect();
+  channel.disconnect();
   EXPECT_TRUE(log.has(QStringLiteral("ECF: Leaving waitstate"), LOG_NOTICE));
 }
 
@@ -61,15 +72,9 @@ TEST(LeaveWaitState, AnswersTheWaitingClientWithANumber) {
 // the answer still goes to the client that asked.
 TEST(LeaveWaitState, AnswersTheClientThatAskedWhoeverCameSince) {
   ColourLog log;
-  LoadedLibrary channel(QStringLiteral("trovecfc.dll"));
-  ASSERT_TRUE(channel.isLoaded());
-  auto listen = channel.function<trovecfc::PFN_ECFListen>("ECFListen");
-  auto grant = channel.function<trovecfc::PFN_ECFGrantRequest>("ECFGrantRequest");
-  auto dequeue = channel.function<trovecfc::PFN_ECFDequeue>("ECFDequeue");
-  auto reply = channel.function<trovecfc::PFN_ECFReply>("ECFReply");
-  auto disconnect = channel.function<trovecfc::PFN_ECFDisconnect>("ECFDisconnect");
-  ASSERT_TRUE(listen && grant && dequeue && reply && disconnect);
-  ASSERT_EQ(listen(&notification), 1);
+  Channel channel;
+  ASSERT_TRUE(channel.loaded());
+  ASSERT_EQ(channel.listen(&notification), 1);
   g_reasons.clear();
   const auto commands = [] {
     return std::count(g_reasons.begin(), g_reasons.end(), trovecfc::ECF_CB_COMMAND);
@@ -77,17 +82,17 @@ TEST(LeaveWaitState, AnswersTheClientThatAskedWhoeverCameSince) {
 
   testsupport::TestChild asking("ecfclient", {"--timeout", "60000", "[906]"});
   ASSERT_TRUE(pumpUntil([&] { return !g_reasons.empty(); }));
-  grant(1);
+  channel.grant(1);
   ASSERT_TRUE(pumpUntil([&] { return commands() == 1; }));
-  dequeue();
+  channel.dequeue();
   ECF::NoteWaitingClient();
 
   testsupport::TestChild other("ecfclient", {"--timeout", "60000", "[60]"});
   ASSERT_TRUE(pumpUntil([&] { return g_reasons.back() == trovecfc::ECF_CB_CONNECT; }));
-  grant(1);
+  channel.grant(1);
   ASSERT_TRUE(pumpUntil([&] { return commands() == 2; }));
-  dequeue();
-  reply(trovecfc::ECF_REPLY_NUM, com::MakeI4(1));
+  channel.dequeue();
+  channel.reply(trovecfc::ECF_REPLY_NUM, com::MakeI4(1));
   ASSERT_TRUE(other.waitFinished(60000));
   EXPECT_EQ(other.lines(), QStringList{QStringLiteral("<NUM>1")});
 
@@ -95,7 +100,7 @@ TEST(LeaveWaitState, AnswersTheClientThatAskedWhoeverCameSince) {
   ASSERT_TRUE(asking.waitFinished(60000));
   EXPECT_EQ(asking.process().exitCode(), 0);
   EXPECT_EQ(asking.lines(), QStringList{QStringLiteral("<NUM>2")});
-  disconnect();
+  channel.disconnect();
 }
 
 TEST(LeaveWaitState, WithoutAClientOnlyLogs) {
