@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -496,6 +497,119 @@ TEST_F(MainWindowOnArchive, ThePageAfterItsPopUpTakesTheViewportsKeys) {
   QTest::keyClick(page, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), f.tvFolders);
   EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// A page's pop-up entry that lays the strip out anew runs inside the page's
+// right click, and Qt goes on with the click once the entry is done: the
+// program goes on with the document's right pages, and no control of a
+// page that went is left behind. Each case has a document of its own,
+// three pages 300, 310 and 320 pixels wide.
+TEST_F(MainWindowOnArchive, PagePopUpEntriesThatLayTheStripOutAnewLeaveTheProgramRunning) {
+  struct Case {
+    const char* name;
+    int page;           // the page clicked, then right-clicked
+    QStringList path;   // the pop-up's entries, the submenu's first
+    bool region;        // a region is drawn on the page instead of a click
+    QList<int> widths;  // the pages' widths afterwards; 0: the region's
+  };
+  const QStringList deletePage{QStringLiteral("piPage"), QStringLiteral("piDeletePage")};
+  const Case cases[] = {
+      {"middle page deleted", 2, deletePage, false, {300, 320}},
+      {"last page deleted", 3, deletePage, false, {300, 310}},
+      {"first page deleted", 1, deletePage, false, {310, 320}},
+      {"middle page rotated", 2, {QStringLiteral("piPage"), QStringLiteral("piRotate")}, false,
+       {300, 400, 320}},
+      {"middle page cropped", 2, {QStringLiteral("piSelection"), QStringLiteral("piCrop")}, true,
+       {300, 0, 320}},
+      {"memo on the last page", 3, {QStringLiteral("piPage"), QStringLiteral("piPostIt")}, false,
+       {300, 310, 320}},
+  };
+  ASSERT_EQ(DAOImpl::DBOpen(main_, false, false, storetest::version5()), 0);
+  const qint32 letters = addRow(QStringLiteral("Letters"), 0, true);
+  for (const Case& c : cases) {
+    qint32 head = 0;
+    for (int n = 1; n <= 3; ++n) {
+      const QVariant mark = n == 1 ? QVariant(QStringLiteral("MP[Document]"))
+                                   : QVariant(QStringLiteral("MC%1").arg(head));
+      const qint32 id = addRow(QString::fromUtf8(c.name), letters, false, mark, 1);
+      if (n == 1) head = id;
+      g_dbMain.execute(QStringLiteral("UPDATE FOLDERS SET PAGE = ?1 WHERE ID = ?2"), {n, id});
+      putPicture(sub, id, viewertest::encodePage(290 + 10 * n, 400, 8));
+    }
+  }
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  start();
+  folders::MainFolders& f = window->Folders();
+  viewer::MainViewer& v = window->Viewer();
+  const auto control = [&v](int page) -> imaging::ImagingControl* {
+    if (page < 1 || page >= int(v.PageTable.size()) || !v.PageTable[page].bLoaded) return nullptr;
+    const int index = v.PageTable[page].nControlIndex;
+    return index < int(v.lPage.size()) ? v.lPage[index].data() : nullptr;
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    showDocument(letters, QString::fromUtf8(c.name));
+    ASSERT_TRUE(v.m_bMultiPageView);
+    ASSERT_EQ(v.g_nPageCount, 3);
+    v.JumpToPage(c.page);
+    imaging::ImagingControl* page = control(c.page);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    // Through the window, as the platform delivers a user's clicks, so that
+    // Qt's own handling after the page's handler runs as well.
+    QWindow* handle = window->windowHandle();
+    const auto at = [&](int x, int y) { return page->mapTo(window.get(), QPoint(x, y)); };
+    const int to = c.region ? 60 : 10;
+    QTest::mousePress(handle, Qt::LeftButton, {}, at(10, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at(to, to));
+    ASSERT_EQ(v.CurrentPageIndex, c.page);
+    ASSERT_EQ(page->ImgRegionExists(), c.region);
+    QList<int> expected = c.widths;
+    for (int& w : expected)
+      if (w == 0) w = page->ImgRegionWidth();
+
+    testsupport::MessageBoxAnswerer answerer({QMessageBox::Yes});
+    int step = 0;
+    QTimer walk;
+    QObject::connect(&walk, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menu->isVisible() || step >= c.path.size()) return;
+      QAction* entry = window->Menus().Item(c.path[step]);
+      if (!menu->actions().contains(entry)) return;
+      ++step;
+      // A click on an entry closes every pop-up before the entry runs.
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    });
+    walk.start(10);
+    QTest::mousePress(handle, Qt::RightButton, {}, at(20, 20));
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
+    walk.stop();
+    ASSERT_EQ(step, c.path.size()) << "the pop-up's entry was not chosen";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(g_bOccupied);
+    EXPECT_TRUE(window->isEnabled());
+    for (auto* shown :
+         v.picViewPort->findChildren<imaging::ImagingControl*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(shown == v.lMain ||
+                  std::find(v.lPage.begin(), v.lPage.end(), shown) != v.lPage.end())
+          << "a control outside the strip";
+    ASSERT_TRUE(v.m_bMultiPageView);
+    ASSERT_EQ(v.g_nPageCount, expected.size());
+    QList<int> widths;
+    for (int i = 1; i <= v.g_nPageCount; ++i) {
+      v.JumpToPage(i);
+      imaging::ImagingControl* shown = control(i);
+      ASSERT_NE(shown, nullptr) << i;
+      widths << shown->ImgWidth();
+    }
+    EXPECT_EQ(widths, expected);
+    folders::ListRow* item = f.lvFolders->currentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1), QString::number(expected.size()));
+  }
 }
 
 // Keypad + and - raise and lower the number at the end of the selected

@@ -238,6 +238,22 @@ class MainViewer {
   QWidget* mainWindow() const;
   void occupy(bool occupied, bool setFocus);
   void connectControl(imaging::ImagingControl& control, int index);
+  // Held while a control's signal is handled. Qt goes on delivering the
+  // control's event after the handler (a right click's context-menu event),
+  // so a page control the handler takes out of the strip, through a pop-up
+  // or a box and the pumps after them, is deleted only once the outermost
+  // handler has returned.
+  class InHandler {
+   public:
+    explicit InHandler(MainViewer& viewer);
+    ~InHandler();
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+
+   private:
+    MainViewer& viewer_;
+    QPointer<QObject> alive_;  // the viewer's guard: gone with the viewer
+  };
   void mouseDown(int Button, int Shift, double X, double Y);
   void preparePopup(imaging::ImagingControl& control, double X, double Y);
 
@@ -249,6 +265,9 @@ class MainViewer {
   std::unique_ptr<ViewerZoom> zoom_;
   int previousVValue_ = 0;
   bool inLayout_ = false;
+  int handlersRunning_ = 0;
+  // Page controls taken out of the strip while a handler ran.
+  std::vector<QPointer<imaging::ImagingControl>> retired_;
   std::shared_ptr<const MemoContext> memoContext_;
 };
 

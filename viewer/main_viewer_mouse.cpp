@@ -54,23 +54,42 @@ void step(const char* what, F&& f) {
 
 }  // namespace
 
+MainViewer::InHandler::InHandler(MainViewer& viewer)
+    : viewer_(viewer), alive_(viewer.guard_.get()) {
+  ++viewer_.handlersRunning_;
+}
+
+MainViewer::InHandler::~InHandler() {
+  if (!alive_ || --viewer_.handlersRunning_ > 0) return;
+  // Posted from here, the deletions wait until Qt has done with the event.
+  for (const QPointer<imaging::ImagingControl>& c : viewer_.retired_)
+    if (c) c->deleteLater();
+  viewer_.retired_.clear();
+}
+
 void MainViewer::connectControl(imaging::ImagingControl& control, int index) {
   QObject* ctx = guard_.get();
   imaging::ImagingControl* c = &control;
   if (index < 0) {
     QObject::connect(c, &imaging::ImagingControl::MouseDown, ctx,
-                     [this](int b, int s, double x, double y) { lMain_MouseDown(b, s, x, y); });
+                     [this](int b, int s, double x, double y) {
+                       const InHandler running(*this);
+                       lMain_MouseDown(b, s, x, y);
+                     });
     QObject::connect(c, &imaging::ImagingControl::Click, ctx, [this] {
+      const InHandler running(*this);
       step("click", [this] { FocusViewPort(); });
     });
   } else {
     QObject::connect(c, &imaging::ImagingControl::MouseDown, ctx,
                      [this, index](int b, int s, double x, double y) {
+                       const InHandler running(*this);
                        lPage_MouseDown(index, b, s, x, y);
                      });
   }
   QObject::connect(c, &imaging::ImagingControl::KeyDown, ctx,
                    [this](int keyCode, int, Qt::KeyboardModifiers modifiers) {
+                     const InHandler running(*this);
                      step("key press", [&] {
                        // A copy: the key's operation may pump events that
                        // take this viewer, and its neighbours, away.
@@ -79,9 +98,14 @@ void MainViewer::connectControl(imaging::ImagingControl& control, int index) {
                      });
                    });
   QObject::connect(c, &imaging::ImagingControl::MouseUp, ctx,
-                   [this](int b, int s, double x, double y) { MouseUp(b, s, x, y); });
-  QObject::connect(c, &imaging::ImagingControl::RegionChanged, ctx,
-                   [this, c] { step("region change", [this, c] { RegionChanged(*c); }); });
+                   [this](int b, int s, double x, double y) {
+                     const InHandler running(*this);
+                     MouseUp(b, s, x, y);
+                   });
+  QObject::connect(c, &imaging::ImagingControl::RegionChanged, ctx, [this, c] {
+    const InHandler running(*this);
+    step("region change", [this, c] { RegionChanged(*c); });
+  });
 }
 
 imaging::ImagingControl* MainViewer::ActivePageControl() const {

@@ -45,7 +45,12 @@ void MainViewer::unloadPageControl(int index) {
   lPage[index] = nullptr;
   control->hide();
   control->setImgHandle(0);
-  control->deleteLater();
+  // Its index may be another control's from now on.
+  QObject::disconnect(control, nullptr, guard_.get(), nullptr);
+  if (handlersRunning_ > 0)
+    retired_.emplace_back(control);
+  else
+    control->deleteLater();
   while (lPage.size() > 1 && !lPage.back()) lPage.pop_back();
 }
 
