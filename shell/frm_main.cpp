@@ -525,6 +525,10 @@ void frmMain::makeCommands() {
   dispatcher_->Register(kActionCrop, [this] { viewer_->CropToSelection(); });
   dispatcher_->Register(kActionZoomSelection, [this] { viewer_->ZoomToSelection(); });
   dispatcher_->Register(kActionMemo, [this] { viewer_->AddMemo(); });
+  // The menus' memo entries attach or toggle the memo directly, as the
+  // toolbar's button does through its command.
+  for (const QString& item : {QStringLiteral("miPostIt"), QStringLiteral("piPostIt")})
+    dispatcher_->RegisterItem(item, [this] { viewer_->AddMemo(); });
   dispatcher_->Register(kActionOcr, [this] { ocrCommands_->OcrCommand(); });
   dispatcher_->Register(kActionOcrSelection, [this] { ocrCommands_->OcrSelectionCommand(); });
   dispatcher_->RegisterItem(QStringLiteral("piApplyOcr"),

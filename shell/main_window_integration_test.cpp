@@ -606,6 +606,11 @@ TEST_F(MainWindowOnArchive, PagePopUpEntriesThatLayTheStripOutAnewLeaveTheProgra
       widths << shown->ImgWidth();
     }
     EXPECT_EQ(widths, expected);
+    if (c.path.contains(QStringLiteral("piPostIt"))) {
+      ASSERT_LT(c.page, int(v.PageTable.size()));
+      const std::shared_ptr<viewer::CMemo>& memo = v.PageTable[c.page].Memo;
+      EXPECT_TRUE(memo && memo->HasMemo()) << "the page got no memo";
+    }
     folders::ListRow* item = f.lvFolders->currentItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(1), QString::number(expected.size()));
