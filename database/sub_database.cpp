@@ -2,10 +2,8 @@
 
 #include "database/archive_passwords.h"
 #include "platform/dao/database.h"
+#include "platform/files/file_names.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <new>
@@ -21,16 +19,6 @@ QString subDatabasePath(const QString& mainDatabasePath, qint32 id) {
 }
 
 namespace {
-
-// The file behind a path, links followed: two spellings of one file, or
-// two hard links, are the same file.
-bool sameFile(const QString& a, const QString& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 QString folderOf(const QString& path) {
   return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
@@ -48,7 +36,7 @@ bool storedFileStandsApart(const QString& mainDatabasePath, const QString& store
   const QString folder = folderOf(mainDatabasePath);
   if (folder.isEmpty() || folderOf(stored) != folder) return false;
   const QString derived = subDatabasePath(mainDatabasePath, id);
-  if (sameFile(stored, mainDatabasePath) || sameFile(stored, derived)) return false;
+  if (files::SameFile(stored, mainDatabasePath) || files::SameFile(stored, derived)) return false;
   // A stored file that is plainly no picture database (text, an empty file,
   // another kind of database) gives way to one at the derived name; one that
   // may be ours (damaged, in use) is kept.

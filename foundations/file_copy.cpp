@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include "foundations/file_operations.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -57,12 +58,6 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 bool somethingAt(const QString& path) {
   struct stat st;
   return !path.isEmpty() && ::lstat(native(path).constData(), &st) == 0;
-}
-
-bool sameFile(const QString& a, const QString& b) {
-  struct stat sa, sb;
-  return ::stat(native(a).constData(), &sa) == 0 && ::stat(native(b).constData(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Both descriptors of a copy, closed when it goes out of scope; the
@@ -135,7 +130,7 @@ bool fail(const CopyError& error) {
 
 bool CFileCopy::Copy(const QString& source, const QString& destination, bool overwrite) {
   // Deleting the destination would delete the source.
-  if (sameFile(source, destination)) return fail(kAccessError);
+  if (FileOperations::SameFile(source, destination)) return fail(kAccessError);
   if (overwrite && somethingAt(destination)) {
     if (::unlink(native(destination).constData()) != 0) return fail(errorFor(errno, false));
   }

@@ -98,6 +98,8 @@ QString SafeFileName(const QString& text) {
 
 QString UniqueFileName(const QString& path) { return files::UniqueFileName(path); }
 
+bool SameFile(const QString& a, const QString& b) { return files::SameFile(a, b); }
+
 namespace {
 
 bool deviceOf(const QString& path, dev_t& device) {

@@ -34,6 +34,11 @@ QString SafeFileName(const QString& text);
 // the counter runs out (32767 names taken).
 QString UniqueFileName(const QString& path);
 
+// Whether two paths name one file (links followed): another spelling of a
+// path, or a hard link to its file, is the same file. False when either
+// does not exist.
+bool SameFile(const QString& a, const QString& b);
+
 // The drive of a path: the mount point of the file system holding it (or
 // its nearest existing folder), with a trailing "/"; empty for a relative
 // or empty path.

@@ -683,9 +683,7 @@ void frmMain::makeMoves() {
       SetState();
     }
   };
-  m.refreshSearchResults = [this](const QList<std::int32_t>& ids) {
-    if (g_dbMain.isOpen()) search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain, ids);
-  };
+  m.refreshSearchResults = [this](const QList<std::int32_t>& ids) { refreshSearchResults(ids); };
   m.reloadTreeBranch = [this](std::int32_t dest) {
     QTreeWidget* tv = folders_->tvFolders;
     QTreeWidgetItem* node = folders::GetNode(tv, dest);
@@ -806,6 +804,10 @@ void frmMain::makeProperties() {
   h.locateSubDatabase = [this](std::int32_t id) { return store_->LocateSubDatabase(id, false); };
   properties_ = std::make_unique<editing::PropertiesCommands>(std::move(h));
   dispatcher_->Register(shell::kActionProperties, [this] { properties_->EditProperties(); });
+}
+
+void frmMain::refreshSearchResults(const QList<std::int32_t>& ids) {
+  if (g_dbMain.isOpen()) search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain, ids);
 }
 
 void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {

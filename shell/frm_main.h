@@ -192,6 +192,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void makeTreeDrag();
   // The tree after folder src went under dest.
   void repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest);
+  // The search results after these documents or folders moved or went:
+  // their entries show where they lie now, or leave.
+  void refreshSearchResults(const QList<std::int32_t>& ids);
   void makeLayoutAndKeys();
   void makeShutDown();
   void linkZoomBoxes();

@@ -16,7 +16,6 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
-#include "search/search_results_sync.h"
 #include "shell/frm_main.h"
 #include "shell/tree_drag.h"
 
@@ -46,8 +45,7 @@ void frmMain::makeTreeDrag() {
     d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
       const int result = ECF::MoveFolder(*folders_, src, dest, false);
       // What the search found below the folder lies elsewhere now.
-      if (result == ECF::kMoveFolderDone && g_dbMain.isOpen())
-        search::RefreshSearchResults(folders_->lvSearchResults, g_dbMain, {src});
+      if (result == ECF::kMoveFolderDone) refreshSearchResults({src});
       return result;
     };
     d.deselectPressed = [this] {

@@ -40,6 +40,14 @@ QString UniqueFileName(const QString& path, const std::function<bool(const QStri
   return {};
 }
 
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 QString GetExtension(const QString& path) {
   const qsizetype dot = path.lastIndexOf('.');
   if (dot < 0 || path.lastIndexOf('/') > dot) return {};

@@ -20,6 +20,11 @@ QString UniqueFileName(const QString& path, const std::function<bool(const QStri
 // dot. "a.TAR.GZ" gives ".gz", "/x/.profile" gives ".profile".
 QString GetExtension(const QString& path);
 
+// Whether two paths name one file (links followed): another spelling of a
+// path, or a hard link to its file, is the same file. False when either
+// does not exist.
+bool SameFile(const QString& a, const QString& b);
+
 // The program folder: the executable's folder, without a trailing "/".
 QString ProgramFolder();
 
