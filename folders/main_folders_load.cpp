@@ -107,6 +107,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   const bool treeOk = step([&] { AddNode(currentFolder_, tvFolders, true, bReloadParent); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
   if (!treeOk) return;
+  highlightCurrentFolder();
   if (!list) return;
   bool loaded = false;
   {
@@ -165,6 +166,17 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
       g_bOccupied = occupied;
     }
   }
+  GetFolderAncestry(currentFolder_, true);
+}
+
+void MainFolders::highlightCurrentFolder() {
+  QTreeWidgetItem* node = GetNode(tvFolders, currentFolder_);
+  if (!node || (tvFolders->currentItem() == node && node->isSelected())) return;
+  tvFolders->setCurrentItem(node);
+}
+
+void MainFolders::CurrentFolderMoved() {
+  highlightCurrentFolder();
   GetFolderAncestry(currentFolder_, true);
 }
 
