@@ -176,6 +176,15 @@ void MainFolders::highlightCurrentFolder() {
 }
 
 void MainFolders::CurrentFolderMoved() {
+  // Moved under a folder whose branch the tree had not loaded, its node
+  // went: the tree shows it again where it lies now.
+  if (!GetNode(tvFolders, currentFolder_) && db()) {
+    try {
+      AddNode(currentFolder_, tvFolders, true, false);
+    } catch (const std::exception& e) {
+      User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+    }
+  }
   highlightCurrentFolder();
   GetFolderAncestry(currentFolder_, true);
 }
