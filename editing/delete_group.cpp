@@ -29,14 +29,20 @@ class SubOrder {
     if (database.isNull() || !database.isValid()) return -2;
     const int id = database.toInt();
     const auto known = open_.constFind(id);
-    const bool isOpen = known != open_.cend()
-                            ? *known
-                            : *open_.insert(id, !g_sOpenSubDatabase.isEmpty() &&
-                                                    archive::subDatabasePath(g_sOpenDatabase, id) == g_sOpenSubDatabase);
+    const bool isOpen = known != open_.cend() ? *known : *open_.insert(id, isOpenNow(id));
     return isOpen ? -1 : id;
   }
 
  private:
+  static bool isOpenNow(int id) {
+    if (g_sOpenSubDatabase.isEmpty()) return false;
+    try {
+      return archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, id) == g_sOpenSubDatabase;
+    } catch (const dao::DaoError&) {
+      return false;  // only the order suffers
+    }
+  }
+
   QHash<int, bool> open_;
 };
 
@@ -80,10 +86,23 @@ bool DeleteGroup::resolve() {
   }
   std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
   QList<bool> kept(docs.size(), false);
+  // Sub databases another process holds: each is tried once, not once a row.
+  QSet<QString> held;
   for (const LookUp& l : order) {
     if (kept[l.doc]) continue;
-    const PictureState state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row],
-                                            docs[l.doc].databases.value(l.row));
+    const QVariant database = docs[l.doc].databases.value(l.row);
+    const QString heldKey = database.isValid() && !database.isNull() ? database.toString() : QString();
+    if (!heldKey.isEmpty() && held.contains(heldKey)) {
+      kept[l.doc] = true;
+      continue;
+    }
+    PictureState state = PictureState::Unreachable;
+    try {
+      state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row], database);
+    } catch (const dao::DaoError& e) {
+      LogRed(QStringLiteral("Unable to delete document [%1]: %2").arg(docs[l.doc].id).arg(e.description()));
+      if (!heldKey.isEmpty()) held.insert(heldKey);
+    }
     // A folder walk never leaves rows without their pictures.
     if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;
   }

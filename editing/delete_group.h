@@ -48,8 +48,9 @@ class DeleteGroup {
   // Looks up the pictures of the documents added since the last call, one
   // sub database after the other (switching the open sub database costs an
   // open). A document a picture of which is missing or out of reach stays
-  // whole, with the red line "Unable to delete document [id]". False when
-  // one stayed.
+  // whole, with the red line "Unable to delete document [id]" (and the
+  // reason when another process holds its sub database, which is then not
+  // tried again for the other documents). False when one stayed.
   bool resolve();
   // An emptied folder: its row goes with the group's documents, in the
   // same commit or a later one, never before them.
