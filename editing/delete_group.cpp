@@ -86,22 +86,25 @@ bool DeleteGroup::resolve() {
   }
   std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
   QList<bool> kept(docs.size(), false);
-  // Sub databases another process holds: each is tried once, not once a row.
-  QSet<QString> held;
+  QList<QString> why(docs.size());
+  // Sub databases another process holds, with the reason: each is tried
+  // once, not once a row.
+  QHash<QString, QString> held;
   for (const LookUp& l : order) {
     if (kept[l.doc]) continue;
     const QVariant database = docs[l.doc].databases.value(l.row);
     const QString heldKey = database.isValid() && !database.isNull() ? database.toString() : QString();
-    if (!heldKey.isEmpty() && held.contains(heldKey)) {
+    if (const auto known = held.constFind(heldKey); !heldKey.isEmpty() && known != held.cend()) {
       kept[l.doc] = true;
+      why[l.doc] = *known;
       continue;
     }
     PictureState state = PictureState::Unreachable;
     try {
       state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row], database);
     } catch (const dao::DaoError& e) {
-      LogRed(QStringLiteral("Unable to delete document [%1]: %2").arg(docs[l.doc].id).arg(e.description()));
-      if (!heldKey.isEmpty()) held.insert(heldKey);
+      why[l.doc] = e.description();
+      if (!heldKey.isEmpty()) held.insert(heldKey, e.description());
     }
     // A folder walk never leaves rows without their pictures.
     if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;
@@ -109,7 +112,8 @@ bool DeleteGroup::resolve() {
   bool ok = true;
   for (int d = 0; d < docs.size(); ++d) {
     if (kept[d]) {
-      LogRed(QStringLiteral("Unable to delete document [%1]").arg(docs[d].id));
+      LogRed(why[d].isEmpty() ? QStringLiteral("Unable to delete document [%1]").arg(docs[d].id)
+                              : QStringLiteral("Unable to delete document [%1]: %2").arg(docs[d].id).arg(why[d]));
       ok = false;
       continue;
     }
