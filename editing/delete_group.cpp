@@ -87,14 +87,11 @@ bool DeleteGroup::resolve() {
   std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
   QList<bool> kept(docs.size(), false);
   QList<QString> why(docs.size());
-  // Sub databases another process holds, with the reason: each is tried
-  // once, not once a row.
-  QHash<QString, QString> held;
   for (const LookUp& l : order) {
     if (kept[l.doc]) continue;
     const QVariant database = docs[l.doc].databases.value(l.row);
     const QString heldKey = database.isValid() && !database.isNull() ? database.toString() : QString();
-    if (const auto known = held.constFind(heldKey); !heldKey.isEmpty() && known != held.cend()) {
+    if (const auto known = held_.constFind(heldKey); !heldKey.isEmpty() && known != held_.cend()) {
       kept[l.doc] = true;
       why[l.doc] = *known;
       continue;
@@ -104,7 +101,7 @@ bool DeleteGroup::resolve() {
       state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row], database);
     } catch (const dao::DaoError& e) {
       why[l.doc] = e.description();
-      if (!heldKey.isEmpty()) held.insert(heldKey, e.description());
+      if (!heldKey.isEmpty()) held_.insert(heldKey, e.description());
     }
     // A folder walk never leaves rows without their pictures.
     if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;

@@ -449,6 +449,8 @@ TEST_F(DeleteWalks, ASubDatabaseAnotherProcessHoldsKeepsItsDocumentsWhole) {
   const QList<qint32> filed = addDocument("Filed", folder, 2, {2, 1});
   const qint32 alone = addDocument("Alone", folder, 1, {2})[0];
   const qint32 free = addDocument("Free", folder, 1, {1})[0];
+  const qint32 inner = addFolder("Inner", folder);
+  const qint32 deep = addDocument("Deep", inner, 1, {2})[0];
   DAOImpl::DBClosePicbase();
   TestLog log;
   {
@@ -466,17 +468,27 @@ TEST_F(DeleteWalks, ASubDatabaseAnotherProcessHoldsKeepsItsDocumentsWhole) {
     EXPECT_FALSE(editing::DBDeleteFromMultiPage(head, page, {}, &failed));
     EXPECT_TRUE(failed);
     removed_.clear();
-    EXPECT_FALSE(DBSubTreeDelete(folder, hooks()));
+    // The held file is tried once in the whole deletion, not once a folder.
+    QList<qint32> tried;
+    DeleteHooks h = hooks();
+    h.openPicture = [&tried](qint32 id) {
+      tried << id;
+      return editing::OpenPictureDatabaseOf(id);
+    };
+    EXPECT_FALSE(DBSubTreeDelete(folder, h));
     EXPECT_EQ(removed_, QList<qint32>{free});
-    for (qint32 id : {filed[0], alone})
+    const qsizetype inHeld = tried.count(filed[0]) + tried.count(alone) + tried.count(deep);
+    EXPECT_EQ(inHeld, 1);
+    for (qint32 id : {filed[0], alone, deep})
       EXPECT_TRUE(log.text().contains(
           QStringLiteral("Unable to delete document [%1]: Could not update; currently locked.").arg(id)))
           << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Error removing page: Could not update; currently locked. (3218)"));
   }
-  for (qint32 id : QList<qint32>{single, folder, alone} + paged + filed) EXPECT_TRUE(hasRow(id)) << id;
+  for (qint32 id : QList<qint32>{single, folder, alone, inner, deep} + paged + filed) EXPECT_TRUE(hasRow(id)) << id;
   for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
-  for (qint32 id : {single, paged[1], filed[0], alone}) EXPECT_EQ(pictureIn(2, id).toByteArray(), pictureOf(id)) << id;
+  for (qint32 id : {single, paged[1], filed[0], alone, deep})
+    EXPECT_EQ(pictureIn(2, id).toByteArray(), pictureOf(id)) << id;
   EXPECT_FALSE(hasRow(free));
 
   EXPECT_EQ(editing::DeleteDocument(single, hooks()), editing::DocumentDelete::Removed);
@@ -484,7 +496,7 @@ TEST_F(DeleteWalks, ASubDatabaseAnotherProcessHoldsKeepsItsDocumentsWhole) {
   qint32 page = 2;
   EXPECT_TRUE(editing::DBDeleteFromMultiPage(head, page));
   EXPECT_TRUE(DBSubTreeDelete(folder, hooks()));
-  for (qint32 id : {single, paged[1], filed[0], alone}) EXPECT_EQ(pictureIn(2, id).toString(), "<no row>") << id;
+  for (qint32 id : {single, paged[1], filed[0], alone, deep}) EXPECT_EQ(pictureIn(2, id).toString(), "<no row>") << id;
 }
 
 // Memos (keyed by the document's ID) stay behind removed documents; a new
