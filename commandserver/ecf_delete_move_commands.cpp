@@ -7,6 +7,7 @@
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
 #include "editing/delete_progress_pace.h"
+#include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
 #include "editing/move_to_folder.h"
 #include "editing/remove_page.h"
@@ -38,10 +39,11 @@ editing::DeleteHooks pictureHooks() {
 }
 
 // A picture document or stored file: its row and its picture. Throws
-// dao::DaoError when they could not be removed (nothing was).
+// dao::DaoError when they could not be removed (nothing was), a sub
+// database another process holds among the reasons.
 bool deleteSingle(std::int32_t id) {
   const auto open = Filing().openPicbase;
-  if (open && !open(id)) return false;
+  if (open && !editing::OpenPictureDatabaseForDelete(id, open)) return false;
   return editing::DeleteDocument(id, pictureHooks()) == editing::DocumentDelete::Removed;
 }
 

@@ -437,7 +437,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
             "ORDER BY DATABASEID ASC"));
         for (; !rs.eof(); rs.moveNext()) {
           const qint32 id = rs.value(QStringLiteral("DATABASEID")).toInt();
-          SubDatabase sub{archive::subDatabasePath(sDatabaseName, id), 0};
+          SubDatabase sub{archive::subDatabaseFileOf(db, sDatabaseName, id), 0};
           if (FileOperations::FileExists(sub.path)) {
             const short v = conversion.GetDatabaseVersion(sub.path, v4(), v5());
             if (v == 0) {

@@ -42,6 +42,7 @@
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
+#include "editing/raw_sql_for_tests.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/frm_destination.h"
@@ -1564,6 +1565,36 @@ TEST_F(MainWindowOnArchive, TheStatusCountFollowsCopiesAndDeletes) {
   ASSERT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
   EXPECT_TRUE(shows(3)) << count->text().toStdString();
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// The window's Delete on a document whose sub database another program
+// holds (sqlite3's BEGIN EXCLUSIVE): the document stays whole with its list
+// item, and the box names the lock with the database layer's number.
+TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeepsTheDocument) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  folders::MainFolders& f = window->Folders();
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  f.lvFolders->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  {
+    editingtest::HeldFile hold(sub);
+    ASSERT_TRUE(hold.held());
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    window->Dispatch().Action(shell::kActionDelete);
+    ASSERT_GE(boxes.boxes().size(), 2);
+    const testsupport::MessageBoxRecord& told = boxes.boxes().last();
+    EXPECT_TRUE(told.text.startsWith("An error occurred while deleting the document.\r\n\r\n"
+                                     "Could not update; currently locked."))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.endsWith("Code: 3218")) << told.text.toStdString();
+  }
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
+  EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
   EXPECT_FALSE(g_bOccupied);
 }
 
