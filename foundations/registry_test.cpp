@@ -19,9 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +28,7 @@
 #include "foundations/program_end.h"
 #include "foundations/test_log.h"
 #include "testsupport/child_test.h"
+#include "testsupport/file_opens.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -509,40 +508,6 @@ TEST(RegistryChild, DISABLED_WritesPastAStuckLock) {
       << log.text().toStdString();
 }
 
-// Counts the times the settings lock is opened, as a write that waits for
-// it opens it at each look.
-class LockLooks {
- public:
-  explicit LockLooks(const QString& lock) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0) ::inotify_add_watch(fd_, QFile::encodeName(lock).constData(), IN_OPEN);
-  }
-  ~LockLooks() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LockLooks(const LockLooks&) = delete;
-  LockLooks& operator=(const LockLooks&) = delete;
-  bool watching() const { return fd_ >= 0; }
-  // Waits up to `ms` for looks; the looks counted so far.
-  int wait(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, ms) > 0) {
-      alignas(inotify_event) char buffer[4096];
-      for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-        for (char* at = buffer; at < buffer + n;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(at);
-          looks_ += (event->mask & IN_OPEN) != 0;
-          at += sizeof(inotify_event) + event->len;
-        }
-      }
-    }
-    return looks_;
-  }
-
- private:
-  int fd_;
-  int looks_ = 0;
-};
-
 struct EndingProgram {
   static inline bool ending = false;
   EndingProgram() {
@@ -615,7 +580,8 @@ TEST_F(Settings, AProgramAskedToEndWritesOnceALiveWriterIsDone) {
 
   auto writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
   ASSERT_TRUE(writer->held());
-  LockLooks looks(lock);
+  // A write that waits opens the lock at each look.
+  testsupport::FileOpens looks(lock);
   ASSERT_TRUE(looks.watching());
   std::atomic<bool> done{false};
   // The writer is done once the write has looked at its lock more than once
