@@ -32,8 +32,10 @@ int chooseDecoder(BmpHeader& h) {
                        h.headerSize == 108 || h.headerSize == 124;
   if (h.headerSize == kCore) {
     h.secondDecoder = true;
-    // Qt's reader takes the 16-bit sizes as signed.
-    if (h.width > 32767 || h.height > 32767) return kImgErrNotSupported;
+    // Qt's reader takes the 16-bit sizes as signed; a size too large to
+    // hold is answered as such.
+    if ((h.width > 32767 || h.height > 32767) && dimensionsAllowed(h.width, h.height))
+      return kImgErrNotSupported;
     if (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24) return kImgOk;
     return validBits(h.bits) ? kImgErrNotSupported : kImgErrCompressedData;
   }
