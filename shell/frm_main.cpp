@@ -468,6 +468,7 @@ void frmMain::wireFolders() {
   h.formDeinitialise = [this] { shutdown_->Form_Deinitialise(); };
   h.listPopup = [this] { return menus_->Menu(QStringLiteral("migPopup1")); };
   h.setStatusText = [this](int panel, const QString& text) { SetStatusText(panel, text); };
+  h.entriesChanged = [this](const QList<std::int32_t>& ids) { refreshSearchResults(ids); };
   // The toolbars are built with the window (the viewer holds their fit
   // buttons), so the list set-up has no last step here.
 }
