@@ -367,10 +367,8 @@ void MainFolders::lvActiveRef_ItemClick(ListRow* item) {
     const QString key = KeyOf(item);
     // An entry another program's changes made stale is reported, and the
     // list and the viewer show what is there now instead.
+    // Standing, nothing was touched: the item is as it was.
     if (!EntriesStand({key})) return;
-    if (!list) return;
-    item = KeysOf(list).find(key);
-    if (!item) return;
     emit ItemOpening(item);
     if (!list) return;
     lvActiveRef_ItemAction(KeysOf(list).find(key));
