@@ -149,6 +149,7 @@ void PropertiesCommands::EditList() {
   Run([&] {
     const QString key = hooks_.selectedListKey ? hooks_.selectedListKey() : QString();
     if (key.isEmpty()) return;
+    if (hooks_.entriesStand && !hooks_.entriesStand({key})) return;
     User::WriteLog(QStringLiteral("Edit current field"), true, LOG_INFO);
     const std::int32_t id = hooks_.listTag ? hooks_.listTag(key) : folders::lvSubstractIDFromKey(key);
     if (folders::IsPictureKey(key)) {
@@ -238,6 +239,9 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       ReportArchiveChanged();
       return;
     }
+    // Another program may have deleted the document, or made it something
+    // else, while the dialog was up: then nothing is written.
+    if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey})) return;
 
     const DocumentBoxes atOk = BoxesOf(*dlg);
     if (atOk.name.isEmpty()) RefuseEmptyName();

@@ -70,6 +70,14 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
     const bool bCompress = ReadCompressMail() == 1;
     QPointer<folders::ListView> list = hooks.activeList ? hooks.activeList() : nullptr;
     if (list && list->isEnabled() && list->isVisible()) list->setFocus();
+    // Entries another program's changes made stale are mailed as nothing.
+    if (list && hooks.entriesStand) {
+      QStringList keys;
+      for (const MailItem& item : SelectedMailItems(list)) keys << item.key;
+      if (const std::optional<MailItem> current = CurrentMailItem(list); current && !keys.contains(current->key))
+        keys << current->key;
+      if (!keys.isEmpty() && !hooks.entriesStand(keys)) return;
+    }
 
     const QString folder = MakeMailFolder(FileOperations::GetTempDir());
     if (folder.isEmpty())
