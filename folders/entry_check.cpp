@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <QVariant>
 
 #include "folders/item_keys.h"
@@ -94,7 +95,7 @@ FolderListRow ListRowOf(const RowNow& r, std::int32_t pages) {
 // in the same folder now, under the head's name and date, with one page
 // fewer. Only a single such document that no entry shows counts.
 std::int32_t FormerSecondPage(dao::Database& db, std::int64_t folder, const ShownEntry& entry,
-                              const QSet<std::int32_t>& listed) {
+                              const std::function<bool(std::int32_t)>& listed) {
   const QString date = entry.dateKey.mid(kDatePrefix.size());
   bool counted = false;
   const int pages = entry.pages.trimmed().toInt(&counted);
@@ -110,7 +111,7 @@ std::int32_t FormerSecondPage(dao::Database& db, std::int64_t folder, const Show
   for (; !rs.eof(); rs.moveNext()) {
     const RowNow r = ReadRow(rs);
     // The layer compares names blind to case; the entry shows this one.
-    if (!r.isFolder && TextOf(r.name) == entry.text && !listed.contains(r.id)) found << r.id;
+    if (!r.isFolder && TextOf(r.name) == entry.text && !listed(r.id)) found << r.id;
   }
   if (found.size() != 1) return 0;
   return editing::GetMaxPage(db, found.first()) == pages - 1 ? found.first() : 0;
@@ -131,14 +132,20 @@ bool StillShows(const QString& key, std::int32_t tag, const QString& keyNow) {
 }
 
 QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<ShownEntry>& entries,
-                             std::int64_t folder, const QSet<std::int32_t>& listedIds) {
+                             std::int64_t folder,
+                             const std::function<bool(std::int32_t id)>& listedIds) {
   QList<EntryNow> out(entries.size());
   QList<std::int32_t> ids;
-  QSet<std::int32_t> listed = listedIds;
+  // The ids of the entries given, and of those shown as something else
+  // below, count as listed beside what the list says.
+  QSet<std::int32_t> taken;
   for (const ShownEntry& e : entries) {
-    listed.insert(e.tag);
+    taken.insert(e.tag);
     if (!IsUpKey(e.key)) ids << e.tag;
   }
+  const auto listed = [&](std::int32_t id) {
+    return taken.contains(id) || (listedIds && listedIds(id));
+  };
   const QHash<std::int32_t, RowNow> rows = ReadRows(db, ids);
   // The page counts of the multipage documents among them.
   QList<std::int32_t> heads;
@@ -171,7 +178,7 @@ QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<Show
       }
       now.fate = EntryFate::Changed;
       now.row = ListRowOf(again.value(head), editing::GetMaxPage(db, head));
-      listed.insert(head);
+      taken.insert(head);
       continue;
     }
     if (row->isFolder) {
@@ -182,7 +189,7 @@ QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<Show
     if (head != 0 || row->template1.startsWith(QLatin1String("MC"))) {
       // A page of another document now: the entry shows that document
       // unless another entry does.
-      const QHash<std::int32_t, RowNow> headRow = head && !listed.contains(head)
+      const QHash<std::int32_t, RowNow> headRow = head && !listed(head)
                                                       ? ReadRows(db, {head})
                                                       : QHash<std::int32_t, RowNow>();
       const auto h = headRow.constFind(head);
@@ -192,7 +199,7 @@ QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<Show
       }
       now.fate = EntryFate::Changed;
       now.row = ListRowOf(*h, editing::GetMaxPage(db, head));
-      listed.insert(head);
+      taken.insert(head);
       continue;
     }
     const FolderListRow shownNow = ListRowOf(*row, pages.value(row->id, 1));

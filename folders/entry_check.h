@@ -6,9 +6,9 @@
 // something else now. The lists ask here before they act on an entry.
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "folders/folder_rows.h"
 
@@ -55,13 +55,14 @@ bool StillShows(const QString& key, std::int32_t tag, const QString& keyNow);
 // shows (a picture merged into a multipage document, a multipage document
 // split, or with other pages) is Changed when it is still a document of
 // its own, else Gone; a page of a multipage document whose head is not
-// listed (in `listed`, the Tags of the list's other entries) shows that
+// listed (`listed` tells whether the list has an entry of an id) shows that
 // document, and so does a deleted multipage head's former page 2 that now
 // heads its pages in `folder` under the same name and date (folder -1:
 // not looked for). A search hit that no longer shows
 // its row, or a page hit past its document's last page, is Gone. Up
 // entries always stand. Throws dao::DaoError when the rows cannot be read.
 QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<ShownEntry>& entries,
-                             std::int64_t folder = -1, const QSet<std::int32_t>& listed = {});
+                             std::int64_t folder = -1,
+                             const std::function<bool(std::int32_t id)>& listed = {});
 
 }  // namespace folders

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 
 #include "folders/folders_test_util.h"
@@ -166,7 +168,8 @@ TEST(EntryCheck, DocumentListEntriesStandChangeOrGo) {
     QSet<std::int32_t> listed;
     QString keyNow;
     const ShownEntry shown = c.run(a, listed, keyNow);
-    const QList<EntryNow> now = CheckEntries(a.db, EntryList::Documents, {shown}, a.folder, listed);
+    const QList<EntryNow> now = CheckEntries(a.db, EntryList::Documents, {shown}, a.folder,
+                                             [&](std::int32_t id) { return listed.contains(id); });
     ASSERT_EQ(now.size(), 1);
     EXPECT_EQ(int(now[0].fate), int(c.fate));
     if (c.fate != EntryFate::Changed) continue;

@@ -562,8 +562,7 @@ bool MainFolders::EntriesStand(const QStringList& keys) {
     shown.append({key, TagOf(item).toInt(), item->text(1), item->text(0), KeyOf(item, 2)});
   }
   if (shown.isEmpty()) return true;
-  QSet<std::int32_t> listed;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) listed.insert(TagOf(list->topLevelItem(i)).toInt());
+  const auto listed = [list](std::int32_t id) { return GetListItem(KeysOf(list), id) != nullptr; };
   QList<EntryNow> now;
   try {
     now = CheckEntries(*d, documents ? EntryList::Documents : EntryList::SearchResults, shown,
