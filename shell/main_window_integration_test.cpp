@@ -1869,6 +1869,7 @@ TEST_F(MainWindowOnArchive, CommandsOnEntriesAnotherProgramDeletedActOnNothing) 
       {"Print by Ctrl+P", [&] { listKey(Qt::Key_P, Qt::ControlModifier); }, false},
       {"Merge from the pop-up", [&] { popUpListMerge(itemNamed(f.lvFolders, "Doomed")); }, true},
       {"Keypad plus", [&] { listKey(Qt::Key_Plus, Qt::KeypadModifier); }, false},
+      {"Recognition from the toolbar", [&] { pressButton(shell::kActionOcr); }, false},
   };
   const QByteArray oldHome = qgetenv("HOME");
   QTemporaryDir home;
