@@ -366,8 +366,8 @@ void MainFolders::lvActiveRef_ItemClick(ListRow* item) {
     QPointer<ListView> list = lvActiveRef;
     const QString key = KeyOf(item);
     // An entry another program's changes made stale is reported, and the
-    // list and the viewer show what is there now instead.
-    // Standing, nothing was touched: the item is as it was.
+    // list and the viewer show what is there now instead. One that stands
+    // was not touched: the item is as it was.
     if (!EntriesStand({key})) return;
     emit ItemOpening(item);
     if (!list) return;
