@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "folders/folder_ancestry.h"
+#include "folders/folder_rows.h"
 #include "folders/list_sort.h"
 #include "folders/list_view.h"
 
@@ -81,6 +82,9 @@ struct MainFoldersHooks {
   std::function<void()> buildToolbars;
   // dlgSearch.m_bIsSearching.
   std::function<bool()> isSearching;
+  // Entries of these documents were found gone or changed by another
+  // program: the search results follow.
+  std::function<void(const QList<std::int32_t>& ids)> entriesChanged;
 };
 
 class MainFolders : public QObject {
@@ -149,6 +153,17 @@ class MainFolders : public QObject {
   // selected names.
   void lvChangeAllDocNrs(int step);
 
+  // --- Entries another program changed ---
+  // Whether the entries keyed `keys` of the list on show still are the
+  // documents they show, as the archive holds them now. When one is not,
+  // it leaves the list or shows its document as it is now, the viewer
+  // shows the selection as it is, the user is told in the search results'
+  // words (text 1147) and false is returned: the caller acts on nothing.
+  // An archive that cannot be read tells nothing: true.
+  bool EntriesStand(const QStringList& keys);
+  // The same for the selected entries of the list on show.
+  bool SelectionStands();
+
   // --- Folder loading ---
   void FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab, bool bReloadParent);
   void FoldersReload();
@@ -215,6 +230,9 @@ class MainFolders : public QObject {
   // then take single selection.
   void showNotice(bool shown);
   void showHitFolder(ListRow* item);
+  // An entry found as it is now: its key, Tag, image and texts; false when
+  // another entry has that key already.
+  bool reshowEntry(ListView* list, ListRow* item, const FolderListRow& row);
   void reportLoadError(int number, const QString& description, const QString& key);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                       const QString& name);
