@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -65,6 +66,8 @@ DisplayChildResult runChildTestOnVirtualDisplay(const QString& testName, int tim
   if (child.exitStatus() == QProcess::NormalExit) result.child.exitCode = child.exitCode();
   if (result.child.output.contains(QStringLiteral("Xvfb failed to start")))
     result.skipped = QStringLiteral("no virtual X server: ") + result.child.output.left(400);
+  else if (result.child.output.contains(QStringLiteral("[  SKIPPED ]")))
+    result.skipped = QStringLiteral("the child skipped: ") + result.child.output.right(400);
   return result;
 }
 
@@ -116,6 +119,112 @@ bool waitForWindowManager(QWidget& w) {
   return QTest::qWaitFor(
       [&] { return property(xWindowId(w), "_NET_WM_VISIBLE_NAME").contains('"' + title + '"'); },
       30000);
+}
+
+XEventWatch::XEventWatch(const QStringList& arguments) {
+  xev_.setProcessChannelMode(QProcess::SeparateChannels);
+  xev_.start(QStringLiteral("xev"), arguments);
+  xev_.waitForStarted(10000);
+}
+
+XEventWatch::~XEventWatch() {
+  xev_.kill();
+  xev_.waitForFinished(5000);
+}
+
+QStringList XEventWatch::events() {
+  output_ += QString::fromLocal8Bit(xev_.readAllStandardOutput());
+  // xev writes an event as a block of lines, a blank line between blocks;
+  // the last block may still be coming.
+  QStringList out;
+  const QStringList blocks = output_.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+  for (const QString& block : blocks) {
+    const QString event = block.simplified();
+    if (event.contains(QStringLiteral(" event, serial "))) out << event;
+  }
+  return out;
+}
+
+bool XEventWatch::waitFor(const QString& text, int timeoutMs) {
+  return QTest::qWaitFor(
+      [&] {
+        xev_.waitForReadyRead(10);
+        for (const QString& event : events())
+          if (event.contains(text)) return true;
+        return false;
+      },
+      timeoutMs);
+}
+
+namespace {
+
+// Sets a property of a fresh name on the window (`id` as xprop takes it)
+// until `watch` reports it: every event the server made for the window
+// before it has been reported then. Set again until reported: xev may not
+// watch yet when it first is.
+bool syncThroughProperty(XEventWatch& watch, const QStringList& window) {
+  static int round = 0;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const QString name = QStringLiteral("SORTAVO_TEST_SYNC_%1").arg(++round);
+    QProcess set;
+    set.start(QStringLiteral("xprop"), window + QStringList{QStringLiteral("-f"), name,
+                                                            QStringLiteral("8s"),
+                                                            QStringLiteral("-set"), name,
+                                                            QStringLiteral("1")});
+    if (!set.waitForFinished(20000) || set.exitCode() != 0) return false;
+    if (watch.waitFor(QLatin1Char('(') + name + QLatin1Char(')'), 2000)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+MapWatch::MapWatch()
+    : watch_({QStringLiteral("-root"), QStringLiteral("-event"), QStringLiteral("substructure"),
+              QStringLiteral("-event"), QStringLiteral("property")}) {
+  ready_ = sync();
+}
+
+bool MapWatch::sync() { return syncThroughProperty(watch_, {QStringLiteral("-root")}); }
+
+QStringList MapWatch::mappedUpToNow() {
+  QStringList mapped;
+  if (!sync()) return {QStringLiteral("(the display did not report the root's property)")};
+  const QRegularExpression map(QStringLiteral("^MapNotify event, .* window (0x[0-9a-f]+), override"));
+  for (const QString& event : watch_.events()) {
+    const QRegularExpressionMatch m = map.match(event);
+    if (m.hasMatch()) mapped << m.captured(1);
+  }
+  return mapped;
+}
+
+FocusLossWatch::FocusLossWatch(QWidget& w)
+    : w_(w),
+      watch_({QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("-event"),
+              QStringLiteral("focus"), QStringLiteral("-event"), QStringLiteral("property")}) {
+  ready_ = sync();
+}
+
+bool FocusLossWatch::sync() {
+  return syncThroughProperty(watch_, {QStringLiteral("-id"), QString::number(w_.winId())});
+}
+
+QStringList FocusLossWatch::lossesUpToNow() {
+  if (!sync()) return {QStringLiteral("(the display did not report the window's property)")};
+  QStringList losses;
+  for (const QString& event : watch_.events()) {
+    if (!event.startsWith(QStringLiteral("FocusOut event"))) continue;
+    // A grab takes the keys for a moment; inferior and pointer details are
+    // moves inside the window.
+    if (!event.contains(QStringLiteral("mode NotifyNormal")) &&
+        !event.contains(QStringLiteral("mode NotifyWhileGrabbed")))
+      continue;
+    if (event.contains(QStringLiteral("detail NotifyInferior")) ||
+        event.contains(QStringLiteral("detail NotifyPointer")))
+      continue;
+    losses << event;
+  }
+  return losses;
 }
 
 }  // namespace testsupport

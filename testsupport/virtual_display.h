@@ -47,4 +47,56 @@ bool showManaged(QWidget& w);
 // window is named anew and the manager's copy of the name waited for.
 bool waitForWindowManager(QWidget& w);
 
+// What the X server reports to an xev that watches a window: every event of
+// the kinds asked for, in order, none missed once ready() (a window that
+// another client maps, a focus that leaves a window, whenever it happens).
+class XEventWatch {
+ public:
+  // `arguments` as xev takes them: {"-root", "-event", "substructure"}.
+  explicit XEventWatch(const QStringList& arguments);
+  ~XEventWatch();
+  // The events so far, one text each ("MapNotify event, ... window 0x..").
+  QStringList events();
+  // Waits until an event holding `text` is reported.
+  bool waitFor(const QString& text, int timeoutMs = 30000);
+
+ private:
+  QProcess xev_;
+  QString output_;
+};
+
+// Every top-level window mapped on the display from now on, the program's
+// windows and any other client's, as the root window reports them. Before
+// it answers, a property of the root is set and its report waited for, so
+// that every map before it has been reported.
+class MapWatch {
+ public:
+  MapWatch();
+  bool ready() const { return ready_; }
+  // The ids (hex, as xev writes them) of the windows mapped before the sync.
+  QStringList mappedUpToNow();
+
+ private:
+  bool sync();
+  XEventWatch watch_;
+  bool ready_ = false;
+};
+
+// Each time the keyboard focus left `w` for another window from now on; a
+// focus moved inside `w`, or taken for a moment by a keyboard grab, does not
+// count. Synchronised as MapWatch is, through a property of `w`.
+class FocusLossWatch {
+ public:
+  explicit FocusLossWatch(QWidget& w);
+  bool ready() const { return ready_; }
+  // The losses reported before the sync, as xev wrote them.
+  QStringList lossesUpToNow();
+
+ private:
+  bool sync();
+  QWidget& w_;
+  XEventWatch watch_;
+  bool ready_ = false;
+};
+
 }  // namespace testsupport
