@@ -1,6 +1,7 @@
 #include "testsupport/virtual_display.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -34,40 +35,66 @@ QString property(const QString& id, const char* name) {
 DisplayChildResult runChildTestOnVirtualDisplay(const QString& testName, int timeoutMs,
                                                 const QStringList& extraEnvironment) {
   DisplayChildResult result;
-  for (const char* needed : {"xvfb-run", "openbox", "xprop", "xdotool", "xwininfo"}) {
+  for (const char* needed : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(needed)).isEmpty()) {
       result.skipped = QString::fromLatin1(needed) + QStringLiteral(" is not installed");
       return result;
     }
   }
+  // The server picks a free display itself and says which: two tests
+  // starting at once never share one (xvfb-run -a can give both the same).
+  QProcess xvfb;
+  xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+  xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+              QStringLiteral("tcp")});
+  QByteArray display;
+  if (xvfb.waitForStarted(30000)) {
+    QDeadlineTimer deadline(60000);
+    while (!display.contains('\n') && !deadline.hasExpired() &&
+           xvfb.state() == QProcess::Running) {
+      xvfb.waitForReadyRead(100);
+      display += xvfb.readAllStandardOutput();
+    }
+  }
+  bool numbered = false;
+  const int number = display.trimmed().toInt(&numbered);
+  if (!numbered) {
+    result.skipped = QStringLiteral("no virtual X server: ") +
+                     QString::fromLocal8Bit(xvfb.readAllStandardError()).left(400);
+    xvfb.kill();
+    xvfb.waitForFinished(10000);
+    return result;
+  }
   QProcess child;
   child.setProcessChannelMode(QProcess::MergedChannels);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   environment.insert(QStringLiteral("XDG_CACHE_HOME"), makeScratchDir("display-cache"));
   for (const QString& assignment : extraEnvironment) {
     const qsizetype eq = assignment.indexOf('=');
     environment.insert(assignment.left(eq), assignment.mid(eq + 1));
   }
   child.setProcessEnvironment(environment);
-  child.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + testName,
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=") + testName,
                QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("-platform"),
                QStringLiteral("xcb")});
-  if (!child.waitForStarted(30000)) {
-    result.skipped = QStringLiteral("xvfb-run did not start");
-    return result;
-  }
-  if (!child.waitForFinished(timeoutMs)) {
+  if (child.waitForStarted(30000) && !child.waitForFinished(timeoutMs)) {
     child.kill();
     child.waitForFinished();
   }
   result.child.output = QString::fromLocal8Bit(child.readAll());
   if (child.exitStatus() == QProcess::NormalExit) result.child.exitCode = child.exitCode();
-  if (result.child.output.contains(QStringLiteral("Xvfb failed to start")))
-    result.skipped = QStringLiteral("no virtual X server: ") + result.child.output.left(400);
-  else if (result.child.output.contains(QStringLiteral("[  SKIPPED ]")))
+  if (result.child.output.contains(QStringLiteral("[  SKIPPED ]")))
     result.skipped = QStringLiteral("the child skipped: ") + result.child.output.right(400);
+  xvfb.terminate();
+  if (!xvfb.waitForFinished(10000)) {
+    xvfb.kill();
+    xvfb.waitForFinished(10000);
+  }
   return result;
 }
 
@@ -75,13 +102,15 @@ bool startOpenbox(QProcess& wm) {
   wm.setProcessChannelMode(QProcess::ForwardedChannels);
   wm.start(QStringLiteral("openbox"), {});
   if (!wm.waitForStarted(10000)) return false;
+  // Another manager already there would make this one end.
   return QTest::qWaitFor(
-      [] {
-        return tool(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id #"));
-      },
-      30000);
+             [] {
+               return tool(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                   .contains(QStringLiteral("window id #"));
+             },
+             30000) &&
+         wm.state() == QProcess::Running;
 }
 
 QString xWindowId(const QWidget& w) { return QString::number(w.winId()); }

@@ -1,8 +1,8 @@
 #pragma once
 // For what only a real window manager shows (which window gets the keyboard
 // focus, which windows are mapped): one test of this program run as a child
-// on a virtual X display (xvfb-run), on Qt's xcb platform, with openbox
-// started by the child. The window system is asked through the X tools
+// on a virtual X display of its own (Xvfb), on Qt's xcb platform, with
+// openbox started by the child. The window system is asked through the X tools
 // (xprop, xdotool, xwininfo), so the tests link no X library.
 
 #include <QProcess>
