@@ -24,6 +24,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "platform/ui/work_windows.h"
 #include "search/search_results_sync.h"
 
 namespace ECF {
@@ -141,7 +142,7 @@ EcfResult deleteFolderRows(folders::MainFolders& f, frmProgress& progress, std::
   QPointer<folders::MainFolders> guard(&f);
   QPointer<frmProgress> bar(&progress);
   progress.SetGeometry(Filing().mainWindow);
-  progress.show();
+  ui::ShowWorkWindow(progress);
   const bool inside = folders::TreeIDIsParent(g_dbMain, id, f.GetParent());
   editing::DeleteHooks h = pictureHooks();
   h.setProgress = [bar](qint32 value, qint32 max) {
@@ -180,7 +181,7 @@ void afterFolderDelete() {
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     f->lvActiveRef_ItemAction(SelectedListItem(list));
   }
-  if (w.mainWindow && w.mainWindow->isEnabled() && w.mainWindow->isVisible())
+  if (w.mainWindow && w.mainWindow->isEnabled() && w.mainWindow->isVisible() && ui::MayTakeFocus())
     w.mainWindow->activateWindow();
   if (w.setBusyPointer) w.setBusyPointer(false);
   if (f && f->lvActiveRef != f->lvFolders) f->SwitchTab();

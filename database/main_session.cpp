@@ -30,6 +30,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/work_windows.h"
 
 namespace database {
 
@@ -411,7 +412,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
       wait = std::make_unique<frmExViewer>();
       QWidget* owner = h_.mainWindow ? h_.mainWindow() : nullptr;
       wait->CheckMode(owner);
-      wait->show();
+      ui::ShowWorkWindow(*wait);
       QCoreApplication::processEvents();
       converted = conversion.ConvertScanbaseV4ToV5(sDatabaseName, v4(), v5());
       if (!converted && bCheckValid) {
