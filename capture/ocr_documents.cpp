@@ -133,6 +133,15 @@ void OcrCommands::run(bool regionOnly, int page, bool& confirmed, bool& collecti
     if (hooks.setFocusFlags) hooks.setFocusFlags(false, true);
     fromTree = true;
   }
+  // Entries another program's changes made stale are recognised as nothing.
+  if (!fromTree && list != nullptr && hooks.entriesStand) {
+    QStringList keys;
+    for (const folders::ListRow* row : list->selectedItems()) keys << folders::KeyOf(row);
+    if (!keys.isEmpty() && !hooks.entriesStand(keys)) {
+      liKey.clear();
+      return;
+    }
+  }
   if (hooks.setOccupied) hooks.setOccupied(true, false);
 
   collection =

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -56,6 +57,10 @@ struct OcrCommandHooks {
   std::function<void(folders::ListRow*)> itemAction;  // lvActiveRef_ItemAction
   std::function<void()> focusViewPort;               // picViewPort takes the focus
   std::function<void(const QString&)> openInEditor;  // absent: the user's text editor
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is recognised. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class OcrCommands {

@@ -71,6 +71,7 @@ void WireOcr(frmOcr& form, OcrCommands& commands, const OcrMainParts& parts) {
   };
   h.setState = parts.setState;
   h.itemAction = [f](folders::ListRow* item) { f->lvActiveRef_ItemAction(item); };
+  h.entriesStand = [f](const QStringList& keys) { return f->EntriesStand(keys); };
   h.focusViewPort = [v] {
     if (v->picViewPort) v->picViewPort->setFocus();
   };

@@ -18,6 +18,7 @@
 
 #include "commandserver/ecf_program_harness.h"
 #include "testsupport/test_environment.h"
+#include "platform/imaging/test_bmp_files.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/pdf_probe.h"
 #include "platform/scanner/sane_test_config.h"
@@ -351,6 +352,48 @@ TEST(EcfExport, WritesOneNewFileUnderTheNameGiven) {
   EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
   EXPECT_TRUE(program.log().contains(" Error saving image , invalid filename or document contains no data."));
   EXPECT_TRUE(program.log().contains("This document was not succesfully saved! [Cancelled]"));
+}
+
+// Every kind of BMP file image tools write is filed as a picture and goes
+// out again as one, its colours, size and resolution kept.
+TEST(EcfImportAndPrint, BmpFilesOfEveryKindAreFiledAndExportedAsTheirPicture) {
+  Program program;
+  auto client = connected();
+  const QString dir = testsupport::makeScratchDir("ecfbmp");
+  newDatabase(*client, dir);
+  constexpr int W = 96, H = 64;
+  int n = 0;
+  for (const testbmp::Kind kind : testbmp::kAllKinds) {
+    SCOPED_TRACE(testbmp::name(kind));
+    const QString name = QString("kind%1").arg(++n);
+    QFile file(dir + "/" + name + ".bmp");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testbmp::file(kind, W, H));
+    file.close();
+    const auto id = number(ask(*client, "[43](\\BMP)(" + s(file.fileName()) + ")"));
+    ASSERT_TRUE(id.has_value());
+    ASSERT_GT(*id, 0) << program.log().right(2000).toStdString();
+    EXPECT_EQ(field(dir + "/archive.dat", *id, "NAME"), name);
+    EXPECT_EQ(ask(*client, "[65](" + std::to_string(*id) + ")(" + s(dir) + "/out/" + s(name) + ".jpg)"),
+              "<BOOL>1");
+    const QStringList out = QDir(dir + "/out").entryList({name + ".*"}, QDir::Files);
+    ASSERT_EQ(out.size(), 1);
+    const QImage exported(dir + "/out/" + out[0]);
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_EQ(exported.size(), QSize(W, H));
+    if (testbmp::dotsPerInch(kind) > 0) {
+      EXPECT_NEAR(exported.dotsPerMeterX() / 39.37, testbmp::dotsPerInch(kind), 1);
+    }
+    // The middle of each quadrant, where JPEG keeps a flat colour.
+    for (const QPoint at : {QPoint(W / 4, H / 4), QPoint(3 * W / 4, H / 4), QPoint(W / 4, 3 * H / 4),
+                            QPoint(3 * W / 4, 3 * H / 4)}) {
+      const QRgb got = exported.pixel(at);
+      const QRgb want = testbmp::shownColour(kind, at.x(), at.y(), W, H);
+      EXPECT_NEAR(qRed(got), qRed(want), 24) << at.x() << "," << at.y();
+      EXPECT_NEAR(qGreen(got), qGreen(want), 24) << at.x() << "," << at.y();
+      EXPECT_NEAR(qBlue(got), qBlue(want), 24) << at.x() << "," << at.y();
+    }
+  }
 }
 
 TEST(EcfImportAndPrint, ThePrinterObjectModePrintsWithoutADialogAnswerLeft) {

@@ -8,6 +8,7 @@
 #include "commandserver/ecf_filing_window.h"
 #include "commandserver/ecf_shown_document.h"
 #include "editing/delete_progress_pace.h"
+#include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
 #include "editing/move_to_folder.h"
 #include "editing/remove_page.h"
@@ -24,6 +25,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "platform/ui/work_windows.h"
 #include "search/search_results_sync.h"
 
 namespace ECF {
@@ -39,10 +41,11 @@ editing::DeleteHooks pictureHooks() {
 }
 
 // A picture document or stored file: its row and its picture. Throws
-// dao::DaoError when they could not be removed (nothing was).
+// dao::DaoError when they could not be removed (nothing was), a sub
+// database another process holds among the reasons.
 bool deleteSingle(std::int32_t id) {
   const auto open = Filing().openPicbase;
-  if (open && !open(id)) return false;
+  if (open && !editing::OpenPictureDatabaseForDelete(id, open)) return false;
   return editing::DeleteDocument(id, pictureHooks()) == editing::DocumentDelete::Removed;
 }
 
@@ -145,7 +148,7 @@ EcfResult deleteFolderRows(folders::MainFolders& f, frmProgress& progress, std::
   QPointer<folders::MainFolders> guard(&f);
   QPointer<frmProgress> bar(&progress);
   progress.SetGeometry(Filing().mainWindow);
-  progress.show();
+  ui::ShowWorkWindow(progress);
   const bool inside = folders::TreeIDIsParent(g_dbMain, id, f.GetParent());
   editing::DeleteHooks h = pictureHooks();
   h.setProgress = [bar](qint32 value, qint32 max) {
@@ -184,7 +187,7 @@ void afterFolderDelete() {
     if (list && list->isVisible() && list->isEnabled()) list->setFocus();
     f->lvActiveRef_ItemAction(SelectedListItem(list));
   }
-  if (w.mainWindow && w.mainWindow->isEnabled() && w.mainWindow->isVisible())
+  if (w.mainWindow && w.mainWindow->isEnabled() && w.mainWindow->isVisible() && ui::MayTakeFocus())
     w.mainWindow->activateWindow();
   if (w.setBusyPointer) w.setBusyPointer(false);
   if (f && f->lvActiveRef != f->lvFolders) f->SwitchTab();

@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <string>
 
 #include "commandserver/ecf_program_harness.h"
 #include "database/dao_session.h"
 #include "editing/delete_test_archive.h"
+#include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -51,6 +55,7 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
     // Real pictures, so that showing a document decodes an image.
     for (qint32 id : QList<qint32>{a1, a2, am[0], am[1], am[2], b1, bm[0], bm[1], c1})
       putPicture(subPath(pageSub(id)), id, storetest::encodedImage(24, 48, 32));
+    beforeProgram();
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     program_ = std::make_unique<ecftest::Program>();
@@ -62,6 +67,8 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
     program_.reset();
     DeleteArchiveTest::TearDown();
   }
+  // Changes the archive before the program opens it.
+  virtual void beforeProgram() {}
 
   qint32 pageSub(qint32 id) {
     for (qint32 sub : {1, 2})
@@ -341,6 +348,96 @@ TEST_F(EcfFiling, DeleteWhosePictureCannotGoKeepsTheDocumentAndAnswersNo) {
   for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]})
     EXPECT_EQ(readPicture(subPath(2), id).toByteArray(), storetest::encodedImage(24, 48, 32)) << id;
   EXPECT_EQ(listed("\\Archief"), nums({a2, am[0], au}));
+}
+
+// A sub database another process holds (sqlite3's BEGIN EXCLUSIVE): a
+// delete of a document, of a page or of a folder with pictures in it keeps
+// them whole and answers that it failed; the document is still there.
+// Once the hold ends the delete goes through.
+TEST_F(EcfFiling, DeleteOnASubDatabaseAnotherProcessHoldsKeepsTheDocumentAndAnswersNo) {
+  // Each refused delete waits out the other writer first.
+  constexpr int kWait = 120000;
+  {
+    editingtest::HeldFile hold(subPath(2));
+    ASSERT_TRUE(hold.held());
+    EXPECT_EQ(ask(client(), "[10](\\Archief)(0)"), num(a1));
+    EXPECT_EQ(ask(client(), "[64](" + n(a2) + ")", kWait), "<BOOL>0");
+    EXPECT_EQ(ask(client(), "[30](" + n(a2) + ")"), "<STR>a2");
+    EXPECT_EQ(ask(client(), "[64](" + n(am[1]) + ")", kWait), "<BOOL>0");  // page 2 of 3
+    EXPECT_EQ(ask(client(), "[72](" + n(B) + ")", kWait), "<ERR>31");
+    for (qint32 id : QList<qint32>{a2, am[0], am[1], am[2], B, b1, bm[0], bm[1]}) EXPECT_TRUE(exists(id)) << id;
+    EXPECT_EQ(field(am[1], "Page"), "2");
+  }
+  for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]})
+    EXPECT_EQ(readPicture(subPath(2), id).toByteArray(), storetest::encodedImage(24, 48, 32)) << id;
+  EXPECT_TRUE(program_->log().contains("Unable to delete document [" + QString::number(a2) +
+                                       "]: Could not update; currently locked."))
+      << program_->log().toStdString();
+  EXPECT_EQ(listed("\\Archief"), nums({a1, a2, am[0], au}));
+  EXPECT_EQ(ask(client(), "[64](" + n(a2) + ")"), "<BOOL>1");
+  EXPECT_EQ(ask(client(), "[64](" + n(am[1]) + ")"), "<BOOL>1");
+  EXPECT_EQ(ask(client(), "[72](" + n(B) + ")"), "<BOOL>1");
+  for (qint32 id : QList<qint32>{a2, am[1], B, b1, bm[0], bm[1]}) EXPECT_FALSE(exists(id)) << id;
+}
+
+// Sub database 2 kept under another name beside the main database, its row
+// naming it, and another archive's sub database (other pictures under the
+// same ids) at its derived name.
+class EcfFilingKeptApart : public EcfFiling {
+ protected:
+  void beforeProgram() override {
+    kept = keepApart(2);
+    for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]}) putPicture(subPath(2), id, stray());
+  }
+  static QByteArray stray() { return storetest::encodedImage(24, 20, 10); }
+  // The size of the one picture exported as `name`.* into folder.
+  static QSize exported(const QString& folder, const QString& name) {
+    const QFileInfoList files = QDir(folder).entryInfoList({name + ".*"}, QDir::Files);
+    if (files.size() != 1) return {};
+    return QImage(files[0].filePath()).size();
+  }
+  QString kept;
+};
+
+// The main program exports and deletes the pictures in the file the row
+// keeps; the stray keeps every picture it holds.
+TEST_F(EcfFilingKeptApart, TheMainProgramExportsAndDeletesInTheRowsOwnFile) {
+  const QString out = testsupport::makeScratchDir("ecfkeptexport");
+  expectReplies(client(), {
+      {"[65](" + n(a2) + ")(" + out.toStdString() + "/a2.tif)", "<BOOL>1"},
+      {"[64](" + n(a2) + ")", "<BOOL>1"},
+      {"[64](" + n(am[1]) + ")", "<BOOL>1"},  // page 2 of 3
+      {"[72](" + n(B) + ")", "<BOOL>1"},
+  });
+  EXPECT_EQ(exported(out, "a2"), QSize(48, 32));
+  for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]}) {
+    EXPECT_FALSE(exists(id)) << id;
+    EXPECT_EQ(readPicture(kept, id).toString(), "<no row>") << id;
+    EXPECT_EQ(readPicture(subPath(2), id).toByteArray(), stray()) << id;
+  }
+  EXPECT_TRUE(program_->log().contains("Location kept: " + kept)) << program_->log().toStdString();
+}
+
+// The reader shows and exports the pictures of the file the row keeps.
+TEST_F(EcfFilingKeptApart, TheReaderExportsFromTheRowsOwnFile) {
+  std::string error;
+  ASSERT_TRUE(client().SendText("[7]", &error));
+  ASSERT_TRUE(program_->process().waitForFinished(20000));
+  client_.reset();
+  program_ = std::make_unique<ecftest::Program>(QStringList{"-ecf", "-hidden"}, "sortavo_reader");
+  client_ = ecftest::connected();
+  const QString out = testsupport::makeScratchDir("ecfkeptreader");
+  expectReplies(client(), {
+      {"[9](" + main_.toStdString() + ")", "<BOOL>1"},
+      {"[60]", "<NUM>2"},
+      {"[16](" + n(b1) + ")(0)", "<BOOL>1"},
+      {"[65](" + n(b1) + ")(" + out.toStdString() + "/b1.tif)", "<BOOL>1"},
+      {"[65](" + n(am[1]) + ")(" + out.toStdString() + "/page.tif)", "<BOOL>1"},
+  });
+  EXPECT_EQ(exported(out, "b1"), QSize(48, 32));
+  EXPECT_EQ(exported(out, "page"), QSize(48, 32));
+  for (qint32 id : QList<qint32>{a2, am[1], b1, bm[0]})
+    EXPECT_EQ(readPicture(kept, id).toByteArray(), storetest::encodedImage(24, 48, 32)) << id;
 }
 
 TEST_F(EcfFiling, DeleteFolderTakesItsSubtree) {

@@ -18,6 +18,7 @@
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "platform/dao/recordset.h"
 #include "platform/ocr/ocr_wrapper.h"
+#include "platform/ui/work_windows.h"
 
 namespace ECF {
 namespace {
@@ -134,7 +135,9 @@ EcfResult ApplyOcr(QList<std::int32_t>& ids, bool unprocessedOnly, bool subtrees
   try {
     form->chkUnprocessedOnly->setChecked(unprocessedOnly);
     if (form->cmbTemplates->count() > 0) form->cmbTemplates->setCurrentIndex(0);
-    if (QWidget* main = Services().mainWindow ? Services().mainWindow() : nullptr) main->raise();
+    if (QWidget* main = Services().mainWindow ? Services().mainWindow() : nullptr;
+        main && ui::MayTakeFocus())
+      main->raise();
     QCoreApplication::processEvents();
     if (!form) return ECF_ERR_BUSY;
 

@@ -1,5 +1,6 @@
 // A settings lock that the start cannot take away holds the real program up
-// only a moment, and a termination signal ends a start that waits for one.
+// only a moment, a termination signal ends a start that waits for one, and
+// two programs ended together both keep their last settings.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <functional>
 
 #include "commandserver/ecf_program_harness.h"
+#include "testsupport/file_opens.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -149,6 +151,74 @@ TEST(EcfProgram, ATerminationSignalEndsAStartWaitingForASettingsLock) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_TRUE(QFileInfo(settingsLock()).size() > 0);
   writer.close();
+  removeLock();
+}
+
+// The main program and the reader share the settings and are ended
+// together, as a logout's SIGTERM ends them, while another writer holds the
+// settings lock: each waits for it as any write does and stores its last
+// settings once the writer is done, then ends. Three rounds.
+TEST(EcfProgram, TwoProgramsEndedTogetherBothKeepTheirLastSettings) {
+  ASSERT_TRUE(QDir().mkpath(testsupport::settingsDir() + "/Velmora"));
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    removeLock();
+    Program main;
+    Program reader(ProgramOptions{.program = "sortavo_reader"});
+    for (Program* program : {&main, &reader}) {
+      ASSERT_TRUE(program->log().contains("ECF: Initialized: listening..."))
+          << program->log().toStdString();
+      // Logged as its start-up's settings are stored.
+      QDeadlineTimer deadline(60000);
+      while (!program->log().contains("Database not loaded") && !deadline.hasExpired())
+        QThread::msleep(20);
+      ASSERT_TRUE(program->log().contains("Database not loaded")) << program->log().toStdString();
+    }
+    {
+      // A reply comes from an event loop: a start-up is over.
+      auto client = ecftest::connected();
+      EXPECT_TRUE(ecftest::number(ecftest::ask(*client, "[60]")).has_value());
+    }
+    // Made once a program's own write is done with its lock, and held before
+    // it names its writer, as Qt's writer does: a lock that names one and
+    // is not held is a dead writer's.
+    QFile writer(settingsLock());
+    QDeadlineTimer free(60000);
+    while (!writer.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !free.hasExpired())
+      QThread::msleep(5);
+    ASSERT_TRUE(writer.isOpen());
+    ASSERT_EQ(::flock(writer.handle(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(writer.write(liveProcessLockContents()) > 0);
+    writer.flush();
+    testsupport::FileOpens looks(settingsLock());
+    ASSERT_TRUE(looks.watching());
+    ASSERT_EQ(::kill(pid_t(main.process().processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(reader.process().processId()), SIGTERM), 0);
+    // The writer is done once the programs' writes have looked at its lock
+    // a few times (a write that does not wait looks once): its lock goes,
+    // then its hold.
+    QDeadlineTimer deadline(60000);
+    while (looks.wait(20) < 4 && !deadline.hasExpired() &&
+           (main.process().state() != QProcess::NotRunning ||
+            reader.process().state() != QProcess::NotRunning)) {
+      main.process().waitForFinished(0);
+      reader.process().waitForFinished(0);
+    }
+    QFile::remove(settingsLock());
+    writer.close();
+    for (Program* program : {&main, &reader}) {
+      ASSERT_TRUE(ended(*program)) << program->log().right(3000).toStdString();
+      EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(program->process().exitCode(), 0);
+      const QString log = program->log();
+      EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
+      EXPECT_FALSE(log.contains("Settings not saved")) << log.right(3000).toStdString();
+    }
+    // The window's layout is stored as a program ends.
+    QFile conf(testsupport::programSettingsFile());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("layout=")) << round;
+  }
   removeLock();
 }
 

@@ -311,6 +311,21 @@ TEST_F(CheckVersion, ReadOnlyArchiveIsNeitherConvertedNorReKeyed) {
   dao::Database::open(old, false, false, ";PWD=" + v5Password()).close();
 }
 
+// A row that keeps its own file beside the main database has that file
+// checked and re-keyed; a stray at its derived name (another archive's old
+// sub database) is neither read nor written.
+TEST_F(CheckVersion, ARowKeepingItsFileHasThatFileReKeyedAndTheStrayLeftAlone) {
+  const QString kept = subFile(folder_ + "/Main archive_x.pdb", v4Password());
+  const QString stray = subFile(sub(1), v4Password());
+  const QByteArray strayBefore = sessiontest::bytesOf(stray);
+  document(1, kept);
+  MessageBoxAnswerer answerer;
+  EXPECT_TRUE(check(true));
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  dao::Database::open(kept, false, true, ";PWD=" + v5Password()).close();
+  EXPECT_EQ(sessiontest::bytesOf(stray), strayBefore);
+}
+
 TEST_F(CheckVersion, ErrorsAreLoggedWithoutABox) {
   const QString foreign =
       conversion::test::makeEmptyDatabase(folder_ + "/foreign.dat", v5Password());

@@ -86,11 +86,12 @@ void removeEntry(const QString& path) {
 }
 
 // The sub database a Databases row stands for: the file the archive's own
-// name gives it beside the main database, whatever the row's path says (a
-// row never leads outside the archive's folder). "" when it is not there,
-// when it is the main database, or when it is no normal file.
-QString subDatabaseFile(qint32 id, const QString& mainPath) {
-  const QString path = archive::subDatabasePath(mainPath, id);
+// name gives it beside the main database, or the file beside it that the row
+// keeps (archive::subDatabaseFile); a row never leads outside the archive's
+// folder. "" when it is not there, when it is the main database, or when it
+// is no normal file.
+QString subDatabaseFile(qint32 id, const QString& stored, const QString& mainPath) {
+  const QString path = archive::subDatabaseFile(mainPath, id, stored);
   // Looked at by its exact name: an archive named with "*" or "?" matches
   // no other file.
   if (id <= 0 || !QFileInfo(path).isFile()) return {};
@@ -139,10 +140,12 @@ QStringList buildFileList(Run& run) {
   QStringList files;
   dao::Database db = hooks().mainDatabase ? hooks().mainDatabase() : dao::Database();
   if (!db.isOpen()) return files;
-  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM Databases ORDER BY ID"));
+  dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID, DATABASE FROM Databases ORDER BY ID"));
   QStringList taken;
   for (; !rs.eof(); rs.moveNext()) {
-    const QString path = subDatabaseFile(rs.value(QStringLiteral("ID")).toInt(), run.mainPath);
+    const QVariant stored = rs.value(QStringLiteral("DATABASE"));
+    const QString path = subDatabaseFile(rs.value(QStringLiteral("ID")).toInt(),
+                                         stored.isNull() ? QString() : stored.toString(), run.mainPath);
     if (path.isEmpty()) continue;
     archive::RemoveLeftoverReplacement(path);
     const QString canonical = QFileInfo(path).canonicalFilePath();

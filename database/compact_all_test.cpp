@@ -421,6 +421,28 @@ TEST_F(CompactAll, OnlyTheArchivesOwnSubDatabasesAreTakenAndNoOtherFileLosesItsR
   EXPECT_EQ(checked(a), "");
 }
 
+// A row that keeps its own file beside the main database has that file
+// compacted; a stray at the row's derived name (another archive's sub
+// database) is neither compacted nor changed.
+TEST_F(CompactAll, ARowKeepingItsFileHasThatFileCompactedAndTheStrayLeftAlone) {
+  testarchive::Archive a = makeArchive(2, 10);
+  const QString kept = a.folder + "/Archive_x.pdb";
+  const QString stray = a.subPaths[1];
+  ASSERT_TRUE(QFile::rename(stray, kept));
+  ASSERT_TRUE(QFile::copy(a.subPaths[0], stray));
+  db.execute("UPDATE Databases SET Database = ?1 WHERE Database = ?2", {kept, stray});
+  const QByteArray strayBytes = bytesOf(stray);
+  ColourLog log;
+  const auto boxes = run(0);
+  EXPECT_TRUE(log.has("Compact: " + kept + " compacted successfully", LOG_INFO));
+  EXPECT_FALSE(log.has("Compact: " + stray + " compacted successfully", LOG_INFO));
+  EXPECT_EQ(successLines(log), 3);
+  EXPECT_EQ(bytesOf(stray), strayBytes);
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+  EXPECT_EQ(checked(a), "");
+}
+
 TEST_F(CompactAll, AnArchiveReachedThroughALinkIsCompactedWhereItLiesAndTheLinkStays) {
   const testarchive::Archive a = makeArchive(1, 12);
   db.close();

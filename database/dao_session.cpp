@@ -45,9 +45,24 @@ void DBClose() {
   closeQuietly(g_dbMain, g_sOpenDatabase);
 }
 
-int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect) {
-  return openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect);
+namespace {
+
+PicbaseError& picbaseError() {
+  static PicbaseError error;
+  return error;
 }
+
+}  // namespace
+
+int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect) {
+  const int rc = openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect);
+  if (rc != 0) picbaseError() = {rc, path};
+  return rc;
+}
+
+const PicbaseError& DBLastPicbaseError() { return picbaseError(); }
+
+void DBForgetPicbaseError() { picbaseError() = {}; }
 
 void DBClosePicbase() { closeQuietly(g_dbSub, g_sOpenSubDatabase); }
 

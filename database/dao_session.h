@@ -20,4 +20,15 @@ void DBClose();
 int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect);
 void DBClosePicbase();
 
+// The engine's error number of the last DBOpenPicbase that failed since
+// DBForgetPicbaseError, and the path it was given; 0 and "" when none did.
+// Tells a sub database another process holds (3218, 3051) from one that is
+// missing or damaged, after a caller's open gave only False.
+struct PicbaseError {
+  int number = 0;
+  QString path;
+};
+const PicbaseError& DBLastPicbaseError();
+void DBForgetPicbaseError();
+
 }  // namespace DAOImpl

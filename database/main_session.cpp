@@ -30,6 +30,7 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/work_windows.h"
 
 namespace database {
 
@@ -411,7 +412,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
       wait = std::make_unique<frmExViewer>();
       QWidget* owner = h_.mainWindow ? h_.mainWindow() : nullptr;
       wait->CheckMode(owner);
-      wait->show();
+      ui::ShowWorkWindow(*wait);
       QCoreApplication::processEvents();
       converted = conversion.ConvertScanbaseV4ToV5(sDatabaseName, v4(), v5());
       if (!converted && bCheckValid) {
@@ -437,7 +438,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
             "ORDER BY DATABASEID ASC"));
         for (; !rs.eof(); rs.moveNext()) {
           const qint32 id = rs.value(QStringLiteral("DATABASEID")).toInt();
-          SubDatabase sub{archive::subDatabasePath(sDatabaseName, id), 0};
+          SubDatabase sub{archive::subDatabaseFileOf(db, sDatabaseName, id), 0};
           if (FileOperations::FileExists(sub.path)) {
             const short v = conversion.GetDatabaseVersion(sub.path, v4(), v5());
             if (v == 0) {

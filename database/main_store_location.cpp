@@ -147,7 +147,12 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     }
     const qint32 subId = rs.value(QStringLiteral("ID")).toInt();
     if (subId == 0) return corrupt();
-    path = archive::subDatabasePath(g_sOpenDatabase, subId);
+    // A row that keeps its path has its pictures there, whatever stands at
+    // the derived name.
+    const QVariant storedPath = rs.value(QStringLiteral("DATABASE"));
+    const QString derived = archive::subDatabasePath(g_sOpenDatabase, subId);
+    path = archive::subDatabaseFile(g_sOpenDatabase, subId,
+                                    storedPath.isNull() ? QString() : storedPath.toString());
     if (!FileOperations::FileExists(path)) {
       ui::MsgBox(text(1075, "Unable to open sub database. The file '%s' was not found!", {path}),
                  QMessageBox::Critical, QMessageBox::Ok, unableToLoadTitle());
@@ -163,11 +168,11 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
                          true, LOG_ERROR);
         } else {
           const QVariant stored = row.value(QStringLiteral("DATABASE"));
-          if (archive::storedFileStandsApart(g_sOpenDatabase, stored.toString(), subId)) {
-            // The file opened may be a stray; rewriting the row would make
-            // that pairing permanent before the maintenance tool sorts it out.
+          if (path != derived) {
+            // The row's own file was opened; what stands at the derived name
+            // may be a stray, which only the maintenance tool sorts out.
             User::WriteLog(QStringLiteral("Location kept: ") + stored.toString() +
-                           QStringLiteral(" is another file than ") + path);
+                           QStringLiteral(" is another file than ") + derived);
           } else if (stored.toString() != path || stored.isNull()) {
             User::WriteLog(QStringLiteral("Updating location: ") + stored.toString() +
                            QStringLiteral(" -> ") + path);

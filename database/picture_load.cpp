@@ -48,7 +48,7 @@ bool DBOpenPicbaseForId(qint32 id) {
     const QVariant databaseId = rs.value(QStringLiteral("DATABASEID"));
     // No sub database named: nothing to open, the open one stays.
     if (databaseId.isNull()) return false;
-    const QString path = archive::subDatabasePath(g_sOpenDatabase, databaseId.toInt());
+    const QString path = archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId.toInt());
     if (path != g_sOpenSubDatabase) {
       const bool readOnly = FileOperations::IsReadOnly(path) || g_bReadOnlyDatabase ||
                             SysOperations::IsDatabaseLocked(path);

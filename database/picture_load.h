@@ -11,8 +11,8 @@ class ImageHolder;
 
 namespace DAOImpl {
 
-// Opens the sub database of document id by its DatabaseID (the derived
-// path, archive::subDatabasePath) unless it is the open one. True when the document's row exists
+// Opens the sub database of document id by its DatabaseID (the file
+// archive::subDatabaseFileOf picks) unless it is the open one. True when the document's row exists
 // and a sub database is open afterwards. Silent: no log, no box, no attribute change, no rewrite of
 // the stored path.
 bool DBOpenPicbaseForId(qint32 id);

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
 #include "database/picture_load.h"
+#include "database/sub_database.h"
 #include "database/test_archive.h"
 #include "foundations/file_operations.h"
 #include "foundations/private_temp.h"
@@ -192,6 +194,84 @@ TEST_F(PictureStoreTest, AnotherSubDatabaseOfAnArchiveNotEndingInDat) {
   EXPECT_EQ(lMain_.ImgWidth(), 250);  // b's own image, not a's under b's id
   EXPECT_EQ(store_->g_nViewerDocumentId, b);
   EXPECT_EQ(g_sOpenSubDatabase, second);
+}
+
+// A Databases row naming another file beside the main database keeps that
+// path, and its pictures are read, shown and written there: the file at the
+// derived name may be a stray (another archive's sub database copied in),
+// never touched. Any other stored path leads to the derived file.
+TEST_F(PictureStoreTest, PicturesAreReadAndWrittenInTheFileTheirRowKeeps) {
+  enum class Stored { Beside, TextBeside, OtherFolder, Derived };
+  const struct {
+    const char* what;
+    Stored stored;
+  } cases[] = {
+      {"another sub database beside", Stored::Beside},
+      {"a text file beside", Stored::TextBeside},
+      {"a sub database in another folder", Stored::OtherFolder},
+      {"the derived name itself", Stored::Derived},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->LoadPicture(0));  // the next archive's document has the same id
+    DAOImpl::DBClosePicbase();
+    openArchive();
+    const QString derived = archive::subDatabasePath(main_, 1);
+    QString stored = derived;
+    QString own = derived;  // where the document's picture lies
+    QString other;          // a sub database with another picture under its id
+    switch (c.stored) {
+      case Stored::Beside:
+        stored = own = folder_ + "/Scan_x.pdb";
+        other = derived;
+        break;
+      case Stored::TextBeside: {
+        stored = folder_ + "/notes.txt";
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notes\n");
+        break;
+      }
+      case Stored::OtherFolder:
+        stored = other = testsupport::makeScratchDir("elsewhere") + "/Scan_1.pdb";
+        break;
+      case Stored::Derived:
+        break;
+    }
+    archive::writeTemplate(archive::Template::Pictures, own);
+    if (!other.isEmpty()) archive::writeTemplate(archive::Template::Pictures, other);
+    addDatabase(stored, 1);
+    const qint32 doc = addRow("Doc", 0, false, QVariant(), 1);
+    putPicture(own, doc, storetest::encodedImage(1, 100, 40));
+    const QByteArray strayBytes = storetest::encodedImage(1, 300, 40);
+    if (!other.isEmpty()) putPicture(other, doc, strayBytes);
+
+    // Shown and saved after an edit.
+    ASSERT_TRUE(store_->LoadPicture(doc));
+    EXPECT_EQ(lMain_.ImgWidth(), 100);
+    EXPECT_EQ(g_sOpenSubDatabase, own);
+    ASSERT_EQ(lMain_.ImgCreate(120, 40, 1), 0);
+    ASSERT_TRUE(store_->DBPicSave2(doc, true));
+    // Read for an export, a print or recognition with no sub database open.
+    DAOImpl::DBClosePicbase();
+    QByteArray bytes;
+    ASSERT_TRUE(DAOImpl::DBReadPicture(doc, bytes));
+    EXPECT_EQ(bytes, readPicture(own, doc).toByteArray());
+    EXPECT_EQ(g_sOpenSubDatabase, own);
+    DAOImpl::DBClosePicbase();
+    imaging::ImageHolder holder;
+    ASSERT_TRUE(DAOImpl::DBLoadPicture(doc, holder));
+    EXPECT_EQ(holder.ImgWidth(), 120);
+    DAOImpl::DBClosePicbase();
+    EXPECT_TRUE(DAOImpl::DBOpenPicbaseForId(doc));
+    EXPECT_EQ(g_sOpenSubDatabase, own);
+    if (!other.isEmpty()) {
+      EXPECT_EQ(readPicture(other, doc).toByteArray(), strayBytes);
+    }
+    EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1",
+                       {c.stored == Stored::Beside ? stored : derived}),
+              1);
+  }
 }
 
 TEST_F(PictureStoreTest, UnreadablePicturesClearTheImageAndKeepTheBytes) {

@@ -47,6 +47,18 @@ bool storedFileStandsApart(const QString& mainDatabasePath, const QString& store
   return !plainlyForeign || !isPictureDatabase(derived);
 }
 
+QString subDatabaseFile(const QString& mainDatabasePath, qint32 id, const QString& stored) {
+  const QString derived = subDatabasePath(mainDatabasePath, id);
+  if (stored.isEmpty() || stored == derived) return derived;
+  return storedFileStandsApart(mainDatabasePath, stored, id) ? stored : derived;
+}
+
+QString subDatabaseFileOf(dao::Database& main, const QString& mainDatabasePath, qint32 id) {
+  dao::Recordset row = main.openRecordset(QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = ?1"), {id});
+  const QVariant stored = row.eof() ? QVariant() : row.value(QStringLiteral("DATABASE"));
+  return subDatabaseFile(mainDatabasePath, id, stored.isNull() ? QString() : stored.toString());
+}
+
 int pictureDatabaseError(const QString& path) {
   int number = dao::err::WrongPassword;
   for (const PasswordRole role : {PasswordRole::Version5, PasswordRole::Version4}) {

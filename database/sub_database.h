@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace dao {
+class Database;
+}
+
 namespace archive {
 
 // The main database's path up to its extension's dot, "_", the Databases
@@ -20,6 +24,17 @@ QString subDatabasePath(const QString& mainDatabasePath, qint32 id);
 // stray, and only the maintenance tool's renumbering brings the stored file
 // there. A path into another folder (a copied or moved archive) is not one.
 bool storedFileStandsApart(const QString& mainDatabasePath, const QString& stored, qint32 id);
+
+// The file holding the pictures of Databases row id whose stored path is
+// `stored`: that path when the row keeps it (storedFileStandsApart), else
+// the derived path. Every reader and writer of pictures, the maintenance
+// tool included, picks the file by this one rule, so a stray at the derived
+// name is never read or written for a row that keeps its path.
+QString subDatabaseFile(const QString& mainDatabasePath, qint32 id, const QString& stored);
+// The same for row id as the main database `main` stores it; the derived
+// path when the row is missing or names nothing. Throws dao::DaoError when
+// the row cannot be read.
+QString subDatabaseFileOf(dao::Database& main, const QString& mainDatabasePath, qint32 id);
 
 // 0 when the file opens, shared and read-only, with the version-5 or
 // version-4 password and holds a Pictures table: one of our picture

@@ -234,7 +234,7 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
     // renumbering brings that file to the canonical name and sets aside
     // whatever stands there, which may be a stray.
     if (FileOperations::FileExists(canonical) &&
-        !archive::storedFileStandsApart(main, stored, id)) {
+        archive::subDatabaseFile(main, id, stored) == canonical) {
       if (stored != canonical) write(canonical);
       if (list) {
         QTreeWidgetItem* item = ListRows::Add(list, key, canonical);

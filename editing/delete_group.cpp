@@ -29,14 +29,20 @@ class SubOrder {
     if (database.isNull() || !database.isValid()) return -2;
     const int id = database.toInt();
     const auto known = open_.constFind(id);
-    const bool isOpen = known != open_.cend()
-                            ? *known
-                            : *open_.insert(id, !g_sOpenSubDatabase.isEmpty() &&
-                                                    archive::subDatabasePath(g_sOpenDatabase, id) == g_sOpenSubDatabase);
+    const bool isOpen = known != open_.cend() ? *known : *open_.insert(id, isOpenNow(id));
     return isOpen ? -1 : id;
   }
 
  private:
+  static bool isOpenNow(int id) {
+    if (g_sOpenSubDatabase.isEmpty()) return false;
+    try {
+      return archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, id) == g_sOpenSubDatabase;
+    } catch (const dao::DaoError&) {
+      return false;  // only the order suffers
+    }
+  }
+
   QHash<int, bool> open_;
 };
 
@@ -80,17 +86,31 @@ bool DeleteGroup::resolve() {
   }
   std::stable_sort(order.begin(), order.end(), [](const LookUp& a, const LookUp& b) { return a.sub < b.sub; });
   QList<bool> kept(docs.size(), false);
+  QList<QString> why(docs.size());
   for (const LookUp& l : order) {
     if (kept[l.doc]) continue;
-    const PictureState state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row],
-                                            docs[l.doc].databases.value(l.row));
+    const QVariant database = docs[l.doc].databases.value(l.row);
+    const QString heldKey = database.isValid() && !database.isNull() ? database.toString() : QString();
+    if (const auto known = held_.constFind(heldKey); !heldKey.isEmpty() && known != held_.cend()) {
+      kept[l.doc] = true;
+      why[l.doc] = *known;
+      continue;
+    }
+    PictureState state = PictureState::Unreachable;
+    try {
+      state = RowPictureOf(docs[l.doc].rows[l.row], h_.openPicture, found[l.doc][l.row], database);
+    } catch (const dao::DaoError& e) {
+      why[l.doc] = e.description();
+      if (!heldKey.isEmpty()) held_.insert(heldKey, e.description());
+    }
     // A folder walk never leaves rows without their pictures.
     if (state == PictureState::Missing || state == PictureState::Unreachable) kept[l.doc] = true;
   }
   bool ok = true;
   for (int d = 0; d < docs.size(); ++d) {
     if (kept[d]) {
-      LogRed(QStringLiteral("Unable to delete document [%1]").arg(docs[d].id));
+      LogRed(why[d].isEmpty() ? QStringLiteral("Unable to delete document [%1]").arg(docs[d].id)
+                              : QStringLiteral("Unable to delete document [%1]: %2").arg(docs[d].id).arg(why[d]));
       ok = false;
       continue;
     }

@@ -10,6 +10,7 @@
 // keeps the whole group.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <QtGlobal>
@@ -48,8 +49,9 @@ class DeleteGroup {
   // Looks up the pictures of the documents added since the last call, one
   // sub database after the other (switching the open sub database costs an
   // open). A document a picture of which is missing or out of reach stays
-  // whole, with the red line "Unable to delete document [id]". False when
-  // one stayed.
+  // whole, with the red line "Unable to delete document [id]" (and the
+  // reason when another process holds its sub database, which is then not
+  // tried again in this deletion). False when one stayed.
   bool resolve();
   // An emptied folder: its row goes with the group's documents, in the
   // same commit or a later one, never before them.
@@ -76,6 +78,9 @@ class DeleteGroup {
   QList<RowPicture> rows_;
   QList<int> rowCounts_;
   QList<qint32> folders_;
+  // Sub databases (by DatabaseID) another process held when tried, with the
+  // reason: each is tried once in a deletion, not once a row or a folder.
+  QHash<QString, QString> held_;
   int documents_ = 0;
   QElapsedTimer started_;
 };

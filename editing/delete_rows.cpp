@@ -35,15 +35,23 @@ bool OpenSubAt(const QString& path) {
   return !g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen();
 }
 
+// Another process holds the file (a write of its own, an exclusive open):
+// the picture cannot go now, and its document must not lose its rows.
+bool HeldElsewhere(int number) { return number == dao::err::Locked || number == dao::err::FileInUse; }
+
 // Whether the open sub database holds picture row id. Throws dao::DaoError.
 bool PictureRowThere(qint32 id) {
   return g_dbSub.readRows(QStringLiteral("SELECT ID FROM PICTURES WHERE ID = ?1"), {id}).next();
 }
 
-// The open sub database's state for row id's picture.
+// The open sub database's state for row id's picture. Throws dao::DaoError
+// when another process holds it.
 PictureState InOpenSub(qint32 id, QString& subPath) {
   try {
     if (!PictureRowThere(id)) return PictureState::Missing;
+  } catch (const dao::DaoError& e) {
+    if (HeldElsewhere(e.number())) throw;
+    return PictureState::Missing;
   } catch (...) {
     return PictureState::Missing;
   }
@@ -56,7 +64,9 @@ PictureState InOpenSub(qint32 id, QString& subPath) {
 QString PictureDatabaseOf(qint32 id) {
   dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
   if (!row.next() || row.isNull(0)) return QString();
-  return archive::subDatabasePath(g_sOpenDatabase, qint32(row.integer(0)));
+  const qint32 databaseId = qint32(row.integer(0));
+  row.close();
+  return archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId);
 }
 
 bool OpenPictureDatabaseOf(qint32 id) {
@@ -74,14 +84,26 @@ void RowsCommitted() {
   if (committedHook()) committedHook()();
 }
 
-PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath) {
-  subPath.clear();
+bool OpenPictureDatabaseForDelete(qint32 id, const std::function<bool(qint32)>& open) {
+  DAOImpl::DBForgetPicbaseError();
   bool opened = false;
   try {
     opened = open ? open(id) : OpenPictureDatabaseOf(id);
+  } catch (const dao::DaoError& e) {
+    if (HeldElsewhere(e.number())) throw;
+    opened = false;
   } catch (...) {
     opened = false;
   }
+  if (opened) return true;
+  const DAOImpl::PicbaseError& error = DAOImpl::DBLastPicbaseError();
+  if (HeldElsewhere(error.number)) throw dao::DaoError::make(error.number, error.path);
+  return false;
+}
+
+PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath) {
+  subPath.clear();
+  const bool opened = OpenPictureDatabaseForDelete(id, open);
   if (!opened || g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) {
     // The main window's loader answers False for a missing or empty row as
     // well; tell those apart from a sub database that did not open.
@@ -91,6 +113,8 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
           subPath = g_sOpenSubDatabase;
           return g_dbSub.isReadOnly() ? PictureState::ReadOnly : PictureState::Found;
         }
+      } catch (const dao::DaoError& e) {
+        if (HeldElsewhere(e.number())) throw;
       } catch (...) {
       }
     }
@@ -102,13 +126,18 @@ PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, Q
 PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath) {
   subPath.clear();
   if (databaseId.isNull() || !databaseId.isValid()) return PictureState::Unreachable;
+  DAOImpl::DBForgetPicbaseError();
   bool opened = false;
   try {
-    opened = OpenSubAt(archive::subDatabasePath(g_sOpenDatabase, databaseId.toInt()));
+    opened = OpenSubAt(archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId.toInt()));
   } catch (...) {
     opened = false;
   }
-  if (!opened || g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) return PictureState::Unreachable;
+  if (!opened || g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) {
+    const DAOImpl::PicbaseError& error = DAOImpl::DBLastPicbaseError();
+    if (HeldElsewhere(error.number)) throw dao::DaoError::make(error.number, error.path);
+    return PictureState::Unreachable;
+  }
   return InOpenSub(id, subPath);
 }
 

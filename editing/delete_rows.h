@@ -33,20 +33,29 @@ enum class PictureState {
   Unreachable,  // the document's sub database could not be opened
 };
 
+// Makes row id's sub database the session's open one through `open` (empty:
+// the silent OpenPictureDatabaseOf). False when it did not open. Throws
+// dao::DaoError (3218, 3051) when another process holds the file: its
+// pictures cannot go now, so the document stays whole and the caller says
+// why.
+bool OpenPictureDatabaseForDelete(qint32 id, const std::function<bool(qint32)>& open);
+
 // Looks up row id's picture. `open` makes its sub database the session's
 // one (the main window's OpenPicbase, which shows its own boxes; empty: the
 // silent OpenPictureDatabaseOf). subPath receives the sub database
 // when Found or ReadOnly. A picture on read-only media cannot go, but it
 // does not keep its document: the rows go and the picture stays where it
-// is, named by no row (see RowPictureOf).
+// is, named by no row (see RowPictureOf). Throws dao::DaoError (3218, 3051)
+// when another process holds the sub database.
 PictureState LookUpPicture(qint32 id, const std::function<bool(qint32)>& open, QString& subPath);
 
 // The silent look-up for a row whose DatabaseID is known already (read
-// with the row): no query of the main database.
+// with the row). Throws as LookUpPicture.
 PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& subPath);
 
 // LookUpPicture for a row about to go: what RemoveDocumentRows needs. With
-// no `open` and the row's DatabaseID given, LookUpPictureIn.
+// no `open` and the row's DatabaseID given, LookUpPictureIn. Throws as they
+// do.
 PictureState RowPictureOf(qint32 id, const std::function<bool(qint32)>& open, RowPicture& row,
                           const std::optional<QVariant>& databaseId = std::nullopt);
 

@@ -172,6 +172,13 @@ bool DeleteCommands::DeleteSelection() {
   return result;
 }
 
+bool DeleteCommands::ItemsStand(const QList<DeleteListItem>& items) {
+  if (!hooks_.entriesStand || items.isEmpty()) return true;
+  QStringList keys;
+  for (const DeleteListItem& item : items) keys << item.key;
+  return hooks_.entriesStand(keys);
+}
+
 bool DeleteCommands::TreeBranch() {
   const QString key = hooks_.treeSelectedKey ? hooks_.treeSelectedKey() : QString();
   if (key.isEmpty()) return true;
@@ -193,6 +200,8 @@ bool DeleteCommands::DeleteFolder(std::int32_t id, const QString& name, bool fro
       hooks_.mainWindow);
   if (answer == QMessageBox::Cancel) return false;
   if (answer != QMessageBox::Yes) return true;
+  // It may have gone while the question was up.
+  if (fromList && !ItemsStand({{key, id}})) return true;
   ShowProgress();
   bool reloadTop = hooks_.showsFolderInside && hooks_.showsFolderInside(id);
   const bool ok = DBSubTreeDelete(id, PacedProgress(WalkHooks()));
@@ -225,9 +234,11 @@ bool DeleteCommands::DeleteFolder(std::int32_t id, const QString& name, bool fro
 }
 
 bool DeleteCommands::ListBranch() {
+  const QList<DeleteListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<DeleteListItem>();
+  // Entries another program's changes made stale delete nothing.
+  if (!ItemsStand(items)) return false;
   Occupied(true);
   bool result = true;
-  const QList<DeleteListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<DeleteListItem>();
   const bool search = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
   for (const DeleteListItem& item : items) {
     try {
@@ -265,6 +276,8 @@ bool DeleteCommands::DeleteListDocument(const DeleteListItem& item, const QStrin
     return false;
   }
   if (answer != QMessageBox::Yes) return true;
+  // It may have gone, or become something else, while the question was up.
+  if (!ItemsStand({item})) return true;
   Pointer(true);
   DeleteHooks h = WalkHooks();
   h.rowRemoved = {};
@@ -312,6 +325,7 @@ bool DeleteCommands::DeleteCurrentPage() {
   if (items.isEmpty()) return true;
   const DeleteListItem item = items.last();  // the first selected
   if (!folders::IsMultipageKey(item.key)) return false;
+  if (!ItemsStand({item})) return false;
   qint32 nId = folders::lvSubstractIDFromKey(item.key);
   const qint32 head = nId;
   qint32 nPage = hooks_.currentPage ? hooks_.currentPage() : 1;

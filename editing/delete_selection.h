@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ struct DeleteCommandHooks {
   std::function<void()> closing;
   std::function<void()> afterBusy;  // once the busy state is cleared
   std::function<void()> focusTree;
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class DeleteCommands {
@@ -89,6 +94,8 @@ class DeleteCommands {
   frmProgress* Progress() const { return progress_.data(); }
 
  private:
+  // The entries still are what they show (entriesStand).
+  bool ItemsStand(const QList<DeleteListItem>& items);
   bool TreeBranch();
   bool ListBranch();
   // One folder from the tree or the list; its row and node go when

@@ -6,6 +6,7 @@
 
 #include "database/dao_session.h"
 #include "editing/delete_test_archive.h"
+#include "editing/raw_sql_for_tests.h"
 #include "folders/item_keys.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/program_globals.h"
@@ -235,6 +236,56 @@ TEST_F(DeleteCommand, APictureThatCannotGoKeepsTheDocumentAndSaysSo) {
   EXPECT_EQ(pictureIn(2, listed).toByteArray(), pictureOf(listed));
   EXPECT_EQ(pictureIn(1, filed[0]).toByteArray(), pictureOf(filed[0]));
   EXPECT_EQ(pictureIn(2, paged[1]).toByteArray(), pictureOf(paged[1]));
+}
+
+// A sub database another process holds (an exclusive transaction): the
+// documents with pictures in it stay whole, and the window says the delete
+// failed as it does on a full disk, naming the lock for a document.
+TEST_F(DeleteCommand, ASubDatabaseAnotherProcessHoldsKeepsTheDocumentAndSaysSo) {
+  const qint32 listed = addDocument("Listed", 0, 1, {2})[0];
+  const qint32 folder = addFolder("Folder");
+  const QList<qint32> filed = addDocument("Filed", folder, 2, {1, 2});
+  const QList<qint32> paged = addDocument("Paged", 0, 3, {1, 2});
+  DAOImpl::DBClosePicbase();
+  editingtest::HeldFile hold(subPath(2));
+  ASSERT_TRUE(hold.held());
+  struct Case {
+    const char* what;
+    DeleteFocus focus;
+    QList<DeleteListItem> selected;
+    QString treeKey;
+    bool result;
+    QString told;
+  };
+  const QList<Case> cases{
+      {"the list", DeleteFocus::List, {item(listed)}, {}, false,
+       "An error occurred while deleting the document.\r\n\r\nCould not update; currently locked.\r\n\r\n"
+       "Code: 3218"},
+      {"the tree", DeleteFocus::Tree, {}, folders::ItemKey(folders::kFolderPrefix, folder), true,
+       "Not all the documents in folder 'Folder' could be deleted."},
+      {"the page on show", DeleteFocus::Viewport, {item(paged[0], folders::kMultipagePrefix)}, {}, true,
+       "This page could not be deleted!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls_.clear();
+    selected_ = c.selected;
+    treeKey_ = c.treeKey;
+    treeText_ = "Folder";
+    multiPage_ = c.focus == DeleteFocus::Viewport;
+    page_ = 2;
+    DeleteCommands command(hooks(c.focus));
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    EXPECT_EQ(command.DeleteSelection(), c.result);
+    ASSERT_EQ(answerer.boxes().size(), 2);
+    EXPECT_TRUE(answerer.boxes()[1].text.startsWith(c.told)) << answerer.boxes()[1].text.toStdString();
+    for (const QString& call : calls_) {
+      EXPECT_FALSE(call.startsWith("remove") || call.startsWith("page")) << call.toStdString();
+    }
+    EXPECT_FALSE(busy_);
+  }
+  for (qint32 id : QList<qint32>{listed, folder} + filed + paged) EXPECT_TRUE(hasRow(id)) << id;
+  for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
 }
 
 TEST_F(DeleteCommand, RefusedDoesNothing) {

@@ -1,5 +1,8 @@
 #include "editing/delete_test_archive.h"
 
+#include <QFile>
+
+#include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/document_kind.h"
 #include "database/sub_database.h"
@@ -59,6 +62,23 @@ void DeleteArchiveTest::refusePictureDeletes(qint32 sub) {
   DAOImpl::DBClosePicbase();
   editingtest::RawSql(subPath(sub), QStringLiteral("CREATE TRIGGER full BEFORE DELETE ON PICTURES ") + kDiskFull);
 }
+
+QString DeleteArchiveTest::keepApart(qint32 sub) {
+  DAOImpl::DBClosePicbase();
+  const QString kept = QStringLiteral("%1/Scan_kept%2.pdb").arg(folder_).arg(sub);
+  EXPECT_TRUE(QFile::rename(subPath(sub), kept));
+  g_dbMain.execute(QStringLiteral("UPDATE DATABASES SET DATABASE = ?1 WHERE ID = ?2"), {kept, sub});
+  archive::writeTemplate(archive::Template::Pictures, subPath(sub));
+  dao::Database own = dao::Database::open(kept, false, true, storetest::version5());
+  dao::Recordset ids = own.openRecordset(QStringLiteral("SELECT ID FROM PICTURES"));
+  for (; !ids.eof(); ids.moveNext()) {
+    const qint32 id = ids.value(QStringLiteral("ID")).toInt();
+    putPicture(subPath(sub), id, strayPictureOf(id));
+  }
+  return kept;
+}
+
+QByteArray DeleteArchiveTest::strayPictureOf(qint32 id) { return QByteArray("stray picture of ") + QByteArray::number(id); }
 
 void DeleteArchiveTest::refuseRowDeletes() {
   editingtest::RawSql(main_, QStringLiteral("CREATE TRIGGER full BEFORE DELETE ON FOLDERS ") + kDiskFull);

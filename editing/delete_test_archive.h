@@ -31,6 +31,12 @@ class DeleteArchiveTest : public storetest::ArchiveTest {
   // rows, as well.
   void refusePictureDeletes(qint32 sub);
   void refuseRowDeletes();
+  // Sub database sub's file moves to another name beside the main database,
+  // its Databases row naming it, and another archive's sub database takes
+  // its derived name, with pictures of its own under the same ids
+  // (strayPictureOf). Returns the moved file's path.
+  QString keepApart(qint32 sub);
+  static QByteArray strayPictureOf(qint32 id);
 };
 
 }  // namespace deletetest

@@ -42,7 +42,8 @@ enum class DocumentDelete {
 // onRows receives the number of rows the document has (the caller shows
 // the progress window for more than one, before the walk). Throws
 // dao::DaoError when a picture or the rows could not be removed (a full
-// disk, say): then every row and picture stays.
+// disk, a sub database another process holds): then every row and picture
+// stays.
 DocumentDelete DeleteDocument(qint32 id, const DeleteHooks& hooks,
                               const std::function<void(int rows)>& onRows = {});
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 
 #include "database/dao_session.h"
 #include "database/document_kind.h"
@@ -11,6 +12,7 @@
 #include "editing/delete_progress_pace.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_test_archive.h"
+#include "editing/remove_page.h"
 #include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
@@ -393,6 +395,108 @@ TEST_F(DeleteWalks, AFolderKeepsWholeTheDocumentsWhosePicturesCannotGo) {
     for (qint32 id : removed_) EXPECT_FALSE(hasRow(id)) << id;
     editingtest::RawSql(subPath(2), "DROP TRIGGER full");
   }
+}
+
+// A sub database whose row keeps another file beside the main database:
+// a document, a page and a folder's documents lose their pictures in that
+// file, and the stray at the derived name keeps every picture it holds.
+TEST_F(DeleteWalks, PicturesGoFromTheFileTheirRowKeeps) {
+  const qint32 single = addDocument("Single", 0, 1, {2})[0];
+  const QList<qint32> paged = addDocument("Paged", 0, 3, {1, 2});
+  const qint32 folder = addFolder("Folder");
+  const QList<qint32> filed = addDocument("Filed", folder, 2, {2, 1});
+  const qint32 alone = addDocument("Alone", folder, 1, {2})[0];
+  const QString kept = keepApart(2);
+  const QList<qint32> strays{single, paged[1], filed[0], alone};
+  const struct {
+    const char* what;
+    std::function<void()> remove;
+    QList<qint32> gone;  // rows whose pictures lay in the kept file
+  } cases[] = {
+      {"a document", [&] { EXPECT_EQ(editing::DeleteDocument(single, hooks()), editing::DocumentDelete::Removed); },
+       {single}},
+      {"a page",
+       [&] {
+         qint32 head = paged[0];
+         qint32 page = 2;
+         EXPECT_TRUE(editing::DBDeleteFromMultiPage(head, page));
+       },
+       {paged[1]}},
+      {"a folder", [&] { EXPECT_TRUE(DBSubTreeDelete(folder, hooks())); }, {filed[0], alone}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.remove();
+    for (qint32 id : c.gone) {
+      EXPECT_FALSE(hasRow(id)) << id;
+      EXPECT_EQ(readPicture(kept, id).toString(), "<no row>") << id;
+    }
+  }
+  for (qint32 id : strays) EXPECT_EQ(pictureIn(2, id).toByteArray(), strayPictureOf(id)) << id;
+  EXPECT_EQ(pictureIn(1, paged[0]).toByteArray(), pictureOf(paged[0]));
+  EXPECT_EQ(readPicture(kept, paged[2]).toString(), "<no row>");  // page 3, now 2, lies in sub 1
+  EXPECT_EQ(pictureIn(1, paged[2]).toByteArray(), pictureOf(paged[2]));
+}
+
+// A sub database another process holds (an exclusive transaction): its
+// pictures cannot go, so a document, a page and a folder's documents in it
+// stay whole and the caller hears why; the folder's other documents go.
+// Once the hold ends the same deletes go through.
+TEST_F(DeleteWalks, ASubDatabaseAnotherProcessHoldsKeepsItsDocumentsWhole) {
+  const qint32 single = addDocument("Single", 0, 1, {2})[0];
+  const QList<qint32> paged = addDocument("Paged", 0, 3, {1, 2});
+  const qint32 folder = addFolder("Folder");
+  const QList<qint32> filed = addDocument("Filed", folder, 2, {2, 1});
+  const qint32 alone = addDocument("Alone", folder, 1, {2})[0];
+  const qint32 free = addDocument("Free", folder, 1, {1})[0];
+  const qint32 inner = addFolder("Inner", folder);
+  const qint32 deep = addDocument("Deep", inner, 1, {2})[0];
+  DAOImpl::DBClosePicbase();
+  TestLog log;
+  {
+    editingtest::HeldFile hold(subPath(2));
+    ASSERT_TRUE(hold.held());
+    try {
+      editing::DeleteDocument(single, hooks());
+      ADD_FAILURE() << "no error";
+    } catch (const dao::DaoError& e) {
+      EXPECT_EQ(e.number(), dao::err::Locked);
+    }
+    qint32 head = paged[0];
+    qint32 page = 2;
+    bool failed = false;
+    EXPECT_FALSE(editing::DBDeleteFromMultiPage(head, page, {}, &failed));
+    EXPECT_TRUE(failed);
+    removed_.clear();
+    // The held file is tried once in the whole deletion, not once a folder.
+    QList<qint32> tried;
+    DeleteHooks h = hooks();
+    h.openPicture = [&tried](qint32 id) {
+      tried << id;
+      return editing::OpenPictureDatabaseOf(id);
+    };
+    EXPECT_FALSE(DBSubTreeDelete(folder, h));
+    EXPECT_EQ(removed_, QList<qint32>{free});
+    const qsizetype inHeld = tried.count(filed[0]) + tried.count(alone) + tried.count(deep);
+    EXPECT_EQ(inHeld, 1);
+    for (qint32 id : {filed[0], alone, deep})
+      EXPECT_TRUE(log.text().contains(
+          QStringLiteral("Unable to delete document [%1]: Could not update; currently locked.").arg(id)))
+          << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("Error removing page: Could not update; currently locked. (3218)"));
+  }
+  for (qint32 id : QList<qint32>{single, folder, alone, inner, deep} + paged + filed) EXPECT_TRUE(hasRow(id)) << id;
+  for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
+  for (qint32 id : {single, paged[1], filed[0], alone, deep})
+    EXPECT_EQ(pictureIn(2, id).toByteArray(), pictureOf(id)) << id;
+  EXPECT_FALSE(hasRow(free));
+
+  EXPECT_EQ(editing::DeleteDocument(single, hooks()), editing::DocumentDelete::Removed);
+  qint32 head = paged[0];
+  qint32 page = 2;
+  EXPECT_TRUE(editing::DBDeleteFromMultiPage(head, page));
+  EXPECT_TRUE(DBSubTreeDelete(folder, hooks()));
+  for (qint32 id : {single, paged[1], filed[0], alone, deep}) EXPECT_EQ(pictureIn(2, id).toString(), "<no row>") << id;
 }
 
 // Memos (keyed by the document's ID) stay behind removed documents; a new

@@ -47,6 +47,17 @@ void RefuseEmptyName() {
       QMessageBox::NoButton, QApplication::activeWindow());
 }
 
+// The document dialog's boxes as they stand.
+DocumentBoxes BoxesOf(const dlgEdit& dlg) {
+  DocumentBoxes b;
+  b.name = dlg.Name();
+  for (int i = 0; i < 5; ++i) b.words[i] = dlg.txtWord(i)->currentText();
+  b.postal = dlg.txtPostal()->text();
+  b.notes = dlg.txtNotes()->toPlainText();
+  b.date = dlg.Date();
+  return b;
+}
+
 }  // namespace
 
 // The archive the dialog was opened on is no longer the one open: nothing is
@@ -138,6 +149,7 @@ void PropertiesCommands::EditList() {
   Run([&] {
     const QString key = hooks_.selectedListKey ? hooks_.selectedListKey() : QString();
     if (key.isEmpty()) return;
+    if (hooks_.entriesStand && !hooks_.entriesStand({key})) return;
     User::WriteLog(QStringLiteral("Edit current field"), true, LOG_INFO);
     const std::int32_t id = hooks_.listTag ? hooks_.listTag(key) : folders::lvSubstractIDFromKey(key);
     if (folders::IsPictureKey(key)) {
@@ -196,6 +208,10 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
     dlg->SetEditable(editable);
     dlg->ProtectedScroll = protectedScroll;
 
+    // What the boxes hold now is what the user is shown: only a box that
+    // differs from it at OK is written.
+    const DocumentBoxes shown = BoxesOf(*dlg);
+
     const archive::OcrState ocr = capture::TPGReadTemplate(*db, id);
     dlg->SelectTemplate(ocr.templateName);
     if (ocr.state == 1 || ocr.state == 0 || ocr.state == 2) {
@@ -223,21 +239,24 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       ReportArchiveChanged();
       return;
     }
+    // Another program may have deleted the document, or made it something
+    // else, while the dialog was up: then nothing is written.
+    if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey})) return;
 
-    DocumentFields edit;
-    edit.postal = dlg->txtPostal()->text();
-    for (int i = 0; i < 5; ++i) edit.words[i] = dlg->txtWord(i)->currentText();
-    edit.notes = NotesToStore(dlg->txtNotes()->toPlainText(), stored.notes);
-    edit.name = dlg->Name();
-    if (edit.name.isEmpty()) RefuseEmptyName();
-    const StoredDocument row = WriteDocumentFields(*db, id, edit, dlg->Date());
+    const DocumentBoxes atOk = BoxesOf(*dlg);
+    if (atOk.name.isEmpty()) RefuseEmptyName();
+    // Another program may have changed the row while the dialog was up:
+    // what the user left alone keeps what is stored now.
+    const StoredDocument row = WriteDocumentChanges(*db, id, ChangedFields(shown, atOk), atOk.date);
     written = true;
-    // A stored template whose file is gone is not in the list: unless the
-    // user chose an entry, the stored name goes back unchanged.
-    QString templateName =
-        dlg->TemplatePicked() ? dlg->cmbTemplates()->currentText() : ocr.templateName;
-    int state = ocr.state;
-    capture::TPGWriteTemplate(*db, id, templateName, state, false);
+    // The recognition mark is written only for a template the user chose,
+    // and keeps the state stored now. A stored template whose file is gone
+    // is not in the list: unless the user chose an entry, it stays too.
+    if (dlg->TemplatePicked()) {
+      QString templateName = dlg->cmbTemplates()->currentText();
+      int state = capture::kKeepOcrState;
+      capture::TPGWriteTemplate(*db, id, templateName, state, false);
+    }
 
     const QString dateText = CustomDate::FormatDisplayDate(row.date);
     const QString sortKey = folders::DateKey(row.date);
@@ -283,6 +302,8 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
     }
     dlg->m_sHelpTopic = QStringLiteral("properties.htm");
     QWidget::setTabOrder(dlg->txtNotes(), dlg->ActiveCombo());
+    const QString shownName = dlg->Name();
+    const QString shownNotes = dlg->Notes();
 
     QPointer<dlgNewFolder> alive(dlg.get());
     if (hooks_.showFolderDialog)
@@ -300,9 +321,15 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
     }
 
     User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
-    FolderFields edit{dlg->Name(), NotesToStore(dlg->Notes(), stored.notes)};
-    if (edit.name.isEmpty()) RefuseEmptyName();
-    const QString name = WriteFolderFields(*db, id, edit);
+    // Only what the user changed is written, as for a document.
+    const QString typed = dlg->Name();
+    if (typed.isEmpty()) RefuseEmptyName();
+    const std::optional<QString> newName =
+        typed != shownName ? std::optional<QString>(typed) : std::nullopt;
+    const std::optional<QString> newNotes =
+        dlg->Notes() != shownNotes ? std::optional<QString>(NotesToStore(dlg->Notes(), QString()))
+                                   : std::nullopt;
+    const QString name = WriteFolderChanges(*db, id, newName, newNotes);
     written = true;
     if (place == FolderPlace::Tree) {
       if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);

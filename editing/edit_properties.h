@@ -6,6 +6,7 @@
 // tree and lists are reached through the hooks, by item key only.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,10 @@ struct PropertiesHooks {
   std::function<void(dlgEdit&)> showEditDialog;
   std::function<void(dlgNewFolder&)> showFolderDialog;
   std::function<void(const QString& text)> showInformation;  // absent: a message box
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class PropertiesCommands {

@@ -240,6 +240,104 @@ TEST_F(Properties, WriteBackThroughTheDialog) {
   EXPECT_TRUE(log.has("Entry was updated!", LOG_INFO));
 }
 
+// Another program writes the row while the dialog is up (a second
+// connection to the same archive file): OK writes only the boxes the user
+// changed, the user's value standing where both changed one.
+TEST(PropertiesBesideAnotherProgram, OkWritesOnlyWhatTheUserChanged) {
+  g_bReadOnlyDatabase = false;
+  struct Case {
+    const char* what;
+    std::function<void(dlgEdit&)> user;  // through the boxes' keys
+    QMap<QString, QString> expected;     // column: value after OK
+  };
+  const auto typeInto = [](QWidget* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  };
+  const Case cases[] = {
+      {"only word 2",
+       [&](dlgEdit& d) { typeInto(Editor(d.txtWord(1)), "mine2"); },
+       {{"Name", "theirs"}, {"Word2", "mine2"}, {"Word3", "theirs3"},
+        {"Notes", "their\r\nnotes"}, {"Template2", "1,<None>"}, {"Date", "20040105"}}},
+      {"name and notes too: the user's stand",
+       [&](dlgEdit& d) {
+         typeInto(Editor(d.ActiveCombo()), "mine");
+         d.txtNotes()->setFocus();
+         QTest::keyClick(d.txtNotes(), Qt::Key_End, Qt::ControlModifier);
+         QTest::keyClicks(d.txtNotes(), "+");
+       },
+       {{"Name", "mine"}, {"Word2", "w2"}, {"Word3", "theirs3"},
+        {"Notes", "old notes+"}, {"Template2", "1,<None>"}}},
+      {"nothing",
+       [](dlgEdit&) {},
+       {{"Name", "theirs"}, {"Word2", "w2"}, {"Word3", "theirs3"},
+        {"Notes", "their\r\nnotes"}, {"Template2", "1,<None>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = folderstest::MakeArchivePath();
+    dao::Database db = folderstest::OpenArchive(path);
+    const std::int32_t id = folderstest::Add(db, {"doc"});
+    SetColumn(db, id, "Word2", "w2");
+    SetColumn(db, id, "Word3", "w3");
+    SetColumn(db, id, "Notes", "old notes");
+    SetColumn(db, id, "Template2", "0,<None>");
+    Main m(&db);
+    const QString key = Key("PK", id);
+    m.selected = {key};
+    m.list[key] = {"doc", "", ""};
+    m.onEdit = [&](dlgEdit& d) {
+      {
+        // The other program: renamed, word 3, notes, recognised.
+        dao::Database other = folderstest::OpenArchive(path);
+        SetColumn(other, id, "Name", "theirs");
+        SetColumn(other, id, "Word3", "theirs3");
+        SetColumn(other, id, "Notes", "their\r\nnotes");
+        SetColumn(other, id, "Template2", "1,<None>");
+        SetColumn(other, id, "Content", "recognised text");
+      }
+      c.user(d);
+      QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    };
+    ColourLog log;
+    PropertiesCommands(m.hooks()).EditProperties();
+    ASSERT_EQ(m.editShown, 1);
+    for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
+      EXPECT_EQ(ValueOf(db, id, it.key()).toString().toStdString(), it.value().toStdString())
+          << it.key().toStdString();
+    EXPECT_EQ(ValueOf(db, id, "Content").toString(), "recognised text");
+    // The entry shows the row as it is stored now.
+    EXPECT_EQ(m.list[key].text.toStdString(), c.expected.value("Name").toStdString());
+    EXPECT_TRUE(log.has("Entry was updated!", LOG_INFO));
+  }
+}
+
+// The same for a folder: its name and notes.
+TEST(PropertiesBesideAnotherProgram, FolderOkWritesOnlyWhatTheUserChanged) {
+  g_bReadOnlyDatabase = false;
+  const QString path = folderstest::MakeArchivePath();
+  dao::Database db = folderstest::OpenArchive(path);
+  const std::int32_t folder = folderstest::AddFolder(db, "Before");
+  SetColumn(db, folder, "Notes", "old");
+  Main m(&db);
+  m.tree[folder] = "Before";
+  m.onFolder = [&](dlgNewFolder& d) {
+    {
+      dao::Database other = folderstest::OpenArchive(path);
+      SetColumn(other, folder, "Name", "Theirs");
+    }
+    d.txtNotes()->setFocus();
+    QTest::keyClick(d.txtNotes(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(d.txtNotes(), "er");
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+  };
+  EXPECT_TRUE(PropertiesCommands(m.hooks()).EditFolderInfo(folder, FolderPlace::Tree));
+  EXPECT_EQ(ValueOf(db, folder, "Name").toString().toStdString(), "Theirs");
+  EXPECT_EQ(ValueOf(db, folder, "Notes").toString().toStdString(), "older");
+  EXPECT_EQ(m.tree[folder].toStdString(), "Theirs");
+}
+
 TEST_F(Properties, CancelEscAndCloseWriteNothing) {
   const std::int32_t id = folderstest::Add(db, {"doc"});
   const std::function<void(dlgEdit&)> ways[] = {

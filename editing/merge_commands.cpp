@@ -43,6 +43,13 @@ void MergeCommands::UnloadDestination() {
   if (dest_) dest_->Unload();
 }
 
+bool MergeCommands::SelectionStands() {
+  if (!hooks_.entriesStand || !hooks_.selectedItems) return true;
+  QStringList keys;
+  for (const MergeListItem& item : hooks_.selectedItems()) keys << item.key;
+  return keys.isEmpty() || hooks_.entriesStand(keys);
+}
+
 void MergeCommands::OpenChooser() {
   UnloadDestination();
   DestinationHooks h = hooks_.chooser;
@@ -67,6 +74,9 @@ void MergeCommands::miMerge_Click(int tag) {
   const auto gone = [&] { return hadOwner && owner.isNull(); };
   try {
     std::int32_t id = 0;
+    // Entries another program's changes made stale are merged or split
+    // into nothing.
+    if ((tag == 1 || tag == 2) && !SelectionStands()) return;
     if (tag == 1) {
       if (hooks_.activeIsSearchResults && hooks_.activeIsSearchResults()) {
         // The chooser's OK merges; nothing more happens here.
@@ -97,6 +107,8 @@ void MergeCommands::miMerge_Click(int tag) {
                        true, LOG_ERROR);
         return;
       }
+      // It may have gone, or become something else, during the question.
+      if (yes && !SelectionStands()) return;
       if (yes) {
         id = Split(doc);
         if (id > 0 && hooks_.dropSearchResults) hooks_.dropSearchResults({doc});
@@ -126,6 +138,8 @@ std::int32_t MergeCommands::InitMerge(std::int32_t& nParent) {
     // deleted later, with its search dialog.
     UnloadDestination();
     Occupied(false, true);
+    // The entries may have gone while the chooser was up.
+    if (!SelectionStands()) return -1;
   }
   const bool searchList = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
   QList<qint32> ids{0};

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -42,6 +43,10 @@ struct MergeHooks {
   // The chooser's own needs (its database, mirror, mode); its OK and Cancel
   // are wired here.
   DestinationHooks chooser;
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class MergeCommands {
@@ -64,6 +69,8 @@ class MergeCommands {
 
  private:
   void OpenChooser();
+  // The selected entries still are what they show (entriesStand).
+  bool SelectionStands();
   void UnloadDestination();
   void Occupied(bool occupied, bool setFocus);
 

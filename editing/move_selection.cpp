@@ -83,6 +83,8 @@ void MoveCommands::MoveSelection() {
     const QString key = hooks_.treeSelectedKey ? hooks_.treeSelectedKey() : QString();
     const std::int32_t id = key.isEmpty() ? 0 : folders::lvSubstractIDFromKey(key);
     if (!(listFocus || (treeFocus && id != 0) || viewerCounts)) return;
+    // The list's entries another program's changes made stale move nothing.
+    if (!treeFocus && hooks_.selectedItems && !ItemsStand(hooks_.selectedItems())) return;
 
     if (dest_) UnloadDestination();
     DestinationHooks h = hooks_.chooser;
@@ -164,6 +166,12 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
   QCoreApplication::processEvents();
   const bool searchList = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
   const QList<MoveListItem> items = hooks_.selectedItems ? hooks_.selectedItems() : QList<MoveListItem>();
+  // They may have gone, or become something else, while the chooser was up.
+  if (!ItemsStand(items)) {
+    Pointer(false);
+    StepOver([&] { Occupied(false, true); });
+    return;
+  }
 
   // The rows first, with no window work in between: every item in a level
   // of its own (whole or not at all), all of them inside one outer level,
@@ -238,6 +246,13 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
     if (dest != current && hooks_.showFirstListItem) hooks_.showFirstListItem();
   });
   Pointer(false);
+}
+
+bool MoveCommands::ItemsStand(const QList<MoveListItem>& items) {
+  if (!hooks_.entriesStand || items.isEmpty()) return true;
+  QStringList keys;
+  for (const MoveListItem& item : items) keys << item.key;
+  return hooks_.entriesStand(keys);
 }
 
 void MoveCommands::RefreshSearchResults(const QList<std::int32_t>& ids) {

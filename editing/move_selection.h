@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -73,6 +74,10 @@ struct MoveHooks {
   // The chooser's own needs (its database, mirror, mode); its OK and Cancel
   // are wired here.
   DestinationHooks chooser;
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class MoveCommands {
@@ -97,6 +102,8 @@ class MoveCommands {
  private:
   void MoveFolder(dao::Database& db, std::int32_t dest);
   void MoveItems(dao::Database& db, std::int32_t dest);
+  // The items still are what their entries show (entriesStand).
+  bool ItemsStand(const QList<MoveListItem>& items);
   void Pointer(bool busy);
   void Occupied(bool occupied, bool setFocus);
   void UnloadDestination();

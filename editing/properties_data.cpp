@@ -78,15 +78,42 @@ DocumentFields ReadDocumentFields(dao::Database& db, std::int32_t id) {
 
 StoredDocument WriteDocumentFields(dao::Database& db, std::int32_t id,
                                    const DocumentFields& fields, const QDate& date) {
+  DocumentChanges all;
+  if (!fields.name.isEmpty()) all.name = fields.name;
+  for (int i = 0; i < 5; ++i) all.words[i] = fields.words[i];
+  all.postal = fields.postal;
+  all.notes = fields.notes;
+  all.date = date;
+  return WriteDocumentChanges(db, id, all, date);
+}
+
+DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& atOk) {
+  DocumentChanges c;
+  if (!atOk.name.isEmpty() && atOk.name != shown.name) c.name = atOk.name;
+  for (int i = 0; i < 5; ++i)
+    if (atOk.words[i] != shown.words[i]) c.words[i] = atOk.words[i];
+  if (atOk.postal != shown.postal) c.postal = atOk.postal;
+  if (atOk.notes != shown.notes) c.notes = NotesToStore(atOk.notes, QString());
+  if (atOk.date != shown.date) c.date = atOk.date;
+  return c;
+}
+
+StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
+                                    const DocumentChanges& changes, const QDate& shownDate) {
   dao::Recordset rs = OpenRow(db, QStringLiteral("*"), id);
+  std::optional<QDate> date = changes.date;
+  if (!date && !DateToShow(rs.value(QStringLiteral("Date")), shownDate).problem.isEmpty())
+    date = shownDate;
   rs.edit();
   try {
-    rs.setValue(QStringLiteral("Postal"), CutField(fields.postal));
+    if (changes.postal) rs.setValue(QStringLiteral("Postal"), CutField(*changes.postal));
     for (int i = 0; i < 5; ++i)
-      rs.setValue(QStringLiteral("Word%1").arg(i + 1), CutField(fields.words[i]));
-    rs.setValue(QStringLiteral("Notes"), fields.notes);
-    if (!fields.name.isEmpty()) rs.setValue(QStringLiteral("Name"), CutField(fields.name));
-    rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(date));
+      if (changes.words[i])
+        rs.setValue(QStringLiteral("Word%1").arg(i + 1), CutField(*changes.words[i]));
+    if (changes.notes) rs.setValue(QStringLiteral("Notes"), *changes.notes);
+    if (changes.name && !changes.name->isEmpty())
+      rs.setValue(QStringLiteral("Name"), CutField(*changes.name));
+    if (date) rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(*date));
     rs.update();
   } catch (...) {
     if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();
@@ -101,11 +128,16 @@ FolderFields ReadFolderFields(dao::Database& db, std::int32_t id) {
 }
 
 QString WriteFolderFields(dao::Database& db, std::int32_t id, const FolderFields& fields) {
+  return WriteFolderChanges(db, id, fields.name, fields.notes);
+}
+
+QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::optional<QString>& name,
+                           const std::optional<QString>& notes) {
   dao::Recordset rs = OpenRow(db, QStringLiteral("Name, Notes"), id);
   rs.edit();
   try {
-    if (!fields.name.isEmpty()) rs.setValue(QStringLiteral("Name"), CutField(fields.name));
-    rs.setValue(QStringLiteral("Notes"), fields.notes);
+    if (name && !name->isEmpty()) rs.setValue(QStringLiteral("Name"), CutField(*name));
+    if (notes) rs.setValue(QStringLiteral("Notes"), *notes);
     rs.update();
   } catch (...) {
     if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();

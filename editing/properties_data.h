@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace dao {
 class Database;
@@ -66,6 +67,35 @@ struct StoredDocument {
 StoredDocument WriteDocumentFields(dao::Database& db, std::int32_t id,
                                    const DocumentFields& fields, const QDate& date);
 
+// What the document dialog's boxes hold: as filled from the row when it
+// opens, and again at OK. Notes as the box gives them (LF line breaks).
+struct DocumentBoxes {
+  QString name;
+  std::array<QString, 5> words;
+  QString postal;
+  QString notes;
+  QDate date;
+};
+
+// The fields the user changed in the dialog; the others are not written,
+// so that what another program stored in them meanwhile stays.
+struct DocumentChanges {
+  std::optional<QString> name;  // never an empty one
+  std::array<std::optional<QString>, 5> words;
+  std::optional<QString> postal;
+  std::optional<QString> notes;  // as stored: CR LF line breaks
+  std::optional<QDate> date;
+};
+DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& atOk);
+
+// Writes the changes in one update, cut to their columns. A Date the row
+// holds at the time that is no date (the dialog showed `shownDate` for it)
+// becomes `shownDate` unless the user chose another. Returns the row's
+// name and date as stored afterwards. Throws DaoError (3021 for a missing
+// row); the row is then unchanged.
+StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
+                                    const DocumentChanges& changes, const QDate& shownDate);
+
 struct FolderFields {
   QString name;
   QString notes;
@@ -75,5 +105,9 @@ FolderFields ReadFolderFields(dao::Database& db, std::int32_t id);
 // Name (empty keeps the stored one) cut and notes written; the stored name
 // is returned. Throws DaoError.
 QString WriteFolderFields(dao::Database& db, std::int32_t id, const FolderFields& fields);
+// Only what is given: the name (cut; an empty one keeps the stored name)
+// and the notes as stored. The stored name is returned. Throws DaoError.
+QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::optional<QString>& name,
+                           const std::optional<QString>& notes);
 
 }  // namespace editing

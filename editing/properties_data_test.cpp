@@ -114,6 +114,66 @@ TEST(PropertiesData, DocumentRoundTrip) {
   EXPECT_EQ(WriteDocumentFields(db, id, f, QDate(2004, 1, 5)).name, "   ");
 }
 
+TEST(PropertiesData, OnlyChangedBoxesAreWritten) {
+  DocumentBoxes shown;
+  shown.name = "doc";
+  shown.words = {"a", "b", "", "", ""};
+  shown.postal = "1234";
+  shown.notes = "x\ny";
+  shown.date = QDate(2004, 1, 5);
+  DocumentBoxes atOk = shown;
+  DocumentChanges c = ChangedFields(shown, atOk);
+  EXPECT_FALSE(c.name || c.postal || c.notes || c.date);
+  for (const auto& w : c.words) EXPECT_FALSE(w);
+
+  atOk.name = "";  // refused: never a change
+  atOk.words[1] = "B";
+  atOk.notes = "x\ny\nz";
+  atOk.date = QDate(2005, 2, 3);
+  c = ChangedFields(shown, atOk);
+  EXPECT_FALSE(c.name);
+  EXPECT_FALSE(c.words[0]);
+  ASSERT_TRUE(c.words[1]);
+  EXPECT_EQ(*c.words[1], "B");
+  ASSERT_TRUE(c.notes);
+  EXPECT_EQ(*c.notes, "x\r\ny\r\nz");
+  ASSERT_TRUE(c.date);
+  EXPECT_EQ(*c.date, QDate(2005, 2, 3));
+
+  // Written: the changes, and nothing of the row another program changed.
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t id = folderstest::Add(db, {"theirs", 0, false, QVariant(), "19990101"});
+  db.execute("UPDATE Folders SET Word1 = 'their1', Postal = 'P', Notes = 'n' WHERE ID = ?1", {id});
+  const StoredDocument row = WriteDocumentChanges(db, id, c, atOk.date);
+  EXPECT_EQ(row.name, "theirs");
+  EXPECT_EQ(row.date, "20050203");
+  EXPECT_EQ(ValueOf(db, id, "Word1").toString(), "their1");
+  EXPECT_EQ(ValueOf(db, id, "Word2").toString(), "B");
+  EXPECT_EQ(ValueOf(db, id, "Postal").toString(), "P");
+  EXPECT_EQ(ValueOf(db, id, "Notes").toString(), "x\r\ny\r\nz");
+
+  // A date left alone stays, unless the row holds no date: the one shown
+  // then goes in, as it always did.
+  struct Case {
+    QVariant stored;
+    const char* after;
+  };
+  const Case cases[] = {{"19990101", "19990101"}, {QVariant(), "20260304"}, {"2004-13-01", "20260304"}};
+  for (const Case& k : cases) {
+    db.execute("UPDATE Folders SET Date = ?1 WHERE ID = ?2", {k.stored, id});
+    EXPECT_EQ(WriteDocumentChanges(db, id, DocumentChanges{}, QDate(2026, 3, 4)).date, k.after);
+  }
+  EXPECT_EQ(ErrorOf([&] { WriteDocumentChanges(db, 999, {}, QDate(2004, 1, 5)); }), 3021);
+
+  // A folder: the name or the notes alone.
+  const std::int32_t folder = folderstest::AddFolder(db, "Folder");
+  db.execute("UPDATE Folders SET Notes = 'kept' WHERE ID = ?1", {folder});
+  EXPECT_EQ(WriteFolderChanges(db, folder, QString("New"), std::nullopt), "New");
+  EXPECT_EQ(ReadFolderFields(db, folder).notes, "kept");
+  EXPECT_EQ(WriteFolderChanges(db, folder, std::nullopt, QString("notes")), "New");
+  EXPECT_EQ(ReadFolderFields(db, folder).notes, "notes");
+}
+
 TEST(PropertiesData, MissingRowsAndFolders) {
   dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
   EXPECT_EQ(ErrorOf([&] { ReadDocumentFields(db, 999); }), 3021);

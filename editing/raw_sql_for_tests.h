@@ -27,4 +27,26 @@ inline void MakeStuck(const QString& path, std::int32_t id) {
                    .arg(id));
 }
 
+// Another connection holding a file's write lock while it lives, as another
+// program's exclusive transaction does (BEGIN EXCLUSIVE from sqlite3).
+class HeldFile {
+ public:
+  explicit HeldFile(const QString& path) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw_, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK)
+      held_ = sqlite3_exec(raw_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~HeldFile() {
+    if (held_) sqlite3_exec(raw_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  sqlite3* raw_ = nullptr;
+  bool held_ = false;
+};
+
 }  // namespace editingtest

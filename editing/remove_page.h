@@ -21,7 +21,8 @@ using PageQuestion = std::function<bool(const QString& headName)>;
 // page went, one less when its last page went, else unchanged.
 // True when removed and when declined; False when it could not be removed
 // (a missing head, a page no row carries, a database error such as a
-// picture that cannot be deleted on a full disk): nothing changed.
+// picture that cannot be deleted on a full disk or in a sub database
+// another process holds): nothing changed.
 // failed, when given, tells a database error from the other refusals.
 bool DBDeleteFromMultiPage(qint32& nId, qint32& nPage, const PageQuestion& ask = {}, bool* failed = nullptr);
 

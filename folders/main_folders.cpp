@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include "folders/entry_check.h"
 #include "folders/view_keys.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -47,6 +48,17 @@ ListView* makeList(QWidget* client, const char* name) {
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view->header()->setSectionsClickable(true);
   return view;
+}
+
+// Text 1147: what the search results have always said of a hit whose row
+// went, and what every list says of an entry that no longer is what it
+// shows.
+void SayEntryGone() {
+  ui::MsgBox(Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
+                                                   "Het is waarschijnlijk verwijderd.")),
+             QMessageBox::Warning, QMessageBox::Ok,
+             Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")), QMessageBox::NoButton,
+             QApplication::activeWindow());
 }
 
 QAction* findAction(const QMenu* menu, const QString& name) {
@@ -369,6 +381,10 @@ void MainFolders::lvActiveRef_ItemClick(ListRow* item) {
   try {
     QPointer<ListView> list = lvActiveRef;
     const QString key = KeyOf(item);
+    // An entry another program's changes made stale is reported, and the
+    // list and the viewer show what is there now instead. One that stands
+    // was not touched: the item is as it was.
+    if (!EntriesStand({key})) return;
     emit ItemOpening(item);
     if (!list) return;
     lvActiveRef_ItemAction(KeysOf(list).find(key));
@@ -390,11 +406,7 @@ void MainFolders::showHitFolder(ListRow* item) {
   dao::Recordset rs =
       d->openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {tag});
   if (rs.eof()) {
-    ui::MsgBox(Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
-                                                     "Het is waarschijnlijk verwijderd.")),
-               QMessageBox::Warning, QMessageBox::Ok,
-               Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")),
-               QMessageBox::NoButton, QApplication::activeWindow());
+    SayEntryGone();
     return;
   }
   const QVariant p = rs.value(QStringLiteral("Parent"));
@@ -481,6 +493,7 @@ void MainFolders::lvActiveRef_DblClick() {
     ListView* list = lvActiveRef;
     ListRow* item = list->currentItem();
     const QString key = KeyOf(item);
+    if (item && (IsFolderKey(key) || IsStoredFileKey(key)) && !EntriesStand({key})) return;
     if (item && IsFolderKey(key)) {
       if (m_bHiddenDocList) return;
       User::WriteLog(QStringLiteral("Load folder(%1)").arg(lvSubstractIDFromKey(key)), true,
@@ -532,6 +545,84 @@ void MainFolders::piOpenLocation_Click() {
   } catch (const std::exception& e) {
     User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
   }
+}
+
+// --- Entries another program changed ----------------------------------------
+
+bool MainFolders::reshowEntry(ListView* list, ListRow* item, const FolderListRow& row) {
+  const QString old = KeyOf(item);
+  if (row.key != old) {
+    if (KeysOf(list).contains(row.key)) return false;
+    KeysOf(list).remove(old);
+    SetCellKey(item, 0, row.key);
+    KeysOf(list).add(row.key, item);
+  }
+  SetTag(item, 0, row.id);
+  SetImage(item, row.image);
+  item->setText(0, row.text);
+  item->setText(1, row.pages);
+  item->setText(2, row.displayDate);
+  SetCellKey(item, 2, row.dateKey);
+  return true;
+}
+
+bool MainFolders::EntriesStand(const QStringList& keys) {
+  QPointer<ListView> list = lvActiveRef;
+  dao::Database* d = db();
+  if (!list || !d || keys.isEmpty()) return true;
+  const bool documents = list != lvSearchResults;
+  QList<ShownEntry> shown;
+  for (const QString& key : keys) {
+    const ListRow* item = KeysOf(list).find(key);
+    if (!item) continue;
+    shown.append({key, TagOf(item).toInt(), item->text(1), item->text(0), KeyOf(item, 2)});
+  }
+  if (shown.isEmpty()) return true;
+  const auto listed = [list](std::int32_t id) { return GetListItem(KeysOf(list), id) != nullptr; };
+  QList<EntryNow> now;
+  try {
+    now = CheckEntries(*d, documents ? EntryList::Documents : EntryList::SearchResults, shown,
+                       documents && !m_bMixedContent ? currentFolder_ : -1, listed);
+  } catch (const dao::DaoError& e) {
+    User::WriteLog(QStringLiteral("Unable to check the list entries: %1 (%2)")
+                       .arg(e.description())
+                       .arg(e.number()),
+                   true, LOG_ERROR);
+    return true;
+  }
+  QList<std::int32_t> changed;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (now[i].fate == EntryFate::Stands) continue;
+    changed << shown[i].tag;
+    ListRow* item = KeysOf(list).find(shown[i].key);
+    if (!item) continue;
+    User::WriteLog(QStringLiteral("The entry [%1] no longer shows its document").arg(shown[i].tag), true,
+                   LOG_ERROR);
+    if (now[i].fate == EntryFate::Changed && reshowEntry(list, item, now[i].row)) {
+      changed << now[i].row.id;
+      continue;
+    }
+    RemoveKeyedItem(list, item);
+  }
+  if (changed.isEmpty()) return true;
+  if (hooks.entriesChanged) hooks.entriesChanged(changed);
+  if (!list) return false;
+  // The viewer shows the selection as it is now: a document that went, or
+  // changed, is not shown as it was.
+  const std::int32_t onShow = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+  if (changed.contains(onShow) && hooks.deInitViewer) hooks.deInitViewer();
+  const QList<ListRow*> selected = list->selectedItems();
+  lvActiveRef_ItemAction(selected.size() == 1 ? selected.first() : nullptr);
+  SayEntryGone();
+  return false;
+}
+
+bool MainFolders::SelectionStands() {
+  ListView* list = lvActiveRef;
+  if (!list) return true;
+  QStringList keys;
+  for (const ListRow* item : list->selectedItems()) keys << KeyOf(item);
+  return EntriesStand(keys);
 }
 
 }  // namespace folders

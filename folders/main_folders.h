@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "folders/folder_ancestry.h"
+#include "folders/folder_rows.h"
 #include "folders/list_sort.h"
 #include "folders/list_view.h"
 
@@ -84,6 +85,9 @@ struct MainFoldersHooks {
   // The search summary's words for the counts of documents and folders
   // found (the folders alone for a folders-only search).
   std::function<QString(std::int64_t documents, std::int64_t folders, bool foldersOnly)> searchSummary;
+  // Entries of these documents were found gone or changed by another
+  // program: the search results follow.
+  std::function<void(const QList<std::int32_t>& ids)> entriesChanged;
 };
 
 class MainFolders : public QObject {
@@ -154,6 +158,17 @@ class MainFolders : public QObject {
   // Keypad + and - (the main window's key table): the running number of the
   // selected names.
   void lvChangeAllDocNrs(int step);
+
+  // --- Entries another program changed ---
+  // Whether the entries keyed `keys` of the list on show still are the
+  // documents they show, as the archive holds them now. When one is not,
+  // it leaves the list or shows its document as it is now, the viewer
+  // shows the selection as it is, the user is told in the search results'
+  // words (text 1147) and false is returned: the caller acts on nothing.
+  // An archive that cannot be read tells nothing: true.
+  bool EntriesStand(const QStringList& keys);
+  // The same for the selected entries of the list on show.
+  bool SelectionStands();
 
   // --- Folder loading ---
   void FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab, bool bReloadParent);
@@ -226,6 +241,9 @@ class MainFolders : public QObject {
   void showHitFolder(ListRow* item);
   // The summary after entries left the search results: what they show now.
   void followSearchSummary();
+  // An entry found as it is now: its key, Tag, image and texts; false when
+  // another entry has that key already.
+  bool reshowEntry(ListView* list, ListRow* item, const FolderListRow& row);
   void reportLoadError(int number, const QString& description, const QString& key);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                       const QString& name);

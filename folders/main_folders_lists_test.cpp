@@ -15,6 +15,7 @@
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/lanuage.h"
 #include "foundations/registry.h"
 #include "foundations/sub_class.h"
 #include "foundations/test_colour_log.h"
@@ -360,10 +361,15 @@ TEST(ListClicks, SearchHitsShowTheirFolderOrSayTheyAreGone) {
   w.click(list, list->topLevelItem(1));
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("no longer exists"));
   EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(y));
+  // The vanished hit leaves the list.
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(TagOf(list->topLevelItem(0)).toInt(), doc);
 
   // Open location: a vanished hit is reported, a picture hit opens its
   // folder with the document selected.
+  w.addHit(QStringLiteral("PK%1").arg(gone), gone, "gone");
   list->setCurrentItem(list->topLevelItem(1));
   w.part.piOpenLocation_Click();
   ASSERT_EQ(answerer.boxes().size(), 2);
@@ -386,6 +392,109 @@ TEST(ListClicks, SearchHitsShowTheirFolderOrSayTheyAreGone) {
   EXPECT_TRUE(g_bSetStateEnabled);
   EXPECT_GT(w.states, before);
   EXPECT_FALSE(log.lines().isEmpty());
+}
+
+// Another program (a second connection to the same archive) deletes or
+// changes documents the document list shows: a click or Enter says so in
+// the search results' words, and the entry leaves the list or shows the
+// document as it is now; the viewer shows nothing that went.
+TEST(ListClicks, EntriesAnotherProgramChangedSaySoAndFollow) {
+  Window w;
+  const auto f = AddFolder(w.db, "F");
+  const auto file = Add(w.db, Row("a file", f, false, "FFSTR_PDF"));
+  const auto keep = Add(w.db, Row("b keep", f));
+  const auto head = Add(w.db, Row("c multi", f, false, "MP"));
+  const auto p2 = Add(w.db, Row("p", f, false, QStringLiteral("MC%1").arg(head), "20040105", 2));
+  const auto p3 = Add(w.db, Row("p", f, false, QStringLiteral("MC%1").arg(head), "20040105", 3));
+  const auto pic = Add(w.db, Row("d pic", f));
+  QList<std::int32_t> opened;
+  w.part.hooks.openDocument = [&](std::int32_t id, const QString&) {
+    opened << id;
+    return true;
+  };
+  w.part.FoldersLoad(f, 0, true, false);
+  folders::ListView* list = w.part.lvFolders;
+  const auto item = [&](const QString& prefix, std::int32_t id) {
+    return folders::KeysOf(list).find(folders::ItemKey(prefix, id));
+  };
+  ASSERT_NE(item("MK", head), nullptr);
+  EXPECT_EQ(item("MK", head)->text(1), "3");
+  {
+    dao::Database other = folderstest::OpenArchive(w.path);
+    other.execute("DELETE FROM Folders WHERE ID = ?1", {pic});
+    other.execute("DELETE FROM Folders WHERE ID = ?1", {file});
+    // Page 1 of the multipage document goes: page 2 heads the rest.
+    other.execute("DELETE FROM Folders WHERE ID = ?1", {head});
+    other.execute("UPDATE Folders SET Template1 = 'MP', Name = 'c multi', Page = 1 WHERE ID = ?1", {p2});
+    other.execute("UPDATE Folders SET Template1 = ?1, Page = 2 WHERE ID = ?2",
+                  {QStringLiteral("MC%1").arg(p2), p3});
+  }
+  MessageBoxAnswerer answerer;
+  w.pictures.clear();
+
+  w.click(list, item("PK", pic));
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(answerer.boxes()[0].text.contains("This element no longer exists"));
+  EXPECT_EQ(item("PK", pic), nullptr);
+  EXPECT_FALSE(w.pictures.contains(pic));
+  EXPECT_FALSE(g_bInputLock[0]);
+
+  // The document now headed by its former page 2 is shown as it is.
+  w.click(list, item("MK", head));
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  EXPECT_EQ(item("MK", head), nullptr);
+  ASSERT_NE(item("MK", p2), nullptr);
+  EXPECT_EQ(item("MK", p2)->text(0), "c multi");
+  EXPECT_EQ(item("MK", p2)->text(1), "2");
+  EXPECT_EQ(TagOf(item("MK", p2)).toInt(), p2);
+  ASSERT_FALSE(w.pictures.isEmpty());
+  EXPECT_EQ(w.pictures.last(), p2);
+  // Now it is what it shows: a click shows it without a word.
+  w.click(list, item("MK", p2));
+  EXPECT_EQ(answerer.boxes().size(), 2);
+
+  // Enter on a stored file that went opens nothing.
+  list->clearSelection();
+  list->setCurrentItem(item("PY", file));
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(answerer.boxes().size(), 3);
+  EXPECT_TRUE(answerer.boxes()[2].text.contains("This element no longer exists"));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(item("PY", file), nullptr);
+
+  // An entry nobody changed is shown without a word.
+  w.click(list, item("PK", keep));
+  EXPECT_EQ(answerer.boxes().size(), 3);
+  EXPECT_EQ(w.pictures.last(), keep);
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+}
+
+// Of a selection of entries some went: one word, those leave, the others
+// stay selected; the selection then stands.
+TEST(ListSelection, SomeEntriesOfTheSelectionWent) {
+  Window w;
+  const auto a = Add(w.db, Row("a"));
+  const auto b = Add(w.db, Row("b"));
+  const auto c = Add(w.db, Row("c"));
+  w.part.FoldersLoad(0, 0, true, false);
+  folders::ListView* list = w.part.lvFolders;
+  w.part.SelectAllItems();
+  ASSERT_EQ(list->selectedItems().size(), 3);
+  w.db.execute("DELETE FROM Folders WHERE ID = ?1", {b});
+  MessageBoxAnswerer answerer;
+  EXPECT_FALSE(w.part.SelectionStands());
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].title, Lanuage::GetText(1148, "Fout tijdens openen..."));
+  QList<std::int32_t> left;
+  for (const folders::ListRow* row : list->selectedItems()) left << TagOf(row).toInt();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (QList<std::int32_t>{a, c}));
+  EXPECT_TRUE(w.part.SelectionStands());
+  EXPECT_EQ(answerer.boxes().size(), 1);
+  // An archive that cannot be read tells nothing of the entries.
+  dao::Database closed;
+  w.current = &closed;
+  EXPECT_TRUE(w.part.SelectionStands());
 }
 
 TEST(ListClicks, RightPressSetsThePopUp) {

@@ -373,7 +373,7 @@ void MainFolders::ResortSearchResults() {
 
 void MainFolders::lvChangeAllDocNrs(int step) {
   dao::Database* d = db();
-  if (!d) return;
+  if (!d || !SelectionStands()) return;
   ListAdapter adapter(lvActiveRef);
   if (const auto error = ChangeAllDocNumbers(*d, adapter, step))
     User::ShowWarning(error->description, QString(), error->number);

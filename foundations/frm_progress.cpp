@@ -15,6 +15,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/window_placement.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/work_windows.h"
 
 frmProgress::frmProgress()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -103,7 +104,8 @@ void frmProgress::SetProgress(int index, std::int32_t& value, std::int32_t max) 
 }
 
 void frmProgress::ShowOnScreen() {
-  show();
+  // A window that may not appear is not waited for; the work goes on.
+  if (!ui::ShowWorkWindow(*this)) return;
   if (testAttribute(Qt::WA_Mapped)) {
     // On the screen already: what changed is painted now.
     repaint();

@@ -36,12 +36,13 @@ class frmProgress : public QWidget {
   // cut value written back. Then pending events run, so Cancel and Escape
   // reach the window while the caller's loop runs.
   void SetProgress(int index, std::int32_t& value, std::int32_t max);
-  // Shows the window and returns once its texts and bars are painted on the
-  // screen, pumping events until then: a window system exposes a new window
-  // a moment after the show, and work that handles no event for seconds
-  // would leave it an empty frame till its end. Waits at most kScreenWaitMs
-  // for a window that never comes on the screen (one the window manager
-  // keeps hidden).
+  // Shows the window as work windows may be shown (ui::ShowWorkWindow) and
+  // returns once its texts and bars are painted on the screen, pumping
+  // events until then: a window system exposes a new window a moment after
+  // the show, and work that handles no event for seconds would leave it an
+  // empty frame till its end. Waits at most kScreenWaitMs for a window that
+  // never comes on the screen (one the window manager keeps hidden); returns
+  // at once when the window may not appear.
   void ShowOnScreen();
   static constexpr int kScreenWaitMs = 1000;
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/ui/twips.h"
+#include "platform/ui/work_windows.h"
 
 namespace {
 
@@ -85,6 +86,32 @@ TEST(Progress, OneBarCancelsOnThePressTwoBarsOnlyOnTheClick) {
   EXPECT_FALSE(s.progress.Cancelled);
   QTest::mouseClick(s.progress.cbCancel, Qt::LeftButton);
   EXPECT_TRUE(s.progress.Cancelled);
+}
+
+// Shown as work windows may be: a window that may not appear stays hidden,
+// and its bar and Cancel go on; one that may not take the focus comes up
+// without activation.
+TEST(Progress, ShownOnTheScreenAsTheWorkWindowRuleAllows) {
+  struct RuleBack {
+    ~RuleBack() { ui::SetWorkWindowRule({}); }
+  } ruleBack;
+  {
+    ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{false, false}; });
+    frmProgress p;
+    p.SetState(true, true);
+    p.ShowOnScreen();
+    EXPECT_FALSE(p.isVisible());
+    std::int32_t value = 3;
+    p.SetProgress(0, value, 10);
+    EXPECT_EQ(p.pBar[0]->value(), 3);
+    QTest::mouseClick(p.cbCancel, Qt::LeftButton);
+    EXPECT_TRUE(p.Cancelled);
+  }
+  ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{true, false}; });
+  frmProgress p;
+  p.ShowOnScreen();
+  EXPECT_TRUE(p.isVisible());
+  EXPECT_TRUE(p.testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
 TEST(Progress, CloseRequestsAreIgnored) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "foundations/log_writer.h"
+#include "foundations/settings_write_failure.h"
 
 namespace Registry {
 namespace {
@@ -141,6 +143,8 @@ int g_batchDepth = 0;
 std::vector<PendingWrite> g_gathered;
 // A write of the open batches was refused or lost.
 bool g_batchFailed = false;
+// The log named a write the file refused to the open batches.
+bool g_batchRefusalLogged = false;
 
 bool (*g_endRequested)() = nullptr;
 
@@ -214,6 +218,29 @@ bool sameSubkeys(const QStringList& a, const QStringList& b) {
   return true;
 }
 
+// A write the settings file refused, said in the log as a lock's refusal is.
+bool refuseStore(const QString& settingsFile, const QString& reason) {
+  User::WriteLog(QStringLiteral("Settings not saved: the settings file '%1' cannot be written: %2.")
+                     .arg(settingsFile, reason),
+                 true, LOG_ERROR);
+  return false;
+}
+
+bool refuseStore(const QString& settingsFile) {
+  return refuseStore(settingsFile, SettingsWriteFailure(settingsFile));
+}
+
+// The most the settings file can grow to with `writes`: a value's
+// characters escaped, and a block to spare.
+qint64 grownFileBytes(const QString& settingsFile, const std::vector<PendingWrite>& writes) {
+  qint64 bytes = QFileInfo(settingsFile).size() + 4096;
+  for (const PendingWrite& write : writes) {
+    bytes += 16 + 6 * (write.subkeys.join(QLatin1Char('/')).size() + write.valueName.size() +
+                       write.stored.size());
+  }
+  return bytes;
+}
+
 // Stores `writes` in the file in one write, once no lock stands in the way;
 // nothing reaches QSettings otherwise.
 bool store(const std::vector<PendingWrite>& writes) {
@@ -221,14 +248,21 @@ bool store(const std::vector<PendingWrite>& writes) {
   const std::unique_ptr<QSettings> settings = openSettings();
   // Checked first: a write QSettings cannot save stays pending in its
   // process-wide cache and would read back as if stored.
-  if (!settings->isWritable() || !MakeWayForWrite(settings->fileName())) return false;
+  if (!settings->isWritable()) return refuseStore(settings->fileName());
+  // QSettings would cut a file that does not fit short, and say nothing.
+  if (const QString room = SettingsRoomFailure(settings->fileName(),
+                                               grownFileBytes(settings->fileName(), writes));
+      !room.isEmpty())
+    return refuseStore(settings->fileName(), room);
+  if (!MakeWayForWrite(settings->fileName())) return false;
   for (const PendingWrite& write : writes) {
     OpenKey key(*settings);
     key.enter(write.subkeys, true);
     key.set(write.valueName, write.stored);
   }
   settings->sync();
-  return settings->status() == QSettings::NoError;
+  if (settings->status() != QSettings::NoError) return refuseStore(settings->fileName());
+  return true;
 }
 
 // Stores what the open batches gathered; what could not be stored is
@@ -268,8 +302,10 @@ bool writeValue(RootKey root, const QString& keyPath, const QString& valueName,
   if (!subkeys || !usableValueName(valueName)) return false;
   PendingWrite write{*subkeys, valueName, stored};
   if (g_batchDepth == 0) return store({std::move(write)});
-  // A file that cannot take the write refuses it at once, batch or not.
-  if (!openSettings()->isWritable()) {
+  // A file that cannot take the write refuses it at once, batch or not; the
+  // log says so once for the batch.
+  if (const std::unique_ptr<QSettings> settings = openSettings(); !settings->isWritable()) {
+    if (!std::exchange(g_batchRefusalLogged, true)) refuseStore(settings->fileName());
     g_batchFailed = true;
     return false;
   }
@@ -346,7 +382,26 @@ bool SetString(RootKey root, const QString& keyPath, const QString& valueName,
   return writeValue(root, keyPath, valueName, encodeText(value));
 }
 
-bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a write waits for a lock at most, also in a program that ends:
+// a termination signal cuts only a longer wait short.
+constexpr qint64 kWriteWaitMs = 2000;
+
+// A lock the program may remove once no writer holds it: a plain file it
+// can open. Anything else stands until someone else takes it away.
+bool clearable(const QByteArray& path) {
+  const OpenedLock lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat seen {};
+  return lock.fd >= 0 && ::fstat(lock.fd, &seen) == 0 && S_ISREG(seen.st_mode);
+}
+
+// ClearDeadWriterLock, whose watch of an empty lock a program that ends
+// gives up at `endingBound`.
+bool clearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs,
+                         Clock::time_point endingBound) {
   const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
   // Only a plain file is ours to judge; a link is never followed, and one
   // that cannot be opened cannot be told from a live writer's.
@@ -377,7 +432,8 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
     };
     for (;;) {
       const std::optional<qint64> since = unchangedSince();
-      if (!since || endRequested()) return false;  // named, removed or replaced meanwhile
+      if (!since) return false;  // named, removed or replaced meanwhile
+      if (endRequested() && Clock::now() >= endingBound) return false;
       const qint64 dead = std::max(QDateTime::currentMSecsSinceEpoch() - *since, watched());
       if (dead >= deadAfterMs) break;
       const qint64 pauseMs = std::clamp<qint64>(deadAfterMs - dead, 1, 50);
@@ -391,8 +447,6 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
   if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) return false;
   return unchangedSince() && ::unlink(path.constData()) == 0;
 }
-
-namespace {
 
 // What stands at the lock's place: enough to tell a lock from a new one
 // made there later.
@@ -432,21 +486,36 @@ bool refuseWrite(const QString& lockPath, const char* why) {
 
 }  // namespace
 
+bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
+  return clearDeadWriterLock(settingsFile, deadAfterMs,
+                             Clock::now() + std::chrono::milliseconds(kWriteWaitMs));
+}
+
 bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
   const QString lockPath = settingsFile + QStringLiteral(".lock");
   const QByteArray path = QFile::encodeName(lockPath);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::milliseconds(waitMs);
+  // A program that ends still gives another program's write its moments:
+  // two programs ended together would otherwise each lose their last
+  // settings to the other's lock.
+  const auto endingBound = start + std::chrono::milliseconds(std::min(waitMs, kWriteWaitMs));
   for (;;) {
     const std::optional<LockIdentity> standing = lockAt(path);
     if (!standing) {
       g_stuck.reset();
       return true;
     }
-    if (ClearDeadWriterLock(settingsFile, waitMs)) continue;
+    if (clearDeadWriterLock(settingsFile, waitMs, endingBound)) continue;
     if (g_stuck && g_stuckPath == path && *g_stuck == *standing)
       return refuseWrite(lockPath, kStuck);
-    if (endRequested()) return refuseWrite(lockPath, "stands and the program is ending");
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const bool ending = endRequested();
+    if (ending && !clearable(path)) {
+      if (!lockAt(path)) continue;  // gone just now
+      return refuseWrite(lockPath, "stands and the program is ending");
+    }
+    const auto now = Clock::now();
+    if (now >= deadline || (ending && now >= endingBound)) {
       // Looked at again: the lock may have gone just now.
       const std::optional<LockIdentity> still = lockAt(path);
       if (!still) return true;
@@ -482,6 +551,7 @@ bool WriteBatch::end() {
   if (ended_) return ok_;
   ended_ = true;
   if (--g_batchDepth > 0) return ok_;
+  g_batchRefusalLogged = false;
   const bool stored = storeGathered();
   ok_ = !std::exchange(g_batchFailed, false) && stored;
   return ok_;

@@ -30,7 +30,8 @@
 // User-interface thread only; each call opens the settings, works and closes
 // them again. No call raises: reads give the missing marker, writes report
 // through their result. A write that a settings lock keeps out fails after
-// a short wait (see MakeWayForWrite) and says so in the log.
+// a short wait (see MakeWayForWrite) and says so in the log; so does one
+// the file cannot take (a read-only folder, a full disk), with the reason.
 
 #include <QString>
 #include <cstdint>
@@ -112,23 +113,27 @@ class WriteBatch {
 // most), since a writer makes its lock a moment before it takes the file
 // lock and names itself; one that changes meanwhile is left for the next
 // look. A link, a folder, anything else that is not a plain file and one
-// that cannot be opened are never touched. True when it removed one.
+// that cannot be opened are never touched. True when it removed one. In a
+// program asked to end, the watch lasts two seconds at most.
 bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs = 2000);
 
 // Makes way for a write of `settingsFile`: true once no lock stands beside
 // it, a dead writer's being cleared (ClearDeadWriterLock). False, with a line
 // in the log, when one still stands after `waitMs` (a live writer still at
 // work, or a lock that cannot be cleared: a folder, a link, one that cannot
-// be read), and at once when the program has been asked to end or when the
-// same lock already outlasted a whole wait: a stuck lock costs one wait, not
-// one for every write. Each write of this layer runs it first, so that
-// QSettings, which would wait for a lock without end, never finds one.
+// be read), and at once when the same lock already outlasted a whole wait: a
+// stuck lock costs one wait, not one for every write. A program asked to end
+// waits as any write does, for two seconds at most (a longer wait is cut
+// there), so that its last settings survive another program's write of a
+// moment; only a lock that cannot be cleared refuses its write at once.
+// Each write of this layer runs it first, so that QSettings, which would
+// wait for a lock without end, never finds one.
 bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs = 2000);
 
 // Tells the lock waits how to know that the program has been asked to end
-// (a termination signal came): a wait then gives up at once, its write
-// failing, so that the program ends as it would anywhere else. Until one is
-// set, nothing is asked.
+// (a termination signal came): a wait then lasts two seconds at most, and a
+// lock that cannot be cleared fails its write at once, so that the program
+// ends within moments. Until one is set, nothing is asked.
 void SetEndRequestedCheck(bool (*endRequested)());
 
 // Writes what an open batch has gathered so far, now: for a value that must

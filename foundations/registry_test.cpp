@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include "foundations/program_end.h"
 #include "foundations/test_log.h"
 #include "testsupport/child_test.h"
+#include "testsupport/file_opens.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -222,8 +226,13 @@ TEST_F(Settings, ASettingsFileThatCannotBeWrittenFailsTheWrites) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
 
-  for (const QString& folder : {folder_, blockedByFile}) {
-    useFolder(folder);
+  const struct {
+    QString folder;
+    QString reason;
+  } cases[] = {{folder_, "it is a folder"}, {blockedByFile, "'" + blockedByFile + "/Velmora' is not a folder"}};
+  for (const auto& c : cases) {
+    useFolder(c.folder);
+    TestLog log;
     EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 1));
     EXPECT_FALSE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Name", "x"));
     EXPECT_EQ(Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey, "Width", 7), 7);
@@ -231,6 +240,11 @@ TEST_F(Settings, ASettingsFileThatCannotBeWrittenFailsTheWrites) {
     // Nothing failed to be written lingers as if it had been.
     EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
     EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, kKey, "Name"), "");
+    // Each refused write says so, with the reason.
+    EXPECT_EQ(log.text().count("Settings not saved: the settings file '" + settingsFile() +
+                               "' cannot be written: " + c.reason + "."),
+              4)
+        << log.text().toStdString();
   }
 }
 
@@ -494,38 +508,132 @@ TEST(RegistryChild, DISABLED_WritesPastAStuckLock) {
       << log.text().toStdString();
 }
 
-// A wait for a lock gives up at once when the program has been asked to end
-// (a termination signal): a just-made lock, a live writer's, a folder.
-TEST_F(Settings, AWaitForALockEndsWhenTheProgramIsAskedToEnd) {
+struct EndingProgram {
+  static inline bool ending = false;
+  EndingProgram() {
+    ending = true;
+    Registry::SetEndRequestedCheck([] { return ending; });
+  }
+  ~EndingProgram() {
+    ending = false;
+    Registry::SetEndRequestedCheck(nullptr);
+  }
+};
+
+// A program asked to end (a termination signal) waits for a lock no longer
+// than any write does: an hour's wait is cut at the bound, and a lock that
+// nothing can clear (a folder, a link) refuses the write at once.
+TEST_F(Settings, AWaitForALockEndsAtTheWriteBoundWhenTheProgramIsAskedToEnd) {
   ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
   const QString lock = settingsFile() + ".lock";
-  static bool ending = false;
-  Registry::SetEndRequestedCheck([] { return ending; });
-  struct Reset {
-    ~Reset() { Registry::SetEndRequestedCheck(nullptr); }
-  } reset;
   TestLog log;
-  for (const char* what : {"just made", "a live writer's", "a folder"}) {
-    SCOPED_TRACE(what);
-    std::unique_ptr<HeldLock> writer;
-    if (what[0] == 'j') {
-      QFile f(lock);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    } else if (what[0] == 'a') {
-      writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
-      ASSERT_TRUE(writer->held());
-    } else {
-      ASSERT_TRUE(QDir().mkdir(lock));
+  std::unique_ptr<HeldLock> writer;
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"just made", [&] { return QFile(lock).open(QIODevice::WriteOnly); }},
+      {"a live writer's",
+       [&] {
+         writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
+         return writer->held();
+       }},
+      {"a folder", [&] { return QDir().mkdir(lock); }},
+      {"a link to nothing", [&] { return QFile::link(folder_ + "/nothing", lock); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    {
+      EndingProgram ending;
+      // An hour's wait, were it not cut.
+      EXPECT_FALSE(Registry::MakeWayForWrite(settingsFile(), 3600000));
     }
-    ending = true;
-    // An hour's wait, were it not given up.
-    EXPECT_FALSE(Registry::MakeWayForWrite(settingsFile(), 3600000));
-    EXPECT_TRUE(QFileInfo::exists(lock));
-    ending = false;
+    EXPECT_TRUE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
     writer.reset();
     ASSERT_TRUE(QFile::remove(lock) || QDir().rmdir(lock));
   }
-  EXPECT_EQ(log.text().count("stands and the program is ending."), 3) << log.text().toStdString();
+  EXPECT_EQ(log.text().count("stands and the program is ending."), 2) << log.text().toStdString();
+  EXPECT_EQ(log.text().count("is held by another writer or cannot be cleared."), 2)
+      << log.text().toStdString();
+}
+
+// Two programs ended together each find the other's lock of a moment: the
+// write of a program asked to end waits for a live writer as any write
+// does and is stored once the writer is done; a dead writer's lock is
+// cleared. Nothing is refused.
+TEST_F(Settings, AProgramAskedToEndWritesOnceALiveWriterIsDone) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  TestLog log;
+  {
+    QFile dead(lock);
+    ASSERT_TRUE(dead.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(dead.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+  }
+  {
+    EndingProgram ending;
+    EXPECT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "PastADeadWriter", 2));
+  }
+  EXPECT_FALSE(QFileInfo::exists(lock));
+
+  auto writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
+  ASSERT_TRUE(writer->held());
+  // A write that waits opens the lock at each look.
+  testsupport::FileOpens looks(lock);
+  ASSERT_TRUE(looks.watching());
+  std::atomic<bool> done{false};
+  // The writer is done once the write has looked at its lock more than once
+  // (a write that does not wait looks once): its lock goes, then its hold.
+  std::thread finish([&] {
+    while (looks.wait(20) < 2 && !done) {
+    }
+    QFile::remove(lock);
+    writer.reset();
+  });
+  bool written = false;
+  {
+    EndingProgram ending;
+    written = Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "PastALiveWriter", 3);
+    done = true;
+  }
+  finish.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "PastADeadWriter"), 2);
+  EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "PastALiveWriter"), 3);
+  EXPECT_FALSE(log.text().contains("Settings not saved")) << log.text().toStdString();
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+// Lets another user reach `dir` (and read it) through this test's folders.
+bool openToOthers(const QString& dir) {
+  for (QString at = dir; at.startsWith(testsupport::processRoot()); at = QFileInfo(at).path()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(at).constData(), &st) != 0 ||
+        ::chmod(QFile::encodeName(at).constData(), (st.st_mode & 07777) | 0755) != 0)
+      return false;
+    if (at == testsupport::processRoot()) break;
+  }
+  return true;
+}
+
+// Runs `child` in a child process and answers its exit code; -1 when it
+// did not end within a minute (it is killed) or ended otherwise.
+int exitCodeOfChild(const std::function<int()>& child) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(child());
+  int status = -1;
+  for (int i = 0; i < 600 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An empty lock of another user that this one may not read (mode 000)
@@ -541,19 +649,13 @@ TEST_F(Settings, AnUnreadableLockOfAnotherUserFailsTheWriteAfterAMoment) {
   }
   ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
   const bool asRoot = ::geteuid() == 0;
-  constexpr uid_t kOther = 65534;
+  constexpr uid_t kOther = kOtherUser;
   if (asRoot) {
     // The other user may reach and write the settings, not read the lock.
     const QString velmora = folder_ + "/Velmora";
     for (const QString& path : {velmora, settingsFile()})
       ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOther, kOther), 0);
-    for (QString dir = folder_; dir.startsWith(testsupport::processRoot());
-         dir = QFileInfo(dir).path()) {
-      struct stat st {};
-      ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
-      ::chmod(QFile::encodeName(dir).constData(), (st.st_mode & 07777) | 0755);
-      if (dir == testsupport::processRoot()) break;
-    }
+    ASSERT_TRUE(openToOthers(folder_));
   }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -577,6 +679,77 @@ TEST_F(Settings, AnUnreadableLockOfAnotherUserFailsTheWriteAfterAMoment) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
+}
+
+// A settings folder this user may not write (another user's, or made
+// read-only) and a full disk (here a limit on the size of a file, which the
+// rewritten settings pass): the writes fail, and the log says why, once for
+// a batch.
+TEST_F(Settings, AWriteTheFileCannotTakeSaysWhyInTheLog) {
+  // Large enough that a rewrite passes the limit that the log lines fit in.
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey, "Padding", QString(900, 'p')));
+  ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, kKey + "\\Ocr", "Padding", QString(900, 'p')));
+  constexpr rlim_t kFileLimit = 1024;
+  ASSERT_GT(QFileInfo(settingsFile()).size(), qint64(kFileLimit));
+  TestLog log;
+  const bool asRoot = ::geteuid() == 0;
+  const QByteArray velmora = QFile::encodeName(folder_ + "/Velmora");
+  const QByteArray file = QFile::encodeName(settingsFile());
+  // Whoever runs the test, the child writes the log.
+  ASSERT_TRUE(openToOthers(folder_));
+  ASSERT_TRUE(openToOthers(QFileInfo(g_sLogFile).path()));
+  ASSERT_EQ(::chmod(QFile::encodeName(g_sLogFile).constData(), 0666), 0);
+  const struct {
+    const char* what;
+    bool readOnly;
+    std::function<bool()> inChild;
+    QString reason;
+  } cases[] = {
+      {"a folder this user may not write", true,
+       [&] {
+         if (asRoot)
+           return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 &&
+                  ::setuid(kOtherUser) == 0;
+         return true;
+       },
+       "Permission denied"},
+      {"a full disk", false,
+       [&] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{kFileLimit, kFileLimit};
+         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(velmora.constData(), asRoot ? 0755 : 0555), 0);
+      ASSERT_EQ(::chmod(file.constData(), asRoot ? 0644 : 0444), 0);
+    }
+    const int code = exitCodeOfChild([&] {
+      if (!c.inChild()) return 3;
+      const bool single = Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 7);
+      Registry::WriteBatch batch;
+      Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "InBatch", 1);
+      Registry::SetString(HKEY_CURRENT_USER, kKey, "Name", "x");
+      return single || batch.end() ? 1 : 0;
+    });
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(velmora.constData(), 0755), 0);
+      ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(log.text().count("Settings not saved: the settings file '" + settingsFile() +
+                               "' cannot be written: " + c.reason + "."),
+              2)
+        << log.text().toStdString();
+    for (const char* name : {"Width", "InBatch"})
+      EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, name), -32768) << name;
+    // The settings that were there stay whole.
+    const QString kept = Registry::GetString(HKEY_CURRENT_USER, kKey + "\\Ocr", "Padding");
+    EXPECT_TRUE(kept == QString(900, 'p')) << kept.size();
+  }
 }
 
 // A number written into the file by hand, as a plain decimal, reads as that
@@ -629,10 +802,17 @@ TEST_F(Settings, APlainDecimalWrittenByHandReadsAsItsNumber) {
 
 TEST_F(Settings, ABatchOnAFileThatCannotBeWrittenFailsItsWrites) {
   ASSERT_TRUE(QDir().mkpath(settingsFile()));
+  TestLog log;
   Registry::WriteBatch batch;
   EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Width", 1));
+  EXPECT_FALSE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Height", 2));
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "Width"), -32768);
   EXPECT_FALSE(batch.end());
+  // Said once for the batch.
+  EXPECT_EQ(log.text().count("Settings not saved: the settings file '" + settingsFile() +
+                             "' cannot be written: it is a folder."),
+            1)
+      << log.text().toStdString();
 }
 
 TEST_F(Settings, KindsSurviveIntoANewProcess) {

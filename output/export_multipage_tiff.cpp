@@ -176,6 +176,9 @@ void MainExport::ExportToMultipageTiff() {
     // 3 to 5.
     bool extend = false;
     const QString file = chooseFile(hooks, owner.data(), extend);
+    // The entries may have gone while the file was chosen.
+    if (!EntriesStand(hooks, SelectedListEntries(hooks.activeList ? hooks.activeList() : nullptr)))
+      return;
     // 6.
     showTiffProgress(file, std::int32_t(pages.size()), owner.data());
     imaging::ImagingControl* lMain = viewer_.lMain;

@@ -57,6 +57,17 @@ std::int32_t ReadCompressMail() {
 void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
   QPointer<QWidget> window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
   try {
+    // Entries another program's changes made stale are mailed as nothing.
+    if (folders::ListView* shown = hooks.activeList ? hooks.activeList() : nullptr;
+        shown && hooks.entriesStand) {
+      QStringList keys;
+      for (const MailItem& item : SelectedMailItems(shown)) keys << item.key;
+      if (const std::optional<MailItem> current = CurrentMailItem(shown);
+          current && !keys.contains(current->key))
+        keys << current->key;
+      if (!keys.isEmpty() && !hooks.entriesStand(keys)) return;
+    }
+
     // xdg-email answers after the library has returned: without a mail
     // program the user would otherwise never hear that nothing was sent.
     const QString missing = MissingMailProgram();

@@ -99,6 +99,8 @@ void MainExport::ExportSelection(bool bCurrentPage) {
     if (owner) owner->unsetCursor();
     return;
   }
+  // Entries another program's changes made stale export nothing.
+  if (!EntriesStand(hooks, selected)) return;
   const bool multiExport = hooks.multiExport && hooks.multiExport();
   if (selected.size() > 1 && !multiExport) {
     if (hooks.setOccupied) hooks.setOccupied(true, true);
@@ -115,6 +117,8 @@ void MainExport::ExportSelection(bool bCurrentPage) {
                              : SysOperations::BrowseForFolder(owner.data(), title))
           .trimmed();
   if (destination.isEmpty()) return;
+  // They may have gone while the folder was chosen.
+  if (!bCurrentPage && !EntriesStand(hooks, SelectedListEntries(list))) return;
 
   if (hooks.setOccupied) hooks.setOccupied(true, true);
   if (destination.size() > 1 && destination.endsWith(QLatin1Char('/'))) destination.chop(1);
@@ -137,6 +141,13 @@ void MainExport::ExportSelection(bool bCurrentPage) {
   ExportDocuments(ids, destination, 0, bCurrentPage);
   if (hooks.setOccupied) hooks.setOccupied(false, true);
   if (owner) owner->unsetCursor();
+}
+
+bool EntriesStand(const ExportHooks& hooks, const std::vector<ExportListEntry>& entries) {
+  if (!hooks.entriesStand || entries.empty()) return true;
+  QStringList keys;
+  for (const ExportListEntry& entry : entries) keys << entry.key;
+  return hooks.entriesStand(keys);
 }
 
 // What the rows of one batch share: their count, the progress window, the

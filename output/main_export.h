@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ struct ExportHooks {
   // frmOcr.lOcr, the scratch image of the multipage TIFF; absent: one of
   // this part's own.
   std::function<imaging::ImageHolder*()> ocrImage;
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class MainExport {
@@ -191,5 +196,7 @@ struct ExportListEntry {
   std::int32_t id = 0;
 };
 std::vector<ExportListEntry> SelectedListEntries(folders::ListView* list);
+// Whether the entries still are what they show (the hook entriesStand).
+bool EntriesStand(const ExportHooks& hooks, const std::vector<ExportListEntry>& entries);
 
 }  // namespace output

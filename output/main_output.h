@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,10 @@ struct OutputHooks {
   std::function<bool(std::int32_t id, QString& path)> openDocument;
   // trov5wui's mail functions; absent: the process's binding.
   MailLibrary* mailLibrary = nullptr;
+  // Whether the entries keyed so in the list on show still are the
+  // documents they show; when not, the user was told and the list shows
+  // what is there now, and nothing is done. Absent: they stand.
+  std::function<bool(const QStringList& keys)> entriesStand;
 };
 
 class MainOutput {

@@ -66,6 +66,16 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
   if (!multi && !folders::IsPictureKey(focusedEntry.key) &&
       !folders::IsMultipageKey(focusedEntry.key))
     return;
+  // The entries to print still are what they show; stale ones print
+  // nothing. Asked again after the printer dialog.
+  const auto entriesStand = [&] {
+    if (!hooks.entriesStand || !list) return true;
+    QStringList keys;
+    for (const folders::ListRow* item : list->selectedItems()) keys << folders::KeyOf(item);
+    if (!multi && !keys.contains(focusedEntry.key)) keys << focusedEntry.key;
+    return hooks.entriesStand(keys);
+  };
+  if (!entriesStand()) return;
   const bool objectMode = ReadPrintMode() == 1;
 
   QPointer<QWidget> window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
@@ -175,7 +185,7 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
 
     // The items to print, read from the list as it is now.
     std::vector<ListEntry> entries;
-    if (!list) return;
+    if (!list || !entriesStand() || !list) return;
     if (multi) {
       const int count = list->topLevelItemCount();
       for (int i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 
 #include "folders/main_folders.h"
 #include "foundations/program_state/occupied.h"
+#include "platform/ui/work_windows.h"
 #include "search/dlg_search.h"
 #include "search/dlg_search_msg.h"
 
@@ -22,7 +23,7 @@ void RunChosenSearch(dlgSearch* dialog, QWidget* owner, bool silent) {
   if (!silent) {
     msg = new dlgSearchMsg(d, owner);
     msg->setAttribute(Qt::WA_DeleteOnClose, false);
-    msg->show();
+    ui::ShowWorkWindow(*msg);
   }
   QCoreApplication::processEvents();
   if (d) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "folders/entry_check.h"
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
@@ -44,10 +45,7 @@ QHash<std::int32_t, HitEntry> CurrentEntries(dao::Database& db, const QList<std:
 // Whether the entry keyed `key` with this Tag still shows the row it was
 // made of, now read as `now`.
 bool StillShows(const QString& key, std::int32_t tag, const HitEntry& now) {
-  if (!now.listed) return false;
-  // A page hit is its head's: the head must still head a multipage document.
-  if (key.contains(QChar(0))) return now.key == folders::ItemKey(folders::kMultipagePrefix, tag);
-  return now.key == key;
+  return now.listed && folders::StillShows(key, tag, now.key);
 }
 
 // The Location texts, per parent folder, as the search writes them.

@@ -11,6 +11,7 @@
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_results.h"
 #include "commandserver/ecf_trace.h"
+#include "commandserver/ecf_work_windows.h"
 #include "database/main_store.h"
 #include "database/settings_databases.h"
 #include "folders/folder_paths.h"
@@ -161,6 +162,7 @@ void WireCommandServer(frmMain& main) {
   ECF::InstallFilingCommands(std::move(filing));
 
   InstallUnattendedBoxes();
+  ECF::InstallWorkWindowRule();
 }
 
 void InstallUnattendedBoxes() {

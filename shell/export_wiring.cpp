@@ -61,6 +61,7 @@ std::unique_ptr<output::MainExport> WireExport(frmMain& main) {
     return dialog.FileName;
   };
   h.ocrImage = [&main]() { return main.OcrImage(); };
+  h.entriesStand = [&main](const QStringList& keys) { return main.Folders().EntriesStand(keys); };
   auto part = std::make_unique<output::MainExport>(main.Viewer(), std::move(h));
   output::MainExport* raw = part.get();
   viewer::MainViewer& viewer = main.Viewer();

@@ -470,6 +470,7 @@ void frmMain::wireFolders() {
   h.listPopup = [this] { return menus_->Menu(QStringLiteral("migPopup1")); };
   h.setStatusText = [this](int panel, const QString& text) { SetStatusText(panel, text); };
   h.searchSummary = &search::SearchSummary;
+  h.entriesChanged = [this](const QList<std::int32_t>& ids) { refreshSearchResults(ids); };
   // The toolbars are built with the window (the viewer holds their fit
   // buttons), so the list set-up has no last step here.
 }
@@ -686,6 +687,7 @@ void frmMain::makeMoves() {
     }
   };
   m.refreshSearchResults = [this](const QList<std::int32_t>& ids) { refreshSearchResults(ids); };
+  m.entriesStand = [this](const QStringList& keys) { return folders_->EntriesStand(keys); };
   m.reloadTreeBranch = [this](std::int32_t dest) {
     QTreeWidget* tv = folders_->tvFolders;
     QTreeWidgetItem* node = folders::GetNode(tv, dest);
@@ -804,6 +806,7 @@ void frmMain::makeProperties() {
   h.clearUndo = [this] { viewer_->ClearUndo(); };
   h.setRepaint = [this](bool on) { viewer_->lMain->setImgRepaint(on); };
   h.locateSubDatabase = [this](std::int32_t id) { return store_->LocateSubDatabase(id, false); };
+  h.entriesStand = [this](const QStringList& keys) { return folders_->EntriesStand(keys); };
   properties_ = std::make_unique<editing::PropertiesCommands>(std::move(h));
   dispatcher_->Register(shell::kActionProperties, [this] { properties_->EditProperties(); });
 }

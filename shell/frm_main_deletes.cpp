@@ -144,6 +144,7 @@ void frmMain::makeDeletes() {
     if (folders_->lvActiveRef == folders_->lvSearchResults) folders_->SwitchTab();
   };
   d.focusTree = [this] { folders_->tvFolders->setFocus(); };
+  d.entriesStand = [this](const QStringList& keys) { return folders_->EntriesStand(keys); };
   deletes_ = std::make_unique<editing::DeleteCommands>(std::move(d));
   dispatcher_->Register(shell::kActionDelete, [this] { deletes_->DeleteSelection(); });
   dispatcher_->RegisterItem(QStringLiteral("piDeletePage"), [this] {

@@ -49,6 +49,7 @@ void frmMain::makeMerges() {
   h.foldersLoad = [this](std::int32_t folder, std::int32_t id) { folders_->FoldersLoad(folder, id, true, false); };
   h.editDocInfo = [this](std::int32_t id) { properties_->EditDocInfo(id, QString(), false); };
   h.deInitViewer = [this] { viewer_->DeInitViewer(); };
+  h.entriesStand = [this](const QStringList& keys) { return folders_->EntriesStand(keys); };
   h.chooser.mainDatabase = [this]() -> dao::Database* { return g_dbMain.isOpen() ? &g_dbMain : nullptr; };
   h.chooser.adminMode = m_bAdminMode;
   h.chooser.mirrorNewFolder = [this](std::int32_t parentId, std::int32_t, const QString&, bool) {

@@ -26,6 +26,7 @@
 #include "foundations/version_info.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/work_windows.h"
 #include "shell/caption.h"
 #include "shell/hp.h"
 #include "shell/main_startup.h"
@@ -262,7 +263,8 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   if (!Resource::CheckResourceLibraryVersion()) return false;
   g_sHelpFile = AppHelp::DefaultHelpFile();
   User::WriteLog(QStringLiteral("Helpfile: ") + g_sHelpFile, true, LOG_INFO);
-  f->show();
+  // A hidden command-mode program shows no window while it starts either.
+  ui::ShowWorkWindow(*f);
   if (g_bEcfHidden) {
     User::WriteLog(QStringLiteral("ECF: Launch hidden"), true, LOG_NOTICE);
     createMainWindow(true);

@@ -545,6 +545,31 @@ TEST_F(MailDocuments, PopUpMailOfAPageHitMailsThePageShown) {
   EXPECT_EQ(calls(), 2);
 }
 
+// Another program (a second connection to the archive) deletes one of the
+// selected documents: the mail command says so in the search results'
+// words and mails nothing; the entry leaves the list, the other stays
+// selected.
+TEST_F(MailDocuments, ASelectedDocumentAnotherProgramDeletedMailsNothing) {
+  const qint32 a = addPicture("A", picture(24, 120, 80, 100));
+  const qint32 b = addPicture("B", picture(24, 70, 50, 100));
+  start();
+  select({a, b});
+  ASSERT_EQ(list()->selectedItems().size(), 2);
+  {
+    dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
+    other.execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1"), {b});
+  }
+  testsupport::MessageBoxAnswerer boxes;
+  action(shell::kActionMail);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("This element no longer exists"));
+  EXPECT_TRUE(mailFolders().isEmpty());
+  EXPECT_EQ(calls(), 0);
+  EXPECT_EQ(itemOf(b), nullptr);
+  ASSERT_EQ(list()->selectedItems().size(), 1);
+  EXPECT_EQ(list()->selectedItems()[0], itemOf(a));
+}
+
 TEST_F(MailDocuments, HostileNamesStayInsideTheMailsFolder) {
   const char* names[] = {"..", "/", "", ".x", "two\nlines", "%s", "-x", "../../escape"};
   std::vector<qint32> ids;

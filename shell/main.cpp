@@ -15,6 +15,7 @@
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/shutdown/termination.h"
 #include "commandserver/ecf_state.h"
+#include "commandserver/ecf_work_windows.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   // to answer one.
   frmSplash::ReadSwitches();
   shell::InstallUnattendedBoxes();
+  // Nor anybody to see or type into its windows.
+  ECF::InstallWorkWindowRule();
   // A termination signal closes the main window as the task manager would;
   // one that finds the program in a box, busy or starting ends it once
   // nothing holds it any more.

@@ -42,6 +42,7 @@
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
+#include "editing/raw_sql_for_tests.h"
 #include "editing/move_selection.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/frm_destination.h"
@@ -1641,6 +1642,36 @@ TEST_F(MainWindowOnArchive, TheStatusCountFollowsCopiesAndDeletes) {
   EXPECT_FALSE(g_bOccupied);
 }
 
+// The window's Delete on a document whose sub database another program
+// holds (sqlite3's BEGIN EXCLUSIVE): the document stays whole with its list
+// item, and the box names the lock with the database layer's number.
+TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeepsTheDocument) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  folders::MainFolders& f = window->Folders();
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  f.lvFolders->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  {
+    editingtest::HeldFile hold(sub);
+    ASSERT_TRUE(hold.held());
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    window->Dispatch().Action(shell::kActionDelete);
+    ASSERT_GE(boxes.boxes().size(), 2);
+    const testsupport::MessageBoxRecord& told = boxes.boxes().last();
+    EXPECT_TRUE(told.text.startsWith("An error occurred while deleting the document.\r\n\r\n"
+                                     "Could not update; currently locked."))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.endsWith("Code: 3218")) << told.text.toStdString();
+  }
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
+  EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
+  EXPECT_FALSE(g_bOccupied);
+}
+
 // A search without hits still ends on the search-results tab, with its
 // summary and its notice shown at once.
 TEST_F(MainWindowOnArchive, ASearchWithoutHitsShowsTheSearchResultsTab) {
@@ -1897,6 +1928,202 @@ TEST_F(MainWindowOnArchive, SaveToDiskExportsTheSelectionIntoTheChosenFolder) {
   ASSERT_EQ(probe.ImgGetFileInfo(QDir(out.path()).filePath("both.tif")), 0);
   EXPECT_EQ(probe.ImgFilePageCount(), 2);
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Another program on the same archive (a second connection to its file)
+// deletes documents, or takes page 1 of one, while the document list shows
+// them. Each command on such an entry, by its key, button or pop-up, says
+// so in the search results' words and acts on nothing: no question, no
+// dialog, no chooser, nothing written; the entry leaves the list or shows
+// the document as it is now.
+class AnotherProgram {
+ public:
+  explicit AnotherProgram(const QString& mainPath)
+      : db_(dao::Database::open(mainPath, false, false, storetest::version5())) {}
+  // What the delete of a whole document does to the rows.
+  void deleteRow(qint32 id) { db_.execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1"), {id}); }
+  dao::Database& db() { return db_; }
+
+ private:
+  dao::Database db_;
+};
+
+TEST_F(MainWindowOnArchive, CommandsOnEntriesAnotherProgramDeletedActOnNothing) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  QTemporaryDir out;
+  const QString gone = QStringLiteral("This element no longer exists");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool withJanuary;  // January selected too: one entry gone, one not
+  };
+  const auto listKey = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+    window->activateWindow();
+    f.lvFolders->setFocus();
+    QTest::keyClick(f.lvFolders, Qt::Key(key), modifiers);
+  };
+  const Case cases[] = {
+      {"Properties from the toolbar", [&] { pressButton(shell::kActionProperties); }, false},
+      {"Properties by Ctrl+E", [&] { listKey(Qt::Key_E, Qt::ControlModifier); }, false},
+      {"Delete by Del", [&] { listKey(Qt::Key_Delete); }, false},
+      {"Delete of two", [&] { listKey(Qt::Key_Delete); }, true},
+      {"Export", [&] { window->Dispatch().Action(shell::kActionExport); }, false},
+      {"Export of two", [&] { window->Dispatch().Action(shell::kActionExport); }, true},
+      {"Move from the toolbar", [&] { pressButton(shell::kActionMove); }, false},
+      {"Print by Ctrl+P", [&] { listKey(Qt::Key_P, Qt::ControlModifier); }, false},
+      {"Merge from the pop-up", [&] { popUpListMerge(itemNamed(f.lvFolders, "Doomed")); }, true},
+      {"Keypad plus", [&] { listKey(Qt::Key_Plus, Qt::KeypadModifier); }, false},
+      {"Recognition from the toolbar", [&] { pressButton(shell::kActionOcr); }, false},
+  };
+  const QByteArray oldHome = qgetenv("HOME");
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toLocal8Bit());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qint32 doomed = addRow(QStringLiteral("Doomed 01"), folder, false, QVariant(), 1);
+    putPicture(sub, doomed, viewertest::encodePage(100, 80, 24));
+    g_dbMain.execute("UPDATE Folders SET Name = 'Doomed' WHERE ID = ?1", {doomed});
+    // The folder opened again lists it.
+    f.FoldersLoad(folder, 0, true, false);
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("Doomed")));
+    if (c.withJanuary) {
+      folders::ListRow* jan = itemNamed(f.lvFolders, QStringLiteral("January"));
+      QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        f.lvFolders->visualItemRect(jan).center());
+      ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
+    }
+    AnotherProgram(main_).deleteRow(doomed);
+    // The list has the focus, as after the user's click (a box closed
+    // before may have left the window inactive).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+    ModalAnswer<dlgEdit> properties([](dlgEdit* d) { QTest::mouseClick(d->CancelButton(), Qt::LeftButton); });
+    ExportDialogs dialogs(out.path(), QDir(out.path()).filePath("both"));
+    printtest::PrintDialogAnswerer print(false);
+    c.act();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(gone)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(properties.seen(), 0);
+    EXPECT_TRUE(dialogs.titles.isEmpty());
+    EXPECT_EQ(print.count(), 0);
+    const frmDestination* chooser = window->Moves().Destination();
+    EXPECT_TRUE(chooser == nullptr || !chooser->isVisible());
+    EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("Doomed")), nullptr);
+    EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+    EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
+    EXPECT_TRUE(g_dbMain.openRecordset("SELECT Template1 FROM Folders WHERE ID = ?1", {january})
+                    .value("Template1")
+                    .isNull());
+    if (c.withJanuary) {
+      // The entry that stands stays selected, ready for the command again.
+      ASSERT_EQ(f.lvFolders->selectedItems().size(), 1);
+      EXPECT_EQ(f.lvFolders->selectedItems()[0]->text(0), "January");
+    }
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(home.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(g_bOccupied);
+  }
+  qputenv("HOME", oldHome);
+}
+
+// Page 1 of a three-page document goes in the other program: its pages 2
+// and 3 are a two-page document now. Del on the entry deletes nothing and
+// shows that document; Del then asks for it by its name. A document the
+// other program deletes while the question is up is reported after Yes,
+// not taken away as if deleted.
+TEST_F(MainWindowOnArchive, DeleteOfAnEntryAnotherProgramChangedDeletesNothing) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const QList<qint32> multi = addMultipage(QStringLiteral("Multi"), folder, 3);
+  showDocument(folder, QStringLiteral("Multi"));
+  ASSERT_EQ(itemNamed(f.lvFolders, "Multi")->text(1), "3");
+  {
+    // As the removal of page 1 does it: page 2 takes the head's fields.
+    AnotherProgram other(main_);
+    other.db().execute(
+        "UPDATE Folders SET Template1 = 'MP[Multi - 02]', Page = 1, "
+        "Name = (SELECT Name FROM Folders WHERE ID = ?2), Date = (SELECT Date FROM Folders WHERE ID = ?2) "
+        "WHERE ID = ?1",
+        {multi[1], multi[0]});
+    other.deleteRow(multi[0]);
+    other.db().execute("UPDATE Folders SET Template1 = ?1, Page = 2 WHERE ID = ?2",
+                       {QStringLiteral("MC%1").arg(multi[1]), multi[2]});
+  }
+  window->activateWindow();
+  f.lvFolders->setFocus();
+  {
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+    QTest::keyClick(f.lvFolders, Qt::Key_Delete);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("This element no longer exists"));
+  }
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID IN (?1, ?2)", {multi[1], multi[2]}), 2);
+  folders::ListRow* entry = itemNamed(f.lvFolders, "Multi");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(folders::KeyOf(entry), folders::ItemKey(folders::kMultipagePrefix, multi[1]));
+  EXPECT_EQ(entry->text(1), "2");
+  EXPECT_EQ(window->Viewer().PageTable.size(), 3u);  // the strip of its two pages
+  {
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::No});
+    f.lvFolders->setFocus();
+    QTest::keyClick(f.lvFolders, Qt::Key_Delete);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("'Multi'")) << boxes.boxes()[0].text.toStdString();
+  }
+
+  // Gone while the question is up.
+  showDocument(folder, QStringLiteral("February"));
+  QStringList texts;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || (!texts.isEmpty() && texts.last() == box->text())) return;
+    texts << box->text();
+    if (texts.size() == 1) {
+      AnotherProgram(main_).deleteRow(february);
+      box->button(QMessageBox::Yes)->click();
+    } else {
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start(10);
+  f.lvFolders->setFocus();
+  QTest::keyClick(f.lvFolders, Qt::Key_Delete);
+  answer.stop();
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[0].contains("'February'"));
+  EXPECT_TRUE(texts[1].contains("This element no longer exists"));
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// The properties dialog is up when the other program deletes the
+// document: OK writes nothing and says why, without a word of sub
+// databases.
+TEST_F(MainWindowOnArchive, PropertiesOfADocumentDeletedMeanwhileSaySo) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("February"));
+  testsupport::MessageBoxAnswerer boxes;
+  {
+    ModalAnswer<dlgEdit> answer([&](dlgEdit* d) {
+      AnotherProgram(main_).deleteRow(february);
+      d->ActiveCombo()->setEditText(QStringLiteral("March"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    pressButton(shell::kActionProperties);
+    EXPECT_EQ(answer.seen(), 1);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("This element no longer exists"))
+      << boxes.boxes()[0].text.toStdString();
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'March'"), 0);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
 }
 
 // The export entries of the list's pop-up and of the page pop-up, chosen

@@ -28,6 +28,7 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
     return main.Store().OpenDocument(id, path);
   };
   h.setOccupied = [&main](bool occupied, bool setFocus) { main.SetOccupied(occupied, setFocus); };
+  h.entriesStand = [&main](const QStringList& keys) { return main.Folders().EntriesStand(keys); };
   // FilePrint with the printer chosen kept as the default; a cancel throws.
   h.filePrint = [&main]() -> std::optional<std::int16_t> {
     FilePrint dialog(&main);

@@ -30,6 +30,7 @@
 
 #include "folders/doc_number_shift.h"
 #include "folders/main_folders.h"
+#include "database/archive_passwords.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
@@ -362,6 +363,41 @@ TEST_F(ReaderReadOnly, KeypadPlusAndMinusRenumberNothing) {
   EXPECT_EQ(after.keys(), before.keys());
   for (auto it = before.cbegin(); it != before.cend(); ++it)
     EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+}
+
+// The reader shows a document another program (a second connection to the
+// archive) then deletes: Export, Print and Mail on its entry say so in the
+// search results' words and write nothing, and the entry leaves the list.
+TEST_F(ReaderReadOnly, CommandsOnADocumentAnotherProgramDeletedSaySo) {
+  start();
+  ASSERT_EQ(g_sOpenDatabase, main_);
+  const std::int64_t letters = lettersId();
+  folders::ListView* list = window_->Folders().lvFolders;
+  const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+  const QString out = testsupport::makeScratchDir("export");
+  for (const std::int16_t command : {shell::kActionExport, shell::kActionPrint, shell::kActionMail}) {
+    SCOPED_TRACE(command);
+    showRow(letters, 0);
+    int row = 0;
+    while (row < rowCount() && !folders::IsPictureKey(folders::KeyOf(list->topLevelItem(row)))) ++row;
+    ASSERT_LT(row, rowCount()) << "no picture document left";
+    showRow(letters, row);
+    const QString key = folders::KeyOf(list->topLevelItem(row));
+    {
+      dao::Database other = dao::Database::open(
+          main_, false, false, archive::connectString(archive::PasswordRole::Version5));
+      other.execute("DELETE FROM Folders WHERE ID = ?1", {folders::lvSubstractIDFromKey(key)});
+    }
+    ModalCloser closer;
+    closer.fileChoices << out;
+    window_->Dispatch().Action(command);
+    ASSERT_EQ(closer.met.size(), 1) << closer.met.join(" | ").toStdString();
+    EXPECT_TRUE(closer.met[0].contains("This element no longer exists")) << closer.met[0].toStdString();
+    EXPECT_EQ(folders::KeysOf(list).find(key), nullptr);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(home).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(g_bOccupied);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commandserver/ecf_work_windows.h"
 #include "controls/control_site.h"
 #include "controls/trovbtn.h"
 #include "foundations/lanuage.h"
@@ -463,16 +464,19 @@ TEST(SecondStart, AHungFirstInstanceIsGivenUp) {
 
 // --- The Load steps, in a program folder of their own ---------------------------
 
-// Child: a start with ProgState 1 left by the last run and LogLevel 1.
+// Child: a start with ProgState 1 left by the last run and LogLevel 1,
+// with the work-window rule the program installs before it.
 TEST(StartUpChild, DISABLED_Load) {
+  ECF::InstallWorkWindowRule();
   const QString key = QString::fromLatin1(Registry::kSettingsKey);
   Registry::SetDWORD(HKEY_CURRENT_USER, key, "ProgState", 1);
   Registry::SetDWORD(HKEY_CURRENT_USER, key, "LogLevel", 1);
   const QString settingsFile = QSettings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5")).fileName();
-  int created = 0, hidden = -1, markerOnDisk = -1, gatheredOnDisk = -1;
+  int created = 0, hidden = -1, markerOnDisk = -1, gatheredOnDisk = -1, splash = -1;
   ASSERT_TRUE(frmSplash::Load([&](bool h) {
     ++created;
     hidden = h;
+    splash = frmSplash::Instance()->isVisible();
     // What the file holds when the main window is made: the crash marker's
     // reset already, the start-up's other writes (the debug window's
     // placement) not yet.
@@ -484,11 +488,11 @@ TEST(StartUpChild, DISABLED_Load) {
   // A second Load (pumped events can re-enter) does nothing.
   ASSERT_TRUE(frmSplash::Load([&](bool) { ++created; }));
   printf("RESULT created=%d hidden=%d ecf=%d ecfhidden=%d twain=%d progstate=%d help=%s "
-         "marker=%d gathered=%d after=%d\n",
+         "marker=%d gathered=%d after=%d splash=%d\n",
          created, hidden, int(g_bEcfMode), int(g_bEcfHidden),
          Registry::GetDWORD(HKEY_CURRENT_USER, key, "TwainFlags"),
          Registry::GetDWORD(HKEY_CURRENT_USER, key, "ProgState"), qPrintable(g_sHelpFile),
-         markerOnDisk, gatheredOnDisk, int(readAll(settingsFile).contains("TopMost")));
+         markerOnDisk, gatheredOnDisk, int(readAll(settingsFile).contains("TopMost")), splash);
   frmSplash::Unload();
 }
 
@@ -515,7 +519,7 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     const QRegularExpressionMatch m =
         QRegularExpression("RESULT created=(\\d) hidden=(-?\\d) ecf=(\\d) ecfhidden=(\\d) "
                            "twain=(\\d+) progstate=(\\d+) help=(\\S+) marker=(-?\\d) "
-                           "gathered=(-?\\d) after=(\\d)")
+                           "gathered=(-?\\d) after=(\\d) splash=(-?\\d)")
             .match(child.output);
     ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), 1);
@@ -530,6 +534,8 @@ TEST(StartUp, LoadRunsTheStepsInOrderForEachKindOfStart) {
     EXPECT_EQ(m.captured(8).toInt(), 1);
     EXPECT_EQ(m.captured(9).toInt(), 0);
     EXPECT_EQ(m.captured(10).toInt(), 1);
+    // A hidden program shows no start-up window either.
+    EXPECT_EQ(m.captured(11).toInt(), int(!c.hidden));
     const QString log = QString::fromUtf8(readAll(folder + "/sortavo.log"));
     EXPECT_TRUE(log.startsWith("Sortavo Version 5.0.4 Launched ")) << log.toStdString();
     // The marker is read before the log is emptied: its line is not kept.

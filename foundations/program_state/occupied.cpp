@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/ui/work_windows.h"
+
 bool g_bOccupied = false;
 
 namespace shell {
@@ -74,6 +76,9 @@ void SetBusyPointer(QWidget* mainWindow, bool busy) {
 }
 
 void SetOccupied(QWidget* mainWindow, bool occupied, bool setFocus) {
+  // The window is not brought forward for work a client started, nor for a
+  // program nobody sees.
+  setFocus = setFocus && ui::MayTakeFocus();
   if (mainWindow != nullptr) {
     if (setFocus) {
       if (occupied) {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "platform/ui/work_windows.h"
+
 namespace {
 
 struct MainWindow {
@@ -86,6 +88,28 @@ TEST(SetOccupied, FocusEventsOnFreeingStillSeeTheBusyState) {
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_TRUE(seen.first());
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Work a client started, or a program nobody sees, frees the window
+// without bringing it forward: the window the user is in stays active.
+TEST(SetOccupied, FreedWithoutTheFocusWhenTheProgramMayNotTakeIt) {
+  struct RuleBack {
+    ~RuleBack() { ui::SetWorkWindowRule({}); }
+  } ruleBack;
+  ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{true, false}; });
+  MainWindow m;
+  m.window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m.window));
+  QLineEdit user;
+  user.show();
+  user.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&user));
+  shell::SetOccupied(&m.window, true, true);
+  shell::SetOccupied(&m.window, false, true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell::IsMainWindowEnabled(&m.window));
+  EXPECT_FALSE(g_bOccupied);
+  EXPECT_EQ(QApplication::activeWindow(), &user);
 }
 
 // Qt takes the focus off a control it disables, where a disabled window

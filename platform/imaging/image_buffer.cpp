@@ -265,9 +265,7 @@ QImage ImageBuffer::toQImage() const {
   return image;
 }
 
-ImageBuffer ImageBuffer::fromQImage(const QImage& source) {
-  if (source.isNull() || !dimensionsAllowed(source.width(), source.height())) return {};
-  quietLeptonica();
+PixPtr pixFromQImage(const QImage& source, bool keepAlpha) {
   const int w = source.width();
   const int h = source.height();
   PixPtr pix;
@@ -306,6 +304,18 @@ ImageBuffer ImageBuffer::fromQImage(const QImage& source) {
       }
       pixSetColormap(pix.get(), cmap);
     }
+  } else if (keepAlpha && source.hasAlphaChannel()) {
+    const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+    pix.reset(pixCreate(w, h, 32));
+    if (!pix) return {};
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < h; ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+      l_uint32* line = data + qsizetype(y) * wpl;
+      for (int x = 0; x < w; ++x) line[x] = (in[x] << 8) | qAlpha(in[x]);
+    }
+    pixSetSpp(pix.get(), 4);
   } else {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
     pix.reset(pixCreate(w, h, 32));
@@ -318,6 +328,14 @@ ImageBuffer ImageBuffer::fromQImage(const QImage& source) {
       for (int x = 0; x < w; ++x) line[x] = (in[x] & 0x00ffffffu) << 8;
     }
   }
+  return pix;
+}
+
+ImageBuffer ImageBuffer::fromQImage(const QImage& source) {
+  if (source.isNull() || !dimensionsAllowed(source.width(), source.height())) return {};
+  quietLeptonica();
+  PixPtr pix = pixFromQImage(source, false);
+  if (!pix) return {};
   const int xres = source.dotsPerMeterX() > 0 ? dotsPerInch(source.dotsPerMeterX()) : 0;
   const int yres = source.dotsPerMeterY() > 0 ? dotsPerInch(source.dotsPerMeterY()) : 0;
   pixSetResolution(pix.get(), xres, yres);

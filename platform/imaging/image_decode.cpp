@@ -19,6 +19,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/bmp_header.h"
+#include "platform/imaging/bmp_second_decoder.h"
 #include "platform/imaging/byte_source.h"
 #include "platform/imaging/exif_orientation.h"
 #include "platform/imaging/extra_formats.h"
@@ -51,7 +53,10 @@ struct Probe {
   ExtraFormat extra = ExtraFormat::None;  // read by our own readers
   bool ownGrey16 = false;                 // a TIFF page read by tiff_grey16.h
   unsigned orientation = 1;               // a JPEG's Exif orientation (exif_orientation.h)
+  BmpHeader bmp;                          // a BMP's header (bmp_header.h)
 };
+
+bool secondBmpDecoder(const Probe& p) { return p.format == IFF_BMP && p.bmp.secondDecoder; }
 
 bool isTiffFormat(int format) { return L_FORMAT_IS_TIFF(format) != 0; }
 
@@ -364,27 +369,20 @@ int probePnm(const ByteSource& src, Probe& p) {
   return kImgOk;
 }
 
+// Every kind common tools write; the header tells which decoder reads it.
 int probeBmp(const ByteSource& src, Probe& p) {
-  std::uint32_t dataAt = 0, width = 0, height = 0, compression = 0;
-  unsigned bits = 0;
-  if (!src.u32(10, false, dataAt) || !src.u32(18, false, width) || !src.u32(22, false, height) ||
-      !src.u16(28, false, bits)) {
-    return kImgErrPrematureEof;
-  }
-  src.u32(30, false, compression);
-  const std::int64_t w = std::int32_t(width);
-  std::int64_t h = std::int32_t(height);
-  if (h < 0) h = -h;
-  p.info.width = int(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX));
-  p.info.height = int(std::min<std::int64_t>(h, INT32_MAX));
+  if (const int rc = readBmpHeader(src, p.bmp); rc != kImgOk) return rc;
+  const BmpHeader& h = p.bmp;
+  p.info.width = int(std::min<std::int64_t>(h.width, INT32_MAX));
+  p.info.height = int(std::min<std::int64_t>(h.height, INT32_MAX));
   p.info.pageCount = 1;
-  p.info.bitsPerPixel = bits >= 24 ? 24 : bits == 1 ? 1 : bits == 4 ? 4 : 8;
-  p.sourceBytesPerPixel = std::max(1u, bits / 8);
+  p.info.bitsPerPixel = h.bits >= 16 ? 24 : h.bits == 1 ? 1 : h.bits == 4 ? 4 : 8;
+  p.sourceBytesPerPixel = std::max(1u, h.bits / 8);
   p.mayBeColour = true;
-  if (compression == 0 && w > 0 && h > 0 && dimensionsAllowed(w, h)) {
-    const std::int64_t row = (w * bits + 31) / 32 * 4;
-    p.dataShort = std::int64_t(dataAt) > src.size() || src.size() - dataAt < row * h;
-  }
+  p.dataShort = h.dataShort;
+  // Qt's reader holds its own image beside the one made of it.
+  if (h.secondDecoder && dimensionsAllowed(h.width, h.height))
+    p.peakBytes = h.width * h.height * (h.bits <= 8 ? 2 : 8);
   return kImgOk;
 }
 
@@ -560,6 +558,9 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       }
     } else if (p.ownGrey16) {
       pix = readTiffGrey16(ByteSource(fp.get(), size), index);
+    } else if (secondBmpDecoder(p)) {
+      if (const int rc = decodeBmpSecond(ByteSource(fp.get(), size), p.bmp, pix); rc != kImgOk)
+        return rc;
     } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes &&
                !turnsPicture(orientation)) {
       QByteArray bytes;
@@ -621,6 +622,8 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
     if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
   } else if (p.ownGrey16) {
     pix = readTiffGrey16(source, index);
+  } else if (secondBmpDecoder(p)) {
+    if (const int rc = decodeBmpSecond(source, p.bmp, pix); rc != kImgOk) return rc;
   } else {
     pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }

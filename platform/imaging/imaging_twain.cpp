@@ -15,6 +15,7 @@
 #include "platform/scanner/scan_device.h"
 #include "platform/scanner/scan_devices.h"
 #include "platform/ui/error_log.h"
+#include "platform/ui/work_windows.h"
 
 namespace imaging {
 namespace {
@@ -177,7 +178,7 @@ int ImagingTwain::ImgTwainAcquire(QWidget* window) {
 
   std::atomic<bool> cancel{false};
   TwainProgressWindow progress(window, cancel);
-  progress.show();
+  ui::ShowWorkWindow(progress);
 
   int pages = 0;
   int rc = kImgOk;

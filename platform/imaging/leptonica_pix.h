@@ -105,6 +105,13 @@ struct PixAccess {
   static ImageBuffer deferred(std::unique_ptr<DeferredDecode> later);
 };
 
+// The pixels of a QImage at its own depth (toHeldDepth makes a held one of
+// them): Mono as 1 bit with 1 black, Grayscale8 and Indexed8 as 8 bits (a
+// palette padded to 256 entries), anything else as 32 bits; an image with
+// alpha keeps it as a fourth sample only with keepAlpha. No resolution is
+// set. Null when the pixels cannot be had.
+PixPtr pixFromQImage(const QImage& image, bool keepAlpha);
+
 // Switches Leptonica's own error messages off; called before every use.
 void quietLeptonica();
 

@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/ui/work_windows.h"
+
 namespace trovocr {
 
 ProgressWindow::ProgressWindow()
@@ -47,8 +49,9 @@ void ProgressWindow::open(QWidget* owner, bool preparing) {
   } else {
     windowHandle()->setTransientParent(nullptr);
   }
-  show();
-  raise();
+  // The program that loaded the library says whether it may appear and take
+  // the focus (a hidden program, a client's work).
+  ui::ShowWorkWindow(*this);
 }
 
 void ProgressWindow::setTitle(const QString& text) { setWindowTitle(text); }

@@ -27,6 +27,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/ocr/ocr_wrapper.h"
 #include "platform/ocr/text_pages.h"
+#include "platform/ui/work_windows.h"
 #include "testsupport/child_test.h"
 #include "testsupport/test_environment.h"
 
@@ -256,6 +257,54 @@ TEST(Trovocr3, ALyingBitmapHeaderIsRefused) {
   int status = 0;
   trovocr3::ProcessPageMem2(0, status);
   EXPECT_EQ(status, 1);
+}
+
+QWidget* progressWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("trovocr3Progress")) return w;
+  }
+  return nullptr;
+}
+
+// The program that loaded the library decides whether its window appears
+// and takes the focus; the recognition and its Cancel state go on the same.
+TEST(Trovocr3, TheProgramsRuleKeepsTheWindowHiddenOrOutOfTheFocus) {
+  struct RuleBack {
+    ~RuleBack() { ui::SetWorkWindowRule({}); }
+  } ruleBack;
+  trovocr3::SetWorkingDir(programOcrFolder());
+  ASSERT_NE(trovocr3::InitEngine(0, QString()), 0);
+  trovocr3::SetLanguages(1, 0);
+  const struct {
+    ui::WorkWindowPermission rule;
+    int mode;
+  } cases[] = {{{false, false}, 1}, {{false, false}, 4}, {{true, false}, 1}, {{true, false}, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "appear " << c.rule.appear << ", mode " << c.mode);
+    ui::SetWorkWindowRule([&c] { return c.rule; });
+    ASSERT_EQ(trovocr3::OcrSetProgress(0, 0, c.mode), 1);
+    QWidget* window = progressWindow();
+    if (c.rule.appear) {
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    } else {
+      EXPECT_TRUE(window == nullptr || !window->isVisible());
+    }
+    trovocr3::SetDocumentTotal(1);
+    trovocr3::SetDocumentIndex(1);
+    EXPECT_EQ(trovocr3::OcrSetProgress(1, 1, 2), 1);  // not cancelled
+    const Dib dib(smallPage(QStringLiteral("Quarterly invoice received")), 8);
+    int status = 1;
+    const QString text = trovocr3::ProcessPageMem2(dib.handle, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("invoice"))) << text.toStdString();
+    EXPECT_EQ(trovocr3::OcrSetProgress(1, 1, 2), 1);
+    EXPECT_EQ(trovocr3::OcrSetProgress(0, 0, 3), 1);
+    if (QWidget* w = progressWindow()) {
+      EXPECT_FALSE(w->isVisible());
+    }
+  }
 }
 
 TEST(Trovocr3, CancelInTheProgressWindowWhileTheOwnerIsDisabled) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "foundations/log_writer.h"
+#include "platform/ui/work_windows.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/menus/main_menus.h"
 #include "foundations/program_state/occupied.h"
@@ -43,7 +44,8 @@ void SetUserMode(bool& m_bAdminMode, bool bAdminMode, const UserModeHooks& hooks
   step(hooks.dlgNewFolder, bAdminMode);
   step(hooks.dlgSearch, bAdminMode);
   step(hooks.dlgNewPic, bAdminMode);
-  if (QWidget* w = hooks.window.data(); w != nullptr && IsMainWindowEnabled(w) && w->isVisible()) {
+  if (QWidget* w = hooks.window.data();
+      w != nullptr && IsMainWindowEnabled(w) && w->isVisible() && ui::MayTakeFocus()) {
     w->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
   }

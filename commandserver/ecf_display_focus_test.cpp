@@ -1,0 +1,141 @@
+// The real program serving a client on a real display, beside the user's
+// editor: on a virtual X display managed by openbox, the program imports
+// multipage files and recognises a page while the user types. Started
+// hidden, it maps no window at all (its start included); shown, its work
+// windows come up but the keyboard focus never leaves the editor, and the
+// typed text arrives whole either way.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <cstdio>
+#include <string>
+
+#include "commandserver/ecf_program_harness.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_holder.h"
+#include "platform/ocr/text_pages.h"
+#include "testsupport/test_environment.h"
+#include "testsupport/virtual_display.h"
+
+namespace {
+
+using ecftest::ask;
+using ecftest::number;
+
+const QString kTyped = QStringLiteral("TYPEDBYUSERA1234567890");
+
+// A TIFF of `pages` one-bit pages.
+QString multipage(const QString& path, int pages) {
+  for (int i = 0; i < pages; ++i) {
+    imaging::ImageHolder holder;
+    holder.ImgCreate(600 + i * 8, 800, 1);
+    EXPECT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 1, 0, 1), 0);
+  }
+  return path;
+}
+
+// The child: openbox, the editor with the focus, the program started with
+// `switches`, then the client's work while the user types.
+void serveBesideAnEditor(const QStringList& switches) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  if (QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) GTEST_SKIP() << "no xev";
+  const bool hidden = switches.contains(QStringLiteral("-hidden"));
+  QProcess wm;
+  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
+
+  QLineEdit editor;
+  editor.setWindowTitle(QStringLiteral("Editor"));
+  editor.resize(500, 60);
+  ASSERT_TRUE(testsupport::showManaged(editor)) << "openbox did not take the editor over";
+  const QString editorId = testsupport::xWindowId(editor);
+  const auto focusToEditor = [&] {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), editorId});
+    return QTest::qWaitFor([&] { return testsupport::focusedXWindow() == editorId; }, 30000);
+  };
+  ASSERT_TRUE(focusToEditor()) << "the editor did not get the focus";
+
+  // A hidden program is watched from before its start.
+  std::unique_ptr<testsupport::MapWatch> maps;
+  if (hidden) {
+    maps = std::make_unique<testsupport::MapWatch>();
+    ASSERT_TRUE(maps->ready());
+  }
+  ecftest::Program program(ecftest::ProgramOptions{
+      .switches = switches, .environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}});
+  auto client = ecftest::connected();
+  // A shown program starts as a program is started: in front, with the
+  // focus. The user then goes back to the editor.
+  if (!hidden) {
+    ASSERT_TRUE(focusToEditor()) << "the editor did not get the focus back";
+    maps = std::make_unique<testsupport::MapWatch>();
+    ASSERT_TRUE(maps->ready());
+  }
+  testsupport::FocusLossWatch losses(editor);
+  ASSERT_TRUE(losses.ready());
+
+  const QString dir = testsupport::makeScratchDir("beside");
+  ASSERT_EQ(ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"), "<BOOL>1");
+  const QString text = dir + QStringLiteral("/text.png");
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
+
+  // The user types while the program works.
+  QProcess typing;
+  typing.start(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), kTyped});
+  ASSERT_TRUE(typing.waitForStarted(10000));
+  for (int i = 1; i <= 4; ++i) {
+    const QString file = multipage(dir + QStringLiteral("/doc%1.tif").arg(i), 5);
+    EXPECT_TRUE(number(ask(*client, "[43](\\Inbox\\)(" + file.toStdString() + ")", 120000)).has_value());
+  }
+  const auto page = number(ask(*client, "[43](\\Inbox\\)(" + text.toStdString() + ")", 120000));
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(ask(*client, "[62](1)(" + std::to_string(*page) + ")", 120000), "<BOOL>1");
+  EXPECT_EQ(ask(*client, "[62](16)(" + std::to_string(*page) + ")"), "<BOOL>1");  // recognised
+  ASSERT_TRUE(QTest::qWaitFor([&] { return typing.state() == QProcess::NotRunning; }, 60000));
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor.text() == kTyped; }, 30000))
+      << "typed: " << editor.text().toStdString();
+  const QStringList lost = losses.lossesUpToNow();
+  EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
+  EXPECT_EQ(testsupport::focusedXWindow(), editorId);
+  const QStringList mapped = maps->mappedUpToNow();
+  if (hidden) {
+    EXPECT_TRUE(mapped.isEmpty()) << "mapped: " << mapped.join(", ").toStdString();
+  } else {
+    EXPECT_FALSE(mapped.isEmpty()) << "the work windows did not come up";
+  }
+  EXPECT_EQ(program.process().state(), QProcess::Running) << program.log().right(3000).toStdString();
+
+  wm.terminate();
+  if (!wm.waitForFinished(10000)) wm.kill();
+  std::printf("display check done\n");
+  std::fflush(stdout);
+}
+
+TEST(EcfBesideAnEditor, DISABLED_Hidden) { serveBesideAnEditor({"-ecf", "-hidden"}); }
+TEST(EcfBesideAnEditor, DISABLED_Shown) { serveBesideAnEditor({"-ecf"}); }
+
+void expectDisplayChildPassed(const char* test) {
+  const testsupport::DisplayChildResult run =
+      testsupport::runChildTestOnVirtualDisplay(QString::fromLatin1(test), 280000);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
+  EXPECT_TRUE(run.child.output.contains(QStringLiteral("display check done")))
+      << run.child.output.toStdString();
+}
+
+TEST(EcfBesideAnEditor, AHiddenProgramMapsNoWindowAndTheTypingReachesTheEditor) {
+  expectDisplayChildPassed("EcfBesideAnEditor.DISABLED_Hidden");
+}
+
+TEST(EcfBesideAnEditor, AShownProgramsWorkWindowsLeaveTheFocusInTheEditor) {
+  expectDisplayChildPassed("EcfBesideAnEditor.DISABLED_Shown");
+}
+
+}  // namespace
