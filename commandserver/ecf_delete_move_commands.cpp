@@ -6,6 +6,7 @@
 
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
+#include "commandserver/ecf_shown_document.h"
 #include "editing/delete_progress_pace.h"
 #include "editing/delete_rows.h"
 #include "editing/delete_walks.h"
@@ -65,6 +66,7 @@ EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
     if (page < 1 || listId <= 0) return ECF_ERR_DOCUMENT;
   }
   const std::int32_t shown = f ? f->GetCurrentDocumentId() : 0;
+  const ShownDocumentChange viewer({listId});
 
   bool documentGone = page == 0;
   std::int32_t head = listId;
@@ -139,6 +141,10 @@ void removeFolderItself(folders::MainFolders& f, std::int32_t id) {
 
 EcfResult deleteFolderRows(folders::MainFolders& f, frmProgress& progress, std::int32_t id) {
   if (!isFolderRow(id)) return ECF_ERR_FOLDER;
+  const ShownDocumentChange viewer([id](std::int32_t shown) {
+    const std::optional<DocumentRow> row = ReadDocumentRow(shown);
+    return row && folders::TreeIDIsParent(g_dbMain, id, row->parent);
+  });
   QPointer<folders::MainFolders> guard(&f);
   QPointer<frmProgress> bar(&progress);
   progress.SetGeometry(Filing().mainWindow);
@@ -249,6 +255,7 @@ EcfResult MoveDocument(std::int32_t id, const std::function<QString()>& path,
   // The rows move even when the window went meanwhile; the answer says
   // whether they did. The document may have gone while events were
   // handled above.
+  const ShownDocumentChange viewer({id});
   switch (editing::MoveItemRowsTo(g_dbMain, id, target).outcome) {
     case editing::MoveOutcome::Moved:
     case editing::MoveOutcome::AlreadyThere:

@@ -4,6 +4,7 @@
 
 #include "commandserver/ecf_document_rows.h"
 #include "commandserver/ecf_filing_window.h"
+#include "commandserver/ecf_shown_document.h"
 #include "commandserver/ecf_state.h"
 #include "editing/merge_pages.h"
 #include "folders/item_keys.h"
@@ -31,6 +32,7 @@ EcfResult AddToMergeList(std::int32_t id) {
 }
 
 std::int32_t MergeDocuments(const QList<std::int32_t>& ids, std::int32_t parent, const QString& name) {
+  const ShownDocumentChange viewer(ids);
   const std::int32_t head = editing::Merge(ids, parent, name);
   QPointer<folders::MainFolders> f = Filing().folders;
   if (head <= 0 || !f) return head;
@@ -59,6 +61,7 @@ std::int32_t MergeDocuments(const QList<std::int32_t>& ids, std::int32_t parent,
 
 bool SplitDocument(std::int32_t& id) {
   QPointer<folders::MainFolders> f = Filing().folders;
+  const ShownDocumentChange viewer({id});
   const std::int32_t n = editing::Split(id);
   if (n <= 0) return false;
   if (!f) return true;

@@ -109,9 +109,13 @@ int MoveFolder(folders::MainFolders& part, std::int32_t nId, std::int32_t nDestI
 
   if (bOpen && nId != part.GetParent()) {
     part.FoldersLoad(nId, 0, true, false);
-  } else if (QTreeWidgetItem* current = folders::GetNode(tv, part.GetParent())) {
-    tv->setCurrentItem(current);
-    tv->scrollToItem(current);
+  } else {
+    if (QTreeWidgetItem* current = folders::GetNode(tv, part.GetParent())) {
+      tv->setCurrentItem(current);
+      tv->scrollToItem(current);
+    }
+    // The folder on show may be the one that moved or lie below it.
+    part.CurrentFolderMoved();
   }
   return kMoveFolderDone;
 }

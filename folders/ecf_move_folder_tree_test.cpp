@@ -177,6 +177,28 @@ TEST(EcfMoveFolderTree, OpensTheMovedFolderOnlyWhenAskedAndElseSelectsTheCurrent
   }
 }
 
+// The folder on show, or the one above it, moved without being opened: the
+// location text and the status bar name its new place.
+TEST(EcfMoveFolderTree, TheFolderOnShowHasItsNewPlaceInTheStatusBar) {
+  for (const bool above : {false, true}) {
+    SCOPED_TRACE(above ? "the folder above it moved" : "the folder itself moved");
+    Tree t;
+    QString status;
+    t.part.hooks.setStatusText = [&status](int panel, const QString& text) {
+      if (panel == 1) status = text;
+    };
+    t.expand(t.b);
+    t.part.FoldersLoad(t.b1, 0, true, false);
+    ASSERT_EQ(t.part.LocationText(), "\\B\\B1");
+    EXPECT_EQ(ECF::MoveFolder(t.part, above ? t.b : t.b1, t.c1, false), 0);
+    EXPECT_EQ(t.part.GetParent(), t.b1);
+    const QString place = above ? "\\C\\C1\\B\\B1" : "\\C\\C1\\B1";
+    EXPECT_EQ(t.part.LocationText(), place);
+    EXPECT_TRUE(status.endsWith(place)) << status.toStdString();
+    EXPECT_EQ(t.part.tvFolders->currentItem(), t.node(t.b1));
+  }
+}
+
 TEST(EcfMoveFolderTree, ARefusedOrNeedlessMoveChangesNothing) {
   Tree t;
   TestLog log;

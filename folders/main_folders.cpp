@@ -117,6 +117,11 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(model, &QAbstractItemModel::modelReset, this, changed);
   }
+  // Entries that leave the search results (a delete, move, merge or split
+  // from anywhere) leave its summary too.
+  ListModel* hits = lvSearchResults->listModel();
+  connect(hits, &QAbstractItemModel::rowsRemoved, this, [this] { followSearchSummary(); });
+  connect(hits, &QAbstractItemModel::modelReset, this, [this] { followSearchSummary(); });
   connect(lvFolders->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { lvFolders_ColumnClick(section + 1); });
   connect(lvSearchResults->header(), &QHeaderView::sectionClicked, this,
@@ -245,6 +250,17 @@ std::int32_t MainFolders::GetCurrentDocumentId() const {
 void MainFolders::SelectOnlyItem(int n) {
   const int count = lvActiveRef->topLevelItemCount();
   for (int i = 1; i <= count; ++i) lvActiveRef->topLevelItem(i - 1)->setSelected(i == n);
+}
+
+void MainFolders::followSearchSummary() {
+  // A search fills the list anew and writes its own summary at its end.
+  if (!hooks.searchSummary || (hooks.isSearching && hooks.isSearching())) return;
+  std::int64_t documents = 0;
+  std::int64_t dirs = 0;
+  for (int i = 0; i < lvSearchResults->topLevelItemCount(); ++i)
+    ++(IsFolderKey(KeyOf(lvSearchResults->topLevelItem(i))) ? dirs : documents);
+  m_sSearchResultInfo = hooks.searchSummary(documents, dirs, m_bSearchFoldersOnly);
+  if (lvActiveRef == lvSearchResults) setStatus(1, m_sSearchResultInfo);
 }
 
 bool MainFolders::IsUpItem(const ListRow* item) { return item && IsUpKey(KeyOf(item)); }

@@ -82,6 +82,9 @@ struct MainFoldersHooks {
   std::function<void()> buildToolbars;
   // dlgSearch.m_bIsSearching.
   std::function<bool()> isSearching;
+  // The search summary's words for the counts of documents and folders
+  // found (the folders alone for a folders-only search).
+  std::function<QString(std::int64_t documents, std::int64_t folders, bool foldersOnly)> searchSummary;
   // Entries of these documents were found gone or changed by another
   // program: the search results follow.
   std::function<void(const QList<std::int32_t>& ids)> entriesChanged;
@@ -115,8 +118,11 @@ class MainFolders : public QObject {
   // Command-mode layout: a list switched off.
   bool m_bHiddenDocList = false;
   bool m_bHiddenSearchList = false;
-  // Summary of the last search, shown on the search tab.
+  // Summary of the last search, shown on the search tab; it counts the
+  // entries again whenever some leave the search results.
   QString m_sSearchResultInfo;
+  // The last search was for folders only.
+  bool m_bSearchFoldersOnly = false;
   // The keys of the list item and the tree node under the last press (empty:
   // none); items are found again by key, as lists may be refilled meanwhile.
   QString m_itemPressed;
@@ -171,6 +177,9 @@ class MainFolders : public QObject {
   const QString& LocationText() const { return location_; }
   const QList<std::int32_t>& Ancestors() const { return ancestors_; }
   void GetFolderAncestry(std::int32_t f, bool withText);
+  // The current folder, or a folder above it, moved: the location text, the
+  // status bar and the tree's highlight say where it lies now.
+  void CurrentFolderMoved();
 
   // --- Tree ---
   // Makes folder id's node and its ancestors exist in tv and loads its
@@ -230,6 +239,8 @@ class MainFolders : public QObject {
   // then take single selection.
   void showNotice(bool shown);
   void showHitFolder(ListRow* item);
+  // The summary after entries left the search results: what they show now.
+  void followSearchSummary();
   // An entry found as it is now: its key, Tag, image and texts; false when
   // another entry has that key already.
   bool reshowEntry(ListView* list, ListRow* item, const FolderListRow& row);
@@ -240,6 +251,8 @@ class MainFolders : public QObject {
   void loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv, bool bReload,
                     const QSet<std::int32_t>& guard);
   void makeVisible(QTreeWidget* tv, QTreeWidgetItem* node);
+  // The tree highlights the node of the folder the document list shows.
+  void highlightCurrentFolder();
   bool treePress(QMouseEvent* event);
 
   std::int32_t currentFolder_ = 0;

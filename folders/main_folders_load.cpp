@@ -107,6 +107,7 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   const bool treeOk = step([&] { AddNode(currentFolder_, tvFolders, true, bReloadParent); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
   if (!treeOk) return;
+  highlightCurrentFolder();
   if (!list) return;
   bool loaded = false;
   {
@@ -165,6 +166,26 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
       g_bOccupied = occupied;
     }
   }
+  GetFolderAncestry(currentFolder_, true);
+}
+
+void MainFolders::highlightCurrentFolder() {
+  QTreeWidgetItem* node = GetNode(tvFolders, currentFolder_);
+  if (!node || (tvFolders->currentItem() == node && node->isSelected())) return;
+  tvFolders->setCurrentItem(node);
+}
+
+void MainFolders::CurrentFolderMoved() {
+  // Moved under a folder whose branch the tree had not loaded, its node
+  // went: the tree shows it again where it lies now.
+  if (!GetNode(tvFolders, currentFolder_) && db()) {
+    try {
+      AddNode(currentFolder_, tvFolders, true, false);
+    } catch (const std::exception& e) {
+      User::WriteLog(QString::fromUtf8(e.what()), true, LOG_ERROR);
+    }
+  }
+  highlightCurrentFolder();
   GetFolderAncestry(currentFolder_, true);
 }
 

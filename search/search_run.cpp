@@ -256,6 +256,7 @@ void SearchRun::End(bool stopAnimation) {
   folders::MainFolders* part = dialog_->mainFolders;
   if (part) {
     part->m_sSearchResultInfo = Summary();
+    part->m_bSearchFoldersOnly = foldersOnly_;
     // A list the user has sorted gets its new entries in that order, once.
     part->ResortSearchResults();
     part->SelectTab(2);

@@ -59,6 +59,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/twips.h"
+#include "search/hit_entry.h"
 #include "search/search_results_sync.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
@@ -468,6 +469,7 @@ void frmMain::wireFolders() {
   h.formDeinitialise = [this] { shutdown_->Form_Deinitialise(); };
   h.listPopup = [this] { return menus_->Menu(QStringLiteral("migPopup1")); };
   h.setStatusText = [this](int panel, const QString& text) { SetStatusText(panel, text); };
+  h.searchSummary = &search::SearchSummary;
   h.entriesChanged = [this](const QList<std::int32_t>& ids) { refreshSearchResults(ids); };
   // The toolbars are built with the window (the viewer holds their fit
   // buttons), so the list set-up has no last step here.
@@ -830,6 +832,8 @@ void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
     if (QTreeWidgetItem* node = folders::GetNode(tv, dest)) node->setExpanded(true);
   }
   folders::MoveNodeUnder(tv, folders::GetNode(tv, src), folders::GetNode(tv, dest));
+  // The folder on show may be the one that moved or lie below it.
+  folders_->CurrentFolderMoved();
   tv->update();
 }
 

@@ -1267,6 +1267,80 @@ TEST_F(MainWindowOnArchive, FoundDocumentsMergedOrDeletedInTheDocumentListLeaveT
   EXPECT_FALSE(g_bOccupied);
 }
 
+// What the window says about where the user is follows the list on show:
+// the search summary counts the hits that are left after deletes, the tree
+// highlights the folder a merge from the search results opened, and the
+// status bar names the place a folder moved to from the tree's pop-up.
+TEST_F(MainWindowOnArchive, TheSummaryTheTreeAndTheStatusBarFollowWhatTheListShows) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const auto status = [&] { return window->StatusPanel(1)->text(); };
+  const auto treeShows = [&] {
+    QTreeWidgetItem* node = f.tvFolders->currentItem();
+    return node && node->isSelected() ? folders::lvSubstractIDFromKey(folders::KeyOf(node)) : -1;
+  };
+
+  // Found pictures deleted from the search results, one by one.
+  searchFor(QStringLiteral("uary"));
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 2);
+  EXPECT_EQ(status(), "Search results: ( 2 documents and 0 folders found )");
+  const QStringList left{"Search results: ( 1 document and 0 folders found )",
+                         "Search results: No documents were found"};
+  for (const QString& want : left) {
+    click(f.lvSearchResults, f.lvSearchResults->topLevelItem(0));
+    testsupport::MessageBoxAnswerer yes({QMessageBox::Yes});
+    QTest::keyClick(f.lvSearchResults, Qt::Key_Delete);
+    ASSERT_EQ(yes.boxes().size(), 1);
+    EXPECT_EQ(f.m_sSearchResultInfo, want);
+    EXPECT_EQ(status(), want);
+  }
+  EXPECT_TRUE(f.txtNoResult->isVisible());
+
+  // Two pictures of Invoices found and merged into Contracts.
+  const qint32 zetaA = addRow(QStringLiteral("Zeta A"), folder, false, QVariant(), 1);
+  const qint32 zetaB = addRow(QStringLiteral("Zeta B"), folder, false, QVariant(), 1);
+  putPicture(sub, zetaA, viewertest::encodePage(120, 80, 24));
+  putPicture(sub, zetaB, viewertest::encodePage(130, 80, 24));
+  f.SelectTab(1);
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  ASSERT_EQ(treeShows(), folder);
+  searchFor(QStringLiteral("Zeta"));
+  ASSERT_EQ(f.lvSearchResults->topLevelItemCount(), 2);
+  click(f.lvSearchResults, f.lvSearchResults->topLevelItem(0));
+  folders::ListRow* second = f.lvSearchResults->topLevelItem(1);
+  QTest::mouseClick(f.lvSearchResults->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    f.lvSearchResults->visualItemRect(second).center());
+  ASSERT_EQ(f.lvSearchResults->selectedItems().size(), 2);
+  {
+    ModalAnswer<frmDestination> chooser([&](frmDestination* d) {
+      ASSERT_TRUE(d->ShowFolder(contracts));
+      QTest::mouseClick(d->cmdOk, Qt::LeftButton);
+    });
+    QTimer pick;
+    chooseInNextPopUp(pick, QStringLiteral("miMerge"));
+    pick.start(10);
+    QTest::mousePress(f.lvSearchResults->viewport(), Qt::RightButton, {},
+                      f.lvSearchResults->visualItemRect(second).center());
+    testsupport::releaseMouseButtons();  // over the pop-up, gone by now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.seen() == 1 && !g_bOccupied; }, 60000));
+  }
+  ASSERT_EQ(parentOf(zetaA), contracts);
+  ASSERT_EQ(f.GetParent(), contracts);
+  EXPECT_EQ(f.lvActiveRef, f.lvFolders);
+  EXPECT_TRUE(status().endsWith("\\Contracts")) << status().toStdString();
+  EXPECT_EQ(treeShows(), contracts);
+
+  // Contracts moved into Invoices from the tree's pop-up: it is still on show.
+  popUpTreeEntry(contracts, QStringLiteral("piMoveFolder"));
+  chooseDestination(folder);
+  ASSERT_EQ(parentOf(contracts), folder);
+  ASSERT_EQ(f.GetParent(), contracts);
+  EXPECT_EQ(f.LocationText(), "\\Invoices\\Contracts");
+  EXPECT_TRUE(status().endsWith("\\Invoices\\Contracts")) << status().toStdString();
+  EXPECT_EQ(treeShows(), contracts);
+  EXPECT_FALSE(g_bOccupied);
+}
+
 TEST_F(MainWindowOnArchive, PropertiesRenameADocumentAndAFolder) {
   start();
   folders::MainFolders& f = window->Folders();

@@ -138,8 +138,8 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
 
   if (m_bMultiPageView) {
     User::WriteLog(QStringLiteral("Load multipage document [%1]").arg(tag), true, LOG_INFO);
-    if (!readOnly()) measureSizes(tag);
-    if (!buildTable(tag, timer)) return;
+    const MeasuredSizes measured = readOnly() ? MeasuredSizes() : measureSizes(tag);
+    if (!buildTable(tag, timer, measured)) return;
   } else {
     User::WriteLog(QStringLiteral("Load image [%1]").arg(tag), true, LOG_INFO);
     LoadPicture(tag);
@@ -169,15 +169,25 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
                  LOG_INFO);
 }
 
-void MainViewer::measureSizes(qint32 headId) {
+MainViewer::MeasuredSizes MainViewer::measureSizes(qint32 headId) {
+  MeasuredSizes measured;
   dao::Database* db = database();
-  if (!db) return;  // reported while the table is built
+  if (!db) return measured;  // reported while the table is built
+  // Storing only spares later showings the reading. Once a store fails
+  // (another program writing, a full disk) the rest wait for a later
+  // showing rather than for the same lock again.
+  bool store = true;
   try {
     for (qint32 id : unmeasuredRows(*db, headId)) {
       if (!LoadPicture(id) || lMain->ImgHandle() == 0) continue;
+      const qint32 width = lMain->ImgWidth();
+      const qint32 height = lMain->ImgHeight();
+      measured[id] = QSize(width, height);
+      if (!store) continue;
       try {
-        storeSize(*db, id, lMain->ImgWidth(), lMain->ImgHeight());
+        storeSize(*db, id, width, height);
       } catch (const dao::DaoError& e) {
+        store = false;
         User::WriteLog(QStringLiteral("Unable to store the page size of [%1]: %2 (%3)")
                            .arg(id)
                            .arg(e.description())
@@ -192,9 +202,11 @@ void MainViewer::measureSizes(qint32 headId) {
                        .arg(e.number()),
                    true, LOG_ERROR);
   }
+  return measured;
 }
 
-bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer) {
+bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer,
+                            const MeasuredSizes& measured) {
   const auto report = [](int number) {
     if (number != 10)
       User::ShowError(
@@ -231,8 +243,11 @@ bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer) {
     r.nId = row.id;
     r.nWidth = row.width;
     r.nHeight = row.height;
-    if (measureInMemory && (r.nWidth == 0 || r.nHeight == 0)) {
-      if (LoadPicture(r.nId) && lMain->ImgHandle() != 0) {
+    if (r.nWidth == 0 || r.nHeight == 0) {
+      if (const auto size = measured.find(r.nId); size != measured.end()) {
+        r.nWidth = size->second.width();
+        r.nHeight = size->second.height();
+      } else if (measureInMemory && LoadPicture(r.nId) && lMain->ImgHandle() != 0) {
         r.nWidth = lMain->ImgWidth();
         r.nHeight = lMain->ImgHeight();
       }

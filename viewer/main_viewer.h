@@ -16,11 +16,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "viewer/c_memo.h"
@@ -217,10 +219,16 @@ class MainViewer {
   void setState();
   bool viewPortHasFocus() const;
   void ensureScrollBars();
-  bool buildTable(qint32 headId, const CMeasureTime& timer);
+  // Sizes measured at this showing by row id, for rows whose size is not
+  // stored.
+  using MeasuredSizes = std::unordered_map<qint32, QSize>;
+  bool buildTable(qint32 headId, const CMeasureTime& timer, const MeasuredSizes& measured);
   ViewerZoomHooks zoomHooks();
   void layOutKeepingPage();
-  void measureSizes(qint32 headId);
+  // Measures the rows without a stored size and tries to store what it
+  // measured; the showing takes the sizes measured whether or not they were
+  // stored.
+  MeasuredSizes measureSizes(qint32 headId);
   imaging::ImagingControl* pageControl(int index) const;
   imaging::ImagingControl* loadPageControl(int index);
   void unloadPageControl(int index);

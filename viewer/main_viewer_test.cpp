@@ -1,6 +1,9 @@
 // The shown document: InitViewer's branches, the page table with its size
 // cache, DeInitViewer, ShowViewer, page controls and the working image.
 
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QRegularExpression>
 
 #include "foundations/lanuage.h"
@@ -139,6 +142,50 @@ TEST_F(ShownDocument, ReadOnlyMeasuresInMemoryEveryTimeAndWritesNothing) {
   dao::Recordset rs =
       archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {ids[0]});
   EXPECT_EQ(rs.value("Width").toInt(), 0);
+}
+
+// Another program holds a write on the main database (as sqlite3 does with
+// BEGIN IMMEDIATE): the sizes cannot be stored, and the pages show at the
+// sizes measured all the same. Once the write ends, a later showing stores
+// them.
+TEST_F(ShownDocument, PagesShowAtTheirMeasuredSizesWhileAnotherProgramWrites) {
+  const std::vector<qint32> ids = archive->addMultipage(
+      {encodePage(90, 120, 24), encodePage(80, 100, 24), encodePage(70, 60, 24)}, false);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(archive->mainPath()).constData(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  fitPage->setChecked(true);
+  show("MK", ids[0]);
+  const auto storedWidth = [&](qint32 id) {
+    return archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {id})
+        .value("Width")
+        .toInt();
+  };
+  ASSERT_EQ(viewer->g_nPageCount, 3);
+  EXPECT_EQ(viewer->PageTable[1].nWidth, 90);
+  EXPECT_EQ(viewer->PageTable[1].nHeight, 120);
+  EXPECT_EQ(viewer->PageTable[2].nWidth, 80);
+  EXPECT_EQ(viewer->PageTable[3].nHeight, 60);
+  EXPECT_EQ(viewer->g_nDocWidth, 90);
+  EXPECT_EQ(viewer->g_nDocHeight, 120);
+  EXPECT_GT(viewer->g_nViewWidth, 0);
+  EXPECT_GT(viewer->g_nViewHeight, 0);
+  EXPECT_EQ(status, "Page 1/3");
+  ASSERT_NE(controlOfPage(1), nullptr);
+  EXPECT_TRUE(controlOfPage(1)->isVisible());
+  EXPECT_NE(controlOfPage(1)->ImgHandle(), 0);
+  EXPECT_GT(controlOfPage(1)->width(), 0);
+  // One store is tried and refused; the others wait for a later showing.
+  EXPECT_EQ(log.text().count("Unable to store the page size of"), 1);
+  EXPECT_EQ(storedWidth(ids[0]), 0);
+  EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+
+  show("MK", ids[0]);
+  EXPECT_EQ(viewer->PageTable[2].nWidth, 80);
+  EXPECT_EQ(storedWidth(ids[0]), 90);
+  EXPECT_EQ(storedWidth(ids[1]), 80);
+  EXPECT_EQ(storedWidth(ids[2]), 70);
 }
 
 TEST_F(ShownDocument, DamagedStoredSizesAreMeasuredAgain) {
