@@ -65,7 +65,8 @@ EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
     listId = FollowUpHeadId(row->template1);
     if (page < 1 || listId <= 0) return ECF_ERR_DOCUMENT;
   }
-  const std::int32_t shown = f ? f->GetCurrentDocumentId() : 0;
+  // The viewer lets the document go first and shows the list's selection
+  // again when this returns.
   const ShownDocumentChange viewer({listId});
 
   bool documentGone = page == 0;
@@ -94,14 +95,10 @@ EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
   if (!f) return ECF_OK;
   folders::ListRow* item = ListItemByTag(f->lvFolders, listId);
   if (!item) return ECF_OK;
-  if (documentGone) {
-    if (listId == shown && f->hooks.deInitViewer) f->hooks.deInitViewer();
-    if (f) RemoveListItem(f->lvFolders, ListItemByTag(f->lvFolders, listId));
-    return ECF_OK;
-  }
-  RekeyMultipageItem(f->lvFolders, item, head);
-  // The document on show lost a page (its head too, perhaps): shown anew.
-  if (listId == shown && f->hooks.initViewer) f->hooks.initViewer(item, true);
+  if (documentGone)
+    RemoveListItem(f->lvFolders, item);
+  else
+    RekeyMultipageItem(f->lvFolders, item, head);
   return ECF_OK;
 }
 
