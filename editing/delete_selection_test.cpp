@@ -50,6 +50,42 @@ class DeleteCommand : public deletetest::DeleteArchiveTest {
   static DeleteListItem item(qint32 id, const QString& prefix = folders::kPicturePrefix) {
     return {folders::ItemKey(prefix, id), id};
   }
+  // A delete that cannot go through, from where the user gave it: what the
+  // command answers and what its second box (after the question) says.
+  struct FailedDelete {
+    const char* what;
+    DeleteFocus focus;
+    QList<DeleteListItem> selected;
+    QString treeKey;
+    bool result;
+    QString told;
+    QString title;  // "" when any
+  };
+  // Runs each delete, answering Yes, and checks that it said so and took no
+  // item off the list or the strip.
+  void expectEachFails(const QList<FailedDelete>& cases) {
+    for (const FailedDelete& c : cases) {
+      SCOPED_TRACE(c.what);
+      calls_.clear();
+      selected_ = c.selected;
+      treeKey_ = c.treeKey;
+      treeText_ = "Folder";
+      multiPage_ = c.focus == DeleteFocus::Viewport;
+      page_ = 2;
+      DeleteCommands command(hooks(c.focus));
+      MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+      EXPECT_EQ(command.DeleteSelection(), c.result);
+      ASSERT_EQ(answerer.boxes().size(), 2);
+      EXPECT_TRUE(answerer.boxes()[1].text.startsWith(c.told)) << answerer.boxes()[1].text.toStdString();
+      if (!c.title.isEmpty()) {
+        EXPECT_EQ(answerer.boxes()[1].title, c.title);
+      }
+      for (const QString& call : calls_) {
+        EXPECT_FALSE(call.startsWith("remove") || call.startsWith("page")) << call.toStdString();
+      }
+      EXPECT_FALSE(busy_);
+    }
+  }
   bool listFocus_ = false, treeFocus_ = false, busy_ = false, multiPage_ = false;
   QString treeKey_, treeText_;
   QList<DeleteListItem> selected_;
@@ -192,16 +228,7 @@ TEST_F(DeleteCommand, APictureThatCannotGoKeepsTheDocumentAndSaysSo) {
   const QList<qint32> filed = addDocument("Filed", folder, 2, {1, 2});
   const QList<qint32> paged = addDocument("Paged", 0, 3, {1, 2});
   refusePictureDeletes(2);
-  struct Case {
-    const char* what;
-    DeleteFocus focus;
-    QList<DeleteListItem> selected;
-    QString treeKey;
-    bool result;
-    QString told;
-    QString title;
-  };
-  const QList<Case> cases{
+  expectEachFails({
       {"the list", DeleteFocus::List, {item(listed)}, {}, false,
        "An error occurred while deleting the document.\r\n\r\nNot enough space on disk.\r\n\r\nCode: 3026",
        "Delete..."},
@@ -209,28 +236,7 @@ TEST_F(DeleteCommand, APictureThatCannotGoKeepsTheDocumentAndSaysSo) {
        "Not all the documents in folder 'Folder' could be deleted.", "Delete..."},
       {"the page on show", DeleteFocus::Viewport, {item(paged[0], folders::kMultipagePrefix)}, {}, true,
        "This page could not be deleted!", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    calls_.clear();
-    selected_ = c.selected;
-    treeKey_ = c.treeKey;
-    treeText_ = "Folder";
-    multiPage_ = c.focus == DeleteFocus::Viewport;
-    page_ = 2;
-    DeleteCommands command(hooks(c.focus));
-    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
-    EXPECT_EQ(command.DeleteSelection(), c.result);
-    ASSERT_EQ(answerer.boxes().size(), 2);
-    EXPECT_TRUE(answerer.boxes()[1].text.startsWith(c.told)) << answerer.boxes()[1].text.toStdString();
-    if (!c.title.isEmpty()) {
-      EXPECT_EQ(answerer.boxes()[1].title, c.title);
-    }
-    for (const QString& call : calls_) {
-      EXPECT_FALSE(call.startsWith("remove") || call.startsWith("page")) << call.toStdString();
-    }
-    EXPECT_FALSE(busy_);
-  }
+  });
   for (qint32 id : QList<qint32>{listed, folder} + filed + paged) EXPECT_TRUE(hasRow(id)) << id;
   for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
   EXPECT_EQ(pictureIn(2, listed).toByteArray(), pictureOf(listed));
@@ -249,41 +255,15 @@ TEST_F(DeleteCommand, ASubDatabaseAnotherProcessHoldsKeepsTheDocumentAndSaysSo) 
   DAOImpl::DBClosePicbase();
   editingtest::HeldFile hold(subPath(2));
   ASSERT_TRUE(hold.held());
-  struct Case {
-    const char* what;
-    DeleteFocus focus;
-    QList<DeleteListItem> selected;
-    QString treeKey;
-    bool result;
-    QString told;
-  };
-  const QList<Case> cases{
+  expectEachFails({
       {"the list", DeleteFocus::List, {item(listed)}, {}, false,
        "An error occurred while deleting the document.\r\n\r\nCould not update; currently locked.\r\n\r\n"
-       "Code: 3218"},
+       "Code: 3218", ""},
       {"the tree", DeleteFocus::Tree, {}, folders::ItemKey(folders::kFolderPrefix, folder), true,
-       "Not all the documents in folder 'Folder' could be deleted."},
+       "Not all the documents in folder 'Folder' could be deleted.", ""},
       {"the page on show", DeleteFocus::Viewport, {item(paged[0], folders::kMultipagePrefix)}, {}, true,
-       "This page could not be deleted!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    calls_.clear();
-    selected_ = c.selected;
-    treeKey_ = c.treeKey;
-    treeText_ = "Folder";
-    multiPage_ = c.focus == DeleteFocus::Viewport;
-    page_ = 2;
-    DeleteCommands command(hooks(c.focus));
-    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
-    EXPECT_EQ(command.DeleteSelection(), c.result);
-    ASSERT_EQ(answerer.boxes().size(), 2);
-    EXPECT_TRUE(answerer.boxes()[1].text.startsWith(c.told)) << answerer.boxes()[1].text.toStdString();
-    for (const QString& call : calls_) {
-      EXPECT_FALSE(call.startsWith("remove") || call.startsWith("page")) << call.toStdString();
-    }
-    EXPECT_FALSE(busy_);
-  }
+       "This page could not be deleted!", ""},
+  });
   for (qint32 id : QList<qint32>{listed, folder} + filed + paged) EXPECT_TRUE(hasRow(id)) << id;
   for (int k = 0; k < paged.size(); ++k) EXPECT_EQ(pageOf(paged[k]), k + 1);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <QVariant>
 
+#include "database/document_kind.h"
+#include "database/id_runs.h"
 #include "folders/item_keys.h"
 #include "folders/max_page.h"
 #include "foundations/custom_date.h"
@@ -44,36 +46,22 @@ RowNow ReadRow(const dao::Recordset& rs) {
 
 const QString kColumns = QStringLiteral("SELECT ID, Name, IsFolder, Date, Template1 FROM Folders ");
 
-// The rows of ids, a run of at most 100 per statement (a statement's
-// parameters are limited).
+// The rows of ids.
 QHash<std::int32_t, RowNow> ReadRows(dao::Database& db, const QList<std::int32_t>& ids) {
   QHash<std::int32_t, RowNow> rows;
-  constexpr qsizetype kRun = 100;
-  for (qsizetype from = 0; from < ids.size(); from += kRun) {
-    const QList<std::int32_t> run = ids.mid(from, kRun);
-    QString sql = kColumns + QStringLiteral("WHERE ID IN (");
-    QVariantList values;
-    for (qsizetype i = 0; i < run.size(); ++i) {
-      if (i > 0) sql += QStringLiteral(", ");
-      sql += QLatin1Char('?') + QString::number(i + 1);
-      values << run[i];
-    }
-    sql += QLatin1Char(')');
-    dao::Recordset rs = db.openForwardOnly(sql, values);
+  archive::ForEachIdRun(db, ids, kColumns + QStringLiteral("WHERE ID IN ("), [&](dao::Recordset& rs) {
     for (; !rs.eof(); rs.moveNext()) {
       const RowNow r = ReadRow(rs);
       rows.insert(r.id, r);
     }
-  }
+  });
   return rows;
 }
 
 // The head a follow-up page's Template1 names ("MC" + digits); 0 for none.
 std::int32_t HeadOf(const QString& template1) {
-  if (!template1.startsWith(QLatin1String("MC"))) return 0;
-  bool ok = false;
-  const std::int32_t head = template1.mid(2).toInt(&ok);
-  return ok && head > 0 ? head : 0;
+  const std::optional<qint32> head = archive::multipageHeadId(template1);
+  return head && *head > 0 ? *head : 0;
 }
 
 // The row as a folder's list shows it, its page count given.

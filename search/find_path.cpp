@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include "database/id_runs.h"
 #include "foundations/file_operations.h"
 #include "platform/dao/database.h"
 
@@ -25,28 +26,10 @@ FolderRow ReadFolderRow(dao::Database& db, std::int32_t id) {
   return row;
 }
 
-void ForEachIdRun(dao::Database& db, const QList<std::int32_t>& ids, const QString& head,
-                  const std::function<void(dao::Recordset& rs)>& read) {
-  constexpr qsizetype kRun = 100;
-  for (qsizetype from = 0; from < ids.size(); from += kRun) {
-    const QList<std::int32_t> run = ids.mid(from, kRun);
-    QString sql = head;
-    QVariantList values;
-    for (qsizetype i = 0; i < run.size(); ++i) {
-      if (i > 0) sql += QStringLiteral(", ");
-      sql += QLatin1Char('?') + QString::number(i + 1);
-      values << run[i];
-    }
-    sql += QLatin1Char(')');
-    dao::Recordset rs = db.openForwardOnly(sql, values);
-    read(rs);
-  }
-}
-
 QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids) {
   QHash<std::int32_t, FolderRow> rows;
   for (std::int32_t id : ids) rows.insert(id, FolderRow{});
-  ForEachIdRun(
+  archive::ForEachIdRun(
       db, ids,
       QStringLiteral("SELECT ID, Name, Parent FROM Folders WHERE IsFolder <> 0 AND ID IN ("),
       [&rows](dao::Recordset& rs) {

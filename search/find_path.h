@@ -36,11 +36,6 @@ FolderRow ReadFolderRow(dao::Database& db, std::int32_t id);
 // ReadFolderRow for many ids with a few statements: every id gets the row
 // ReadFolderRow would give, found or not.
 QHash<std::int32_t, FolderRow> ReadFolderRows(dao::Database& db, const QList<std::int32_t>& ids);
-// Opens `head` followed by "?1, ?2, ...)" forward-only for each run of at
-// most 100 of ids (a statement's parameters are limited), with the run's
-// ids as its values, and hands each recordset to `read`.
-void ForEachIdRun(dao::Database& db, const QList<std::int32_t>& ids, const QString& head,
-                  const std::function<void(dao::Recordset& rs)>& read);
 // FindPath over folder rows from `folder`, which may keep the rows it has
 // read (a search asks for the same folders again and again).
 using FolderLookup = std::function<FolderRow(std::int32_t id)>;

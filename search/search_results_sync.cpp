@@ -7,6 +7,7 @@
 
 #include "folders/entry_check.h"
 #include "folders/item_keys.h"
+#include "database/id_runs.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
@@ -24,7 +25,7 @@ namespace {
 QHash<std::int32_t, HitEntry> CurrentEntries(dao::Database& db, const QList<std::int32_t>& ids) {
   QHash<std::int32_t, HitEntry> entries;
   QHash<QString, QString> dates;
-  ForEachIdRun(
+  archive::ForEachIdRun(
       db, ids,
       QStringLiteral(
           "SELECT ID, Name, Date, Parent, IsFolder, Template1, Page FROM Folders WHERE ID IN ("),

@@ -19,25 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "commandlib/ecf_protocol.h"
 #include "commandserver/ecf_program_harness.h"
-#include "commandserver/ecf_server_core.h"
-#include "commandserver/ecf_server_start.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
 #include "foundations/program_state/database_globals.h"
-#include "foundations/program_state/occupied.h"
-#include "foundations/program_state/program_globals.h"
 #include "platform/imaging/imaging_control.h"
-#include "platform/winmsg/winmsg.h"
 #include "shell/frm_main.h"
-#include "shell/main_startup.h"
+#include "shell/testing/command_mode_window.h"
 #include "shell/menus/main_menus.h"
-#include "shell/program_hooks.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/pump_until.h"
-#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
 
@@ -93,46 +85,18 @@ Made makeArchive() {
 class EcfShownDocument : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A command channel this process still listened on would be found
-    // before the program's and take its clients, which then wait in vain.
-    ASSERT_EQ(winmsg::FindWindow(trovecfc::kServerTitle), winmsg::HWND(0))
-        << "an earlier test left its command channel listening";
     archive = makeArchive();
     ASSERT_EQ(archive.id.size(), 11u);
-    g_bActivated = false;
-    g_bOccupied = false;
-    g_bEcfMode = true;
-    g_bEcfHidden = false;
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
-    window = std::make_unique<frmMain>();
-    startup = std::make_unique<shell::MainStartup>(*window);
-    startup->Create(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    startup->Activate();
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    window = program.get();
     ASSERT_EQ(replies({"[9](" + archive.path.toStdString() + ")"}), QStringList({"<BOOL>1"}));
   }
 
-  void TearDown() override {
-    // The program's end stops command mode by closing the channel; the
-    // window alone going leaves it listening.
-    if (const auto disconnect = ECF::Channel().disconnect) disconnect();
-    startup.reset();
-    window.reset();
-    shell::Hooks() = {};
-    g_bEcfMode = false;
-    g_bActivated = false;
-    g_bOccupied = false;
-  }
-
   // The replies of a client that sends `commands` to this process's server.
-  QStringList replies(const std::vector<std::string>& commands) {
-    QStringList arguments{"--timeout", "30000"};
-    for (const std::string& c : commands) arguments << QString::fromStdString(c);
-    testsupport::TestChild client("ecfclient", arguments);
-    EXPECT_TRUE(pumpUntil([&] { return client.process().state() == QProcess::NotRunning; }));
-    EXPECT_TRUE(client.waitFinished(1000));
-    return client.lines();
+  static QStringList replies(const std::vector<std::string>& commands) {
+    QStringList texts;
+    for (const std::string& c : commands) texts << QString::fromStdString(c);
+    return shelltest::ClientReplies(texts);
   }
   std::string id(const std::string& name) { return archive.id.at(name); }
 
@@ -147,8 +111,8 @@ class EcfShownDocument : public ::testing::Test {
   bool imageCommands() const { return window->Menus().Item(QStringLiteral("mi180"))->isEnabled(); }
 
   Made archive;
-  std::unique_ptr<frmMain> window;
-  std::unique_ptr<shell::MainStartup> startup;
+  shelltest::CommandModeWindow program;
+  frmMain* window = nullptr;
 };
 
 TEST_F(EcfShownDocument, TheViewerFollowsWhatTheClientChanged) {

@@ -13,14 +13,12 @@
 #include "commandserver/ecf_state.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
-#include "platform/winmsg/winmsg.h"
 #include "shell/bars/cool_bar.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/bars/toolbar.h"
 #include "shell/dispatch/wait_state.h"
 #include "shell/frm_main.h"
-#include "shell/main_startup.h"
-#include "shell/program_hooks.h"
+#include "shell/testing/command_mode_window.h"
 #include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
 
@@ -34,17 +32,9 @@ bool finished(testsupport::TestChild& child) {
 }
 
 TEST(EcfWaitWindow, ButtonTextsAndARealClickAnswerTheClient) {
-  g_bActivated = false;
-  g_bOccupied = false;
-  g_bEcfMode = true;
-  g_bEcfHidden = false;
-  shell::Hooks() = {};
-  shell::InstallProgramHooks();
-  auto window = std::make_unique<frmMain>();
-  auto startup = std::make_unique<shell::MainStartup>(*window);
-  startup->Create(true);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  startup->Activate();
+  shelltest::CommandModeWindow program;
+  ASSERT_NO_FATAL_FAILURE(program.start());
+  frmMain* window = program.get();
 
   {
     testsupport::TestChild labels("ecfclient", {"--no-reply", "[905](2)(Annuleren deze vraag)(Nee)"});
@@ -75,11 +65,6 @@ TEST(EcfWaitWindow, ButtonTextsAndARealClickAnswerTheClient) {
     EXPECT_EQ(client.lines(), QStringList{QString::fromLatin1(c.reply)});
     EXPECT_FALSE(g_bEcfWaitState);
   }
-  startup.reset();
-  window.reset();
-  shell::Hooks() = {};
-  g_bEcfMode = false;
-  g_bActivated = false;
 }
 
 }  // namespace

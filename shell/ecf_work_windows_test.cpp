@@ -24,11 +24,9 @@
 #include "platform/ocr/text_pages.h"
 #include "platform/ui/work_windows.h"
 #include "shell/frm_main.h"
-#include "shell/main_startup.h"
-#include "shell/program_hooks.h"
+#include "shell/testing/command_mode_window.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/pump_until.h"
-#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -85,32 +83,14 @@ class EcfWorkWindowsInProgram : public ::testing::Test {
   // archive is made through it.
   void SetUp() override { sessiontest::registerComponent(); }
   void TearDown() override {
-    startup_.reset();
-    window_.reset();
-    shell::Hooks() = {};
-    g_bEcfMode = false;
-    g_bEcfHidden = false;
-    g_bActivated = false;
-    g_bOccupied = false;
+    program_.reset();
     ui::SetWorkWindowRule({});
   }
 
   // The program in command mode, started as its switches start it.
   void start(bool hidden) {
-    g_bActivated = false;
-    g_bOccupied = false;
-    g_bEcfMode = true;
-    g_bEcfHidden = hidden;
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
-    window_ = std::make_unique<frmMain>();
-    startup_ = std::make_unique<shell::MainStartup>(*window_);
-    startup_->Create(!hidden);
-    if (!hidden) {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-    startup_->Activate();
-    ASSERT_TRUE(g_bActivated);
+    program_ = std::make_unique<shelltest::CommandModeWindow>();
+    program_->start(hidden);
   }
 
   // The user's window, in front and active.
@@ -123,11 +103,7 @@ class EcfWorkWindowsInProgram : public ::testing::Test {
 
   // The replies of a client that sends `commands`.
   static QStringList send(const QStringList& commands) {
-    testsupport::TestChild client("ecfclient", QStringList{"--timeout", "240000"} + commands);
-    EXPECT_TRUE(client.started());
-    EXPECT_TRUE(pumpUntil([&] { return client.process().state() == QProcess::NotRunning; }, 300000));
-    client.waitFinished(1000);
-    return client.lines();
+    return shelltest::ClientReplies(commands, 240000);
   }
 
   // The number of a "<NUM>" reply, 0 for any other.
@@ -178,26 +154,25 @@ class EcfWorkWindowsInProgram : public ::testing::Test {
       ADD_FAILURE() << "a box: " << box.text.toStdString();
   }
 
-  std::unique_ptr<frmMain> window_;
-  std::unique_ptr<shell::MainStartup> startup_;
+  std::unique_ptr<shelltest::CommandModeWindow> program_;
   QLineEdit editor_;
 };
 
 TEST_F(EcfWorkWindowsInProgram, AHiddenProgramShowsNoWindowAndLeavesTheUsersWindowActive) {
   ASSERT_NO_FATAL_FAILURE(start(true));
   ASSERT_NO_FATAL_FAILURE(userWindow());
-  WindowWatch watch(window_.get(), &editor_);
+  WindowWatch watch(program_->get(), &editor_);
   ASSERT_NO_FATAL_FAILURE(clientWork());
   EXPECT_TRUE(watch.shown.isEmpty()) << watch.names().join(", ").toStdString();
   EXPECT_EQ(watch.userDeactivations, 0);
   EXPECT_EQ(QApplication::activeWindow(), &editor_);
-  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(program_->window().isVisible());
 }
 
 TEST_F(EcfWorkWindowsInProgram, AShownProgramShowsAClientsWorkWithoutActivatingIt) {
   ASSERT_NO_FATAL_FAILURE(start(false));
   ASSERT_NO_FATAL_FAILURE(userWindow());
-  WindowWatch watch(window_.get(), &editor_);
+  WindowWatch watch(program_->get(), &editor_);
   ASSERT_NO_FATAL_FAILURE(clientWork());
   const QStringList names = watch.names();
   for (const char* expected : {"frmProgress", "trovocr3Progress", "dlgSearchMsg", "twainProgress"})

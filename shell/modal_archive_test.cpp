@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 
-#include "commandlib/ecf_protocol.h"
 #include "commandserver/ecf_program_harness.h"
 #include "commandserver/ecf_server_core.h"
 #include "commandserver/ecf_server_start.h"
@@ -34,12 +33,10 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
-#include "platform/winmsg/winmsg.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
-#include "shell/main_startup.h"
-#include "shell/program_hooks.h"
+#include "shell/testing/command_mode_window.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/pump_until.h"
 #include "testsupport/test_child.h"
@@ -88,47 +85,19 @@ Archives makeArchives() {
 class ModalArchive : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A command channel this process still listened on would be found
-    // before the program's and take its clients, which then wait in vain.
-    ASSERT_EQ(winmsg::FindWindow(trovecfc::kServerTitle), winmsg::HWND(0))
-        << "an earlier test left its command channel listening";
     archives = makeArchives();
     ASSERT_FALSE(archives.doc.empty());
-    g_bActivated = false;
-    g_bOccupied = false;
-    g_bEcfMode = true;
-    g_bEcfHidden = false;
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
-    window = std::make_unique<frmMain>();
-    startup = std::make_unique<shell::MainStartup>(*window);
-    startup->Create(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    startup->Activate();
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    window = program.get();
     ASSERT_EQ(replies({"[9](" + archives.mine.toStdString() + ")", "[11](\\Inbox)"}),
               QStringList({"<BOOL>1", "<NUM>1"}));
   }
 
-  void TearDown() override {
-    // The program's end stops command mode by closing the channel; the
-    // window alone going leaves it listening.
-    if (const auto disconnect = ECF::Channel().disconnect) disconnect();
-    startup.reset();
-    window.reset();
-    shell::Hooks() = {};
-    g_bEcfMode = false;
-    g_bActivated = false;
-    g_bOccupied = false;
-  }
-
   // The replies of a client that sends `commands` to this process's server.
-  QStringList replies(const std::vector<std::string>& commands) {
-    QStringList arguments{"--timeout", "30000"};
-    for (const std::string& c : commands) arguments << QString::fromStdString(c);
-    testsupport::TestChild client("ecfclient", arguments);
-    EXPECT_TRUE(pumpUntil([&] { return client.process().state() == QProcess::NotRunning; }));
-    EXPECT_TRUE(client.waitFinished(1000));
-    return client.lines();
+  static QStringList replies(const std::vector<std::string>& commands) {
+    QStringList texts;
+    for (const std::string& c : commands) texts << QString::fromStdString(c);
+    return shelltest::ClientReplies(texts);
   }
 
   // Runs `action` of the main window; once its dialog `D` is up, a client
@@ -184,8 +153,8 @@ class ModalArchive : public ::testing::Test {
   }
 
   Archives archives;
-  std::unique_ptr<frmMain> window;
-  std::unique_ptr<shell::MainStartup> startup;
+  shelltest::CommandModeWindow program;
+  frmMain* window = nullptr;
 };
 
 TEST_F(ModalArchive, DocumentPropertiesLandInTheArchiveTheyWereOpenedOn) {
