@@ -189,7 +189,8 @@ bool Initialize() {
   ui::MsgBox(Lanuage::GetText(1145, QStringLiteral("Sortavo is already running.")),
              QMessageBox::Warning);
   shell::SetApplicationTitle(QString());
-  shell::RaiseRunningInstance(prefix);
+  // A hidden start takes no focus, also not for the program already running.
+  if (ui::MayTakeFocus()) shell::RaiseRunningInstance(prefix);
   return true;
 }
 

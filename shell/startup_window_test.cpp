@@ -32,6 +32,7 @@
 #include "platform/com/registration.h"
 #include "platform/winmsg/winmsg.h"
 #include "shell/caption.h"
+#include "shell/ecf_wiring.h"
 #include "shell/frm_about.h"
 #include "shell/frm_splash.h"
 #include "shell/hp.h"
@@ -368,22 +369,32 @@ TEST(ComponentCheck, UpdateWritesTheParameterFileStartsTheUpdaterAndEnds) {
 // --- A second start -------------------------------------------------------------
 
 // Child: a second start of the program: the box 1145, the first instance
-// asked to come to the front, nothing logged or stored.
+// asked to come to the front, nothing logged or stored. Started hidden
+// (SORTAVO_SECOND_HIDDEN), as `-ecf -hidden` starts it, the box is answered
+// unseen and the first instance is left where it is: a hidden start takes
+// no focus.
 TEST(SecondStartChild, DISABLED_EndsAfterTheBox) {
   qputenv("XDG_RUNTIME_DIR", qgetenv("SORTAVO_FIRST_RUNTIME"));
+  const bool hidden = qEnvironmentVariableIsSet("SORTAVO_SECOND_HIDDEN");
+  g_bEcfMode = hidden;
+  g_bEcfHidden = hidden;
+  shell::InstallUnattendedBoxes();
+  ECF::InstallWorkWindowRule();
   testsupport::MessageBoxAnswerer answer;
   EXPECT_TRUE(frmSplash::Initialize());
-  ASSERT_EQ(answer.boxes().size(), 1);
-  EXPECT_EQ(answer.boxes()[0].text, Lanuage::GetText(1145, ""));
-  EXPECT_EQ(answer.boxes()[0].icon, QMessageBox::Warning);
-  // Titled with the product's name, not the program file's.
-  EXPECT_EQ(answer.boxes()[0].title, "Sortavo");
+  ASSERT_EQ(answer.boxes().size(), hidden ? 0 : 1);
+  if (!hidden) {
+    EXPECT_EQ(answer.boxes()[0].text, Lanuage::GetText(1145, ""));
+    EXPECT_EQ(answer.boxes()[0].icon, QMessageBox::Warning);
+    // Titled with the product's name, not the program file's.
+    EXPECT_EQ(answer.boxes()[0].title, "Sortavo");
+  }
   EXPECT_TRUE(shell::ApplicationTitle().isEmpty());
   EXPECT_FALSE(QFile::exists(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf"));
   EXPECT_FALSE(QFile::exists(g_sLogFile));
 }
 
-TEST(SecondStart, RaisesTheRunningInstance) {
+TEST(SecondStart, RaisesTheRunningInstanceUnlessStartedHidden) {
   ASSERT_FALSE(frmSplash::Initialize());  // this process is the first
   QWidget main;
   main.setWindowTitle("main");
@@ -391,39 +402,46 @@ TEST(SecondStart, RaisesTheRunningInstance) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   QWidget other;
   other.show();
-  other.activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 30000);
   shell::SetRaiseTarget(&main);
   shell::SetCaption(&main);
-
-  // The child asks this process, whose event loop must run meanwhile.
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("SORTAVO_FIRST_RUNTIME", testsupport::runtimeDir());
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  QEventLoop loop;
-  QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=SecondStartChild.DISABLED_EndsAfterTheBox",
-               "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForStarted());
-  // A second start that hangs fails the test instead of holding it up.
-  QTimer::singleShot(90000, &loop, &QEventLoop::quit);
-  loop.exec();
-  if (child.state() != QProcess::NotRunning) {
-    child.kill();
-    child.waitForFinished(10000);
+  const auto release = qScopeGuard([] {
     shell::SetRaiseTarget(nullptr);
     shell::CloseMessageWindow();
-    FAIL() << "the second start did not end: " << qPrintable(QString::fromUtf8(child.readAll()));
+  });
+
+  for (const bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 30000);
+    // The child asks this process, whose event loop must run meanwhile.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORTAVO_FIRST_RUNTIME", testsupport::runtimeDir());
+    if (hidden) env.insert("SORTAVO_SECOND_HIDDEN", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SecondStartChild.DISABLED_EndsAfterTheBox",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted());
+    // A second start that hangs fails the test instead of holding it up.
+    QTimer::singleShot(90000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (child.state() != QProcess::NotRunning) {
+      child.kill();
+      child.waitForFinished(10000);
+      FAIL() << "the second start did not end: " << qPrintable(QString::fromUtf8(child.readAll()));
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
+    // The raise request, when there is one, has been handled: the child
+    // waited for its answer before it ended.
+    EXPECT_EQ(main.isActiveWindow(), !hidden);
+    EXPECT_EQ(other.isActiveWindow(), hidden);
   }
-  const QString output = QString::fromUtf8(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
-  EXPECT_TRUE(main.isActiveWindow());
-  shell::SetRaiseTarget(nullptr);
-  shell::CloseMessageWindow();
 }
 
 // A first instance that no longer answers does not hold up the second
