@@ -115,7 +115,7 @@ int MoveFolder(folders::MainFolders& part, std::int32_t nId, std::int32_t nDestI
       tv->scrollToItem(current);
     }
     // The folder on show may be the one that moved or lie below it.
-    part.CurrentFolderMoved();
+    part.CurrentFolderPlaceChanged();
   }
   return kMoveFolderDone;
 }

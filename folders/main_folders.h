@@ -177,9 +177,10 @@ class MainFolders : public QObject {
   const QString& LocationText() const { return location_; }
   const QList<std::int32_t>& Ancestors() const { return ancestors_; }
   void GetFolderAncestry(std::int32_t f, bool withText);
-  // The current folder, or a folder above it, moved: the location text, the
-  // status bar and the tree's highlight say where it lies now.
-  void CurrentFolderMoved();
+  // The current folder, or a folder above it, moved or was renamed: the
+  // location text, the status bar and the tree's highlight say where it
+  // lies now.
+  void CurrentFolderPlaceChanged();
 
   // --- Tree ---
   // Makes folder id's node and its ancestors exist in tv and loads its

@@ -175,7 +175,7 @@ void MainFolders::highlightCurrentFolder() {
   tvFolders->setCurrentItem(node);
 }
 
-void MainFolders::CurrentFolderMoved() {
+void MainFolders::CurrentFolderPlaceChanged() {
   // Moved under a folder whose branch the tree had not loaded, its node
   // went: the tree shows it again where it lies now.
   if (!GetNode(tvFolders, currentFolder_) && db()) {

@@ -793,6 +793,8 @@ void frmMain::makeProperties() {
       node->setExpanded(expanded);
       if (wasCurrent) tv->setCurrentItem(node);
     }
+    // The folder on show, or one above it: its place reads anew.
+    if (folders_->Ancestors().contains(id)) folders_->CurrentFolderPlaceChanged();
     return true;
   };
   h.renameSearchHit = [this](std::int32_t id, const QString& name) {
@@ -833,7 +835,7 @@ void frmMain::repairTreeAfterFolderMove(std::int32_t src, std::int32_t dest) {
   }
   folders::MoveNodeUnder(tv, folders::GetNode(tv, src), folders::GetNode(tv, dest));
   // The folder on show may be the one that moved or lie below it.
-  folders_->CurrentFolderMoved();
+  folders_->CurrentFolderPlaceChanged();
   tv->update();
 }
 

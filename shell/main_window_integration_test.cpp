@@ -1339,6 +1339,19 @@ TEST_F(MainWindowOnArchive, TheSummaryTheTreeAndTheStatusBarFollowWhatTheListSho
   EXPECT_TRUE(status().endsWith("\\Invoices\\Contracts")) << status().toStdString();
   EXPECT_EQ(treeShows(), contracts);
   EXPECT_FALSE(g_bOccupied);
+
+  // Invoices renamed from the tree's pop-up, which opens it.
+  {
+    ModalAnswer<dlgNewFolder> answer([](dlgNewFolder* d) {
+      d->ActiveCombo()->setEditText(QStringLiteral("Bills"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    popUpTreeEntry(folder, QStringLiteral("piFolderProperties"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen() == 1 && !g_bOccupied; }, 60000));
+  }
+  ASSERT_EQ(f.GetParent(), folder);
+  EXPECT_EQ(f.LocationText(), "\\Bills");
+  EXPECT_TRUE(status().endsWith(":\\Bills")) << status().toStdString();
 }
 
 TEST_F(MainWindowOnArchive, PropertiesRenameADocumentAndAFolder) {
