@@ -1,6 +1,6 @@
 // The real program serving a client on a real display, beside the user's
 // editor: on a virtual X display managed by openbox, the program imports
-// multipage files and recognises a page while the user types. Started
+// multipage files, recognises a page and scans one while the user types. Started
 // hidden, it maps no window at all (its start included); shown, its work
 // windows come up but the keyboard focus never leaves the editor, and the
 // typed text arrives whole either way.
@@ -97,6 +97,10 @@ void serveBesideAnEditor(const QStringList& switches) {
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(ask(*client, "[62](1)(" + std::to_string(*page) + ")", 120000), "<BOOL>1");
   EXPECT_EQ(ask(*client, "[62](16)(" + std::to_string(*page) + ")"), "<BOOL>1");  // recognised
+  // A scan from SANE's test backend: the scanner's window.
+  for (const char* setting : {"[39](150)", "[38](8)", "[36](0)", "[67](0)"})
+    EXPECT_EQ(ask(*client, setting), "<BOOL>1") << setting;
+  EXPECT_EQ(ask(*client, "[41](\\Scans\\)(Scan)", 120000), "<NUM>1");
   ASSERT_TRUE(QTest::qWaitFor([&] { return typing.state() == QProcess::NotRunning; }, 60000));
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return editor.text() == kTyped; }, 30000))

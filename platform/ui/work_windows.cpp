@@ -30,6 +30,13 @@ bool ShowWorkWindow(QWidget& window) {
   // Read by the platform when the window is mapped: a window manager then
   // leaves the focus where it is (the window's user time is 0).
   window.setAttribute(Qt::WA_ShowWithoutActivating, !permission.takeFocus);
+  // A modal window is activated as it comes up (and the window below it
+  // when it goes), whatever the attribute says: one that may not take the
+  // focus comes up without its modality, and has it back at a later show.
+  const char* const kModality = "sortavoWorkWindowModality";
+  if (!window.property(kModality).isValid()) window.setProperty(kModality, int(window.windowModality()));
+  window.setWindowModality(permission.takeFocus ? Qt::WindowModality(window.property(kModality).toInt())
+                                                : Qt::NonModal);
   window.show();
   if (permission.takeFocus) window.raise();
   return true;

@@ -56,15 +56,23 @@ TEST_F(WorkWindows, TheRuleDecidesWhetherAWindowAppearsAndWhetherItTakesTheFocus
   }
 }
 
+// A modal window (the scanner's) is activated as it comes up: one that may
+// not take the focus comes up without its modality, and has it back when
+// shown again where it may.
 TEST_F(WorkWindows, AWindowShownAgainFollowsTheRuleOfThatMoment) {
   QWidget work(nullptr, Qt::Dialog);
+  work.setWindowModality(Qt::ApplicationModal);
   ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{true, false}; });
   ASSERT_TRUE(ui::ShowWorkWindow(work));
   EXPECT_TRUE(work.testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(work.windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   work.hide();
   ui::SetWorkWindowRule({});
   ASSERT_TRUE(ui::ShowWorkWindow(work));
   EXPECT_FALSE(work.testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(work.windowModality(), Qt::ApplicationModal);
+  work.hide();
 }
 
 // The child, on a virtual display managed by openbox: an editor has the
