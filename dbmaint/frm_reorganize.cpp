@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <algorithm>
 
 #include "dbmaint/file_operations.h"
 #include "dbmaint/reorganize_clip.h"
@@ -74,7 +75,12 @@ void frmReorganize::LoadAvi() {
   movie_->jumpToFrame(0);
   const QSize clip = movie_->currentImage().size();
   Animation->resize(clip);
-  Animation->move((Frame->width() - clip.width()) / 2, (Frame->height() - clip.height()) / 2);
+  // Centred below the frame's title, which needs more room at our font than
+  // the frame's twips allow for.
+  Frame->ensurePolished();
+  const QRect room = Frame->contentsRect();
+  Animation->move((Frame->width() - clip.width()) / 2,
+                  room.top() + std::max(0, (room.height() - clip.height()) / 2));
   Animation->setEnabled(true);
 }
 

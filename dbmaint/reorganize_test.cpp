@@ -337,6 +337,9 @@ TEST(FrmReorganize, ClipLoopsAndGoesWithTheWindow) {
     EXPECT_EQ(w.Movie()->currentImage().size(), QSize(272, 60));
     EXPECT_EQ(w.Movie()->state(), QMovie::Running);
     EXPECT_EQ(w.cmdCancel->text(), "Annuleren");
+    // The clip leaves the frame's title whole and stays inside the frame.
+    EXPECT_GE(w.Animation->y(), w.Frame->contentsRect().top());
+    EXPECT_LE(w.Animation->geometry().bottom(), w.Frame->height());
     EXPECT_EQ(w.windowTitle(), "Database reorganisation");
     w.PauseAvi();
     EXPECT_EQ(w.Movie()->state(), QMovie::Paused);
