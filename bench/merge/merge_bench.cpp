@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <sqlite3.h>
 
 #include "database/dao_session.h"
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
               plainMerge, oursMerge / std::max(plainMerge, 1e-6));
   std::printf("split: %d rows in %.3f s (aim: under 1 s), plain SQLite %.3f s, ratio %.1f\n", rows, oursSplit,
               plainSplit, oursSplit / std::max(plainSplit, 1e-6));
+  const std::string folder = "merge: " + std::to_string(rows) + " rows";
+  bench::goal(folder + " merged vs 1 s", oursMerge, 1.0, "s", 1.0);
+  bench::goal(folder + " split vs 1 s", oursSplit, 1.0, "s", 1.0);
   if (!keepDir.isEmpty()) std::printf("archive kept in %s\n", qPrintable(keepDir));
   return 0;
 }
