@@ -562,9 +562,9 @@ TEST(EcfReadmeExample, TheClientExamplesRunAsWritten) {
 TEST(EcfReadmeExample, TheScriptRunsAsWritten) {
   Program program(withHome());
   QString script = readmeBlock("ecf-example");
-  ASSERT_TRUE(script.startsWith("dir=/tmp/Example "));
-  const QString dir = testsupport::makeScratchDir("readme") + "/Example";
-  script.replace("dir=/tmp/Example ", "dir=" + dir + " ");
+  ASSERT_TRUE(script.startsWith("dir=$(mktemp -d) "));
+  const QString dir = testsupport::makeScratchDir("readme");
+  script.replace("dir=$(mktemp -d) ", "dir=" + dir + " ");
   // The id the script read, to hold the search's answer against.
   script += QStringLiteral("echo \"id=$id\"\n");
 
