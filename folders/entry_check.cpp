@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <optional>
 #include <QVariant>
 
 #include "database/document_kind.h"
@@ -82,12 +83,12 @@ FolderListRow ListRowOf(const RowNow& r, std::int32_t pages) {
 // The former page 2 of a deleted multipage head: it heads the other pages
 // in the same folder now, under the head's name and date, with one page
 // fewer. Only a single such document that no entry shows counts.
-std::int32_t FormerSecondPage(dao::Database& db, std::int64_t folder, const ShownEntry& entry,
+std::optional<RowNow> FormerSecondPage(dao::Database& db, std::int64_t folder, const ShownEntry& entry,
                               const std::function<bool(std::int32_t)>& listed) {
   const QString date = entry.dateKey.mid(kDatePrefix.size());
   bool counted = false;
   const int pages = entry.pages.trimmed().toInt(&counted);
-  if (folder < 0 || entry.text.isEmpty() || date.isEmpty() || !counted || pages < 2) return 0;
+  if (folder < 0 || entry.text.isEmpty() || date.isEmpty() || !counted || pages < 2) return std::nullopt;
   const QString where = folder == 0 ? QStringLiteral("Parent IS NULL") : QStringLiteral("Parent = ?3");
   QVariantList values{entry.text, date};
   if (folder != 0) values << qlonglong(folder);
@@ -95,14 +96,14 @@ std::int32_t FormerSecondPage(dao::Database& db, std::int64_t folder, const Show
       kColumns + QStringLiteral("WHERE ") + where +
           QStringLiteral(" AND Template1 LIKE 'MP*' AND Name = ?1 AND Date = ?2"),
       values);
-  QList<std::int32_t> found;
+  QList<RowNow> found;
   for (; !rs.eof(); rs.moveNext()) {
     const RowNow r = ReadRow(rs);
     // The layer compares names blind to case; the entry shows this one.
-    if (!r.isFolder && TextOf(r.name) == entry.text && !listed(r.id)) found << r.id;
+    if (!r.isFolder && TextOf(r.name) == entry.text && !listed(r.id)) found << r;
   }
-  if (found.size() != 1) return 0;
-  return editing::GetMaxPage(db, found.first()) == pages - 1 ? found.first() : 0;
+  if (found.size() != 1 || editing::GetMaxPage(db, found.first().id) != pages - 1) return std::nullopt;
+  return found.first();
 }
 
 }  // namespace
@@ -154,19 +155,16 @@ QList<EntryNow> CheckEntries(dao::Database& db, EntryList list, const QList<Show
       continue;
     }
     if (row == rows.constEnd()) {
-      const std::int32_t head = IsMultipageKey(e.key) ? FormerSecondPage(db, folder, e, listed) : 0;
-      if (head == 0) {
-        now.fate = EntryFate::Gone;
-        continue;
-      }
-      const QHash<std::int32_t, RowNow> again = ReadRows(db, {head});
-      if (!again.contains(head)) {
+      const std::optional<RowNow> head =
+          IsMultipageKey(e.key) ? FormerSecondPage(db, folder, e, listed) : std::nullopt;
+      if (!head) {
         now.fate = EntryFate::Gone;
         continue;
       }
       now.fate = EntryFate::Changed;
-      now.row = ListRowOf(again.value(head), editing::GetMaxPage(db, head));
-      taken.insert(head);
+      const std::int32_t pagesNow = e.pages.trimmed().toInt() - 1;  // as FormerSecondPage found
+      now.row = ListRowOf(*head, pagesNow);
+      taken.insert(head->id);
       continue;
     }
     if (row->isFolder) {
