@@ -54,10 +54,7 @@ void serveBesideAnEditor(const QStringList& switches) {
   editor.resize(500, 60);
   ASSERT_TRUE(testsupport::showManaged(editor)) << "openbox did not take the editor over";
   const QString editorId = testsupport::xWindowId(editor);
-  const auto focusToEditor = [&] {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), editorId});
-    return QTest::qWaitFor([&] { return testsupport::focusedXWindow() == editorId; }, 30000);
-  };
+  const auto focusToEditor = [&] { return testsupport::giveFocus(editorId); };
   ASSERT_TRUE(focusToEditor()) << "the editor did not get the focus";
 
   // A hidden program is watched from before its start.

@@ -120,6 +120,11 @@ QString focusedXWindow() {
       .trimmed();
 }
 
+bool giveFocus(const QString& id) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id});
+  return QTest::qWaitFor([&] { return focusedXWindow() == id; }, 30000);
+}
+
 bool xWindowViewable(const QString& id) {
   return tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
       .contains(QStringLiteral("Map State: IsViewable"));

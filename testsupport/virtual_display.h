@@ -34,6 +34,9 @@ bool startOpenbox(QProcess& wm);
 QString xWindowId(const QWidget& w);
 // The X window holding the keyboard focus, decimal; empty when unread.
 QString focusedXWindow();
+// Gives the window the focus as a pager does (openbox may refuse an
+// application's own request) and waits until it has it.
+bool giveFocus(const QString& id);
 // Whether the X window is mapped and viewable.
 bool xWindowViewable(const QString& id);
 // Whether the window manager has taken the window over (it wrote the

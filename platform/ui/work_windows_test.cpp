@@ -89,9 +89,7 @@ TEST_F(WorkWindows, DISABLED_FocusUnderOpenbox) {
   editor.resize(400, 60);
   ASSERT_TRUE(testsupport::showManaged(editor)) << "openbox did not take the editor over";
   const QString editorId = testsupport::xWindowId(editor);
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), editorId});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::focusedXWindow() == editorId; }, 30000))
-      << "the editor did not get the focus";
+  ASSERT_TRUE(testsupport::giveFocus(editorId)) << "the editor did not get the focus";
 
   ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{true, false}; });
   QWidget quiet(nullptr, Qt::Dialog);
@@ -116,12 +114,9 @@ TEST_F(WorkWindows, DISABLED_FocusUnderOpenbox) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::managed(loudId); }, 30000));
   ASSERT_TRUE(testsupport::waitForWindowManager(loud));
   EXPECT_TRUE(testsupport::xWindowViewable(loudId));
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), loudId});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::focusedXWindow() == loudId; }, 30000))
-      << "the focus given to the window was not seen";
+  EXPECT_TRUE(testsupport::giveFocus(loudId)) << "the focus given to the window was not seen";
   loud.hide();
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), editorId});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::focusedXWindow() == editorId; }, 30000));
+  ASSERT_TRUE(testsupport::giveFocus(editorId));
 
   ui::SetWorkWindowRule([] { return ui::WorkWindowPermission{false, false}; });
   QWidget hidden(nullptr, Qt::Dialog);
