@@ -11,6 +11,7 @@
 #include "foundations/log_writer.h"
 #include "foundations/sys_info.h"
 #include "platform/com/variant.h"
+#include "platform/dao/lock_wait.h"
 #include "foundations/program_state/occupied.h"
 
 namespace ECF {
@@ -127,7 +128,10 @@ bool CanProcess() {
     // A dialog or box of the user's that is still up goes on afterwards,
     // mostly to write: nothing may change the archive under it, even where
     // its caller did not take the busy state.
-    return !g_bEcfBusy && !g_bOccupied && QApplication::activeModalWidget() == nullptr;
+    // Nor may a command start while a statement waits for another
+    // program's lock and the window is kept painting.
+    return !g_bEcfBusy && !g_bOccupied && QApplication::activeModalWidget() == nullptr &&
+           !dao::lockWaitActive();
   } catch (...) {
     return false;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/text_fit.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Our font is wider than the one the forms' designed sizes were made for.
   ui::InstallTextFitting();
+  // Waiting for another program's lock on the archive keeps the windows
+  // painting.
+  ui::InstallLockWaitPump();
   // Command mode is known before the first box: a hidden program has nobody
   // to answer one.
   frmSplash::ReadSwitches();

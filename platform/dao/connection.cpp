@@ -30,6 +30,7 @@ void Connection::close() {
 
 void Connection::ensureOpen() const {
   if (!db_) throw DaoError::make(err::ObjectInvalid);
+  if (inWait_) throw DaoError::make(err::Locked);
 }
 
 void Connection::ensureWritable() const {
@@ -137,6 +138,7 @@ void Connection::beginTrans() {
   // that two writers never meet half-way (a deadlock SQLite can only answer
   // with busy).
   if (depth_ == 0) {
+    WriteScope write(*this, !readOnly_);
     exec(readOnly_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
   } else {
     exec(QStringLiteral("SAVEPOINT dao_trans_%1").arg(depth_));

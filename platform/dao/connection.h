@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,14 @@ class Connection {
   // The error for an SQLite result code, from the connection's last message.
   DaoError error(int rc) const;
 
+  // Waiting for another connection's lock (lock_wait.h). While a write is
+  // wanted, a wait is a write's; while the wait's hook runs, the connection
+  // refuses every statement with 3218, since SQLite may not be entered then.
+  static int onBusy(void* self, int count);
+  bool inWait() const { return inWait_; }
+  void setWriteWanted(bool wanted) { writeWanted_ = wanted; }
+  bool writeWanted() const { return writeWanted_; }
+
   // Changes made to the file by any connection of this process.
   unsigned long long changeCount() const;
   void noteChange();
@@ -138,6 +147,24 @@ class Connection {
   CatalogCache catalog_;
   long long catalogSchema_ = -1;  // the schema version the cache was read at
   int depth_ = 0;
+  bool writeWanted_ = false;
+  bool inWait_ = false;
+  std::chrono::steady_clock::time_point waitStart_;
+};
+
+// Marks what runs in its scope as a write, for the length of a lock wait.
+class WriteScope {
+ public:
+  explicit WriteScope(Connection& c, bool write = true) : c_(c), previous_(c.writeWanted()) {
+    c_.setWriteWanted(previous_ || write);
+  }
+  ~WriteScope() { c_.setWriteWanted(previous_); }
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+
+ private:
+  Connection& c_;
+  bool previous_;
 };
 
 // A prepared statement, finalized when it goes.

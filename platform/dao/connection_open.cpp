@@ -17,6 +17,7 @@
 #include "platform/dao/file_header.h"
 #include "platform/dao/file_presence.h"
 #include "platform/dao/jet_like.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/dao/journal_head.h"
 #include "platform/dao/password.h"
 #include "platform/dao/schema_catalog.h"
@@ -26,11 +27,10 @@
 namespace dao::detail {
 namespace {
 
-// How long an open or a statement waits out another writer's commit before
-// it gives up with 3218. A file held exclusively through the layer is told
-// by its presence lock at once (3051), so waiting here only bridges the
-// moments another process writes.
-constexpr int kBusyMs = 4000;
+// An open or a statement waits for another program's lock as lock_wait.h
+// says. A file held exclusively through the layer is told by its presence
+// lock at once (3051).
+void waitForLocks(sqlite3* db, Connection* c) { sqlite3_busy_handler(db, &Connection::onBusy, c); }
 
 // The layer's own tables exactly as create() makes them; SQLite keeps this
 // text in its schema, so a file of ours shows it unchanged.
@@ -178,7 +178,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
     throw openError(rc, message, path);
   }
   c->configure();
-  sqlite3_busy_timeout(c->db_, kBusyMs);
+  waitForLocks(c->db_, c.get());
   if (exclusive) c->takeExclusiveLock(canWrite);
   // After the lock: query_only refuses even the empty transaction that takes it.
   if (canWrite && readOnly) c->exec(QStringLiteral("PRAGMA query_only=ON"));
@@ -208,7 +208,7 @@ std::shared_ptr<Connection> Connection::openDamaged(const QString& path) {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) throw openError(rc, QString(), path);
   c->configure();
-  sqlite3_busy_timeout(c->db_, kBusyMs);
+  waitForLocks(c->db_, c.get());
   // Lets SQLite read a file shorter than its header says (writable_schema,
   // which the defensive mode would refuse); query_only and the read-only
   // flag keep every change out.
@@ -229,7 +229,7 @@ void Connection::recoverHotJournal(bool canWriteFolder) {
   int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &rw,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(rw, kBusyMs);
+    sqlite3_busy_timeout(rw, lockWaitBounds().readMs);
     // Reading the schema takes the shared lock, which rolls a hot journal back.
     rc = sqlite3_exec(rw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   }
@@ -261,7 +261,7 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) throw openError(rc, QString(), path);
     c->configure();
-    sqlite3_busy_timeout(c->db_, kBusyMs);
+    waitForLocks(c->db_, c.get());
     c->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE;"));
     c->exec(QStringLiteral("BEGIN; PRAGMA application_id=%1; PRAGMA user_version=1; %2; %3;")
                 .arg(kApplicationId)

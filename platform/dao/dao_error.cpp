@@ -94,6 +94,12 @@ DaoError DaoError::needsRecovery(const QString& path) {
                       .arg(path));
 }
 
+DaoError DaoError::heldElsewhere(int number, const QString& detail) {
+  DaoError e = make(number, detail);
+  e.held_ = true;
+  return e;
+}
+
 QString errorDescription(int number) {
   const auto it = std::find_if(kDescriptions.begin(), kDescriptions.end(),
                                [number](const Entry& e) { return e.number == number; });

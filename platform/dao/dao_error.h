@@ -133,12 +133,19 @@ class DaoError : public std::runtime_error {
   // cannot roll back, since it may not write to it.
   static DaoError needsRecovery(const QString& path);
 
+  // An error of a file another connection holds (this process's or another
+  // program's): 3218 always, and 3051 when another holds it exclusively.
+  // Trying again once the other lets go may succeed.
+  static DaoError heldElsewhere(int number, const QString& detail = QString());
+  bool held() const { return held_ || number_ == err::Locked; }
+
   int number() const { return number_; }
   const QString& description() const { return description_; }
 
  private:
   int number_;
   QString description_;
+  bool held_ = false;
 };
 
 // The standard description of an error number ("|" left in place), or an

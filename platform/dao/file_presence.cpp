@@ -73,7 +73,7 @@ std::unique_ptr<FilePresence> FilePresence::acquire(const QString& path, bool ex
   auto& reg = registry();
   if (auto it = reg.find(key); it != reg.end()) {
     const auto& entry = it->second;
-    if (entry->exclusive > 0 || exclusive) throw DaoError::make(err::FileInUse, path);
+    if (entry->exclusive > 0 || exclusive) throw DaoError::heldElsewhere(err::FileInUse, path);
     if (writeAccess && !entry->writable) throw DaoError::make(err::FileInUse, path);
     ++entry->shared;
     return std::unique_ptr<FilePresence>(new FilePresence(entry, false));
@@ -99,9 +99,13 @@ std::unique_ptr<FilePresence> FilePresence::acquire(const QString& path, bool ex
   // A read-only file can only carry a read lock; an exclusive read-only open
   // of it still keeps out every writer.
   const short type = exclusive && entry->writable ? F_WRLCK : F_RDLCK;
-  if (!same || (writeAccess && !entry->writable) || !setLock(entry->fd, type)) {
+  if (!same || (writeAccess && !entry->writable)) {
     ::close(entry->fd);
     throw DaoError::make(err::FileInUse, path);
+  }
+  if (!setLock(entry->fd, type)) {
+    ::close(entry->fd);
+    throw DaoError::heldElsewhere(err::FileInUse, path);
   }
   if (exclusive) {
     entry->exclusive = 1;

@@ -115,7 +115,9 @@ void Statement::bind(int index, const QVariant& v) {
 }
 
 bool Statement::step() {
+  if (conn_->inWait()) throw DaoError::make(err::Locked);
   AccessScope scope(*conn_, access_);
+  WriteScope write(*conn_, !sqlite3_stmt_readonly(stmt_));
   const int rc = sqlite3_step(stmt_);
   if (!sqlite3_stmt_readonly(stmt_)) conn_->noteChange();
   if (rc == SQLITE_ROW) return true;

@@ -9,6 +9,7 @@
 #include "foundations/registry.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
+#include "platform/dao/lock_wait.h"
 
 namespace shell {
 
@@ -58,7 +59,9 @@ bool MainShutDown::HandleCloseEvent(const QCloseEvent& event) {
 }
 
 bool MainShutDown::Form_Unload() {
-  if (g_bOccupied) return true;
+  // Nor while a statement waits for another program's lock: the archive
+  // cannot be closed under it.
+  if (g_bOccupied || dao::lockWaitActive()) return true;
   // The geometry, the last export folder and the like: one write of the
   // settings file.
   Registry::WriteBatch settingsWrites;
