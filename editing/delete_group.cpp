@@ -114,6 +114,7 @@ bool DeleteGroup::resolve() {
       ok = false;
       continue;
     }
+    for (RowPicture& row : found[d]) row.foundIn = docs[d].foundIn;
     entries_ << Entry{docs[d].id, false};
     rows_ << found[d];
     rowCounts_ << int(found[d].size());
@@ -123,27 +124,57 @@ bool DeleteGroup::resolve() {
 
 bool DeleteGroup::flush() {
   bool ok = resolve();
-  const QList<Entry> entries = std::exchange(entries_, {});
-  const QList<RowPicture> rows = std::exchange(rows_, {});
-  const QList<int> rowCounts = std::exchange(rowCounts_, {});
+  QList<Entry> entries = std::exchange(entries_, {});
+  QList<RowPicture> rows = std::exchange(rows_, {});
+  QList<int> rowCounts = std::exchange(rowCounts_, {});
   const QList<qint32> folders = std::exchange(folders_, {});
   documents_ = 0;
   started_.invalidate();
-  if (entries.isEmpty()) return ok;
-  QList<qint32> goneList;
-  try {
-    RemoveDocumentRows(rows, folders, &goneList);
-  } catch (const dao::DaoError& e) {
-    // Nothing of the group went.
-    for (const Entry& entry : entries)
-      LogRed((entry.folder ? QStringLiteral("Unable to delete reference [%1]: %2")
-                           : QStringLiteral("Unable to delete document [%1]: %2"))
-                 .arg(entry.id)
-                 .arg(e.description()));
-    return false;
+  RowsRemoval removal;
+  // Each try that finds rows moved away drops their documents, so the
+  // tries end.
+  for (;;) {
+    if (entries.isEmpty()) return ok;
+    try {
+      removal = RemoveDocumentRows(rows, folders);
+    } catch (const dao::DaoError& e) {
+      // Nothing of the group went.
+      for (const Entry& entry : entries)
+        LogRed((entry.folder ? QStringLiteral("Unable to delete reference [%1]: %2")
+                             : QStringLiteral("Unable to delete document [%1]: %2"))
+                   .arg(entry.id)
+                   .arg(e.description()));
+      return false;
+    }
+    if (removal.movedAway.isEmpty()) break;
+    // Another program moved (or removed) these documents since the walk
+    // found them: they stay where they lie now, and the rest goes.
+    const QSet<qint32> moved(removal.movedAway.begin(), removal.movedAway.end());
+    QList<Entry> keptEntries;
+    QList<RowPicture> keptRows;
+    QList<int> keptCounts;
+    int next = 0;
+    int doc = 0;
+    for (const Entry& entry : entries) {
+      if (entry.folder) {
+        keptEntries << entry;
+        continue;
+      }
+      const QList<RowPicture> docRows = rows.mid(next, rowCounts[doc]);
+      next += rowCounts[doc++];
+      const bool away = std::any_of(docRows.begin(), docRows.end(),
+                                    [&moved](const RowPicture& r) { return moved.contains(r.id); });
+      if (away) continue;
+      keptEntries << entry;
+      keptRows << docRows;
+      keptCounts << int(docRows.size());
+    }
+    entries = std::move(keptEntries);
+    rows = std::move(keptRows);
+    rowCounts = std::move(keptCounts);
   }
-  const QSet<qint32> gone(goneList.begin(), goneList.end());
-  if (gone.size() != folders.size()) ok = false;
+  const QSet<qint32> gone(removal.foldersGone.begin(), removal.foldersGone.end());
+  if (gone.size() + removal.foldersNamed.size() != folders.size()) ok = false;
   // The search results learn of each row in the order the walk let it go.
   if (h_.rowRemoved) {
     int next = 0;
