@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/step_hook.h"
 #include "foundations/program_state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/log_writer.h"
@@ -130,6 +131,7 @@ bool DeleteGroup::flush() {
   const QList<qint32> folders = std::exchange(folders_, {});
   documents_ = 0;
   started_.invalidate();
+  if (!entries.isEmpty()) archive::PassStep("delete folder: group goes");
   RowsRemoval removal;
   // Each try that finds rows moved away drops their documents, so the
   // tries end.
