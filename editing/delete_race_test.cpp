@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSet>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 
@@ -18,12 +20,14 @@
 #include "editing/delete_test_archive.h"
 #include "editing/delete_walks.h"
 #include "editing/merge_pages.h"
+#include "editing/move_selection.h"
 #include "editing/move_to_folder.h"
 #include "folders/folder_paths.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "testsupport/message_box_answerer.h"
 
 namespace {
 
@@ -256,6 +260,72 @@ TEST_F(DeleteRace, ADeletionThatCannotCatchUpKeepsTheFolder) {
                      "NOT EXISTS (SELECT 1 FROM FOLDERS p WHERE p.ID = f.PARENT AND p.ISFOLDER)"),
             0);
   EXPECT_TRUE(log.text().contains(QStringLiteral("Not all subitems have been deleted: keep folder [%1]").arg(doomed)));
+}
+
+// The window's Move dialog of the other program, its destination the
+// folder this one deletes. OK before the deletion's last look: the
+// documents move, with no box, and go with the folder. OK after it: the
+// box of a missing destination, and nothing moves or leaves the list.
+TEST_F(DeleteRace, TheMoveDialogAgainstAFolderDeletion) {
+  for (const bool okFirst : {true, false}) {
+    SCOPED_TRACE(okFirst ? "OK before the last look" : "OK after the deletion");
+    fresh(okFirst);
+    QWidget window;
+    auto* tree = new QTreeWidget(&window);
+    auto* list = new QTreeWidget(&window);
+    window.show();
+    QStringList removed;
+    editing::MoveHooks h;
+    h.mainWindow = &window;
+    h.mainDatabase = [this] { return &other; };
+    h.activeControl = [] { return editing::MoveFocus::List; };
+    bool listFocus = false, treeFocus = false;
+    h.listHasFocus = &listFocus;
+    h.treeHasFocus = &treeFocus;
+    h.tvFolders = tree;
+    h.lvActiveRef = [list] { return list; };
+    h.selectedItems = [this] {
+      return QList<editing::MoveListItem>{{QString("MK%1").arg(outPages[0]), "Out pages", outPages[0], false},
+                                          {QString("PK%1").arg(outSingle), "Out single", outSingle, false}};
+    };
+    h.removeListItem = [&removed](const QString& key) { removed << key; };
+    editing::MoveCommands moves(h);
+    moves.MoveSelection();
+    ASSERT_TRUE(moves.Destination());
+    ASSERT_TRUE(moves.Destination()->ShowFolder(doomed));
+    testsupport::MessageBoxAnswerer boxes;
+    const archivecheck::Snapshot before = archivecheck::Take(main_);
+    const QList<qint32> moving = outPages + QList<qint32>{outSingle};
+    int looks = 0;
+    {
+      const StepAction action([&](const char* step) {
+        if (okFirst && std::string(step) == "delete folder: last look" && looks++ == 0)
+          moves.Destination()->cmdOk->click();
+      });
+      EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
+    }
+    if (!okFirst) {
+      ASSERT_TRUE(moves.Destination());
+      moves.Destination()->cmdOk->click();
+    }
+    QSet<qint32> changeable{doomed, sub, single};
+    for (const QList<qint32>& ids : {inDoomed, inSub}) changeable.unite(QSet<qint32>(ids.begin(), ids.end()));
+    if (okFirst) {
+      EXPECT_TRUE(boxes.boxes().isEmpty());
+      EXPECT_EQ(removed, (QStringList{QString("MK%1").arg(outPages[0]), QString("PK%1").arg(outSingle)}));
+      for (qint32 id : moving) EXPECT_FALSE(hasRow(id)) << id;
+      EXPECT_TRUE(picturesGone(moving));
+      changeable.unite(QSet<qint32>(moving.begin(), moving.end()));
+    } else {
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Critical);
+      EXPECT_TRUE(boxes.boxes()[0].text.contains("The destination folder no longer exists"))
+          << boxes.boxes()[0].text.toStdString();
+      EXPECT_TRUE(removed.isEmpty());
+      for (qint32 id : moving) EXPECT_EQ(field(id, "PARENT").toInt(), safe) << id;
+    }
+    EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
+  }
 }
 
 }  // namespace
