@@ -192,7 +192,6 @@ TEST_F(EcfDeleteRace, MovesIntoAFolderAnotherProgramDeletesEndInItOrAreRefused) 
     EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {id}), "<none>") << id;
     for (int sub : {1, 2}) EXPECT_EQ(pictureIn(sub, id).toString(), "<no row>") << id;
   }
-  if (qEnvironmentVariableIsSet("DUMPLOG")) std::printf("%s\n----\n%s\n", qPrintable(first->log()), qPrintable(second->log()));
   std::printf("%s\nthe deletion looked again %lld times\n", qPrintable(seen.join("\n")),
               qlonglong(first->log().count("received new contents while it was deleted")));
 }

@@ -10,6 +10,8 @@
 #include "database/sub_database.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -47,11 +49,47 @@ class SubOrder {
   QHash<int, bool> open_;
 };
 
+// Whether folders still lie in the subtree of top, read under the group's
+// transaction: up the Parent links until top, a folder already answered,
+// the top level, a row that is gone or a folder met before. Each folder is
+// read once, so that a deep subtree costs a walk up once, not once a folder.
+class SubtreeLook {
+ public:
+  explicit SubtreeLook(qint32 top) : top_(top) {}
+  bool operator()(qint32 folder) {
+    QList<qint32> chain;
+    QSet<qint32> seen;
+    bool inside = false;
+    for (qint32 f = folder;;) {
+      if (f == top_) {
+        inside = true;
+        break;
+      }
+      if (const auto known = known_.constFind(f); known != known_.cend()) {
+        inside = *known;
+        break;
+      }
+      if (f <= 0 || seen.contains(f)) break;
+      seen.insert(f);
+      chain << f;
+      dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT PARENT FROM FOLDERS WHERE ID = ?1"), {f});
+      if (!row.next()) break;
+      f = row.isNull(0) ? 0 : qint32(row.integer(0));
+    }
+    for (qint32 f : chain) known_.insert(f, inside);
+    return inside;
+  }
+
+ private:
+  qint32 top_;
+  QHash<qint32, bool> known_;
+};
+
 }  // namespace
 
 DeleteGroupLimits SetDeleteGroupLimits(DeleteGroupLimits l) { return std::exchange(limits(), l); }
 
-DeleteGroup::DeleteGroup(const DeleteHooks& hooks) : h_(hooks) {}
+DeleteGroup::DeleteGroup(const DeleteHooks& hooks, qint32 top) : h_(hooks), top_(top) {}
 
 void DeleteGroup::add(GroupDocument document) {
   if (!started_.isValid()) started_.start();
@@ -138,7 +176,8 @@ bool DeleteGroup::flush() {
   for (;;) {
     if (entries.isEmpty()) return ok;
     try {
-      removal = RemoveDocumentRows(rows, folders);
+      SubtreeLook inside(top_);
+      removal = RemoveDocumentRows(rows, folders, [&inside](qint32 folder) { return inside(folder); });
     } catch (const dao::DaoError& e) {
       // Nothing of the group went.
       for (const Entry& entry : entries)
@@ -176,7 +215,7 @@ bool DeleteGroup::flush() {
     rowCounts = std::move(keptCounts);
   }
   const QSet<qint32> gone(removal.foldersGone.begin(), removal.foldersGone.end());
-  if (gone.size() + removal.foldersNamed.size() != folders.size()) ok = false;
+  if (gone.size() + removal.foldersKept.size() != folders.size()) ok = false;
   // The search results learn of each row in the order the walk let it go.
   if (h_.rowRemoved) {
     int next = 0;

@@ -42,7 +42,8 @@ struct GroupDocument {
 
 class DeleteGroup {
  public:
-  explicit DeleteGroup(const DeleteHooks& hooks);
+  // top: the folder whose subtree is being deleted.
+  DeleteGroup(const DeleteHooks& hooks, qint32 top);
   DeleteGroup(const DeleteGroup&) = delete;
   DeleteGroup& operator=(const DeleteGroup&) = delete;
 
@@ -64,10 +65,11 @@ class DeleteGroup {
   // resolve), a folder row that was gone already ("Unable to delete
   // reference [id]"), or the whole group when a picture or the rows could
   // not be removed. Documents another program moved out of their folder
-  // meanwhile are left where they lie now (the rest of the group goes
-  // without them), and a folder something was filed in meanwhile keeps
-  // its row; neither makes the result false: the deletion's last look
-  // finds what stayed in the subtree.
+  // meanwhile, or whose folder it moved out of the subtree, are left where
+  // they lie now (the rest of the group goes without them), and a folder
+  // something was filed in or that was moved out meanwhile keeps its row;
+  // neither makes the result false: the deletion's last look finds what
+  // stayed in the subtree.
   bool flush();
 
  private:
@@ -78,6 +80,7 @@ class DeleteGroup {
     bool folder = false;
   };
   const DeleteHooks& h_;
+  qint32 top_ = 0;
   QList<GroupDocument> unresolved_;
   QList<Entry> entries_;
   QList<RowPicture> rows_;

@@ -211,6 +211,35 @@ TEST_F(DeleteRace, WhatIsMovedOutMeanwhileStaysWhereItWent) {
   }
 }
 
+// The other program moves a subfolder out of the folder after the walk
+// found it: the subfolder stays where it went, with every document in it.
+TEST_F(DeleteRace, ASubfolderMovedOutMeanwhileStaysWithItsDocuments) {
+  for (const bool oneGroup : {true, false}) {
+    SCOPED_TRACE(oneGroup ? "one group" : "a group a document");
+    fresh(oneGroup);
+    const editing::DeleteGroupLimits was =
+        editing::SetDeleteGroupLimits(oneGroup ? editing::DeleteGroupLimits{100000, 1000000}
+                                               : editing::DeleteGroupLimits{1, 1000000});
+    const archivecheck::Snapshot before = archivecheck::Take(main_);
+    int passed = 0;
+    {
+      const StepAction action([&](const char* step) {
+        if (std::string(step) == "delete folder: group goes" && passed++ == 0) {
+          EXPECT_EQ(editing::MoveFolderRowTo(other, sub, safe), editing::MoveOutcome::Moved);
+        }
+      });
+      EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
+    }
+    editing::SetDeleteGroupLimits(was);
+    QSet<qint32> changeable{doomed, sub, single};
+    changeable.unite(QSet<qint32>(inDoomed.begin(), inDoomed.end()));
+    EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
+    EXPECT_EQ(field(sub, "PARENT").toInt(), safe);
+    for (qint32 id : inSub) EXPECT_EQ(field(id, "PARENT").toInt(), sub) << id;
+    for (qint32 id : inDoomed + QList<qint32>{single, doomed}) EXPECT_FALSE(hasRow(id)) << id;
+  }
+}
+
 // After the deletion's last look the folder does not stand: what the other
 // program then files there is refused, and nothing of it moves.
 TEST_F(DeleteRace, WhatIsFiledAfterTheDeletionIsRefused) {
@@ -237,6 +266,30 @@ TEST_F(DeleteRace, WhatIsFiledAfterTheDeletionIsRefused) {
   // The session's own merge into the folder is refused as well.
   EXPECT_EQ(editing::Merge({0, outSingle, outPages[0]}, doomed, "Merged"), -1);
   EXPECT_EQ(archivecheck::Check(main_, before, {}).join("\n").toStdString(), "");
+}
+
+// A path whose folders are made one by one: when the folder found for one
+// name is deleted before the next name's folder is made under it, that one
+// is refused (what the command server's path commands then answer) and no
+// row is made under a folder that is gone.
+TEST_F(DeleteRace, APathIsNotMadeUnderAFolderDeletedMeanwhile) {
+  int names = 0;
+  const folders::PathPump deleteAfterTheFirstName = [&] {
+    if (++names == 2) {
+      EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
+    }
+  };
+  const qint64 rows = rowCount("SELECT ID FROM FOLDERS");
+  try {
+    folders::OpenVirtualPathRows(other, "\\Doomed\\Later\\", deleteAfterTheFirstName);
+    ADD_FAILURE() << "no error";
+  } catch (const dao::DaoError& e) {
+    EXPECT_EQ(e.number(), 3021);
+  }
+  EXPECT_EQ(names, 2);
+  EXPECT_FALSE(hasRow(doomed));
+  EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS"), rows - 1 - 1 - qint64(inDoomed.size()) - 1 - qint64(inSub.size()));
+  EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS WHERE NAME = 'Later'"), 0);
 }
 
 // Another program that keeps filing into the folder: the deletion looks

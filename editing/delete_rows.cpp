@@ -160,7 +160,8 @@ bool FolderNamed(qint32 id) {
   return g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE PARENT = ?1"), {id}).next();
 }
 
-RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders) {
+RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders,
+                               const std::function<bool(qint32)>& inside) {
   RowsRemoval removal;
   if (rows.isEmpty() && folders.isEmpty()) return removal;
   // The pictures of each sub database in one transaction, in the order they
@@ -176,8 +177,17 @@ RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32
   for (const QString& path : paths) pictures.remove(path, bySub.value(path));
   {
     database::StoreTransaction tx(g_dbMain);
+    // Asked once a folder, under the transaction's lock.
+    QHash<qint32, bool> stillInside;
+    const auto isInside = [&](qint32 folder) {
+      if (!inside) return true;
+      const auto known = stillInside.constFind(folder);
+      return known != stillInside.cend() ? *known : *stillInside.insert(folder, inside(folder));
+    };
     for (const RowPicture& row : rows) {
-      if (row.foundIn <= 0) {
+      if (row.foundIn > 0 && !isInside(row.foundIn)) {
+        removal.movedAway << row.id;
+      } else if (row.foundIn <= 0) {
         g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {row.id});
       } else if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1 AND PARENT = ?2"),
                                   {row.id, row.foundIn}) == 0) {
@@ -187,9 +197,10 @@ RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32
     // The transaction and the held picture deletes are taken back.
     if (!removal.movedAway.isEmpty()) return removal;
     for (qint32 id : folders) {
-      // Something filed there since the walk read the folder keeps it.
-      if (FolderNamed(id)) {
-        removal.foldersNamed << id;
+      // Something filed there since the walk read the folder keeps it, and
+      // so does a move out of the subtree.
+      if (!isInside(id) || FolderNamed(id)) {
+        removal.foldersKept << id;
       } else if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) == 0) {
         User::WriteLog(QStringLiteral("Unable to delete reference [%1]").arg(id), true, LOG_ERROR);
       } else {

@@ -80,11 +80,11 @@ struct RowsRemoval {
   // then nothing at all was removed, and the caller tries again without
   // their documents.
   QList<qint32> movedAway;
-  // The folder rows removed, and those kept because a row named them as
-  // its Parent when they were to go (another program filed something
-  // there meanwhile).
+  // The folder rows removed, and those kept because another program
+  // changed them meanwhile: a row named them as its Parent when they were
+  // to go, or they no longer lay inside (see RemoveDocumentRows).
   QList<qint32> foldersGone;
-  QList<qint32> foldersNamed;
+  QList<qint32> foldersKept;
 };
 
 // Deletes the noted pictures, held uncommitted (picture_deletes.h), then
@@ -92,10 +92,14 @@ struct RowsRemoval {
 // pictures' deletes. A picture kept in a read-only sub database is logged.
 // `folders` are emptied folder rows that go in the same transaction, after
 // the documents' rows, each only when no row names it then; one that was
-// gone already is logged "Unable to delete reference [id]". Throws
-// dao::DaoError when a picture or the rows could not be removed (a full
-// disk, say): then nothing was removed.
-RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {});
+// gone already is logged "Unable to delete reference [id]". `inside`, when
+// given, is asked in that transaction whether a folder (a row's foundIn,
+// or one of `folders`) still lies in the subtree being deleted: rows found
+// in one another program moved out count as moved away, and such a folder
+// is kept. Throws dao::DaoError when a picture or the rows could not be
+// removed (a full disk, say): then nothing was removed.
+RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {},
+                               const std::function<bool(qint32 folder)>& inside = {});
 
 // Whether a Folders row names folder id as its Parent. Throws dao::DaoError.
 bool FolderNamed(qint32 id);

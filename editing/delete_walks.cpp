@@ -237,7 +237,7 @@ bool WalkOnce(qint32 id, const DeleteHooks& h) {
   // delete_group.h); a folder's row joins a group only after everything
   // below it has joined one. Cancel is read before each child, and what
   // the group holds by then still goes.
-  DeleteGroup group(h);
+  DeleteGroup group(h, id);
   bool flushed = true;
   const auto commitIfFull = [&](Frame& top) {
     if (!group.full()) return;
