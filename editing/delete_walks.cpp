@@ -164,7 +164,7 @@ bool WalkOnce(qint32 id, const DeleteHooks& h);
 
 // How often a deletion looks again when another program keeps filing into
 // the folder: each look takes what was filed meanwhile.
-constexpr int kLooks = 8;
+constexpr int kLooks = 16;
 
 enum class LastLook { Removed, Named, Gone };
 
