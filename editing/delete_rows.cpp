@@ -199,11 +199,14 @@ RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32
     for (qint32 id : folders) {
       // Something filed there since the walk read the folder keeps it, and
       // so does a move out of the subtree.
-      if (!isInside(id) || FolderNamed(id)) {
+      if (FolderNamed(id)) {
         removal.foldersKept << id;
-      } else if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) == 0) {
+      } else if (!g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {id}).next()) {
         User::WriteLog(QStringLiteral("Unable to delete reference [%1]").arg(id), true, LOG_ERROR);
+      } else if (!isInside(id)) {
+        removal.foldersKept << id;
       } else {
+        g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id});
         removal.foldersGone << id;
       }
     }
