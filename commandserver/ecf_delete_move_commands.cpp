@@ -116,12 +116,12 @@ bool isFolderRow(std::int32_t id) {
   return !rs.eof() && rs.value(QStringLiteral("IsFolder")).toInt() != 0;
 }
 
-// The folder's own row, its search-result item and tree node, after its
-// subtree went; the folder above it (or the top level) is opened.
-void removeFolderItself(folders::MainFolders& f, std::int32_t id) {
+// After the folder's row went with its subtree (rowRemoved: it was there
+// to go): its search-result item and tree node; the folder above it (or
+// the top level) is opened.
+void removeFolderItself(folders::MainFolders& f, std::int32_t id, bool rowRemoved) {
   QPointer<folders::MainFolders> guard(&f);
-  if (g_dbMain.execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1"), {id}) > 0)
-    RemoveListItem(f.lvSearchResults, ListItemByTag(f.lvSearchResults, id));
+  if (rowRemoved) RemoveListItem(f.lvSearchResults, ListItemByTag(f.lvSearchResults, id));
   std::int32_t next = 0;
   QTreeWidget* tv = f.tvFolders;
   if (QTreeWidgetItem* node = folders::GetNode(tv, id)) {
@@ -158,18 +158,20 @@ EcfResult deleteFolderRows(folders::MainFolders& f, frmProgress& progress, std::
   h.rowRemoved = [guard](qint32 row) {
     if (guard) RemoveListItem(guard->lvSearchResults, ListItemByTag(guard->lvSearchResults, row));
   };
-  // The bar moves at the window's pace, not once per document.
-  const bool whole = editing::DBSubTreeDelete(id, editing::PacedProgress(h));
-  if (!whole) {
+  // The bar moves at the window's pace, not once per document. The
+  // folder's row goes in the deletion's last transaction, with whatever
+  // another program filed in it before then.
+  const editing::FolderDelete outcome = editing::DeleteFolderTree(id, editing::PacedProgress(h));
+  if (outcome == editing::FolderDelete::Kept) {
     User::WriteLog(kNotAllDeleted, true, LOG_INFO);
     return ECF_ERR_UNDEFINED;
   }
-  if (!bar || bar->Cancelled) {
+  if (outcome == editing::FolderDelete::Cancelled) {
     User::WriteLog(QStringLiteral("Unable to delete folder [%1]").arg(id), true, LOG_ERROR);
     if (inside && guard) guard->FoldersLoad(0, 0, true, false);
     return ECF_ERR_CANCELLED;
   }
-  if (guard) removeFolderItself(*guard, id);
+  if (guard) removeFolderItself(*guard, id, outcome == editing::FolderDelete::Removed);
   return ECF_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
 #include "database/store_transaction.h"
@@ -206,6 +207,9 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
 
     {
       database::StoreTransaction rows(g_dbMain);
+      // The current folder is looked at inside the write: another program
+      // may have deleted it since it was opened.
+      archive::RequireFolderStands(g_dbMain, folder);
       newId = AddRow(fields, folder);
       std::int32_t databaseId = 0;
       if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {

@@ -360,5 +360,31 @@ TEST_F(CopyTest, AReadOnlyArchiveMakesNothing) {
   EXPECT_TRUE(ReportsCopyError(log));
 }
 
+// The folder on show deleted by another program since it was opened: the
+// copy is refused with box 802 and the reason in red, and nothing is made
+// (a document under a folder that is gone would be listed nowhere).
+TEST_F(CopyTest, AFolderAnotherProgramDeletedGetsNoCopy) {
+  const std::int32_t src = addSource("Invoice 12");
+  const std::int32_t shownFolder = addRow("Shown", 0, true);
+  show(src);
+  item_ = CopyListItem{QString("PK%1").arg(src), "Invoice 12", src};
+  dao::Database::open(main_, false, false, storetest::version5())
+      .execute("DELETE FROM Folders WHERE ID = ?1", {shownFolder});
+  const qint64 before = folderRows();
+  CopyHooks h = hooks();
+  h.currentFolder = [shownFolder] { return shownFolder; };
+  CopyCommands copy(h);
+  MessageBoxAnswerer boxes;
+  ColourLog log;
+  EXPECT_EQ(copy.CopyToNewDocument(true), CopyResult::Failed);
+  EXPECT_EQ(folderRows(), before);
+  EXPECT_EQ(rowCount("SELECT * FROM Folders WHERE Parent = ?1", {shownFolder}), 0);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "An error occured while copying the selection.");
+  EXPECT_TRUE(log.has("An error occured copying the selection: The destination folder no longer exists. (3021)",
+                      LOG_ERROR));
+  EXPECT_TRUE(listed_.isEmpty());
+}
+
 }  // namespace
 }  // namespace editing

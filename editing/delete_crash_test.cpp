@@ -135,7 +135,7 @@ TEST(DeleteCrash, DISABLED_Child) {
   editing::SetDeleteGroupLimits({kGroupDocuments, 1000000});
   std::printf("start delete\n");
   std::fflush(stdout);
-  if (editing::DBSubTreeDelete(folder, {})) g_dbMain.execute("DELETE FROM FOLDERS WHERE ID = ?1", {folder});
+  editing::DeleteFolderTree(folder, {});
   std::printf("delete commits: %d\ndelete file changes: %lld\n", commits, testsupport::fileChanges());
   std::printf("start pages\n");
   std::fflush(stdout);

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/step_hook.h"
 #include "foundations/program_state/database_globals.h"
 #include "database/sub_database.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
+#include "platform/dao/row_reader.h"
 
 namespace editing {
 
@@ -46,11 +49,47 @@ class SubOrder {
   QHash<int, bool> open_;
 };
 
+// Whether folders still lie in the subtree of top, read under the group's
+// transaction: up the Parent links until top, a folder already answered,
+// the top level, a row that is gone or a folder met before. Each folder is
+// read once, so that a deep subtree costs a walk up once, not once a folder.
+class SubtreeLook {
+ public:
+  explicit SubtreeLook(qint32 top) : top_(top) {}
+  bool operator()(qint32 folder) {
+    QList<qint32> chain;
+    QSet<qint32> seen;
+    bool inside = false;
+    for (qint32 f = folder;;) {
+      if (f == top_) {
+        inside = true;
+        break;
+      }
+      if (const auto known = known_.constFind(f); known != known_.cend()) {
+        inside = *known;
+        break;
+      }
+      if (f <= 0 || seen.contains(f)) break;
+      seen.insert(f);
+      chain << f;
+      dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT PARENT FROM FOLDERS WHERE ID = ?1"), {f});
+      if (!row.next()) break;
+      f = row.isNull(0) ? 0 : qint32(row.integer(0));
+    }
+    for (qint32 f : chain) known_.insert(f, inside);
+    return inside;
+  }
+
+ private:
+  qint32 top_;
+  QHash<qint32, bool> known_;
+};
+
 }  // namespace
 
 DeleteGroupLimits SetDeleteGroupLimits(DeleteGroupLimits l) { return std::exchange(limits(), l); }
 
-DeleteGroup::DeleteGroup(const DeleteHooks& hooks) : h_(hooks) {}
+DeleteGroup::DeleteGroup(const DeleteHooks& hooks, qint32 top) : h_(hooks), top_(top) {}
 
 void DeleteGroup::add(GroupDocument document) {
   if (!started_.isValid()) started_.start();
@@ -114,6 +153,7 @@ bool DeleteGroup::resolve() {
       ok = false;
       continue;
     }
+    for (RowPicture& row : found[d]) row.foundIn = docs[d].foundIn;
     entries_ << Entry{docs[d].id, false};
     rows_ << found[d];
     rowCounts_ << int(found[d].size());
@@ -123,27 +163,59 @@ bool DeleteGroup::resolve() {
 
 bool DeleteGroup::flush() {
   bool ok = resolve();
-  const QList<Entry> entries = std::exchange(entries_, {});
-  const QList<RowPicture> rows = std::exchange(rows_, {});
-  const QList<int> rowCounts = std::exchange(rowCounts_, {});
+  QList<Entry> entries = std::exchange(entries_, {});
+  QList<RowPicture> rows = std::exchange(rows_, {});
+  QList<int> rowCounts = std::exchange(rowCounts_, {});
   const QList<qint32> folders = std::exchange(folders_, {});
   documents_ = 0;
   started_.invalidate();
-  if (entries.isEmpty()) return ok;
-  QList<qint32> goneList;
-  try {
-    RemoveDocumentRows(rows, folders, &goneList);
-  } catch (const dao::DaoError& e) {
-    // Nothing of the group went.
-    for (const Entry& entry : entries)
-      LogRed((entry.folder ? QStringLiteral("Unable to delete reference [%1]: %2")
-                           : QStringLiteral("Unable to delete document [%1]: %2"))
-                 .arg(entry.id)
-                 .arg(e.description()));
-    return false;
+  if (!entries.isEmpty()) archive::PassStep("delete folder: group goes");
+  RowsRemoval removal;
+  // Each try that finds rows moved away drops their documents, so the
+  // tries end.
+  for (;;) {
+    if (entries.isEmpty()) return ok;
+    try {
+      SubtreeLook inside(top_);
+      removal = RemoveDocumentRows(rows, folders, [&inside](qint32 folder) { return inside(folder); });
+    } catch (const dao::DaoError& e) {
+      // Nothing of the group went.
+      for (const Entry& entry : entries)
+        LogRed((entry.folder ? QStringLiteral("Unable to delete reference [%1]: %2")
+                             : QStringLiteral("Unable to delete document [%1]: %2"))
+                   .arg(entry.id)
+                   .arg(e.description()));
+      return false;
+    }
+    if (removal.movedAway.isEmpty()) break;
+    // Another program moved (or removed) these documents since the walk
+    // found them: they stay where they lie now, and the rest goes.
+    const QSet<qint32> moved(removal.movedAway.begin(), removal.movedAway.end());
+    QList<Entry> keptEntries;
+    QList<RowPicture> keptRows;
+    QList<int> keptCounts;
+    int next = 0;
+    int doc = 0;
+    for (const Entry& entry : entries) {
+      if (entry.folder) {
+        keptEntries << entry;
+        continue;
+      }
+      const QList<RowPicture> docRows = rows.mid(next, rowCounts[doc]);
+      next += rowCounts[doc++];
+      const bool away = std::any_of(docRows.begin(), docRows.end(),
+                                    [&moved](const RowPicture& r) { return moved.contains(r.id); });
+      if (away) continue;
+      keptEntries << entry;
+      keptRows << docRows;
+      keptCounts << int(docRows.size());
+    }
+    entries = std::move(keptEntries);
+    rows = std::move(keptRows);
+    rowCounts = std::move(keptCounts);
   }
-  const QSet<qint32> gone(goneList.begin(), goneList.end());
-  if (gone.size() != folders.size()) ok = false;
+  const QSet<qint32> gone(removal.foldersGone.begin(), removal.foldersGone.end());
+  if (gone.size() + removal.foldersKept.size() != folders.size()) ok = false;
   // The search results learn of each row in the order the walk let it go.
   if (h_.rowRemoved) {
     int next = 0;

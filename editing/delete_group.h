@@ -37,11 +37,13 @@ struct GroupDocument {
   qint32 id = 0;             // the child the document was found as
   QList<qint32> rows;        // its Folders rows, head first
   QList<QVariant> databases; // each row's DatabaseID, to look pictures up sub database by sub database
+  qint32 foundIn = 0;        // the folder the walk found it in: it goes only while it lies there
 };
 
 class DeleteGroup {
  public:
-  explicit DeleteGroup(const DeleteHooks& hooks);
+  // top: the folder whose subtree is being deleted.
+  DeleteGroup(const DeleteHooks& hooks, qint32 top);
   DeleteGroup(const DeleteGroup&) = delete;
   DeleteGroup& operator=(const DeleteGroup&) = delete;
 
@@ -62,7 +64,12 @@ class DeleteGroup {
   // (RemoveDocumentRows). False when something stayed: a document (see
   // resolve), a folder row that was gone already ("Unable to delete
   // reference [id]"), or the whole group when a picture or the rows could
-  // not be removed.
+  // not be removed. Documents another program moved out of their folder
+  // meanwhile, or whose folder it moved out of the subtree, are left where
+  // they lie now (the rest of the group goes without them), and a folder
+  // something was filed in or that was moved out meanwhile keeps its row;
+  // neither makes the result false: the deletion's last look finds what
+  // stayed in the subtree.
   bool flush();
 
  private:
@@ -73,6 +80,7 @@ class DeleteGroup {
     bool folder = false;
   };
   const DeleteHooks& h_;
+  qint32 top_ = 0;
   QList<GroupDocument> unresolved_;
   QList<Entry> entries_;
   QList<RowPicture> rows_;

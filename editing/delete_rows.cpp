@@ -156,8 +156,14 @@ QList<qint32> DocumentRowIds(qint32 id) {
   return QList<qint32>(rows.begin(), rows.end());
 }
 
-void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders, QList<qint32>* foldersGone) {
-  if (rows.isEmpty() && folders.isEmpty()) return;
+bool FolderNamed(qint32 id) {
+  return g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE PARENT = ?1"), {id}).next();
+}
+
+RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders,
+                               const std::function<bool(qint32)>& inside) {
+  RowsRemoval removal;
+  if (rows.isEmpty() && folders.isEmpty()) return removal;
   // The pictures of each sub database in one transaction, in the order they
   // were found, so that a group opens each sub database once.
   QList<QString> paths;
@@ -169,20 +175,43 @@ void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& fold
   }
   PictureDeletes pictures;
   for (const QString& path : paths) pictures.remove(path, bySub.value(path));
-  QList<qint32> gone;
   {
     database::StoreTransaction tx(g_dbMain);
-    for (const RowPicture& row : rows)
-      g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {row.id});
+    // Asked once a folder, under the transaction's lock.
+    QHash<qint32, bool> stillInside;
+    const auto isInside = [&](qint32 folder) {
+      if (!inside) return true;
+      const auto known = stillInside.constFind(folder);
+      return known != stillInside.cend() ? *known : *stillInside.insert(folder, inside(folder));
+    };
+    for (const RowPicture& row : rows) {
+      if (row.foundIn > 0 && !isInside(row.foundIn)) {
+        removal.movedAway << row.id;
+      } else if (row.foundIn <= 0) {
+        g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {row.id});
+      } else if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1 AND PARENT = ?2"),
+                                  {row.id, row.foundIn}) == 0) {
+        removal.movedAway << row.id;
+      }
+    }
+    // The transaction and the held picture deletes are taken back.
+    if (!removal.movedAway.isEmpty()) return removal;
     for (qint32 id : folders) {
-      if (g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) == 0)
+      // Something filed there since the walk read the folder keeps it, and
+      // so does a move out of the subtree.
+      if (FolderNamed(id)) {
+        removal.foldersKept << id;
+      } else if (!g_dbMain.readRows(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"), {id}).next()) {
         User::WriteLog(QStringLiteral("Unable to delete reference [%1]").arg(id), true, LOG_ERROR);
-      else
-        gone << id;
+      } else if (!isInside(id)) {
+        removal.foldersKept << id;
+      } else {
+        g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id});
+        removal.foldersGone << id;
+      }
     }
     tx.commit();
   }
-  if (foldersGone) *foldersGone = gone;
   RowsCommitted();
   pictures.commit();
   for (const RowPicture& row : rows) {
@@ -192,6 +221,7 @@ void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& fold
                          .arg(row.keptIn),
                      true, LOG_INFO);
   }
+  return removal;
 }
 
 }  // namespace editing

@@ -24,6 +24,10 @@ struct RowPicture {
   qint32 id = 0;
   QString subPath;
   QString keptIn;
+  // The folder a folder walk found the row in; the row goes only while it
+  // still lies there (another program may have moved it out meanwhile).
+  // 0: it goes wherever it lies.
+  qint32 foundIn = 0;
 };
 
 enum class PictureState {
@@ -70,16 +74,35 @@ QString PictureDatabaseOf(qint32 id);
 // log). False when the row names none or it did not open.
 bool OpenPictureDatabaseOf(qint32 id);
 
+// What RemoveDocumentRows did.
+struct RowsRemoval {
+  // Rows no longer in the folder they were found in (foundIn), or gone:
+  // then nothing at all was removed, and the caller tries again without
+  // their documents.
+  QList<qint32> movedAway;
+  // The folder rows removed, and those kept because another program
+  // changed them meanwhile: a row named them as its Parent when they were
+  // to go, or they no longer lay inside (see RemoveDocumentRows).
+  QList<qint32> foldersGone;
+  QList<qint32> foldersKept;
+};
+
 // Deletes the noted pictures, held uncommitted (picture_deletes.h), then
 // removes the Folders rows of `rows` in one transaction, then commits the
 // pictures' deletes. A picture kept in a read-only sub database is logged.
 // `folders` are emptied folder rows that go in the same transaction, after
-// the documents' rows; foldersGone, when given, receives those that were
-// there (the others are logged "Unable to delete reference [id]"). Throws
-// dao::DaoError when a picture or the rows could not be removed (a full
-// disk, say): then nothing was removed.
-void RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {},
-                        QList<qint32>* foldersGone = nullptr);
+// the documents' rows, each only when no row names it then; one that was
+// gone already is logged "Unable to delete reference [id]". `inside`, when
+// given, is asked in that transaction whether a folder (a row's foundIn,
+// or one of `folders`) still lies in the subtree being deleted: rows found
+// in one another program moved out count as moved away, and such a folder
+// is kept. Throws dao::DaoError when a picture or the rows could not be
+// removed (a full disk, say): then nothing was removed.
+RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32>& folders = {},
+                               const std::function<bool(qint32 folder)>& inside = {});
+
+// Whether a Folders row names folder id as its Parent. Throws dao::DaoError.
+bool FolderNamed(qint32 id);
 
 // Called after the rows of a document or page have committed and before
 // its pictures' deletes commit; for the crash tests. Empty by default.

@@ -62,12 +62,6 @@ int ErrorCode(const std::exception& e) {
   return 51;
 }
 
-// Removes folder id's own row after its contents went; false when it was
-// not there any more.
-bool RemoveFolderRow(std::int32_t id) {
-  return g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1"), {id}) > 0;
-}
-
 }  // namespace
 
 DeleteCommands::DeleteCommands(DeleteCommandHooks hooks) : hooks_(std::move(hooks)) {}
@@ -204,26 +198,29 @@ bool DeleteCommands::DeleteFolder(std::int32_t id, const QString& name, bool fro
   if (fromList && !ItemsStand({{key, id}})) return true;
   ShowProgress();
   bool reloadTop = hooks_.showsFolderInside && hooks_.showsFolderInside(id);
-  const bool ok = DBSubTreeDelete(id, PacedProgress(WalkHooks()));
-  if (!ok) {
+  // The folder's own row goes in the deletion's last transaction, with
+  // whatever another program filed in it before then.
+  const FolderDelete outcome = DeleteFolderTree(id, PacedProgress(WalkHooks()));
+  const bool rowRemoved = outcome == FolderDelete::Removed;
+  if (outcome == FolderDelete::Kept) {
     WarnFolderKept(name, hooks_.mainWindow);
     // Nothing reloads from the tree; from the list the top opens when the
     // folder on show was inside.
     if (fromList && reloadTop && hooks_.openFolder) hooks_.openFolder(0);
     return true;
   }
-  if (Cancelled()) {
+  if (outcome == FolderDelete::Cancelled) {
     LogRed(QStringLiteral("Unable to delete folder [%1]").arg(id));
     if (reloadTop && hooks_.openFolder) hooks_.openFolder(0);
     return true;
   }
   if (!fromList) {
-    if (RemoveFolderRow(id) && hooks_.removeSearchItemByTag) hooks_.removeSearchItemByTag(id);
+    if (rowRemoved && hooks_.removeSearchItemByTag) hooks_.removeSearchItemByTag(id);
     const std::int32_t parent = hooks_.removeTreeNode ? hooks_.removeTreeNode(id) : -1;
     if (hooks_.openFolder) hooks_.openFolder(parent < 0 ? 0 : parent);
     return true;
   }
-  if (RemoveFolderRow(id)) {
+  if (rowRemoved) {
     const bool search = hooks_.activeIsSearchResults && hooks_.activeIsSearchResults();
     if (!search && hooks_.removeSearchItemByTag) hooks_.removeSearchItemByTag(id);
     if (hooks_.removeListItem) hooks_.removeListItem(key);

@@ -10,6 +10,7 @@
 
 #include "database/document_kind.h"
 #include "editing/delete_group.h"
+#include "database/step_hook.h"
 #include "database/store_transaction.h"
 #include "editing/delete_rows.h"
 #include "editing/move_to_folder.h"
@@ -73,6 +74,7 @@ struct Frame {
 std::optional<GroupDocument> Unit(const Child& head, const Frame& f, const FollowUpPages& pages) {
   GroupDocument doc;
   doc.id = head.id;
+  doc.foundIn = f.folder;
   doc.rows << head.id;
   doc.databases << head.database;
   for (qint32 page : pages.of(head.id)) {
@@ -106,7 +108,7 @@ Gathered GatherUnit(const Child& child, const Frame& f, const FollowUpPages& pag
       return Gathered::Kept;
     }
     // No head anywhere: the page is a document of its own.
-    doc = GroupDocument{child.id, {child.id}, {child.database}};
+    doc = GroupDocument{child.id, {child.id}, {child.database}, f.folder};
   } else {
     doc = Unit(child, f, pages);
     if (!doc) {
@@ -157,6 +159,55 @@ bool CloseSubfolder(qint32 sub, bool result, const DeleteHooks& h, DeleteGroup& 
   return result;
 }
 
+// One walk over the subtree of id, everything below it as it was read.
+bool WalkOnce(qint32 id, const DeleteHooks& h);
+
+// How often a deletion looks again when another program keeps filing into
+// the folder: each look takes what was filed meanwhile.
+constexpr int kLooks = 16;
+
+enum class LastLook { Removed, Named, Gone };
+
+// The folder's own row, in one transaction with the look for anything that
+// names it: that transaction's write lock keeps every other program's
+// filing out until it commits, and each one checks its destination inside
+// its own (archive::FolderStands).
+LastLook RemoveUnlessNamed(qint32 id) {
+  database::StoreTransaction tx(g_dbMain);
+  if (FolderNamed(id)) return LastLook::Named;
+  const bool removed = g_dbMain.execute(QStringLiteral("DELETE FROM FOLDERS WHERE ID = ?1 AND ISFOLDER"), {id}) > 0;
+  tx.commit();
+  return removed ? LastLook::Removed : LastLook::Gone;
+}
+
+// The walk, looked at again until nothing was filed under id meanwhile;
+// then the folder's row goes with that last look when removeRow is set.
+FolderDelete Looks(qint32 id, const DeleteHooks& h, bool removeRow) {
+  if (id <= 0) return FolderDelete::Kept;
+  for (int look = 0; look < kLooks; ++look) {
+    if (!WalkOnce(id, h)) return FolderDelete::Kept;
+    if (Cancelled(h)) return FolderDelete::Cancelled;
+    archive::PassStep("delete folder: last look");
+    try {
+      if (removeRow) {
+        const LastLook last = RemoveUnlessNamed(id);
+        if (last != LastLook::Named) return last == LastLook::Removed ? FolderDelete::Removed : FolderDelete::Gone;
+      } else if (!FolderNamed(id)) {
+        return FolderDelete::Removed;
+      }
+    } catch (const dao::DaoError& e) {
+      LogRed(QStringLiteral("Unable to delete folder [%1]: %2").arg(id).arg(e.description()));
+      return FolderDelete::Kept;
+    }
+    // Another program filed something in the folder while it was emptied:
+    // it goes the same way.
+    User::WriteLog(QStringLiteral("Folder [%1] received new contents while it was deleted; deleting them too").arg(id),
+                   true, LOG_INFO);
+  }
+  LogRed(QStringLiteral("Not all subitems have been deleted: keep folder [%1]").arg(id));
+  return FolderDelete::Kept;
+}
+
 }  // namespace
 
 QString RowName(qint32 id) {
@@ -171,14 +222,22 @@ QString RowName(qint32 id) {
 }
 
 bool DBSubTreeDelete(qint32 id, const DeleteHooks& h) {
-  if (id <= 0) return false;
+  const FolderDelete outcome = Looks(id, h, false);
+  return outcome == FolderDelete::Removed || outcome == FolderDelete::Cancelled;
+}
+
+FolderDelete DeleteFolderTree(qint32 id, const DeleteHooks& h) { return Looks(id, h, true); }
+
+namespace {
+
+bool WalkOnce(qint32 id, const DeleteHooks& h) {
   std::vector<Frame> stack;
   QSet<qint32> seen{id};
   // Documents and emptied folders go in groups, whole documents each (see
   // delete_group.h); a folder's row joins a group only after everything
   // below it has joined one. Cancel is read before each child, and what
   // the group holds by then still goes.
-  DeleteGroup group(h);
+  DeleteGroup group(h, id);
   bool flushed = true;
   const auto commitIfFull = [&](Frame& top) {
     if (!group.full()) return;
@@ -243,6 +302,8 @@ bool DBSubTreeDelete(qint32 id, const DeleteHooks& h) {
     }
   }
 }
+
+}  // namespace
 
 DocumentDelete DeleteDocument(qint32 id, const DeleteHooks& h, const std::function<void(int)>& onRows) {
   const QList<qint32> ids = DocumentRowIds(id);

@@ -29,10 +29,30 @@ struct DeleteHooks {
 // False when something had to stay, and for an id of 0 or below (nothing
 // is removed). A document is removed whole (head and follow-up pages among
 // the same children) or kept whole; a folder's row goes only after
-// everything below it. Documents go in groups, many to a commit
-// (delete_group.h); what a group holds when Cancel is read still goes. A Parent cycle stops at a folder already seen, which
-// is kept. Any number of levels: the walk keeps its own stack.
+// everything below it, in the transaction that finds no row naming it.
+// Documents go in groups, many to a commit (delete_group.h); what a group
+// holds when Cancel is read still goes. A Parent cycle stops at a folder
+// already seen, which is kept. Any number of levels: the walk keeps its
+// own stack. Another program may file into the subtree while it is
+// emptied: the walk is made again for what came meanwhile, a few times at
+// most (then False, with "Not all subitems have been deleted: keep folder
+// [id]"); a document it moved out meanwhile stays where it lies now.
 bool DBSubTreeDelete(qint32 id, const DeleteHooks& hooks);
+
+enum class FolderDelete {
+  Removed,    // everything below went, and the folder's own row with it
+  Gone,       // everything below went; the folder's row was gone already
+  Kept,       // something had to stay (or the row could not go): the folder stays
+  Cancelled,  // Cancel stopped the walk; the folder stays
+};
+// A folder with everything below it: DBSubTreeDelete, and the folder's own
+// row in one transaction with the last look for anything naming it. So no
+// row is ever left whose Parent names a folder that is gone: what another
+// program files in the folder before that transaction goes with it (the
+// walk is made again), what it files after it is refused, since the
+// folder no longer stands (archive::FolderStands, checked inside the
+// filing's own transaction).
+FolderDelete DeleteFolderTree(qint32 id, const DeleteHooks& hooks);
 
 // One document chosen in a list: its row and follow-up pages.
 enum class DocumentDelete {

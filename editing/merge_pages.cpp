@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "database/document_kind.h"
+#include "database/folder_stands.h"
 #include "database/store_transaction.h"
 #include "folders/item_keys.h"
 #include "foundations/log_writer.h"
@@ -106,11 +107,10 @@ qint32 NextPage(qint32 counter) {
 
 // The destination as stored: Null for the top level. Anything but the top
 // level or a folder row is refused: documents under it would be listed
-// nowhere.
+// nowhere. Read inside the merge's transaction.
 QVariant Destination(qint32 nParent) {
   if (nParent == 0) return {};
-  const std::optional<Row> folder = nParent > 0 ? ReadRow(nParent) : std::nullopt;
-  if (!folder || !folder->isFolder)
+  if (nParent < 0 || !archive::FolderStands(g_dbMain, nParent))
     throw dao::DaoError(3021, QStringLiteral("The destination %1 is not a folder").arg(nParent));
   return nParent;
 }
@@ -215,9 +215,11 @@ qint32 Merge(const QList<qint32>& ids, qint32 nParent, const QString& sName) {
   const qint32 headId = ids[1];
   qint32 pages = 0;
   try {
+    // The head and the destination are read inside the write: another
+    // program may change either until the transaction holds the lock.
+    database::StoreTransaction tx(g_dbMain);
     const std::optional<Row> head = ReadRow(headId);
     if (!HeadUsable(head, headId)) return -1;
-    database::StoreTransaction tx(g_dbMain);
     const QVariant parent = Destination(nParent);
     pages = MergeRows(ids, parent, *head, sName.left(kNameLength));
     tx.commit();
@@ -233,12 +235,14 @@ qint32 Merge(const QList<qint32>& ids, qint32 nParent, const QString& sName) {
 qint32 Split(qint32 nId, const SearchKeyRemover& removeSearchKey) {
   qint32 pages = 0;
   try {
+    // The head is read inside the write: another program may change it
+    // until the transaction holds the lock.
+    database::StoreTransaction tx(g_dbMain);
     const std::optional<Row> head = ReadRow(nId);
     if (!head) throw dao::DaoError(3021, QStringLiteral("The document %1 was not found").arg(nId));
     // A picture or stored file would lose its kind, a follow-up page its document.
     if (head->isFolder || archive::documentKind(head->template1) != archive::DocumentKind::MultipageHead)
       throw dao::DaoError(13, QStringLiteral("The document %1 is not a multipage document").arg(nId));
-    database::StoreTransaction tx(g_dbMain);
     for (const Row& row : DocumentRowsDown(nId)) {
       pages = NextPage(pages);
       if (row.id == nId)

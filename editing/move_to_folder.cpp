@@ -1,6 +1,7 @@
 #include "editing/move_to_folder.h"
 
 #include "database/document_kind.h"
+#include "database/folder_stands.h"
 #include "folders/folder_ancestry.h"
 #include "folders/folder_paths.h"
 #include "foundations/log_writer.h"
@@ -93,26 +94,31 @@ QList<std::int32_t> LookUpPages(dao::Database& db, std::int32_t head) {
 
 }  // namespace
 
-void RequireDestinationFolder(dao::Database& db, std::int32_t dest) {
-  if (dest <= 0) return;
-  dao::Recordset rs =
-      db.openRecordset(QStringLiteral("SELECT IsFolder FROM Folders WHERE ID = ?1"), {dest});
-  if (rs.eof() || !rs.value(QStringLiteral("IsFolder")).toBool())
-    throw dao::DaoError(dao::err::NoCurrentRecord,
-                        QStringLiteral("The destination folder no longer exists."));
-}
+void RequireDestinationFolder(dao::Database& db, std::int32_t dest) { archive::RequireFolderStands(db, dest); }
 
 MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest) {
-  RequireDestinationFolder(db, dest);
-  if (RefusedAsSubfolder(db, src, dest)) return MoveOutcome::Refused;
-  LogMove(src, dest);
-  dao::Recordset rs =
-      db.openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {src});
-  if (rs.eof()) return MoveOutcome::Gone;
-  rs.edit();
-  rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
-  rs.update();
-  return MoveOutcome::Moved;
+  MoveOutcome outcome = MoveOutcome::Moved;
+  // The destination is looked at inside the write: a folder another
+  // program deletes meanwhile is either still there at the commit, or the
+  // move is refused.
+  InTransaction(db, [&] {
+    RequireDestinationFolder(db, dest);
+    if (RefusedAsSubfolder(db, src, dest)) {
+      outcome = MoveOutcome::Refused;
+      return;
+    }
+    LogMove(src, dest);
+    dao::Recordset rs =
+        db.openRecordset(QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1"), {src});
+    if (rs.eof()) {
+      outcome = MoveOutcome::Gone;
+      return;
+    }
+    rs.edit();
+    rs.setValue(QStringLiteral("Parent"), ParentValue(dest));
+    rs.update();
+  });
+  return outcome;
 }
 
 FollowUpPages FollowUpPages::Load(dao::Database& db) {

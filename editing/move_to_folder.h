@@ -22,15 +22,16 @@ enum class MoveOutcome {
   Gone,          // the item's row no longer exists: nothing was written
 };
 
-// Throws dao::DaoError when dest (above 0) is no folder row: a move into a
-// folder deleted meanwhile would leave rows pointing nowhere.
+// Throws dao::DaoError 3021 when dest (above 0) is no folder row: a move
+// into a folder deleted meanwhile would leave rows pointing nowhere. Called
+// inside the move's own transaction (archive::RequireFolderStands).
 void RequireDestinationFolder(dao::Database& db, std::int32_t dest);
 
-// The folder src under dest (0: the top level). Refused, with the red line
-// "Cannot move subfolder!", when src is dest or one of its ancestors;
-// otherwise logs "Move [src] to [dest]" and writes Parent. Throws
-// dao::DaoError when the row cannot be read or written, or when dest is
-// gone (nothing moves then).
+// The folder src under dest (0: the top level), in one transaction with
+// the look at dest. Refused, with the red line "Cannot move subfolder!",
+// when src is dest or one of its ancestors; otherwise logs "Move [src] to
+// [dest]" and writes Parent. Throws dao::DaoError when the row cannot be
+// read or written, or when dest is gone (nothing moves then).
 MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest);
 
 // The follow-up pages ("MC" + head id) of every multipage document, read in

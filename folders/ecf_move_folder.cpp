@@ -6,8 +6,9 @@
 
 namespace ECF {
 
-int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, bool* moved) {
-  if (moved) *moved = false;
+namespace {
+
+int MoveFolderRowNow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, bool* moved) {
   if (nId <= 0 || !folders::IsValidFolder(db, nId)) return kMoveFolderRefused;
   const QString sql = QStringLiteral("SELECT Parent FROM Folders WHERE ID = ?1");
   dao::Recordset rs = db.openRecordset(sql, {nId});
@@ -27,6 +28,28 @@ int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, boo
   rs.update();
   if (moved) *moved = true;
   return kMoveFolderDone;
+}
+
+}  // namespace
+
+int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, bool* moved) {
+  if (moved) *moved = false;
+  // The destination is looked at inside the write: a folder another
+  // program deletes meanwhile is either still there at the commit (the
+  // deletion then takes the moved folder too), or the move is refused.
+  db.beginTrans();
+  try {
+    const int result = MoveFolderRowNow(db, nId, nDestId, moved);
+    db.commitTrans();
+    return result;
+  } catch (...) {
+    if (moved) *moved = false;
+    try {
+      db.rollback();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 }  // namespace ECF

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "database/folder_stands.h"
 #include "folders/folder_ancestry.h"
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
@@ -22,6 +23,22 @@ dao::Recordset LookUp(dao::Database& db, const QString& name, std::int32_t paren
   return db.openRecordset(
       QStringLiteral("SELECT * FROM Folders WHERE Name = ?1 AND IsFolder AND Parent = ?2"),
       {name, parent});
+}
+
+// Runs body in one transaction of db; any failure takes it back.
+template <typename F>
+void InTransaction(dao::Database& db, F&& body) {
+  db.beginTrans();
+  try {
+    body();
+    db.commitTrans();
+  } catch (...) {
+    try {
+      db.rollback();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 }  // namespace
@@ -60,8 +77,25 @@ OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const Pat
   OpenedPath out;
   for (const QString& name : SplitVirtualPath(path)) {
     if (pump) pump();
-    dao::Recordset rs = LookUp(db, name, out.id);
-    if (rs.eof()) {
+    {
+      dao::Recordset rs = LookUp(db, name, out.id);
+      if (!rs.eof()) {
+        out.id = rs.value(QStringLiteral("ID")).toInt();
+        out.found.append(out.id);
+        continue;
+      }
+    }
+    // Made in one transaction with a second look-up and the look at the
+    // folder it goes under: another program may have made the same folder,
+    // or deleted that one, since.
+    InTransaction(db, [&] {
+      dao::Recordset rs = LookUp(db, name, out.id);
+      if (!rs.eof()) {
+        out.id = rs.value(QStringLiteral("ID")).toInt();
+        out.found.append(out.id);
+        return;
+      }
+      archive::RequireFolderStands(db, out.id);
       rs.addNew();
       const std::int32_t id = rs.value(QStringLiteral("ID")).toInt();
       rs.setValue(QStringLiteral("Name"), name);
@@ -71,10 +105,7 @@ OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const Pat
       rs.update();
       out.id = id;
       out.created.append(id);
-    } else {
-      out.id = rs.value(QStringLiteral("ID")).toInt();
-      out.found.append(out.id);
-    }
+    });
   }
   return out;
 }
@@ -85,17 +116,22 @@ std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int
   if (nParentId == -1) nParentId = currentFolder;
   std::int32_t id = 0;
   try {
-    dao::Recordset rs = db.openRecordset(QStringLiteral(
-        "SELECT ID, Name, IsFolder, Date, Parent, Notes FROM Folders WHERE ID = NULL"));
-    rs.addNew();
-    rs.setValue(QStringLiteral("Name"), sName.left(kNameWidth));
-    rs.setValue(QStringLiteral("IsFolder"), true);
-    rs.setValue(QStringLiteral("Notes"), sNotes);
-    rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(today));
-    const std::int32_t newId = rs.value(QStringLiteral("ID")).toInt();
-    rs.setValue(QStringLiteral("Parent"), nParentId == 0 ? QVariant() : QVariant(nParentId));
-    rs.update();
-    id = newId;
+    // The folder it goes under is looked at inside the write: another
+    // program may be deleting it.
+    InTransaction(db, [&] {
+      archive::RequireFolderStands(db, nParentId);
+      dao::Recordset rs = db.openRecordset(QStringLiteral(
+          "SELECT ID, Name, IsFolder, Date, Parent, Notes FROM Folders WHERE ID = NULL"));
+      rs.addNew();
+      rs.setValue(QStringLiteral("Name"), sName.left(kNameWidth));
+      rs.setValue(QStringLiteral("IsFolder"), true);
+      rs.setValue(QStringLiteral("Notes"), sNotes);
+      rs.setValue(QStringLiteral("Date"), CustomDate::DateToYMD(today));
+      const std::int32_t newId = rs.value(QStringLiteral("ID")).toInt();
+      rs.setValue(QStringLiteral("Parent"), nParentId == 0 ? QVariant() : QVariant(nParentId));
+      rs.update();
+      id = newId;
+    });
   } catch (const dao::DaoError& e) {
     User::WriteLog(QStringLiteral("Error code %1 while creating folder: %2")
                        .arg(e.number())

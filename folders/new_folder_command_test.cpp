@@ -87,6 +87,31 @@ TEST(NewFolderCommand, AFolderThatCannotBeStoredIsReportedAndNotShown) {
   EXPECT_TRUE(calls.opened.isEmpty());
 }
 
+// The current folder deleted by another program while the dialog was up:
+// the new folder is refused as one that cannot be stored, and no row is
+// left under a folder that is gone.
+TEST(NewFolderCommand, AFolderAnotherProgramDeletedGetsNoSubfolder) {
+  const QString path = folderstest::MakeArchivePath();
+  dao::Database db = folderstest::OpenArchive(path);
+  const std::int32_t current = folderstest::AddFolder(db, "Tax");
+  Calls calls;
+  MessageBoxAnswerer boxes;
+  ColourLog log;
+  const auto type = NewFolderAnswer::Type("Late");
+  NewFolderAnswer answer([&](dlgNewFolder* dlg) {
+    folderstest::OpenArchive(path).execute("DELETE FROM Folders WHERE ID = ?1", {current});
+    type(dlg);
+  });
+  EXPECT_EQ(NewFolder(Hooks(&db, current, calls)), 0);
+  ASSERT_TRUE(answer.seen());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "An error occurred while creating the folder.");
+  EXPECT_TRUE(log.has("Error code 3021 while creating folder: The destination folder no longer exists.", LOG_ERROR));
+  EXPECT_EQ(db.openRecordset("SELECT COUNT(*) AS N FROM Folders").value("N").toLongLong(), 0);
+  EXPECT_TRUE(calls.nodes.isEmpty());
+  EXPECT_TRUE(calls.opened.isEmpty());
+}
+
 TEST(NewFolderCommand, AFailingStepIsReportedAndTheNextStillRuns) {
   dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
   Calls calls;

@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
   const int documents = n;
   say("start delete");
   const double oursDelete = seconds([&] {
-    if (editing::DBSubTreeDelete(f.folder, hooks)) g_dbMain.execute("DELETE FROM FOLDERS WHERE ID = ?1", {f.folder});
+    editing::DeleteFolderTree(f.folder, hooks);
   });
   const int oursCommits = commits;
   g_bEcfMode = true;
