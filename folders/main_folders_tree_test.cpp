@@ -166,6 +166,41 @@ TEST(TreeOfAnotherProgram, FoldersOfAnotherProcessShowOnExpandAndOpenAndLeaveOnC
   EXPECT_FALSE(g_bInputLock[1]);
 }
 
+// A click on the node of the folder on show, the top level's too, keeps
+// the document list as it is and reads the branch as the archive holds it
+// now.
+TEST(TreeOfAnotherProgram, AClickOnTheFolderOnShowReadsItsBranch) {
+  Window w;
+  const auto a = AddFolder(w.db, "A");
+  Add(w.db, Row("at the top"));
+  w.part.FoldersLoad(0, 0, true, false);
+  ASSERT_EQ(w.children(0), QStringList{"A"});
+  const folders::ListRow* item = w.part.lvFolders->topLevelItem(0);
+  ASSERT_NE(item, nullptr);
+  std::int32_t made = 0;
+  {
+    dao::Database other = folderstest::OpenArchive(w.path);
+    made = AddFolder(other, "B");
+    AddFolder(other, "in A", a);
+  }
+  w.click(0);
+  EXPECT_EQ(w.children(0), (QStringList{"A", "B"}));
+  EXPECT_EQ(w.children(a), QStringList{"-"});
+  EXPECT_EQ(w.part.lvFolders->topLevelItem(0), item);  // not loaded again
+  EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(0));
+
+  w.click(made);
+  AddFolder(w.db, "in B", made);
+  {
+    dao::Database other = folderstest::OpenArchive(w.path);
+    other.execute("UPDATE Folders SET Name = 'Bee' WHERE ID = ?1", {made});
+  }
+  w.click(made);
+  EXPECT_EQ(w.node(made)->text(0), "Bee");
+  EXPECT_EQ(w.children(made), QStringList{"in B"});
+  EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(made));
+}
+
 // A folder another program deleted, its node beside the folder on show:
 // a click or its expand button says so and the node leaves with the nodes
 // below it; the list, the location and the highlight stay on the folder
