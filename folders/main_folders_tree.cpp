@@ -147,8 +147,10 @@ void MainFolders::syncChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
     return ShownChild{c, n->text(0), childrenOf(n)};
   };
   const ChildSync sync = PlanChildSync(d, id, shown, elsewhere, guard);
+  // Moved here first: a node may come from below one that goes.
+  for (const FolderNodeRow& row : sync.moveHere) placeSorted(tv, GetNode(tv, row.id), node);
   for (std::int32_t c : sync.gone) RemoveKeyedItem(tv, GetNode(tv, c));
-  if (node->childCount() == 0 && sync.moveHere.isEmpty()) {
+  if (node->childCount() == 0) {
     // A first load, in the database's order, in one batch.
     const QSet<std::int32_t> withChildren(sync.placeholders.begin(), sync.placeholders.end());
     KeyedBatch batch(tv);
@@ -161,7 +163,6 @@ void MainFolders::syncChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
   } else {
     for (const FolderNodeRow& row : sync.add) addChildSorted(tv, node, row.id, row.name);
   }
-  for (const FolderNodeRow& row : sync.moveHere) placeSorted(tv, GetNode(tv, row.id), node);
   for (const FolderNodeRow& row : sync.renamed) {
     if (QTreeWidgetItem* child = GetNode(tv, row.id)) {
       child->setText(0, row.name);

@@ -333,7 +333,7 @@ TEST(TreeOfAnotherProgram, RenamedAndMovedFoldersAreReadAsTheyAreNow) {
   const auto a = AddFolder(w.db, "A");
   const auto a1 = AddFolder(w.db, "A1", a);
   const auto a2 = AddFolder(w.db, "A2", a);
-  AddFolder(w.db, "inner", a1);
+  const auto inner = AddFolder(w.db, "inner", a1);
   const auto b = AddFolder(w.db, "B");
   const auto b1 = AddFolder(w.db, "B1", b);
   AddFolder(w.db, "under B1", b1);
@@ -377,6 +377,16 @@ TEST(TreeOfAnotherProgram, RenamedAndMovedFoldersAreReadAsTheyAreNow) {
   EXPECT_EQ(w.node(c)->parent(), w.node(b));
   EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(c));
   EXPECT_TRUE(w.node(a1)->isExpanded());
+
+  // A folder moved up out of one deleted: it is there, the other is not.
+  {
+    dao::Database other = folderstest::OpenArchive(w.path);
+    folderstest::SetParent(other, inner, a);
+    other.execute("DELETE FROM Folders WHERE ID = ?1", {a1});
+  }
+  w.click(a);
+  EXPECT_EQ(w.children(a), (QStringList{"A0", "B1", "inner"}));
+  EXPECT_EQ(w.node(a1), nullptr);
 }
 
 // A click on a search hit highlights the hit's folder; back on the
