@@ -2,6 +2,8 @@
 
 #include "platform/dao/row_reader.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "foundations/log_writer.h"
@@ -102,6 +104,40 @@ ChildLoad PlanChildLoad(dao::Database& db, std::int32_t id, bool reload,
     if (added.contains(c) || (hasNode(c) && !hasChildren(c))) load.placeholders.append(c);
   }
   return load;
+}
+
+ChildSync PlanChildSync(dao::Database& db, std::int32_t id, const QList<ShownChild>& shown,
+                        const std::function<std::optional<ShownChild>(std::int32_t)>& elsewhere,
+                        const QSet<std::int32_t>& guard) {
+  ChildSync sync;
+  QHash<std::int32_t, ShownChild> here;
+  for (const ShownChild& c : shown) here.insert(c.id, c);
+  QSet<std::int32_t> listed;
+  for (const FolderNodeRow& row : ChildFolders(db, id)) {
+    if (row.id == id || guard.contains(row.id)) {
+      User::WriteLog(
+          QStringLiteral("Folder [%1] is its own ancestor and is left out of [%2]").arg(row.id).arg(id),
+          true, LOG_ERROR);
+      continue;
+    }
+    if (listed.contains(row.id)) continue;
+    listed.insert(row.id);
+    std::optional<ShownChild> node;
+    if (const auto h = here.constFind(row.id); h != here.constEnd()) {
+      node = *h;
+    } else if (elsewhere && (node = elsewhere(row.id))) {
+      sync.moveHere.append(row);
+    } else {
+      sync.add.append(row);
+    }
+    if (node && node->text != row.name) sync.renamed.append(row);
+    const ShownChild::Children children = node ? node->children : ShownChild::None;
+    if (row.hasChildren && children == ShownChild::None) sync.placeholders.append(row.id);
+    if (!row.hasChildren && children == ShownChild::Placeholder) sync.bare.append(row.id);
+  }
+  for (const ShownChild& c : shown)
+    if (!listed.contains(c.id)) sync.gone.append(c.id);
+  return sync;
 }
 
 int CompareFolderNames(const QString& a, const QString& b) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace dao {
 class Database;
@@ -63,6 +64,32 @@ struct ChildLoad {
 ChildLoad PlanChildLoad(dao::Database& db, std::int32_t id, bool reload,
                         const std::function<bool(std::int32_t)>& hasNode,
                         const std::function<bool(std::int32_t)>& hasChildren,
+                        const QSet<std::int32_t>& guard = {});
+
+// A child node of a loaded branch as the tree shows it.
+struct ShownChild {
+  enum Children { None, Placeholder, Loaded };
+  std::int32_t id = 0;
+  QString text;
+  Children children = None;  // only the placeholder, its child folders, or none
+};
+
+// What reading folder id's children as the archive holds them now changes
+// in the tree, whatever another program did meanwhile. `shown` are the
+// nodes under id's node now; `elsewhere` tells of a node of a child folder
+// that lies under another node (the folder was moved here). Children whose
+// id is in guard are left out as PlanChildLoad leaves them out.
+// Throws dao::DaoError.
+struct ChildSync {
+  QList<std::int32_t> gone;          // nodes of folders no longer below id
+  QList<FolderNodeRow> add;          // folders without a node, in the database's order
+  QList<FolderNodeRow> moveHere;     // folders whose node lies elsewhere
+  QList<FolderNodeRow> renamed;      // nodes (shown or moved here) whose text is not the name
+  QList<std::int32_t> placeholders;  // folders with child folders whose node shows none
+  QList<std::int32_t> bare;          // folders whose placeholder goes: no child folders now
+};
+ChildSync PlanChildSync(dao::Database& db, std::int32_t id, const QList<ShownChild>& shown,
+                        const std::function<std::optional<ShownChild>(std::int32_t)>& elsewhere,
                         const QSet<std::int32_t>& guard = {});
 
 // The database's text order (Dutch, blind to case): <0, 0 or >0. Nodes added

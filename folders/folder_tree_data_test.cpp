@@ -98,5 +98,55 @@ TEST(FolderTreeData, SelfParentIsLeftOut) {
   EXPECT_TRUE(guarded.add.isEmpty());
 }
 
+
+// A loaded branch read again after another program changed the archive:
+// each kind of change, in the database's order, with the placeholders
+// that follow what the folders hold now.
+TEST(FolderTreeData, ChildSyncFollowsTheArchiveAsItIsNow) {
+  dao::Database db = folderstest::OpenArchive(folderstest::MakeArchivePath());
+  const std::int32_t top = AddFolder(db, "Top");
+  const std::int32_t kept = AddFolder(db, "Kept", top);
+  const std::int32_t renamed = AddFolder(db, "Now named", top);
+  const std::int32_t filled = AddFolder(db, "Filled", top);
+  AddFolder(db, "new inside", filled);
+  const std::int32_t emptied = AddFolder(db, "Emptied", top);
+  const std::int32_t loaded = AddFolder(db, "Loaded", top);  // no child folders now
+  const std::int32_t made = AddFolder(db, "Made", top);
+  AddFolder(db, "in made", made);
+  const std::int32_t moved = AddFolder(db, "Moved", top);
+  const std::int32_t gone = 9001;  // deleted: no row at all
+  const std::int32_t away = AddFolder(db, "Away");  // moved out of Top
+  const std::int32_t ancestor = AddFolder(db, "Ancestor", top);
+  using S = ShownChild;
+  const QList<ShownChild> shown{
+      {kept, "Kept", S::None},         {renamed, "Was named", S::None},
+      {filled, "Filled", S::None},     {emptied, "Emptied", S::Placeholder},
+      {loaded, "Loaded", S::Loaded},   {gone, "Gone", S::None},
+      {away, "Away", S::None},
+  };
+  const auto elsewhere = [&](std::int32_t id) -> std::optional<ShownChild> {
+    if (id == moved) return ShownChild{moved, "Moved", S::Placeholder};
+    return std::nullopt;
+  };
+  ColourLog log;
+  const ChildSync sync = PlanChildSync(db, top, shown, elsewhere, {ancestor});
+  EXPECT_EQ(sync.gone, (QList<std::int32_t>{gone, away}));
+  EXPECT_EQ(Ids(sync.add), QList<std::int32_t>{made});
+  EXPECT_EQ(Ids(sync.moveHere), QList<std::int32_t>{moved});
+  EXPECT_EQ(Ids(sync.renamed), QList<std::int32_t>{renamed});
+  EXPECT_EQ(sync.renamed.first().name, "Now named");
+  EXPECT_EQ(sync.placeholders, (QList<std::int32_t>{filled, made}));
+  EXPECT_EQ(sync.bare, (QList<std::int32_t>{emptied, moved}));
+  EXPECT_EQ(log.lines().size(), 1);  // the ancestor left out, with a red line
+
+  // Nothing changed since: nothing to do.
+  QList<ShownChild> now;
+  for (const FolderNodeRow& row : ChildFolders(db, top))
+    if (row.id != ancestor) now.append({row.id, row.name, row.hasChildren ? S::Placeholder : S::None});
+  const ChildSync same = PlanChildSync(db, top, now, elsewhere, {ancestor});
+  EXPECT_TRUE(same.gone.isEmpty() && same.add.isEmpty() && same.moveHere.isEmpty() &&
+              same.renamed.isEmpty() && same.placeholders.isEmpty() && same.bare.isEmpty());
+}
+
 }  // namespace
 }  // namespace folders

@@ -50,16 +50,20 @@ ListView* makeList(QWidget* client, const char* name) {
   return view;
 }
 
+}  // namespace
+
 // Text 1147: what the search results have always said of a hit whose row
-// went, and what every list says of an entry that no longer is what it
-// shows.
-void SayEntryGone() {
+// went, and what every list and the tree say of an entry or a node that no
+// longer is what it shows.
+void MainFolders::SayEntryGone() {
   ui::MsgBox(Lanuage::GetText(1147, QStringLiteral("Dit element bestaat niet meer. "
                                                    "Het is waarschijnlijk verwijderd.")),
              QMessageBox::Warning, QMessageBox::Ok,
              Lanuage::GetText(1148, QStringLiteral("Fout tijdens openen...")), QMessageBox::NoButton,
              QApplication::activeWindow());
 }
+
+namespace {
 
 QAction* findAction(const QMenu* menu, const QString& name) {
   if (!menu) return nullptr;

@@ -25,6 +25,7 @@
 
 #include "folders/folder_ancestry.h"
 #include "folders/folder_rows.h"
+#include "folders/folder_tree_data.h"
 #include "folders/list_sort.h"
 #include "folders/list_view.h"
 
@@ -187,6 +188,15 @@ class MainFolders : public QObject {
   // children. Returns id, 0 when no main database is open.
   std::int32_t AddNode(std::int32_t id, QTreeWidget* tv, bool bExpand, bool bReload);
   bool ExpandNode(std::int32_t id, QTreeWidget* tv);
+  // Whether folder id's node still stands for a folder of the archive
+  // (another program may have deleted it). When it does not, its node
+  // leaves the tree with those of its ancestors that went too; a document
+  // list that showed a folder inside it shows the nearest folder above
+  // that stands (the same folder when it was moved out first); the user is
+  // told in the entries' words (text 1147) and false is returned. Nodes
+  // without a folder (the root, none) and an archive that cannot be read
+  // stand.
+  bool FolderNodeStands(std::int32_t id);
   // True when target is node itself or lies below it (target walked up to
   // the top); false when either is missing or target is not of node's tree.
   static bool NodeIsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* target);
@@ -233,6 +243,7 @@ class MainFolders : public QObject {
 
  private:
   dao::Database* db() const;
+  static void SayEntryGone();
   void setState();
   void setStatus(int panel, const QString& text);
   void greyItem(ListRow* item);
@@ -246,10 +257,25 @@ class MainFolders : public QObject {
   // another entry has that key already.
   bool reshowEntry(ListView* list, ListRow* item, const FolderListRow& row);
   void reportLoadError(int number, const QString& description, const QString& key);
+  // How a load treats the children a node has already: Loaded counts them
+  // as loaded when the first child has a node (AddNode without bReload),
+  // Reload adds the missing ones, Now makes the branch what the archive
+  // holds now (added, gone, renamed and moved folders) and first puts the
+  // folder's node where the archive has it, under its name there.
+  enum class ChildRead { Loaded, Reload, Now };
+  std::int32_t addNode(std::int32_t id, QTreeWidget* tv, bool bExpand, ChildRead read);
+  // False when a node of the chain lay elsewhere and was taken out (with
+  // the branch below it) to be built again where it lies now.
+  bool placeChain(QTreeWidget* tv, const QList<FolderNodeRow>& chain);
+  void syncChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv,
+                    const QSet<std::int32_t>& guard);
+  // Puts node under parent where its text sorts, the branches below it
+  // expanded and the current node kept as they were.
+  void placeSorted(QTreeWidget* tv, QTreeWidgetItem* node, QTreeWidgetItem* parent);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                       const QString& name);
   QTreeWidgetItem* addRoot(QTreeWidget* tv);
-  void loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv, bool bReload,
+  void loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv, ChildRead read,
                     const QSet<std::int32_t>& guard);
   void makeVisible(QTreeWidget* tv, QTreeWidgetItem* node);
   // The tree highlights the node of the folder the document list shows.

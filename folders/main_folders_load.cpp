@@ -70,7 +70,7 @@ void MainFolders::reportLoadError(int number, const QString& description, const 
 }
 
 void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab,
-                              bool bReloadParent) {
+                              bool /*bReloadParent*/) {
   m_bMixedContent = false;
   User::WriteLog(QStringLiteral("Load folder [%1]").arg(id), true, LOG_INFO);
   QPointer<ListView> list = lvFolders;
@@ -104,7 +104,10 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   currentFolder_ = top ? 0 : std::int32_t(id);
   const bool lockTree = top && tvFolders->updatesEnabled();
   if (lockTree) tvFolders->setUpdatesEnabled(false);
-  const bool treeOk = step([&] { AddNode(currentFolder_, tvFolders, true, bReloadParent); });
+  // Opening a folder reads its branch as the archive holds it now: another
+  // program may have made, deleted, renamed or moved folders meanwhile.
+  // That covers the reload a caller asks for with bReloadParent.
+  const bool treeOk = step([&] { addNode(currentFolder_, tvFolders, true, ChildRead::Now); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
   if (!treeOk) return;
   highlightCurrentFolder();
@@ -227,6 +230,9 @@ void MainFolders::SwitchTab() {
       lvFolders->show();
       lvSearchResults->hide();
     }
+    // Back from the search results, whose hits highlight their own folders:
+    // the tree highlights the folder the document list shows.
+    if (tab != lastTab_) highlightCurrentFolder();
     const QString head = Lanuage::GetText(892, QStringLiteral("Current folder: "));
     setStatus(1, head + (m_bMixedContent || m_bHiddenDocList ? QString() : location_));
     showNotice(false);

@@ -55,11 +55,15 @@ bool FolderPopup::RightPress(const QPoint& pos) {
 
 bool FolderPopup::Opening() {
   if (marked_.isEmpty() || !h_.tvFolders) return false;
-  QTreeWidgetItem* node = folders::KeysOf(h_.tvFolders).find(marked_);
+  const QString key = marked_;
+  QTreeWidgetItem* node = folders::KeysOf(h_.tvFolders).find(key);
   marked_.clear();
   if (!node) return false;
   h_.tvFolders->setCurrentItem(node);
   if (h_.nodeClick) h_.nodeClick(node);
+  // A folder another program deleted left the tree when it was opened: the
+  // command has nothing to act on, least of all the folder selected now.
+  if (!folders::KeysOf(h_.tvFolders).find(key)) return false;
   // The focus may have left the tree meanwhile (the menu closing, another
   // window activated while the folder loaded): the command still acts on the
   // folder chosen, never on the document list.

@@ -42,7 +42,8 @@ class FolderPopup : public QObject {
   bool RightPress(const QPoint& pos);
   // The protocol run before each item: the marked node becomes the selected
   // one and is opened, the tree becomes the control the command acts on, and
-  // the mark goes. False without a mark.
+  // the mark goes. False without a mark, and when the marked folder was
+  // found gone as it was opened (its node left the tree).
   bool Opening();
 
   const QString& MarkedKey() const { return marked_; }

@@ -2139,6 +2139,66 @@ TEST_F(MainWindowOnArchive, PropertiesOfADocumentDeletedMeanwhileSaySo) {
   EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
 }
 
+// The entry the user clicks went in the other program: it leaves the list
+// with nothing selected, and the toolbar's Delete goes off with the menu's,
+// as there is nothing left to delete; a click on an entry that stands
+// brings both back.
+TEST_F(MainWindowOnArchive, DeleteIsOffOnceAStaleEntryLeftWithNothingSelected) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  shell::ToolbarButton* del = window->Toolbars().GetToolbarButton(shell::kActionDelete, -1);
+  ASSERT_NE(del, nullptr);
+  showDocument(folder, QStringLiteral("February"));
+  ASSERT_EQ(QApplication::focusWidget(), f.lvFolders);
+  ASSERT_TRUE(del->Enabled());
+  AnotherProgram(main_).deleteRow(february);
+  {
+    testsupport::MessageBoxAnswerer boxes;
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("This element no longer exists"));
+  }
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_TRUE(f.lvFolders->selectedItems().isEmpty());
+  EXPECT_FALSE(del->Enabled());
+  EXPECT_FALSE(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled());
+  {
+    // Pressed anyway, it does nothing: no question.
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+    pressButton(shell::kActionDelete);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+  }
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  EXPECT_TRUE(del->Enabled());
+  EXPECT_TRUE(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled());
+}
+
+// A pop-up command on the node of a folder the other program deleted: the
+// folder's opening says so and the node leaves; the command then acts on
+// nothing, least of all on the folder the tree highlights instead.
+TEST_F(MainWindowOnArchive, TheTreePopUpOnAFolderAnotherProgramDeletedActsOnNothing) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  showDocument(folder, QStringLiteral("January"));
+  {
+    AnotherProgram other(main_);
+    other.deleteRow(terms);
+    other.deleteRow(contracts);
+  }
+  testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
+  popUpTreeEntry(contracts, QStringLiteral("piDeleteFolder"));
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("This element no longer exists"))
+      << boxes.boxes()[0].text.toStdString();
+  EXPECT_EQ(folders::GetNode(f.tvFolders, contracts), nullptr);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID IN (?1, ?2, ?3)", {folder, january, february}), 3);
+  EXPECT_EQ(f.GetParent(), folder);
+  EXPECT_EQ(f.tvFolders->currentItem(), folders::GetNode(f.tvFolders, folder));
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
 // The export entries of the list's pop-up and of the page pop-up, chosen
 // with the mouse and the keyboard in the real menus: each asks for the
 // folder and writes the document shown there.

@@ -75,6 +75,7 @@ StateInputs CommandState::Gather() {
       m_bTreeHasFocus = false;
       m_bListHasFocus = true;
       in.active = true;
+      in.listActive = true;
     } else if (s_.tvFolders && focus == s_.tvFolders) {
       m_bTreeHasFocus = true;
       m_bListHasFocus = false;

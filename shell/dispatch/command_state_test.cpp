@@ -108,8 +108,14 @@ TEST_F(SetStateTest, RootIsKnownByItsKeyNotItsText) {
 
 TEST_F(SetStateTest, ListFocusAndSelection) {
   list->setFocus();
+  // Nothing selected: nothing to delete.
+  state->SetState();
+  EXPECT_FALSE(enabledItem("miDelete"));
+  EXPECT_FALSE(enabledButton(8, 1));
   list->topLevelItem(0)->setSelected(true);
   state->SetState();
+  EXPECT_TRUE(enabledItem("miDelete"));
+  EXPECT_TRUE(enabledButton(8, 1));
   EXPECT_TRUE(state->m_bListHasFocus);
   EXPECT_TRUE(enabledItem("miEdit"));
   EXPECT_TRUE(enabledItem("miMail"));

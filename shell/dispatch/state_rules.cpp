@@ -85,8 +85,11 @@ std::vector<StateAssignment> ComputeState(const StateInputs& in) {
   const bool miEdit =
       open && ((in.count != 0 && !in.several && in.active) || (in.treeNode && in.treeFocus));  // 19
   out.item("miEdit", miEdit);
+  // The list active with nothing selected (an empty list, or the entries
+  // another program's changes took away) has nothing to delete.
+  const bool deletable = in.active && (!in.listActive || in.listItem);
   const bool miDelete =
-      open && !in.noSubDatabase && (in.active || (in.treeFocus && !in.rootSelected));  // 20
+      open && !in.noSubDatabase && (deletable || (in.treeFocus && !in.rootSelected));  // 20
   out.item("miDelete", miDelete);
   const bool mi180 = open && in.image && !in.noSubDatabase;  // 21
   out.item("mi180", mi180);

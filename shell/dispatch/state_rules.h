@@ -20,6 +20,7 @@ struct StateInputs {
   bool treeNode = false;       // the tree has a selected node
   bool treeFocus = false;      // m_bTreeHasFocus after the focus step
   bool active = false;         // the active list or the viewport is the active control
+  bool listActive = false;     // ... and it is the active list
   bool rootSelected = false;   // the tree is active with its root (key "FK0") selected
   int count = 0;               // items of the active list
   bool listsShown = false;     // a list's own Visible flag, or the window hidden

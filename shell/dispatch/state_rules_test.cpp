@@ -127,6 +127,24 @@ TEST(StateRules, Situations) {
          in.count = 4;
        },
        {{"miFirst", false}}},
+      {"list active with nothing selected (empty, or its entries went)",
+       [](StateInputs& in) {
+         in.active = in.listActive = true;
+         in.count = 2;
+       },
+       {{"miDelete", false}, {"miEdit", true}, {"miFirst", true}}},
+      {"list active with an item selected",
+       [](StateInputs& in) {
+         in.active = in.listActive = in.listItem = true;
+         in.count = 2;
+       },
+       {{"miDelete", true}}},
+      {"viewport active, nothing selected in the list (a page of the strip on show)",
+       [](StateInputs& in) {
+         in.active = in.image = true;
+         in.count = 2;
+       },
+       {{"miDelete", true}}},
       {"image without sub database",
        [](StateInputs& in) {
          in.image = true;
