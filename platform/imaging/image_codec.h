@@ -100,8 +100,9 @@ int reductionToFit(int width, int height, QSize fit);
 int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByteArray& out);
 
 // Writes a new file (encoded as saveMemory encodes; replacing an existing
-// one only once the new one is complete), or with appendPage adds the image as the last page of a TIFF
-// file, creating it when missing. A failed append leaves the file as it was.
+// one only once the new one is complete), or with appendPage adds the image
+// as the last page of a TIFF file, creating it when missing. A failed append
+// leaves the file as it was.
 int saveFile(const ImageBuffer& image, const QString& path, int format, int bits, int quality,
              bool appendPage);
 // Where the next page of a TIFF being written goes: its size and the place

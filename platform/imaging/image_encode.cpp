@@ -393,7 +393,7 @@ int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendP
 }
 
 int storedSideLimit(int bitsPerPixel) {
-  return bitsPerPixel == 1 || bitsPerPixel == 4 ? int(kMaxImageSide) : kMaxJpegSide;
+  return bitsPerPixel == 1 || bitsPerPixel == 4 ? kMaxImageSide : kMaxJpegSide;
 }
 
 int jpegQualityFor(int quality) {
