@@ -38,6 +38,7 @@
 #include "foundations/test_log.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/test_bmp_files.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
@@ -279,11 +280,13 @@ TEST_F(ImportTest, EveryFormatTakesItsRoad) {
   EXPECT_GE(storedPictures(), pictures);
 }
 
-// The box names what the imaging control found: a file cut short, damaged
-// or too large says so; only a file it cannot read at all is "unsupported".
+// The box names what the imaging control found: a file cut short, damaged,
+// of too many pixels or of a side too long to store says so; only a file it
+// cannot read at all is "unsupported".
 const QString kUnsupported = "unsupported file format.";
 const QString kCutShort = "ERROR_PREMATURE_EOF - Premature end-of-file code.";
 const QString kTooLarge = "ERROR_NO_MEMORY - Not enough memory available.";
+const QString kTooLong = "ERROR_INV_RANGE - Invalid width or height.";
 
 TEST_F(ImportTest, BrokenFilesOfEveryFormatLeaveNothing) {
   TestLog log;
@@ -368,7 +371,12 @@ TEST_F(ImportTest, CutAndOversizedFilesNameWhatHappened) {
       {cutTo(scan, 60000), kCutShort},
       {write("huge.png", png), kTooLarge},
       {write("huge.pbm", QByteArray("P4\n30000 30000\n") + QByteArray(4096, '\0')), kTooLarge},
+      // Grey and colour pages are stored as JPEG, at most 65,500 pixels a
+      // side: refused from the header, not decoded to fail at the store.
+      {write("wide.bmp", testbmp::runLengthClaim(100'000, 1'500)), kTooLong},
+      {write("tall.pgm", QByteArray("P5 1500 65501 255\n") + QByteArray(64, '\x7f')), kTooLong},
   };
+  TestLog log;
   for (const auto& c : cases) {
     MessageBoxAnswerer answerer;
     EXPECT_EQ(import({c.path}), 0);
@@ -378,6 +386,28 @@ TEST_F(ImportTest, CutAndOversizedFilesNameWhatHappened) {
                   .toStdString());
   }
   EXPECT_TRUE(docs().isEmpty());
+  EXPECT_EQ(storedPictures(), 0);
+  EXPECT_FALSE(log.text().contains("could not be encoded"));
+}
+
+// A black-and-white page is stored as G4, which takes a side as long as the
+// control holds: such a file is imported, and loads again from the archive.
+TEST_F(ImportTest, ABlackAndWhitePageLongerThanJpegHoldsIsStored) {
+  const QString path = files + "/long.tif";
+  {
+    imaging::ImageHolder holder;
+    ASSERT_EQ(holder.ImgCreate(100'000, 40, 1), 0);
+    ASSERT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 1, 0, 0), 0);
+  }
+  MessageBoxAnswerer answerer;
+  const qint32 id = import({path});
+  for (const auto& b : answerer.boxes()) ADD_FAILURE() << b.text.toStdString();
+  ASSERT_GT(id, 0);
+  lMain.setImgHandle(0);
+  ASSERT_TRUE(store->LoadPictureFromPicbase(id));
+  EXPECT_EQ(lMain.ImgWidth(), 100'000);
+  EXPECT_EQ(lMain.ImgHeight(), 40);
+  EXPECT_EQ(lMain.ImgBits(), 1);
 }
 
 // Files stored without a box of their own are named once, at the end, each

@@ -269,6 +269,17 @@ TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(number(ask(*client, "[43](\\Mail\\In)(" + s(dir) + "/" + name + ")")).has_value());
   }
+  // A grey picture wider than the store keeps: refused from its header, as
+  // the import's box says (in the log here), and nothing stored.
+  QFile wide(dir + "/wide.bmp");
+  ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+  wide.write(testbmp::runLengthClaim(100'000, 1'500));
+  wide.close();
+  EXPECT_EQ(ask(*client, "[43](\\Mail\\In)(" + s(wide.fileName()) + ")"), "<NUM>-1");
+  EXPECT_TRUE(program.log().contains("Error importing file 'wide.bmp':"))
+      << program.log().right(2000).toStdString();
+  EXPECT_TRUE(program.log().contains("ERROR_INV_RANGE - Invalid width or height."));
+  EXPECT_FALSE(program.log().contains("could not be encoded"));
 
   // One id, then a list holding a picture, a folder, a stored file and a
   // missing id: the pictures print, the last failure is the answer.

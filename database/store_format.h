@@ -1,6 +1,8 @@
 #pragma once
 // The form a page image is stored in, by its depth: black and white as
-// TIFF G4, 4-bit as PNG, grey and colour as JPEG.
+// TIFF G4, 4-bit as PNG, grey and colour as JPEG. The imaging layer's
+// storedSideLimit follows this choice: a file's page whose side the form
+// cannot hold is refused from its header, before it is decoded.
 
 #include "platform/imaging/image_codec.h"
 

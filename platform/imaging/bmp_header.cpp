@@ -96,6 +96,13 @@ int readBmpHeader(const ByteSource& src, BmpHeader& h) {
     h.yResolution = dotsPerInchOf(std::int32_t(yPels));
   }
   if (const int rc = chooseDecoder(h); rc != kImgOk) return rc;
+  // A palette shorter than the depth allows: an index past it shows black,
+  // as in the kinds the second decoder reads, where Leptonica would refuse
+  // the file.
+  if (!h.secondDecoder && h.bits <= 8 && coloursUsed != 0 && coloursUsed < (1u << h.bits)) {
+    h.secondDecoder = true;
+    h.paletteRows = true;
+  }
   if (h.width <= 0 || h.height <= 0 || !dimensionsAllowed(h.width, h.height)) return kImgOk;
 
   const std::int64_t row = (h.width * h.bits + 31) / 32 * 4;

@@ -5,7 +5,8 @@
 // 2.x (64) and Windows 4 and 5 (108, 124); uncompressed, bit fields and
 // run-length (RLE8, RLE4). It tells which decoder reads the file: Leptonica
 // reads the plain uncompressed Windows ones, the second decoder the others
-// (bmp_second_decoder.h). Whether the data can fill the announced size is
+// (bmp_second_decoder.h), also those whose palette is shorter than their
+// depth allows (bmp_palette_rows.h). Whether the data can fill the announced size is
 // checked here, before anything is decoded: Qt's reader leaves what a cut
 // file lacks unwritten without a word.
 
@@ -28,6 +29,9 @@ struct BmpHeader {
   int yResolution = 0;
   // Read by the second decoder (bmp_second_decoder.h), not Leptonica's.
   bool secondDecoder = false;
+  // Uncompressed rows of a kind Leptonica reads, with fewer colours than the
+  // depth allows: read by our own reader (bmp_palette_rows.h) instead.
+  bool paletteRows = false;
   // Set for the second decoder, once the size passed: the palette's
   // entries, which follow the header, and where the pixels begin.
   int paletteEntries = 0;

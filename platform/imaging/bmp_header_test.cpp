@@ -152,4 +152,158 @@ TEST(BmpKinds, DamagedAndHostileFilesAnswerTheirReason) {
   }
 }
 
+
+// A palette BMP of one row per entry of `rows`, `bits` a pixel: a header of
+// `headerSize` bytes (12: OS/2 1.x), `entries` palette colours from
+// `colours`, uncompressed or run-length (each pixel a run of one), its rows
+// stored bottom up or top down.
+struct PaletteBmp {
+  quint32 headerSize = 40;
+  unsigned bits = 8;
+  quint32 compression = 0;
+  bool topDown = false;
+};
+
+QByteArray paletteBmp(const PaletteBmp& k, int entries, const std::vector<QRgb>& colours,
+                      const std::vector<std::vector<int>>& rows) {
+  const auto u16 = [](QByteArray& b, unsigned v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+  const auto u32 = [&u16](QByteArray& b, quint32 v) {
+    u16(b, v & 0xffff);
+    u16(b, v >> 16);
+  };
+  const int w = int(rows[0].size());
+  const int h = int(rows.size());
+  QByteArray header;
+  u32(header, k.headerSize);
+  if (k.headerSize == 12) {
+    u16(header, unsigned(w));
+    u16(header, unsigned(h));
+    u16(header, 1);
+    u16(header, k.bits);
+  } else {
+    u32(header, quint32(w));
+    u32(header, quint32(k.topDown ? -h : h));
+    u16(header, 1);
+    u16(header, k.bits);
+    u32(header, k.compression);
+    u32(header, 0);
+    u32(header, 3937);  // 100 dpi
+    u32(header, 3937);
+    u32(header, quint32(entries));
+    u32(header, 0);
+    header += QByteArray(qsizetype(k.headerSize) - header.size(), '\0');
+  }
+  QByteArray palette;
+  for (int i = 0; i < entries; ++i) {
+    const QRgb c = colours[size_t(i)];
+    palette.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+    if (k.headerSize != 12) palette.append('\0');
+  }
+  QByteArray pixels;
+  for (int y = 0; y < h; ++y) {
+    const std::vector<int>& row = rows[size_t(k.topDown ? y : h - 1 - y)];
+    if (k.compression != 0) {
+      for (const int index : row) pixels.append(char(1)).append(char(k.bits == 4 ? index * 17 : index));
+      pixels.append('\0').append('\0');
+      continue;
+    }
+    QByteArray packed;
+    unsigned held = 0, count = 0;
+    for (const int index : row) {
+      held = (held << k.bits) | unsigned(index);
+      count += k.bits;
+      if (count == 8) {
+        packed.append(char(held));
+        held = count = 0;
+      }
+    }
+    if (count > 0) packed.append(char(held << (8 - count)));
+    while (packed.size() % 4 != 0) packed.append('\0');
+    pixels += packed;
+  }
+  if (k.compression != 0) pixels.append('\0').append('\1');
+  const quint32 dataAt = quint32(14 + header.size() + palette.size());
+  QByteArray file("BM");
+  u32(file, dataAt + quint32(pixels.size()));
+  u32(file, 0);
+  u32(file, dataAt);
+  return file + header + palette + pixels;
+}
+
+// One rule for every BMP kind: a pixel whose index lies past a palette
+// shorter than the depth allows shows black, uncompressed or run-length,
+// whichever decoder reads the kind; the picture is the one the same file
+// gives with its palette filled up with black.
+TEST(BmpKinds, AnIndexPastAShortPaletteShowsBlackInEveryKind) {
+  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), black = qRgb(0, 0, 0);
+  const struct {
+    const char* what;
+    PaletteBmp kind;
+  } kinds[] = {
+      {"Windows 3, 8 bits", {40, 8, 0, false}},
+      {"Windows 3, 8 bits, top down", {40, 8, 0, true}},
+      {"Windows 3, 4 bits", {40, 4, 0, false}},
+      {"Windows 3, 2 bits", {40, 2, 0, false}},
+      {"Windows 3, 1 bit", {40, 1, 0, false}},
+      {"Windows 4, 8 bits", {108, 8, 0, false}},
+      {"Windows 5, 4 bits", {124, 4, 0, false}},
+      {"OS/2 2.x, 8 bits", {64, 8, 0, false}},
+      {"56-byte header, 4 bits", {56, 4, 0, false}},
+      {"52-byte header, 1 bit", {52, 1, 0, false}},
+      {"RLE8", {40, 8, 1, false}},
+      {"RLE8, top down", {40, 8, 1, true}},
+      {"RLE4", {40, 4, 2, false}},
+  };
+  const QString dir = testsupport::makeScratchDir("palette");
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    const int indices = 1 << k.kind.bits;
+    // Two colours (white alone at 1 bit, which both decoders of 1 bit keep
+    // as black and white); every index the depth allows, in two rows read
+    // in opposite directions.
+    const int entries = k.kind.bits == 1 ? 1 : 2;
+    const QRgb first0 = k.kind.bits == 1 ? qRgb(255, 255, 255) : red;
+    std::vector<int> first;
+    for (int i = 0; i < std::max(indices, 6); ++i) first.push_back(i % indices);
+    if (k.kind.bits == 8) first.insert(first.end(), {200, 255, 1, 0});
+    const std::vector<std::vector<int>> rows = {first, {first.rbegin(), first.rend()}};
+    std::vector<QRgb> palette(size_t(indices), black);
+    palette[0] = first0;
+    if (entries > 1) palette[1] = blue;
+    const QByteArray shortPalette = paletteBmp(k.kind, entries, palette, rows);
+    const QByteArray fullPalette = paletteBmp(k.kind, indices, palette, rows);
+    const QString path = testpages::writeFile(dir + "/short.bmp", shortPalette);
+    FileInfo info;
+    ASSERT_EQ(readFileInfo(path, 0, info), kImgOk);
+    ImageBuffer fromFile, fromMemory, full;
+    ASSERT_EQ(loadFile(path, 0, fromFile), kImgOk);
+    ASSERT_EQ(loadMemory(shortPalette, 0, fromMemory), kImgOk);
+    ASSERT_EQ(loadMemory(fullPalette, 0, full), kImgOk);
+    EXPECT_TRUE(fromMemory.samePixels(fromFile));
+    EXPECT_EQ(fromFile.bitsPerPixel(), full.bitsPerPixel());
+    EXPECT_EQ(fromFile.xResolution(), 100);
+    const QImage picture = fromFile.toQImage().convertToFormat(QImage::Format_RGB32);
+    const QImage filled = full.toQImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(int(first.size()), 2));
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const int index = rows[size_t(y)][size_t(x)];
+        const QRgb want = index == 0 ? first0 : index == 1 && entries > 1 ? blue : black;
+        EXPECT_EQ(picture.pixel(x, y), want) << "index " << index << " at " << x << "," << y;
+        EXPECT_EQ(picture.pixel(x, y), filled.pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+  // One bit with a colour: our reader keeps it as Leptonica keeps a whole
+  // palette, in colour.
+  const PaletteBmp mono{40, 1, 0, false};
+  const std::vector<std::vector<int>> rows = {{0, 1, 1, 0, 1}, {1, 0, 0, 1, 0}};
+  ImageBuffer shortOne, fullOne;
+  ASSERT_EQ(loadMemory(paletteBmp(mono, 1, {red, black}, rows), 0, shortOne), kImgOk);
+  ASSERT_EQ(loadMemory(paletteBmp(mono, 2, {red, black}, rows), 0, fullOne), kImgOk);
+  EXPECT_EQ(shortOne.bitsPerPixel(), 24);
+  EXPECT_TRUE(shortOne.samePixels(fullOne));
+  EXPECT_EQ(shortOne.toQImage().pixel(0, 0), red);
+}
+
 }  // namespace

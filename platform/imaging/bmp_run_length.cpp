@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/imaging/bmp_palette_rows.h"
 #include "platform/imaging/imaging_errors.h"
 
 namespace imaging {
 
 namespace {
-
-constexpr std::int64_t kFileHeaderBytes = 14;
 
 // Reads the bytes of a file one at a time from a buffer of its own.
 class ByteWalk {
@@ -96,20 +95,13 @@ bool walkRunLength(const ByteSource& source, const BmpHeader& h, PIX* out) {
 
 int decodeRunLength(const ByteSource& source, const BmpHeader& h, PixPtr& out) {
   const int depth = h.compression == 2 ? 4 : 8;
-  std::vector<unsigned char> palette(size_t(h.paletteEntries) * 4);
-  if (!source.read(kFileHeaderBytes + h.headerSize, palette.data(),
-                   std::int64_t(palette.size())))
-    return kImgErrPrematureEof;
   out.reset(pixCreate(int(h.width), int(h.height), depth));  // zeroed: entry 0
   if (!out) return kImgOk;
   // Every index a pixel may hold needs an entry: the table is padded.
-  PIXCMAP* cmap = pixcmapCreate(depth);
-  for (int i = 0; i < (1 << depth); ++i) {
-    const unsigned char* c = i < h.paletteEntries ? &palette[size_t(i) * 4] : nullptr;
-    pixcmapAddColor(cmap, c ? c[2] : 0, c ? c[1] : 0, c ? c[0] : 0);
+  if (!setPaddedPalette(source, h, out.get()) || !walkRunLength(source, h, out.get())) {
+    out.reset();
+    return kImgErrPrematureEof;
   }
-  pixSetColormap(out.get(), cmap);
-  if (!walkRunLength(source, h, out.get())) return kImgErrPrematureEof;
   pixSetResolution(out.get(), h.xResolution, h.yResolution);
   return kImgOk;
 }

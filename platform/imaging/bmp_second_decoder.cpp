@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/imaging/bmp_palette_rows.h"
 #include "platform/imaging/bmp_run_length.h"
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/imaging_errors.h"
@@ -111,6 +112,7 @@ PixPtr fourBitPix(const QImage& image) {
 int decodeBmpSecond(const ByteSource& source, const BmpHeader& header, PixPtr& out) {
   out.reset();
   if (header.runLength()) return decodeRunLength(source, header, out);
+  if (header.paletteRows) return decodePaletteRows(source, header, out);
   QByteArray head;
   std::int64_t replaced = 0;
   if (header.headerSize == 52 || header.headerSize == 56) {

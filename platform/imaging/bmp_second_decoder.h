@@ -2,8 +2,9 @@
 // Private to the imaging library: the BMP kinds Leptonica does not read.
 // OS/2 headers, bit fields and 16 bits are decoded by Qt's reader from the
 // same bytes (a 52- or 56-byte header, which it does not know, reaches it
-// as the Windows 4 header that holds the same fields); run-length data by
-// our own reader (bmp_run_length.h).
+// as the Windows 4 header that holds the same fields); run-length data and
+// uncompressed rows with a short palette by our own readers
+// (bmp_run_length.h, bmp_palette_rows.h).
 
 #include "platform/imaging/bmp_header.h"
 #include "platform/imaging/byte_source.h"

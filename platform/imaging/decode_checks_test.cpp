@@ -1,6 +1,7 @@
 // What the reader checks before it decodes: every GIF frame's size, the
-// bytes the widest decoding stage takes, and data too short to fill the
-// size a header announces. File information and loading agree on each.
+// bytes the widest decoding stage takes, a side longer than the control or
+// the store takes, and data too short to fill the size a header announces.
+// File information and loading agree on each.
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -8,8 +9,10 @@
 #include <QtEndian>
 
 #include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_edits.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
+#include "platform/imaging/test_size_claims.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
@@ -177,6 +180,87 @@ TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
   EXPECT_EQ(loadMemory(webp, 0, loaded), kImgOk);
   EXPECT_EQ(loadMemory(uncompressedTiff(20, 10, 200), 0, loaded), kImgOk);
   EXPECT_EQ(loaded.size(), QSize(20, 10));
+}
+
+// A file's page is read to be stored: one whose side the store cannot keep
+// is refused from its header, in every format, with the reason. A JPEG that
+// long no decoder reads at all, stored or not.
+TEST(DecodeChecks, AFilesPageTooLongToStoreIsRefusedFromItsHeader) {
+  const QString dir = testsupport::makeScratchDir();
+  for (const testclaims::Claim& c : testclaims::longSidedPages()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.bytes.size(), 2000);  // a few bytes for 150 million pixels
+    const QString path = testpages::writeFile(dir + "/claim", c.bytes);
+    FileInfo info;
+    EXPECT_EQ(readFileInfo(path, c.page, info), kImgErrInvRange);
+    ImageBuffer kept = testpages::page(1, 40, 30);
+    EXPECT_EQ(loadFile(path, c.page, kept), kImgErrInvRange);
+    if (c.jpeg) {
+      EXPECT_EQ(loadMemory(c.bytes, c.page, kept), kImgErrInvRange);
+    }
+    EXPECT_TRUE(kept.samePixels(testpages::page(1, 40, 30)));  // untouched
+  }
+  // The first page of the two-page TIFF is within the limits.
+  const QString twoPages = testpages::writeFile(
+      dir + "/two.tif", testclaims::tiffOf({{20, 10, 1, 200}, {1500, 100000, 1, 4}}));
+  FileInfo info;
+  ASSERT_EQ(readFileInfo(twoPages, 1, info), kImgOk);
+  EXPECT_EQ(info.pageCount, 2);
+  ImageBuffer first;
+  EXPECT_EQ(loadFile(twoPages, 1, first), kImgOk);
+  EXPECT_EQ(first.size(), QSize(20, 10));
+}
+
+// The store keeps grey and colour pages as JPEG, at most kMaxJpegSide on a
+// side, and black-and-white (G4) and 4-bit (PNG) ones as long as the control
+// holds them: a file's page is refused exactly past what its stored form
+// holds. A page already stored loads within the control's own limit, and a
+// JPEG of it is refused with the same reason, before anything is encoded.
+TEST(DecodeChecks, AFilesPageMayBeAsLongAsItsStoredFormHolds) {
+  const QString dir = testsupport::makeScratchDir();
+  const struct {
+    int bits;
+    int width, height;
+    int fromFile;  // the answer of a file load
+  } cases[] = {
+      {8, 65'500, 2, kImgOk},         {8, 65'501, 2, kImgErrInvRange},
+      {24, 3, 65'500, kImgOk},        {24, 3, 65'501, kImgErrInvRange},
+      {1, 100'000, 9, kImgOk},        {4, 2, 100'000, kImgOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    ImageBuffer made;
+    ASSERT_EQ(createImage(made, c.width, c.height, c.bits), kImgOk);
+    QByteArray png;
+    ASSERT_EQ(saveMemory(made, kFormatPngStore, c.bits, 0, png), kImgOk);
+    const QString path = testpages::writeFile(dir + "/page.png", png);
+    FileInfo info;
+    EXPECT_EQ(readFileInfo(path, 0, info), c.fromFile);
+    ImageBuffer fromFile, stored;
+    EXPECT_EQ(loadFile(path, 0, fromFile), c.fromFile);
+    ASSERT_EQ(loadMemory(png, 0, stored), kImgOk);
+    ASSERT_EQ(stored.bitsPerPixel(), c.bits);
+    EXPECT_EQ(stored.size(), QSize(c.width, c.height));
+    // The form the store keeps a page of this depth in.
+    const int format = c.bits == 1   ? kFormatTiffG4Store
+                       : c.bits == 4 ? kFormatPngStore
+                                     : kFormatJpegStore;
+    const bool fits = std::max(c.width, c.height) <= storedSideLimit(c.bits);
+    EXPECT_EQ(fits, c.fromFile == kImgOk);
+    QByteArray bytes;
+    EXPECT_EQ(saveMemory(stored, format, c.bits, -2, bytes), fits ? kImgOk : kImgErrInvRange);
+    EXPECT_EQ(bytes.isEmpty(), !fits);
+    EXPECT_EQ(saveFile(stored, dir + "/out.jpg", kFormatJpegFile, 0, -2, false),
+              std::max(c.width, c.height) <= kMaxJpegSide ? kImgOk : kImgErrInvRange);
+  }
+  // A side past the control's own limit is no lack of memory either, at any
+  // depth, from a file or stored.
+  const QByteArray pbm = QByteArray("P4 100001 8\n") + QByteArray(12'501 * 8, '\0');
+  ImageBuffer loaded;
+  EXPECT_EQ(loadMemory(pbm, 0, loaded), kImgErrInvRange);
+  EXPECT_EQ(loadFile(testpages::writeFile(dir + "/long.pbm", pbm), 0, loaded), kImgErrInvRange);
+  EXPECT_TRUE(loaded.isNull());
 }
 
 TEST(DecodeChecks, AlphaIsLaidOnWhite) {

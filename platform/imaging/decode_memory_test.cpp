@@ -1,14 +1,17 @@
 // A sound picture whose pixels cannot be had answers kImgErrNoMemory, as one
 // too large to hold does, and not that its data is damaged; so does a JPEG
 // whose bytes, kept to be stored as they are, cannot be had. Damaged files
-// keep their answers under the same shortage.
+// keep their answers under the same shortage, and a file's page too long to
+// store is refused before any of its pixels are had.
 
 #include <gtest/gtest.h>
 
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_pages.h"
+#include "platform/imaging/test_size_claims.h"
 #include "testsupport/child_test.h"
 #include "testsupport/data_limit.h"
 #include "testsupport/test_environment.h"
@@ -100,6 +103,42 @@ TEST(DecodeMemory, DISABLED_PixelsThatCannotBeHadAnswerNoMemory) {
   EXPECT_EQ(loadFile(padded, 0, loaded, nullptr, &kept), kImgOk);
   EXPECT_FALSE(kept.isEmpty());
   EXPECT_EQ(loadMemory(noTable, 0, loaded), kImgErrCompressedData);
+}
+
+// Under a memory limit far below their pixels, the claims of a page too long
+// to store still answer their reason from a file: nothing of the picture was
+// allocated. The same 64-byte picture read as a stored page is decoded, and
+// runs out of memory under that limit.
+TEST(DecodeMemory, DISABLED_APageTooLongToStoreIsRefusedBeforeItsPixels) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SORTAVO_SANITIZE)
+  GTEST_SKIP() << "memory limits are not kept under the address sanitizer";
+#endif
+  const QString dir = testsupport::makeScratchDir();
+  const std::vector<testclaims::Claim> claims = testclaims::longSidedPages();
+  std::vector<QString> paths;
+  for (const testclaims::Claim& c : claims)
+    paths.push_back(testpages::writeFile(dir + "/" + QString::number(paths.size()), c.bytes));
+  const QByteArray runLength = testbmp::runLengthClaim(100'000, 1'500);
+  constexpr qint64 kPixels = 100'000LL * 1'500;  // one byte each at the least
+  const DataLimit limit(kPixels / 8);
+  if (!DataLimit::refuses(kPixels)) GTEST_SKIP() << "memory limits are not kept here";
+  for (size_t i = 0; i < claims.size(); ++i) {
+    SCOPED_TRACE(claims[i].name);
+    FileInfo info;
+    EXPECT_EQ(readFileInfo(paths[i], claims[i].page, info), kImgErrInvRange);
+    ImageBuffer loaded;
+    EXPECT_EQ(loadFile(paths[i], claims[i].page, loaded), kImgErrInvRange);
+    EXPECT_TRUE(loaded.isNull());
+  }
+  ImageBuffer stored;
+  EXPECT_EQ(loadMemory(runLength, 0, stored), kImgErrNoMemory);
+}
+
+TEST(DecodeMemory, APageTooLongToStoreIsRefusedBeforeItsPixels) {
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      "DecodeMemory.DISABLED_APageTooLongToStoreIsRefusedBeforeItsPixels", 120000);
+  if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
 
 TEST(DecodeMemory, PixelsThatCannotBeHadAnswerNoMemory) {

@@ -28,6 +28,14 @@ enum ImgFormat : int {
   kFormatTiffFile = 87,     // TIFF, lossless at any depth: G4 for 1 bit, else LZW
 };
 
+// The longest side a JPEG can have (the codec's own bound). The store keeps
+// grey and colour pages as JPEG, black-and-white ones as G4 and 4-bit ones
+// as PNG, which take any side the control holds (kMaxImageSide).
+inline constexpr int kMaxJpegSide = 65'500;
+// The longest side of a page the store can keep at this depth (1, 4, 8 or
+// 24 bits).
+int storedSideLimit(int bitsPerPixel);
+
 // Quality argument of the saves: the presets -1 (best) to -9 (smallest) pick
 // a JPEG quality of 95, 90, then 80 down to 20 in steps of 10; 0 is -2, the
 // store's choice. A positive factor 1 to 255 is a compression factor, lower
@@ -51,11 +59,14 @@ struct FileInfo {
 // Page numbers count from 1; 0 means the first page as well. A page past the
 // file's last answers kImgErrPageNotFound (kImgErrPrematureEof when the file
 // was cut before it). Sizes are those the page decodes to (a GIF's first
-// frame, not its logical screen). Before anything is decoded, data that
-// cannot fill the announced size, where the format tells, answers
-// kImgErrPrematureEof, and a size or decoding stages past the limits
-// kImgErrNoMemory; so does a decode whose pixels cannot be allocated. Data
-// the decoder rejects answers kImgErrCompressedData.
+// frame, not its logical screen). Before anything is decoded, from the
+// header: more pixels or decoding stages than the limits take answer
+// kImgErrNoMemory, a side longer than the control holds kImgErrInvRange
+// (also a JPEG's past kMaxJpegSide, and a file's page longer than the store
+// keeps at its depth, storedSideLimit: a file's page is read to be stored),
+// data that cannot fill the announced size, where the format tells,
+// kImgErrPrematureEof. A decode whose pixels cannot be allocated answers
+// kImgErrNoMemory as well; data the decoder rejects kImgErrCompressedData.
 int readFileInfo(const QString& path, int page, FileInfo& info);
 // Checks and decodes through one open file; info, when given, receives what
 // readFileInfo would. jpeg, when given, receives the file's bytes when the
@@ -84,12 +95,14 @@ int reductionToFit(int width, int height, QSize fit);
 
 // Encodes the image by format code at the given depth (0: the image's own;
 // 1, 4, 8 or 24, converting when it differs). G4 codes need 1 bit; JPEG
-// writes 1- and 4-bit images as 8-bit grey.
+// writes 1- and 4-bit images as 8-bit grey, and refuses a side past
+// kMaxJpegSide with kImgErrInvRange before anything is converted.
 int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByteArray& out);
 
-// Writes a new file (replacing an existing one only once the new one is
-// complete), or with appendPage adds the image as the last page of a TIFF
-// file, creating it when missing. A failed append leaves the file as it was.
+// Writes a new file (encoded as saveMemory encodes; replacing an existing
+// one only once the new one is complete), or with appendPage adds the image
+// as the last page of a TIFF file, creating it when missing. A failed append
+// leaves the file as it was.
 int saveFile(const ImageBuffer& image, const QString& path, int format, int bits, int quality,
              bool appendPage);
 // Where the next page of a TIFF being written goes: its size and the place

@@ -1,11 +1,14 @@
 // Reading image files and byte arrays. Only the formats the control lists
 // reach a decoder. Every page is checked from its header before anything is
-// decoded: its size against the pixel limit, the bytes its decoding stages
-// need against the memory limit, and, where the format tells, whether the
-// data can fill the announced size at all. So a hostile header cannot make
-// the decoder allocate or work without bound. The answers tell a file cut
-// short (kImgErrPrematureEof), damaged (kImgErrCompressedData, kImgErrBadTag)
-// and too large (kImgErrNoMemory) from one the control does not read at all
+// decoded: its pixels against the pixel limit, its sides against the longest
+// the control (and for a file's page, the store) takes, the bytes its
+// decoding stages need against the memory limit, and, where the format
+// tells, whether the data can fill the announced size at all. So a hostile
+// header cannot make the decoder allocate or work without bound, and no page
+// is decoded only to be refused when it is stored. The answers tell a file
+// cut short (kImgErrPrematureEof), damaged (kImgErrCompressedData,
+// kImgErrBadTag), of too many pixels (kImgErrNoMemory) and of a side too
+// long (kImgErrInvRange) from one the control does not read at all
 // (kImgErrFileFormat). A decode whose picture's pixels cannot be allocated
 // answers kImgErrNoMemory as well: the file may be sound.
 
@@ -434,7 +437,19 @@ bool listedFormat(int format, const unsigned char* head) {
   }
 }
 
-int probe(const ByteSource& src, int page, Probe& p) {
+// The longest side the page may have: what the control holds, what JPEG
+// holds for a JPEG, and for a page read to be stored what the store keeps
+// at the depth the page loads as. Pages already stored (read from memory)
+// keep the limit they were stored under.
+long long sideLimit(const Probe& p, bool toStore) {
+  long long limit = kMaxImageSide;
+  if (p.format == IFF_JFIF_JPEG) limit = kMaxJpegSide;
+  if (toStore) limit = std::min<long long>(limit, storedSideLimit(p.info.bitsPerPixel));
+  return limit;
+}
+
+// toStore: the page is read from a file, to be stored.
+int probe(const ByteSource& src, int page, Probe& p, bool toStore) {
   if (page < 0) return kImgErrInvParameter;
   const int index = page <= 1 ? 0 : page - 1;
   l_uint8 head[16] = {};
@@ -484,8 +499,10 @@ int probe(const ByteSource& src, int page, Probe& p) {
   if (rc != kImgOk) return rc;
   const FileInfo& i = p.info;
   if (i.width <= 0 || i.height <= 0) return kImgErrCompressedData;
-  // Too large to hold: the control answers as it does when memory runs out.
-  if (!dimensionsAllowed(i.width, i.height)) return kImgErrNoMemory;
+  // Too many pixels to hold: the control answers as it does when memory
+  // runs out. A side too long is no matter of memory: its own answer.
+  if ((long long)i.width * i.height > kMaxImagePixels) return kImgErrNoMemory;
+  if (std::max(i.width, i.height) > sideLimit(p, toStore)) return kImgErrInvRange;
   // The widest stage counts: the decoder's raster (16-bit samples, alpha)
   // or the held image, whichever takes more bytes a pixel; where the
   // decoder's stages are known, all that they hold at once.
@@ -543,7 +560,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   std::int64_t size = 0;
   if (const int rc = openImageFile(path, fp, size); rc != kImgOk) return rc;
   Probe p;
-  if (const int rc = probe(ByteSource(fp.get(), size), page, p); rc != kImgOk) return rc;
+  if (const int rc = probe(ByteSource(fp.get(), size), page, p, true); rc != kImgOk) return rc;
   const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.orientation : 1;
   bool keptUnturned = false;
   if (out != nullptr) {
@@ -614,7 +631,7 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   const auto size = size_t(bytes.size());
   const ByteSource source(data, bytes.size());
   Probe p;
-  if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
+  if (const int rc = probe(source, page, p, false); rc != kImgOk) return rc;
   const int index = page <= 1 ? 0 : page - 1;
   const PixelAllocationWatch watch;
   PixPtr pix;
@@ -652,7 +669,7 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
   quietLeptonica();
   const ByteSource source(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size());
   Probe p;
-  if (const int rc = probe(source, page, p); rc != kImgOk) return rc;
+  if (const int rc = probe(source, page, p, false); rc != kImgOk) return rc;
   const int reduction = reductionToFit(p.info.width, p.info.height, fit);
   if (p.format != IFF_JFIF_JPEG || p.extra != ExtraFormat::None || reduction == 1)
     return loadMemory(bytes, page, out);

@@ -53,6 +53,13 @@ bool encodingFor(int format, Encoding& enc) {
   }
 }
 
+// kImgErrInvRange for an image the format cannot hold: JPEG's sides are
+// bounded. Checked before anything is converted or encoded.
+int checkSides(const ImageBuffer& image, const Encoding& enc) {
+  if (enc.jpeg && std::max(image.width(), image.height()) > kMaxJpegSide) return kImgErrInvRange;
+  return kImgOk;
+}
+
 // The image at the depth asked for, as a Pix the encoder accepts (possibly a
 // clone of the buffer's pixels: use it under the buffer's PixRead).
 int prepare(const PixRead& read, const Encoding& enc, int bits, PixPtr& out) {
@@ -385,6 +392,10 @@ int saveStoredG4Page(const QByteArray& stored, const QString& path, bool appendP
   return kImgErrFileWrite;
 }
 
+int storedSideLimit(int bitsPerPixel) {
+  return bitsPerPixel == 1 || bitsPerPixel == 4 ? kMaxImageSide : kMaxJpegSide;
+}
+
 int jpegQualityFor(int quality) {
   if (quality == 0) quality = -2;
   if (quality == -1) return 95;
@@ -397,6 +408,7 @@ int saveMemory(const ImageBuffer& image, int format, int bits, int quality, QByt
   quietLeptonica();
   Encoding enc;
   if (!encodingFor(format, enc)) return kImgErrNotSupported;
+  if (const int rc = checkSides(image, enc); rc != kImgOk) return rc;
   const PixRead read(image);
   PixPtr pix;
   if (const int rc = prepare(read, enc, bits, pix); rc != kImgOk) return rc;
@@ -411,6 +423,7 @@ int saveFile(const ImageBuffer& image, const QString& path, int format, int bits
   if (path.isEmpty()) return kImgErrInvFilename;
   if (QFileInfo(path).isDir()) return kImgErrFileOpen;
   if (appendPage && !enc.tiff) return kImgErrNotSupported;
+  if (const int rc = checkSides(image, enc); rc != kImgOk) return rc;
   QByteArray bytes;
   {
     const PixRead read(image);

@@ -10,14 +10,15 @@ namespace imaging {
 enum ImgError : int {
   kImgOk = 0,
   kImgErrFailure = 20000,           // ERROR_FAILURE
-  kImgErrNoMemory = 20001,          // ERROR_NO_MEMORY: also an image too large to decode
+  kImgErrNoMemory = 20001,          // ERROR_NO_MEMORY: also more pixels than a decode may hold
   kImgErrNoBitmap = 20002,          // ERROR_NO_BITMAP: no image held, unknown handle
   kImgErrFileWrite = 20005,         // ERROR_FILE_WRITE
   kImgErrFileRead = 20007,          // ERROR_FILE_READ: the file system failed a read
   kImgErrInvFilename = 20008,       // ERROR_INV_FILENAME
   kImgErrFileFormat = 20009,        // ERROR_FILE_FORMAT: not an image format the control lists
   kImgErrFileNotFound = 20010,      // ERROR_FILE_NOT_FOUND
-  kImgErrInvRange = 20011,          // ERROR_INV_RANGE: rectangle outside the image
+  kImgErrInvRange = 20011,          // ERROR_INV_RANGE: rectangle outside the image; a side
+                                    // longer than the control or the store takes
   kImgErrInvParameter = 20013,      // ERROR_INV_PARAMETER
   kImgErrFileOpen = 20014,          // ERROR_FILE_OPEN
   kImgErrNotSupported = 20016,      // ERROR_NOT_SUPPORTED: unknown format or operation code

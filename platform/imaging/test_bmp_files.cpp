@@ -196,4 +196,25 @@ int heldBits(Kind kind) {
 
 int dotsPerInch(Kind kind) { return layoutOf(kind).headerSize == 12 ? 0 : 150; }
 
+QByteArray runLengthClaim(quint32 width, quint32 height) {
+  QByteArray b("BM");
+  u32(b, 64);
+  u32(b, 0);
+  u32(b, 14 + 40 + 8);
+  u32(b, 40);
+  u32(b, width);
+  u32(b, height);
+  u16(b, 1);
+  u16(b, 8);
+  u32(b, 1);  // RLE8
+  u32(b, 2);  // its data's bytes
+  u32(b, kPixelsPerMetre);
+  u32(b, kPixelsPerMetre);
+  u32(b, 2);
+  u32(b, 0);
+  u32(b, 0x000000);
+  u32(b, 0xffffff);
+  return b.append('\0').append('\1');  // the end of the bitmap
+}
+
 }  // namespace testbmp

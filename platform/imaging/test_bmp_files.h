@@ -45,4 +45,9 @@ QRgb shownColour(Kind kind, int x, int y, int width = 24, int height = 16);
 int heldBits(Kind kind);
 int dotsPerInch(Kind kind);
 
+// An RLE8 file of 64 bytes claiming width x height: a palette of two
+// entries (black, white) and data that ends the bitmap at once, so every
+// pixel is entry 0.
+QByteArray runLengthClaim(quint32 width, quint32 height);
+
 }  // namespace testbmp

@@ -1,0 +1,32 @@
+#pragma once
+// Small files of the formats the control reads, each claiming in its header
+// a grey or colour page with a side longer than the store keeps such a page
+// (kMaxJpegSide): 100,000 x 1,500 where the format's size fields reach that
+// far, else the longest side they can say. A few bytes each; their data
+// could never fill the size.
+
+#include <QByteArray>
+#include <vector>
+
+namespace testclaims {
+
+struct Claim {
+  const char* name;
+  QByteArray bytes;
+  int page;     // the page that claims the size (counted from 1)
+  bool jpeg;    // a JPEG: no decoder here reads it, from a file or stored
+};
+
+std::vector<Claim> longSidedPages();
+
+// A little-endian TIFF of uncompressed 8-bit pages, each a strip of
+// `stripBytes` bytes of mid grey (or colour with three samples).
+struct TiffPage {
+  quint32 width;
+  quint32 height;
+  quint32 samples;
+  quint32 stripBytes;
+};
+QByteArray tiffOf(const std::vector<TiffPage>& pages);
+
+}  // namespace testclaims
