@@ -187,7 +187,7 @@ bool CDatabase::CollectRunList(std::vector<PdbEntry>& list, bool& result,
   try {
     UnlinkUnused(false);
   } catch (const dao::DaoError& e) {
-    // Raised before its first change: the archive is as it was.
+    // Raised while it collected, before any file or row changed.
     const QString why = e.description() + " (" + QString::number(e.number()) + ")";
     log(why);
     renumberRefusal_ = RenumberRefusal{why, e.held()};
