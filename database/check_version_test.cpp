@@ -18,12 +18,16 @@
 #include "database/main_session.h"
 #include "database/session_test_support.h"
 #include "database/sub_database.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/message_dialogs.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_colour_log.h"
+#include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/sqlite_command_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -351,6 +355,116 @@ TEST_F(CheckVersion, ErrorsAreLoggedWithoutABox) {
       log.has("Error in CheckVersion: ActiveX component can't create object (429)", LOG_ERROR));
   sessiontest::registerComponent();
   EXPECT_TRUE(answerer.boxes().isEmpty());
+}
+
+// A sub database another program holds past the wait for it is named as in
+// use, with the sentence to try again later, logged with the lock's error,
+// and left alone: a version-4 one is not re-keyed. A damaged one keeps its
+// report; both are told, each under its own heading. The holder is the
+// sqlite3 command inside BEGIN EXCLUSIVE, or another program holding the
+// file open exclusively through the database layer.
+class CheckVersionHeld : public CheckVersion {
+ protected:
+  void SetUp() override {
+    CheckVersion::SetUp();
+    bounds_ = dao::lockWaitBounds();
+    dao::setLockWaitBounds({500, bounds_.writeMs});
+  }
+  void TearDown() override {
+    dao::setLockWaitBounds(bounds_);
+    CheckVersion::TearDown();
+  }
+  dao::LockWaitBounds bounds_;
+};
+
+TEST_F(CheckVersionHeld, AHeldSubDatabaseIsInUseNotDamaged) {
+  enum class Holder { None, SqliteCommand, ExclusiveOpen };
+  const struct {
+    const char* what;
+    Holder holder;
+    bool damaged;
+  } cases[] = {
+      {"held by the sqlite3 command", Holder::SqliteCommand, false},
+      {"held open exclusively", Holder::ExclusiveOpen, false},
+      {"damaged", Holder::None, true},
+      {"held and damaged", Holder::SqliteCommand, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = testsupport::makeScratchDir("held");
+    main_ = conversion::test::makeVersion5(folder_ + "/Main archive.dat", v5Password());
+    // 1 version 4 (held when the case holds), 2 garbage (when damaged), 3 in order.
+    subFile(sub(1), v4Password());
+    subFile(sub(3), v5Password());
+    document(1, sub(1));
+    document(3, sub(3));
+    if (c.damaged) {
+      sessiontest::writeFile(sub(2), QByteArray(4096, 'z'));
+      document(2, sub(2));
+    }
+    const bool held = c.holder != Holder::None;
+    const QByteArray heldBefore = sessiontest::bytesOf(sub(1));
+
+    const QString intro = Lanuage::FormatText(text(164));
+    const QString damagedPart =
+        kCrLf + text(165) + kCrLf + "   " + sub(2) + kCrLf + kCrLf + text(168);
+    const QString heldPart = kCrLf +
+                             "The following sub database(s) are in use by another program:" +
+                             kCrLf + "   " + sub(1) + kCrLf + kCrLf + User::DatabaseInUseText();
+    const QString expected = !held      ? intro + damagedPart
+                             : c.damaged ? intro + damagedPart + kCrLf + heldPart
+                                         : intro + heldPart;
+    int lockNumber = 0;
+    {
+      std::unique_ptr<testsupport::SqliteCommandHold> command;
+      std::unique_ptr<sessiontest::Holder> exclusive;
+      if (c.holder == Holder::SqliteCommand) {
+        command = std::make_unique<testsupport::SqliteCommandHold>(sub(1));
+        ASSERT_TRUE(command->held()) << command->output().toStdString();
+        lockNumber = dao::err::Locked;
+      } else if (c.holder == Holder::ExclusiveOpen) {
+        exclusive = std::make_unique<sessiontest::Holder>(sub(1), true, v4Password());
+        ASSERT_TRUE(exclusive->held());
+        lockNumber = dao::err::FileInUse;
+      }
+      ColourLog log;
+      MessageBoxAnswerer answerer;
+      EXPECT_FALSE(check(true));
+      ASSERT_EQ(answerer.boxes().size(), 1);
+      EXPECT_EQ(answerer.boxes()[0].text, expected)
+          << answerer.boxes()[0].text.toStdString() << "\n---\n" << expected.toStdString();
+      EXPECT_EQ(answerer.boxes()[0].title, text(169));
+      EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
+      const QString heldLine = "Sub database '" + sub(1) +
+                               "' is in use by another program and was not checked: " +
+                               dao::DaoError::make(lockNumber, sub(1)).description() + " (" +
+                               QString::number(lockNumber) + ")";
+      EXPECT_EQ(log.has(heldLine, LOG_ERROR), held) << sessiontest::dump(log);
+
+      // Without the full check a held file makes the result False, says
+      // nothing in a box and is still logged.
+      if (held) {
+        ColourLog quiet;
+        MessageBoxAnswerer none;
+        EXPECT_FALSE(check(false));
+        EXPECT_TRUE(none.boxes().isEmpty());
+        EXPECT_TRUE(quiet.has(heldLine, LOG_ERROR)) << sessiontest::dump(quiet);
+      }
+    }
+    if (held) {
+      // Left alone: still version 4, byte for byte.
+      EXPECT_EQ(sessiontest::bytesOf(sub(1)), heldBefore);
+      dao::Database::open(sub(1), false, true, ";PWD=" + v4Password()).close();
+    }
+    // Let go, the file is re-keyed like any other at the next check.
+    if (!c.damaged) {
+      MessageBoxAnswerer answerer;
+      EXPECT_TRUE(check(true));
+      EXPECT_TRUE(answerer.boxes().isEmpty())
+          << answerer.boxes().value(0).text.toStdString();
+      dao::Database::open(sub(1), false, true, ";PWD=" + v5Password()).close();
+    }
+  }
 }
 
 }  // namespace

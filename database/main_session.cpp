@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "database/archive_passwords.h"
@@ -15,6 +16,7 @@
 #include "database/database_lock.h"
 #include "database/db_conversion_object.h"
 #include "database/sub_database.h"
+#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -29,6 +31,7 @@
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/work_windows.h"
 
@@ -141,11 +144,51 @@ bool absoluteFileExists(const QString& path) {
 // A sub database found during the check.
 struct SubDatabase {
   QString path;   // derived from the main database's path
-  int state = 0;  // 0 in order, 1 damaged, 2 not converted, 3 misplaced, 4 missing
+  int state = 0;  // 0 in order, 1 damaged, 2 not converted, 3 misplaced, 4 missing, 5 held
+};
+constexpr int kHeld = 5;  // another program holds the file: not examined
+
+// Why a sub database the version test could not open failed. Another
+// program holding it (its exclusive transaction outlasting the wait, or
+// its exclusive open) is no damage; the probe only reads.
+struct OpenProbe {
+  bool opens = false;
+  std::optional<dao::DaoError> held;
 };
 
-// The consistency report from its five slots.
-QString consistencyReport(const std::vector<SubDatabase>& subs, const bool (&flags)[5]) {
+OpenProbe probeOpen(const QString& path) {
+  OpenProbe probe;
+  try {
+    dao::Database::open(path, false, true, archive::connectString(v5())).close();
+    probe.opens = true;
+  } catch (const dao::DaoError& e) {
+    if (e.held()) probe.held = e;
+  }
+  return probe;
+}
+
+// The paragraph on the sub databases other programs hold: named as in
+// use, with the sentence that tells the user to try again later.
+QString heldReport(const std::vector<SubDatabase>& subs) {
+  QString text = kCrLf +
+                 QStringLiteral("The following sub database(s) are in use by another program:") +
+                 kCrLf;
+  for (const SubDatabase& s : subs) {
+    if (s.state == kHeld) text += QStringLiteral("   ") + s.path + kCrLf;
+  }
+  return text + kCrLf + User::DatabaseInUseText();
+}
+
+// The consistency report from its five slots, then the held files. The
+// closing help-desk sentence is for the files in disorder; the held ones
+// only need another try.
+QString consistencyReport(const std::vector<SubDatabase>& subs, const bool (&flags)[6]) {
+  if (!flags[1] && !flags[2] && !flags[3] && !flags[4]) {
+    return Lanuage::FormatText(Lanuage::GetText(
+               164, QStringLiteral("Waarschuwing: Er zijn fouten opgetreden tijdens het "
+                                   "openenen van de database:%n"))) +
+           heldReport(subs);
+  }
   QString slot[5];
   if (flags[3] && !flags[1] && !flags[2] && !flags[4]) {
     slot[0] = Lanuage::FormatText(Lanuage::GetText(
@@ -171,15 +214,47 @@ QString consistencyReport(const std::vector<SubDatabase>& subs, const bool (&fla
             1175, QStringLiteral("De volgende subdatabase(s) konden niet worden geconverteerd:")),
     };
     for (const SubDatabase& s : subs) {
-      if (s.state == 0) continue;
+      if (s.state == 0 || s.state == kHeld) continue;
       const int n = slotOf[s.state];
       if (slot[n].isEmpty()) slot[n] = kCrLf + heading[n] + kCrLf;
       slot[n] += QStringLiteral("   ") + s.path + kCrLf;
     }
   }
-  return slot[0] + slot[1] + slot[2] + slot[3] + slot[4] + kCrLf +
-         Lanuage::GetText(168, QStringLiteral("Please contact the Sortavo help desk "
-                                              "(support@sortavo.example.com) for assistance."));
+  const QString report =
+      slot[0] + slot[1] + slot[2] + slot[3] + slot[4] + kCrLf +
+      Lanuage::GetText(168, QStringLiteral("Please contact the Sortavo help desk "
+                                           "(support@sortavo.example.com) for assistance."));
+  return flags[kHeld] ? report + kCrLf + heldReport(subs) : report;
+}
+
+// The version test of one sub database file, and its re-keying from
+// version 4. A file the test cannot open is damaged only when no other
+// program holds it: a held file is logged with the lock's error and left
+// alone (neither re-keyed nor reported damaged). One wait for another's
+// lock per file: once it ran out, the test's second password and the probe
+// fail at once instead of waiting again.
+void examineSubDatabase(DBConversionObject& conversion, SubDatabase& sub) {
+  dao::LockWaitBudget oneWait(dao::lockWaitBounds().readMs);
+  short v = conversion.GetDatabaseVersion(sub.path, v4(), v5());
+  if (v == 0) {
+    const OpenProbe probe = probeOpen(sub.path);
+    if (probe.held) {
+      sub.state = kHeld;
+      User::WriteLog(QStringLiteral("Sub database '") + sub.path +
+                         QStringLiteral("' is in use by another program and was not checked: ") +
+                         probe.held->description() + QStringLiteral(" (") +
+                         QString::number(probe.held->number()) + QLatin1Char(')'),
+                     true, LOG_ERROR);
+      return;
+    }
+    // The other program let go between the test and the probe.
+    if (probe.opens) v = conversion.GetDatabaseVersion(sub.path, v4(), v5());
+  }
+  if (v == 0) {
+    sub.state = 1;
+  } else if (v == 4 && conversion.SetSubDatabasePassword(sub.path, v4(), v5()) != 0) {
+    sub.state = 2;
+  }
 }
 
 }  // namespace
@@ -429,7 +504,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
       result = true;
       db = dao::Database::open(sDatabaseName, true, false, archive::connectString(v5()));
       std::vector<SubDatabase> subs;
-      bool flags[5] = {};
+      bool flags[6] = {};
       double totalKb = 0;
       {
         // Read once, front to back: a snapshot would read the table twice.
@@ -440,12 +515,7 @@ bool MainSession::DBCheckVersion(const QString& sDatabaseName, bool bCheckValid)
           const qint32 id = rs.value(QStringLiteral("DATABASEID")).toInt();
           SubDatabase sub{archive::subDatabaseFileOf(db, sDatabaseName, id), 0};
           if (FileOperations::FileExists(sub.path)) {
-            const short v = conversion.GetDatabaseVersion(sub.path, v4(), v5());
-            if (v == 0) {
-              sub.state = 1;
-            } else if (v == 4 && conversion.SetSubDatabasePassword(sub.path, v4(), v5()) != 0) {
-              sub.state = 2;
-            }
+            examineSubDatabase(conversion, sub);
             totalKb += static_cast<double>(QFileInfo(sub.path).size()) / 1024.0;
           } else if (bCheckValid) {
             dao::Recordset row = db.openRecordset(

@@ -64,9 +64,11 @@ class MainSession {
   // Makes sure the main database and its sub databases carry the current
   // password and layout, converting a version-4 archive, and reports the
   // sub databases that are damaged, unconverted, missing or misplaced (all
-  // of them when bCheckValid, else only the unconverted). True when there
-  // was nothing to do or everything is in order. A read-only archive is
-  // left untouched (True).
+  // of them when bCheckValid, else only the unconverted). A sub database
+  // another program holds past the wait for it is reported as in use, never
+  // as damaged, logged with the lock's error, and left alone. True when
+  // there was nothing to do or everything is in order. A read-only archive
+  // is left untouched (True).
   bool DBCheckVersion(const QString& sDatabaseName, bool bCheckValid);
 
   // The first activation's database steps: unless the reader runs or the

@@ -185,6 +185,14 @@ class CDatabase {
  private:
   friend class CDatabaseTestAccess;
 
+  // Why a renumbering stopped short: the message it shows (or would show
+  // while m_bShowErrors is off), and whether another program holding a file
+  // past the wait for it was the cause.
+  struct RenumberRefusal {
+    QString message;
+    bool held = false;
+  };
+
   ado::ConnectionPtr OpenConnection(const QString& sConnectString);
   // Read-only when asked, and always for a file whose mode says so.
   ado::ConnectionPtr OpenConnection(const QString& sConnectString, bool bReadOnly);
@@ -224,7 +232,12 @@ class CDatabase {
   // final phase. The busy window's caption, Cancel and the compaction
   // during which Cancel is not taken.
   void ShowReorganizeWindow();
-  bool CollectRunList(std::vector<PdbEntry>& list, bool& result);
+  // False stops the run; `refused` is then set when the renumbering
+  // stopped it, before anything was moved.
+  bool CollectRunList(std::vector<PdbEntry>& list, bool& result,
+                      std::optional<RenumberRefusal>& refused);
+  // The box that says a run stopped by the renumbering changed nothing and why.
+  void TellNotReorganised(const RenumberRefusal& refused);
   bool MoveAll(const std::vector<PdbEntry>& list, ado::ConnectionPtr& source,
                ado::ConnectionPtr& destination);
   void ReorganizeFinalPhase(const QString& mainPath, ado::ConnectionPtr& source,
@@ -258,6 +271,8 @@ class CDatabase {
   bool linkAnalysisCancelled_ = false;
   // Whether the last UnlinkUnused ran to its end.
   bool renumbered_ = false;
+  // Why the last UnlinkUnused stopped short; empty when it did not.
+  std::optional<RenumberRefusal> renumberRefusal_;
   QPointer<frmReorganize> reorganizeWindow_;
   // The connections a KeptPicbases keeps, by path; empty while none lives.
   std::optional<std::map<QString, ado::ConnectionPtr>> keptPdbs_;

@@ -359,16 +359,19 @@ bool CDatabase::FinishRenumbering() {
 
 void CDatabase::UnlinkUnused(bool bRefill) {
   renumbered_ = false;
+  renumberRefusal_.reset();
   if (!Connected(m_AdoCnMain)) return;
   Disconnect(m_AdoCnPdb);
   const auto refill = [&] {
     if (bRefill) ManagePdbList(refillList_);
   };
   const QString main = MainDatabaseName();
-  const auto refuse = [&](int text, const QVariantList& args) {
+  const auto refuse = [&](int text, const QVariantList& args, bool held = false) {
+    const QString message = Lanuage::FormatText(Tools::LoadResString(text), args);
+    renumberRefusal_ = RenumberRefusal{message, held};
     if (m_bShowErrors) {
-      ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(text), args), QMessageBox::Warning,
-                 QMessageBox::Ok, QString(), QMessageBox::NoButton, owner_);
+      ui::MsgBox(message, QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton,
+                 owner_);
     }
     refill();
   };
@@ -414,7 +417,7 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     } catch (const dao::DaoError& e) {
       Tools::WriteLog(Lanuage::FormatText("Sub database '%s' cannot be opened alone: %s (%s)",
                                           {entry.path, e.description(), e.number()}));
-      return refuse(82, {e.description(), e.number()});
+      return refuse(82, {e.description(), e.number()}, e.held());
     }
   }
   // Every listed row, for the files set aside and for the double check.
@@ -511,11 +514,13 @@ void CDatabase::UnlinkUnused(bool bRefill) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     plan.newRows.append({std::int32_t(k + 1), CanonicalPdbPath(std::int32_t(k + 1))});
   }
-  const auto fail = [&](const QString& why) {
+  const auto fail = [&](const QString& why, bool held = false) {
     Tools::WriteLog("The renumbering of the sub databases failed and was taken back: " + why);
+    const QString message = Lanuage::FormatText(Tools::LoadResString(82), {why, 0});
+    renumberRefusal_ = RenumberRefusal{message, held};
     if (m_bShowErrors) {
-      ui::MsgBox(Lanuage::FormatText(Tools::LoadResString(82), {why, 0}), QMessageBox::Warning,
-                 QMessageBox::Ok, Tools::LoadResString(86), QMessageBox::NoButton, owner_);
+      ui::MsgBox(message, QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(86),
+                 QMessageBox::NoButton, owner_);
     }
     refill();
   };
@@ -554,8 +559,10 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     }
     const auto undo = RenumberFiles::Reverse(plan);
     if (!undo) RenumberFiles::RemovePlan(main);
+    // Held, and every file back in its place: nothing changed.
     return fail(e.description() + " (" + QString::number(e.number()) + ")" +
-                (undo ? "; " + *undo : QString()));
+                    (undo ? "; " + *undo : QString()),
+                e.held() && !undo);
   }
   RenumberFiles::RemovePlan(main);
   renumbered_ = true;

@@ -30,6 +30,7 @@
 #include "dbmaint/sys_info.h"
 #include "dbmaint/sys_operations.h"
 #include "dbmaint/tools.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/user_utilities.h"
 #include "platform/ui/message_box.h"
@@ -123,11 +124,12 @@ bool CDatabase::Reorganize() {
   ShowReorganizeWindow();
 
   bool result = false;
+  std::optional<RenumberRefusal> refused;
   ado::ConnectionPtr source;
   ado::ConnectionPtr destination;
   const auto run = [&] {
     std::vector<PdbEntry> list;
-    if (!CollectRunList(list, result)) return;
+    if (!CollectRunList(list, result, refused)) return;
     const int n = int(list.size()) - 1;
     if (n == 1) {
       ReorganizeCaption(71, {1});
@@ -148,7 +150,17 @@ bool CDatabase::Reorganize() {
     owner->setEnabled(true);
     owner->setFocus();
   }
+  // Told once the window takes input again.
+  if (refused) TellNotReorganised(*refused);
   return result;
+}
+
+void CDatabase::TellNotReorganised(const RenumberRefusal& refused) {
+  QString text = Tools::LoadResString(110);
+  const QString why = refused.held ? User::DatabaseInUseText() : refused.message;
+  if (!why.isEmpty()) text += QLatin1Char(' ') + why;
+  ui::MsgBox(text, QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(92),
+             QMessageBox::NoButton, owner_);
 }
 
 void CDatabase::ShowReorganizeWindow() {
@@ -167,12 +179,22 @@ void CDatabase::ShowReorganizeWindow() {
   ReorganizeCancelEnabled(false);
 }
 
-bool CDatabase::CollectRunList(std::vector<PdbEntry>& list, bool& result) {
+bool CDatabase::CollectRunList(std::vector<PdbEntry>& list, bool& result,
+                               std::optional<RenumberRefusal>& refused) {
   renumbered_ = false;
+  renumberRefusal_.reset();
   RemoveLeftovers();
-  step([&] { UnlinkUnused(false); });
+  try {
+    UnlinkUnused(false);
+  } catch (const dao::DaoError& e) {
+    // Raised while it collected, before any file or row changed.
+    const QString why = e.description() + " (" + QString::number(e.number()) + ")";
+    log(why);
+    renumberRefusal_ = RenumberRefusal{why, e.held()};
+  }
   if (!renumbered_) {
     log(QStringLiteral("the renumbering of the sub databases failed: stopping"));
+    refused = renumberRefusal_.value_or(RenumberRefusal{});
     return false;
   }
   // The run's list, positions 1..n (0 unused).

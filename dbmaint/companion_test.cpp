@@ -68,7 +68,7 @@ int argumentsOf(int id) {
 
 bool listed(int id) {
   const int gaps[] = {21, 22, 23, 28, 57, 70, 84};
-  return id >= 1 && id <= 109 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
+  return id >= 1 && id <= 110 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
 }
 
 TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {
@@ -76,7 +76,7 @@ TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {
   ASSERT_TRUE(library.isLoaded());
   const auto load = library.function<dbmaint::LoadStringFn>("ResLoadString");
   ASSERT_NE(load, nullptr);
-  for (int id = 0; id <= 110; ++id) {
+  for (int id = 0; id <= 111; ++id) {
     char16_t buffer[1024] = {};
     const int count = load(id, buffer, 1024);
     if (!listed(id)) {

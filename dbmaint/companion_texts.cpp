@@ -145,6 +145,7 @@ constexpr Entry kTexts[] = {
      "documents. A document is removed only once its name is written to the log file, and the "
      "log file %s could not be written: %s.%n%nMake the log file writable and open the database "
      "again to remove them."},
+    {110, "The database has not been reorganised."},
 };
 
 }  // namespace

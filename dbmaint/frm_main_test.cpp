@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <QApplication>
 #include <QDate>
@@ -38,9 +40,13 @@
 #include "dbmaint/list_rows.h"
 #include "dbmaint/splitter_layout.h"
 #include "dbmaint/tools.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/twips.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/sqlite_command_hold.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -860,6 +866,133 @@ TEST_F(FrmMainTest, OpeningRemovesLeftoversOfInterruptedCompactions) {
   for (const QString& name : kept) EXPECT_EQ(dbmainttest::bytesOf(name), "someone's") << name.toStdString();
   EXPECT_EQ(scalar(sub, "SELECT Picture FROM Pictures WHERE ID = ?1", {doc}).toByteArray(), "page");
   EXPECT_TRUE(dbmainttest::readText(folder_ + "/Scan.log").contains("Removed the leftover " + sub + ".$$$"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holding the archive as the main program does while it
+// shows a document: the main database and that document's sub database
+// open for reading and writing, not exclusively. Until its input closes.
+TEST(DbmaintArchiveHolder, DISABLED_HoldLikeTheMainProgram) {
+  const QString connect = archive::connectString(dbmainttest::version5());
+  dao::Database main = dao::Database::open(qEnvironmentVariable("HOLD_MAIN"), false, false, connect);
+  dao::Database sub = dao::Database::open(qEnvironmentVariable("HOLD_SUB"), false, false, connect);
+  std::printf("HELD\n");
+  std::fflush(stdout);
+  char c = 0;
+  while (std::fread(&c, 1, 1, stdin) == 1) {
+  }
+}
+
+// Every file of a folder but the tool's log, with its bytes.
+std::map<QString, QByteArray> filesOf(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+    if (f.suffix() != "log") files[f.fileName()] = dbmainttest::bytesOf(f.filePath());
+  }
+  return files;
+}
+
+// With the archive open in another program, the open says the list of sub
+// databases could not be made; Reorganise, after its question, says that it
+// did not reorganise the database because another program is using it, and
+// leaves every file as it was. Once the other program has let go it packs
+// the pictures. The other program is a process of ours holding the files
+// as the main program does, or the sqlite3 command inside BEGIN EXCLUSIVE
+// on the sub database (its lock outlasting the wait for it).
+class FrmMainHeld : public FrmMainTest {
+ protected:
+  void SetUp() override {
+    FrmMainTest::SetUp();
+    bounds_ = dao::lockWaitBounds();
+    dao::setLockWaitBounds({500, bounds_.writeMs});
+  }
+  void TearDown() override {
+    dao::setLockWaitBounds(bounds_);
+    FrmMainTest::TearDown();
+  }
+  dao::LockWaitBounds bounds_;
+};
+
+TEST_F(FrmMainHeld, ReorganiseWhileAnotherProgramHasTheArchiveOpenSaysSoAndChangesNothing) {
+  enum class Holder { MainProgramLike, SqliteCommand };
+  for (const Holder holder : {Holder::MainProgramLike, Holder::SqliteCommand}) {
+    const bool command = holder == Holder::SqliteCommand;
+    SCOPED_TRACE(command ? "sqlite3 command" : "a program holding the archive open");
+    folder_ = testsupport::makeScratchDir("held");
+    makeMain("Scan.dat");
+    std::vector<qint32> docs;
+    for (int n : {1, 2}) {
+      const QString sub = folder_ + "/Scan_" + QString::number(n) + ".pdb";
+      archive::writeTemplate(archive::Template::Pictures, sub);
+      run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
+      docs.push_back(addRow("Letter", 0, false, n));
+      putPicture(sub, docs.back(), "page " + QByteArray::number(n));
+    }
+    const QString held = folder_ + "/Scan_2.pdb";
+    const QString log = folder_ + "/Scan.log";
+    const int lockNumber = command ? dao::err::Locked : dao::err::FileInUse;
+
+    frmMain w;
+    {
+      std::unique_ptr<testsupport::TestChild> child;
+      std::unique_ptr<testsupport::SqliteCommandHold> hold;
+      if (command) {
+        hold = std::make_unique<testsupport::SqliteCommandHold>(held);
+        ASSERT_TRUE(hold->held()) << hold->output().toStdString();
+      } else {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOLD_MAIN", main_);
+        env.insert("HOLD_SUB", held);
+        child = std::make_unique<testsupport::TestChild>(
+            testsupport::TestChild::thisProgram(),
+            testsupport::TestChild::testArguments("DbmaintArchiveHolder.DISABLED_HoldLikeTheMainProgram"),
+            env);
+        ASSERT_TRUE(child->waitLine("HELD").has_value()) << child->lines().join("\n").toStdString();
+      }
+      {
+        MessageBoxAnswerer answerer;
+        w.OpenChosen(main_);
+        ASSERT_EQ(w.m_sDatabaseName, main_);
+        ASSERT_EQ(answerer.boxes().size(), 1);
+        EXPECT_TRUE(answerer.boxes()[0].text.startsWith("The list of sub databases could not be made: "));
+        EXPECT_TRUE(answerer.boxes()[0].text.endsWith("(" + QString::number(lockNumber) + ")."))
+            << answerer.boxes()[0].text.toStdString();
+      }
+      ASSERT_TRUE(w.miReorganize->isEnabled());
+      const auto before = filesOf(folder_);
+
+      MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+      w.miReorganize->trigger();
+      ASSERT_EQ(answerer.boxes().size(), 2);
+      EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Question);
+      const testsupport::MessageBoxRecord& told = answerer.boxes()[1];
+      EXPECT_EQ(told.text, "The database has not been reorganised. " + User::DatabaseInUseText());
+      EXPECT_EQ(told.title, "Reorganise");
+      EXPECT_EQ(told.icon, QMessageBox::Warning);
+      EXPECT_TRUE(w.isEnabled());
+      EXPECT_FALSE(w.Database().ReorganizeWindow()->isVisible());
+      EXPECT_TRUE(before == filesOf(folder_));
+      const QString written = dbmainttest::readText(log);
+      EXPECT_TRUE(written.contains("Reorganize: the renumbering of the sub databases failed: stopping"));
+      EXPECT_TRUE(written.contains("Sub database '" + held + "' cannot be opened alone: " +
+                                   dao::DaoError::make(lockNumber, held).description() + " (" +
+                                   QString::number(lockNumber) + ")"))
+          << written.toStdString();
+      if (child) {
+        child->process().closeWriteChannel();
+        EXPECT_TRUE(child->waitFinished());
+      }
+    }
+    // Let go, the same command packs the pictures without a word more.
+    MessageBoxAnswerer answerer({QMessageBox::Yes});
+    w.miReorganize->trigger();
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(scalar(main_, "SELECT DatabaseID FROM Folders WHERE ID = ?1", {docs[1]}).toInt(), 1);
+    EXPECT_TRUE(QFile::exists(held + ".obsolete"));
+  }
 }
 
 }  // namespace

@@ -311,15 +311,43 @@ TEST_F(ReorganizeTest, CancelStopsAfterTheCurrentPicture) {
   EXPECT_TRUE(db_.m_bShowErrors);
 }
 
-TEST_F(ReorganizeTest, AFailedRenumberingStopsTheRun) {
+// A renumbering that refuses stops the run before anything moved, and a box
+// says the database was not reorganised and why: another program using it
+// when a file is held (the log names the lock), else the renumbering's own
+// reason.
+TEST_F(ReorganizeTest, AFailedRenumberingStopsTheRunAndSaysWhy) {
   subWith(1, {"a"});
   const auto b = subWith(2, {"b"});
   openMain();
-  dao::Database holder = dao::Database::open(sub(2), false, false, archive::connectString(dbmainttest::version5()));
-  EXPECT_FALSE(reorganize());  // stopped before the list was read
+  {
+    dao::Database holder =
+        dao::Database::open(sub(2), false, false, archive::connectString(dbmainttest::version5()));
+    EXPECT_FALSE(reorganize());  // stopped before the list was read
+    EXPECT_EQ(databaseOf(b[0]), 2);
+    EXPECT_FALSE(log().contains("Compact: "));
+    EXPECT_TRUE(log().contains("Reorganize: the renumbering of the sub databases failed: stopping"));
+    EXPECT_TRUE(log().contains("Sub database '" + sub(2) + "' cannot be opened alone: " +
+                               dao::DaoError::make(dao::err::FileInUse, sub(2)).description() +
+                               " (3051)"));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text,
+              "The database has not been reorganised. Another program is using the database. "
+              "Please try again later.");
+    EXPECT_EQ(boxes_[0].title, "Reorganise");
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(db_.m_bShowErrors);
+  }
+  // A referenced file gone: its own reason, not another program's.
+  const qint32 lost = addRow("lost", 0, false, 3);
+  run("INSERT INTO Databases (ID, Database) VALUES (3, ?1)", {sub(3)});
+  EXPECT_FALSE(reorganize());
   EXPECT_EQ(databaseOf(b[0]), 2);
-  EXPECT_FALSE(log().contains("Compact: "));
-  EXPECT_TRUE(log().contains("Reorganize: the renumbering of the sub databases failed: stopping"));
+  EXPECT_EQ(databaseOf(lost), 3);
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_[0].text, "The database has not been reorganised. The sub database " + sub(3) +
+                                " was not found or cannot be used. The sub databases have not "
+                                "been renumbered.")
+      << boxes_[0].text.toStdString();
 }
 
 TEST(FrmReorganize, ClipLoopsAndGoesWithTheWindow) {
