@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -134,6 +136,101 @@ TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWa
             (QStringList{"<BOOL>1", "<BOOL>1"}));
   EXPECT_EQ(replies(a, {"[30](" + id + ")", "[33](" + id + ")"}),
             (QStringList{"<STR>Refused", "<STR>notes"}));
+}
+
+// The rows of a file as another program reads them: `sql`'s output.
+QString rowsOf(const QString& file, const QString& sql) {
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+  if (!p.waitForFinished(30000)) return QStringLiteral("(no answer)");
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Every command of the channel that writes the archive, met by another
+// program's write that lasts past the program's wait: each is answered
+// soon after the wait with its failure, logs it, leaves the archive as it
+// was, and the program goes on to serve the next.
+TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
+  const QString dir = testsupport::makeScratchDir("heldarchive");
+  const QString archive = dir + "/archive.dat";
+  QStringList pictures;
+  for (int i = 1; i <= 5; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * 40);
+    pictures << QStringLiteral("%1/page%2.png").arg(dir).arg(i);
+    ASSERT_TRUE(page.save(pictures.last()));
+  }
+  const User a;
+  Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", "300"}}));
+  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
+  QStringList setup{"[8](" + archive + ")", "[11](\\Inbox\\Sub)", "[11](\\Other\\Deep)"};
+  for (const QString& file : pictures) setup << "[43](\\Inbox)(" + file + ")";
+  const QStringList made = replies(a, setup);
+  ASSERT_EQ(made.size(), 8) << made.join(' ').toStdString();
+  QStringList docs;
+  for (const QString& reply : made.mid(3)) {
+    ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
+    docs << reply.mid(5);
+  }
+  const QString sub = made[1].mid(5);
+  const QString deep = made[2].mid(5);
+  const QString inbox = replies(a, {"[12](\\Inbox)"}).value(0).mid(5);
+  // docs[1] heads a document of two pages.
+  ASSERT_EQ(replies(a, {"[70](4)(" + docs[1] + ")", "[70](4)(" + docs[2] + ")",
+                        "[70](2)(0)(" + inbox + ")(two pages)"}),
+            (QStringList{"<NUM>0", "<NUM>0", "<NUM>" + docs[1]}));
+  const QString subDatabase = dir + "/archive_1.pdb";
+  const QString rowsSql = QStringLiteral(
+      "SELECT ID, Parent, IsFolder, Name, Word1, Postal, Notes, Date, Template1, Template2, Page, "
+      "length(Content) FROM Folders ORDER BY ID");
+  const QString before = rowsOf(archive, rowsSql);
+  const QString picturesBefore = rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID");
+  ASSERT_TRUE(before.contains("two pages")) << before.toStdString();
+
+  struct Case {
+    QString command;
+    QString reply;  // empty: any answer
+  };
+  const QString doc = docs[0];
+  const Case cases[] = {
+      {"[25](" + doc + ")(name)", "<ERR>31"},
+      {"[26](" + doc + ")(1)(word)", "<ERR>31"},
+      {"[27](" + doc + ")(1234 AB)", "<ERR>31"},
+      {"[28](" + doc + ")(notes)", "<ERR>31"},
+      {"[29](" + doc + ")(20240315)", "<ERR>31"},
+      {"[11](\\Inbox\\New)", "<ERR>31"},
+      {"[13](" + sub + ")(\\Other)(0)", "<ERR>31"},
+      {"[21](" + doc + ")(\\Other)(0)", "<ERR>31"},
+      {"[64](" + doc + ")", "<BOOL>0"},
+      {"[72](" + deep + ")", "<ERR>31"},
+      {"[70](4)(" + doc + ")", "<NUM>0"},
+      {"[70](4)(" + docs[3] + ")", "<NUM>0"},
+      {"[70](2)(0)(" + inbox + ")(merged)", "<ERR>3"},
+      {"[71](" + docs[1] + ")", "<ERR>7"},
+      // Answered, whatever with, and nothing changed.
+      {"[43](\\Inbox)(" + pictures[0] + ")", ""},
+      {"[62](1)(" + doc + ")", ""},
+  };
+  {
+    OtherProgramWrite other(archive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command.toStdString());
+      const QStringList answer = replies(a, {c.command});
+      ASSERT_EQ(answer.size(), 1) << program.log().toStdString();
+      if (!c.reply.isEmpty()) {
+        EXPECT_EQ(answer[0], c.reply);
+      }
+      ASSERT_EQ(program.process().state(), QProcess::Running);
+    }
+    EXPECT_EQ(rowsOf(archive, rowsSql), before);
+    EXPECT_EQ(rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID"), picturesBefore);
+    EXPECT_GE(program.log().count("Could not update; currently locked."), 12)
+        << program.log().toStdString();
+  }
+  // The archive is free: the program writes again.
+  EXPECT_EQ(replies(a, {"[25](" + doc + ")(name)", "[30](" + doc + ")"}),
+            (QStringList{"<BOOL>1", "<STR>name"}));
 }
 
 }  // namespace
