@@ -244,18 +244,20 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
         atOkOutcome = AtOk::ArchiveChanged;
         return true;
       }
-      // Another program may have deleted the document, or made it something
-      // else, while the dialog was up: then nothing is written.
-      if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey})) return true;
-      const DocumentBoxes atOk = BoxesOf(*shownDlg);
-      // The recognition mark is written only for a template the user chose,
-      // and keeps the state stored now. A stored template whose file is gone
-      // is not in the list: unless the user chose an entry, it stays too.
-      const std::optional<QString> chosenTemplate =
-          shownDlg->TemplatePicked() ? std::optional(shownDlg->cmbTemplates()->currentText())
-                                     : std::nullopt;
-      if (atOk.name.isEmpty()) RefuseEmptyName();
       try {
+        // Another program may have deleted the document, or made it
+        // something else, while the dialog was up: then nothing is written.
+        if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey}))
+          return true;
+        const DocumentBoxes atOk = BoxesOf(*shownDlg);
+        // The recognition mark is written only for a template the user
+        // chose, and keeps the state stored now. A stored template whose
+        // file is gone is not in the list: unless the user chose an entry,
+        // it stays too.
+        const std::optional<QString> chosenTemplate =
+            shownDlg->TemplatePicked() ? std::optional(shownDlg->cmbTemplates()->currentText())
+                                       : std::nullopt;
+        if (atOk.name.isEmpty()) RefuseEmptyName();
         // Another program may have changed the row while the dialog was up:
         // what the user left alone keeps what is stored now. The fields and
         // the recognition mark are one write.
@@ -367,16 +369,17 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
         archiveChanged = true;
         return true;
       }
-      User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
-      // Only what the user changed is written, as for a document.
-      const QString typed = shownDlg->Name();
-      const QString notes = shownDlg->Notes();
-      if (typed.isEmpty()) RefuseEmptyName();
-      const std::optional<QString> newName =
-          typed != shownName ? std::optional<QString>(typed) : std::nullopt;
-      const std::optional<QString> newNotes =
-          notes != shownNotes ? std::optional<QString>(NotesToStore(notes, QString())) : std::nullopt;
       try {
+        User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
+        // Only what the user changed is written, as for a document.
+        const QString typed = shownDlg->Name();
+        const QString notes = shownDlg->Notes();
+        if (typed.isEmpty()) RefuseEmptyName();
+        const std::optional<QString> newName =
+            typed != shownName ? std::optional<QString>(typed) : std::nullopt;
+        const std::optional<QString> newNotes =
+            notes != shownNotes ? std::optional<QString>(NotesToStore(notes, QString()))
+                                : std::nullopt;
         name = WriteFolderChanges(*db, id, newName, newNotes);
         atOkWritten = true;
       } catch (const dao::DaoError& e) {
