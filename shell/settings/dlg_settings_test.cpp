@@ -526,8 +526,13 @@ TEST_F(SettingsDialog, FailedWriteRollsBackAndWarns) {
 // open with it and says why, whether confirmed with OK or saved on closing;
 // once the archive is free, OK stores it and closes.
 TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) {
-  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300});
+  // A write gives up after 300 ms here; the bounds are the process's again
+  // however the test ends.
+  struct ShortWait {
+    dao::LockWaitBounds saved = dao::lockWaitBounds();
+    ShortWait() { dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300}); }
+    ~ShortWait() { dao::setLockWaitBounds(saved); }
+  } shortWait;
   struct Road {
     const char* what;
     std::function<void(dlgSettings&)> confirm;
@@ -567,7 +572,6 @@ TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) 
     EXPECT_EQ(answerer.boxes().size(), boxes);
     EXPECT_EQ(archive::ReadWords(db), QStringList{"typed"});
   }
-  dao::setLockWaitBounds(bounds);
 }
 
 TEST_F(SettingsDialog, WithoutDatabase) {
