@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "capture/ocr_template_state.h"
@@ -248,12 +249,29 @@ void dlgEdit::SelectTemplate(const QString& name) {
 QString dlgEdit::Name() const { return ActiveCombo()->currentText(); }
 
 void dlgEdit::OkButton_Click() {
+  if (saving_) return;
+  if (SaveOnOk) {
+    // The write may wait for another program with the windows painting;
+    // the dialog may go with its owner meanwhile.
+    const QPointer<dlgEdit> self(this);
+    saving_ = true;
+    bool saved = true;
+    try {
+      saved = SaveOnOk();
+    } catch (...) {
+      // Nothing may leave the click; the caller reports its own failures.
+    }
+    if (self.isNull()) return;
+    saving_ = false;
+    if (!saved) return;
+  }
   Ok = true;
   hide();
   done(QDialog::Accepted);
 }
 
 void dlgEdit::CancelButton_Click() {
+  if (saving_) return;
   Ok = false;
   hide();
   done(QDialog::Rejected);

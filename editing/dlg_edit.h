@@ -3,13 +3,16 @@
 // name, five search words, postal code, date, notes and the recognition
 // template. The caller makes a fresh dialog per edit, fills it, runs it
 // with exec(), reads the boxes when Ok is set and destroys it. OK, Cancel,
-// Esc and the close box only hide it.
+// Esc and the close box only hide it. The caller's SaveOnOk writes at OK
+// while the dialog is still up, so that a write that cannot be made now
+// leaves the dialog open with what the user typed.
 
 #include <QDate>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -29,6 +32,11 @@ class dlgEdit : public QDialog {
   explicit dlgEdit(QWidget* owner = nullptr, bool bAdminMode = true);
 
   bool Ok = false;
+  // Run at OK (and Enter in a name box) before the dialog closes: false
+  // keeps it open as it is, Ok unset. It may wait for the archive, the
+  // windows painting meanwhile; a second OK, or Cancel, is not taken while
+  // it runs. It must not throw.
+  std::function<bool()> SaveOnOk;
   // The first activation puts the focus into the notes.
   bool ProtectedScroll = false;
   int m_nActiveCombo = 1;
@@ -86,6 +94,7 @@ class dlgEdit : public QDialog {
 
   bool editable_ = true;
   bool templatePicked_ = false;
+  bool saving_ = false;  // SaveOnOk runs
   std::array<QComboBox*, 2> cmbName_{};
   std::array<QComboBox*, 5> txtWord_{};
   std::array<QLabel*, 5> lblWord_{};

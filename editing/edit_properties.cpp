@@ -58,6 +58,13 @@ DocumentBoxes BoxesOf(const dlgEdit& dlg) {
   return b;
 }
 
+// OK found the archive held by another program past the wait: nothing was
+// written, and the dialog stays open with what the user typed.
+void TellNotSaved(const dao::DaoError& e, QWidget* dialog) {
+  User::WriteLog(QStringLiteral("Error code %1").arg(e.number()), true, LOG_ERROR);
+  User::ShowDatabaseInUse(QStringLiteral("Your changes have not been saved."), dialog);
+}
+
 }  // namespace
 
 // The archive the dialog was opened on is no longer the one open: nothing is
@@ -224,6 +231,59 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
     dlg->cmbTemplates()->setEnabled(templates);
     dlg->lblTemplate()->setEnabled(templates);
 
+    // OK writes while the dialog is up: when another program keeps the
+    // archive past the wait, the dialog stays open with what the user typed.
+    enum class AtOk { Nothing, Written, ArchiveChanged, Failed };
+    AtOk atOkOutcome = AtOk::Nothing;
+    int failure = 0;
+    StoredDocument row;
+    const QPointer<dlgEdit> shownDlg(dlg.get());
+    dlg->SaveOnOk = [&, shownDlg]() -> bool {
+      if (!editable || shownDlg.isNull()) return true;
+      if (!hold.SameArchive() || !db->isOpen()) {
+        atOkOutcome = AtOk::ArchiveChanged;
+        return true;
+      }
+      try {
+        // Another program may have deleted the document, or made it
+        // something else, while the dialog was up: then nothing is written.
+        if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey}))
+          return true;
+        const DocumentBoxes atOk = BoxesOf(*shownDlg);
+        // The recognition mark is written only for a template the user
+        // chose, and keeps the state stored now. A stored template whose
+        // file is gone is not in the list: unless the user chose an entry,
+        // it stays too.
+        const std::optional<QString> chosenTemplate =
+            shownDlg->TemplatePicked() ? std::optional(shownDlg->cmbTemplates()->currentText())
+                                       : std::nullopt;
+        if (atOk.name.isEmpty()) RefuseEmptyName();
+        // Another program may have changed the row while the dialog was up:
+        // what the user left alone keeps what is stored now. The fields and
+        // the recognition mark are one write.
+        PropertiesWrite write(*db);
+        row = WriteDocumentChanges(*db, id, ChangedFields(shown, atOk), atOk.date);
+        if (chosenTemplate) {
+          QString templateName = *chosenTemplate;
+          int state = capture::kKeepOcrState;
+          capture::TPGWriteTemplate(*db, id, templateName, state, false);
+        }
+        write.commit();
+        atOkOutcome = AtOk::Written;
+        return true;
+      } catch (const dao::DaoError& e) {
+        if (e.held()) {
+          TellNotSaved(e, shownDlg);
+          return false;
+        }
+        failure = e.number();
+      } catch (const std::exception&) {
+        failure = 0;
+      }
+      atOkOutcome = AtOk::Failed;
+      return true;
+    };
+
     QPointer<dlgEdit> alive(dlg.get());
     if (hooks_.showEditDialog)
       hooks_.showEditDialog(*dlg);
@@ -234,29 +294,21 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       ownerGone = hadOwner && owner.isNull();
       return;
     }
-    if (!dlg->Ok || !editable) return;
-    if (!hold.SameArchive()) {
-      ReportArchiveChanged();
-      return;
+    dlg->SaveOnOk = nullptr;
+    if (!dlg->Ok) return;
+    switch (atOkOutcome) {
+      case AtOk::Nothing:
+        return;
+      case AtOk::ArchiveChanged:
+        ReportArchiveChanged();
+        return;
+      case AtOk::Failed:
+        ReportEditFailure(failure);
+        return;
+      case AtOk::Written:
+        break;
     }
-    // Another program may have deleted the document, or made it something
-    // else, while the dialog was up: then nothing is written.
-    if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey})) return;
-
-    const DocumentBoxes atOk = BoxesOf(*dlg);
-    if (atOk.name.isEmpty()) RefuseEmptyName();
-    // Another program may have changed the row while the dialog was up:
-    // what the user left alone keeps what is stored now.
-    const StoredDocument row = WriteDocumentChanges(*db, id, ChangedFields(shown, atOk), atOk.date);
     written = true;
-    // The recognition mark is written only for a template the user chose,
-    // and keeps the state stored now. A stored template whose file is gone
-    // is not in the list: unless the user chose an entry, it stays too.
-    if (dlg->TemplatePicked()) {
-      QString templateName = dlg->cmbTemplates()->currentText();
-      int state = capture::kKeepOcrState;
-      capture::TPGWriteTemplate(*db, id, templateName, state, false);
-    }
 
     const QString dateText = CustomDate::FormatDisplayDate(row.date);
     const QString sortKey = folders::DateKey(row.date);
@@ -305,6 +357,43 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
     const QString shownName = dlg->Name();
     const QString shownNotes = dlg->Notes();
 
+    // OK writes while the dialog is up, as for a document.
+    bool atOkWritten = false;
+    bool archiveChanged = false;
+    std::optional<int> failure;
+    QString name;
+    const QPointer<dlgNewFolder> shownDlg(dlg.get());
+    dlg->SaveOnOk = [&, shownDlg]() -> bool {
+      if (!editable || shownDlg.isNull()) return true;
+      if (!hold.SameArchive() || !db->isOpen()) {
+        archiveChanged = true;
+        return true;
+      }
+      try {
+        User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
+        // Only what the user changed is written, as for a document.
+        const QString typed = shownDlg->Name();
+        const QString notes = shownDlg->Notes();
+        if (typed.isEmpty()) RefuseEmptyName();
+        const std::optional<QString> newName =
+            typed != shownName ? std::optional<QString>(typed) : std::nullopt;
+        const std::optional<QString> newNotes =
+            notes != shownNotes ? std::optional<QString>(NotesToStore(notes, QString()))
+                                : std::nullopt;
+        name = WriteFolderChanges(*db, id, newName, newNotes);
+        atOkWritten = true;
+      } catch (const dao::DaoError& e) {
+        if (e.held()) {
+          TellNotSaved(e, shownDlg);
+          return false;
+        }
+        failure = e.number();
+      } catch (const std::exception&) {
+        failure = 0;
+      }
+      return true;
+    };
+
     QPointer<dlgNewFolder> alive(dlg.get());
     if (hooks_.showFolderDialog)
       hooks_.showFolderDialog(*dlg);
@@ -314,22 +403,17 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
       dlg.release();  // deleted with its owner
       return;
     }
+    dlg->SaveOnOk = nullptr;
     if (!dlg->m_bOk || !editable) return;
-    if (!hold.SameArchive()) {
+    if (archiveChanged) {
       ReportArchiveChanged();
       return;
     }
-
-    User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
-    // Only what the user changed is written, as for a document.
-    const QString typed = dlg->Name();
-    if (typed.isEmpty()) RefuseEmptyName();
-    const std::optional<QString> newName =
-        typed != shownName ? std::optional<QString>(typed) : std::nullopt;
-    const std::optional<QString> newNotes =
-        dlg->Notes() != shownNotes ? std::optional<QString>(NotesToStore(dlg->Notes(), QString()))
-                                   : std::nullopt;
-    const QString name = WriteFolderChanges(*db, id, newName, newNotes);
+    if (failure) {
+      ReportEditFailure(*failure);
+      return;
+    }
+    if (!atOkWritten) return;
     written = true;
     if (place == FolderPlace::Tree) {
       if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);

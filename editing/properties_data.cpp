@@ -98,8 +98,25 @@ DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& a
   return c;
 }
 
+PropertiesWrite::PropertiesWrite(dao::Database& db) : db_(db) { db_.beginTrans(); }
+
+PropertiesWrite::~PropertiesWrite() {
+  if (!open_) return;
+  try {
+    db_.rollback();
+  } catch (...) {
+    // A closed database has taken it back already.
+  }
+}
+
+void PropertiesWrite::commit() {
+  db_.commitTrans();
+  open_ = false;
+}
+
 StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
                                     const DocumentChanges& changes, const QDate& shownDate) {
+  PropertiesWrite write(db);
   dao::Recordset rs = OpenRow(db, QStringLiteral("*"), id);
   std::optional<QDate> date = changes.date;
   if (!date && !DateToShow(rs.value(QStringLiteral("Date")), shownDate).problem.isEmpty())
@@ -119,7 +136,9 @@ StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
     if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();
     throw;
   }
-  return {Text(rs, "Name"), Text(rs, "Date")};
+  StoredDocument stored{Text(rs, "Name"), Text(rs, "Date")};
+  write.commit();
+  return stored;
 }
 
 FolderFields ReadFolderFields(dao::Database& db, std::int32_t id) {
@@ -133,6 +152,7 @@ QString WriteFolderFields(dao::Database& db, std::int32_t id, const FolderFields
 
 QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::optional<QString>& name,
                            const std::optional<QString>& notes) {
+  PropertiesWrite write(db);
   dao::Recordset rs = OpenRow(db, QStringLiteral("Name, Notes"), id);
   rs.edit();
   try {
@@ -143,7 +163,9 @@ QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::option
     if (rs.editMode() != dao::EditMode::None) rs.cancelUpdate();
     throw;
   }
-  return Text(rs, "Name");
+  const QString stored = Text(rs, "Name");
+  write.commit();
+  return stored;
 }
 
 }  // namespace editing

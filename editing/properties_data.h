@@ -90,11 +90,29 @@ DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& a
 
 // Writes the changes in one update, cut to their columns. A Date the row
 // holds at the time that is no date (the dialog showed `shownDate` for it)
-// becomes `shownDate` unless the user chose another. Returns the row's
-// name and date as stored afterwards. Throws DaoError (3021 for a missing
-// row); the row is then unchanged.
+// becomes `shownDate` unless the user chose another. The row is read and
+// written inside one write transaction, so another program's change between
+// the two cannot be lost. Returns the row's name and date as stored
+// afterwards. Throws DaoError (3021 for a missing row; held() when another
+// program kept the archive past the wait); the row is then unchanged.
 StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
                                     const DocumentChanges& changes, const QDate& shownDate);
+
+// One write of the properties: begun at once, so that the write lock is
+// taken (after waiting for another program's write) before anything of the
+// row is read; taken back unless committed. Nests inside another.
+class PropertiesWrite {
+ public:
+  explicit PropertiesWrite(dao::Database& db);  // throws DaoError
+  ~PropertiesWrite();
+  PropertiesWrite(const PropertiesWrite&) = delete;
+  PropertiesWrite& operator=(const PropertiesWrite&) = delete;
+  void commit();  // throws DaoError; the write is then taken back
+
+ private:
+  dao::Database& db_;
+  bool open_ = true;
+};
 
 struct FolderFields {
   QString name;
@@ -106,7 +124,8 @@ FolderFields ReadFolderFields(dao::Database& db, std::int32_t id);
 // is returned. Throws DaoError.
 QString WriteFolderFields(dao::Database& db, std::int32_t id, const FolderFields& fields);
 // Only what is given: the name (cut; an empty one keeps the stored name)
-// and the notes as stored. The stored name is returned. Throws DaoError.
+// and the notes as stored, read and written in one write transaction. The
+// stored name is returned. Throws DaoError; the row is then unchanged.
 QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::optional<QString>& name,
                            const std::optional<QString>& notes);
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "foundations/app_help.h"
@@ -151,11 +152,30 @@ void dlgNewFolder::PrepareForEditing() {
 }
 
 void dlgNewFolder::OkButton_Click() {
+  // Not while the first OK stores, nor once it has: an Enter in the name
+  // box reaches it twice (the line and then its box).
+  if (saving_ || m_bOk) return;
+  if (SaveOnOk) {
+    // The write may wait for another program with the windows painting;
+    // the dialog may go with its owner meanwhile.
+    const QPointer<dlgNewFolder> self(this);
+    saving_ = true;
+    bool saved = true;
+    try {
+      saved = SaveOnOk();
+    } catch (...) {
+      // Nothing may leave the click; the caller reports its own failures.
+    }
+    if (self.isNull()) return;
+    saving_ = false;
+    if (!saved) return;
+  }
   m_bOk = true;
   done(QDialog::Accepted);
 }
 
 void dlgNewFolder::CancelButton_Click() {
+  if (saving_) return;
   m_bOk = false;
   done(QDialog::Rejected);
 }
@@ -173,7 +193,9 @@ bool dlgNewFolder::PreviewKey(QObject* target, QKeyEvent* key) {
                          (cmbName_[1]->lineEdit() && target == cmbName_[1]->lineEdit());
   if (inNameBox && IsEnter(key)) {
     OkButton_Click();
-    return false;  // the box sees its Enter too
+    // The box sees its Enter too, unless OK could not store and the
+    // dialog stays: then the key is spent.
+    return !m_bOk;
   }
   if (target == txtNotes_ && key->key() == Qt::Key_A &&
       (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |

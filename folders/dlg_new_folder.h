@@ -3,6 +3,9 @@
 // caller prepares it, shows it with exec(), reads Name() and Notes() when
 // m_bOk is set, and destroys it; a fresh dialog per use starts with m_bOk
 // False and empty boxes. OK, Cancel, Esc and the close box only hide it.
+// The caller's SaveOnOk writes at OK while the dialog is still up, so that
+// a write that cannot be made now leaves the dialog open with what the user
+// typed.
 //
 // The name is typed in one of two stacked boxes: cmbName(1), free text, in
 // admin mode, or cmbName(0), list only, in user mode; both offer the open
@@ -11,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -28,6 +32,11 @@ class dlgNewFolder : public QDialog {
   explicit dlgNewFolder(QWidget* owner = nullptr, bool bAdminMode = true);
 
   bool m_bOk = false;
+  // Run at OK (and Enter in a name box) before the dialog closes: false
+  // keeps it open as it is, m_bOk unset. It may wait for the archive, the
+  // windows painting meanwhile; a second OK, or Cancel, is not taken while
+  // it runs. It must not throw.
+  std::function<bool()> SaveOnOk;
   int m_nActiveCombo = 1;
   QString m_sHelpTopic;
 
@@ -70,6 +79,7 @@ class dlgNewFolder : public QDialog {
   bool PreviewKey(QObject* target, QKeyEvent* key);
 
   bool m_bActivated = false;
+  bool saving_ = false;  // SaveOnOk runs
   std::array<QComboBox*, 2> cmbName_{};
   QPlainTextEdit* txtNotes_ = nullptr;
   QGroupBox* frame_ = nullptr;

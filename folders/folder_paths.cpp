@@ -110,8 +110,8 @@ OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const Pat
   return out;
 }
 
-std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
-                            const QString& sName, const QString& sNotes, const QDate& today) {
+std::int32_t CreateFolderRow(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
+                             const QString& sName, const QString& sNotes, const QDate& today) {
   User::WriteLog(QStringLiteral("Create/Update folder"), true, LOG_INFO);
   if (nParentId == -1) nParentId = currentFolder;
   std::int32_t id = 0;
@@ -137,10 +137,19 @@ std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int
                        .arg(e.number())
                        .arg(e.description()),
                    true, LOG_ERROR);
-    return 0;
+    throw;
   }
   User::WriteLog(QStringLiteral("Folder [%1] created.").arg(id), true, LOG_INFO);
   return id;
+}
+
+std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
+                            const QString& sName, const QString& sNotes, const QDate& today) {
+  try {
+    return CreateFolderRow(db, nParentId, currentFolder, sName, sNotes, today);
+  } catch (const dao::DaoError&) {
+    return 0;
+  }
 }
 
 bool TreeIDIsParent(dao::Database& db, std::int32_t ParentId, std::int32_t ChildID) {

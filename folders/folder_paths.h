@@ -55,6 +55,12 @@ OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const Pat
 std::int32_t DBCreateFolder(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
                             const QString& sName, const QString& sNotes,
                             const QDate& today = QDate::currentDate());
+// The same for a dialog that must tell why a row was not stored: the
+// failure is thrown (dao::DaoError, after the red line), so that a held
+// archive (DaoError::held()) can be told from other failures.
+std::int32_t CreateFolderRow(dao::Database& db, std::int32_t& nParentId, std::int32_t currentFolder,
+                             const QString& sName, const QString& sNotes,
+                             const QDate& today = QDate::currentDate());
 
 // True when ParentId is ChildID itself or one of its ancestors (0 only for
 // ChildID 0). The walk stops at a Parent met before. Never throws.

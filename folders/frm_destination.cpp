@@ -241,14 +241,34 @@ void frmDestination::cmdCreateFolder_Click() {
   dlg.m_sHelpTopic = QStringLiteral("folders.htm");
   dlg.SetWords(db);
   dlg.PrepareForEditing();
+  // The folder is made at OK while the dialog is up: when another program
+  // keeps the archive past the wait, the dialog stays open with what the
+  // user typed.
+  std::int32_t newId = 0;
+  bool failed = false;
+  const QPointer<frmDestination> self(this);
+  dlg.SaveOnOk = [&] {
+    if (dlg.Name().isEmpty()) return true;
+    try {
+      newId = folders::CreateFolderRow(*db, parentId, parentId, dlg.Name(), dlg.Notes());
+    } catch (const dao::DaoError& e) {
+      if (e.held()) {
+        User::ShowDatabaseInUse(QStringLiteral("The folder has not been created."), &dlg);
+        return false;
+      }
+      failed = true;
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    return true;
+  };
   lower();
   dlg.raise();
   dlg.exec();
-  if (!dlg.m_bOk || dlg.Name().isEmpty()) return;
+  if (self.isNull() || !dlg.m_bOk || dlg.Name().isEmpty()) return;
 
   const QString name = dlg.Name();
-  const std::int32_t newId = folders::DBCreateFolder(*db, parentId, parentId, name, dlg.Notes());
-  if (newId == 0) {
+  if (failed || newId == 0) {
     // The row was not stored: no node anywhere.
     User::ShowError(
         Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));

@@ -1,5 +1,6 @@
 #include "folders/new_folder_command.h"
 
+#include <QPointer>
 #include <exception>
 #include <memory>
 
@@ -48,28 +49,58 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
   dlg->m_sHelpTopic = QStringLiteral("folders.htm");
   dlg->SetWords(db);
   dlg->PrepareForEditing();
+  // The folder is made at OK while the dialog is up: when another program
+  // keeps the archive past the wait, the dialog stays open with what the
+  // user typed.
+  std::int32_t parent = -1;
+  std::int32_t newId = 0;
+  bool archiveChanged = false;
+  bool failed = false;
+  const QPointer<dlgNewFolder> shown(dlg.get());
+  dlg->SaveOnOk = [&, shown]() -> bool {
+    if (shown.isNull() || shown->Name().isEmpty()) return true;
+    if (!hold.SameArchive() || !db->isOpen()) {
+      archiveChanged = true;
+      return true;
+    }
+    const std::int32_t current = hooks.currentFolder ? hooks.currentFolder() : 0;
+    std::int32_t under = -1;
+    try {
+      newId = CreateFolderRow(*db, under, current, shown->Name(), shown->Notes());
+      parent = under;
+    } catch (const dao::DaoError& e) {
+      if (e.held()) {
+        User::ShowDatabaseInUse(QStringLiteral("The folder has not been created."), shown);
+        return false;
+      }
+      failed = true;
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    return true;
+  };
   if (hooks.showDialog)
     hooks.showDialog(*dlg);
   else
     dlg->exec();
+  if (shown.isNull()) {
+    dlg.release();  // deleted with its owner
+    return 0;
+  }
+  dlg->SaveOnOk = nullptr;
   if (!dlg->m_bOk) return 0;
   const QString name = dlg->Name();
   if (name.isEmpty()) return 0;
-  const QString notes = dlg->Notes();
   dlg.reset();
-  if (!hold.SameArchive() || !db->isOpen()) {
+  if (archiveChanged) {
     User::WriteLog(QStringLiteral("The database changed while the dialog was open; no folder was made"),
                    true, LOG_ERROR);
     User::ShowError(
         Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));
     return 0;
   }
-
-  std::int32_t parent = -1;
-  const std::int32_t current = hooks.currentFolder ? hooks.currentFolder() : 0;
-  const std::int32_t newId = DBCreateFolder(*db, parent, current, name, notes);
   hold.Release();
-  if (newId == 0) {
+  if (failed || newId == 0) {
     // Nothing was stored: no node to add and no folder to open.
     User::ShowError(
         Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));

@@ -1,5 +1,6 @@
 #include "foundations/message_boxes.h"
 
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "platform/ui/message_box.h"
 
@@ -24,6 +25,11 @@ void ShowError(const QString& text, const QString& title, std::int32_t code) {
 
 void ShowWarning(const QString& text, const QString& title, std::int32_t code) {
   showBox(text, title, code, QMessageBox::Warning);
+}
+
+void ShowDatabaseInUse(const QString& notDone, QWidget* over) {
+  ui::MsgBox(notDone + QLatin1Char(' ') + DatabaseInUseText(), QMessageBox::Warning, QMessageBox::Ok,
+             QString(), QMessageBox::NoButton, over);
 }
 
 }  // namespace User

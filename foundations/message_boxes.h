@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
+
 namespace User {
 
 // A box with the critical-stop icon. An empty title becomes text 805
@@ -15,5 +17,12 @@ void ShowError(const QString& text, const QString& title = QString(), std::int32
 
 // The same box with the exclamation icon.
 void ShowWarning(const QString& text, const QString& title = QString(), std::int32_t code = 0);
+
+// Work a dialog was to store was refused because another program holds the
+// database past the wait for it: `notDone` (the dialog's own sentence, such
+// as "Your changes have not been saved.") and DatabaseInUseText() in one
+// box with the exclamation icon and the program's title, over `over` (the
+// dialog, which stays open for the user to try again).
+void ShowDatabaseInUse(const QString& notDone, QWidget* over = nullptr);
 
 }  // namespace User

@@ -1,5 +1,6 @@
 #include "shell/settings/dlg_settings.h"
 
+#include <QScopedValueRollback>
 #include <QWhatsThis>
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +73,17 @@ int daoNumber(const std::exception_ptr& error) {
     return e.number();
   } catch (...) {
     return dao::err::Reserved;
+  }
+}
+
+// Whether the failure is another program holding the database past the wait.
+bool heldElsewhere(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const dao::DaoError& e) {
+    return e.held();
+  } catch (...) {
+    return false;
   }
 }
 
@@ -430,6 +442,12 @@ int dlgSettings::SaveSettings(bool bAsk) {
     if (answer == QMessageBox::No) return 7;
     if (answer != QMessageBox::Yes) return 2;
   }
+  // The word list first: when another program holds the database, nothing
+  // is written and the dialog stays open to be confirmed again.
+  if (m_bWordsChanged) {
+    if (!WordsWrite()) return 2;
+    m_bWordsChanged = false;
+  }
   setProg("ExportProperties", shown.exportProperties);
   setProg("CompressMail", shown.compressMail);
   setOcr("PrimLanguage", shown.primLanguage);
@@ -451,10 +469,6 @@ int dlgSettings::SaveSettings(bool bAsk) {
     }
   }
   setProg("LogLevel", logLevel);
-  if (m_bWordsChanged) {
-    WordsWrite();
-    m_bWordsChanged = false;
-  }
   if (shown.twainFlags != stored.twainFlags || shown.databaseCheck != stored.databaseCheck) {
     ui::MsgBox(text(1133, "Some changes will only be applied after you restart Sortavo."),
                QMessageBox::NoIcon, QMessageBox::Ok, text(1134, "Settings..."));
@@ -515,10 +529,10 @@ void dlgSettings::WordsRead() {
   }
 }
 
-void dlgSettings::WordsWrite() {
+bool dlgSettings::WordsWrite() {
   dao::Database* db = hooks_.mainDatabase ? hooks_.mainDatabase() : nullptr;
   if (g_sOpenDatabase.isEmpty() || !db || !db->isOpen() || DatabaseReadOnly() || ReaderEdition) {
-    return;
+    return true;
   }
   User::WriteLog(QStringLiteral("Writing predefined key words"), true, LOG_INFO);
   try {
@@ -531,8 +545,13 @@ void dlgSettings::WordsWrite() {
     const int number = daoNumber(std::current_exception());
     User::WriteLog(QStringLiteral("Error writing predefined key words: ") + QString::number(number),
                    true, LOG_ERROR);
+    if (heldElsewhere(std::current_exception())) {
+      User::ShowDatabaseInUse(QStringLiteral("Your search words have not been saved."), this);
+      return false;
+    }
     User::ShowWarning(text(538, "An error occured while writing the searchstrings."), QString(), 0);
   }
+  return true;
 }
 
 void dlgSettings::SetHelpIds() {
@@ -619,10 +638,23 @@ bool dlgSettings::event(QEvent* event) {
   return QDialog::event(event);
 }
 
-void dlgSettings::cmdOk_Click() {
+bool dlgSettings::cmdOk_Click() {
+  // Storing the words may wait for another program with the windows
+  // painting; a second OK is not taken meanwhile.
+  if (saving_) return false;
+  const QString helpFile = g_sAppHelpFile;
   g_sAppHelpFile.clear();
-  SaveSettings(false);
+  int saved = 0;
+  {
+    const QScopedValueRollback<bool> saving(saving_, true);
+    saved = SaveSettings(false);
+  }
+  if (saved == 2) {
+    g_sAppHelpFile = helpFile;  // still open
+    return false;
+  }
   done(QDialog::Accepted);
+  return true;
 }
 
 void dlgSettings::cmdCancel_Click() { reject(); }
@@ -631,7 +663,7 @@ void dlgSettings::reject() { done(QDialog::Rejected); }
 
 void dlgSettings::CompactOrRepair(int mode) {
   if (g_sOpenDatabase.isEmpty()) return;
-  cmdOk_Click();
+  if (!cmdOk_Click()) return;
   if (hooks_.compactRepairDatabases) hooks_.compactRepairDatabases(mode);
 }
 
@@ -647,6 +679,12 @@ void dlgSettings::cbSearchWords_Click() {
 }
 
 void dlgSettings::closeEvent(QCloseEvent* event) {
+  // Not while OK stores: the window system's close comes through the wait.
+  if (saving_) {
+    event->ignore();
+    return;
+  }
+  const QScopedValueRollback<bool> saving(saving_, true);
   const QString helpFile = g_sAppHelpFile;
   g_sAppHelpFile.clear();
   if (isVisible() && SaveSettings(true) == 2) {

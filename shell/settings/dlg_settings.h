@@ -40,12 +40,17 @@ class dlgSettings : public QDialog, public SettingsControls {
   // The device box's dependency on the driver and skip boxes; cache captions.
   void ApplyTwainOptionRules();
   // Writes the values: 6. With bAsk and a difference, the user may refuse:
-  // 7 (No) or 2 (Cancel), and nothing is written.
+  // 7 (No) or 2 (Cancel), and nothing is written. 2 also when another
+  // program holds the database past the wait for it and the changed word
+  // list could not be stored: the user was told, nothing was written, and
+  // the dialog stays open with what the user typed.
   int SaveSettings(bool bAsk);
   // The word list from the open database, and the other dialogs refreshed.
   void WordsRead();
-  // The word list into the open database, in one transaction.
-  void WordsWrite();
+  // The word list into the open database, in one transaction. False only
+  // when another program holds the database past the wait: the user was
+  // told, and the list stays to be stored again.
+  bool WordsWrite();
   // Both language lists with the stored languages selected.
   void FillOcrLanguageCombos();
   // Refreshes the database frame's caption (also on every activation).
@@ -85,7 +90,8 @@ class dlgSettings : public QDialog, public SettingsControls {
   void txtCachePages_Change(int index);
   void cmdDefaults_Click();
   void cmdDisplayAdv_Click();
-  void cmdOk_Click();
+  // Saves and closes; false when the dialog stays open (SaveSettings).
+  bool cmdOk_Click();
   void cmdCancel_Click();
   void cbCompress_Click();
   void cbRepair_Click();
@@ -105,6 +111,7 @@ class dlgSettings : public QDialog, public SettingsControls {
   std::int32_t* cacheSize_ = &ownCacheSize_;
   bool* cacheEnabled_ = &ownCacheEnabled_;
   bool m_bWordsChanged = false;
+  bool saving_ = false;  // cmdOk_Click runs: it may wait for the database
   bool m_bAdvancedShown = false;
   bool loaded_ = false;
   QHash<int, QString> helpTexts_;

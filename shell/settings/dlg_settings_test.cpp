@@ -32,12 +32,14 @@
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_desktop.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/twips.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/settings_host.h"
 #include "shell/settings/words_store.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_write.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -517,6 +519,59 @@ TEST_F(SettingsDialog, FailedWriteRollsBackAndWarns) {
   EXPECT_EQ(answerer.boxes()[0].text, "An error occured while writing the searchstrings.");
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(archive::ReadWords(db), (QStringList{"old one", "old two"}));
+}
+
+// Another program writes the archive past the wait (the sqlite3 command in
+// a child process): the typed word list is not stored, the dialog stays
+// open with it and says why, whether confirmed with OK or saved on closing;
+// once the archive is free, OK stores it and closes.
+TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) {
+  // A write gives up after 300 ms here; the bounds are the process's again
+  // however the test ends.
+  struct ShortWait {
+    dao::LockWaitBounds saved = dao::lockWaitBounds();
+    ShortWait() { dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300}); }
+    ~ShortWait() { dao::setLockWaitBounds(saved); }
+  } shortWait;
+  struct Road {
+    const char* what;
+    std::function<void(dlgSettings&)> confirm;
+    QList<testsupport::MessageBoxAnswer> answers;
+  };
+  const Road roads[] = {
+      {"OK", [](dlgSettings& d) { QTest::mouseClick(d.cmdOk, Qt::LeftButton); }, {QMessageBox::Ok}},
+      {"saved on closing", [](dlgSettings& d) { d.close(); }, {QMessageBox::Yes, QMessageBox::Ok}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    settings::replaceWords(db, "old");
+    MessageBoxAnswerer answerer(road.answers);
+    ColourLog log;
+    auto d = shown();
+    d->txtKeywords->setFocus();
+    d->txtKeywords->selectAll();
+    QTest::keyClicks(d->txtKeywords, "typed");
+    {
+      testsupport::OtherProgramWrite other(path);
+      ASSERT_TRUE(other.held()) << other.output().toStdString();
+      road.confirm(*d);
+      ASSERT_FALSE(answerer.boxes().isEmpty());
+      EXPECT_EQ(answerer.boxes().last().text,
+                "Your search words have not been saved. Another program is using the database. "
+                "Please try again later.");
+      EXPECT_EQ(answerer.boxes().last().icon, QMessageBox::Warning);
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_TRUE(d->WordsChanged());
+      EXPECT_EQ(d->txtKeywords->toPlainText(), "typed");
+      EXPECT_TRUE(log.has("Error writing predefined key words: 3218", LOG_ERROR));
+    }
+    EXPECT_EQ(archive::ReadWords(db), QStringList{"old"});
+    const qsizetype boxes = answerer.boxes().size();
+    QTest::mouseClick(d->cmdOk, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(answerer.boxes().size(), boxes);
+    EXPECT_EQ(archive::ReadWords(db), QStringList{"typed"});
+  }
 }
 
 TEST_F(SettingsDialog, WithoutDatabase) {

@@ -1,0 +1,236 @@
+// Two programs on one archive, program against program: the real program in
+// hidden command mode for two users of this machine (each with settings,
+// runtime and temporary folders of its own), each driven through the real
+// channel by ecfclient, and a long write of another program on the archive
+// (the sqlite3 command in a child process, holding the write as an import
+// does). A field command that meets the write waits for it, longer than
+// the four seconds a write once waited, and stores; a program that gives
+// up sooner (SORTAVO_WRITE_WAIT_MS) answers 31, names the lock in its log
+// and leaves the field as it was, and stores once the archive is free.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include "commandserver/ecf_program_harness.h"
+#include "testsupport/other_program_write.h"
+#include "testsupport/program_folder.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+using ecftest::Program;
+using ecftest::ProgramOptions;
+using testsupport::OtherProgramWrite;
+using testsupport::TestChild;
+
+// A user of this machine: the environment its programs and clients run in.
+struct User {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QString temp = testsupport::tempDir();  // its programs' trace is here
+};
+
+constexpr const char* kUserFolders[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
+                                        "XDG_DATA_HOME"};
+
+// A second user: folders of its own, its programs logging, and the
+// components registered for it.
+User secondUser() {
+  User u;
+  const QString config = testsupport::makeScratchDir("userb-config");
+  u.temp = testsupport::makeScratchDir("userb-temp");
+  u.env.insert("XDG_CONFIG_HOME", config);
+  u.env.insert("TMPDIR", u.temp);
+  u.env.insert("XDG_DATA_HOME", testsupport::makeScratchDir("userb-data"));
+  u.env.insert("XDG_RUNTIME_DIR", testsupport::makeRuntimeScratchDir());
+  QDir().mkpath(config + "/Velmora");
+  QFile conf(config + "/Velmora/Sortavo 5.conf");
+  if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\nLogLevel=dword:00000001\n") < 0)
+    ADD_FAILURE() << "no settings for the second user";
+  conf.close();
+  const QString error =
+      testsupport::registerInstalledComponents(QCoreApplication::applicationDirPath(), u.env);
+  if (!error.isEmpty()) ADD_FAILURE() << error.toStdString();
+  return u;
+}
+
+// The user's program, with `extra` in its environment.
+ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& extra = {}) {
+  ProgramOptions o;
+  for (const char* name : kUserFolders) o.environment.append({name, u.env.value(name)});
+  o.environment += extra;
+  return o;
+}
+
+// The replies of one client of the user's program to `commands`, in order.
+QStringList replies(const User& u, const QStringList& commands) {
+  TestChild client("ecfclient", QStringList{"--timeout", "60000"} + commands, u.env);
+  if (!client.waitFinished(90000)) ADD_FAILURE() << "the client did not end";
+  return client.lines();
+}
+
+QString trace(const User& u) { return QString::fromUtf8(ecftest::readAll(u.temp + "/ecf.log")); }
+
+TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWait) {
+  const QString archive = testsupport::makeScratchDir("twoprograms") + "/archive.dat";
+  const User a;
+  const User b = secondUser();
+  Program programA(programOf(a));  // waits for another's write as long as the program does
+  Program programB(programOf(b, {{"SORTAVO_WRITE_WAIT_MS", "800"}}));
+  ASSERT_TRUE(programA.log().contains("ECF: Initialized: listening...")) << programA.log().toStdString();
+  ASSERT_TRUE(programB.log().contains("ECF: Initialized: listening...")) << programB.log().toStdString();
+  const QStringList made = replies(a, {"[8](" + archive + ")", "[11](\\Inbox\\Letters)"});
+  ASSERT_EQ(made.size(), 2);
+  ASSERT_EQ(made[0], "<BOOL>1");
+  ASSERT_TRUE(made[1].startsWith("<NUM>")) << made[1].toStdString();
+  const QString id = made[1].mid(5);
+  ASSERT_EQ(replies(b, {"[9](" + archive + ")", "[30](" + id + ")"}),
+            (QStringList{"<BOOL>1", "<STR>Letters"}));
+
+  {
+    // A's name meets the other program's write and waits for it.
+    OtherProgramWrite other(archive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype before = trace(a).count("ECF_CMD_SETNAME");
+    TestChild client("ecfclient", {"--timeout", "60000", "[25](" + id + ")(Waited)"}, a.env);
+    QDeadlineTimer running(30000);
+    while (trace(a).count("ECF_CMD_SETNAME") == before && !running.hasExpired()) QThread::msleep(20);
+    ASSERT_GT(trace(a).count("ECF_CMD_SETNAME"), before);
+    // Longer than a write waited before.
+    QThread::msleep(4300);
+    EXPECT_TRUE(client.lines().isEmpty()) << client.lines().join(' ').toStdString();
+    EXPECT_EQ(replies(b, {"[30](" + id + ")"}), QStringList{"<STR>Letters"});
+    ASSERT_TRUE(other.release());
+    ASSERT_TRUE(client.waitFinished(30000));
+    EXPECT_EQ(client.lines(), QStringList{"<BOOL>1"});
+  }
+  EXPECT_EQ(replies(b, {"[30](" + id + ")"}), QStringList{"<STR>Waited"});
+
+  {
+    // B gives up after its 800 ms: 31 for each field write, the lock named
+    // in its log, the fields as they were.
+    OtherProgramWrite other(archive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype locked = programB.log().count("Could not update; currently locked. (3218)");
+    EXPECT_EQ(replies(b, {"[25](" + id + ")(Refused)", "[26](" + id + ")(1)(word)",
+                          "[27](" + id + ")(1234 AB)", "[28](" + id + ")(notes)",
+                          "[29](" + id + ")(20240315)"}),
+              QStringList(5, "<ERR>31"));
+    EXPECT_EQ(programB.log().count("Could not update; currently locked. (3218)") - locked, 5)
+        << programB.log().toStdString();
+    EXPECT_EQ(replies(a, {"[30](" + id + ")", "[31](" + id + ")(1)", "[32](" + id + ")",
+                          "[33](" + id + ")"}),
+              (QStringList{"<STR>Waited", "<STR>", "<STR>", "<STR>"}));
+  }
+  // The archive is free: B stores, and A reads what B stored.
+  EXPECT_EQ(replies(b, {"[25](" + id + ")(Refused)", "[28](" + id + ")(notes)"}),
+            (QStringList{"<BOOL>1", "<BOOL>1"}));
+  EXPECT_EQ(replies(a, {"[30](" + id + ")", "[33](" + id + ")"}),
+            (QStringList{"<STR>Refused", "<STR>notes"}));
+}
+
+// The rows of a file as another program reads them: `sql`'s output.
+QString rowsOf(const QString& file, const QString& sql) {
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+  if (!p.waitForFinished(30000)) return QStringLiteral("(no answer)");
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Every command of the channel that writes the archive, met by another
+// program's write that lasts past the program's wait: each is answered
+// soon after the wait with its failure, logs it, leaves the archive as it
+// was, and the program goes on to serve the next.
+TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
+  const QString dir = testsupport::makeScratchDir("heldarchive");
+  const QString archive = dir + "/archive.dat";
+  QStringList pictures;
+  for (int i = 1; i <= 5; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * 40);
+    pictures << QStringLiteral("%1/page%2.png").arg(dir).arg(i);
+    ASSERT_TRUE(page.save(pictures.last()));
+  }
+  const User a;
+  Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", "300"}}));
+  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
+  QStringList setup{"[8](" + archive + ")", "[11](\\Inbox\\Sub)", "[11](\\Other\\Deep)"};
+  for (const QString& file : pictures) setup << "[43](\\Inbox)(" + file + ")";
+  const QStringList made = replies(a, setup);
+  ASSERT_EQ(made.size(), 8) << made.join(' ').toStdString();
+  QStringList docs;
+  for (const QString& reply : made.mid(3)) {
+    ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
+    docs << reply.mid(5);
+  }
+  const QString sub = made[1].mid(5);
+  const QString deep = made[2].mid(5);
+  const QString inbox = replies(a, {"[12](\\Inbox)"}).value(0).mid(5);
+  // docs[1] heads a document of two pages.
+  ASSERT_EQ(replies(a, {"[70](4)(" + docs[1] + ")", "[70](4)(" + docs[2] + ")",
+                        "[70](2)(0)(" + inbox + ")(two pages)"}),
+            (QStringList{"<NUM>0", "<NUM>0", "<NUM>" + docs[1]}));
+  const QString subDatabase = dir + "/archive_1.pdb";
+  const QString rowsSql = QStringLiteral(
+      "SELECT ID, Parent, IsFolder, Name, Word1, Postal, Notes, Date, Template1, Template2, Page, "
+      "length(Content) FROM Folders ORDER BY ID");
+  const QString before = rowsOf(archive, rowsSql);
+  const QString picturesBefore = rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID");
+  ASSERT_TRUE(before.contains("two pages")) << before.toStdString();
+
+  struct Case {
+    QString command;
+    QString reply;  // empty: any answer
+  };
+  const QString doc = docs[0];
+  const Case cases[] = {
+      {"[25](" + doc + ")(name)", "<ERR>31"},
+      {"[26](" + doc + ")(1)(word)", "<ERR>31"},
+      {"[27](" + doc + ")(1234 AB)", "<ERR>31"},
+      {"[28](" + doc + ")(notes)", "<ERR>31"},
+      {"[29](" + doc + ")(20240315)", "<ERR>31"},
+      {"[11](\\Inbox\\New)", "<ERR>31"},
+      {"[13](" + sub + ")(\\Other)(0)", "<ERR>31"},
+      {"[21](" + doc + ")(\\Other)(0)", "<ERR>31"},
+      {"[64](" + doc + ")", "<BOOL>0"},
+      {"[72](" + deep + ")", "<ERR>31"},
+      {"[70](4)(" + doc + ")", "<NUM>0"},
+      {"[70](4)(" + docs[3] + ")", "<NUM>0"},
+      {"[70](2)(0)(" + inbox + ")(merged)", "<ERR>3"},
+      {"[71](" + docs[1] + ")", "<ERR>7"},
+      // Answered, whatever with, and nothing changed.
+      {"[43](\\Inbox)(" + pictures[0] + ")", ""},
+      {"[62](1)(" + doc + ")", ""},
+  };
+  {
+    OtherProgramWrite other(archive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command.toStdString());
+      const QStringList answer = replies(a, {c.command});
+      ASSERT_EQ(answer.size(), 1) << program.log().toStdString();
+      if (!c.reply.isEmpty()) {
+        EXPECT_EQ(answer[0], c.reply);
+      }
+      ASSERT_EQ(program.process().state(), QProcess::Running);
+    }
+    EXPECT_EQ(rowsOf(archive, rowsSql), before);
+    EXPECT_EQ(rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID"), picturesBefore);
+    EXPECT_GE(program.log().count("Could not update; currently locked."), 12)
+        << program.log().toStdString();
+  }
+  // The archive is free: the program writes again.
+  EXPECT_EQ(replies(a, {"[25](" + doc + ")(name)", "[30](" + doc + ")"}),
+            (QStringList{"<BOOL>1", "<STR>name"}));
+}
+
+}  // namespace
