@@ -211,6 +211,8 @@ bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool
     if (!assignExisting(nDatabaseId)) createSubDatabase(nDatabaseId);
     User::WriteLog(QStringLiteral("Initialising ") + g_sOpenSubDatabase);
     if (bInitRow) try {
+      // Looked for and added in one write of the sub database.
+      StoreTransaction init(g_dbSub);
       dao::Recordset rs = g_dbSub.openRecordset(
           QStringLiteral("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1"),
           {QVariant(nDocumentId)});
@@ -219,6 +221,8 @@ bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool
         rs.setValue(QStringLiteral("ID"), nDocumentId);
         rs.update();
       }
+      rs.close();
+      init.commit();
     } catch (const dao::DaoError& e) {
       throw AssignError{e.number(), e.description(), g_sOpenSubDatabase};
     }
