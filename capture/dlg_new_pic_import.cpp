@@ -152,7 +152,6 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   const qint32 parent = hooks_.getParent ? hooks_.getParent() : 0;
   const bool raiseBefore = control.ImgRaiseErrors();
   qint32 firstId = 0;
-  qint32 lastStored = 0;  // the highest id stored, for a document taken back
   const QString sessionName = DocumentName();
   const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
   const QString notes = DocumentNotes();
@@ -216,7 +215,6 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     }
     fileStored = true;
     if (firstId == 0) firstId = id;
-    lastStored = std::max(lastStored, id);
     return id;
   };
 
