@@ -95,8 +95,12 @@ class dlgNewPic : public QDialog, public User::CaptionHost {
   // The open dialog, frmImport and ImportFiles; the first new id or 0.
   qint32 ImportDocuments();
   // Stores every path with the session properties in the current folder;
-  // the first new id or 0.
+  // the first new id or 0. When the folder is gone by the time a document's
+  // rows are written, the import stops there and says so ("The destination
+  // folder no longer exists.", code 3021: a box, or in command mode a log
+  // line), and DestinationGone() tells until the next import.
   qint32 ImportFiles(const QStringList& files);
+  bool DestinationGone() const { return destinationGone_; }
   QString ImportFolder() const { return importFolder_; }
   int ImportFilterIndex() const { return filterIndex_; }
 
@@ -163,5 +167,6 @@ class dlgNewPic : public QDialog, public User::CaptionHost {
 
   QString importFolder_;
   int filterIndex_ = 0;
+  bool destinationGone_ = false;
   bool okClick_ = false;
 };

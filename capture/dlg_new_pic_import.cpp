@@ -23,7 +23,7 @@
 #include "capture/scan_names.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/store_transaction.h"
+#include "database/new_rows.h"
 #include "foundations/c_file_dlg.h"
 #include "foundations/custom_date.h"
 #include "foundations/file_operations.h"
@@ -31,6 +31,7 @@
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/ecf_import_state.h"
 #include "foundations/program_state/program_globals.h"
@@ -151,7 +152,6 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   const qint32 parent = hooks_.getParent ? hooks_.getParent() : 0;
   const bool raiseBefore = control.ImgRaiseErrors();
   qint32 firstId = 0;
-  qint32 lastStored = 0;  // the highest id stored, for a document taken back
   const QString sessionName = DocumentName();
   const bool mayNumber = !sessionName.isEmpty() && !g_bEcfMode;
   const QString notes = DocumentNotes();
@@ -162,6 +162,12 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   bool diskFull = false;  // a store of the file met a full disk
   const auto noteError = [&diskFull](int number) {
     if (number == dao::err::DiskFull) diskFull = true;
+  };
+  // The folder was deleted (by another program) before a document's rows
+  // were written: nothing more can go there.
+  destinationGone_ = false;
+  const auto noteGone = [&] {
+    if (store && store->DestinationRefused()) destinationGone_ = true;
   };
 
   // The session name numbered after the highest number in the folder: the
@@ -195,6 +201,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     } catch (const dao::DaoError& e) {
       logError(QString::fromUtf8(e.what()), e.number());
       noteError(e.number());
+      noteGone();
       return -1;
     } catch (const std::exception& e) {
       logError(QString::fromUtf8(e.what()), 0);
@@ -208,32 +215,30 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     }
     fileStored = true;
     if (firstId == 0) firstId = id;
-    lastStored = std::max(lastStored, id);
     return id;
   };
 
-  // The pages of a multipage file become visible together: their rows
-  // commit at once after the last page (the pictures went before them).
+  // The pages of a multipage file become visible together: their rows are
+  // written at once after the last page's picture (the pictures went
+  // before them, each in its own write of its sub database).
   auto storeDocument = [&](const std::function<void()>& pages) {
     const qint32 firstBefore = firstId;
     const qint32 ecfBefore = g_lEcfFirstImportedId;
-    std::optional<database::StoreTransaction> document;
-    try {
-      document.emplace(g_dbMain);
-    } catch (const dao::DaoError& e) {
-      logError(QString::fromUtf8(e.what()), e.number());
-      User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
-      return;
-    }
-    const qint32 lastBefore = lastStored;
+    struct Document {
+      database::MainStore* store;
+      ~Document() {
+        if (store) store->DropImportDocument();
+      }
+    } document{store};
+    if (store) store->BeginImportDocument();
     pages();
     try {
-      document->commit();
+      if (store) store->EndImportDocument();
     } catch (const dao::DaoError& e) {
       logError(QString::fromUtf8(e.what()), e.number());
       noteError(e.number());
+      noteGone();
       User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
-      if (lastStored != lastBefore) database::KeepIdTaken(lastStored);
       // A box about one page did not say the whole file is gone.
       fileStored = false;
       fileNamed = false;
@@ -304,7 +309,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
               QApplication::processEvents();
               // Without its head the later pages would have no document.
               if (p == 1 && id == -1) break;
-              if (progress.Cancelled) break;
+              if (progress.Cancelled || destinationGone_) break;
             }
           });
         } else {
@@ -316,12 +321,13 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
         if (mayNumber) numbered(name);
         save(path, name, 0);
       }
-      if (!fileStored && !fileNamed)
+      // A refused destination is told once, for the whole import.
+      if (!fileStored && !fileNamed && !destinationGone_)
         leftOut.Add(path, diskFull ? capture::LeftOutReason::DiskFull : capture::LeftOutReasonOf(path));
     }
     ++counter;
     progress.SetProgress(0, counter, maximum);
-    if (progress.Cancelled) break;
+    if (progress.Cancelled || destinationGone_) break;
   }
 
   control.setImgRaiseErrors(raiseBefore);
@@ -333,6 +339,16 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   m_bOk = false;
   // The box pumps events: nothing of the import is used after it.
   preparation.end();
+  const bool gone = destinationGone_;
   leftOut.Tell();
+  if (gone) {
+    // What a move into a folder deleted meanwhile answers. In command mode
+    // the client gets its own failure answer and no box holds the command.
+    if (g_bEcfMode) {
+      User::WriteLog(database::DestinationGoneText(), true, LOG_ERROR);
+    } else {
+      User::ShowError(database::DestinationGoneText(), QString(), dao::err::NoCurrentRecord);
+    }
+  }
   return firstId;
 }

@@ -33,6 +33,7 @@
 #include "capture/import_left_out.h"
 #include "database/c_blob.h"
 #include "database/dao_session.h"
+#include "database/store_transaction.h"
 #include "foundations/frm_progress.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
@@ -777,6 +778,44 @@ TEST_F(ImportTest, AFullDiskIsNamedAsTheReason) {
             "These files were not imported:\r\n\r\n"
             "'photo.jpg' could not be stored.\r\n"
             "'note.txt' could not be stored.");
+  EXPECT_EQ(docs().size(), 1);
+}
+
+// Another program deletes the folder (with what it holds) while a
+// multipage file is imported, after its pages' pictures were stored: the
+// import stops there with what a move into a deleted folder is told, the
+// file's pages are not filed, the files after it are not tried, and no row
+// names the folder that is gone.
+TEST_F(ImportTest, AFolderDeletedDuringTheImportStopsIt) {
+  const QStringList list{jpeg("first.jpg"), tiff("three.tif", 3), jpeg("after.jpg"),
+                         write("note.txt", "words\n")};
+  dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
+  int pictures = 0;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (path == main_ || step != database::StoreStep::AfterCommit) return;
+    // The first file's picture, then the three pages'.
+    if (++pictures == 4) {
+      EXPECT_EQ(other.execute("DELETE FROM Folders WHERE Parent = ?1 OR ID = ?1", {folder}), 2);
+    }
+  });
+  TestLog log;
+  MessageBoxAnswerer answerer;
+  import(list);
+  database::SetStoreStepHook({});
+  EXPECT_EQ(pictures, 4);
+  EXPECT_TRUE(dialog->DestinationGone());
+  ASSERT_EQ(answerer.boxes().size(), 1);
+  EXPECT_EQ(answerer.boxes()[0].text, "The destination folder no longer exists.\r\n\r\nCode: 3021");
+  EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(count("SELECT * FROM FOLDERS"), 0);
+  EXPECT_FALSE(log.text().contains("after.jpg"));
+
+  // The next import into a folder that stands goes in, and says nothing.
+  folder = addRow("Inbox again", 0, true);
+  MessageBoxAnswerer quiet;
+  EXPECT_GT(import({list[2]}), 0);
+  EXPECT_FALSE(dialog->DestinationGone());
+  EXPECT_TRUE(quiet.boxes().isEmpty());
   EXPECT_EQ(docs().size(), 1);
 }
 

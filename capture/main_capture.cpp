@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "capture/dlg_new_pic.h"
@@ -15,7 +14,7 @@
 #include "capture/scan_names.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
-#include "database/store_transaction.h"
+#include "database/new_rows.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/measure_time.h"
@@ -216,19 +215,13 @@ void MainCapture::AcquireScans(bool bOcr) {
 bool MainCapture::DBInitScanRecord(qint32& nId) {
   const bool bMultiPage = m_nPageNumber >= 0;
   qint32 id = 0;
-  std::optional<database::StoreTransaction> record;
   try {
-    record.emplace(g_dbMain);
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
-    rs.addNew();
-    id = rs.value(QStringLiteral("ID")).toInt();
+    // The number only: the row is written with the document's others once
+    // the pictures are stored.
+    id = database::ReserveFolderId();
     User::WriteLog(QStringLiteral("Add new record [") + QString::number(id) + QLatin1Char(']'));
-    rs.update();
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    if (record) record->rollback();
-    if (id > 0) database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
@@ -244,8 +237,6 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
   if (!assigned) {
     User::WriteLog(QStringLiteral("Unable to assign sub database; image cannot be saved."), true,
                    LOG_ERROR);
-    record->rollback();
-    database::KeepIdTaken(id);
     couldNotSave();
     return false;
   }
@@ -268,34 +259,24 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
     name = scanPageName(name, 0, numbering, m_nScanIndex, 0).name;
   }
 
-  // A row that cannot be written is taken out again with its picture row.
-  try {
-    dao::Recordset rs = g_dbMain.openRecordset(
-        QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-    rs.edit();
-    rs.setValue(QStringLiteral("ISFOLDER"), false);
-    rs.setValue(QStringLiteral("NAME"), name.right(50));
-    for (int i = 0; i < 5; ++i) {
-      rs.setValue(QStringLiteral("WORD%1").arg(i + 1), dialog_.DocumentWords(i));
-    }
-    rs.setValue(QStringLiteral("POSTAL"), dialog_.DocumentZip());
-    rs.setValue(QStringLiteral("DATE"), textOrNull(dialog_.DocumentDate()));
-    rs.setValue(QStringLiteral("DATABASEID"), databaseId);
-    rs.setValue(QStringLiteral("TEMPLATE1"), textOrNull(kind));
-    rs.setValue(QStringLiteral("PAGE"), std::max(m_nPageNumber, 1));
-    rs.setValue(QStringLiteral("NOTES"), dialog_.DocumentNotes());
-    const qint32 folder = parent();
-    if (folder > 0) rs.setValue(QStringLiteral("PARENT"), folder);
-    nId = id;
-    rs.update();
-    record->commit();
-  } catch (const dao::DaoError& e) {
-    logRecordError(e.number(), QString::fromUtf8(e.what()));
-    if (record) record->rollback();
-    if (id > 0) database::KeepIdTaken(id);
-    couldNotSave();
-    return false;
+  database::NewRow row;
+  row.id = id;
+  row.set(QStringLiteral("ISFOLDER"), false);
+  row.set(QStringLiteral("NAME"), name.right(50));
+  for (int i = 0; i < 5; ++i) {
+    row.set(QStringLiteral("WORD%1").arg(i + 1), dialog_.DocumentWords(i));
   }
+  row.set(QStringLiteral("POSTAL"), dialog_.DocumentZip());
+  row.set(QStringLiteral("DATE"), textOrNull(dialog_.DocumentDate()));
+  row.set(QStringLiteral("DATABASEID"), databaseId);
+  row.set(QStringLiteral("TEMPLATE1"), textOrNull(kind));
+  row.set(QStringLiteral("PAGE"), std::max(m_nPageNumber, 1));
+  row.set(QStringLiteral("NOTES"), dialog_.DocumentNotes());
+  const qint32 folder = parent();
+  if (folder > 0) row.set(QStringLiteral("PARENT"), folder);
+  if (documentRows_.isEmpty()) documentParent_ = folder;
+  documentRows_.append(row);
+  nId = id;
 
   if (!g_bEcfMode && ocrAvailable()) {
     const int after = Registry::GetDWORDDefault(HKEY_CURRENT_USER, kKey + QStringLiteral("\\Ocr"),
@@ -315,24 +296,41 @@ void MainCapture::dropPage(qint32 id) {
 }
 
 void MainCapture::beginDocument() {
-  if (document_) return;
-  document_ = std::make_unique<database::StoreTransaction>(g_dbMain);
+  if (documentOpen_) return;
+  documentOpen_ = true;
+  documentRows_.clear();
+  documentTemplates_.clear();
   documentIds_.clear();
   lastBeforeDocument_ = m_nLastScannedId;
 }
 
 bool MainCapture::endDocument() {
-  if (!document_) return true;
-  std::unique_ptr<database::StoreTransaction> document = std::move(document_);
+  if (!documentOpen_) return true;
+  documentOpen_ = false;
+  const QList<database::NewRow> rows = std::exchange(documentRows_, {});
+  const QHash<qint32, QString> templates = std::exchange(documentTemplates_, {});
   const QList<qint32> ids = std::exchange(documentIds_, {});
+  if (rows.isEmpty()) return true;
   try {
-    document->commit();
+    database::WriteNewRows(documentParent_, rows, [&](const database::NewRow& row) {
+      QString templateName = templates.value(row.id);
+      int state = 0;
+      try {
+        TPGWriteTemplate(g_dbMain, row.id, templateName, state, false);
+      } catch (const dao::DaoError& e) {
+        logRecordError(e.number(), QString::fromUtf8(e.what()));
+      }
+    });
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    if (!ids.isEmpty()) database::KeepIdTaken(*std::max_element(ids.begin(), ids.end()));
     for (const qint32 id : ids) dropPage(id);
     m_nLastScannedId = lastBeforeDocument_;
-    couldNotSave();
+    if (database::IsDestinationGone(e.number(), e.description())) {
+      // The folder was deleted meanwhile: what a move into it is told.
+      User::ShowError(database::DestinationGoneText(), QString(), e.number());
+    } else {
+      couldNotSave();
+    }
     return false;
   }
   // Only what was committed is reported as scanned.
@@ -369,23 +367,18 @@ void MainCapture::storePage() {
   // A multipage session's pages form one document; a single page is one.
   const bool single = m_nPageNumber < 0;
   beginDocument();
-  database::StoreTransaction page(g_dbMain);
   qint32 id = 0;
   if (!DBInitScanRecord(id)) {
-    page.rollback();
     if (single) endDocument();
     lMain.setImgTwainPageEvents(false);
     return;
   }
   QString templateName = hooks_.selectedTemplate ? hooks_.selectedTemplate() : QString();
   if (templateName.isEmpty()) templateName = noTemplateEntry();
-  int state = 0;
-  try {
-    TPGWriteTemplate(g_dbMain, id, templateName, state, false);
-  } catch (const dao::DaoError& e) {
-    logRecordError(e.number(), QString::fromUtf8(e.what()));
-  }
-  // A page whose picture is not stored would stay an empty document.
+  documentTemplates_.insert(id, templateName);
+  // A page whose picture is not stored would stay an empty document. The
+  // page is encoded before its sub database is written; the main database
+  // is not held meanwhile.
   bool saved = false;
   database::MainStore* store = hooks_.store ? hooks_.store() : nullptr;
   try {
@@ -395,15 +388,14 @@ void MainCapture::storePage() {
     saved = false;
   }
   if (!saved) {
-    page.rollback();
-    database::KeepIdTaken(id);
+    documentRows_.removeLast();
+    documentTemplates_.remove(id);
     dropPage(id);
     if (single) endDocument();
     couldNotSave();
     lMain.setImgTwainPageEvents(false);
     return;
   }
-  page.commit();
   documentIds_.append(id);
   m_nLastScannedId = id;
   if (single && !endDocument()) lMain.setImgTwainPageEvents(false);

@@ -5,6 +5,7 @@
 // command server calls AcquireScans after preparing the session itself.
 // User-interface thread only.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QtGlobal>
@@ -12,12 +13,10 @@
 
 #include "capture/capture_hooks.h"
 #include "capture/ocr_queue.h"
+#include "database/new_rows.h"
 
 class dlgNewPic;
 
-namespace database {
-class StoreTransaction;
-}
 
 namespace capture {
 
@@ -33,9 +32,10 @@ class MainCapture : public QObject {
   // One acquisition into the current folder with the session settings in
   // place; the caller has set the busy state, which this clears at its end.
   void AcquireScans(bool bOcr);
-  // Adds and fills one page's Folders row with a sub database assigned;
-  // False (no row left) when it cannot. The row commits with the level the
-  // caller holds on the main database (the page's document).
+  // Takes one page's number (in a short write of its own), assigns it a
+  // sub database and fills its Folders row, which is written with the
+  // document's other rows once their pictures are stored (endDocument);
+  // False (nothing kept) after the box when it cannot.
   bool DBInitScanRecord(qint32& nId);
   // Command 29.
   void DoImport();
@@ -56,10 +56,13 @@ class MainCapture : public QObject {
   void onPageDelivered();
   void storePage();
   void dropPage(qint32 id);
-  // The document being stored: its rows commit together when it ends, the
-  // pictures having committed page by page before them. A multipage
-  // session's document ends with the acquisition, a single page's with
-  // the page. False after the box when the rows could not be committed.
+  // The document being stored: its rows are written together, in one
+  // short write of the main database that finds the folder still there,
+  // when it ends, the pictures having committed page by page before them.
+  // A multipage session's document ends with the acquisition, a single
+  // page's with the page. False after the box when the rows could not be
+  // written ("The destination folder no longer exists." when the folder
+  // was deleted meanwhile).
   void beginDocument();
   bool endDocument();
   bool ocrAvailable() const;
@@ -69,7 +72,10 @@ class MainCapture : public QObject {
   CaptureHooks hooks_;
   OcrQueue queue_;
   int lastResult_ = 0;
-  std::unique_ptr<database::StoreTransaction> document_;
+  bool documentOpen_ = false;
+  qint32 documentParent_ = 0;
+  QList<database::NewRow> documentRows_;       // its rows, kept back
+  QHash<qint32, QString> documentTemplates_;   // their recognition templates
   QList<qint32> documentIds_;       // pages stored in it, in delivery order
   qint32 lastBeforeDocument_ = 0;  // m_nLastScannedId before it
 };

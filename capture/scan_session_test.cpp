@@ -302,6 +302,47 @@ TEST_F(ScanSessionTest, PageWhosePictureIsRefusedIsRemoved) {
   EXPECT_EQ(capture->m_nLastScannedId, 0);
 }
 
+// Another program deletes the folder a session files into. A multipage
+// document's rows wait for its last page: the folder is gone by then, so
+// none is written, the user is told what a move into a deleted folder is
+// told, and no page counts as scanned. Single pages already written went
+// with the folder; the next one is refused and the session stops.
+TEST_F(ScanSessionTest, AFolderDeletedDuringTheSessionRefusesWhatComesAfter) {
+  g_bEcfMode = true;  // the scanned ids are kept in command mode
+  dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
+  const qint32 inbox = folder;
+  for (const int pageNumber : {0, -1}) {
+    SCOPED_TRACE(pageNumber);
+    folder = addRow("Doomed", inbox, true);
+    g_alEcfScannedIds.clear();
+    g_nEcfScannedCount = 0;
+    onPage = [&](int page) {
+      if (page == 2) {
+        EXPECT_EQ(other.execute("DELETE FROM Folders WHERE Parent = ?1 OR ID = ?1", {folder}),
+                  pageNumber < 0 ? 3 : 1);
+      }
+      if (page == 4) lMain.ImgTwainEnd();
+    };
+    MessageBoxAnswerer answerer;
+    dialog->SetDocumentInfo("Doc", {}, "", "", "");
+    scanner(true, false);
+    pages = 0;
+    capture->m_nPageNumber = pageNumber;
+    capture->AcquireScans(false);
+    // A multipage session scans on; single pages stop at the refused one.
+    EXPECT_EQ(pages, pageNumber < 0 ? 3 : 4);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text,
+              "The destination folder no longer exists.\r\n\r\nCode: 3021");
+    EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS WHERE ISFOLDER = FALSE"), 0);
+    EXPECT_EQ(g_alEcfScannedIds.size(), pageNumber < 0 ? 2 : 0);
+  }
+  g_bEcfMode = false;
+  EXPECT_EQ(rowCount("SELECT * FROM FOLDERS f WHERE f.PARENT IS NOT NULL AND f.PARENT <> 0 AND "
+                     "NOT EXISTS (SELECT 1 FROM FOLDERS p WHERE p.ID = f.PARENT AND p.ISFOLDER)"),
+            0);
+}
+
 TEST(ScanFailure, DeviceFailureIsAFailureWithItsCode) {
   const auto child = sanetest::runWithConfig("ScanSessionTest.DISABLED_Jammed",
                                              {{"read-status-code", "SANE_STATUS_JAMMED"}});

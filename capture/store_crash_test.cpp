@@ -100,6 +100,58 @@ class StoreCrash : public capturetest::CaptureTest {
 
   std::map<QString, int> pagesOfFile;  // the multipage files made
 
+  Hashes reported;  // the documents the children said they stored
+  std::map<QString, int> stepsOf;  // commits and their eves in a whole run
+  std::map<QString, long long> changesOf;  // changes to the files in a whole run
+  QList<std::pair<QString, QString>> childEnvironment;  // more for the child
+
+  // Runs the child in `mode` on the files of folder `files`, stopped for
+  // good at its stopAt-th step or its stopAtChange-th change of a file (0:
+  // neither); true when it was killed there. finished: it ran to its end.
+  bool runChild(const QString& mode, const QString& files, int stopAt, long long stopAtChange,
+                bool& finished) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORTAVO_CRASH_ARCHIVE", main_);
+    env.insert("SORTAVO_CRASH_FOLDER", QString::number(folder));
+    env.insert("SORTAVO_CRASH_FILES", files);
+    env.insert("SORTAVO_CRASH_MODE", mode);
+    env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
+    env.insert("SORTAVO_CRASH_CHANGE", QString::number(stopAtChange));
+    for (const auto& [name, value] : childEnvironment) env.insert(name, value);
+    testsupport::TestChild child(testsupport::TestChild::thisProgram(),
+                                 testsupport::TestChild::testArguments("StoreCrash.DISABLED_Child"),
+                                 env);
+    EXPECT_TRUE(child.started());
+    bool killed = false;
+    // Generous limits: a hang, not a slow machine, is what they catch.
+    if (child.waitLine("CRASHCHILD ready", 120000, false)) {
+      if (stopAt > 0) {
+        killed = child.waitLine("CRASHCHILD stopped", 240000, false).has_value();
+      } else if (stopAtChange > 0) {
+        // The archive grows from run to run, so a run may make a few
+        // changes fewer than the counted one: it may end first.
+        killed = child.waitLine("STOPPED", 240000, false).has_value() && child.running();
+      }
+    }
+    // A child the scanner's test backend left stuck is ended like the rest.
+    if (!killed && !child.waitFinished(60000, false)) killed = true;
+    child.kill();
+    finished = false;
+    for (const QString& line : child.lines()) {
+      if (!killed && line.startsWith("CRASHCHILD done ")) {
+        finished = true;
+        stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2, 2).toInt());
+        changesOf[mode] = std::max(changesOf[mode], line.section(' ', 3, 3).toLongLong());
+      }
+    }
+    for (const QString& line : child.lines()) {
+      if (!line.startsWith("CRASHCHILD stored ")) continue;
+      const QStringList parts = line.split(' ');
+      reported[parts[2].toInt()] = parts[3].toLatin1();
+    }
+    return killed;
+  }
+
   // What must hold after any kill; `reported` are the documents the child
   // said were stored, with their pictures' hashes.
   QStringList check(const Hashes& reported) {
@@ -224,7 +276,10 @@ TEST_F(StoreCrash, DISABLED_Child) {
     QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&] {
       if (++delivered == last) lMain.ImgTwainEnd();
     });
-    for (const auto& [pageNumber, pages] : {std::pair{0, kScanPages}, std::pair{-1, 3}}) {
+    const int singles = qEnvironmentVariableIsSet("SORTAVO_CRASH_SINGLES")
+                            ? qEnvironmentVariableIntValue("SORTAVO_CRASH_SINGLES")
+                            : 3;
+    for (const auto& [pageNumber, pages] : {std::pair{0, kScanPages}, std::pair{-1, singles}}) {
       delivered = 0;
       last = pages;
       capture->m_nPageNumber = pageNumber;
@@ -244,49 +299,8 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
 
-  Hashes reported;
-  std::map<QString, int> stepsOf;  // commits and their eves in a whole run
-  std::map<QString, long long> changesOf;  // changes to the files in a whole run
   auto run = [&](const QString& mode, int stopAt, long long stopAtChange, bool& finished) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SORTAVO_CRASH_ARCHIVE", main_);
-    env.insert("SORTAVO_CRASH_FOLDER", QString::number(folder));
-    env.insert("SORTAVO_CRASH_FILES", files);
-    env.insert("SORTAVO_CRASH_MODE", mode);
-    env.insert("SORTAVO_CRASH_STOP", QString::number(stopAt));
-    env.insert("SORTAVO_CRASH_CHANGE", QString::number(stopAtChange));
-    testsupport::TestChild child(testsupport::TestChild::thisProgram(),
-                                 testsupport::TestChild::testArguments("StoreCrash.DISABLED_Child"),
-                                 env);
-    EXPECT_TRUE(child.started());
-    bool killed = false;
-    // Generous limits: a hang, not a slow machine, is what they catch.
-    if (child.waitLine("CRASHCHILD ready", 120000, false)) {
-      if (stopAt > 0) {
-        killed = child.waitLine("CRASHCHILD stopped", 240000, false).has_value();
-      } else if (stopAtChange > 0) {
-        // The archive grows from run to run, so a run may make a few
-        // changes fewer than the counted one: it may end first.
-        killed = child.waitLine("STOPPED", 240000, false).has_value() && child.running();
-      }
-    }
-    // A child the scanner's test backend left stuck is ended like the rest.
-    if (!killed && !child.waitFinished(60000, false)) killed = true;
-    child.kill();
-    finished = false;
-    for (const QString& line : child.lines()) {
-      if (!killed && line.startsWith("CRASHCHILD done ")) {
-        finished = true;
-        stepsOf[mode] = std::max(stepsOf[mode], line.section(' ', 2, 2).toInt());
-        changesOf[mode] = std::max(changesOf[mode], line.section(' ', 3, 3).toLongLong());
-      }
-    }
-    for (const QString& line : child.lines()) {
-      if (!line.startsWith("CRASHCHILD stored ")) continue;
-      const QStringList parts = line.split(' ');
-      reported[parts[2].toInt()] = parts[3].toLatin1();
-    }
-    return killed;
+    return runChild(mode, files, stopAt, stopAtChange, finished);
   };
 
   QElapsedTimer clock;
@@ -336,6 +350,56 @@ TEST_F(StoreCrash, KilledAnywhereEveryDocumentIsWholeOrAbsent) {
       seed, kRounds, kills, atSteps, stepsOf["import"], stepsOf["scan"], reported.size(),
       double(clock.elapsed()) / 1000.0);
   EXPECT_GT(kills, 0);
+}
+
+// A store takes a document's number, assigns its sub database, commits
+// its picture there and last writes its rows, each in a write of its own:
+// a kill before each of those commits in turn (the state every earlier one
+// left) leaves every document whole or absent. A photo, a stored file and
+// a three-page file are imported; six scanned pages make one document and
+// a seventh one of its own.
+TEST_F(StoreCrash, KilledBeforeEachCommitOfAStoreEveryDocumentIsWholeOrAbsent) {
+  const QString files = testsupport::makeScratchDir("crash-few");
+  for (const auto& [name, pages] : {std::pair{"a.jpg", 1}, std::pair{"b.tif", 3}}) {
+    const QString path = files + "/" + name;
+    for (int p = 0; p < pages; ++p) {
+      imaging::ImageHolder holder;
+      holder.ImgCreate(300 + 20 * p, 400, pages == 1 ? 24 : 1);
+      ASSERT_EQ(pages == 1 ? holder.ImgSave(path, imaging::kFormatJpegFile, 24, 75, 0)
+                           : holder.ImgSave(path, imaging::kFormatTiffFile, 1, 0, 1),
+                0);
+    }
+    if (pages > 1) pagesOfFile[path] = pages;
+  }
+  {
+    QFile text(files + "/c.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(5000, 'c'));
+  }
+  childEnvironment = {{"SORTAVO_CRASH_SINGLES", "1"}};
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  int kills = 0;
+  for (const QString mode : {"import", "scan"}) {
+    SCOPED_TRACE(mode.toStdString());
+    bool finished = false;
+    runChild(mode, files, 0, 0, finished);
+    if (!finished) runChild(mode, files, 0, 0, finished);  // the backend's rare stuck reader
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(check(reported).join("\n").toStdString(), "");
+    // Steps come in pairs: the eve of a commit, then the commit done. Each
+    // page takes its number and commits its picture, each document its rows.
+    const int steps = stepsOf[mode];
+    ASSERT_GE(steps, 2 * (mode == "import" ? 5 * 2 + 3 : 7 * 2 + 2));
+    for (int stopAt = 1; stopAt < steps; stopAt += 2) {
+      SCOPED_TRACE(stopAt);
+      if (runChild(mode, files, stopAt, 0, finished)) ++kills;
+      EXPECT_EQ(check(reported).join("\n").toStdString(), "");
+    }
+  }
+  EXPECT_GT(kills, 0);
+  std::printf("killed %d times before a commit; %d and %d steps\n", kills, stepsOf["import"],
+              stepsOf["scan"]);
 }
 
 }  // namespace

@@ -40,9 +40,16 @@ EcfResult ImportFile(const QString& path, const QString& file) {
       dialog->SetDocumentInfo(QString(), {}, QString(), QString(),
                               CustomDate::DateToYMD(QDate::currentDate()));
       std::int32_t folder = 0;
-  open(path, folder);
+      open(path, folder);
       if (!dialog) return ECF_ERR_BUSY;
       dialog->ImportFiles({file});
+      // The folder went (another program deleted it) before the document's
+      // rows were written: refused as a move into it is.
+      if (dialog && dialog->DestinationGone()) {
+        User::WriteLog(QStringLiteral("ECF: Import failed: The destination folder no longer exists."),
+                       true, LOG_ERROR);
+        return ECF_ERR_UNDEFINED;
+      }
     }
     if (s.foldersLoad) s.foldersLoad(s.getParent ? s.getParent() : 0, g_lEcfFirstImportedId, true, false);
   } catch (const std::exception& e) {

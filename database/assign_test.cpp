@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 #include <sys/stat.h>
 
 #include "foundations/file_operations.h"
@@ -118,6 +120,61 @@ TEST_F(AssignTest, AnUnusedRowIsRecycledAndItsOldFileSetAside) {
   ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
   EXPECT_EQ(taken.readAll(), QByteArray("taken"));
   EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 3 AND DATABASE = ?1", {old}), 1);
+}
+
+// Pictures are stored before the rows that name them: an unused row whose
+// file holds a picture, or which another program is writing, may be a
+// store's on its way, and is not recycled (its file is not set aside); a
+// new row is added instead. An unused row whose file holds none is.
+TEST_F(AssignTest, AnUnusedRowWhosePicturesMayBeOnTheirWayIsNotRecycled) {
+  const QString first = makeSub(1);
+  growSparse(first, kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  const QString unused = makeSub(3);
+  growSparse(unused, kFull);  // no room: only the recycling could take it
+  const struct {
+    const char* name;
+    bool picture;  // a picture no row names yet
+    bool written;  // another connection holds the file
+    qint32 expected;
+  } cases[] = {
+      {"a picture on its way", true, false, 4},
+      {"being written", false, true, 5},
+      {"nothing in it", false, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DAOImpl::DBClosePicbase();
+    if (c.picture) putPicture(unused, 77, QByteArray("on its way"));
+    std::optional<editingtest::HeldFile> held;
+    if (c.written) {
+      held.emplace(unused);
+      ASSERT_TRUE(held->held());
+    }
+    const qint32 chosen = assign(addRow(QString("Doc ") + c.name));
+    EXPECT_EQ(chosen, c.expected);
+    held.reset();
+    // A new file takes no later case's document.
+    if (chosen != 3) {
+      DAOImpl::DBClosePicbase();
+      growSparse(archive::subDatabasePath(main_, chosen), kFull);
+      addRow("uses it", 0, false, QVariant(), chosen);
+    }
+    if (c.expected != 3) {
+      // Where it was, as it was.
+      EXPECT_FALSE(QFile::exists(unused + ".deleted"));
+      EXPECT_EQ(QFileInfo(unused).size(), kFull);
+    } else {
+      EXPECT_EQ(QFileInfo(unused + ".deleted").size(), kFull);
+      EXPECT_EQ(g_sOpenSubDatabase, unused);
+    }
+    if (c.picture) {
+      DAOImpl::DBClosePicbase();
+      EXPECT_EQ(readPicture(unused, 77).toByteArray(), QByteArray("on its way"));
+      dao::Database db = dao::Database::open(unused, false, false, storetest::version5());
+      db.execute("DELETE FROM PICTURES WHERE ID = 77");
+    }
+  }
 }
 
 TEST_F(AssignTest, AnOldKeyIsChangedBeforeUse) {

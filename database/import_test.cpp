@@ -80,6 +80,8 @@ class ImportTest : public storetest::ArchiveTest {
     return out;
   }
   qint64 pictureRows() {
+    // No sub database yet: nothing was ever assigned one.
+    if (g_sOpenSubDatabase.isEmpty()) return 0;
     dao::Database db = dao::Database::open(g_sOpenSubDatabase, false, false, storetest::version5());
     dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES");
     qint64 n = 0;
@@ -605,8 +607,9 @@ TEST_F(ImportTest, StoredFilesAndTheCommandServersFirstId) {
   const qint32 next = import(writeFile("next.pdf", pdfBytes), "Next", 0);
   ASSERT_GT(next, pdf);
   EXPECT_EQ(g_lEcfFirstImportedId, next);
-  // The numbers of the stores taken back are never handed out again.
-  EXPECT_GT(next, pdf + 3);
+  // The numbers the failed stores took (the two empty files) are never
+  // handed out again; an unreadable picture is refused before it takes one.
+  EXPECT_EQ(next, pdf + 3);
 }
 
 }  // namespace

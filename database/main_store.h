@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "database/new_rows.h"
+
 namespace imaging {
 class ImageHolder;
 class ImagingControl;
@@ -80,9 +82,11 @@ class MainStore {
 
   // --- Page images ---
   // Saves the image of LCtl (lMain when null) into Pictures row nPicID of
-  // the open sub database, when changed or Force. Errors before the update
-  // (no sub database) reach the caller as dao::DaoError; a failed update of
-  // the row answers False.
+  // the open sub database, when changed or Force. The image is encoded
+  // first; only then is the sub database's write lock taken, for the read
+  // and update of the row in one short write. Errors before the update (no
+  // sub database) reach the caller as dao::DaoError; a failed update of the
+  // row answers False.
   bool DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl = nullptr);
   // Shows document nId in lMain; 0 clears it (True). For a stored file it
   // only opens the sub database and answers True when that failed.
@@ -92,8 +96,10 @@ class MainStore {
   bool LoadPictureFromPicbase(qint32 id);
 
   // --- Stored files ---
-  // Marks row id as a stored file of format Template1 and stores Source's
-  // bytes. True when stored.
+  // Stores Source's bytes as document id's picture, and marks its row, when
+  // there is one already, as a stored file of format Template1 (an import
+  // writes the mark with the document's row, after the bytes). True when
+  // stored.
   bool StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1);
   // Stored-file document nId: with sFilename empty, a temporary copy opened
   // with its program and deleted afterwards; else written to sFilename
@@ -103,9 +109,16 @@ class MainStore {
   // --- Import and numbering ---
   // Imports one file (or page nPageNumber of it) as a new document in
   // folder nParentId (-1: the current folder). The new row's ID, or -1 with
-  // no row left behind. The page's rows and picture commit together, the
-  // picture first; inside a transaction the caller holds on the main
-  // database (a multipage file's pages) the rows wait for its commit.
+  // no row left behind. The page is decoded and encoded before anything is
+  // written; then its number is taken, its sub database assigned and its
+  // picture committed there, each in a short write of its own, and last its
+  // row is written in one short write of the main database that finds the
+  // folder still there (else dao::DaoError 3021 "The destination folder no
+  // longer exists." and DestinationRefused()). Between BeginImportDocument
+  // and EndImportDocument the row waits for the document's other pages.
+  // Other database errors outside the picture's steps reach the caller as
+  // dao::DaoError. Not to be called inside a transaction on the main
+  // database: the main database is not held while the picture is stored.
   qint32 DBSavePicture(const QString& sFilename, const QString& sName, const QString& sWord1,
                        const QString& sWord2, const QString& sWord3, const QString& sWord4,
                        const QString& sWord5, const QString& sZip, const QString& sDate,
@@ -118,6 +131,19 @@ class MainStore {
   // The database error that kept the last DBSavePicture's picture out (its
   // number, such as 3026 for a full disk); 0 when none was met there.
   int SaveErrorNumber() const { return saveError_; }
+  // True when the last DBSavePicture or EndImportDocument wrote no row
+  // because the destination folder was gone by then.
+  bool DestinationRefused() const { return destinationRefused_; }
+  // The pages of one multipage file: each DBSavePicture until
+  // EndImportDocument stores its picture and keeps its row back, and
+  // EndImportDocument writes all of them in one short write, so that the
+  // pages appear together or not at all. EndImportDocument throws
+  // dao::DaoError when the rows could not be written (nothing was; their
+  // pictures stay behind unnamed, for the compaction to remove);
+  // DropImportDocument forgets the rows kept.
+  void BeginImportDocument();
+  void EndImportDocument();
+  void DropImportDocument() noexcept;
   int DBGetHighestScanIndex(qint32 nParentId, const QString& sName);
   // The files an import is about to store, in its order: their single
   // pages are loaded and encoded ahead on worker threads while the files
@@ -130,8 +156,10 @@ class MainStore {
   // Pictures row id of the open sub database (a row a store left behind
   // without committing its document is replaced) filled by write(), in one
   // commit of the sub database, which the stores make before the commit of
-  // the document's rows. False, with nothing kept, when write() answers
-  // false; dao::DaoError when a step of the database fails.
+  // the document's rows. The sub database's write begins when write()
+  // begins writing (DBPicSave2 after its encoding, StoreFileAsBlob), not
+  // before. False, with nothing kept, when write() answers false;
+  // dao::DaoError when a step of the database fails.
   bool StorePicture(qint32 id, const std::function<bool()>& write);
 
   // The head row of the multipage file being imported; 0 when none.
@@ -153,7 +181,12 @@ class MainStore {
   bool assignExisting(qint32& nDatabaseId);
   void createSubDatabase(qint32& nDatabaseId);
   void forgetImport(qint32 id);
-  qint32 storeImage(qint32 id, const QString& sFilename, int nPageNumber);
+  int loadImage(const QString& sFilename, int nPageNumber);
+  qint32 storeImage(qint32 id);
+  void writeDocumentRows(qint32 parent, const QList<NewRow>& rows);
+  // The level StorePicture opens on the sub database once its write() begins.
+  struct PictureLevel;
+  void beginPictureWrite(qint32 id);
 
   MainStoreNeighbours n_;
   qint32 m_lMultipageHeadId = 0;
@@ -162,6 +195,12 @@ class MainStore {
   qint32 unreadableReported_ = 0;
   bool saveRefusalShown_ = false;
   int saveError_ = 0;
+  bool destinationRefused_ = false;
+  PictureLevel* pictureLevel_ = nullptr;
+  // The rows of the multipage document being imported, kept back.
+  bool documentOpen_ = false;
+  qint32 documentParent_ = 0;
+  QList<NewRow> documentRows_;
   std::shared_ptr<ImportPreparation> preparation_;
 };
 

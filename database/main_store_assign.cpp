@@ -11,6 +11,7 @@
 #include "database/dao_session.h"
 #include "database/database_lock.h"
 #include "database/main_store.h"
+#include "database/store_transaction.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -18,6 +19,7 @@
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -49,6 +51,17 @@ void removeUnlisted(const QString& created, const QString& setAside) {
     User::WriteLog(QStringLiteral("Unable to give '") + setAside +
                        QStringLiteral("' its name '") + created + QStringLiteral("' back"),
                    true, LOG_ERROR);
+}
+
+// Whether Databases row id's file (as stored, or at its own name) may hold
+// pictures on their way to their rows. Asked inside the main database's
+// write: no other file's lock is waited for.
+bool mayBeInUse(qint32 id, const QString& stored) {
+  dao::LockWaitBudget noWait(0);
+  const QString derived = archive::subDatabasePath(g_sOpenDatabase, id);
+  if (archive::mayHoldPictures(derived)) return true;
+  const QString file = archive::subDatabaseFile(g_sOpenDatabase, id, stored);
+  return file != derived && archive::mayHoldPictures(file);
 }
 
 }  // namespace
@@ -119,18 +132,28 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
   // The file that stood under the new file's name, set aside by this call.
   QString setAside;
   try {
-    std::vector<qint32> ids;
+    // The rows are read and the choice written in one short write: another
+    // program choosing at the same time finds this one's row when its turn
+    // comes.
+    StoreTransaction choice(g_dbMain);
+    std::vector<std::pair<qint32, QString>> listed;
     {
       dao::Recordset all =
           g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES ORDER BY ID"));
-      for (; !all.eof(); all.moveNext()) ids.push_back(all.value(QStringLiteral("ID")).toInt());
+      for (; !all.eof(); all.moveNext()) {
+        listed.emplace_back(all.value(QStringLiteral("ID")).toInt(),
+                            all.value(QStringLiteral("DATABASE")).toString());
+      }
     }
     nDatabaseId = -1;
     dao::Recordset row;
-    for (const qint32 id : ids) {
+    for (const auto& [id, stored] : listed) {
       dao::Recordset users = g_dbMain.openRecordset(
           QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE DATABASEID = ?1"), {QVariant(id)});
       if (!users.eof()) continue;
+      // No row names it yet, but pictures go in before their rows: a file
+      // that holds some, or is being written, may be a store's on its way.
+      if (mayBeInUse(id, stored)) continue;
       row = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"),
                                    {QVariant(id)});
       nDatabaseId = id;
@@ -163,11 +186,14 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
     try {
       row.setValue(QStringLiteral("DATABASE"), path);
       row.update();
+      row.close();
+      choice.commit();
     } catch (const dao::DaoError&) {
       try {
-        row.cancelUpdate();
+        if (row.isOpen() && row.editMode() != dao::EditMode::None) row.cancelUpdate();
       } catch (const dao::DaoError&) {
       }
+      choice.rollback();
       removeUnlisted(path, setAside);
       throw;
     }
@@ -185,6 +211,8 @@ bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool
     if (!assignExisting(nDatabaseId)) createSubDatabase(nDatabaseId);
     User::WriteLog(QStringLiteral("Initialising ") + g_sOpenSubDatabase);
     if (bInitRow) try {
+      // Looked for and added in one write of the sub database.
+      StoreTransaction init(g_dbSub);
       dao::Recordset rs = g_dbSub.openRecordset(
           QStringLiteral("SELECT ID, PICTURE, PATH FROM PICTURES WHERE ID = ?1"),
           {QVariant(nDocumentId)});
@@ -193,6 +221,8 @@ bool MainStore::AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool
         rs.setValue(QStringLiteral("ID"), nDocumentId);
         rs.update();
       }
+      rs.close();
+      init.commit();
     } catch (const dao::DaoError& e) {
       throw AssignError{e.number(), e.description(), g_sOpenSubDatabase};
     }

@@ -2,6 +2,7 @@
 
 #include "database/c_blob.h"
 #include "database/main_store.h"
+#include "database/store_transaction.h"
 #include "foundations/document_file_name.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
@@ -16,12 +17,23 @@ namespace database {
 
 bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString& Template1) {
   if (!FileOperations::FileExists(Source)) return false;
-  dao::Recordset folder =
-      g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-  if (folder.eof()) return false;
-  folder.edit();
-  folder.setValue(QStringLiteral("TEMPLATE1"), Template1);
-  folder.update();
+  // A document's own row is marked in a write of its own; a row still to
+  // come (an import's) gets the mark with its other values, and nothing
+  // holds the main database here.
+  const QString row = QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1");
+  if (!g_dbMain.openRecordset(row, {QVariant(id)}).eof()) {
+    StoreTransaction mark(g_dbMain);
+    dao::Recordset folder = g_dbMain.openRecordset(row, {QVariant(id)});
+    if (!folder.eof()) {
+      folder.edit();
+      folder.setValue(QStringLiteral("TEMPLATE1"), Template1);
+      folder.update();
+      folder.close();
+      mark.commit();
+    }
+  }
+  // The sub database is held from here on, while the file is read into it.
+  beginPictureWrite(id);
   dao::Recordset picture =
       g_dbSub.openRecordset(QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
   if (!picture.eof()) {

@@ -1,9 +1,13 @@
 // Importing one file as a new document, and the scan numbering.
 
+#include <optional>
+#include <utility>
+
 #include "database/document_kind.h"
 #include "database/import_error_text.h"
 #include "database/import_preparation.h"
 #include "database/main_store.h"
+#include "database/new_rows.h"
 #include "database/scan_numbering.h"
 #include "database/store_transaction.h"
 #include "foundations/file_operations.h"
@@ -30,20 +34,42 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 
 }  // namespace
 
+struct MainStore::PictureLevel {
+  qint32 id = 0;
+  std::optional<StoreTransaction> level;
+
+  void begin() {
+    if (level) return;
+    level.emplace(g_dbSub);
+    // A row under this id can only be left by a store whose document never
+    // committed: its picture is no one's.
+    g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
+    g_dbSub.execute(QStringLiteral("INSERT INTO PICTURES (ID) VALUES (?1)"), {QVariant(id)});
+  }
+};
+
+void MainStore::beginPictureWrite(qint32 id) {
+  if (pictureLevel_ && pictureLevel_->id == id) pictureLevel_->begin();
+}
+
 bool MainStore::StorePicture(qint32 id, const std::function<bool()>& write) {
-  StoreTransaction picture(g_dbSub);
-  // A row under this id can only be left by a store whose document never
-  // committed: the id was not taken then, so its picture is no one's.
-  g_dbSub.execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {QVariant(id)});
-  g_dbSub.execute(QStringLiteral("INSERT INTO PICTURES (ID) VALUES (?1)"), {QVariant(id)});
+  PictureLevel picture{id, {}};
+  // The writer opens the level when it has its bytes ready, so that the sub
+  // database is not held while a page is encoded.
+  struct Current {
+    PictureLevel*& slot;
+    PictureLevel* outer;
+    ~Current() { slot = outer; }
+  } current{pictureLevel_, std::exchange(pictureLevel_, &picture)};
   if (!write()) return false;
-  picture.commit();
+  // A write that had nothing to change still leaves the row, as it did.
+  picture.begin();
+  picture.level->commit();
   return true;
 }
 
 void MainStore::forgetImport(qint32 id) {
   if (m_lMultipageHeadId == id) m_lMultipageHeadId = 0;
-  KeepIdTaken(id);
 }
 
 void MainStore::PrepareImport(const QStringList& files) {
@@ -61,8 +87,49 @@ void MainStore::PrepareImport(const QStringList& files) {
 
 void MainStore::EndImportPreparation() { preparation_.reset(); }
 
-// Steps of an image file; the new id, -1 (not stored) or -2 (unreadable).
-qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumber) {
+void MainStore::BeginImportDocument() {
+  DropImportDocument();
+  documentOpen_ = true;
+}
+
+void MainStore::DropImportDocument() noexcept {
+  documentOpen_ = false;
+  documentParent_ = 0;
+  documentRows_.clear();
+}
+
+void MainStore::EndImportDocument() {
+  if (!documentOpen_) return;
+  const qint32 parent = documentParent_;
+  const QList<NewRow> rows = documentRows_;
+  DropImportDocument();
+  if (!rows.isEmpty()) writeDocumentRows(parent, rows);
+}
+
+// The rows of one document in one short write; the search dates and the
+// command server's first id follow what was written.
+void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows) {
+  destinationRefused_ = false;
+  try {
+    WriteNewRows(parent, rows);
+  } catch (const dao::DaoError& e) {
+    destinationRefused_ = IsDestinationGone(e.number(), e.description());
+    if (destinationRefused_) {
+      User::WriteLog(DestinationGoneText() + QStringLiteral(" [") + QString::number(parent) +
+                         QStringLiteral("]"),
+                     true, LOG_ERROR);
+    }
+    for (const NewRow& row : rows) forgetImport(row.id);
+    throw;
+  }
+  if (n_.resetDtFields) n_.resetDtFields();
+  // Only a document that was stored is the command server's first one.
+  if (g_bEcfMode && g_lEcfFirstImportedId == 0) g_lEcfFirstImportedId = rows.first().id;
+}
+
+// The page of an image file in lMain, as it is to be stored: 0, or the
+// load's error after its box (nothing is stored then).
+int MainStore::loadImage(const QString& sFilename, int nPageNumber) {
   imaging::ImagingControl& lMain = *n_.lMain;
   const bool invert = n_.invertImages && n_.invertImages();
   // The page loaded and encoded ahead, when it was, with the same setting.
@@ -89,7 +156,7 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
     saveRefusalShown_ = true;
     User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
     lMain.setImgHandle(0);
-    return -2;  // unreadable: not recorded for the command server either
+    return rc;
   }
   if (prepared) {
     // Reformatted and inverted already; its stored form goes with it.
@@ -101,26 +168,32 @@ qint32 MainStore::storeImage(qint32 id, const QString& sFilename, int nPageNumbe
       }
     }
     if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
-  } else {
-    if (FileOperations::GetExtension(sFilename).startsWith(QStringLiteral(".tif")) &&
-        lMain.ImgYResolution() == 98) {
-      User::WriteLog(QStringLiteral("Reformating low quality fax"));
-      int resized = 0;
-      try {
-        resized = lMain.ImgResize(lMain.ImgWidth(), double(lMain.ImgHeight()) * 2, 2);
-      } catch (const imaging::ImagingError& e) {
-        resized = e.number();
-      }
-      if (resized != 0) {
-        User::WriteLog(QStringLiteral("Unable to reformat low quality fax format!"), true, LOG_ERROR);
-      }
-    }
-    if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
+    return 0;
+  }
+  if (FileOperations::GetExtension(sFilename).startsWith(QStringLiteral(".tif")) &&
+      lMain.ImgYResolution() == 98) {
+    User::WriteLog(QStringLiteral("Reformating low quality fax"));
+    int resized = 0;
     try {
-      if (invert) lMain.ImgInvert();
-    } catch (...) {
+      resized = lMain.ImgResize(lMain.ImgWidth(), double(lMain.ImgHeight()) * 2, 2);
+    } catch (const imaging::ImagingError& e) {
+      resized = e.number();
+    }
+    if (resized != 0) {
+      User::WriteLog(QStringLiteral("Unable to reformat low quality fax format!"), true, LOG_ERROR);
     }
   }
+  if (n_.resetZoomIfEmpty) n_.resetZoomIfEmpty();
+  try {
+    if (invert) lMain.ImgInvert();
+  } catch (...) {
+  }
+  return 0;
+}
+
+// lMain's page as row id's picture; id, or -1 when it was not stored.
+qint32 MainStore::storeImage(qint32 id) {
+  imaging::ImagingControl& lMain = *n_.lMain;
   bool saved = false;
   try {
     saved = StorePicture(id, [&] { return DBPicSave2(id, false, &lMain); });
@@ -141,45 +214,42 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
                  QLatin1Char('\''));
   saveRefusalShown_ = false;
   saveError_ = 0;
+  destinationRefused_ = false;
   // A new single page or page 1 ends the multipage document imported before.
   if (nPageNumber <= 1) m_lMultipageHeadId = 0;
 
-  // The page's rows become visible only with its picture, which commits
-  // first; an import of a multipage file holds the level around its pages.
-  StoreTransaction rows(g_dbMain);
-  qint32 id = 0;
-  {
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
-    rs.addNew();
-    rs.setValue(QStringLiteral("ISFOLDER"), false);
-    if (nPageNumber <= 1) {
-      rs.setValue(QStringLiteral("NAME"), sName.left(50));
-      rs.setValue(QStringLiteral("PAGE"), 1);
-      if (nPageNumber == 1) {
-        rs.setValue(QStringLiteral("TEMPLATE1"),
-                    archive::multipageHeadTemplate(sName + pageSuffix(1)));
-      }
-    } else {
-      rs.setValue(QStringLiteral("NAME"), (sName + pageSuffix(nPageNumber)).right(50));
-      if (m_lMultipageHeadId > 0) {
-        rs.setValue(QStringLiteral("TEMPLATE1"),
-                    archive::multipageFollowTemplate(m_lMultipageHeadId));
-        rs.setValue(QStringLiteral("PAGE"), nPageNumber);
-      }
-    }
-    const QString words[] = {sWord1, sWord2, sWord3, sWord4, sWord5};
-    for (int i = 0; i < 5; ++i) {
-      rs.setValue(QStringLiteral("WORD%1").arg(i + 1), words[i].left(50));
-    }
-    rs.setValue(QStringLiteral("POSTAL"), sZip);
-    // Date refuses an empty text: no date is Null.
-    rs.setValue(QStringLiteral("DATE"), textOrNull(sDate));
-    rs.setValue(QStringLiteral("NOTES"), sNotes);
-    id = rs.value(QStringLiteral("ID")).toInt();
-    rs.update();
-  }
+  const QString extension = FileOperations::GetExtension(sFilename);
+  QString letter;
+  const QString formatId = User::ExtensionToFormatId(extension, letter);
+  // An image is decoded, turned and inverted before anything is written.
+  if (formatId.isEmpty() && loadImage(sFilename, nPageNumber) != 0) return -1;
+
+  qint32 id = ReserveFolderId();
   if (nPageNumber == 1) m_lMultipageHeadId = id;
+
+  NewRow row;
+  row.id = id;
+  row.set(QStringLiteral("ISFOLDER"), false);
+  QString name;
+  QVariant template1;
+  int page = 1;  // the column's default
+  if (nPageNumber <= 1) {
+    name = sName.left(50);
+    if (nPageNumber == 1) template1 = archive::multipageHeadTemplate(sName + pageSuffix(1));
+  } else {
+    name = (sName + pageSuffix(nPageNumber)).right(50);
+    if (m_lMultipageHeadId > 0) {
+      template1 = archive::multipageFollowTemplate(m_lMultipageHeadId);
+      page = nPageNumber;
+    }
+  }
+  const QString words[] = {sWord1, sWord2, sWord3, sWord4, sWord5};
+  for (int i = 0; i < 5; ++i) row.set(QStringLiteral("WORD%1").arg(i + 1), words[i].left(50));
+  row.set(QStringLiteral("POSTAL"), sZip);
+  // Date refuses an empty text: no date is Null.
+  row.set(QStringLiteral("DATE"), textOrNull(sDate));
+  row.set(QStringLiteral("NOTES"), sNotes);
+  row.set(QStringLiteral("PAGE"), page);
 
   qint32 databaseId = 0;
   if (!AssignSubDatabase(id, databaseId, false)) {
@@ -187,56 +257,51 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
                        QStringLiteral(" to assign ") + QString::number(id) + QStringLiteral(" to)"),
                    true, LOG_ERROR);
     User::WriteLog(QStringLiteral("Deleting main entry"), true, LOG_ERROR);
-    rows.rollback();
     forgetImport(id);
     ui::MsgBox(Lanuage::GetText(764, QStringLiteral("The document was not saved successfully.")),
                QMessageBox::Warning, QMessageBox::Ok);
     return -1;
   }
+  row.set(QStringLiteral("DATABASEID"), databaseId);
+  const qint32 parent = nParentId < 0 ? (n_.getParent ? n_.getParent() : 0) : nParentId;
+  if (parent > 0) row.set(QStringLiteral("PARENT"), parent);
 
   qint32 result = -1;
   try {
-    {
-      dao::Recordset rs = g_dbMain.openRecordset(
-          QStringLiteral("SELECT * FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-      rs.edit();
-      rs.setValue(QStringLiteral("DATABASEID"), databaseId);
-      const qint32 parent = nParentId < 0 ? (n_.getParent ? n_.getParent() : 0) : nParentId;
-      if (parent > 0) rs.setValue(QStringLiteral("PARENT"), parent);
-      rs.update();
-    }
-    if (n_.resetDtFields) n_.resetDtFields();
-    const QString extension = FileOperations::GetExtension(sFilename);
-    QString letter;
-    const QString formatId = User::ExtensionToFormatId(extension, letter);
     if (formatId == QStringLiteral("FFSTR_UDF")) {
       if (StorePicture(id, [&] { return StoreFileAsBlob(id, sFilename, formatId + letter); })) {
-        dao::Recordset rs = g_dbMain.openRecordset(
-            QStringLiteral("SELECT NAME FROM FOLDERS WHERE ID = ?1"), {QVariant(id)});
-        rs.edit();
-        rs.setValue(QStringLiteral("NAME"),
-                    (rs.value(QStringLiteral("NAME")).toString() + extension).right(50));
-        rs.update();
+        template1 = formatId + letter;
+        name = (name + extension).right(50);
         result = id;
       }
     } else if (!formatId.isEmpty()) {
-      if (StorePicture(id, [&] { return StoreFileAsBlob(id, sFilename, formatId); })) result = id;
+      if (StorePicture(id, [&] { return StoreFileAsBlob(id, sFilename, formatId); })) {
+        template1 = formatId;
+        result = id;
+      }
     } else {
-      result = storeImage(id, sFilename, nPageNumber);
+      result = storeImage(id);
     }
-    if (result > 0) rows.commit();
   } catch (...) {
-    rows.rollback();
     forgetImport(id);
     throw;
   }
   if (result <= 0) {
-    rows.rollback();
     forgetImport(id);
     return -1;
   }
-  // Only a document that was stored is the command server's first one.
-  if (g_bEcfMode && g_lEcfFirstImportedId == 0) g_lEcfFirstImportedId = id;
+  row.set(QStringLiteral("NAME"), name);
+  if (!template1.isNull()) row.set(QStringLiteral("TEMPLATE1"), template1);
+
+  if (documentOpen_) {
+    // The page's row waits for the document's other pages; the dates are
+    // taken again with each page, and once more when the rows are there.
+    if (documentRows_.isEmpty()) documentParent_ = parent;
+    documentRows_.append(row);
+    if (n_.resetDtFields) n_.resetDtFields();
+    return id;
+  }
+  writeDocumentRows(parent, {row});
   return result;
 }
 

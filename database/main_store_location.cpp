@@ -1,11 +1,13 @@
 // Opening and locating the sub database of a document.
 
 #include <QFileInfo>
+#include <optional>
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
 #include "database/database_lock.h"
 #include "database/main_store.h"
+#include "database/store_transaction.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -115,6 +117,9 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
       if (haveRow && !readOnly) {
         const QString shortPath = archive::subDatabasePath(g_sOpenDatabase, subId);
         try {
+          // Looked at and repaired in one write: another program may repair
+          // it at the same time.
+          StoreTransaction repair(g_dbMain);
           dao::Recordset row = g_dbMain.openRecordset(
               QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
           if (row.eof()) {
@@ -126,6 +131,8 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
             g_dbMain.execute(QStringLiteral("UPDATE DATABASES SET DATABASE = ?1 WHERE ID = ?2"),
                              {shortPath, QVariant(subId)});
           }
+          row.close();
+          repair.commit();
         } catch (...) {
         }
       }
@@ -161,6 +168,15 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     const bool result = OpenSubDatabase(path);
     if (result && !readOnly) {
       try {
+        // A quick look first: the write is taken only for a path to rewrite.
+        dao::Recordset look = g_dbMain.openRecordset(
+            QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
+        const bool rewrite = path == derived && !look.eof() &&
+                             (look.value(QStringLiteral("DATABASE")).isNull() ||
+                              look.value(QStringLiteral("DATABASE")).toString() != path);
+        look.close();
+        std::optional<StoreTransaction> update;
+        if (rewrite) update.emplace(g_dbMain);
         dao::Recordset row = g_dbMain.openRecordset(
             QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
         if (row.eof()) {
@@ -181,6 +197,8 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
             row.update();
           }
         }
+        row.close();
+        if (update) update->commit();
       } catch (...) {
       }
     }

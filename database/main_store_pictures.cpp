@@ -4,6 +4,7 @@
 #include "database/main_store.h"
 #include "database/picture_load.h"
 #include "database/store_format.h"
+#include "database/store_transaction.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -67,6 +68,10 @@ bool MainStore::DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl
                    true, LOG_ERROR);
     return false;
   }
+  // The bytes are ready: only now is the sub database written, the row
+  // read and changed in one short write (a store's level opens first).
+  beginPictureWrite(nPicID);
+  StoreTransaction write(g_dbSub);
   dao::Recordset rs = g_dbSub.openRecordset(QStringLiteral("SELECT * FROM PICTURES WHERE ID = ?1"),
                                             {QVariant(nPicID)});
   if (!rs.updatable()) {
@@ -78,6 +83,8 @@ bool MainStore::DBPicSave2(qint32 nPicID, bool Force, imaging::ImageHolder* LCtl
     rs.edit();
     rs.setValue(QStringLiteral("PICTURE"), bytes);
     rs.update();
+    rs.close();
+    write.commit();
   } catch (const dao::DaoError& e) {
     User::WriteLog(QStringLiteral("Error: ") + e.description() + QStringLiteral(" (") +
                        QString::number(e.number()) + QStringLiteral(")"),

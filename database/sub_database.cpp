@@ -2,6 +2,7 @@
 
 #include "database/archive_passwords.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/files/file_names.h"
 
 #include <QFileInfo>
@@ -77,6 +78,28 @@ int pictureDatabaseError(const QString& path) {
     }
   }
   return number;
+}
+
+bool mayHoldPictures(const QString& path) {
+  const QFileInfo file(path);
+  if (!file.exists() && !file.isSymLink()) return false;
+  // Looked at without waiting: a file being written is in use.
+  dao::LockWaitBudget noWait(0);
+  for (const PasswordRole role : {PasswordRole::Version5, PasswordRole::Version4}) {
+    try {
+      dao::Database db = dao::Database::open(path, false, true, connectString(role));
+      const bool any =
+          !db.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID IS NOT NULL")).eof();
+      db.close();
+      return any;
+    } catch (const dao::DaoError& e) {
+      if (e.held()) return true;
+      if (e.number() != dao::err::WrongPassword) return false;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace archive

@@ -42,4 +42,12 @@ QString subDatabaseFileOf(dao::Database& main, const QString& mainDatabasePath, 
 int pictureDatabaseError(const QString& path);
 inline bool isPictureDatabase(const QString& path) { return pictureDatabaseError(path) == 0; }
 
+// Whether the file at path may hold a document's picture: one of our
+// picture databases with a Pictures row, or one another connection holds
+// right now (it is not waited for). A store commits its pictures before the
+// rows that name them, so such a file is never set aside to reuse its
+// Databases row: its pictures may be on their way to their rows. False for
+// a missing file, an empty one, and one that is plainly no picture database.
+bool mayHoldPictures(const QString& path);
+
 }  // namespace archive

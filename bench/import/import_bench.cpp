@@ -11,6 +11,14 @@
 // --linear N (e.g. 10000) then imports N G4 files a thousand at a time into
 // one folder and prints the last thousand's time per file against the
 // first thousand's.
+//
+// Then another program beside an import: a writer with a connection of its
+// own changes a tiny row again and again while a 35-megapixel JPEG and a
+// 250 MB stored file are imported (in a smoke run 2 megapixels and 8 MB).
+// Printed: the longest time one of its writes waited, against the import's
+// own time, and their ratio.
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,9 +26,12 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "bench/bench_smoke.h"
 #include "capture/dlg_new_pic.h"
@@ -192,6 +203,130 @@ void linear(int total, const QString& base) {
               total, first, last, last / first);
 }
 
+// A colour photograph of width x height pixels as a JPEG file.
+QString photo(const QString& folder, int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = qRgb(x / 28 % 256, y / 20 % 256, (x + y) / 48 % 256);
+  }
+  imaging::ImageHolder holder;
+  holder.setImage(imaging::ImageBuffer::fromQImage(picture));
+  QDir().mkpath(folder);
+  const QString path = folder + "/photo.jpg";
+  if (holder.ImgSave(path, imaging::kFormatJpegFile, 24, 75, 0) != 0)
+    std::printf("cannot write %s\n", qPrintable(path));
+  return path;
+}
+
+// A stored file of `bytes`: a header, then a hole (read as zeros).
+QString storedFile(const QString& folder, qint64 bytes) {
+  QDir().mkpath(folder);
+  QFile f(folder + "/document.pdf");
+  if (f.open(QIODevice::WriteOnly)) {
+    f.write("%PDF-1.4 a large document\n");
+    f.resize(bytes);
+  }
+  return f.fileName();
+}
+
+// Another program's writes beside one import of `files`: its longest wait
+// and the import's time, in ms. Its own connection, with a wait long
+// enough never to give up, changes one row of its own after another.
+struct Beside {
+  double longestWaitMs = 0;
+  double importMs = 0;
+  int writes = 0;
+  int failed = 0;
+  int stored = 0;
+};
+
+Beside besideAnImport(const QStringList& files, const QString& folder) {
+  Beside out;
+  const QString main = freshArchive(folder);
+  if (DAOImpl::DBOpen(main, false, false, connect()) != 0) return out;
+  qint32 own = 0;
+  {
+    dao::Recordset rs = g_dbMain.openRecordset("SELECT * FROM FOLDERS WHERE ID = NULL");
+    rs.addNew();
+    own = rs.value("ID").toInt();
+    rs.setValue("NAME", "The other program's");
+    rs.setValue("ISFOLDER", false);
+    rs.update();
+  }
+  imaging::ImagingControl lMain;
+  database::MainStoreNeighbours n;
+  n.lMain = &lMain;
+  database::MainStore store(n);
+  capture::CaptureHooks hooks;
+  hooks.store = [&store] { return &store; };
+  dlgNewPic dialog(&lMain, nullptr, hooks);
+  dialog.SetDocumentInfo("", {}, "", "", "");
+
+  std::atomic<bool> importing{false}, stop{false};
+  std::atomic<long long> longestUs{0};
+  std::atomic<int> writes{0}, failed{0};
+  std::thread other([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(main).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 600000);
+    const QByteArray sql = "UPDATE Folders SET Notes = 'written' WHERE ID = " + QByteArray::number(own);
+    while (!stop) {
+      const auto start = Clock::now();
+      const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+      const long long us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+      if (importing) {
+        ok ? ++writes : ++failed;
+        longestUs = std::max(longestUs.load(), us);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    sqlite3_close(db);
+  });
+  importing = true;
+  const auto start = Clock::now();
+  dialog.ImportFiles(files);
+  out.importMs = ms(start);
+  importing = false;
+  stop = true;
+  other.join();
+  out.longestWaitMs = double(longestUs) / 1000.0;
+  out.writes = writes;
+  out.failed = failed;
+  dao::Recordset rs = g_dbMain.openRecordset("SELECT COUNT(*) AS N FROM FOLDERS WHERE ID <> ?1", {own});
+  out.stored = rs.value("N").toInt();
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  return out;
+}
+
+void besideImports(const QString& base) {
+  const int width = bench::size(7000, 1750), height = bench::size(5000, 1250);
+  const qint64 bytes = qint64(bench::size(250, 8)) << 20;
+  const QString jpeg = photo(base + "/files/beside", width, height);
+  const QString pdf = storedFile(base + "/files/beside", bytes);
+  std::printf("\nanother program writing beside an import (its longest wait / the import's time)\n");
+  Beside both;
+  for (const auto& [label, files] :
+       {std::pair{QString("%1 MP JPEG").arg(width * height / 1000000.0, 0, 'f', 1), QStringList{jpeg}},
+        std::pair{QString("%1 MB stored file").arg(bytes >> 20), QStringList{pdf}},
+        std::pair{QString("both in one import"), QStringList{jpeg, pdf}}}) {
+    const Beside b = besideAnImport(files, base + "/beside");
+    std::printf("%-22s import %9.1f ms, the other's longest wait %8.1f ms, ratio %.3f, "
+                "%d writes meanwhile\n",
+                qPrintable(label), b.importMs, b.longestWaitMs,
+                b.importMs > 0 ? b.longestWaitMs / b.importMs : 0.0, b.writes);
+    bench::agree(b.stored == files.size() && b.failed == 0,
+                 label.toStdString() + ": " + std::to_string(b.stored) + " of " +
+                     std::to_string(files.size()) + " files filed, " + std::to_string(b.failed) +
+                     " writes of the other program failed");
+    both = b;
+  }
+  bench::goal("another program's longest wait for a write / the import of a 35 MP JPEG and a 250 MB file",
+              both.longestWaitMs, both.importMs, "ms", 0.1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +365,7 @@ int main(int argc, char** argv) {
         base + "/jpeg", "import of JPEG files / their bytes written as rows");
   }
   if (linearTotal > 0) linear(linearTotal, base);
+  besideImports(base);
   if (!keep.isEmpty()) std::printf("archives kept in %s\n", qPrintable(keep));
   return 0;
 }

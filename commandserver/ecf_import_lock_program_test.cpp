@@ -1,0 +1,216 @@
+// Two real programs in hidden command mode on one archive, each with its
+// own settings, runtime and temporary folders and its own client through
+// the real channel. The first imports large files ([43]) while the second,
+// which gives up a write after a second, keeps renaming a document ([25]):
+// every rename goes through, and each import is whole. Then the second
+// deletes ([72]) the folder the first is importing into: the import is
+// refused as a move into a deleted folder is, and no row is left that names
+// the folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <memory>
+
+#include "commandserver/ecf_program_harness.h"
+#include "database/dao_session.h"
+#include "editing/archive_invariants.h"
+#include "editing/delete_test_archive.h"
+#include "platform/dao/database.h"
+#include "platform/dao/recordset.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_holder.h"
+#include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
+
+namespace {
+
+// The second program's write bound: it gives up a write after this long.
+constexpr int kSecondWaitMs = 1000;
+
+// Copies the settings folder (the log level and the components the harness
+// registered) for a second program.
+void copyTree(const QString& from, const QString& to) {
+  QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + file.mid(from.size());
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::copy(file, target);
+  }
+}
+
+class EcfImportLock : public deletetest::DeleteArchiveTest {
+ protected:
+  void SetUp() override {
+    DeleteArchiveTest::SetUp();
+    inbox = addFolder("Inbox");
+    doomed = addFolder("Doomed");
+    target = addDocument("Target", inbox, 1)[0];
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    files = testsupport::makeScratchDir("import-lock-files");
+
+    first = std::make_unique<ecftest::Program>();
+    const QString root = testsupport::makeScratchDir("second");
+    const QString config = root + "/config", temp = root + "/tmp";
+    const QString runtime = testsupport::makeRuntimeScratchDir();
+    QDir().mkpath(config);
+    QDir().mkpath(temp);
+    copyTree(testsupport::settingsDir(), config);
+    const QList<QPair<QString, QString>> own{
+        {"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}};
+    QList<QPair<QString, QString>> second_env = own;
+    second_env.append({"SORTAVO_WRITE_WAIT_MS", QString::number(kSecondWaitMs)});
+    second = std::make_unique<ecftest::Program>(ecftest::ProgramOptions{.environment = second_env});
+    ASSERT_TRUE(second->log().contains("ECF: Initialized: listening...")) << second->log().toStdString();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    firstClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
+    for (const auto& [name, value] : own) env.insert(name, value);
+    secondClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
+    for (testsupport::TestChild* c : {firstClient.get(), secondClient.get()}) {
+      ASSERT_TRUE(c->started());
+      ASSERT_EQ(reply(*c, "[9](" + main_ + ")"), "<BOOL>1");
+    }
+    before = archivecheck::Take(main_);
+  }
+  void TearDown() override {
+    for (auto* c : {firstClient.get(), secondClient.get()})
+      if (c) c->process().closeWriteChannel();
+    firstClient.reset();
+    secondClient.reset();
+    first.reset();
+    second.reset();
+    DeleteArchiveTest::TearDown();
+  }
+
+  static void send(testsupport::TestChild& client, const QString& command) {
+    client.process().write((command + "\n").toUtf8());
+    client.process().waitForBytesWritten(10000);
+  }
+  static QString reply(testsupport::TestChild& client, const QString& command) {
+    send(client, command);
+    return client.waitLine("<", 60000).value_or("(none)").prepend("<");
+  }
+  // A value through a connection of the test's own; "<none>" for no row.
+  QString value(const QString& sql, const QVariantList& params = {}) {
+    dao::Database db = dao::Database::open(main_, false, true, storetest::version5());
+    dao::Recordset rs = db.openRecordset(sql, params);
+    if (rs.eof()) return "<none>";
+    const QVariant v = rs.field(0).value();
+    return v.isNull() ? "<null>" : v.toString();
+  }
+  QString lostRows() {
+    return value(
+        "SELECT COUNT(*) FROM Folders f WHERE f.Parent IS NOT NULL AND f.Parent <> 0 AND NOT "
+        "EXISTS (SELECT 1 FROM Folders p WHERE p.ID = f.Parent AND p.IsFolder)");
+  }
+  // A stored file of `megabytes`, cheap to make: a header, then a hole.
+  QString storedFile(const QString& name, int megabytes) {
+    QFile f(files + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 a large document\n");
+    EXPECT_TRUE(f.resize(qint64(megabytes) << 20));
+    return f.fileName();
+  }
+  // A colour photograph of 7000 x 5000 pixels (35 megapixels).
+  QString largePhoto(const QString& name) {
+    QImage picture(7000, 5000, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < picture.width(); ++x) line[x] = qRgb(x / 28, y / 20, (x + y) / 48);
+    }
+    imaging::ImageHolder holder;
+    holder.setImage(imaging::ImageBuffer::fromQImage(picture));
+    const QString path = files + "/" + name;
+    EXPECT_EQ(holder.ImgSave(path, imaging::kFormatJpegFile, 24, 75, 0), 0);
+    return path;
+  }
+
+  qint32 inbox = 0, doomed = 0, target = 0;
+  QString files;
+  archivecheck::Snapshot before;
+  std::unique_ptr<ecftest::Program> first, second;
+  std::unique_ptr<testsupport::TestChild> firstClient, secondClient;
+};
+
+TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
+  QSet<qint32> changeable{target};
+  QStringList seen;
+  int renames = 0;
+  for (const QString& file : {storedFile("large.pdf", 100), largePhoto("large.jpg")}) {
+    SCOPED_TRACE(file.toStdString());
+    const QString name = QFileInfo(file).fileName();
+    QElapsedTimer clock;
+    clock.start();
+    send(*firstClient, "[43](\\Inbox\\)(" + file + ")");
+    std::optional<QString> imported;
+    int during = 0;
+    qint64 longest = 0;
+    // Renames one after another until the import answers.
+    while (!(imported = firstClient->waitLine("<", 10)) && clock.elapsed() < 240000) {
+      QElapsedTimer one;
+      one.start();
+      const QString answer = reply(*secondClient, QStringLiteral("[25](%1)(Renamed %2)").arg(target).arg(++renames));
+      longest = std::max(longest, one.elapsed());
+      EXPECT_EQ(answer, "<BOOL>1") << "rename " << renames << " after " << clock.elapsed() << " ms";
+      ++during;
+      QThread::msleep(20);
+    }
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(imported.has_value()) << first->log().right(3000).toStdString();
+    ASSERT_TRUE(imported->startsWith("NUM>")) << imported->toStdString();
+    const qint32 id = imported->mid(4).toInt();
+    ASSERT_GT(id, 0);
+    changeable << id;
+    seen << QStringLiteral("%1: imported in %2 ms, %3 renames meanwhile, the longest %4 ms")
+                .arg(name).arg(took).arg(during).arg(longest);
+    // The other program wrote while the import ran.
+    EXPECT_GE(during, 2) << seen.join("\n").toStdString();
+    // The import is whole: its row in the folder, its picture in full.
+    EXPECT_EQ(value("SELECT Parent FROM Folders WHERE ID = ?1", {id}), QString::number(inbox));
+    const QString sub = value("SELECT DatabaseID FROM Folders WHERE ID = ?1", {id});
+    dao::Database pictures = dao::Database::open(subPath(sub.toInt()), false, true, storetest::version5());
+    dao::Recordset rs = pictures.openRecordset("SELECT length(Picture) FROM Pictures WHERE ID = ?1", {id});
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.field(0).value().toLongLong(), QFileInfo(file).size()) << name.toStdString();
+  }
+  EXPECT_EQ(value("SELECT Name FROM Folders WHERE ID = ?1", {target}), QStringLiteral("Renamed %1").arg(renames));
+  EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
+  EXPECT_EQ(lostRows(), "0");
+  std::printf("%s\n", qPrintable(seen.join("\n")));
+}
+
+TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
+  const QString file = storedFile("large.pdf", 100);
+  const QString rows = value("SELECT COUNT(*) FROM Folders");
+  send(*firstClient, "[43](\\Doomed\\)(" + file + ")");
+  // The first program is reading the file into its sub database: its rows
+  // come after that.
+  QElapsedTimer clock;
+  clock.start();
+  while (!first->log().contains("Save document: read file as binary large object file") &&
+         clock.elapsed() < 120000)
+    QThread::msleep(10);
+  EXPECT_EQ(reply(*secondClient, QStringLiteral("[72](%1)").arg(doomed)), "<BOOL>1");
+  const QString imported = firstClient->waitLine("<", 240000).value_or("(none)").prepend("<");
+  EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
+  EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
+  EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {doomed}), "<none>");
+  // No document was filed: the archive lost the folder and nothing else.
+  EXPECT_EQ(value("SELECT COUNT(*) FROM Folders"), QString::number(rows.toInt() - 1));
+  EXPECT_EQ(lostRows(), "0");
+  EXPECT_EQ(archivecheck::Check(main_, before, {doomed}).join("\n").toStdString(), "");
+  // The first program files into a folder that stands as before.
+  EXPECT_TRUE(reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")").startsWith("<NUM>"));
+}
+
+}  // namespace
