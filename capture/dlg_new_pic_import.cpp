@@ -22,6 +22,7 @@
 #include "capture/import_left_out.h"
 #include "capture/scan_names.h"
 #include "database/dao_session.h"
+#include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/new_rows.h"
 #include "foundations/c_file_dlg.h"
@@ -345,9 +346,9 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     // What a move into a folder deleted meanwhile answers. In command mode
     // the client gets its own failure answer and no box holds the command.
     if (g_bEcfMode) {
-      User::WriteLog(database::DestinationGoneText(), true, LOG_ERROR);
+      User::WriteLog(archive::DestinationGoneText(), true, LOG_ERROR);
     } else {
-      User::ShowError(database::DestinationGoneText(), QString(), dao::err::NoCurrentRecord);
+      User::ShowError(archive::DestinationGoneText(), QString(), dao::err::NoCurrentRecord);
     }
   }
   return firstId;

@@ -13,6 +13,7 @@
 #include "capture/ocr_template_state.h"
 #include "capture/scan_names.h"
 #include "database/dao_session.h"
+#include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/new_rows.h"
 #include "foundations/lanuage.h"
@@ -325,9 +326,9 @@ bool MainCapture::endDocument() {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
     for (const qint32 id : ids) dropPage(id);
     m_nLastScannedId = lastBeforeDocument_;
-    if (database::IsDestinationGone(e.number(), e.description())) {
+    if (archive::IsDestinationGone(e.number(), e.description())) {
       // The folder was deleted meanwhile: what a move into it is told.
-      User::ShowError(database::DestinationGoneText(), QString(), e.number());
+      User::ShowError(archive::DestinationGoneText(), QString(), e.number());
     } else {
       couldNotSave();
     }

@@ -13,8 +13,13 @@ bool FolderStands(dao::Database& db, qint32 id) {
 }
 
 void RequireFolderStands(dao::Database& db, qint32 id) {
-  if (!FolderStands(db, id))
-    throw dao::DaoError(dao::err::NoCurrentRecord, QStringLiteral("The destination folder no longer exists."));
+  if (!FolderStands(db, id)) throw dao::DaoError(dao::err::NoCurrentRecord, DestinationGoneText());
+}
+
+QString DestinationGoneText() { return QStringLiteral("The destination folder no longer exists."); }
+
+bool IsDestinationGone(int number, const QString& description) {
+  return number == dao::err::NoCurrentRecord && description == DestinationGoneText();
 }
 
 }  // namespace archive

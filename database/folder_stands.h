@@ -9,6 +9,7 @@
 // the folder before the delete looks for the last time (and goes with it),
 // or the folder is gone and the write is refused.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace dao {
@@ -22,8 +23,13 @@ namespace archive {
 // cannot be read.
 bool FolderStands(dao::Database& db, qint32 id);
 
-// FolderStands, or dao::DaoError 3021 "The destination folder no longer
-// exists." (the refusal a move into a deleted folder answers).
+// FolderStands, or dao::DaoError 3021 with DestinationGoneText() (the
+// refusal a move into a deleted folder answers).
 void RequireFolderStands(dao::Database& db, qint32 id);
+
+// "The destination folder no longer exists.", and whether an error is that
+// refusal.
+QString DestinationGoneText();
+bool IsDestinationGone(int number, const QString& description);
 
 }  // namespace archive

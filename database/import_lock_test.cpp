@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "database/main_store.h"
+#include "database/folder_stands.h"
 #include "database/new_rows.h"
 #include "database/store_transaction.h"
 #include "database/test_archive.h"
@@ -273,7 +274,7 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
         EXPECT_EQ(import(c.file, 0), -1);
         ADD_FAILURE() << "no refusal";
       } catch (const dao::DaoError& e) {
-        EXPECT_TRUE(database::IsDestinationGone(e.number(), e.description()));
+        EXPECT_TRUE(archive::IsDestinationGone(e.number(), e.description()));
       }
     }
     database::SetStoreStepHook({});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "database/document_kind.h"
+#include "database/folder_stands.h"
 #include "database/import_error_text.h"
 #include "database/import_preparation.h"
 #include "database/main_store.h"
@@ -113,9 +114,9 @@ void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows) {
   try {
     WriteNewRows(parent, rows);
   } catch (const dao::DaoError& e) {
-    destinationRefused_ = IsDestinationGone(e.number(), e.description());
+    destinationRefused_ = archive::IsDestinationGone(e.number(), e.description());
     if (destinationRefused_) {
-      User::WriteLog(DestinationGoneText() + QStringLiteral(" [") + QString::number(parent) +
+      User::WriteLog(archive::DestinationGoneText() + QStringLiteral(" [") + QString::number(parent) +
                          QStringLiteral("]"),
                      true, LOG_ERROR);
     }

@@ -19,15 +19,6 @@ class Database;
 
 namespace database {
 
-// "The destination folder no longer exists.", the refusal of a store into a
-// folder deleted meanwhile (dao::DaoError 3021 with this description).
-QString DestinationGoneText();
-bool IsDestinationGone(int number, const QString& description);
-
-// True when folder is 0 or below (the top level) or names a folder row of
-// db. Throws dao::DaoError when the row cannot be read.
-bool DestinationStands(dao::Database& db, qint32 folder);
-
 // The next Folders number, taken for good in a write of its own on the main
 // database (g_dbMain): no row is made, and the number is never handed out
 // again, whether a row is written under it later or not. Throws
@@ -46,7 +37,7 @@ struct NewRow {
 // number, after making sure inside that transaction that folder `parent`
 // still stands; `more` runs inside it after each row is written. Nothing is
 // written when anything fails: dao::DaoError (3021 with
-// DestinationGoneText() when the folder is gone).
+// archive::DestinationGoneText() when the folder is gone).
 void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
                   const std::function<void(const NewRow&)>& more = {});
 

@@ -2,8 +2,6 @@
 
 #include <QHash>
 
-#include "foundations/program_state/database_globals.h"
-
 namespace database {
 
 namespace {
@@ -55,21 +53,6 @@ void StoreTransaction::rollback() noexcept {
   if (--depths()[path_] == 0) depths().remove(path_);
   try {
     db_.rollback();
-  } catch (...) {
-  }
-}
-
-void KeepIdTaken(qint32 id) {
-  try {
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
-    // Each new row takes the next number; a few at most reach id.
-    for (int i = 0; i < 16; ++i) {
-      rs.addNew();
-      const qint32 next = rs.value(QStringLiteral("ID")).toInt();
-      rs.cancelUpdate();
-      if (next >= id) break;
-    }
   } catch (...) {
   }
 }

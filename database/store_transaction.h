@@ -50,9 +50,4 @@ class StoreTransaction {
   bool outermost_ = false;
 };
 
-// After a store that took Folders ID id was taken back: the table's
-// counter is set past id again (a rollback had set it back), so that the
-// number is never handed out twice. Errors are passed over.
-void KeepIdTaken(qint32 id);
-
 }  // namespace database

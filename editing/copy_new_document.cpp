@@ -4,10 +4,9 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
-#include "database/store_transaction.h"
+#include "database/new_rows.h"
 #include "editing/copy_naming.h"
 #include "folders/item_keys.h"
 #include "foundations/custom_date.h"
@@ -67,29 +66,22 @@ CopyFields SourceFields(std::int32_t source) {
   return f;
 }
 
-std::int32_t AddRow(const CopyFields& f, std::int32_t parent) {
-  dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
-  rs.addNew();
-  rs.setValue(QStringLiteral("ISFOLDER"), false);
-  rs.setValue(QStringLiteral("NAME"), f.name);
-  for (int i = 0; i < 5; ++i) rs.setValue(QStringLiteral("WORD%1").arg(i + 1), f.words[i].left(50));
-  rs.setValue(QStringLiteral("POSTAL"), f.postal);
-  rs.setValue(QStringLiteral("NOTES"), f.notes);
-  rs.setValue(QStringLiteral("CONTENT"), f.content);
-  rs.setValue(QStringLiteral("TEMPLATE2"), f.template2);
-  rs.setValue(QStringLiteral("DATE"), f.date);
-  if (parent > 0) rs.setValue(QStringLiteral("PARENT"), parent);
-  const std::int32_t id = rs.value(QStringLiteral("ID")).toInt();
-  rs.update();
-  return id;
-}
-
-void SetDatabaseId(std::int32_t id, std::int32_t databaseId) {
-  dao::Recordset rs =
-      g_dbMain.openRecordset(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
-  rs.edit();
-  rs.setValue(QStringLiteral("DATABASEID"), databaseId);
-  rs.update();
+// The copy's row, written once its picture is stored.
+database::NewRow CopyRow(std::int32_t id, const CopyFields& f, std::int32_t parent,
+                         std::int32_t databaseId) {
+  database::NewRow row;
+  row.id = id;
+  row.set(QStringLiteral("ISFOLDER"), false);
+  row.set(QStringLiteral("NAME"), f.name);
+  for (int i = 0; i < 5; ++i) row.set(QStringLiteral("WORD%1").arg(i + 1), f.words[i].left(50));
+  row.set(QStringLiteral("POSTAL"), f.postal);
+  row.set(QStringLiteral("NOTES"), f.notes);
+  row.set(QStringLiteral("CONTENT"), f.content);
+  row.set(QStringLiteral("TEMPLATE2"), f.template2);
+  row.set(QStringLiteral("DATE"), f.date);
+  if (parent > 0) row.set(QStringLiteral("PARENT"), parent);
+  row.set(QStringLiteral("DATABASEID"), databaseId);
+  return row;
 }
 
 void ReportError(const QString& description, int number) {
@@ -146,8 +138,12 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
   });
   if (!item) return CopyResult::NothingSelected;
 
-  // The new row and its picture are one store: a row without its picture
-  // would be a document nobody can open, so both go when either fails.
+  // The new row and its picture are one store, made as an import makes it:
+  // the picture is cut and encoded first, its number taken and its sub
+  // database chosen in short writes, the picture committed, and the row
+  // written last, so the main database is never held while the sub
+  // database is waited for. A row without its picture would be a document
+  // nobody can open; a picture no row names is left at worst.
   std::int32_t newId = 0;
   bool undoUsed = false;
   auto freeUndo = [&] {
@@ -156,10 +152,7 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     StepOver([&] { hooks_.lUndo->setImgHandle(0); });
     if (hooks_.clearUndo) StepOver(hooks_.clearUndo);
   };
-  auto forget = [&] {
-    if (newId > 0) StepOver([&] { database::KeepIdTaken(newId); });
-    newId = 0;
-  };
+  auto forget = [&] { newId = 0; };
   try {
     imaging::ImageHolder* lMain = hooks_.lMain;
     imaging::ImageHolder* lUndo = hooks_.lUndo;
@@ -205,45 +198,39 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
       fields.date = CustomDate::DateToYMD(QDate::currentDate());
     }
 
-    {
-      database::StoreTransaction rows(g_dbMain);
-      // The current folder is looked at inside the write: another program
-      // may have deleted it since it was opened.
-      archive::RequireFolderStands(g_dbMain, folder);
-      newId = AddRow(fields, folder);
-      std::int32_t databaseId = 0;
-      if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
-        User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
-                       true, LOG_ERROR);
-        rows.rollback();
-        forget();
-        ReportNotStored();
-        return CopyResult::Failed;
-      }
-      SetDatabaseId(newId, databaseId);
-      User::WriteLog(QStringLiteral("Image (selection) will be saved as ") + fields.name);
-      undoUsed = true;
-      const int assigned = lUndo->setImgHandle(lMain->ImgHandle());
-      if (assigned != 0) throw CopyFailure{QStringLiteral("The image could not be copied"), assigned};
-      if (!whole) {
-        const int trimmed = lUndo->ImgTrim(left, top, width, height);
-        if (trimmed != 0)
-          throw CopyFailure{QStringLiteral("The selection could not be cut out"), trimmed};
-      }
-      User::WriteLog(QStringLiteral("Save selected image"));
-      const std::int32_t id = newId;
-      const bool saved =
-          hooks_.store->StorePicture(id, [&] { return hooks_.store->DBPicSave2(id, false, lUndo); });
-      freeUndo();
-      if (!saved) {
-        User::WriteLog(QStringLiteral("No picture saved"), true, LOG_ERROR);
-        rows.rollback();
-        forget();
-        ReportNotStored();
-        return CopyResult::Failed;
-      }
-      rows.commit();
+    User::WriteLog(QStringLiteral("Image (selection) will be saved as ") + fields.name);
+    undoUsed = true;
+    const int assigned = lUndo->setImgHandle(lMain->ImgHandle());
+    if (assigned != 0) throw CopyFailure{QStringLiteral("The image could not be copied"), assigned};
+    if (!whole) {
+      const int trimmed = lUndo->ImgTrim(left, top, width, height);
+      if (trimmed != 0)
+        throw CopyFailure{QStringLiteral("The selection could not be cut out"), trimmed};
     }
+    newId = database::ReserveFolderId();
+    std::int32_t databaseId = 0;
+    if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
+      User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
+                     true, LOG_ERROR);
+      freeUndo();
+      forget();
+      ReportNotStored();
+      return CopyResult::Failed;
+    }
+    User::WriteLog(QStringLiteral("Save selected image"));
+    const std::int32_t id = newId;
+    const bool saved =
+        hooks_.store->StorePicture(id, [&] { return hooks_.store->DBPicSave2(id, false, lUndo); });
+    freeUndo();
+    if (!saved) {
+      User::WriteLog(QStringLiteral("No picture saved"), true, LOG_ERROR);
+      forget();
+      ReportNotStored();
+      return CopyResult::Failed;
+    }
+    // The current folder is looked at inside this write: another program
+    // may have deleted it since it was opened.
+    database::WriteNewRows(folder, {CopyRow(newId, fields, folder, databaseId)});
     lastId_ = newId;
 
     if (hooks_.activeIsDocumentList && hooks_.activeIsDocumentList() &&

@@ -7,9 +7,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <sqlite3.h>
 
 #include "database/dao_session.h"
 #include "database/main_store.h"
+#include "database/store_transaction.h"
 #include "database/test_archive.h"
 #include "editing/copy_naming.h"
 #include "editing/raw_sql_for_tests.h"
@@ -384,6 +387,35 @@ TEST_F(CopyTest, AFolderAnotherProgramDeletedGetsNoCopy) {
   EXPECT_TRUE(log.has("An error occured copying the selection: The destination folder no longer exists. (3021)",
                       LOG_ERROR));
   EXPECT_TRUE(listed_.isEmpty());
+}
+
+// Another program may write the main database while the copy's picture is
+// stored: the row is written only after the picture is committed, so the
+// main database is held only while a write of its own commits.
+TEST_F(CopyTest, AnotherProgramWritesTheMainDatabaseWhileThePictureIsStored) {
+  const std::int32_t src = addSource("Invoice 12");
+  show(src);
+  item_ = CopyListItem{QString("PK%1").arg(src), "Invoice 12", src};
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(main_).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  int pictureCommits = 0, refused = 0;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (path == main_ || step != database::StoreStep::BeforeCommit) return;
+    ++pictureCommits;
+    const QByteArray sql = QString("UPDATE Folders SET Notes = 'other' WHERE ID = %1").arg(src).toUtf8();
+    if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) ++refused;
+  });
+  CopyCommands copy(hooks());
+  MessageBoxAnswerer boxes;
+  EXPECT_EQ(copy.CopyToNewDocument(true), CopyResult::Copied);
+  database::SetStoreStepHook({});
+  sqlite3_close(other);
+  EXPECT_EQ(pictureCommits, 1);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(field(src, "Notes").toString(), "other");
+  ASSERT_GT(copy.LastCopyId(), 0);
+  EXPECT_EQ(storedSize(copy.LastCopyId()), QSize(200, 100));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QVariant>
+#include <algorithm>
 #include <utility>
 
 #include "database/archive_passwords.h"
@@ -173,6 +174,9 @@ RowsRemoval RemoveDocumentRows(const QList<RowPicture>& rows, const QList<qint32
     if (!bySub.contains(row.subPath)) paths << row.subPath;
     bySub[row.subPath] << row.id;
   }
+  // Always in the same order, so that two programs deleting in the same sub
+  // databases never each hold one the other waits for.
+  std::sort(paths.begin(), paths.end());
   PictureDeletes pictures;
   for (const QString& path : paths) pictures.remove(path, bySub.value(path));
   {
