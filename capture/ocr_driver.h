@@ -68,6 +68,11 @@ class OcrDriver {
   bool ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions& options,
                 TemplateList& templates);
 
+  // Whether the last run stopped because another program held the archive
+  // past the wait when a document's recognition state or text was to be
+  // stored: nothing of that document and the ones after it was stored.
+  bool StoppedForHeldArchive() const { return stoppedForHeld_; }
+
   // The queue without the documents already recognised; false when the user
   // cancelled in the progress window.
   bool FilterUnprocessed();
@@ -89,6 +94,8 @@ class OcrDriver {
   bool bringPage(qint32 id, int count, bool bSelection, TemplateList& templates);
   void storeText(qint32 id, const QString& text, bool bSelection, bool bShowResult,
                  const OcrRunOptions& options);
+
+  bool stoppedForHeld_ = false;
 };
 
 // The Ocr settings the run reads.

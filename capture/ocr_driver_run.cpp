@@ -16,6 +16,7 @@
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
@@ -76,6 +77,7 @@ bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions&
                          TemplateList& templates) {
   waitForOcrEngine();
   ShowErrorsOff showErrors{hooks.setShowErrors};
+  stoppedForHeld_ = false;
   try {
     m_bShowTemplateError = true;
     trovocr3::OcrSetCaption(3, Lanuage::GetText(1009, QStringLiteral("Preparing OCR session:")));
@@ -97,7 +99,14 @@ bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions&
     }
   } catch (const std::exception& e) {
     const QString description = QString::fromUtf8(e.what());
-    if (hooks.runErrorBox) hooks.runErrorBox(description);
+    // Another program holding the archive is told as such below, not as an
+    // engine that could not start.
+    const auto* dao = dynamic_cast<const dao::DaoError*>(&e);
+    if (dao && dao->held()) {
+      stoppedForHeld_ = true;
+    } else if (hooks.runErrorBox) {
+      hooks.runErrorBox(description);
+    }
     error(QStringLiteral("OCR: ") + description + QStringLiteral(" (") +
           QString::number(errorNumber(e)) + QLatin1Char(')'));
   }
@@ -106,6 +115,10 @@ bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions&
     trovocr3::OcrSetProgress(0, 0, 3);
   } catch (const std::exception&) {
     // Without the library there is no window to close.
+  }
+  // A client learns it from the command's answer.
+  if (stoppedForHeld_ && !g_bEcfMode) {
+    User::ShowDatabaseInUse(QStringLiteral("The recognised text could not be stored."));
   }
   queue.cancelDocsToProcess();
   lOcr.setImgHandle(0);
@@ -140,6 +153,11 @@ void OcrDriver::run(bool bSelection, bool bShowResult, const OcrRunOptions& opti
     }
     lOcr.setImgHandle(0);
     if (status == -1) break;
+    if (stoppedForHeld_) {
+      // Every later text would wait as long and fail the same way.
+      error(QStringLiteral("OCR: Another program is using the database; recognition stops."));
+      break;
+    }
     QCoreApplication::processEvents();
   }
 }
@@ -187,7 +205,7 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
   if (g_bEcfMode) {
     if (g_bEcfAcquireText) {
       g_sEcfAcquiredText = text;
-    } else if (storeOcrText(d, id, text, true)) {
+    } else if (storeOcrText(d, id, text, true, &stoppedForHeld_)) {
       // The whole page was read, without a template.
       QString none = QString::fromLatin1(archive::kNoOcrTemplate);
       int state = 1;
@@ -196,7 +214,8 @@ void OcrDriver::storeText(qint32 id, const QString& text, bool bSelection, bool 
     return;
   }
   // A region adds to the text and leaves the state as it was.
-  if (storeOcrText(d, id, text, !bSelection) && !bSelection) markRecognised(d, id, readOnly());
+  if (storeOcrText(d, id, text, !bSelection, &stoppedForHeld_) && !bSelection)
+    markRecognised(d, id, readOnly());
   const int exportMode = ocrExportMode();
   const std::function<void(const QString&)> open =
       hooks.openTextFile ? hooks.openTextFile

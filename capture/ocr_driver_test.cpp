@@ -12,7 +12,9 @@
 #include "capture/ocr_template_state.h"
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
+#include "platform/dao/lock_wait.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_write.h"
 #include "testsupport/own_program_folder.h"
 
 namespace {
@@ -228,6 +230,44 @@ TEST_F(OcrDriverTest, CommandModeTakesTheServersImageAndCanHandTheTextOver) {
   g_bEcfMode = false;
   EXPECT_GT(share(kLetter, field(id, "CONTENT")), 0.9);
   EXPECT_EQ(field(id, "TEMPLATE2").toString(), "1,<None>");
+}
+
+// Another program writes the archive past the wait when the first text is
+// to be stored: the run stops there instead of waiting as long for every
+// document, nothing is marked recognised, and the user is told why.
+TEST_F(OcrDriverTest, AnArchiveAnotherProgramHoldsStopsTheRunAndSaysWhy) {
+  const qint32 letter = addPage("Letter", kLetter);
+  const qint32 invoice = addPage("Invoice", kInvoice);
+  queue({letter, invoice});
+  const QVariant states[] = {field(letter, "TEMPLATE2"), field(invoice, "TEMPLATE2")};
+  const dao::LockWaitBounds saved = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300});
+  testsupport::OtherProgramWrite other(main_);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  testsupport::MessageBoxAnswerer boxes;
+  run();
+  dao::setLockWaitBounds(saved);
+  EXPECT_TRUE(driver.StoppedForHeldArchive());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "The recognised text could not be stored. Another program is using the database. "
+            "Please try again later.");
+  const QString text = log.text();
+  EXPECT_TRUE(text.contains("Could not update; currently locked. (3218)"));
+  EXPECT_FALSE(text.contains(QString("OCR: Load image [%1] for processing.").arg(invoice)));
+  other.release();
+  EXPECT_TRUE(field(letter, "CONTENT").toString().isEmpty());
+  EXPECT_TRUE(field(invoice, "CONTENT").toString().isEmpty());
+  EXPECT_EQ(field(letter, "TEMPLATE2"), states[0]);
+  EXPECT_EQ(field(invoice, "TEMPLATE2"), states[1]);
+  EXPECT_FALSE(driver.queue.hasDocsToProcess());
+
+  // Once the other program is done, the same run stores the texts.
+  queue({letter, invoice});
+  run();
+  EXPECT_FALSE(driver.StoppedForHeldArchive());
+  EXPECT_GT(share(kLetter, field(letter, "CONTENT")), 0.9);
+  EXPECT_GT(share(kInvoice, field(invoice, "CONTENT")), 0.9);
 }
 
 TEST_F(OcrDriverTest, AnErrorEndsTheRunCleanly) {

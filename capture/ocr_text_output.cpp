@@ -108,7 +108,8 @@ bool WriteOcrTextFile(const QString& path, const QString& text, bool open,
   return true;
 }
 
-bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replace) {
+bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replace, bool* held) {
+  if (held) *held = false;
   try {
     dao::Recordset row =
         db.openRecordset(QStringLiteral("SELECT CONTENT FROM FOLDERS WHERE ID = ?1"), {id});
@@ -130,6 +131,7 @@ bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replac
     return true;
   } catch (const dao::DaoError& e) {
     logOutputError(e.description(), e.number());
+    if (held) *held = e.held();
     return false;
   }
 }

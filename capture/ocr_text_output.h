@@ -38,7 +38,9 @@ bool WriteOcrTextFile(const QString& path, const QString& text, bool open,
 
 // Content := text (replace) or the stored Content followed directly by text.
 // False (logged) on a database error, and (logged in red) for a row that
-// no longer exists, which changes nothing.
-bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replace);
+// no longer exists, which changes nothing. *held, when given, tells whether
+// the error was another program holding the archive past the wait.
+bool storeOcrText(dao::Database& db, qint32 id, const QString& text, bool replace,
+                  bool* held = nullptr);
 
 }  // namespace capture

@@ -162,6 +162,11 @@ EcfResult ApplyOcr(QList<std::int32_t>& ids, bool unprocessedOnly, bool subtrees
     }
     if (form->HasDocsToProcess()) {
       form->ApplyOcr(false, false);
+      // A text that could not be stored is no success.
+      if (form && form->driver.StoppedForHeldArchive()) {
+        notice("ECF: OCR -> Another program is using the database; the text was not stored");
+        result = ECF_ERR_BUSY;
+      }
     } else {
       notice("ECF: OCR -> No documents to process");
       result = ECF_ERR_DOCUMENT;

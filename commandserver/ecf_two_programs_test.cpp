@@ -207,9 +207,10 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
       {"[70](4)(" + docs[3] + ")", "<NUM>0"},
       {"[70](2)(0)(" + inbox + ")(merged)", "<ERR>3"},
       {"[71](" + docs[1] + ")", "<ERR>7"},
+      // A recognised text that cannot be stored is no success.
+      {"[62](1)(" + doc + ")", "<ERR>3"},
       // Answered, whatever with, and nothing changed.
       {"[43](\\Inbox)(" + pictures[0] + ")", ""},
-      {"[62](1)(" + doc + ")", ""},
   };
   {
     OtherProgramWrite other(archive);

@@ -139,11 +139,11 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
   if (!item) return CopyResult::NothingSelected;
 
   // The new row and its picture are one store, made as an import makes it:
-  // the picture is cut and encoded first, its number taken and its sub
-  // database chosen in short writes, the picture committed, and the row
-  // written last, so the main database is never held while the sub
-  // database is waited for. A row without its picture would be a document
-  // nobody can open; a picture no row names is left at worst.
+  // its number taken and its sub database chosen in short writes, the
+  // picture cut, encoded and committed, and the row written last, so the
+  // main database is never held while the sub database is waited for. A
+  // row without its picture would be a document nobody can open; a picture
+  // no row names is left at worst.
   std::int32_t newId = 0;
   bool undoUsed = false;
   auto freeUndo = [&] {
@@ -198,6 +198,17 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
       fields.date = CustomDate::DateToYMD(QDate::currentDate());
     }
 
+    newId = database::ReserveFolderId();
+    std::int32_t databaseId = 0;
+    if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
+      User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
+                     true, LOG_ERROR);
+      forget();
+      ReportNotStored();
+      return CopyResult::Failed;
+    }
+    // The undo control takes the copy only now: opening a sub database
+    // drops what it holds.
     User::WriteLog(QStringLiteral("Image (selection) will be saved as ") + fields.name);
     undoUsed = true;
     const int assigned = lUndo->setImgHandle(lMain->ImgHandle());
@@ -207,16 +218,8 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
       if (trimmed != 0)
         throw CopyFailure{QStringLiteral("The selection could not be cut out"), trimmed};
     }
-    newId = database::ReserveFolderId();
-    std::int32_t databaseId = 0;
-    if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
-      User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
-                     true, LOG_ERROR);
-      freeUndo();
-      forget();
-      ReportNotStored();
-      return CopyResult::Failed;
-    }
+    // Cut and encoded before the sub database is written (StorePicture
+    // takes its lock only when the bytes are ready).
     User::WriteLog(QStringLiteral("Save selected image"));
     const std::int32_t id = newId;
     const bool saved =
