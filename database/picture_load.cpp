@@ -179,6 +179,7 @@ bool DBPictureHeld(qint32 id) {
       return found;
     });
     lastFailure() = f.failure;
+    if (f.failure.held) logFailure(id, f.failure);
     return f.failure.held;
   } catch (...) {
     return false;

@@ -37,9 +37,10 @@ bool DBReadPicture(qint32 id, QByteArray& bytes);
 
 // Whether the Pictures row of document id cannot be read now because
 // another program holds its sub database (past the wait): its row is looked
-// up, its bytes are not read. Silent; the failure is kept for
+// up, its bytes are not read. A held file is logged in red with the layer's
+// number, as DBLoadPicture logs it; the failure is kept for
 // LastPictureLoadFailure. False when it can be read, and for any other
-// failure (the reads report those).
+// failure (silent: the reads report those).
 bool DBPictureHeld(qint32 id);
 
 // Why the last DBLoadPicture, DBReadPicture or DBPictureHeld failed with an
