@@ -14,7 +14,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "platform/dao/lock_wait.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/other_program_write.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
 
 namespace {
@@ -242,7 +242,7 @@ TEST_F(OcrDriverTest, AnArchiveAnotherProgramHoldsStopsTheRunAndSaysWhy) {
   const QVariant states[] = {field(letter, "TEMPLATE2"), field(invoice, "TEMPLATE2")};
   const dao::LockWaitBounds saved = dao::lockWaitBounds();
   dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300});
-  testsupport::OtherProgramWrite other(main_);
+  testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Write);
   ASSERT_TRUE(other.held()) << other.output().toStdString();
   testsupport::MessageBoxAnswerer boxes;
   run();

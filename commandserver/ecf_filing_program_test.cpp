@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -378,6 +380,68 @@ TEST_F(EcfFiling, DeleteOnASubDatabaseAnotherProcessHoldsKeepsTheDocumentAndAnsw
   EXPECT_EQ(ask(client(), "[64](" + n(am[1]) + ")"), "<BOOL>1");
   EXPECT_EQ(ask(client(), "[72](" + n(B) + ")"), "<BOOL>1");
   for (qint32 id : QList<qint32>{a2, am[1], B, b1, bm[0], bm[1]}) EXPECT_FALSE(exists(id)) << id;
+}
+
+// [65] of a document whose sub database another program holds (the sqlite3
+// command in a child process, inside BEGIN EXCLUSIVE): busy, <ERR>31, after
+// one wait, never "no such document"; nothing is left at the export path,
+// and a file already there stays as it was. A document whose second page
+// lies in the held file (page 1 in the other) leaves no part of its TIFF.
+// Once the hold ends the same exports write.
+class EcfHeldExport : public EcfFiling {
+ protected:
+  void beforeProgram() override {
+    five = addDocument("five", B, 5, {2});
+    for (qint32 id : five) putPicture(subPath(2), id, storetest::encodedImage(24, 48, 32));
+  }
+  // Every file of the folder, hidden ones too.
+  static QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  }
+  static QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+  }
+  QList<qint32> five;
+};
+
+TEST_F(EcfHeldExport, AHeldSubDatabaseAnswersBusyAndLeavesNoFile) {
+  const QString out = testsupport::makeScratchDir("ecfheldexport");
+  const std::string o = out.toStdString();
+  const QByteArray mine("a file of the user's own");
+  {
+    QFile f(out + "/existing.jpg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mine);
+  }
+  {
+    testsupport::OtherProgramHold other(subPath(2));
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    expectReplies(client(), {
+        {"[65](" + n(a2) + ")(" + o + "/existing.jpg)", "<ERR>31"},
+        {"[65](" + n(five[0]) + ")(" + o + "/five.tif)", "<ERR>31"},
+        {"[65](" + n(am[0]) + ")(" + o + "/am.tif)", "<ERR>31"},
+    });
+    EXPECT_EQ(filesIn(out), QStringList{"existing.jpg"});
+    EXPECT_EQ(bytesOf(out + "/existing.jpg"), mine);
+  }
+  const QString log = program_->log();
+  EXPECT_EQ(log.count("This document cannot be exported now. Another program is using the "
+                      "database. Please try again later."),
+            3)
+      << log.toStdString();
+  EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)")) << log.toStdString();
+  EXPECT_FALSE(log.contains("(3420)")) << log.toStdString();
+
+  expectReplies(client(), {
+      {"[65](" + n(a2) + ")(" + o + "/existing.jpg)", "<BOOL>1"},
+      {"[65](" + n(five[0]) + ")(" + o + "/five.tif)", "<BOOL>1"},
+      {"[65](" + n(am[0]) + ")(" + o + "/am.tif)", "<BOOL>1"},
+  });
+  EXPECT_EQ(filesIn(out), QStringList({"am.tif", "existing.jpg", "existing_001.jpg", "five.tif"}));
+  EXPECT_EQ(bytesOf(out + "/existing.jpg"), mine);
+  EXPECT_EQ(QImageReader(out + "/five.tif").imageCount(), 5);
+  EXPECT_EQ(QImageReader(out + "/am.tif").imageCount(), 3);
 }
 
 // Sub database 2 kept under another name beside the main database, its row

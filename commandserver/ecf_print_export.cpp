@@ -10,6 +10,7 @@
 #include "commandserver/ecf_state.h"
 #include "database/document_kind.h"
 #include "database/picture_load.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -17,6 +18,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "output/c_printer.h"
 #include "output/main_output.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_holder.h"
 
@@ -87,6 +89,8 @@ EcfResult PrintDocuments(const QList<std::int32_t>& ids) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   {
     OccupiedScope busy;
+    // The list waits once in all for a sub database another program holds.
+    dao::LockWaitBudget budget(dao::lockWaitBounds().readMs);
     try {
       imaging::ImageHolder& image = HiddenImage();
       const int last = std::min<qsizetype>(list.size() - 1, 32767);
@@ -99,7 +103,16 @@ EcfResult PrintDocuments(const QList<std::int32_t>& ids) {
         }
         image.setImgHandle(0);
         if (!DAOImpl::DBLoadPicture(id, image)) {
-          result = ECF_ERR_DOCUMENT;
+          // A sub database another program holds: busy, not "no document".
+          if (DAOImpl::LastPictureLoadFailure().held) {
+            User::WriteLog(QStringLiteral("This document cannot be printed now. ") +
+                               User::DatabaseInUseText() + QStringLiteral(" [id = ") +
+                               QString::number(id) + QStringLiteral("]"),
+                           true, LOG_ERROR);
+            result = ECF_ERR_UNDEFINED;
+          } else {
+            result = ECF_ERR_DOCUMENT;
+          }
           continue;
         }
         const std::optional<std::int16_t> pageCopies = alternative ? copies : std::optional<std::int16_t>(0);

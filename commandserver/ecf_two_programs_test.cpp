@@ -21,7 +21,7 @@
 #include <QThread>
 
 #include "commandserver/ecf_program_harness.h"
-#include "testsupport/other_program_write.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/program_folder.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
@@ -30,7 +30,7 @@ namespace {
 
 using ecftest::Program;
 using ecftest::ProgramOptions;
-using testsupport::OtherProgramWrite;
+using testsupport::OtherProgramHold;
 using testsupport::TestChild;
 
 // A user of this machine: the environment its programs and clients run in.
@@ -98,7 +98,7 @@ TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWa
 
   {
     // A's name meets the other program's write and waits for it.
-    OtherProgramWrite other(archive);
+    OtherProgramHold other(archive, OtherProgramHold::Hold::Write);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     const qsizetype before = trace(a).count("ECF_CMD_SETNAME");
     TestChild client("ecfclient", {"--timeout", "60000", "[25](" + id + ")(Waited)"}, a.env);
@@ -118,7 +118,7 @@ TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWa
   {
     // B gives up after its 800 ms: 31 for each field write, the lock named
     // in its log, the fields as they were.
-    OtherProgramWrite other(archive);
+    OtherProgramHold other(archive, OtherProgramHold::Hold::Write);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     const qsizetype locked = programB.log().count("Could not update; currently locked. (3218)");
     EXPECT_EQ(replies(b, {"[25](" + id + ")(Refused)", "[26](" + id + ")(1)(word)",
@@ -213,7 +213,7 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
       {"[43](\\Inbox)(" + pictures[0] + ")", ""},
   };
   {
-    OtherProgramWrite other(archive);
+    OtherProgramHold other(archive, OtherProgramHold::Hold::Write);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command.toStdString());

@@ -27,7 +27,7 @@
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/sqlite_command_hold.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -416,10 +416,10 @@ TEST_F(CheckVersionHeld, AHeldSubDatabaseIsInUseNotDamaged) {
                                          : intro + heldPart;
     int lockNumber = 0;
     {
-      std::unique_ptr<testsupport::SqliteCommandHold> command;
+      std::unique_ptr<testsupport::OtherProgramHold> command;
       std::unique_ptr<sessiontest::Holder> exclusive;
       if (c.holder == Holder::SqliteCommand) {
-        command = std::make_unique<testsupport::SqliteCommandHold>(sub(1));
+        command = std::make_unique<testsupport::OtherProgramHold>(sub(1));
         ASSERT_TRUE(command->held()) << command->output().toStdString();
         lockNumber = dao::err::Locked;
       } else if (c.holder == Holder::ExclusiveOpen) {

@@ -1,6 +1,7 @@
 #include "database/dao_session.h"
 
 #include "foundations/program_state/database_globals.h"
+#include "platform/dao/dao_error.h"
 
 namespace {
 
@@ -15,8 +16,10 @@ void closeQuietly(dao::Database& db, QString& path) {
   path.clear();
 }
 
+// `failure`, when given, receives the error's text and whether the file is
+// held elsewhere.
 int openInto(dao::Database& db, QString& openPath, const QString& path, bool options, bool readOnly,
-             const QString& connect) {
+             const QString& connect, DAOImpl::PicbaseError* failure = nullptr) {
   closeQuietly(db, openPath);
   try {
     dao::Database opened = dao::Database::open(path, options, readOnly, connect);
@@ -25,6 +28,10 @@ int openInto(dao::Database& db, QString& openPath, const QString& path, bool opt
     openPath = path;
     return 0;
   } catch (const dao::DaoError& e) {
+    if (failure) {
+      failure->description = e.description();
+      failure->held = e.held();
+    }
     return e.number();
   } catch (...) {
     return dao::err::Reserved;
@@ -55,8 +62,14 @@ PicbaseError& picbaseError() {
 }  // namespace
 
 int DBOpenPicbase(const QString& path, bool options, bool readOnly, const QString& connect) {
-  const int rc = openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect);
-  if (rc != 0) picbaseError() = {rc, path};
+  PicbaseError failure;
+  const int rc = openInto(g_dbSub, g_sOpenSubDatabase, path, options, readOnly, connect, &failure);
+  if (rc != 0) {
+    failure.number = rc;
+    failure.path = path;
+    if (failure.description.isEmpty()) failure.description = dao::DaoError::make(rc, path).description();
+    picbaseError() = failure;
+  }
   return rc;
 }
 

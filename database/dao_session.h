@@ -27,6 +27,8 @@ void DBClosePicbase();
 struct PicbaseError {
   int number = 0;
   QString path;
+  QString description;  // the layer's text of the error
+  bool held = false;    // another connection or program holds the file (DaoError::held)
 };
 const PicbaseError& DBLastPicbaseError();
 void DBForgetPicbaseError();

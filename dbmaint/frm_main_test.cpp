@@ -45,7 +45,7 @@
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/twips.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/sqlite_command_hold.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -938,9 +938,9 @@ TEST_F(FrmMainHeld, ReorganiseWhileAnotherProgramHasTheArchiveOpenSaysSoAndChang
     frmMain w;
     {
       std::unique_ptr<testsupport::TestChild> child;
-      std::unique_ptr<testsupport::SqliteCommandHold> hold;
+      std::unique_ptr<testsupport::OtherProgramHold> hold;
       if (command) {
-        hold = std::make_unique<testsupport::SqliteCommandHold>(held);
+        hold = std::make_unique<testsupport::OtherProgramHold>(held);
         ASSERT_TRUE(hold->held()) << hold->output().toStdString();
       } else {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -24,7 +24,7 @@
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/other_program_write.h"
+#include "testsupport/other_program_hold.h"
 
 namespace editing {
 namespace {
@@ -35,7 +35,7 @@ using propertiestest::Key;
 using propertiestest::Main;
 using propertiestest::SetColumn;
 using testsupport::MessageBoxAnswerer;
-using testsupport::OtherProgramWrite;
+using testsupport::OtherProgramHold;
 
 const QString kNotSaved = QStringLiteral(
     "Your changes have not been saved. Another program is using the database. Please try again "
@@ -76,10 +76,10 @@ class PropertiesHeld : public ::testing::Test {
 TEST_F(PropertiesHeld, PastTheWaitTheDocumentDialogKeepsTheTypedValuesAndOkThenStores) {
   struct Case {
     const char* what;
-    OtherProgramWrite::Hold hold;
+    OtherProgramHold::Hold hold;
   };
-  const Case cases[] = {{"another program's write", OtherProgramWrite::Hold::Write},
-                        {"the file held whole", OtherProgramWrite::Hold::Exclusive}};
+  const Case cases[] = {{"another program's write", OtherProgramHold::Hold::Write},
+                        {"the file held whole", OtherProgramHold::Hold::Exclusive}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::int32_t id = folderstest::Add(db, {"doc"});
@@ -92,7 +92,7 @@ TEST_F(PropertiesHeld, PastTheWaitTheDocumentDialogKeepsTheTypedValuesAndOkThenS
     ColourLog log;
     bool triedWhileHeld = false;
     m.onEdit = [&](dlgEdit& d) {
-      OtherProgramWrite other(path, c.hold);
+      OtherProgramHold other(path, c.hold);
       ASSERT_TRUE(other.held()) << other.output().toStdString();
       TypeInto(Editor(d.ActiveCombo()), "mine");
       TypeInto(Editor(d.txtWord(0)), "typed1");
@@ -141,7 +141,7 @@ TEST_F(PropertiesHeld, PastTheWaitTheFolderDialogKeepsTheTypedValuesAndOkThenSto
   MessageBoxAnswerer answerer;
   bool triedWhileHeld = false;
   m.onFolder = [&](dlgNewFolder& d) {
-    OtherProgramWrite other(path);
+    OtherProgramHold other(path, OtherProgramHold::Hold::Write);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     TypeInto(Editor(d.ActiveCombo()), "After");
     d.txtNotes()->setFocus();
@@ -199,7 +199,7 @@ TEST_F(PropertiesHeld, ARowAnotherProgramDeletedIsReportedAsBefore) {
 // Esc as if they reached the dialog meanwhile.
 class WaitWatch : public QObject {
  public:
-  WaitWatch(dlgEdit& dialog, OtherProgramWrite& other) : dialog_(&dialog), other_(other) {}
+  WaitWatch(dlgEdit& dialog, OtherProgramHold& other) : dialog_(&dialog), other_(other) {}
   int paints = 0;
   bool busyPointer = false;
   bool released = false;
@@ -235,7 +235,7 @@ class WaitWatch : public QObject {
 
  private:
   QPointer<dlgEdit> dialog_;
-  OtherProgramWrite& other_;
+  OtherProgramHold& other_;
   QElapsedTimer since_;
 };
 
@@ -250,7 +250,7 @@ TEST_F(PropertiesHeld, OkWaitsForAWriteThatEndsAndStoresWhileTheDialogPaints) {
   const QString key = Key("PK", id);
   m.selected = {key};
   m.list[key] = {"doc", "", ""};
-  OtherProgramWrite other(path);
+  OtherProgramHold other(path, OtherProgramHold::Hold::Write);
   ASSERT_TRUE(other.held()) << other.output().toStdString();
   MessageBoxAnswerer answerer;
   std::unique_ptr<WaitWatch> watch;
@@ -291,7 +291,7 @@ TEST_F(PropertiesHeld, OkReadsTheRowInsideItsOwnWrite) {
   m.selected = {key};
   // The other program's write is under way when OK is pressed; it ends
   // once OK waits for it.
-  OtherProgramWrite other(path);
+  OtherProgramHold other(path, OtherProgramHold::Hold::Write);
   ASSERT_TRUE(other.run(QStringLiteral("UPDATE Folders SET Date = '20200101' WHERE ID = %1").arg(id)))
       << other.output().toStdString();
   bool released = false;

@@ -21,14 +21,14 @@
 #include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/other_program_write.h"
+#include "testsupport/other_program_hold.h"
 
 namespace folders {
 namespace {
 
 using folderstest::NewFolderAnswer;
 using testsupport::MessageBoxAnswerer;
-using testsupport::OtherProgramWrite;
+using testsupport::OtherProgramHold;
 
 // The folders named `name`: id and parent.
 QList<QPair<std::int32_t, std::int32_t>> FoldersNamed(dao::Database& db, const QString& name) {
@@ -84,7 +84,7 @@ TEST_F(NewFolderHeld, PastTheWaitTheDialogKeepsTheTypedValuesAndOkThenMakesTheFo
     MessageBoxAnswerer boxes;
     bool triedWhileHeld = false;
     NewFolderAnswer answer([&](dlgNewFolder* d) {
-      OtherProgramWrite other(path);
+      OtherProgramHold other(path, OtherProgramHold::Hold::Write);
       ASSERT_TRUE(other.held()) << other.output().toStdString();
       NewFolderAnswer::Type("Held", "typed notes")(d);  // Enter in the name box
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "foundations/custom_date.h"
+#include "foundations/database_in_use.h"
 #include "foundations/field_labels.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -33,6 +34,13 @@ namespace {
 
 void warnNotSaved(const QString& file) {
   User::ShowWarning(QStringLiteral("Error saving file '") + file + QStringLiteral("'"));
+}
+
+// A picture another program holds: logged here, told by the command once.
+void logHeld(const QString& file) {
+  User::WriteLog(QStringLiteral("Error saving image ") + file +
+                     QStringLiteral(": another program holds its sub database."),
+                 true, LOG_ERROR);
 }
 
 }  // namespace
@@ -123,6 +131,10 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
       QuietDebugWindow quiet;
       viewer_.LoadPicture(0);  // nothing of an earlier document is left to write
       loaded = viewer_.LoadPicture(nId);
+      if (!loaded && viewer_.LastLoadHeld()) {
+        logHeld(sFilename);
+        return ExportOutcome::Held;
+      }
     }
     if (storedFile) {
       if (nMode != 1) {
@@ -132,8 +144,18 @@ MainExport::ExportOutcome MainExport::exportDocument(std::int32_t nId, QString& 
         warnNotSaved(sFilename);
         return ExportOutcome::NotLoaded;
       }
+      // Opening a held sub database for the bytes would wait again and
+      // report it as missing.
+      if (heldNow(nId)) {
+        logHeld(sFilename);
+        return ExportOutcome::Held;
+      }
       User::WriteLog(QStringLiteral("Export document"));
       if (exportStoredFile(nId, sFilename)) return ExportOutcome::Written;
+      if (heldNow(nId)) {
+        logHeld(sFilename);
+        return ExportOutcome::Held;
+      }
       User::WriteLog(QStringLiteral("Error saving image ") + sFilename +
                      QStringLiteral(", it was not loaded from sub database."));
       warnNotSaved(sFilename);
@@ -179,7 +201,15 @@ std::optional<MainExport::ExportOutcome> MainExport::exportStoredBytes(std::int3
                                                                         int nMode) {
   QByteArray bytes;
   try {
-    if (!hooks.storedPicture || !hooks.storedPicture(nId, bytes)) return std::nullopt;
+    if (!hooks.storedPicture) return std::nullopt;
+    if (!hooks.storedPicture(nId, bytes)) {
+      // Held: the load would only wait for it again.
+      if (heldNow(nId)) {
+        logHeld(sFilename);
+        return ExportOutcome::Held;
+      }
+      return std::nullopt;
+    }
   } catch (const std::exception&) {
     return std::nullopt;  // the load reports what is wrong with the row
   }

@@ -2,6 +2,7 @@
 // into one TIFF file.
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <stdexcept>
 
@@ -23,6 +24,7 @@
 #include "platform/imaging/multipage_writer.h"
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_reads.h"
 
 namespace output {
 namespace {
@@ -172,6 +174,10 @@ void MainExport::ExportToMultipageTiff() {
 
   frmProgress& progress = Progress();
   QPointer<frmProgress> progressWindow = &progress;
+  // A sub database another program holds is waited for once in the run.
+  viewer::PictureReads reads(viewer_);
+  const QScopedValueRollback<viewer::PictureReads*> readsInProgress(reads_, &reads);
+  std::int32_t heldId = 0;
   try {
     // 3 to 5.
     bool extend = false;
@@ -198,7 +204,11 @@ void MainExport::ExportToMultipageTiff() {
     for (std::int32_t i = 1; i <= count; ++i) {
       const std::int32_t id = pages[size_t(i - 1)];
       viewer_.LoadPicture(0);
-      if (!viewer_.LoadPicture(id)) continue;
+      if (!viewer_.LoadPicture(id)) {
+        if (!reads.held()) continue;
+        heldId = id;
+        break;
+      }
       const int bits = lMain->ImgBits();
       const bool convert = convertPage(id, bits, choice, db, owner.data());
       const int format = bits == 1 || convert ? 29 : 87;
@@ -212,6 +222,12 @@ void MainExport::ExportToMultipageTiff() {
       if (result > 0) User::WriteLog(QStringLiteral("Unable to append to tif..."), true, LOG_ERROR);
     }
 
+    if (heldId != 0) {
+      // The pages could not all be read now: none are written, and a file
+      // the pages were to be added to stays as it was.
+      writer.Discard();
+      throw TiffFailure(0, QString());
+    }
     // 8.
     const std::int32_t written = writer.PagesWritten();
     QString published = file;
@@ -241,6 +257,7 @@ void MainExport::ExportToMultipageTiff() {
   viewer_.ShowViewer(true);
   if (hooks.setOccupied) hooks.setOccupied(false, true);
   if (owner && owner->isEnabled() && owner->isVisible()) owner->setFocus();
+  if (heldId != 0) tellHeld(QStringLiteral("This document cannot be exported now."), heldId);
 }
 
 void MainExport::showTiffProgress(const QString& file, std::int32_t count, QWidget* owner) {

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
+#include <QScopedValueRollback>
 #include "folders/list_view.h"
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "database/document_pages.h"
 #include "folders/item_keys.h"
+#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -27,6 +29,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_reads.h"
 
 namespace output {
 namespace {
@@ -90,10 +93,19 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
     // Element 0 of the attachment list is not used: the list holds from 1 on.
     std::vector<QString> attachments;
     const std::vector<MailItem> selected = SelectedMailItems(list);
+    // A sub database another program holds is waited for once in the mail.
+    viewer::PictureReads reads(viewer_);
+    const QScopedValueRollback<viewer::PictureReads*> readsInProgress(reads_, &reads);
+    std::int32_t heldId = 0;
     if (selected.size() > 1) {
       viewer_.ShowViewer(false);
-      for (const MailItem& item : selected)
+      for (const MailItem& item : selected) {
         attachments.push_back(ComposeMailAttachment(&item, bSelection, bCompress, -1, folder));
+        if (reads.held()) {
+          heldId = item.id;
+          break;
+        }
+      }
       viewer_.LoadPicture(0);
       viewer_.ShowViewer(true);
     } else if (list) {
@@ -104,6 +116,20 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
       const std::optional<MailItem> item = CurrentMailItem(list);
       attachments.push_back(
           ComposeMailAttachment(item ? &*item : nullptr, bSelection, bCompress, page, folder));
+      if (reads.held() && item) heldId = item->id;
+    }
+
+    if (heldId != 0) {
+      // A mail without one of the documents asked for is not sent: its
+      // files go, and the user hears why.
+      PrivateTemp::RemoveTree(folder);
+      const QString sentence = QStringLiteral("This document cannot be mailed now.");
+      User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() +
+                         QStringLiteral(" [id = ") + QString::number(heldId) + QLatin1Char(']'),
+                     true, LOG_ERROR);
+      ui::MsgBox(sentence + QLatin1Char(' ') + User::DatabaseInUseText(), QMessageBox::Warning,
+                 QMessageBox::Ok, errorTitle(), QMessageBox::Ok, window.data());
+      return;
     }
 
     if (attachments.empty()) {
@@ -159,6 +185,8 @@ QString MainOutput::ComposeMailAttachment(const MailItem* item, bool bSelection,
       const QString base = folder + QLatin1Char('/') + MailFileName(item->text);
       if (folders::IsStoredFileKey(item->key)) {
         QString path = FileOperations::UniqueFileName(base);
+        // Opening a held sub database for the bytes would wait again.
+        if (heldNow(item->id)) path.clear();
         if (!path.isEmpty() && hooks.openDocument) {
           hooks.openDocument(item->id, path);
           result = path;
@@ -231,8 +259,14 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
   int failed = 0;
   for (const archive::DocumentPageRow& page : pages) {
     // A page that does not load is left out; saving the image still in
-    // lMain would mail the page before it twice.
-    if (!viewer_.LoadPicture(page.id) || lMain->ImgHandle() == 0) {
+    // lMain would mail the page before it twice. A page another program
+    // holds ends the document: it cannot be mailed whole now.
+    if (!viewer_.LoadPicture(page.id) && viewer_.LastLoadHeld()) {
+      lUndo->setImgHandle(0);
+      removeFile(path);
+      return {};
+    }
+    if (lMain->ImgHandle() == 0) {
       User::WriteLog(QStringLiteral("Mail: page [") + QString::number(page.id) +
                          QStringLiteral("] could not be loaded and is left out."),
                      true, LOG_ERROR);
@@ -264,6 +298,14 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
     return {};
   }
   return path;
+}
+
+bool MainOutput::readsHeld() const { return reads_ && reads_->held(); }
+
+bool MainOutput::heldNow(std::int32_t id) {
+  if (!hooks.pictureHeld || !hooks.pictureHeld(id)) return false;
+  if (reads_) reads_->noteHeld();
+  return true;
 }
 
 void MainOutput::reduceForMail() {

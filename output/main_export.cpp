@@ -3,12 +3,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include "folders/list_view.h"
 #include <QWidget>
 
 #include "database/document_pages.h"
 #include "folders/item_keys.h"
+#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
@@ -26,6 +29,7 @@
 #include "platform/imaging/multipage_writer.h"
 #include "platform/imaging/publish_batch.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_reads.h"
 
 namespace output {
 namespace {
@@ -196,17 +200,26 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
     batch.rows = std::make_unique<ExportRows>(*db, std::move(rowIds));
   }
   later_ = std::make_unique<imaging::PublishBatch>();
+  // A sub database another program holds is waited for once in the batch.
+  viewer::PictureReads reads(viewer_);
+  const QScopedValueRollback<viewer::PictureReads*> readsInProgress(reads_, &reads);
+  std::int32_t heldId = 0;
   // 2 and 3.
   showBatchProgress(batch, owner.data());
   // 4.
   for (std::int32_t i = 1; i <= n; ++i) {
     const bool goOn = exportRow(batch, i, ids[size_t(i)].ID, sFolder, nBaseId, bCurrentPage);
     if (later_->Full()) publishWaiting(false);
+    if (reads.held()) heldId = ids[size_t(i)].ID;
     if (!goOn) break;
   }
   publishWaiting(true);
   later_.reset();
   laterProperties_.clear();
+  withdrawn_.clear();
+  // Innermost first; a folder something else went into meanwhile stays.
+  for (auto dir = withdrawnDirs_.crbegin(); dir != withdrawnDirs_.crend(); ++dir) QDir().rmdir(*dir);
+  withdrawnDirs_.clear();
   // 5 and 6.
   destination_.clear();
   if (batch.several) {
@@ -221,6 +234,33 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   viewer_.ShowViewer(true);
   if (owner) owner->unsetCursor();
   if (hooks.setOccupied) hooks.setOccupied(false, true);
+  if (heldId != 0) tellHeld(QStringLiteral("This document cannot be exported now."), heldId);
+}
+
+bool MainExport::readsHeld() const { return reads_ && reads_->held(); }
+
+bool MainExport::heldNow(std::int32_t id) {
+  if (!hooks.pictureHeld || !hooks.pictureHeld(id)) return false;
+  if (reads_) reads_->noteHeld();
+  return true;
+}
+
+void MainExport::withdrawRow(const QString& properties) {
+  if (!properties.isEmpty()) {
+    if (laterProperties_.contains(properties))
+      withdrawn_.insert(properties);
+    else
+      QFile::remove(properties);
+  }
+  withdrawnDirs_ << madeForRow_;
+  madeForRow_.clear();
+}
+
+void MainExport::tellHeld(const QString& sentence, std::int32_t id) {
+  User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() + QStringLiteral(" [id = ") +
+                     QString::number(id) + QLatin1Char(']'),
+                 true, LOG_ERROR);
+  User::ShowWarning(sentence + QLatin1Char(' ') + User::DatabaseInUseText());
 }
 
 void MainExport::showBatchProgress(Batch& batch, QWidget* owner) {
@@ -266,6 +306,10 @@ bool MainExport::exportRow(Batch& batch, std::int32_t i, std::int32_t id,
                              ExportFileComponent(row->name));
       return true;
     }
+    // A picture another program holds: nothing is written for it, and the
+    // batch stops here.
+    if (heldNow(id)) return false;
+    madeForRow_.clear();
     // 4.5.
     const QString folder = rowFolder(sFolder, row->parent, nBaseId, batch.multiExport);
     if (folder.isEmpty()) return true;
@@ -276,15 +320,27 @@ bool MainExport::exportRow(Batch& batch, std::int32_t i, std::int32_t id,
     batch.step(i, 809, QStringLiteral("Saving file %s%nProgress: %i of %i"),
                {FileOperations::GetFileName(basePath), i, batch.n});
     // 4.8.
+    QString properties;
     if (batch.exportProperties) {
-      WriteExportPropertiesFile(row->date, row->name, row->words[0], row->words[1], row->words[2],
-                                row->words[3], row->words[4], row->notes, row->postal, basePath);
+      properties = WriteExportPropertiesFile(row->date, row->name, row->words[0], row->words[1],
+                                             row->words[2], row->words[3], row->words[4],
+                                             row->notes, row->postal, basePath);
     }
     // 4.9.
-    if (row->template1.startsWith(QLatin1String("MP")) && !bCurrentPage)
-      return exportMultipage(id, basePath, [&batch] { return batch.cancelled(); });
-    QString file = basePath;
-    exportDocument(id, file, 1, &row->template1);
+    bool goOn = true;
+    if (row->template1.startsWith(QLatin1String("MP")) && !bCurrentPage) {
+      goOn = exportMultipage(id, basePath, [&batch] { return batch.cancelled(); });
+    } else {
+      QString file = basePath;
+      exportDocument(id, file, 1, &row->template1);
+    }
+    // The hold began after the look-up: what was written for the row goes.
+    if (readsHeld()) {
+      withdrawRow(properties);
+      return false;
+    }
+    madeForRow_.clear();
+    return goOn;
   } catch (const std::exception& e) {
     // A row that cannot be read or written is reported; the batch goes on.
     FinishMultipage();
@@ -299,6 +355,10 @@ void MainExport::publishWaiting(bool all) {
   if (!later_ || later_->Empty()) return;
   for (const imaging::PublishBatch::Outcome& file : all ? later_->Publish() : later_->Advance()) {
     const bool properties = laterProperties_.remove(file.target);
+    if (withdrawn_.remove(file.target)) {
+      if (!file.published.isEmpty()) QFile::remove(file.published);
+      continue;
+    }
     if (!file.published.isEmpty()) continue;
     if (properties) {
       User::WriteLog(QStringLiteral("An error occured while writing file: ") + file.target, true,
@@ -335,8 +395,18 @@ QString MainExport::rowFolder(const QString& sFolder, const QVariant& parent,
     return QString();
   }
   if (!FileOperations::DirExists(folder)) {
+    // The folders made here, outermost first, so a row given up can take
+    // them back.
+    QStringList missing;
+    for (QString dir = QDir::cleanPath(folder); !dir.isEmpty() && !QFileInfo::exists(dir);
+         dir = QFileInfo(dir).path()) {
+      missing.prepend(dir);
+      if (dir == QFileInfo(dir).path()) break;
+    }
     User::WriteLog(QStringLiteral("MkDir:[") + folder + QStringLiteral("] "));
     FileOperations::MakePath(folder);
+    for (const QString& dir : missing)
+      if (QFileInfo(dir).isDir()) madeForRow_ << dir;
   }
   return folder;
 }
@@ -364,6 +434,7 @@ bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
   QString file;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     if (k > 0 && cancelled()) break;
+    if (readsHeld()) break;
     const ExportRow* row = rows.Row(k);
     const QString* template1 = row ? &row->template1 : nullptr;
     if (!tiff_) {
@@ -376,6 +447,12 @@ bool MainExport::exportMultipage(std::int32_t head, const QString& basePath,
       continue;
     }
     exportDocument(pages[k], file, 3, template1);
+  }
+  if (readsHeld()) {
+    // A page could not be read now: the document is not written in part.
+    if (tiff_) tiff_->Discard();
+    tiff_.reset();
+    return false;
   }
   FinishMultipage();
   return !cancelled();

@@ -12,6 +12,12 @@
 // pictures, properties files) are published a batch of them at a time,
 // after one flush to the disk for all of them. User-interface thread only;
 // boxes are modal.
+//
+// A document whose sub database another program holds is waited for once
+// per command (viewer::PictureReads): the command then stops there, leaves
+// nothing it wrote for that document (its properties file, its pages, the
+// folders made for it) and tells the user why; the documents written before
+// it are whole and stay.
 
 #include <QByteArray>
 #include <QPointer>
@@ -44,6 +50,7 @@ class PublishBatch;
 }  // namespace imaging
 namespace viewer {
 class MainViewer;
+class PictureReads;
 }
 
 namespace output {
@@ -64,6 +71,10 @@ struct ExportHooks {
   // The stored bytes of a picture row (its Pictures.Picture, not decoded);
   // absent or false: every page is loaded and saved again.
   std::function<bool(std::int32_t id, QByteArray& bytes)> storedPicture;
+  // Whether row id's picture cannot be read now because another program
+  // holds its file (looked up, not read; within the command's one wait).
+  // Absent: never.
+  std::function<bool(std::int32_t id)> pictureHeld;
   // The folder picker (text 765); absent: SysOperations::BrowseForFolder.
   std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
   // FilePrint's save half, set up by the caller from the values given
@@ -138,8 +149,20 @@ class MainExport {
                  std::int32_t nBaseId, bool bCurrentPage);
   // Publishes the files waiting in later_: all of them, or those whose
   // wait for the disk ran while the next were written (starting the wait of
-  // these). Each that could not be is reported as a file not written.
+  // these). Each that could not be is reported as a file not written. A
+  // file of a document given up (withdrawn_) is removed once published.
   void publishWaiting(bool all);
+  // --- Files another program holds ---
+  // Whether the command's reads found a held file.
+  bool readsHeld() const;
+  // Asks the hook whether row id's picture is held; counts it for the
+  // command when it is.
+  bool heldNow(std::int32_t id);
+  // Takes back what the row given up wrote: its properties file (removed,
+  // or once published when it waits in later_), the folders made for it.
+  void withdrawRow(const QString& properties);
+  // The user is told once that the command stopped at a held document.
+  void tellHeld(const QString& sentence, std::int32_t id);
   // A free name for a new file, none promised to a file waiting in later_.
   QString freeName(const QString& path) const;
   // Step 4.4: the directory of a folder row, made when missing.
@@ -158,7 +181,8 @@ class MainExport {
   // ExportDocument, telling a document whose image could not be loaded
   // from one that could not be written.
   // `template1`, when given, is the row's Template1 as already read.
-  enum class ExportOutcome { Written, NotLoaded, NotWritten };
+  // Held: another program holds the picture's file; nothing was written.
+  enum class ExportOutcome { Written, NotLoaded, NotWritten, Held };
   ExportOutcome exportDocument(std::int32_t nId, QString& sFilename, int nMode,
                                const QString* template1 = nullptr);
   // exportDocument of a page whose stored bytes are the file it writes
@@ -187,6 +211,14 @@ class MainExport {
   QSet<QString> laterProperties_;
   // Partial files of killed exports, removed from each folder written to.
   PartialFileSweep sweep_;
+  // The reads of the command in progress; null outside one.
+  viewer::PictureReads* reads_ = nullptr;
+  // Properties files of rows given up that wait in later_ to be published.
+  QSet<QString> withdrawn_;
+  // The folders made for the row in progress, outermost first, and those of
+  // rows given up, removed once their files are gone.
+  QStringList madeForRow_;
+  QStringList withdrawnDirs_;
 };
 
 // The selected items of a list in list order (key and id); the one place

@@ -8,6 +8,11 @@
 // Mailing writes one file per document into a folder of that mail's own
 // and hands them to the mail program through trov5wui (mail_library.h).
 // User-interface thread only.
+//
+// A document whose sub database another program holds is waited for once
+// per command (viewer::PictureReads); the command stops there: a mail is
+// not sent and its files go, the files a print to file wrote for that
+// document go, and the user is told why.
 
 #include <QPointer>
 #include <QString>
@@ -33,6 +38,7 @@ class PrinterObject;
 }
 namespace viewer {
 class MainViewer;
+class PictureReads;
 }
 
 namespace output {
@@ -56,6 +62,10 @@ struct OutputHooks {
   // frmMain.OpenDocument: writes stored file id to the path, which receives
   // the final name; true when the file exists afterwards.
   std::function<bool(std::int32_t id, QString& path)> openDocument;
+  // Whether row id's picture cannot be read now because another program
+  // holds its file (looked up, not read; within the command's one wait).
+  // Absent: never.
+  std::function<bool(std::int32_t id)> pictureHeld;
   // trov5wui's mail functions; absent: the process's binding.
   MailLibrary* mailLibrary = nullptr;
   // Whether the entries keyed so in the list on show still are the
@@ -96,7 +106,14 @@ class MainOutput {
   // The red log line and the warning of a failure that ends the command.
   void reportFailure(int number, const QString& description);
 
+  // Whether the command's reads found a held file; counts row id's when
+  // the hook says it is held.
+  bool readsHeld() const;
+  bool heldNow(std::int32_t id);
+
   viewer::MainViewer& viewer_;
+  // The reads of the command in progress; null outside one.
+  viewer::PictureReads* reads_ = nullptr;
 };
 
 // The mode of the setting PrintMode: 1 the printer-object mode, any other

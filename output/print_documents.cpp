@@ -1,7 +1,9 @@
 // frmMain.PrintDocuments.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <exception>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -23,6 +26,7 @@
 #include "platform/print/printer_object.h"
 #include "platform/ui/message_box.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_reads.h"
 
 namespace output {
 namespace {
@@ -125,6 +129,8 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
   }
 
   // One page from lUndo; a page that fails gets its box, the rest go on.
+  // The files a printer writing to files made for the item in progress.
+  QStringList itemFiles;
   auto printPage = [&] {
     viewer_.lUndo->setImgHandle(viewer_.lMain->ImgHandle());
     const bool ok = session.PrintPage(viewer_.lUndo, kDocumentName, copies);
@@ -132,7 +138,21 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
       ui::MsgBox(QStringLiteral("Failed to print page!"), QMessageBox::Warning, QMessageBox::Ok,
                  QStringLiteral("Printer error..."), QMessageBox::Ok, window.data());
     }
+    QPrinter& used = objectMode ? printerObject.printer() : session.SessionPrinter();
+    if (ok && used.outputFormat() == QPrinter::PdfFormat && !itemFiles.contains(used.outputFileName()))
+      itemFiles << used.outputFileName();
     viewer_.lUndo->setImgHandle(0);
+  };
+  // A sub database another program holds is waited for once in the command;
+  // the item it holds is not printed in part: the files printed for it go.
+  viewer::PictureReads reads(viewer_);
+  const QScopedValueRollback<viewer::PictureReads*> readsInProgress(reads_, &reads);
+  std::int32_t heldId = 0;
+  auto heldItem = [&](std::int32_t id) {
+    if (!reads.held()) return false;
+    heldId = id;
+    for (const QString& file : itemFiles) QFile::remove(file);
+    return true;
   };
 
   try {
@@ -198,8 +218,10 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
     const bool searchList = hooks.searchList && list == hooks.searchList();
 
     for (const ListEntry& entry : entries) {
+      itemFiles.clear();
       if (folders::IsPictureKey(entry.key)) {
         if (multi || lMain->ImgHandle() == 0) viewer_.LoadPicture(entry.id);
+        if (heldItem(entry.id)) break;
         printPage();
       } else if (folders::IsMultipageKey(entry.key)) {
         if (nPage >= 1) {
@@ -230,14 +252,24 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
         for (; !rs.eof(); rs.moveNext())
           ids.push_back(rs.field(QStringLiteral("ID")).value().toInt());
         rs.close();
+        bool held = false;
         for (std::int32_t id : ids) {
           viewer_.LoadPicture(id);
+          if ((held = heldItem(entry.id))) break;
           printPage();
         }
+        if (held) break;
       }
       // Folders, stored files and the up entry are not printed.
     }
     session.EndSession();
+    if (heldId != 0) {
+      const QString sentence = QStringLiteral("This document cannot be printed now.");
+      User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() +
+                         QStringLiteral(" [id = ") + QString::number(heldId) + QLatin1Char(']'),
+                     true, LOG_ERROR);
+      User::ShowWarning(sentence + QLatin1Char(' ') + User::DatabaseInUseText());
+    }
   } catch (const PrintFailure& failure) {
     reportFailure(failure.number, failure.description);
     session.EndSession();

@@ -49,6 +49,7 @@ std::unique_ptr<output::MainExport> WireExport(frmMain& main) {
   h.storedPicture = [](std::int32_t id, QByteArray& bytes) {
     return DAOImpl::DBReadPicture(id, bytes);
   };
+  h.pictureHeld = [](std::int32_t id) { return DAOImpl::DBPictureHeld(id); };
   h.showSave = [&main](const output::ExportHooks::SaveDialog& settings) {
     FilePrint dialog(&main);
     dialog.InitDir = settings.InitDir;

@@ -112,6 +112,7 @@ class SubDatabasePictures : public viewer::PictureSource {
   bool LoadPicture(qint32 id, imaging::ImagingControl& target) override {
     return DAOImpl::DBLoadPicture(id, target);
   }
+  bool LastLoadHeld() const override { return DAOImpl::LastPictureLoadFailure().held; }
 };
 
 // Edited pictures go back to their row through the picture store.

@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 
 #include "database/main_store.h"
+#include "database/picture_load.h"
 #include "folders/main_folders.h"
 #include "output/main_output.h"
 #include "platform/imaging/imaging_control.h"
@@ -27,6 +28,7 @@ std::unique_ptr<output::MainOutput> WireOutput(frmMain& main,
   h.openDocument = [&main](std::int32_t id, QString& path) {
     return main.Store().OpenDocument(id, path);
   };
+  h.pictureHeld = [](std::int32_t id) { return DAOImpl::DBPictureHeld(id); };
   h.setOccupied = [&main](bool occupied, bool setFocus) { main.SetOccupied(occupied, setFocus); };
   h.entriesStand = [&main](const QStringList& keys) { return main.Folders().EntriesStand(keys); };
   // FilePrint with the printer chosen kept as the default; a cancel throws.

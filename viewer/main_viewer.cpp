@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QScopedValueRollback>
 
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -15,6 +16,7 @@
 #include "platform/imaging/imaging_control.h"
 #include "viewer/item_kind.h"
 #include "viewer/page_rows.h"
+#include "viewer/picture_reads.h"
 #include "viewer/picture_source.h"
 #include "viewer/viewer_math.h"
 
@@ -119,6 +121,8 @@ void MainViewer::ensureScrollBars() {
 void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
   ensureScrollBars();
   CMeasureTime timer;
+  hideUnavailable();
+  showingHeld_ = false;
 
   const ItemKind kind = Item ? itemKindOfKey(Item->Key) : ItemKind::Unknown;
   const bool several = Item && n_.multiSelection && n_.multiSelection();
@@ -133,38 +137,49 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
 
   WaitCursor wait;
   const qint32 tag = Item->Tag;
+  // Everything the showing reads, however many pages, waits once in all
+  // for a file another program holds.
+  PictureReads reads(*this);
+  const QScopedValueRollback<bool> initialising(initialising_, true);
   if (tag != m_nShownDocumentId) ShowViewer(false);
   m_bMultiPageView = kind == ItemKind::Multipage;
 
   if (m_bMultiPageView) {
     User::WriteLog(QStringLiteral("Load multipage document [%1]").arg(tag), true, LOG_INFO);
     const MeasuredSizes measured = readOnly() ? MeasuredSizes() : measureSizes(tag);
-    if (!buildTable(tag, timer, measured)) return;
+    if (!reads.held() && !buildTable(tag, timer, measured)) return;
   } else {
     User::WriteLog(QStringLiteral("Load image [%1]").arg(tag), true, LOG_INFO);
     LoadPicture(tag);
-    // The memo on show is saved before its row is read again (a crop lays
-    // the same page out anew).
-    CMemo& memo = *ShownMemo();
-    memo.HideMemo();
-    memo.InitMemo(tag);
-    memo.ShowMemo(lMain);
-    if (lMain->ImgHandle() != 0) {
-      g_nDocWidth = lMain->ImgWidth();
-      g_nDocHeight = lMain->ImgHeight();
-    } else {
-      g_nDocWidth = picViewPort->width();
-      g_nDocHeight = picViewPort->height();
-    }
-    g_nPageCount = 1;
-    if (lMain->isHidden()) {
-      ResetZoomIfEmpty();
-      RefreshMainImage();
+    if (!reads.held()) {
+      // The memo on show is saved before its row is read again (a crop lays
+      // the same page out anew).
+      CMemo& memo = *ShownMemo();
+      memo.HideMemo();
+      memo.InitMemo(tag);
+      memo.ShowMemo(lMain);
+      if (lMain->ImgHandle() != 0) {
+        g_nDocWidth = lMain->ImgWidth();
+        g_nDocHeight = lMain->ImgHeight();
+      } else {
+        g_nDocWidth = picViewPort->width();
+        g_nDocHeight = picViewPort->height();
+      }
+      g_nPageCount = 1;
+      if (lMain->isHidden()) {
+        ResetZoomIfEmpty();
+        RefreshMainImage();
+      }
     }
   }
 
-  UpdateViewerLayout();
-  ShowViewer(bShowViewer);
+  // The pages in view are read by the layout.
+  if (!reads.held()) UpdateViewerLayout();
+  if (reads.held()) {
+    showUnavailable(tag);
+  } else {
+    ShowViewer(bShowViewer);
+  }
   User::WriteLog(QStringLiteral("Loaded in ") + seconds(timer) + QStringLiteral(" seconds"), true,
                  LOG_INFO);
 }
@@ -179,6 +194,8 @@ MainViewer::MeasuredSizes MainViewer::measureSizes(qint32 headId) {
   bool store = true;
   try {
     for (qint32 id : unmeasuredRows(*db, headId)) {
+      // A file another program holds: the showing stops at the first page.
+      if (readsHeld()) break;
       if (!LoadPicture(id) || lMain->ImgHandle() == 0) continue;
       const qint32 width = lMain->ImgWidth();
       const qint32 height = lMain->ImgHeight();
@@ -268,6 +285,8 @@ bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer,
 }
 
 void MainViewer::DeInitViewer() {
+  hideUnavailable();
+  showingHeld_ = false;
   if (m_oMemo) {
     m_oMemo->HideMemo();
     m_oMemo->DeInitMemo();
@@ -339,7 +358,9 @@ void MainViewer::InitPageControl(imaging::ImagingControl& control, qint32 id) {
   // Every page gets the strip's one frame; a page of another shape (a
   // rotated one) keeps its proportions in it rather than being stretched.
   control.setImgSizeMode(imaging::kSizeFit);
-  if (LoadPicture(id)) {
+  // A page of a showing that met a held file is not read (the showing is
+  // being given up).
+  if (!showingHeld_ && LoadPicture(id)) {
     control.setImgHandle(lMain->ImgHandle());
     QPalette palette = control.palette();
     palette.setColor(QPalette::Window, QColor(255, 255, 208));
@@ -376,19 +397,27 @@ bool MainViewer::LoadPicture(qint32 nId) {
     ClearUndo();
     m_nShownDocumentId = nId;
     g_nViewerDocumentId = nId;
-    // A fitted view needs no full-size decode: edits, recognition, export
-    // and larger zooms decode the full page when they first read it.
-    const QSize pane = container_ ? container_->size() : picViewPort->size();
-    lMain->setImgLoadFit(zoom_->fitPagePressed()    ? pane
-                         : zoom_->fitWidthPressed() ? QSize(pane.width(), 0)
-                                             : QSize());
-    try {
-      result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;
-    } catch (const std::exception& e) {
-      // The viewer runs inside event handlers: a failing load is a missing picture.
-      User::WriteLog(QStringLiteral("Unable to load picture [%1]: %2").arg(nId).arg(e.what()), true,
-                     LOG_ERROR);
+    lastLoadHeld_ = false;
+    if (readsHeld()) {
+      // The task met a held file already: it reads nothing more.
+      lastLoadHeld_ = true;
       result = false;
+    } else {
+      // A fitted view needs no full-size decode: edits, recognition, export
+      // and larger zooms decode the full page when they first read it.
+      const QSize pane = container_ ? container_->size() : picViewPort->size();
+      lMain->setImgLoadFit(zoom_->fitPagePressed()    ? pane
+                           : zoom_->fitWidthPressed() ? QSize(pane.width(), 0)
+                                                      : QSize());
+      try {
+        result = n_.pictures && n_.pictures->LoadPicture(nId, *lMain) && lMain->ImgHandle() != 0;
+      } catch (const std::exception& e) {
+        // The viewer runs inside event handlers: a failing load is a missing picture.
+        User::WriteLog(QStringLiteral("Unable to load picture [%1]: %2").arg(nId).arg(e.what()),
+                       true, LOG_ERROR);
+        result = false;
+      }
+      if (!result && n_.pictures && n_.pictures->LastLoadHeld()) noteHeldRead();
     }
     if (!result) {
       lMain->setImgHandle(0);

@@ -31,6 +31,7 @@
 
 class QAbstractButton;
 class QAction;
+class QLabel;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -46,6 +47,7 @@ class ImagingControl;
 namespace viewer {
 
 class ActiveList;
+class PictureReads;
 class PictureSink;
 class PictureSource;
 
@@ -110,6 +112,10 @@ class MainViewer {
 
   // --- Shown document and page table ---
   // Shows the item (nullptr: nothing) and applies bShowViewer at the end.
+  // Its pictures are read as one task (picture_reads.h): when another
+  // program holds a picture's file, the window waits for it once, however
+  // many pages, and then shows no document but says why (lblUnavailable);
+  // nothing of it is kept, so showing it again reads it anew.
   void InitViewer(const ViewerItem* Item, bool bShowViewer);
   void DeInitViewer();
   void ShowViewer(bool bVisible);
@@ -120,8 +126,13 @@ class MainViewer {
 
   // --- The working image ---
   // Loads row nId into lMain (0 frees it); see the picture store's
-  // LoadPicture. True when lMain holds the row afterwards.
+  // LoadPicture. True when lMain holds the row afterwards. Within a task of
+  // reads that already found a held file (picture_reads.h) nothing is read
+  // and the answer is False.
   bool LoadPicture(qint32 nId);
+  // Whether the last LoadPicture of a row failed because another program
+  // holds the picture's file (or its task had found one held already).
+  bool LastLoadHeld() const { return lastLoadHeld_; }
   // Makes lMain hold the current page and its selection (multipage view).
   bool SetAppropriateBitmap();
   // Frees the undo copy; with an undo step pending, resets miUndo.
@@ -186,6 +197,10 @@ class MainViewer {
   // not loaded.
   std::vector<QPointer<imaging::ImagingControl>> lPage;
   std::unique_ptr<ViewerScrollBars> CSb;
+  // Over the empty pane after a showing that another program's hold
+  // stopped: why no document is shown. Made on first use; hidden again
+  // when the viewer is emptied or shows another item.
+  QPointer<QLabel> lblUnavailable;
 
   // --- State ---
   std::vector<PageRecord> PageTable;  // element 0 holds no page
@@ -212,6 +227,7 @@ class MainViewer {
   int LoadedPageControls() const;
 
  private:
+  friend class PictureReads;
   bool resizedBefore() const;
   bool busy() const;
   bool readOnly() const;
@@ -277,6 +293,27 @@ class MainViewer {
   // Page controls taken out of the strip while a handler ran.
   std::vector<QPointer<imaging::ImagingControl>> retired_;
   std::shared_ptr<const MemoContext> memoContext_;
+
+  // --- Files another program holds ---
+  // Whether the task of reads in progress, or one around it, found a held
+  // file.
+  bool readsHeld() const;
+  void noteHeldRead();
+  // The showing of document id is given up: the viewer emptied, the reason
+  // in the pane and the log.
+  void showUnavailable(qint32 id);
+  void hideUnavailable();
+  void placeUnavailable();
+  // A page that came into view of the shown document (scrolling, a new
+  // layout) found its file held: the showing is given up once no command
+  // and no wait runs.
+  void abandonHeldShowing(qint32 id);
+  qint32 shownDocument() const;
+  PictureReads* reads_ = nullptr;  // the innermost task of reads
+  bool lastLoadHeld_ = false;
+  // The shown document met a held file: the strip loads no more pages of it.
+  bool showingHeld_ = false;
+  bool initialising_ = false;  // InitViewer runs
 };
 
 }  // namespace viewer

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "foundations/lanuage.h"
 #include "platform/imaging/imaging_control.h"
 #include "viewer/main_viewer.h"
+#include "viewer/picture_reads.h"
 #include "viewer/viewer_globals.h"
 #include "viewer/viewer_math.h"
 
@@ -76,12 +78,24 @@ void MainViewer::ShowDocuments(int nViewPortWidth, int nViewPortHeight, bool bRe
     CSb->SetLargeChange(0, large);
     CSb->SetSmallChange(0, smallChangeFor(large));
   }
+  // The pages that come into view are read as one task: a file another
+  // program holds is waited for once, not once per page.
+  PictureReads reads(*this);
   if (m_bMultiPageView)
     showMultipage(vpW, vpH, bResizing);
   else
     showSingle(vpW, vpH);
   // The viewport's frame is drawn again.
   picViewPort->update();
+  placeUnavailable();
+  if (reads.held() && !initialising_ && !showingHeld_) {
+    // The shown document met a held file after it was shown (a page
+    // scrolled into view): no page of it is read any more, and once this
+    // layout is over the showing is given up as a new showing would be.
+    showingHeld_ = true;
+    const qint32 id = shownDocument();
+    QTimer::singleShot(1, guard_.get(), [this, id] { abandonHeldShowing(id); });
+  }
 }
 
 void MainViewer::showMultipage(int vpW, int vpH, bool bResizing) {

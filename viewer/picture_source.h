@@ -18,6 +18,9 @@ class PictureSource {
   // control holds it afterwards; on failure the source logs (and shows its
   // box where it shows boxes) and the control's image is left to the caller.
   virtual bool LoadPicture(qint32 id, imaging::ImagingControl& target) = 0;
+  // Whether the last LoadPicture failed because another program holds the
+  // picture's file past the wait for it (trying again later may succeed).
+  virtual bool LastLoadHeld() const { return false; }
 };
 
 }  // namespace viewer

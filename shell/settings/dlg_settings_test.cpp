@@ -39,7 +39,7 @@
 #include "shell/settings/words_store.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/other_program_write.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -552,7 +552,7 @@ TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) 
     d->txtKeywords->selectAll();
     QTest::keyClicks(d->txtKeywords, "typed");
     {
-      testsupport::OtherProgramWrite other(path);
+      testsupport::OtherProgramHold other(path, testsupport::OtherProgramHold::Hold::Write);
       ASSERT_TRUE(other.held()) << other.output().toStdString();
       road.confirm(*d);
       ASSERT_FALSE(answerer.boxes().isEmpty());

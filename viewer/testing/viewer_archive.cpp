@@ -7,6 +7,7 @@
 #include "database/archive_passwords.h"
 #include "conversion/db_conversion.h"
 #include "database/archive_templates.h"
+#include "database/picture_load.h"
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
@@ -126,6 +127,13 @@ bool SubDatabasePictures::LoadPicture(qint32 id, imaging::ImagingControl& target
     return false;
   }
 }
+
+bool SessionPictures::LoadPicture(qint32 id, imaging::ImagingControl& target) {
+  ++loads_;
+  return DAOImpl::DBLoadPicture(id, target);
+}
+
+bool SessionPictures::LastLoadHeld() const { return DAOImpl::LastPictureLoadFailure().held; }
 
 QImage ViewerArchive::storedImage(qint32 id) {
   dao::Recordset rs = sub_.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {id});

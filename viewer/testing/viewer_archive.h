@@ -68,6 +68,20 @@ class SubDatabasePictures : public viewer::PictureSource {
   std::vector<qint32> loaded_;
 };
 
+// Reads pictures as the program does: through the session's loader
+// (DAOImpl::DBLoadPicture over g_dbMain and the sub database it opens), so
+// that a file another program holds is met as the program meets it. The
+// caller points the session at the archive (g_dbMain, g_sOpenDatabase).
+class SessionPictures : public viewer::PictureSource {
+ public:
+  bool LoadPicture(qint32 id, imaging::ImagingControl& target) override;
+  bool LastLoadHeld() const override;
+  int loads() const { return loads_; }
+
+ private:
+  int loads_ = 0;
+};
+
 // Writes a control's image back to Pictures.Picture of a row as the picture
 // store does: only when the control reports a change (or Force), encoded by
 // its depth. False when no row took it. `sub` may be a read-only opening.
