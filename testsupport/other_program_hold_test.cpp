@@ -14,18 +14,26 @@
 namespace testsupport {
 namespace {
 
-// One statement through a fresh connection that does not wait.
-int once(const QString& path, const char* sql) {
+// One statement through a fresh connection that does not wait; the first
+// column of its last row goes to *value.
+int once(const QString& path, const char* sql, QString* value = nullptr,
+         int flags = SQLITE_OPEN_READWRITE) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+  const auto keep = [](void* out, int, char** columns, char**) {
+    *static_cast<QString*>(out) = QString::fromUtf8(columns[0]);
+    return 0;
+  };
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, value ? +keep : nullptr, value, nullptr);
   sqlite3_close(db);
   return rc;
 }
 
 QString makeFile() {
   const QString path = makeScratchDir("hold") + "/held.db";
-  EXPECT_EQ(once(path, "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), SQLITE_OK);
+  EXPECT_EQ(once(path, "CREATE TABLE t(x); INSERT INTO t VALUES (1)", nullptr,
+                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+            SQLITE_OK);
   return path;
 }
 
@@ -57,8 +65,9 @@ TEST(OtherProgramHold, AWriteLetsReadsThroughAndCommitsWhatItRan) {
   EXPECT_EQ(once(path, kRead), SQLITE_OK);
   EXPECT_EQ(once(path, kWrite), SQLITE_BUSY);
   EXPECT_TRUE(other.release());
-  EXPECT_EQ(once(path, "SELECT 1 FROM t WHERE x = 41"), SQLITE_OK);
-  EXPECT_EQ(once(path, "DELETE FROM t WHERE x = 41"), SQLITE_OK);
+  QString x;
+  EXPECT_EQ(once(path, "SELECT x FROM t", &x), SQLITE_OK);
+  EXPECT_EQ(x, "41");
 }
 
 TEST(OtherProgramHold, AFileThatCannotBeHeldSaysSo) {
