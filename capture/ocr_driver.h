@@ -69,8 +69,9 @@ class OcrDriver {
                 TemplateList& templates);
 
   // Whether the last run stopped because another program held the archive
-  // past the wait when a document's recognition state or text was to be
-  // stored: nothing of that document and the ones after it was stored.
+  // past the wait when a document's picture was to be read or its
+  // recognition state or text stored: nothing of that document and the
+  // ones after it was stored.
   bool StoppedForHeldArchive() const { return stoppedForHeld_; }
 
   // The queue without the documents already recognised; false when the user
@@ -96,6 +97,7 @@ class OcrDriver {
                  const OcrRunOptions& options);
 
   bool stoppedForHeld_ = false;
+  bool pageHeld_ = false;  // the last page's picture was held past its wait
 };
 
 // The Ocr settings the run reads.

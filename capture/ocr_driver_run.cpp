@@ -23,6 +23,7 @@
 #include "foundations/registry.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/dib_packed.h"
 #include "platform/imaging/global_memory.h"
@@ -118,7 +119,7 @@ bool OcrDriver::ApplyOcr(bool bSelection, bool bShowResult, const OcrRunOptions&
   }
   // A client learns it from the command's answer.
   if (stoppedForHeld_ && !g_bEcfMode) {
-    User::ShowDatabaseInUse(QStringLiteral("The recognised text could not be stored."));
+    User::ShowDatabaseInUse(QStringLiteral("Text recognition has stopped."));
   }
   queue.cancelDocsToProcess();
   lOcr.setImgHandle(0);
@@ -153,6 +154,7 @@ void OcrDriver::run(bool bSelection, bool bShowResult, const OcrRunOptions& opti
     }
     lOcr.setImgHandle(0);
     if (status == -1) break;
+    if (pageHeld_) stoppedForHeld_ = true;
     if (stoppedForHeld_) {
       // Every later text would wait as long and fail the same way.
       error(QStringLiteral("OCR: Another program is using the database; recognition stops."));
@@ -164,6 +166,14 @@ void OcrDriver::run(bool bSelection, bool bShowResult, const OcrRunOptions& opti
 
 // Puts the page of document id on lOcr; false skips the document.
 bool OcrDriver::bringPage(qint32 id, int count, bool bSelection, TemplateList& templates) {
+  // A page's picture waits for another program's hold once; a hold that
+  // outlasts it ends the run (see run()).
+  dao::LockWaitBudget oneWait(dao::lockWaitBounds().readMs);
+  struct Note {
+    const dao::LockWaitBudget& wait;
+    bool& held;
+    ~Note() { held = wait.spent(); }
+  } note{oneWait, pageHeld_};
   if (g_bEcfMode) {
     imaging::ImageHolder* ecf = hooks.lEcf ? hooks.lEcf() : nullptr;
     if (ecf == nullptr || !DAOImpl::DBLoadPicture(id, *ecf)) return false;
@@ -194,6 +204,7 @@ bool OcrDriver::bringPage(qint32 id, int count, bool bSelection, TemplateList& t
     if (!hooks.loadPicture || !hooks.loadPicture(id)) {
       error(QStringLiteral("OCR: Unable to load picture for recognition."));
     }
+    if (oneWait.spent()) return false;
   }
   OcrRun run{db(), readOnly(), templates, m_bShowTemplateError, hooks.templateErrorBox};
   return PrepareOcrImage(run, id, bSelection, templates.selected, *page, lOcr);

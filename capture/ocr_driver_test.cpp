@@ -10,6 +10,7 @@
 #include "capture/ocr_run_fixture.h"
 #include "capture/ocr_template_file.h"
 #include "capture/ocr_template_state.h"
+#include "database/dao_session.h"
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
 #include "platform/dao/lock_wait.h"
@@ -250,7 +251,7 @@ TEST_F(OcrDriverTest, AnArchiveAnotherProgramHoldsStopsTheRunAndSaysWhy) {
   EXPECT_TRUE(driver.StoppedForHeldArchive());
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(boxes.boxes()[0].text,
-            "The recognised text could not be stored. Another program is using the database. "
+            "Text recognition has stopped. Another program is using the database. "
             "Please try again later.");
   const QString text = log.text();
   EXPECT_TRUE(text.contains("Could not update; currently locked. (3218)"));
@@ -268,6 +269,37 @@ TEST_F(OcrDriverTest, AnArchiveAnotherProgramHoldsStopsTheRunAndSaysWhy) {
   EXPECT_FALSE(driver.StoppedForHeldArchive());
   EXPECT_GT(share(kLetter, field(letter, "CONTENT")), 0.9);
   EXPECT_GT(share(kInvoice, field(invoice, "CONTENT")), 0.9);
+}
+
+// The sub database holding the pages is held by another program: the first
+// page waits once, the run stops there instead of waiting again for every
+// page, and the user is told why.
+TEST_F(OcrDriverTest, APictureAnotherProgramHoldsStopsTheRunAfterOneWait) {
+  const qint32 letter = addPage("Letter", kLetter);
+  const qint32 invoice = addPage("Invoice", kInvoice);
+  queue({letter, invoice});
+  const dao::LockWaitBounds saved = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
+  int waits = 0;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (phase == dao::LockWaitPhase::Started) ++waits;
+  });
+  DAOImpl::DBClosePicbase();  // as after another document: the page's file is opened anew
+  testsupport::OtherProgramHold other(sub);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  testsupport::MessageBoxAnswerer boxes;
+  run();
+  dao::setLockWaitHook({});
+  dao::setLockWaitBounds(saved);
+  EXPECT_TRUE(driver.StoppedForHeldArchive());
+  EXPECT_EQ(waits, 1);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Text recognition has stopped. Another program is using the database. "
+            "Please try again later.");
+  EXPECT_FALSE(log.text().contains(QString("OCR: Load image [%1] for processing.").arg(invoice)));
+  other.release();
+  EXPECT_TRUE(field(letter, "CONTENT").toString().isEmpty());
 }
 
 TEST_F(OcrDriverTest, AnErrorEndsTheRunCleanly) {

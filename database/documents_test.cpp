@@ -11,8 +11,10 @@
 #include "foundations/private_temp.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_desktop.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -83,6 +85,34 @@ TEST_F(DocumentsTest, ViewingUsesASafeNameInTheTemporaryFolder) {
     QFile::setPermissions(viewed, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(viewed);
   }
+}
+
+// A stored file whose sub database another program holds: the box says the
+// file cannot be opened now and why, rather than giving the lock's code as
+// if the sub database were broken; once the hold ends, it opens.
+TEST_F(DocumentsTest, AHeldSubDatabaseIsToldAsInUse) {
+  TestDesktop desktop;
+  const qint32 id = addDocument("Letter");
+  const QString dir = testsupport::makeScratchDir("export");
+  const dao::LockWaitBounds saved = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
+  {
+    testsupport::OtherProgramHold other(sub_);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    testsupport::MessageBoxAnswerer answerer;
+    QString target = dir + "/letter.pdf";
+    EXPECT_FALSE(store_->OpenDocument(id, target));
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text,
+              "The sub database '" + QDir::toNativeSeparators(sub_) +
+                  "' cannot be opened now. Another program is using the database. Please try "
+                  "again later.");
+    EXPECT_FALSE(QFile::exists(dir + "/letter.pdf"));
+  }
+  dao::setLockWaitBounds(saved);
+  QString target = dir + "/letter.pdf";
+  EXPECT_TRUE(store_->OpenDocument(id, target));
+  EXPECT_TRUE(QFile::exists(target));
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
     User::WriteLog(
         QStringLiteral("Sub database containing document could not be opened; continue load."),
         true, LOG_ERROR);
+    // Nothing to read when no sub database is open at all (one another
+    // program holds, say): its box has told why.
+    if (!g_dbSub.isOpen()) return false;
   }
   {
     dao::Recordset picture = g_dbSub.openRecordset(

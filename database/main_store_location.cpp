@@ -1,5 +1,6 @@
 // Opening and locating the sub database of a document.
 
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -70,6 +71,13 @@ bool MainStore::OpenSubDatabase(const QString& path) {
                           {FileOperations::GetFileName(path)}),
                      QMessageBox::Critical, QMessageBox::Ok,
                      QStringLiteral("Error opening sub database..."));
+        }
+      } else if (DAOImpl::DBLastPicbaseError().held) {
+        // Not broken: another program has it for the moment. A run that
+        // tells it itself (recognition) has switched the loaders' boxes off.
+        if (showErrors()) {
+          User::ShowDatabaseInUse(QStringLiteral("The sub database '%1' cannot be opened now.")
+                                      .arg(QDir::toNativeSeparators(path)));
         }
       } else {
         ui::MsgBox(text(1171, "The sub database '%s' could not be opened. Code %s", {path, rc}),

@@ -1672,7 +1672,8 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
     ASSERT_TRUE(hold.held());
     testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     window->Dispatch().Action(shell::kActionDelete);
-    ASSERT_GE(boxes.boxes().size(), 2);
+    // The question and the delete's own failure, no other box on the way.
+    ASSERT_EQ(boxes.boxes().size(), 2);
     const testsupport::MessageBoxRecord& told = boxes.boxes().last();
     EXPECT_TRUE(told.text.startsWith("An error occurred while deleting the document.\r\n\r\n"
                                      "Could not update; currently locked."))
