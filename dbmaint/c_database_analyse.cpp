@@ -95,7 +95,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
     // each result in its own order where it decoded the picture before.
     std::unique_ptr<PictureDecodeAhead> decoder;
     std::unique_ptr<PictureReadAhead> reader;
-    if (checkDecode) {
+    if (checkDecode && !held.Contains(mainPath)) {
       decoder = std::make_unique<PictureDecodeAhead>(window->ThumbnailBox());
       reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
     }
