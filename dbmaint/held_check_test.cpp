@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
 #include <map>
@@ -100,9 +101,10 @@ class HeldCheckTest : public dbmainttest::ArchiveFixture {
     dbmaint::g_sDatabasePassword.clear();
     bounds_ = dao::lockWaitBounds();
     dao::setLockWaitBounds({500, bounds_.writeMs});
-    // Counts the waits for another program's lock (each wait's start).
+    // Counts the check's waits for another program's lock (each wait's
+    // start on this, the user-interface, thread).
     dao::setLockWaitHook([this](dao::LockWaitPhase phase) {
-      if (phase == dao::LockWaitPhase::Started) ++waits_;
+      if (phase == dao::LockWaitPhase::Started && QThread::currentThread() == qApp->thread()) ++waits_;
     });
   }
   void TearDown() override {
@@ -245,7 +247,7 @@ TEST_F(HeldCheckTest, AHeldSubDatabaseIsInUseNotDamagedAndTheOthersKeepTheirRepo
         const QString written = log().mid(logBefore);
         EXPECT_EQ(written.count(heldLogLine(sub2)), inUse ? 1 : 0) << written.toStdString();
         EXPECT_EQ(written.contains("No errors found in this database"), !inUse && rows.isEmpty());
-        EXPECT_EQ(waits_, inUse ? 1 : 0);
+        EXPECT_EQ(waits_, inUse ? 1 : 0) << written.toStdString();
         EXPECT_TRUE(checksums(folder_) == before);
       }
     }
