@@ -80,10 +80,12 @@ ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString, bool
   // nothing.
   const QString path = ado::parseConnectionString(sConnectString)[QStringLiteral("data source")];
   if (bReadOnly || FileOperations::IsReadOnly(path)) connection->Mode = ado::ConnectMode::Read;
+  lastOpenError_.reset();
   try {
     connection->open();
     return connection;
   } catch (const dao::DaoError& e) {
+    lastOpenError_ = e;
     if (m_bShowErrors) {
       if (!connection->errors().empty() && connection->errors().front().number != 0) {
         ShowAdoErrors(connection->errors());
@@ -94,6 +96,12 @@ ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString, bool
     }
   }
   return nullptr;
+}
+
+bool CDatabase::OpenFailedHeld(const QString& path) {
+  if (!lastOpenError_ || !lastOpenError_->held()) return false;
+  if (heldInCheck_) heldInCheck_->Note(path, *lastOpenError_);
+  return true;
 }
 
 void CDatabase::ShowAdoErrors(const std::vector<ado::Error>& errors) {
@@ -150,6 +158,7 @@ bool CDatabase::IsMainDatabaseFile(const QString& path) const {
 
 ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
                                    std::int32_t& nDatabaseId) {
+  picbaseHeld_ = false;
   if (!Connected(m_AdoCnMain)) return PDB_OPEN_ERROR;
   ado::Recordset lookup;
   lookup.open(
@@ -197,6 +206,13 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
       return finish();
     }
   }
+  // Another program held it earlier in this check: it is not waited for
+  // again, whatever is kept of it.
+  if (heldInCheck_ && heldInCheck_->Contains(path)) {
+    picbaseHeld_ = true;
+    code = PDB_OPEN_ERROR;
+    return finish();
+  }
   if (keptPdbs_) {
     // Opened and probed earlier in this run, and read through the
     // connection opened then: taken up again as it is.
@@ -222,6 +238,7 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
   if (InsideArchiveFolder(path)) SysOperations::SetReadOnly(path, false);
   m_AdoCnPdb = OpenPdbConnection(path);
   if (!Connected(m_AdoCnPdb)) {
+    picbaseHeld_ = OpenFailedHeld(path);
     code = PDB_OPEN_ERROR;
     return finish();
   }
@@ -233,8 +250,14 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
                ado::CursorType::Static, ado::LockType::ReadOnly);
     probe.close();
     code = m_AdoCnPdb->errors().empty() ? ProblemCode(0) : PDB_OPEN_ERROR;
-  } catch (const dao::DaoError&) {
+  } catch (const dao::DaoError& e) {
     code = PDB_OPEN_ERROR;
+    if (e.held()) {
+      // In use, not unusable: let go of it, so that a later call tries again.
+      picbaseHeld_ = true;
+      if (heldInCheck_) heldInCheck_->Note(path, e);
+      ReleasePicbase();
+    }
   }
   if (code == 0 && keptPdbs_) (*keptPdbs_)[path] = m_AdoCnPdb;
   return finish();

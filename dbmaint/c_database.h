@@ -20,8 +20,10 @@
 #include <optional>
 #include <vector>
 
+#include "dbmaint/held_files.h"
 #include "dbmaint/problem_code.h"
 #include "platform/dao/ado.h"
+#include "platform/dao/dao_error.h"
 
 namespace dbmaint {
 
@@ -64,8 +66,11 @@ class CDatabase {
   // Makes the document's sub database the current sub-database connection:
   // 0, PDB_CORRUPT (no Databases row for it), PDB_NOT_FOUND, PDB_LINK_ERROR
   // (main file gone) or PDB_OPEN_ERROR. sDatabaseName gets the file name
-  // reached ("" for PDB_CORRUPT).
+  // reached ("" for PDB_CORRUPT). PicbaseHeld() tells a PDB_OPEN_ERROR
+  // because another program holds the file past the wait for it; during a
+  // check such a file is noted held and not tried again.
   ProblemCode OpenPicbase(std::int32_t nPicId, QString& sDatabaseName, std::int32_t& nDatabaseId);
+  bool PicbaseHeld() const { return picbaseHeld_; }
   // Picks a listed sub database with room and makes sure it has a Pictures
   // row for nPicId; nPdbId is left alone when none qualifies.
   void AssignPicbase(std::int32_t nPicId, std::int32_t& nPdbId);
@@ -112,6 +117,9 @@ class CDatabase {
   // pictures relinked or reported. Ends at a sub database it cannot open.
   void AnalyseLinkTo();
   bool m_bAnalysed = false;
+  // While a check runs, the files another program holds past the wait for
+  // them (none otherwise): its steps and its reading ahead pass them over.
+  HeldFiles* HeldInCheck() { return heldInCheck_ ? &*heldInCheck_ : nullptr; }
 
   // Folders: empty ones reported (with the progress window); follow-up
   // pages without their head made single documents; the pages of each
@@ -194,8 +202,18 @@ class CDatabase {
   };
 
   ado::ConnectionPtr OpenConnection(const QString& sConnectString);
-  // Read-only when asked, and always for a file whose mode says so.
+  // Read-only when asked, and always for a file whose mode says so. A
+  // failure's error is kept in lastOpenError_.
   ado::ConnectionPtr OpenConnection(const QString& sConnectString, bool bReadOnly);
+  // Whether the last OpenConnection failed because another program holds
+  // the file; during a check the file is then noted held.
+  bool OpenFailedHeld(const QString& path);
+  // The check's record of held files, made by the outermost of Analyse and
+  // AnalyseLinkTo, which tells the user at its end.
+  class HeldFilesScope;
+  // The one box that names the files a check passed over because another
+  // program held them.
+  void TellNotChecked(const HeldFiles& held);
   // A sub database's connection: read-only unless the file lies in the
   // archive's own folder (no link, no other folder).
   ado::ConnectionPtr OpenPdbConnection(const QString& path);
@@ -215,6 +233,9 @@ class CDatabase {
   void ListRemoved(std::size_t first);
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
+  // The id of another listed sub database that holds data for the picture,
+  // 0 when none does; alternativeHeld_ then tells whether one another
+  // program held could not be searched (the search proved nothing).
   std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
   // Numbers the head of each multipage document 1 and its pages 2, 3, ...
   // in their order where the numbers had gaps or repeats; each document in
@@ -276,6 +297,27 @@ class CDatabase {
   QPointer<frmReorganize> reorganizeWindow_;
   // The connections a KeptPicbases keeps, by path; empty while none lives.
   std::optional<std::map<QString, ado::ConnectionPtr>> keptPdbs_;
+  std::optional<dao::DaoError> lastOpenError_;
+  bool picbaseHeld_ = false;
+  bool alternativeHeld_ = false;
+  std::optional<HeldFiles> heldInCheck_;
+};
+
+class CDatabase::HeldFilesScope {
+ public:
+  explicit HeldFilesScope(CDatabase& db) : db_(db), outer_(!db.heldInCheck_) {
+    if (outer_) db_.heldInCheck_.emplace();
+  }
+  ~HeldFilesScope() {
+    if (outer_) db_.heldInCheck_.reset();
+  }
+  HeldFilesScope(const HeldFilesScope&) = delete;
+  HeldFilesScope& operator=(const HeldFilesScope&) = delete;
+  bool Outer() const { return outer_; }
+
+ private:
+  CDatabase& db_;
+  const bool outer_;
 };
 
 }  // namespace dbmaint

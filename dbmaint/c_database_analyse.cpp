@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "dbmaint/c_database.h"
+#include "dbmaint/check_steps.h"
 #include "dbmaint/folder_paths.h"
 #include "dbmaint/frm_progress.h"
 #include "dbmaint/picture_decode.h"
@@ -36,16 +37,15 @@ bool isMultipageKind(const QString& kind) {
 void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
   if (!Connected(m_AdoCnMain)) return;
   std::int32_t id = 0;
-  const auto step = [&](auto&& body) {
-    try {
-      body();
-      return true;
-    } catch (const dao::DaoError& e) {
-      Tools::WriteLog("Level 2 Check [" + QString::number(id) + "]: " + e.description() + " (" +
-                      QString::number(e.number()) + ")");
-      return false;
-    }
+  HeldFilesScope heldScope(*this);
+  HeldFiles& held = *heldInCheck_;
+  const QString mainPath = MainDatabaseName();
+  // A failing step is logged and the next one runs; a step on a file
+  // another program holds runs no more.
+  const auto stepOn = [&](const QString& file, auto&& body) {
+    return CheckStepOn(QStringLiteral("Level 2 Check"), id, &held, file, body);
   };
+  const auto step = [&](auto&& body) { return stepOn(mainPath, body); };
   const bool savedShowErrors = m_bShowErrors;
   bool cancelled = false;
   const bool checkVirtualPath = Flags & CHECK_VIRTUAL_PATH;
@@ -95,7 +95,7 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
     // each result in its own order where it decoded the picture before.
     std::unique_ptr<PictureDecodeAhead> decoder;
     std::unique_ptr<PictureReadAhead> reader;
-    if (checkDecode) {
+    if (checkDecode && !held.Contains(mainPath)) {
       decoder = std::make_unique<PictureDecodeAhead>(window->ThumbnailBox());
       reader = std::make_unique<PictureReadAhead>(*this, nVersion, *decoder);
     }
@@ -109,7 +109,9 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       step([&] { end = documents.state() == ado::ObjectState::Closed || documents.eof(); });
       return end;
     };
-    while (!atEnd() && window && window->isVisible()) {
+    // Another program holding the main database past the wait ends the
+    // loop: nothing more can be read.
+    while (!held.Contains(mainPath) && !atEnd() && window && window->isVisible()) {
       if (reader) reader->Fill();
       ProblemCode code = 0;
       QString name;
@@ -128,8 +130,13 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
       if (!window) break;
       window->TimedUpdate->start();
       step([&] { pathResult = paths.Of(id, documents.value(QStringLiteral("PARENT")), virtPath); });
-      step([&] { code = OpenPicbase(id, pdbName, pdbId); });
-      if (code == 0) {
+      // A document whose sub database could not be looked up, or that
+      // another program holds, is not examined: the sub-database connection
+      // at hand may be another document's.
+      const bool looked = step([&] { code = OpenPicbase(id, pdbName, pdbId); });
+      const bool inUse = looked && PicbaseHeld();
+      if (inUse) code = 0;
+      if (looked && !inUse && code == 0) {
         bool decodable = false;
         if (checkDecode) {
           step([&] {
@@ -141,12 +148,15 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
           window->ProgressBar1->setValue(window->ProgressBar1->minimum());
         }
         // Relinks the document to another sub database that holds its
-        // picture; reported only once the row is written.
+        // picture; reported only once the row is written. Not reported when
+        // a file another program holds could not be searched: it may hold
+        // the picture.
         const auto relink = [&](ProblemCode fixed, ProblemCode unfixed, const QString& path) {
           std::int32_t alternative = 0;
+          alternativeHeld_ = false;
           step([&] { alternative = FindAlternativePicbase(pdbId, id); });
           if (alternative < 1) {
-            code = unfixed;
+            if (!alternativeHeld_ && !held.Contains(mainPath)) code = unfixed;
             return;
           }
           const bool written = step([&] {
@@ -160,7 +170,8 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
             code = unfixed;
           }
         };
-        step([&] {
+        const QString pdbPath = m_AdoCnPdb->property(QStringLiteral("Data Source"));
+        stepOn(pdbPath, [&] {
           ado::Recordset picture;
           picture.open(QStringLiteral("SELECT ID, PICTURE FROM PICTURES WHERE ID = ?1"), m_AdoCnPdb,
                        ado::CursorType::Static, ado::LockType::ReadOnly, {id});
@@ -204,18 +215,26 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
     window->hide();
     window->deleteLater();
   }
-  if (checkLinks && !cancelled) {
+  if (checkLinks && !cancelled && !held.Contains(mainPath)) {
     // It shows its own window; a cancel there counts as the run's.
     step([&] { AnalyseLinkTo(); });
     cancelled = linkAnalysisCancelled_;
   }
   m_bAnalysed = !cancelled;
   m_bShowErrors = savedShowErrors;
-  if (problemList_ && problemList_->topLevelItemCount() == 0) {
+  // A check that passed over a file cannot say it found no errors.
+  if (!held.Empty()) {
+    if (heldScope.Outer()) TellNotChecked(held);
+  } else if (problemList_ && problemList_->topLevelItemCount() == 0) {
     Tools::WriteLog(QStringLiteral("No errors found in this database"));
     ui::MsgBox(Tools::LoadResString(101), QMessageBox::Information, QMessageBox::Ok,
                Tools::LoadResString(1), QMessageBox::NoButton, owner_);
   }
+}
+
+void CDatabase::TellNotChecked(const HeldFiles& held) {
+  ui::MsgBox(held.Message(), QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(1),
+             QMessageBox::NoButton, owner_);
 }
 
 ProblemCode CDatabase::DecodeCurrentPicture(ado::Recordset& picture, frmProgress* window,

@@ -25,11 +25,22 @@ void CDatabase::AnalyseLinkTo() {
   linkAnalysisCancelled_ = false;
   if (!Connected(m_AdoCnMain)) return;
   std::int32_t pictureId = 0;
-  // A failing step is logged and the next one runs.
-  const auto step = [&](auto&& body) { return CheckStep(QStringLiteral("Level 1 Check"), pictureId, body); };
+  HeldFilesScope heldScope(*this);
+  HeldFiles& held = *heldInCheck_;
+  const QString mainPath = MainDatabaseName();
+  // Run alone, it tells of the files it passed over itself.
+  const auto finish = [&] {
+    if (heldScope.Outer() && !held.Empty()) TellNotChecked(held);
+  };
+  // A failing step is logged and the next one runs; a step on a file
+  // another program holds runs no more.
+  const auto stepOn = [&](const QString& file, auto&& body) {
+    return CheckStepOn(QStringLiteral("Level 1 Check"), pictureId, &held, file, body);
+  };
+  const auto step = [&](auto&& body) { return stepOn(mainPath, body); };
   std::int32_t total = 0;
   step([&] { total = CountOf(m_AdoCnMain, QStringLiteral("SELECT COUNT(*) AS CNT FROM FOLDERS WHERE NOT ISFOLDER")); });
-  if (total <= 0) return;
+  if (total <= 0) return finish();
   const double increment = 100.0 / total;
   double progress = 0;
   std::int32_t counter = 0;
@@ -80,23 +91,32 @@ void CDatabase::AnalyseLinkTo() {
       rows[all.field(0).value().toInt()] =
           User::NullToString(all.field(1).value()).startsWith(QStringLiteral("MC"));
     }
-  } catch (const dao::DaoError&) {
+  } catch (const dao::DaoError& e) {
     rows.clear();  // every row read as before
+    if (e.held()) held.Note(mainPath, e);
   }
   const auto needsNothing = [&](std::int32_t id, long long size) {
     const auto known = rows.find(id);
     return size > 0 && known != rows.end() && !(pagesLayout && known->second);
   };
+  // Whether another program holds the file (or the main database) past the
+  // wait: then it is passed over, and nothing is read of it any more.
+  const auto heldNow = [&](const QString& file) { return held.Contains(file) || held.Contains(mainPath); };
   for (const Sub& sub : subs) {
-    if (!visible()) break;
+    if (!visible() || held.Contains(mainPath)) break;
     Disconnect(m_AdoCnPdb);
+    // Held earlier in the check: in use, not broken; the others go on.
+    if (held.Contains(sub.path)) continue;
+    bool inUse = false;
     // The analysis deletes and relinks, so only the archive's own files are
     // opened: one elsewhere or behind a link is reported as unopenable.
     if (InsideArchiveFolder(sub.path) && !IsMainDatabaseFile(sub.path)) {
       m_AdoCnPdb = OpenConnection(ConnectString(sub.path, g_sDatabasePassword));
+      inUse = !Connected(m_AdoCnPdb) && OpenFailedHeld(sub.path);
     } else if (FileOperations::FileExists(sub.path)) {
       Tools::WriteLog(sub.path + " lies outside the archive's folder or behind a link and is not opened");
     }
+    if (inUse) continue;
     if (!Connected(m_AdoCnPdb)) {
       ReportProblem(0, FileOperations::FileExists(sub.path) ? PDB_OPEN_ERROR : PDB_NOT_FOUND, sub.path,
                     QString(), QString());
@@ -105,7 +125,7 @@ void CDatabase::AnalyseLinkTo() {
     Tools::WriteLog("Analysing links to " + sub.path);
     // The ids and sizes first: rows are deleted on the way.
     std::vector<std::pair<std::int32_t, long long>> pictures;
-    step([&] {
+    stepOn(sub.path, [&] {
       ado::Recordset rs;
       rs.open(QStringLiteral("SELECT ID, length(PICTURE) AS SZ FROM PICTURES"), m_AdoCnPdb,
               ado::CursorType::Static, ado::LockType::ReadOnly);
@@ -115,7 +135,7 @@ void CDatabase::AnalyseLinkTo() {
       rs.close();
     });
     for (const auto& [id, size] : pictures) {
-      if (!visible()) break;
+      if (!visible() || heldNow(sub.path)) break;
       pictureId = id;
       if (needsNothing(id, size)) {
         advance(id);
@@ -123,7 +143,8 @@ void CDatabase::AnalyseLinkTo() {
         continue;
       }
       const auto deletePicture = [&] {
-        return step([&] { m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id}); });
+        return stepOn(sub.path,
+                      [&] { m_AdoCnPdb->execute(QStringLiteral("DELETE FROM PICTURES WHERE ID = ?1"), {id}); });
       };
       ado::Recordset row;
       bool exists = false;
@@ -200,6 +221,7 @@ void CDatabase::AnalyseLinkTo() {
             deletePicture();
           } else {
             std::int32_t alternative = 0;
+            alternativeHeld_ = false;
             step([&] { alternative = FindAlternativePicbase(databaseId, id); });
             bool relinked = false;
             if (alternative != 0) {
@@ -216,7 +238,9 @@ void CDatabase::AnalyseLinkTo() {
             if (relinked) {
               ReportProblem(id, EMPTY_DOCUMENT_FIXED, sub.path, name, virtPath);
               deletePicture();
-            } else {
+            } else if (alternative != 0 || !(alternativeHeld_ || heldNow(sub.path))) {
+              // Not when a file another program holds could not be
+              // searched: it may hold the picture.
               ReportProblem(id, EMPTY_DOCUMENT, sub.path, name, virtPath);
             }
           }
@@ -235,6 +259,7 @@ void CDatabase::AnalyseLinkTo() {
     window->hide();
     window->deleteLater();
   }
+  finish();
 }
 
 }  // namespace dbmaint

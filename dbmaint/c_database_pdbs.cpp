@@ -284,6 +284,7 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
 std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId) {
   std::int32_t found = 0;
   QString foundPath;
+  alternativeHeld_ = false;
   if (!Connected(m_AdoCnMain)) return 0;
   ado::Recordset rows;
   rows.open(QStringLiteral("SELECT * FROM DATABASES WHERE ID <> ?1"), m_AdoCnMain,
@@ -295,8 +296,17 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
     // Only the archive's own files: never the main database itself, a file
     // in another folder or one behind a link.
     if (!InsideArchiveFolder(path) || IsMainDatabaseFile(path)) continue;
+    // One another program holds is waited for once in a check, not once
+    // per document searched for.
+    if (heldInCheck_ && heldInCheck_->Contains(path)) {
+      alternativeHeld_ = true;
+      continue;
+    }
     candidate = OpenConnection(ConnectString(path, g_sDatabasePassword));
-    if (!Connected(candidate)) continue;
+    if (!Connected(candidate)) {
+      if (OpenFailedHeld(path)) alternativeHeld_ = true;
+      continue;
+    }
     try {
       ado::Recordset picture;
       picture.open(QStringLiteral("SELECT ID, PICTURE FROM PICTURES WHERE ID = ?1"), candidate,
@@ -306,15 +316,25 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
         foundPath = path;
       }
       picture.close();
-    } catch (const dao::DaoError&) {
-      // Not a usable sub database: passed over.
+    } catch (const dao::DaoError& e) {
+      // Not a usable sub database, or one in use: passed over.
+      if (e.held()) {
+        alternativeHeld_ = true;
+        if (heldInCheck_) heldInCheck_->Note(path, e);
+      }
     }
   }
   Disconnect(candidate);
   rows.close();
-  Tools::WriteLog(found ? QString::number(nPicId) + " - alternative sub database found ( " +
-                              QString::number(found) + " - " + foundPath + " )"
-                        : QString::number(nPicId) + " - No alternative sub database found");
+  if (found) {
+    Tools::WriteLog(QString::number(nPicId) + " - alternative sub database found ( " +
+                    QString::number(found) + " - " + foundPath + " )");
+  } else if (alternativeHeld_) {
+    Tools::WriteLog(QString::number(nPicId) +
+                    " - No alternative sub database found; one in use by another program was not searched");
+  } else {
+    Tools::WriteLog(QString::number(nPicId) + " - No alternative sub database found");
+  }
   return found;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Small pieces the checks share: a step whose database error is logged and
-// passed over, and the count a check's progress runs to.
+// passed over (one on a file another program holds is not run), and the
+// count a check's progress runs to.
 
 #include <QString>
 #include <cstdint>
 
+#include "dbmaint/held_files.h"
 #include "dbmaint/tools.h"
 #include "platform/dao/ado.h"
 #include "platform/dao/dao_error.h"
@@ -21,6 +23,25 @@ bool CheckStep(const QString& check, std::int32_t id, Body&& body) {
   } catch (const dao::DaoError& e) {
     Tools::WriteLog(check + " [" + QString::number(id) + "]: " + e.description() + " (" +
                     QString::number(e.number()) + ")");
+    return false;
+  }
+}
+
+// The same for a step on one file of the archive during a check: passed
+// over (false) once another program is known to hold the file, and the file
+// noted held when the step's error says another program holds it past the
+// wait. So a held file costs one wait, not one per document.
+template <typename Body>
+bool CheckStepOn(const QString& check, std::int32_t id, HeldFiles* held, const QString& file,
+                 Body&& body) {
+  if (held && held->Contains(file)) return false;
+  try {
+    body();
+    return true;
+  } catch (const dao::DaoError& e) {
+    Tools::WriteLog(check + " [" + QString::number(id) + "]: " + e.description() + " (" +
+                    QString::number(e.number()) + ")");
+    if (held && e.held()) held->Note(file, e);
     return false;
   }
 }

@@ -60,6 +60,7 @@ int argumentsOf(int id) {
     case 96:
     case 98:
     case 108:
+    case 111:
       return 1;
     default:
       return 0;
@@ -68,7 +69,7 @@ int argumentsOf(int id) {
 
 bool listed(int id) {
   const int gaps[] = {21, 22, 23, 28, 57, 70, 84};
-  return id >= 1 && id <= 110 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
+  return id >= 1 && id <= 111 && std::find(std::begin(gaps), std::end(gaps), id) == std::end(gaps);
 }
 
 TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {
@@ -76,7 +77,7 @@ TEST(Companion, HasATextForEveryListedIdWithOnePlaceholderPerArgument) {
   ASSERT_TRUE(library.isLoaded());
   const auto load = library.function<dbmaint::LoadStringFn>("ResLoadString");
   ASSERT_NE(load, nullptr);
-  for (int id = 0; id <= 111; ++id) {
+  for (int id = 0; id <= 112; ++id) {
     char16_t buffer[1024] = {};
     const int count = load(id, buffer, 1024);
     if (!listed(id)) {

@@ -146,6 +146,7 @@ constexpr Entry kTexts[] = {
      "log file %s could not be written: %s.%n%nMake the log file writable and open the database "
      "again to remove them."},
     {110, "The database has not been reorganised."},
+    {111, "These files of the archive were not checked:%n%s"},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "foundations/c_file_dlg.h"
 #include "foundations/lanuage.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace dbmaint {
@@ -346,6 +347,12 @@ void frmMain::ShowNotice() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  // Not while a statement waits for another program's lock: the database
+  // it runs on cannot be closed under it. The user may close once it is done.
+  if (dao::lockWaitActive()) {
+    event->ignore();
+    return;
+  }
   m_Database.reset();
   if (information_) information_->close();
   for (QWidget* window : QApplication::topLevelWidgets()) {

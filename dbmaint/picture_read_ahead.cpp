@@ -5,6 +5,7 @@
 #include "dbmaint/c_database.h"
 #include "dbmaint/file_operations.h"
 #include "dbmaint/globals.h"
+#include "dbmaint/held_files.h"
 #include "dbmaint/picture_decode_ahead.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
@@ -67,13 +68,17 @@ ado::ConnectionPtr PictureReadAhead::connectionFor(std::int32_t databaseId) {
   if (path.isEmpty() || QFileInfo(path).canonicalFilePath() == QFileInfo(main).canonicalFilePath()) {
     return connection;
   }
+  HeldFiles* held = db_.HeldInCheck();
+  if (held && held->Contains(path)) return connection;
   auto opened = std::make_shared<ado::Connection>();
   opened->ConnectionString = db_.ConnectString(path, g_sDatabasePassword);
   opened->Mode = ado::ConnectMode::Read;
   try {
     opened->open();
     connection = opened;
-  } catch (const dao::DaoError&) {
+  } catch (const dao::DaoError& e) {
+    // Another program holding it is the check's to tell; it waits no more.
+    if (held && e.held()) held->Note(path, e);
   }
   return connection;
 }
@@ -83,6 +88,12 @@ void PictureReadAhead::Fill() {
     const Entry entry = order_[next_++];
     const ado::ConnectionPtr connection = connectionFor(entry.databaseId);
     if (!connection) continue;
+    const auto path = [&] { return connection->property(QStringLiteral("Data Source")); };
+    HeldFiles* held = db_.HeldInCheck();
+    if (held && !held->Empty() && held->Contains(path())) {
+      connections_[entry.databaseId].reset();
+      continue;
+    }
     try {
       // One pass of one statement: nothing here is edited or read twice.
       QByteArray bytes;
@@ -92,8 +103,12 @@ void PictureReadAhead::Fill() {
         if (!picture.eof()) bytes = picture.field(0).value().toByteArray();
       }
       if (!bytes.isEmpty()) decoder_.Add(entry.id, std::move(bytes));
-    } catch (const dao::DaoError&) {
-      // Left to the check.
+    } catch (const dao::DaoError& e) {
+      // Left to the check; a file another program holds is read no more.
+      if (e.held()) {
+        if (held) held->Note(path(), e);
+        connections_[entry.databaseId].reset();
+      }
     }
   }
 }
