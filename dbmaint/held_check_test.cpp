@@ -38,7 +38,7 @@
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "testsupport/message_box_answerer.h"
-#include "testsupport/sqlite_command_hold.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -211,9 +211,9 @@ TEST_F(HeldCheckTest, AHeldSubDatabaseIsInUseNotDamagedAndTheOthersKeepTheirRepo
     };
 
     for (const bool holding : {true, false}) {
-      std::unique_ptr<testsupport::SqliteCommandHold> hold;
+      std::unique_ptr<testsupport::OtherProgramHold> hold;
       if (holding && c.held) {
-        hold = std::make_unique<testsupport::SqliteCommandHold>(sub2);
+        hold = std::make_unique<testsupport::OtherProgramHold>(sub2);
         ASSERT_TRUE(hold->held()) << hold->output().toStdString();
       }
       const bool inUse = hold != nullptr;
@@ -267,7 +267,7 @@ TEST_F(HeldCheckTest, AHeldMainDatabaseIsNamedInUseNotFoundWithoutErrors) {
   ASSERT_EQ(w.m_sDatabaseName, main_);
   const auto before = checksums(folder_);
   for (const bool holding : {true, false}) {
-    std::optional<testsupport::SqliteCommandHold> hold;
+    std::optional<testsupport::OtherProgramHold> hold;
     if (holding) {
       hold.emplace(main_);
       ASSERT_TRUE(hold->held()) << hold->output().toStdString();
@@ -313,7 +313,7 @@ TEST_F(HeldCheckTest, ADocumentWhosePictureMayLieInAHeldFileIsNotListed) {
   ASSERT_EQ(w.m_sDatabaseName, main_);
   const auto before = checksums(folder_);
   {
-    testsupport::SqliteCommandHold hold(sub2);
+    testsupport::OtherProgramHold hold(sub2);
     ASSERT_TRUE(hold.held()) << hold.output().toStdString();
     for (int item : {1, 0}) {
       SCOPED_TRACE(item == 1 ? "Normal" : "Quick");
@@ -379,7 +379,7 @@ TEST_F(HeldCheckTest, TheWindowDoesNotCloseWhileAStatementWaits) {
   other.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
-  testsupport::SqliteCommandHold hold(sub);
+  testsupport::OtherProgramHold hold(sub);
   ASSERT_TRUE(hold.held()) << hold.output().toStdString();
   MessageBoxAnswerer answerer;
   w.miCheckSub[1]->trigger();
