@@ -12,6 +12,7 @@
 #include "database/picture_load.h"
 #include "database/sub_database.h"
 #include "database/test_archive.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
@@ -259,14 +260,16 @@ TEST_F(LocationTest, ReadOnlyWhenTheMainDatabaseOrALockSaysSo) {
             1);
   g_bReadOnlyDatabase = false;
 
-  // Held exclusively by another process: it cannot be opened at all.
+  // Held exclusively by another process: it cannot be opened now, and the box
+  // says why instead of giving the lock's code as if the file were broken.
   storetest::LockHolder lock(sub);
   ASSERT_TRUE(lock.held());
   MessageBoxAnswerer answerer;
   EXPECT_FALSE(store_->OpenSubDatabase(sub));
   ASSERT_EQ(answerer.boxes().size(), 1);
-  EXPECT_TRUE(answerer.boxes()[0].text.contains(sub));
-  EXPECT_TRUE(answerer.boxes()[0].text.contains("3051"));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(QDir::toNativeSeparators(sub)));
+  EXPECT_TRUE(answerer.boxes()[0].text.contains(User::DatabaseInUseText()));
+  EXPECT_FALSE(answerer.boxes()[0].text.contains("3051"));
 }
 
 }  // namespace

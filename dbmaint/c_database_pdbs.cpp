@@ -23,6 +23,7 @@
 #include "dbmaint/sys_info.h"
 #include "dbmaint/sys_operations.h"
 #include "dbmaint/tools.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/database.h"
@@ -390,8 +391,9 @@ void CDatabase::UnlinkUnused(bool bRefill) {
     const QString message = Lanuage::FormatText(Tools::LoadResString(text), args);
     renumberRefusal_ = RenumberRefusal{message, held};
     if (m_bShowErrors) {
-      ui::MsgBox(message, QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton,
-                 owner_);
+      // A file another program holds is not broken: the box says whose turn it is.
+      ui::MsgBox(held ? message + QLatin1Char(' ') + User::DatabaseInUseText() : message,
+                 QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton, owner_);
     }
     refill();
   };

@@ -958,7 +958,9 @@ TEST_F(FrmMainHeld, ReorganiseWhileAnotherProgramHasTheArchiveOpenSaysSoAndChang
         ASSERT_EQ(w.m_sDatabaseName, main_);
         ASSERT_EQ(answerer.boxes().size(), 1);
         EXPECT_TRUE(answerer.boxes()[0].text.startsWith("The list of sub databases could not be made: "));
-        EXPECT_TRUE(answerer.boxes()[0].text.endsWith("(" + QString::number(lockNumber) + ")."))
+        // Another program has it, which the box says in the program's words.
+        EXPECT_TRUE(answerer.boxes()[0].text.endsWith("(" + QString::number(lockNumber) + "). " +
+                                                      User::DatabaseInUseText()))
             << answerer.boxes()[0].text.toStdString();
       }
       ASSERT_TRUE(w.miReorganize->isEnabled());
