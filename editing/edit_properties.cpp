@@ -15,6 +15,7 @@
 
 #include "capture/ocr_template_state.h"
 #include "database/database_info.h"
+#include "database/store_transaction.h"
 #include "editing/dlg_edit.h"
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
@@ -261,7 +262,7 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
         // Another program may have changed the row while the dialog was up:
         // what the user left alone keeps what is stored now. The fields and
         // the recognition mark are one write.
-        PropertiesWrite write(*db);
+        database::StoreTransaction write(*db);
         row = WriteDocumentChanges(*db, id, ChangedFields(shown, atOk), atOk.date);
         if (chosenTemplate) {
           QString templateName = *chosenTemplate;
