@@ -70,7 +70,8 @@ TEST_F(EcfDeleteRace, MovesIntoAFolderAnotherProgramDeletesEndInItOrAreRefused) 
     QThread::msleep(kDelaysMs[r]);
     QStringList moved;
     for (const QList<qint32>& doc : moving[r])
-      moved << ecftest::reply(*secondClient, QStringLiteral("[21](%1)(%2)(0)").arg(doc[0]).arg(path));
+      moved << ecftest::reply(*secondClient,
+                              QStringLiteral("[21](%1)(%2)(0)").arg(doc[0]).arg(path));
     const qint64 movedAt = clock.elapsed();
     const QString deleted = ecftest::nextReply(*firstClient, 120000);
     seen << QStringLiteral("round %1: moves answered after %2 ms, [72] %3 after %4 ms")

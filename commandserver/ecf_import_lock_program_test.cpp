@@ -43,7 +43,8 @@ class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
     DAOImpl::DBClose();
     files = testsupport::makeScratchDir("import-lock-files");
 
-    ASSERT_NO_FATAL_FAILURE(startPrograms({{"SORTAVO_WRITE_WAIT_MS", QString::number(kSecondWaitMs)}}));
+    ASSERT_NO_FATAL_FAILURE(
+        startPrograms({{"SORTAVO_WRITE_WAIT_MS", QString::number(kSecondWaitMs)}}));
     before = archivecheck::Take(main_);
   }
   // A stored file of `megabytes`, cheap to make: a header, then a hole.
@@ -90,7 +91,8 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
     while (!(imported = firstClient->waitLine("<", 10)) && clock.elapsed() < 240000) {
       QElapsedTimer one;
       one.start();
-      const QString answer = ecftest::reply(*secondClient, QStringLiteral("[25](%1)(Renamed %2)").arg(target).arg(++renames));
+      const QString answer = ecftest::reply(
+          *secondClient, QStringLiteral("[25](%1)(Renamed %2)").arg(target).arg(++renames));
       longest = std::max(longest, one.elapsed());
       EXPECT_EQ(answer, "<BOOL>1") << "rename " << renames << " after " << clock.elapsed() << " ms";
       ++during;
@@ -141,7 +143,8 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   EXPECT_EQ(lostRows(), "0");
   EXPECT_EQ(archivecheck::Check(main_, before, {doomed}).join("\n").toStdString(), "");
   // The first program files into a folder that stands as before.
-  EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")").startsWith("<NUM>"));
+  EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
+                  .startsWith("<NUM>"));
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ QStringList replies(const User& u, const QStringList& commands) {
 }
 
 std::unique_ptr<testsupport::TestChild> lineClient(const User& u) {
-  return std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"},
-                                                  u.env);
+  return std::make_unique<testsupport::TestChild>("ecfclient",
+                                                  QStringList{"--grant-timeout", "60000"}, u.env);
 }
 
 void send(testsupport::TestChild& client, const QString& command) {

@@ -9,8 +9,10 @@ void TwoProgramsArchiveTest::startPrograms(const QList<QPair<QString, QString>>&
   first = std::make_unique<Program>(programOf(firstUser));
   otherUser = secondUser();
   second = std::make_unique<Program>(programOf(otherUser, secondExtra));
-  ASSERT_TRUE(first->log().contains("ECF: Initialized: listening...")) << first->log().toStdString();
-  ASSERT_TRUE(second->log().contains("ECF: Initialized: listening...")) << second->log().toStdString();
+  ASSERT_TRUE(first->log().contains("ECF: Initialized: listening..."))
+      << first->log().toStdString();
+  ASSERT_TRUE(second->log().contains("ECF: Initialized: listening..."))
+      << second->log().toStdString();
   firstClient = lineClient(firstUser);
   secondClient = lineClient(otherUser);
   for (testsupport::TestChild* c : {firstClient.get(), secondClient.get()}) {
