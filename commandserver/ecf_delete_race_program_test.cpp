@@ -8,25 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcessEnvironment>
 #include <QThread>
 
-#include <memory>
 #include <string>
 
-#include "commandserver/ecf_program_harness.h"
+#include "commandserver/ecf_two_programs_archive.h"
 #include "database/dao_session.h"
 #include "editing/archive_invariants.h"
 #include "editing/delete_test_archive.h"
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
-#include "testsupport/test_child.h"
-#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -37,19 +30,7 @@ constexpr int kMovedPerRound = 3;
 // before the deletion begins to after it ended on a quiet machine.
 constexpr int kDelaysMs[kRounds] = {0, 25, 50, 100, 400};
 
-// Copies the settings folder (the log level and the components the harness
-// registered) for a second program.
-void copyTree(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + file.mid(from.size());
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy(file, target);
-  }
-}
-
-class EcfDeleteRace : public deletetest::DeleteArchiveTest {
+class EcfDeleteRace : public ecftest::TwoProgramsArchiveTest {
  protected:
   void SetUp() override {
     DeleteArchiveTest::SetUp();
@@ -67,55 +48,7 @@ class EcfDeleteRace : public deletetest::DeleteArchiveTest {
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     before = archivecheck::Take(main_);
-
-    first = std::make_unique<ecftest::Program>();
-    // The second program: a user of its own, as on another machine.
-    const QString root = testsupport::makeScratchDir("second");
-    const QString config = root + "/config", temp = root + "/tmp";
-    const QString runtime = testsupport::makeRuntimeScratchDir();
-    QDir().mkpath(config);
-    QDir().mkpath(temp);
-    copyTree(testsupport::settingsDir(), config);
-    const QList<QPair<QString, QString>> own{{"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}};
-    second = std::make_unique<ecftest::Program>(ecftest::ProgramOptions{.environment = own});
-    ASSERT_TRUE(second->log().contains("ECF: Initialized: listening...")) << second->log().toStdString();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    firstClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
-    for (const auto& [name, value] : own) env.insert(name, value);
-    secondClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
-    for (testsupport::TestChild* c : {firstClient.get(), secondClient.get()}) {
-      ASSERT_TRUE(c->started());
-      EXPECT_EQ(reply(*c, "[9](" + main_ + ")"), "<BOOL>1");
-    }
-  }
-  void TearDown() override {
-    for (auto* c : {firstClient.get(), secondClient.get()})
-      if (c) c->process().closeWriteChannel();
-    firstClient.reset();
-    secondClient.reset();
-    first.reset();
-    second.reset();
-    DeleteArchiveTest::TearDown();
-  }
-
-  static void send(testsupport::TestChild& client, const QString& command) {
-    client.process().write((command + "\n").toUtf8());
-    // Now, not when this process next waits on that child.
-    client.process().waitForBytesWritten(10000);
-  }
-  static QString reply(testsupport::TestChild& client, const QString& command) {
-    send(client, command);
-    return client.waitLine("<", 60000).value_or("(none)").prepend("<");
-  }
-
-  // A value through a connection of the test's own; "<none>" for no row.
-  QString value(const QString& sql, const QVariantList& params = {}) {
-    dao::Database db = dao::Database::open(main_, false, true, storetest::version5());
-    dao::Recordset rs = db.openRecordset(sql, params);
-    if (rs.eof()) return "<none>";
-    const QVariant v = rs.field(0).value();
-    return v.isNull() ? "<null>" : v.toString();
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
   }
 
   qint32 safe = 0;
@@ -123,8 +56,6 @@ class EcfDeleteRace : public deletetest::DeleteArchiveTest {
   QList<QList<qint32>> moving[kRounds];  // the documents moved, each by its rows
   QList<qint32> filed;  // the rows of the folders to delete
   archivecheck::Snapshot before;
-  std::unique_ptr<ecftest::Program> first, second;
-  std::unique_ptr<testsupport::TestChild> firstClient, secondClient;
 };
 
 TEST_F(EcfDeleteRace, MovesIntoAFolderAnotherProgramDeletesEndInItOrAreRefused) {
@@ -135,13 +66,14 @@ TEST_F(EcfDeleteRace, MovesIntoAFolderAnotherProgramDeletesEndInItOrAreRefused) 
     const QString path = QStringLiteral("\\Doomed%1\\").arg(r);
     QElapsedTimer clock;
     clock.start();
-    send(*firstClient, QStringLiteral("[72](%1)").arg(doomed[r]));
+    ecftest::send(*firstClient, QStringLiteral("[72](%1)").arg(doomed[r]));
     QThread::msleep(kDelaysMs[r]);
     QStringList moved;
     for (const QList<qint32>& doc : moving[r])
-      moved << reply(*secondClient, QStringLiteral("[21](%1)(%2)(0)").arg(doc[0]).arg(path));
+      moved << ecftest::reply(*secondClient,
+                              QStringLiteral("[21](%1)(%2)(0)").arg(doc[0]).arg(path));
     const qint64 movedAt = clock.elapsed();
-    const QString deleted = firstClient->waitLine("<", 120000).value_or("(none)").prepend("<");
+    const QString deleted = ecftest::nextReply(*firstClient, 120000);
     seen << QStringLiteral("round %1: moves answered after %2 ms, [72] %3 after %4 ms")
                 .arg(r).arg(movedAt).arg(deleted).arg(clock.elapsed());
     EXPECT_EQ(deleted, "<BOOL>1");
@@ -183,10 +115,7 @@ TEST_F(EcfDeleteRace, MovesIntoAFolderAnotherProgramDeletesEndInItOrAreRefused) 
       if (!before.rows.contains(rs.field(0).value().toInt())) changeable.insert(rs.field(0).value().toInt());
   }
   EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "") << seen.join("\n").toStdString();
-  EXPECT_EQ(value("SELECT COUNT(*) FROM Folders f WHERE f.Parent IS NOT NULL AND f.Parent <> 0 AND NOT EXISTS "
-                  "(SELECT 1 FROM Folders p WHERE p.ID = f.Parent AND p.IsFolder)"),
-            "0")
-      << seen.join("\n").toStdString();
+  EXPECT_EQ(lostRows(), "0") << seen.join("\n").toStdString();
   // Each document of the deleted folders went, pictures and all.
   for (qint32 id : filed) {
     EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {id}), "<none>") << id;

@@ -9,17 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
-#include <QProcessEnvironment>
 #include <QThread>
 
-#include <memory>
+#include <optional>
 
-#include "commandserver/ecf_program_harness.h"
+#include "commandserver/ecf_two_programs_archive.h"
 #include "database/dao_session.h"
 #include "editing/archive_invariants.h"
 #include "editing/delete_test_archive.h"
@@ -27,7 +25,6 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
-#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -35,19 +32,7 @@ namespace {
 // The second program's write bound: it gives up a write after this long.
 constexpr int kSecondWaitMs = 1000;
 
-// Copies the settings folder (the log level and the components the harness
-// registered) for a second program.
-void copyTree(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + file.mid(from.size());
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy(file, target);
-  }
-}
-
-class EcfImportLock : public deletetest::DeleteArchiveTest {
+class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
  protected:
   void SetUp() override {
     DeleteArchiveTest::SetUp();
@@ -58,60 +43,9 @@ class EcfImportLock : public deletetest::DeleteArchiveTest {
     DAOImpl::DBClose();
     files = testsupport::makeScratchDir("import-lock-files");
 
-    first = std::make_unique<ecftest::Program>();
-    const QString root = testsupport::makeScratchDir("second");
-    const QString config = root + "/config", temp = root + "/tmp";
-    const QString runtime = testsupport::makeRuntimeScratchDir();
-    QDir().mkpath(config);
-    QDir().mkpath(temp);
-    copyTree(testsupport::settingsDir(), config);
-    const QList<QPair<QString, QString>> own{
-        {"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}};
-    QList<QPair<QString, QString>> second_env = own;
-    second_env.append({"SORTAVO_WRITE_WAIT_MS", QString::number(kSecondWaitMs)});
-    second = std::make_unique<ecftest::Program>(ecftest::ProgramOptions{.environment = second_env});
-    ASSERT_TRUE(second->log().contains("ECF: Initialized: listening...")) << second->log().toStdString();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    firstClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
-    for (const auto& [name, value] : own) env.insert(name, value);
-    secondClient = std::make_unique<testsupport::TestChild>("ecfclient", QStringList{"--grant-timeout", "60000"}, env);
-    for (testsupport::TestChild* c : {firstClient.get(), secondClient.get()}) {
-      ASSERT_TRUE(c->started());
-      ASSERT_EQ(reply(*c, "[9](" + main_ + ")"), "<BOOL>1");
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        startPrograms({{"SORTAVO_WRITE_WAIT_MS", QString::number(kSecondWaitMs)}}));
     before = archivecheck::Take(main_);
-  }
-  void TearDown() override {
-    for (auto* c : {firstClient.get(), secondClient.get()})
-      if (c) c->process().closeWriteChannel();
-    firstClient.reset();
-    secondClient.reset();
-    first.reset();
-    second.reset();
-    DeleteArchiveTest::TearDown();
-  }
-
-  static void send(testsupport::TestChild& client, const QString& command) {
-    client.process().write((command + "\n").toUtf8());
-    client.process().waitForBytesWritten(10000);
-  }
-  static QString reply(testsupport::TestChild& client, const QString& command) {
-    send(client, command);
-    return client.waitLine("<", 60000).value_or("(none)").prepend("<");
-  }
-  // A value through a connection of the test's own; "<none>" for no row.
-  QString value(const QString& sql, const QVariantList& params = {}) {
-    dao::Database db = dao::Database::open(main_, false, true, storetest::version5());
-    dao::Recordset rs = db.openRecordset(sql, params);
-    if (rs.eof()) return "<none>";
-    const QVariant v = rs.field(0).value();
-    return v.isNull() ? "<null>" : v.toString();
-  }
-  QString lostRows() {
-    return value(
-        "SELECT COUNT(*) FROM Folders f WHERE f.Parent IS NOT NULL AND f.Parent <> 0 AND NOT "
-        "EXISTS (SELECT 1 FROM Folders p WHERE p.ID = f.Parent AND p.IsFolder)");
   }
   // A stored file of `megabytes`, cheap to make: a header, then a hole.
   QString storedFile(const QString& name, int megabytes) {
@@ -138,8 +72,6 @@ class EcfImportLock : public deletetest::DeleteArchiveTest {
   qint32 inbox = 0, doomed = 0, target = 0;
   QString files;
   archivecheck::Snapshot before;
-  std::unique_ptr<ecftest::Program> first, second;
-  std::unique_ptr<testsupport::TestChild> firstClient, secondClient;
 };
 
 TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
@@ -151,7 +83,7 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
     const QString name = QFileInfo(file).fileName();
     QElapsedTimer clock;
     clock.start();
-    send(*firstClient, "[43](\\Inbox\\)(" + file + ")");
+    ecftest::send(*firstClient, "[43](\\Inbox\\)(" + file + ")");
     std::optional<QString> imported;
     int during = 0;
     qint64 longest = 0;
@@ -159,7 +91,8 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
     while (!(imported = firstClient->waitLine("<", 10)) && clock.elapsed() < 240000) {
       QElapsedTimer one;
       one.start();
-      const QString answer = reply(*secondClient, QStringLiteral("[25](%1)(Renamed %2)").arg(target).arg(++renames));
+      const QString answer = ecftest::reply(
+          *secondClient, QStringLiteral("[25](%1)(Renamed %2)").arg(target).arg(++renames));
       longest = std::max(longest, one.elapsed());
       EXPECT_EQ(answer, "<BOOL>1") << "rename " << renames << " after " << clock.elapsed() << " ms";
       ++during;
@@ -192,7 +125,7 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
 TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   const QString file = storedFile("large.pdf", 100);
   const QString rows = value("SELECT COUNT(*) FROM Folders");
-  send(*firstClient, "[43](\\Doomed\\)(" + file + ")");
+  ecftest::send(*firstClient, "[43](\\Doomed\\)(" + file + ")");
   // The first program is reading the file into its sub database: its rows
   // come after that.
   QElapsedTimer clock;
@@ -200,8 +133,8 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   while (!first->log().contains("Save document: read file as binary large object file") &&
          clock.elapsed() < 120000)
     QThread::msleep(10);
-  EXPECT_EQ(reply(*secondClient, QStringLiteral("[72](%1)").arg(doomed)), "<BOOL>1");
-  const QString imported = firstClient->waitLine("<", 240000).value_or("(none)").prepend("<");
+  EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(doomed)), "<BOOL>1");
+  const QString imported = ecftest::nextReply(*firstClient, 240000);
   EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
   EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
   EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {doomed}), "<none>");
@@ -210,7 +143,8 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   EXPECT_EQ(lostRows(), "0");
   EXPECT_EQ(archivecheck::Check(main_, before, {doomed}).join("\n").toStdString(), "");
   // The first program files into a folder that stands as before.
-  EXPECT_TRUE(reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")").startsWith("<NUM>"));
+  EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
+                  .startsWith("<NUM>"));
 }
 
 }  // namespace

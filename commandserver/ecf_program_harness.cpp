@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "testsupport/program_folder.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace ecftest {
@@ -100,6 +101,68 @@ std::optional<long> number(const std::string& reply) {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+constexpr const char* kUserFolders[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
+                                        "XDG_DATA_HOME"};
+
+}  // namespace
+
+User::User() : temp(testsupport::tempDir()) {}
+
+User secondUser() {
+  User u;
+  const QString config = testsupport::makeScratchDir("userb-config");
+  u.temp = testsupport::makeScratchDir("userb-temp");
+  u.env.insert("XDG_CONFIG_HOME", config);
+  u.env.insert("TMPDIR", u.temp);
+  u.env.insert("XDG_DATA_HOME", testsupport::makeScratchDir("userb-data"));
+  u.env.insert("XDG_RUNTIME_DIR", testsupport::makeRuntimeScratchDir());
+  QDir().mkpath(config + "/Velmora");
+  QFile conf(config + "/Velmora/Sortavo 5.conf");
+  if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\nLogLevel=dword:00000001\n") < 0)
+    ADD_FAILURE() << "no settings for the second user";
+  conf.close();
+  const QString error =
+      testsupport::registerInstalledComponents(QCoreApplication::applicationDirPath(), u.env);
+  if (!error.isEmpty()) ADD_FAILURE() << error.toStdString();
+  return u;
+}
+
+ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& extra) {
+  ProgramOptions o;
+  for (const char* name : kUserFolders) o.environment.append({name, u.env.value(name)});
+  o.environment += extra;
+  return o;
+}
+
+QString trace(const User& u) { return QString::fromUtf8(readAll(u.temp + "/ecf.log")); }
+
+QStringList replies(const User& u, const QStringList& commands) {
+  testsupport::TestChild client("ecfclient", QStringList{"--timeout", "60000"} + commands, u.env);
+  if (!client.waitFinished(90000)) ADD_FAILURE() << "the client did not end";
+  return client.lines();
+}
+
+std::unique_ptr<testsupport::TestChild> lineClient(const User& u) {
+  return std::make_unique<testsupport::TestChild>("ecfclient",
+                                                  QStringList{"--grant-timeout", "60000"}, u.env);
+}
+
+void send(testsupport::TestChild& client, const QString& command) {
+  client.process().write((command + "\n").toUtf8());
+  client.process().waitForBytesWritten(10000);
+}
+
+QString nextReply(testsupport::TestChild& client, int ms) {
+  return client.waitLine("<", ms).value_or("(none)").prepend("<");
+}
+
+QString reply(testsupport::TestChild& client, const QString& command) {
+  send(client, command);
+  return nextReply(client);
 }
 
 }  // namespace ecftest

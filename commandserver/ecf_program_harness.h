@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include "commandlib/client/ecf_client.h"
+
+namespace testsupport {
+class TestChild;  // testsupport/test_child.h
+}
 
 namespace ecftest {
 
@@ -78,5 +83,40 @@ void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& ex
 
 // The number of a "<NUM>" reply; nothing for any other reply.
 std::optional<long> number(const std::string& reply);
+
+// A user of this machine: the environment its programs and clients run in.
+// By default this test's own.
+struct User {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QString temp;  // its programs' trace is here; this test's temporary folder by default
+  User();
+};
+
+// A second user, as another person on this machine or on another: settings,
+// runtime, temporary and data folders of its own, its programs logging, and
+// the components registered for it.
+User secondUser();
+
+// The user's program, with `extra` in its environment.
+ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& extra = {});
+
+// The command trace of the user's programs.
+QString trace(const User& u);
+
+// The replies of one client of the user's program to `commands`, in order;
+// the client ends after them.
+QStringList replies(const User& u, const QStringList& commands);
+
+// A client of the user's program that stays connected and takes one
+// command a line (send, reply).
+std::unique_ptr<testsupport::TestChild> lineClient(const User& u);
+// Sends a command line to the client now, not when this process next
+// waits on that child.
+void send(testsupport::TestChild& client, const QString& command);
+// The client's next reply line, "<" and all; "<(none)" when none came
+// within `ms`.
+QString nextReply(testsupport::TestChild& client, int ms = 60000);
+// Sends the command and waits for its reply.
+QString reply(testsupport::TestChild& client, const QString& command);
 
 }  // namespace ecftest

@@ -10,75 +10,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include "commandserver/ecf_program_harness.h"
 #include "testsupport/other_program_hold.h"
-#include "testsupport/program_folder.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
 using ecftest::Program;
-using ecftest::ProgramOptions;
+using ecftest::programOf;
+using ecftest::replies;
+using ecftest::secondUser;
+using ecftest::trace;
+using ecftest::User;
 using testsupport::OtherProgramHold;
 using testsupport::TestChild;
-
-// A user of this machine: the environment its programs and clients run in.
-struct User {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  QString temp = testsupport::tempDir();  // its programs' trace is here
-};
-
-constexpr const char* kUserFolders[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
-                                        "XDG_DATA_HOME"};
-
-// A second user: folders of its own, its programs logging, and the
-// components registered for it.
-User secondUser() {
-  User u;
-  const QString config = testsupport::makeScratchDir("userb-config");
-  u.temp = testsupport::makeScratchDir("userb-temp");
-  u.env.insert("XDG_CONFIG_HOME", config);
-  u.env.insert("TMPDIR", u.temp);
-  u.env.insert("XDG_DATA_HOME", testsupport::makeScratchDir("userb-data"));
-  u.env.insert("XDG_RUNTIME_DIR", testsupport::makeRuntimeScratchDir());
-  QDir().mkpath(config + "/Velmora");
-  QFile conf(config + "/Velmora/Sortavo 5.conf");
-  if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\nLogLevel=dword:00000001\n") < 0)
-    ADD_FAILURE() << "no settings for the second user";
-  conf.close();
-  const QString error =
-      testsupport::registerInstalledComponents(QCoreApplication::applicationDirPath(), u.env);
-  if (!error.isEmpty()) ADD_FAILURE() << error.toStdString();
-  return u;
-}
-
-// The user's program, with `extra` in its environment.
-ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& extra = {}) {
-  ProgramOptions o;
-  for (const char* name : kUserFolders) o.environment.append({name, u.env.value(name)});
-  o.environment += extra;
-  return o;
-}
-
-// The replies of one client of the user's program to `commands`, in order.
-QStringList replies(const User& u, const QStringList& commands) {
-  TestChild client("ecfclient", QStringList{"--timeout", "60000"} + commands, u.env);
-  if (!client.waitFinished(90000)) ADD_FAILURE() << "the client did not end";
-  return client.lines();
-}
-
-QString trace(const User& u) { return QString::fromUtf8(ecftest::readAll(u.temp + "/ecf.log")); }
 
 TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWait) {
   const QString archive = testsupport::makeScratchDir("twoprograms") + "/archive.dat";

@@ -1,14 +1,16 @@
 #pragma once
 // One level of a transaction on a database, taken back when it leaves its
-// scope uncommitted. The stores write every document through these: one
-// outer level per document on the main database, a nested level per page
-// (so one page can be taken back alone), and each picture committed on its
-// sub database before the rows that name it. A kill at any moment then
-// leaves each document whole or absent, at worst with a picture no row
-// names.
+// scope uncommitted: every write that must be whole, or that looks at what
+// it changes inside its own write, goes through these. The stores write
+// every document this way: one outer level per document on the main
+// database, a nested level per page (so one page can be taken back alone),
+// and each picture committed on its sub database before the rows that name
+// it. A kill at any moment then leaves each document whole or absent, at
+// worst with a picture no row names.
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "platform/dao/database.h"
 
@@ -49,5 +51,14 @@ class StoreTransaction {
   bool active_ = false;
   bool outermost_ = false;
 };
+
+// Runs body in one level on db: committed when body returns, taken back
+// when it throws (the exception goes on).
+template <typename F>
+void InTransaction(dao::Database db, F&& body) {
+  StoreTransaction level(std::move(db));
+  body();
+  level.commit();
+}
 
 }  // namespace database

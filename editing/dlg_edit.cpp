@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include "capture/ocr_template_state.h"
@@ -19,6 +18,7 @@
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/save_on_ok.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -250,21 +250,7 @@ QString dlgEdit::Name() const { return ActiveCombo()->currentText(); }
 
 void dlgEdit::OkButton_Click() {
   if (saving_) return;
-  if (SaveOnOk) {
-    // The write may wait for another program with the windows painting;
-    // the dialog may go with its owner meanwhile.
-    const QPointer<dlgEdit> self(this);
-    saving_ = true;
-    bool saved = true;
-    try {
-      saved = SaveOnOk();
-    } catch (...) {
-      // Nothing may leave the click; the caller reports its own failures.
-    }
-    if (self.isNull()) return;
-    saving_ = false;
-    if (!saved) return;
-  }
+  if (!User::SaveBeforeClosing(this, saving_, SaveOnOk)) return;
   Ok = true;
   hide();
   done(QDialog::Accepted);

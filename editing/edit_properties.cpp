@@ -15,6 +15,7 @@
 
 #include "capture/ocr_template_state.h"
 #include "database/database_info.h"
+#include "database/store_transaction.h"
 #include "editing/dlg_edit.h"
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
@@ -65,6 +66,42 @@ void TellNotSaved(const dao::DaoError& e, QWidget* dialog) {
   User::ShowDatabaseInUse(QStringLiteral("Your changes have not been saved."), dialog);
 }
 
+// What the store at OK came to, reported once the dialog is gone.
+struct AtOk {
+  enum class Outcome { Nothing, Written, ArchiveChanged, Failed };
+  Outcome outcome = Outcome::Nothing;
+  int failure = 0;  // Failed: the database's error number, 0 for any other failure
+};
+
+// A properties dialog's SaveOnOk: `write` stores while the dialog is up, on
+// the archive it was opened on, and answers whether it wrote. When another
+// program holds the archive past the wait the dialog stays open with what
+// the user typed; any other failure closes it, to be reported then.
+std::function<bool()> StoreAtOk(AtOk& result, const shell::ModalHold& hold, dao::Database* db,
+                                QPointer<QWidget> dialog, std::function<bool()> write) {
+  return [&result, &hold, db, dialog, write = std::move(write)]() -> bool {
+    if (dialog.isNull()) return true;
+    if (!hold.SameArchive() || !db->isOpen()) {
+      result.outcome = AtOk::Outcome::ArchiveChanged;
+      return true;
+    }
+    try {
+      result.outcome = write() ? AtOk::Outcome::Written : AtOk::Outcome::Nothing;
+      return true;
+    } catch (const dao::DaoError& e) {
+      if (e.held()) {
+        TellNotSaved(e, dialog);
+        return false;
+      }
+      result.failure = e.number();
+    } catch (const std::exception&) {
+      result.failure = 0;
+    }
+    result.outcome = AtOk::Outcome::Failed;
+    return true;
+  };
+}
+
 }  // namespace
 
 // The archive the dialog was opened on is no longer the one open: nothing is
@@ -79,6 +116,28 @@ void ReportEditFailure(int code) {
   User::WriteLog(QStringLiteral("Error code %1").arg(code), true, LOG_ERROR);
   User::ShowError(Text(678, "An error occurred while changing the data."));
 }
+
+namespace {
+
+// Reports what the store at OK came to, once the dialog is gone; true when
+// it wrote.
+bool ReportAtOk(const AtOk& result) {
+  switch (result.outcome) {
+    case AtOk::Outcome::ArchiveChanged:
+      ReportArchiveChanged();
+      return false;
+    case AtOk::Outcome::Failed:
+      ReportEditFailure(result.failure);
+      return false;
+    case AtOk::Outcome::Nothing:
+      return false;
+    case AtOk::Outcome::Written:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 QString PropertiesCommands::ProgramTitle() { return ui::ApplicationTitle(); }
 
@@ -233,56 +292,36 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
 
     // OK writes while the dialog is up: when another program keeps the
     // archive past the wait, the dialog stays open with what the user typed.
-    enum class AtOk { Nothing, Written, ArchiveChanged, Failed };
-    AtOk atOkOutcome = AtOk::Nothing;
-    int failure = 0;
+    AtOk atOk;
     StoredDocument row;
-    const QPointer<dlgEdit> shownDlg(dlg.get());
-    dlg->SaveOnOk = [&, shownDlg]() -> bool {
-      if (!editable || shownDlg.isNull()) return true;
-      if (!hold.SameArchive() || !db->isOpen()) {
-        atOkOutcome = AtOk::ArchiveChanged;
-        return true;
+    dlgEdit* shownDlg = dlg.get();
+    if (editable) dlg->SaveOnOk = StoreAtOk(atOk, hold, db, shownDlg, [&] {
+      // Another program may have deleted the document, or made it
+      // something else, while the dialog was up: then nothing is written.
+      if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey}))
+        return false;
+      const DocumentBoxes boxes = BoxesOf(*shownDlg);
+      // The recognition mark is written only for a template the user
+      // chose, and keeps the state stored now. A stored template whose
+      // file is gone is not in the list: unless the user chose an entry,
+      // it stays too.
+      const std::optional<QString> chosenTemplate =
+          shownDlg->TemplatePicked() ? std::optional(shownDlg->cmbTemplates()->currentText())
+                                     : std::nullopt;
+      if (boxes.name.isEmpty()) RefuseEmptyName();
+      // Another program may have changed the row while the dialog was up:
+      // what the user left alone keeps what is stored now. The fields and
+      // the recognition mark are one write.
+      database::StoreTransaction write(*db);
+      row = WriteDocumentChanges(*db, id, ChangedFields(shown, boxes), boxes.date);
+      if (chosenTemplate) {
+        QString templateName = *chosenTemplate;
+        int state = capture::kKeepOcrState;
+        capture::TPGWriteTemplate(*db, id, templateName, state, false);
       }
-      try {
-        // Another program may have deleted the document, or made it
-        // something else, while the dialog was up: then nothing is written.
-        if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey}))
-          return true;
-        const DocumentBoxes atOk = BoxesOf(*shownDlg);
-        // The recognition mark is written only for a template the user
-        // chose, and keeps the state stored now. A stored template whose
-        // file is gone is not in the list: unless the user chose an entry,
-        // it stays too.
-        const std::optional<QString> chosenTemplate =
-            shownDlg->TemplatePicked() ? std::optional(shownDlg->cmbTemplates()->currentText())
-                                       : std::nullopt;
-        if (atOk.name.isEmpty()) RefuseEmptyName();
-        // Another program may have changed the row while the dialog was up:
-        // what the user left alone keeps what is stored now. The fields and
-        // the recognition mark are one write.
-        PropertiesWrite write(*db);
-        row = WriteDocumentChanges(*db, id, ChangedFields(shown, atOk), atOk.date);
-        if (chosenTemplate) {
-          QString templateName = *chosenTemplate;
-          int state = capture::kKeepOcrState;
-          capture::TPGWriteTemplate(*db, id, templateName, state, false);
-        }
-        write.commit();
-        atOkOutcome = AtOk::Written;
-        return true;
-      } catch (const dao::DaoError& e) {
-        if (e.held()) {
-          TellNotSaved(e, shownDlg);
-          return false;
-        }
-        failure = e.number();
-      } catch (const std::exception&) {
-        failure = 0;
-      }
-      atOkOutcome = AtOk::Failed;
+      write.commit();
       return true;
-    };
+    });
 
     QPointer<dlgEdit> alive(dlg.get());
     if (hooks_.showEditDialog)
@@ -295,19 +334,7 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       return;
     }
     dlg->SaveOnOk = nullptr;
-    if (!dlg->Ok) return;
-    switch (atOkOutcome) {
-      case AtOk::Nothing:
-        return;
-      case AtOk::ArchiveChanged:
-        ReportArchiveChanged();
-        return;
-      case AtOk::Failed:
-        ReportEditFailure(failure);
-        return;
-      case AtOk::Written:
-        break;
-    }
+    if (!dlg->Ok || !ReportAtOk(atOk)) return;
     written = true;
 
     const QString dateText = CustomDate::FormatDisplayDate(row.date);
@@ -358,41 +385,23 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
     const QString shownNotes = dlg->Notes();
 
     // OK writes while the dialog is up, as for a document.
-    bool atOkWritten = false;
-    bool archiveChanged = false;
-    std::optional<int> failure;
+    AtOk atOk;
     QString name;
-    const QPointer<dlgNewFolder> shownDlg(dlg.get());
-    dlg->SaveOnOk = [&, shownDlg]() -> bool {
-      if (!editable || shownDlg.isNull()) return true;
-      if (!hold.SameArchive() || !db->isOpen()) {
-        archiveChanged = true;
-        return true;
-      }
-      try {
-        User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
-        // Only what the user changed is written, as for a document.
-        const QString typed = shownDlg->Name();
-        const QString notes = shownDlg->Notes();
-        if (typed.isEmpty()) RefuseEmptyName();
-        const std::optional<QString> newName =
-            typed != shownName ? std::optional<QString>(typed) : std::nullopt;
-        const std::optional<QString> newNotes =
-            notes != shownNotes ? std::optional<QString>(NotesToStore(notes, QString()))
-                                : std::nullopt;
-        name = WriteFolderChanges(*db, id, newName, newNotes);
-        atOkWritten = true;
-      } catch (const dao::DaoError& e) {
-        if (e.held()) {
-          TellNotSaved(e, shownDlg);
-          return false;
-        }
-        failure = e.number();
-      } catch (const std::exception&) {
-        failure = 0;
-      }
+    dlgNewFolder* shownDlg = dlg.get();
+    if (editable) dlg->SaveOnOk = StoreAtOk(atOk, hold, db, shownDlg, [&] {
+      User::WriteLog(QStringLiteral("Edit Folder Properties"), true, LOG_INFO);
+      // Only what the user changed is written, as for a document.
+      const QString typed = shownDlg->Name();
+      const QString notes = shownDlg->Notes();
+      if (typed.isEmpty()) RefuseEmptyName();
+      const std::optional<QString> newName =
+          typed != shownName ? std::optional<QString>(typed) : std::nullopt;
+      const std::optional<QString> newNotes =
+          notes != shownNotes ? std::optional<QString>(NotesToStore(notes, QString()))
+                              : std::nullopt;
+      name = WriteFolderChanges(*db, id, newName, newNotes);
       return true;
-    };
+    });
 
     QPointer<dlgNewFolder> alive(dlg.get());
     if (hooks_.showFolderDialog)
@@ -404,16 +413,7 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
       return;
     }
     dlg->SaveOnOk = nullptr;
-    if (!dlg->m_bOk || !editable) return;
-    if (archiveChanged) {
-      ReportArchiveChanged();
-      return;
-    }
-    if (failure) {
-      ReportEditFailure(*failure);
-      return;
-    }
-    if (!atOkWritten) return;
+    if (!dlg->m_bOk || !ReportAtOk(atOk)) return;
     written = true;
     if (place == FolderPlace::Tree) {
       if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);

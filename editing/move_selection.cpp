@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "database/store_transaction.h"
 #include "editing/move_to_folder.h"
 #include "folders/item_keys.h"
 #include "foundations/lanuage.h"
@@ -30,26 +31,6 @@ void StepOver(F&& f) {
   } catch (const std::exception&) {
   }
 }
-
-// The outer transaction level of a move: committed by commit(), taken back
-// when it leaves its scope otherwise.
-class BatchLevel {
- public:
-  explicit BatchLevel(dao::Database& db) : db_(db) { db_.beginTrans(); }
-  ~BatchLevel() {
-    if (open_) StepOver([this] { db_.rollback(); });
-  }
-  BatchLevel(const BatchLevel&) = delete;
-  BatchLevel& operator=(const BatchLevel&) = delete;
-  void commit() {
-    db_.commitTrans();
-    open_ = false;
-  }
-
- private:
-  dao::Database& db_;
-  bool open_ = true;
-};
 
 }  // namespace
 
@@ -184,7 +165,8 @@ void MoveCommands::MoveItems(dao::Database& db, std::int32_t dest) {
   done.reserve(items.size());
   std::optional<dao::DaoError> failure;
   {
-    BatchLevel batch(db);
+    // The outer level of the move.
+    database::StoreTransaction batch(db);
     // A destination deleted meanwhile: nothing moves, and the move fails.
     const MoveDestination destination = MoveDestination::Check(db, dest);
     bool pastFirstHit = false;

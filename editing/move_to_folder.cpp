@@ -2,6 +2,7 @@
 
 #include "database/document_kind.h"
 #include "database/folder_stands.h"
+#include "database/store_transaction.h"
 #include "folders/folder_ancestry.h"
 #include "folders/folder_paths.h"
 #include "foundations/log_writer.h"
@@ -28,22 +29,6 @@ QVariant ParentValue(std::int32_t dest) { return dest > 0 ? QVariant(dest) : QVa
 bool InDestination(const QVariant& parent, std::int32_t dest) {
   const bool atTop = parent.isNull() || !parent.isValid() || parent.toInt() == 0;
   return dest > 0 ? (!atTop && parent.toInt() == dest) : atTop;
-}
-
-// Runs body in one transaction of db; any failure rolls it back.
-template <typename F>
-void InTransaction(dao::Database& db, F&& body) {
-  db.beginTrans();
-  try {
-    body();
-    db.commitTrans();
-  } catch (...) {
-    try {
-      db.rollback();
-    } catch (...) {
-    }
-    throw;
-  }
 }
 
 struct RowMove {
@@ -101,7 +86,7 @@ MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t de
   // The destination is looked at inside the write: a folder another
   // program deletes meanwhile is either still there at the commit, or the
   // move is refused.
-  InTransaction(db, [&] {
+  database::InTransaction(db, [&] {
     RequireDestinationFolder(db, dest);
     if (RefusedAsSubfolder(db, src, dest)) {
       outcome = MoveOutcome::Refused;
@@ -150,7 +135,7 @@ ItemMove MoveItem(dao::Database& db, std::int32_t src, std::int32_t dest, Refuse
   // All rows of the item move together or none does: a document split
   // between two folders would hide its later pages from both lists, and
   // deleting one folder would take the pages lying there.
-  InTransaction(db, [&] {
+  database::InTransaction(db, [&] {
     if (refused()) {
       User::WriteLog(QStringLiteral("Cannot move subfolder!"), true, LOG_ERROR);
       move.outcome = MoveOutcome::Refused;
@@ -203,7 +188,7 @@ MoveDestination MoveDestination::Check(dao::Database& db, std::int32_t dest) {
 
 ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, const MoveDestination& dest) {
   ItemMove move;
-  InTransaction(db, [&] {
+  database::InTransaction(db, [&] {
     if (dest.refuses(src)) {
       User::WriteLog(QStringLiteral("Cannot move subfolder!"), true, LOG_ERROR);
       move.outcome = MoveOutcome::Refused;

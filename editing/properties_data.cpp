@@ -1,5 +1,6 @@
 #include "editing/properties_data.h"
 
+#include "database/store_transaction.h"
 #include "foundations/custom_date.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
@@ -98,25 +99,11 @@ DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& a
   return c;
 }
 
-PropertiesWrite::PropertiesWrite(dao::Database& db) : db_(db) { db_.beginTrans(); }
-
-PropertiesWrite::~PropertiesWrite() {
-  if (!open_) return;
-  try {
-    db_.rollback();
-  } catch (...) {
-    // A closed database has taken it back already.
-  }
-}
-
-void PropertiesWrite::commit() {
-  db_.commitTrans();
-  open_ = false;
-}
-
 StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
                                     const DocumentChanges& changes, const QDate& shownDate) {
-  PropertiesWrite write(db);
+  // Begun at once: the write lock is taken (after any wait for another
+  // program's write) before anything of the row is read.
+  database::StoreTransaction write(db);
   dao::Recordset rs = OpenRow(db, QStringLiteral("*"), id);
   std::optional<QDate> date = changes.date;
   if (!date && !DateToShow(rs.value(QStringLiteral("Date")), shownDate).problem.isEmpty())
@@ -152,7 +139,7 @@ QString WriteFolderFields(dao::Database& db, std::int32_t id, const FolderFields
 
 QString WriteFolderChanges(dao::Database& db, std::int32_t id, const std::optional<QString>& name,
                            const std::optional<QString>& notes) {
-  PropertiesWrite write(db);
+  database::StoreTransaction write(db);
   dao::Recordset rs = OpenRow(db, QStringLiteral("Name, Notes"), id);
   rs.edit();
   try {

@@ -98,22 +98,6 @@ DocumentChanges ChangedFields(const DocumentBoxes& shown, const DocumentBoxes& a
 StoredDocument WriteDocumentChanges(dao::Database& db, std::int32_t id,
                                     const DocumentChanges& changes, const QDate& shownDate);
 
-// One write of the properties: begun at once, so that the write lock is
-// taken (after waiting for another program's write) before anything of the
-// row is read; taken back unless committed. Nests inside another.
-class PropertiesWrite {
- public:
-  explicit PropertiesWrite(dao::Database& db);  // throws DaoError
-  ~PropertiesWrite();
-  PropertiesWrite(const PropertiesWrite&) = delete;
-  PropertiesWrite& operator=(const PropertiesWrite&) = delete;
-  void commit();  // throws DaoError; the write is then taken back
-
- private:
-  dao::Database& db_;
-  bool open_ = true;
-};
-
 struct FolderFields {
   QString name;
   QString notes;

@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/save_on_ok.h"
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -155,21 +155,7 @@ void dlgNewFolder::OkButton_Click() {
   // Not while the first OK stores, nor once it has: an Enter in the name
   // box reaches it twice (the line and then its box).
   if (saving_ || m_bOk) return;
-  if (SaveOnOk) {
-    // The write may wait for another program with the windows painting;
-    // the dialog may go with its owner meanwhile.
-    const QPointer<dlgNewFolder> self(this);
-    saving_ = true;
-    bool saved = true;
-    try {
-      saved = SaveOnOk();
-    } catch (...) {
-      // Nothing may leave the click; the caller reports its own failures.
-    }
-    if (self.isNull()) return;
-    saving_ = false;
-    if (!saved) return;
-  }
+  if (!User::SaveBeforeClosing(this, saving_, SaveOnOk)) return;
   m_bOk = true;
   done(QDialog::Accepted);
 }

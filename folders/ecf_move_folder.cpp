@@ -1,5 +1,6 @@
 #include "folders/ecf_move_folder.h"
 
+#include "database/store_transaction.h"
 #include "folders/folder_ancestry.h"
 #include "folders/item_keys.h"
 #include "platform/dao/database.h"
@@ -37,17 +38,13 @@ int MoveFolderRow(dao::Database& db, std::int32_t nId, std::int32_t nDestId, boo
   // The destination is looked at inside the write: a folder another
   // program deletes meanwhile is either still there at the commit (the
   // deletion then takes the moved folder too), or the move is refused.
-  db.beginTrans();
   try {
+    database::StoreTransaction level(db);
     const int result = MoveFolderRowNow(db, nId, nDestId, moved);
-    db.commitTrans();
+    level.commit();
     return result;
   } catch (...) {
     if (moved) *moved = false;
-    try {
-      db.rollback();
-    } catch (...) {
-    }
     throw;
   }
 }

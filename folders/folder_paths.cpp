@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "database/folder_stands.h"
+#include "database/store_transaction.h"
 #include "folders/folder_ancestry.h"
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
@@ -23,22 +24,6 @@ dao::Recordset LookUp(dao::Database& db, const QString& name, std::int32_t paren
   return db.openRecordset(
       QStringLiteral("SELECT * FROM Folders WHERE Name = ?1 AND IsFolder AND Parent = ?2"),
       {name, parent});
-}
-
-// Runs body in one transaction of db; any failure takes it back.
-template <typename F>
-void InTransaction(dao::Database& db, F&& body) {
-  db.beginTrans();
-  try {
-    body();
-    db.commitTrans();
-  } catch (...) {
-    try {
-      db.rollback();
-    } catch (...) {
-    }
-    throw;
-  }
 }
 
 }  // namespace
@@ -88,7 +73,7 @@ OpenedPath OpenVirtualPathRows(dao::Database& db, const QString& path, const Pat
     // Made in one transaction with a second look-up and the look at the
     // folder it goes under: another program may have made the same folder,
     // or deleted that one, since.
-    InTransaction(db, [&] {
+    database::InTransaction(db, [&] {
       dao::Recordset rs = LookUp(db, name, out.id);
       if (!rs.eof()) {
         out.id = rs.value(QStringLiteral("ID")).toInt();
@@ -118,7 +103,7 @@ std::int32_t CreateFolderRow(dao::Database& db, std::int32_t& nParentId, std::in
   try {
     // The folder it goes under is looked at inside the write: another
     // program may be deleting it.
-    InTransaction(db, [&] {
+    database::InTransaction(db, [&] {
       archive::RequireFolderStands(db, nParentId);
       dao::Recordset rs = db.openRecordset(QStringLiteral(
           "SELECT ID, Name, IsFolder, Date, Parent, Notes FROM Folders WHERE ID = NULL"));

@@ -274,6 +274,12 @@ class MainFolders : public QObject {
   void placeSorted(QTreeWidget* tv, QTreeWidgetItem* node, QTreeWidgetItem* parent);
   void addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                       const QString& name);
+  // Adds the rows as node's children, and the placeholders under those of
+  // them listed in `placeholders` that have no children shown: into a node
+  // without children in one batch, in the rows' (the database's) order;
+  // else each where its name sorts.
+  void addChildNodes(QTreeWidget* tv, QTreeWidgetItem* node, const QList<FolderNodeRow>& rows,
+                     const QList<std::int32_t>& placeholders);
   QTreeWidgetItem* addRoot(QTreeWidget* tv);
   void loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* tv, ChildRead read,
                     const QSet<std::int32_t>& guard);

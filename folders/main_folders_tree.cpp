@@ -10,6 +10,7 @@
 #include "folders/entry_check.h"
 #include "folders/folder_tree_data.h"
 #include "folders/main_folders.h"
+#include "folders/node_order.h"
 #include "folders/view_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
@@ -51,19 +52,34 @@ QTreeWidgetItem* MainFolders::addRoot(QTreeWidget* tv) {
 void MainFolders::addChildSorted(QTreeWidget* tv, QTreeWidgetItem* parent, std::int32_t id,
                                  const QString& name) {
   if (!parent) return;
-  // After every sibling that does not sort behind the name: the database's
-  // order, also for nodes added after the first load.
-  int lo = 0;
-  int hi = parent->childCount();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (CompareFolderNames(parent->child(mid)->text(0), name) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (QTreeWidgetItem* node = AddKeyedItem(tv, parent, ItemKey(kFolderPrefix, id), name, lo))
+  if (QTreeWidgetItem* node = AddKeyedItem(tv, parent, ItemKey(kFolderPrefix, id), name,
+                                           SortedChildIndex(parent, name)))
     SetImage(node, 2);
+}
+
+void MainFolders::addChildNodes(QTreeWidget* tv, QTreeWidgetItem* node,
+                                const QList<FolderNodeRow>& rows,
+                                const QList<std::int32_t>& placeholders) {
+  if (node && node->childCount() == 0) {
+    // A first load: the query gives the database's order, so the children
+    // go in as they come, in one batch. The placeholders of the children
+    // with children of their own go in with them.
+    const QSet<std::int32_t> withChildren(placeholders.begin(), placeholders.end());
+    KeyedBatch batch(tv);
+    for (const FolderNodeRow& row : rows) {
+      QTreeWidgetItem* child = batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
+      if (child && withChildren.contains(row.id))
+        batch.addChild(child, ItemKey(kPlaceholderPrefix, row.id));
+    }
+    batch.place(node);
+  } else {
+    for (const FolderNodeRow& row : rows) addChildSorted(tv, node, row.id, row.name);
+  }
+  for (std::int32_t c : placeholders) {
+    QTreeWidgetItem* child = GetNode(tv, c);
+    if (child && child->childCount() == 0)
+      AddKeyedItem(tv, child, ItemKey(kPlaceholderPrefix, c), QString());
+  }
 }
 
 void MainFolders::makeVisible(QTreeWidget* tv, QTreeWidgetItem* node) {
@@ -86,28 +102,7 @@ void MainFolders::loadChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
   const ChildLoad load =
       PlanChildLoad(d, id, read == ChildRead::Reload, hasNode, hasChildren, guard);
   RemoveKeyedItem(tv, GetNode(tv, id, kPlaceholderPrefix));
-  QTreeWidgetItem* node = GetNode(tv, id);
-  if (node && node->childCount() == 0) {
-    // A first load: the query gives the database's order, so the children
-    // go in as they come, in one batch.
-    // The placeholders of the children with children of their own go in
-    // with them.
-    const QSet<std::int32_t> withChildren(load.placeholders.begin(), load.placeholders.end());
-    KeyedBatch batch(tv);
-    for (const FolderNodeRow& row : load.add) {
-      QTreeWidgetItem* child = batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
-      if (child && withChildren.contains(row.id))
-        batch.addChild(child, ItemKey(kPlaceholderPrefix, row.id));
-    }
-    batch.place(node);
-  } else {
-    for (const FolderNodeRow& row : load.add) addChildSorted(tv, node, row.id, row.name);
-  }
-  for (std::int32_t c : load.placeholders) {
-    QTreeWidgetItem* child = GetNode(tv, c);
-    if (child && child->childCount() == 0)
-      AddKeyedItem(tv, child, ItemKey(kPlaceholderPrefix, c), QString());
-  }
+  addChildNodes(tv, GetNode(tv, id), load.add, load.placeholders);
 }
 
 namespace {
@@ -150,29 +145,12 @@ void MainFolders::syncChildren(dao::Database& d, std::int32_t id, QTreeWidget* t
   // Moved here first: a node may come from below one that goes.
   for (const FolderNodeRow& row : sync.moveHere) placeSorted(tv, GetNode(tv, row.id), node);
   for (std::int32_t c : sync.gone) RemoveKeyedItem(tv, GetNode(tv, c));
-  if (node->childCount() == 0) {
-    // A first load, in the database's order, in one batch.
-    const QSet<std::int32_t> withChildren(sync.placeholders.begin(), sync.placeholders.end());
-    KeyedBatch batch(tv);
-    for (const FolderNodeRow& row : sync.add) {
-      QTreeWidgetItem* child = batch.add(ItemKey(kFolderPrefix, row.id), row.name, 2);
-      if (child && withChildren.contains(row.id))
-        batch.addChild(child, ItemKey(kPlaceholderPrefix, row.id));
-    }
-    batch.place(node);
-  } else {
-    for (const FolderNodeRow& row : sync.add) addChildSorted(tv, node, row.id, row.name);
-  }
+  addChildNodes(tv, node, sync.add, sync.placeholders);
   for (const FolderNodeRow& row : sync.renamed) {
     if (QTreeWidgetItem* child = GetNode(tv, row.id)) {
       child->setText(0, row.name);
       placeSorted(tv, child, node);
     }
-  }
-  for (std::int32_t c : sync.placeholders) {
-    QTreeWidgetItem* child = GetNode(tv, c);
-    if (child && child->childCount() == 0)
-      AddKeyedItem(tv, child, ItemKey(kPlaceholderPrefix, c), QString());
   }
   for (std::int32_t c : sync.bare) RemoveKeyedItem(tv, GetNode(tv, c, kPlaceholderPrefix));
 }
@@ -190,20 +168,7 @@ void MainFolders::placeSorted(QTreeWidget* tv, QTreeWidgetItem* node, QTreeWidge
   QTreeWidgetItem* current = tv->currentItem();
   const bool keepCurrent = current && NodeIsDescendant(node, current);
   CountScope quiet(programmatic_);
-  if (QTreeWidgetItem* from = node->parent())
-    from->takeChild(from->indexOfChild(node));
-  else
-    tv->takeTopLevelItem(tv->indexOfTopLevelItem(node));
-  int lo = 0;
-  int hi = parent->childCount();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (CompareFolderNames(parent->child(mid)->text(0), node->text(0)) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  parent->insertChild(lo, node);
+  PutAmongChildren(tv, node, parent);
   for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
   if (keepCurrent) tv->setCurrentItem(current);
 }

@@ -4,7 +4,7 @@
 
 #include <QTreeWidget>
 
-#include "folders/folder_tree_data.h"
+#include "folders/node_order.h"
 
 namespace folders {
 
@@ -12,21 +12,7 @@ void MoveNodeUnder(QTreeWidget* tv, QTreeWidgetItem* node, QTreeWidgetItem* pare
   if (node == nullptr || parent == nullptr || node->parent() == parent) return;
   for (const QTreeWidgetItem* p = parent; p != nullptr; p = p->parent())
     if (p == node) return;  // never under itself
-  if (QTreeWidgetItem* from = node->parent()) {
-    from->takeChild(from->indexOfChild(node));
-  } else {
-    tv->takeTopLevelItem(tv->indexOfTopLevelItem(node));
-  }
-  int lo = 0;
-  int hi = parent->childCount();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (CompareFolderNames(parent->child(mid)->text(0), node->text(0)) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  parent->insertChild(lo, node);
+  PutAmongChildren(tv, node, parent);
 }
 
 }  // namespace folders

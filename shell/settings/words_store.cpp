@@ -1,5 +1,6 @@
 #include "shell/settings/words_store.h"
 
+#include "database/store_transaction.h"
 #include "foundations/user_utilities.h"
 #include "shell/settings/settings_rules.h"
 
@@ -7,20 +8,12 @@ namespace settings {
 
 void replaceWords(dao::Database& db, const QString& text) {
   const QStringList words = wordsFromText(text);
-  db.beginTrans();
-  try {
-    db.execute(QStringLiteral("DELETE FROM WORDS"));
-    for (const QString& word : words) {
-      db.execute(QStringLiteral("INSERT INTO WORDS (WORD) VALUES (?1)"), {word});
-    }
-    db.commitTrans();
-  } catch (...) {
-    try {
-      db.rollback();
-    } catch (...) {
-    }
-    throw;
+  database::StoreTransaction level(db);
+  db.execute(QStringLiteral("DELETE FROM WORDS"));
+  for (const QString& word : words) {
+    db.execute(QStringLiteral("INSERT INTO WORDS (WORD) VALUES (?1)"), {word});
   }
+  level.commit();
 }
 
 }  // namespace settings
