@@ -60,7 +60,7 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
     beforeProgram();
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
-    program_ = std::make_unique<ecftest::Program>();
+    program_ = std::make_unique<ecftest::Program>(programOptions());
     client_ = ecftest::connected();
     ASSERT_EQ(ask(*client_, "[9](" + main_.toStdString() + ")"), "<BOOL>1");
   }
@@ -69,6 +69,8 @@ class EcfFiling : public deletetest::DeleteArchiveTest {
     program_.reset();
     DeleteArchiveTest::TearDown();
   }
+  // How the program is started.
+  virtual ecftest::ProgramOptions programOptions() const { return {}; }
   // Changes the archive before the program opens it.
   virtual void beforeProgram() {}
 
@@ -387,9 +389,16 @@ TEST_F(EcfFiling, DeleteOnASubDatabaseAnotherProcessHoldsKeepsTheDocumentAndAnsw
 // one wait, never "no such document"; nothing is left at the export path,
 // and a file already there stays as it was. A document whose second page
 // lies in the held file (page 1 in the other) leaves no part of its TIFF.
-// Once the hold ends the same exports write.
+// [24] of such a document answers busy too and prints nothing. Once the
+// hold ends the same exports write.
 class EcfHeldExport : public EcfFiling {
  protected:
+  // A home of its own: where a print job without a printer lands.
+  ecftest::ProgramOptions programOptions() const override {
+    ecftest::ProgramOptions options;
+    options.ownHome = true;
+    return options;
+  }
   void beforeProgram() override {
     five = addDocument("five", B, 5, {2});
     for (qint32 id : five) putPicture(subPath(2), id, storetest::encodedImage(24, 48, 32));
@@ -421,8 +430,10 @@ TEST_F(EcfHeldExport, AHeldSubDatabaseAnswersBusyAndLeavesNoFile) {
         {"[65](" + n(a2) + ")(" + o + "/existing.jpg)", "<ERR>31"},
         {"[65](" + n(five[0]) + ")(" + o + "/five.tif)", "<ERR>31"},
         {"[65](" + n(am[0]) + ")(" + o + "/am.tif)", "<ERR>31"},
+        {"[24](1)(" + n(five[0]) + ")", "<ERR>31"},
     });
     EXPECT_EQ(filesIn(out), QStringList{"existing.jpg"});
+    EXPECT_EQ(QDir(program_->home()).entryList({"print*.pdf"}, QDir::Files), QStringList());
     EXPECT_EQ(bytesOf(out + "/existing.jpg"), mine);
   }
   const QString log = program_->log();
@@ -434,6 +445,7 @@ TEST_F(EcfHeldExport, AHeldSubDatabaseAnswersBusyAndLeavesNoFile) {
   EXPECT_FALSE(log.contains("(3420)")) << log.toStdString();
 
   expectReplies(client(), {
+      {"[24](1)(" + n(five[0]) + ")", "<BOOL>1"},
       {"[65](" + n(a2) + ")(" + o + "/existing.jpg)", "<BOOL>1"},
       {"[65](" + n(five[0]) + ")(" + o + "/five.tif)", "<BOOL>1"},
       {"[65](" + n(am[0]) + ")(" + o + "/am.tif)", "<BOOL>1"},
@@ -442,6 +454,7 @@ TEST_F(EcfHeldExport, AHeldSubDatabaseAnswersBusyAndLeavesNoFile) {
   EXPECT_EQ(bytesOf(out + "/existing.jpg"), mine);
   EXPECT_EQ(QImageReader(out + "/five.tif").imageCount(), 5);
   EXPECT_EQ(QImageReader(out + "/am.tif").imageCount(), 3);
+  EXPECT_EQ(QDir(program_->home()).entryList({"print*.pdf"}, QDir::Files).size(), 1);
 }
 
 // Sub database 2 kept under another name beside the main database, its row

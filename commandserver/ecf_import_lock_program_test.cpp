@@ -17,7 +17,7 @@
 
 #include <optional>
 
-#include "commandserver/ecf_two_programs_archive.h"
+#include "commandserver/ecf_two_programs_fixture.h"
 #include "database/dao_session.h"
 #include "editing/archive_invariants.h"
 #include "editing/delete_test_archive.h"

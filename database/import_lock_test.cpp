@@ -64,6 +64,16 @@ class ImportLockTest : public storetest::ArchiveTest {
   qint32 import(const QString& file, int page) {
     return store_->DBSavePicture(file, "Doc", "", "", "", "", "", "", "", "", false, page, -1);
   }
+  // Files `pages` pages of the file as one document (0 or 1: a single page).
+  void importDocument(const QString& file, int pages) {
+    if (pages > 1) {
+      store_->BeginImportDocument();
+      for (int p = 1; p <= pages; ++p) EXPECT_GT(import(file, p), 0) << p;
+      store_->EndImportDocument();
+    } else {
+      EXPECT_GT(import(file, 0), 0);
+    }
+  }
   // A colour photograph of width x height pixels as a JPEG file.
   QString photo(const QString& name, int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -142,13 +152,7 @@ TEST_F(ImportLockTest, AnotherConnectionWritesTheMainDatabaseAtEveryStepOfAStore
       if (!mainHeld && !wrote) ++refusedWhileFree;
     });
     const qint64 before = filed();
-    if (c.pages > 1) {
-      store_->BeginImportDocument();
-      for (int p = 1; p <= c.pages; ++p) EXPECT_GT(import(c.file, p), 0) << p;
-      store_->EndImportDocument();
-    } else {
-      EXPECT_GT(import(c.file, 0), 0);
-    }
+    importDocument(c.file, c.pages);
     database::SetStoreStepHook({});
     EXPECT_EQ(filed(), before + c.pages);
     EXPECT_EQ(pictureCommits, c.pages);
@@ -288,13 +292,7 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
     // that stays: filed.
     for (const qint32 folder : {0, folderId_}) {
       current = folder;
-      if (c.pages > 1) {
-        store_->BeginImportDocument();
-        for (int p = 1; p <= c.pages; ++p) EXPECT_GT(import(c.file, p), 0) << p;
-        store_->EndImportDocument();
-      } else {
-        EXPECT_GT(import(c.file, 0), 0);
-      }
+      importDocument(c.file, c.pages);
       EXPECT_FALSE(store_->DestinationRefused());
     }
     EXPECT_EQ(filed(), before + 2 * c.pages);

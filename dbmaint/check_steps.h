@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 #include "dbmaint/held_files.h"
 #include "dbmaint/tools.h"
@@ -15,22 +16,10 @@ namespace dbmaint {
 
 // Runs body; a database error is logged as "<check> [<id>]: <description>
 // (<number>)" and answers false, so the check goes on with its next step.
-template <typename Body>
-bool CheckStep(const QString& check, std::int32_t id, Body&& body) {
-  try {
-    body();
-    return true;
-  } catch (const dao::DaoError& e) {
-    Tools::WriteLog(check + " [" + QString::number(id) + "]: " + e.description() + " (" +
-                    QString::number(e.number()) + ")");
-    return false;
-  }
-}
-
-// The same for a step on one file of the archive during a check: passed
-// over (false) once another program is known to hold the file, and the file
-// noted held when the step's error says another program holds it past the
-// wait. So a held file costs one wait, not one per document.
+// With `held`, a step on one file of the archive: passed over (false) once
+// another program is known to hold the file, and the file noted held when
+// the step's error says another program holds it past the wait. So a held
+// file costs one wait, not one per document.
 template <typename Body>
 bool CheckStepOn(const QString& check, std::int32_t id, HeldFiles* held, const QString& file,
                  Body&& body) {
@@ -44,6 +33,12 @@ bool CheckStepOn(const QString& check, std::int32_t id, HeldFiles* held, const Q
     if (held && e.held()) held->Note(file, e);
     return false;
   }
+}
+
+// A step on no file in particular.
+template <typename Body>
+bool CheckStep(const QString& check, std::int32_t id, Body&& body) {
+  return CheckStepOn(check, id, nullptr, QString(), std::forward<Body>(body));
 }
 
 // The CNT column of a counting query read on the connection.

@@ -65,6 +65,20 @@ class FrmMainTest : public dbmainttest::ArchiveFixture {
   bool databaseMenusEnabled(frmMain& w) {
     return w.miDocuments->menuAction()->isEnabled() && w.miAnalyse->menuAction()->isEnabled();
   }
+  // Scan.dat in the folder with two sub databases, Scan_1.pdb and
+  // Scan_2.pdb, each holding one document's picture; the documents.
+  std::vector<qint32> makeTwoSubDatabases() {
+    makeMain("Scan.dat");
+    std::vector<qint32> docs;
+    for (int n : {1, 2}) {
+      const QString sub = folder_ + "/Scan_" + QString::number(n) + ".pdb";
+      archive::writeTemplate(archive::Template::Pictures, sub);
+      run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
+      docs.push_back(addRow("Letter", 0, false, n));
+      putPicture(sub, docs.back(), "page " + QByteArray::number(n));
+    }
+    return docs;
+  }
 };
 
 TEST_F(FrmMainTest, OpensEachKindOfArchiveWithItsPassword) {
@@ -728,15 +742,7 @@ TEST_F(FrmMainTest, DocumentsKeptForALogThatCannotBeWrittenAreToldOnce) {
 }
 
 TEST_F(FrmMainTest, ReorganiseMenuAsksThenPacksThePictures) {
-  makeMain("Scan.dat");
-  std::vector<qint32> docs;
-  for (int n : {1, 2}) {
-    const QString sub = folder_ + "/Scan_" + QString::number(n) + ".pdb";
-    archive::writeTemplate(archive::Template::Pictures, sub);
-    run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
-    docs.push_back(addRow("Letter", 0, false, n));
-    putPicture(sub, docs.back(), "page " + QByteArray::number(n));
-  }
+  const std::vector<qint32> docs = makeTwoSubDatabases();
   frmMain w;
   {
     MessageBoxAnswerer answerer;
@@ -922,15 +928,7 @@ TEST_F(FrmMainHeld, ReorganiseWhileAnotherProgramHasTheArchiveOpenSaysSoAndChang
     const bool command = holder == Holder::SqliteCommand;
     SCOPED_TRACE(command ? "sqlite3 command" : "a program holding the archive open");
     folder_ = testsupport::makeScratchDir("held");
-    makeMain("Scan.dat");
-    std::vector<qint32> docs;
-    for (int n : {1, 2}) {
-      const QString sub = folder_ + "/Scan_" + QString::number(n) + ".pdb";
-      archive::writeTemplate(archive::Template::Pictures, sub);
-      run("INSERT INTO Databases (ID, Database) VALUES (?1, ?2)", {n, sub});
-      docs.push_back(addRow("Letter", 0, false, n));
-      putPicture(sub, docs.back(), "page " + QByteArray::number(n));
-    }
+    const std::vector<qint32> docs = makeTwoSubDatabases();
     const QString held = folder_ + "/Scan_2.pdb";
     const QString log = folder_ + "/Scan.log";
     const int lockNumber = command ? dao::err::Locked : dao::err::FileInUse;

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "database/folder_stands.h"
@@ -57,14 +58,17 @@ class StepAction {
   StepAction& operator=(const StepAction&) = delete;
 };
 
-// One commit for all of a walk's documents: each look of the deletion
-// passes "group goes" once, after everything was read.
-class OneGroup {
+// One commit for all of a walk's documents (each look of the deletion
+// passes "group goes" once, after everything was read), or with `oneGroup`
+// false one commit a document.
+class GroupLimits {
  public:
-  OneGroup() : was_(editing::SetDeleteGroupLimits({100000, 1000000})) {}
-  ~OneGroup() { editing::SetDeleteGroupLimits(was_); }
-  OneGroup(const OneGroup&) = delete;
-  OneGroup& operator=(const OneGroup&) = delete;
+  explicit GroupLimits(bool oneGroup = true)
+      : was_(editing::SetDeleteGroupLimits(oneGroup ? editing::DeleteGroupLimits{100000, 1000000}
+                                                    : editing::DeleteGroupLimits{1, 1000000})) {}
+  ~GroupLimits() { editing::SetDeleteGroupLimits(was_); }
+  GroupLimits(const GroupLimits&) = delete;
+  GroupLimits& operator=(const GroupLimits&) = delete;
 
  private:
   editing::DeleteGroupLimits was_;
@@ -157,7 +161,7 @@ TEST_F(DeleteRace, WhatIsFiledBeforeTheLastLookGoesWithTheFolder) {
     SCOPED_TRACE(c.what);
     fresh(&c == &cases[0]);
     TestLog log;
-    const OneGroup oneGroup;
+    const GroupLimits oneGroup;
     const archivecheck::Snapshot before = archivecheck::Take(main_);
     QList<qint32> filed;
     int passed = 0;
@@ -184,9 +188,7 @@ TEST_F(DeleteRace, WhatIsMovedOutMeanwhileStaysWhereItWent) {
   for (const bool oneGroup : {true, false}) {
     SCOPED_TRACE(oneGroup ? "one group" : "a group a document");
     fresh(oneGroup);
-    const editing::DeleteGroupLimits was =
-        editing::SetDeleteGroupLimits(oneGroup ? editing::DeleteGroupLimits{100000, 1000000}
-                                               : editing::DeleteGroupLimits{1, 1000000});
+    std::optional<GroupLimits> limits(std::in_place, oneGroup);
     const archivecheck::Snapshot before = archivecheck::Take(main_);
     int passed = 0;
     {
@@ -199,7 +201,7 @@ TEST_F(DeleteRace, WhatIsMovedOutMeanwhileStaysWhereItWent) {
       });
       EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
     }
-    editing::SetDeleteGroupLimits(was);
+    limits.reset();
     QSet<qint32> changeable{doomed, sub, single};
     for (const QList<qint32>& ids : {inDoomed, inSub}) changeable.unite(QSet<qint32>(ids.begin(), ids.end()));
     EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
@@ -217,9 +219,7 @@ TEST_F(DeleteRace, ASubfolderMovedOutMeanwhileStaysWithItsDocuments) {
   for (const bool oneGroup : {true, false}) {
     SCOPED_TRACE(oneGroup ? "one group" : "a group a document");
     fresh(oneGroup);
-    const editing::DeleteGroupLimits was =
-        editing::SetDeleteGroupLimits(oneGroup ? editing::DeleteGroupLimits{100000, 1000000}
-                                               : editing::DeleteGroupLimits{1, 1000000});
+    std::optional<GroupLimits> limits(std::in_place, oneGroup);
     const archivecheck::Snapshot before = archivecheck::Take(main_);
     int passed = 0;
     {
@@ -230,7 +230,7 @@ TEST_F(DeleteRace, ASubfolderMovedOutMeanwhileStaysWithItsDocuments) {
       });
       EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
     }
-    editing::SetDeleteGroupLimits(was);
+    limits.reset();
     QSet<qint32> changeable{doomed, sub, single};
     changeable.unite(QSet<qint32>(inDoomed.begin(), inDoomed.end()));
     EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");

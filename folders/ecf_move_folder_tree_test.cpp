@@ -12,9 +12,9 @@
 #include "folders/ecf_move_folder.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
+#include "folders/shown_part_test_util.h"
 #include "folders/view_keys.h"
 #include "foundations/log_writer.h"
-#include "foundations/sub_class.h"
 #include "foundations/test_log.h"
 
 namespace {
@@ -37,14 +37,7 @@ struct Tree {
     part.hooks.loadPicture = [](std::int32_t) {};
     part.hooks.setState = [] {};
     part.hooks.setStatusText = [](int, const QString&) {};
-    part.tvFolders->setGeometry(0, 0, 300, 300);
-    part.tsListView->setGeometry(0, 300, 300, 24);
-    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
-      list->setGeometry(0, 330, 300, 300);
-    client.resize(320, 640);
-    client.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&client));
-    SubClass::SubclassTree(part.tvFolders);
+    folderstest::ShowPart(client, part);
     part.FoldersLoad(0, 0, true, false);
     expand(0);
   }

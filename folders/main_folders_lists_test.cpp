@@ -14,10 +14,11 @@
 
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
+#include "folders/shown_part_test_util.h"
 #include "folders/view_keys.h"
+#include "foundations/sub_class.h"
 #include "foundations/lanuage.h"
 #include "foundations/registry.h"
-#include "foundations/sub_class.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/program_state/occupied.h"
 #include "testsupport/message_box_answerer.h"
@@ -47,16 +48,7 @@ struct Window {
     part.hooks.loadPicture = [this](std::int32_t id) { pictures << id; };
     part.hooks.setState = [this] { ++states; };
     part.hooks.setStatusText = [this](int panel, const QString& text) { status[panel] << text; };
-    part.tvFolders->setGeometry(0, 0, 300, 300);
-    part.tsListView->setGeometry(0, 300, 300, 24);
-    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
-      list->setGeometry(0, 330, 300, 300);
-    client.resize(320, 640);
-    client.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&client));
-    SubClass::SubclassList(part.lvFolders);
-    SubClass::SubclassList(part.lvSearchResults);
-    SubClass::SubclassTree(part.tvFolders);
+    folderstest::ShowPart(client, part);
   }
   QTreeWidgetItem* node(std::int32_t id, const QString& prefix = folders::kFolderPrefix) {
     return folders::GetNode(part.tvFolders, id, prefix);

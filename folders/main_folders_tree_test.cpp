@@ -12,6 +12,7 @@
 
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
+#include "folders/shown_part_test_util.h"
 #include "folders/view_keys.h"
 #include "foundations/sub_class.h"
 #include "testsupport/child_test.h"
@@ -39,16 +40,7 @@ struct Window {
   Window() {
     part.hooks.database = [this] { return &db; };
     part.hooks.setStatusText = [this](int panel, const QString& text) { status[panel] << text; };
-    part.tvFolders->setGeometry(0, 0, 300, 300);
-    part.tsListView->setGeometry(0, 300, 300, 24);
-    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
-      list->setGeometry(0, 330, 300, 300);
-    client.resize(320, 640);
-    client.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&client));
-    SubClass::SubclassList(part.lvFolders);
-    SubClass::SubclassList(part.lvSearchResults);
-    SubClass::SubclassTree(part.tvFolders);
+    folderstest::ShowPart(client, part);
   }
   QTreeWidgetItem* node(std::int32_t id) { return folders::GetNode(part.tvFolders, id); }
   // The texts of a node's children; "-" stands for the placeholder.

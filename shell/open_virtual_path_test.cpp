@@ -15,8 +15,8 @@
 #include "folders/folder_paths.h"
 #include "folders/folders_test_util.h"
 #include "folders/main_folders.h"
+#include "folders/shown_part_test_util.h"
 #include "folders/view_keys.h"
-#include "foundations/sub_class.h"
 #include "platform/dao/recordset.h"
 
 namespace {
@@ -44,14 +44,7 @@ struct Tree {
     part.hooks.loadPicture = [this](std::int32_t id) { pictures << id; };
     part.hooks.setState = [] {};
     part.hooks.setStatusText = [](int, const QString&) {};
-    part.tvFolders->setGeometry(0, 0, 300, 300);
-    part.tsListView->setGeometry(0, 300, 300, 24);
-    for (folders::ListView* list : {part.lvFolders, part.lvSearchResults, part.lvFake})
-      list->setGeometry(0, 330, 300, 300);
-    client.resize(320, 640);
-    client.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&client));
-    SubClass::SubclassTree(part.tvFolders);
+    folderstest::ShowPart(client, part);
     if (loadRoot) part.FoldersLoad(0, 0, true, false);
     pictures.clear();
   }

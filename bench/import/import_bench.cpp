@@ -34,6 +34,7 @@
 #include <thread>
 
 #include "bench/bench_smoke.h"
+#include "bench/capture_dialog.h"
 #include "capture/dlg_new_pic.h"
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -107,13 +108,8 @@ double viaImport(const QStringList& files, const QString& folder, double& before
                  int& stored) {
   const QString main = freshArchive(folder);
   if (DAOImpl::DBOpen(main, false, false, connect()) != 0) return 0;
-  imaging::ImagingControl lMain;
-  database::MainStoreNeighbours n;
-  n.lMain = &lMain;
-  database::MainStore store(n);
-  capture::CaptureHooks hooks;
-  hooks.store = [&store] { return &store; };
-  dlgNewPic dialog(&lMain, nullptr, hooks);
+  bench::CaptureDialog window;
+  dlgNewPic& dialog = window.dialog;
   dialog.SetDocumentInfo("Bench", {}, "", "", "");
   before = residentMb();
   const auto start = Clock::now();
@@ -180,13 +176,8 @@ void linear(int total, const QString& base) {
   const QStringList files = makeFiles(base + "/files/linear", false, total);
   const QString main = freshArchive(base + "/linear");
   if (DAOImpl::DBOpen(main, false, false, connect()) != 0) return;
-  imaging::ImagingControl lMain;
-  database::MainStoreNeighbours n;
-  n.lMain = &lMain;
-  database::MainStore store(n);
-  capture::CaptureHooks hooks;
-  hooks.store = [&store] { return &store; };
-  dlgNewPic dialog(&lMain, nullptr, hooks);
+  bench::CaptureDialog window;
+  dlgNewPic& dialog = window.dialog;
   dialog.SetDocumentInfo("Bench", {}, "", "", "");
   double first = 0, last = 0;
   for (int from = 0; from < total; from += 1000) {
@@ -254,13 +245,8 @@ Beside besideAnImport(const QStringList& files, const QString& folder) {
     rs.setValue("ISFOLDER", false);
     rs.update();
   }
-  imaging::ImagingControl lMain;
-  database::MainStoreNeighbours n;
-  n.lMain = &lMain;
-  database::MainStore store(n);
-  capture::CaptureHooks hooks;
-  hooks.store = [&store] { return &store; };
-  dlgNewPic dialog(&lMain, nullptr, hooks);
+  bench::CaptureDialog window;
+  dlgNewPic& dialog = window.dialog;
   dialog.SetDocumentInfo("", {}, "", "", "");
 
   std::atomic<bool> importing{false}, stop{false};

@@ -40,6 +40,7 @@
 #include "database/main_store.h"
 #include "platform/imaging/imaging_control.h"
 #include "bench/bench_smoke.h"
+#include "bench/capture_dialog.h"
 
 namespace {
 
@@ -137,18 +138,13 @@ double session(int colourIndex, const QString& folder, int& pages, long& syncs) 
     std::printf("  cannot open %s\n", qPrintable(main));
     return 0;
   }
-  imaging::ImagingControl lMain;
-  database::MainStoreNeighbours n;
-  n.lMain = &lMain;
-  database::MainStore store(n);
-  capture::CaptureHooks hooks;
-  hooks.store = [&store] { return &store; };
-  dlgNewPic dialog(&lMain, nullptr, hooks);
-  capture::MainCapture capture(dialog, hooks);
+  bench::CaptureDialog window;
+  dlgNewPic& dialog = window.dialog;
+  capture::MainCapture capture(dialog, window.hooks);
   dialog.SetDocumentInfo("Scan", {}, "", "", "");
   dialog.SetScannerOptions(false, true, true, false, false, 2, colourIndex, 0);
   pages = 0;
-  QObject::connect(&lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
+  QObject::connect(&window.lMain, &imaging::ImagingControl::PageDelivered, [&pages] { ++pages; });
   capture.m_nPageNumber = 0;
   const long syncsBefore = syncCalls();
   const auto start = Clock::now();

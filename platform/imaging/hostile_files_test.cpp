@@ -15,6 +15,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
+#include "platform/imaging/test_size_claims.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
@@ -203,22 +204,6 @@ TEST(HostileFiles, UnlistedFormatsRefusedBeforeAnyReader) {
 
 // --- Undefined behaviour in header checks ---
 
-QByteArray photoshop(quint32 w, quint32 h) {
-  QByteArray b("8BPS");
-  be16(b, 1);
-  b += QByteArray(6, '\0');
-  be16(b, 3);  // channels
-  be32(b, h);
-  be32(b, w);
-  be16(b, 8);
-  be16(b, 3);  // RGB
-  be32(b, 0);
-  be32(b, 0);
-  be32(b, 0);
-  be16(b, 0);  // raw
-  return b + QByteArray(64, '\0');
-}
-
 QByteArray ilbmWithEmptyColourMap() {
   QByteArray bmhd;
   be16(bmhd, 4);
@@ -245,7 +230,7 @@ QByteArray ilbmWithEmptyColourMap() {
 
 TEST(HostileFiles, HeaderArithmeticAndEmptyTablesStayDefined) {
   // Width and height near 2^32: their product overflows 64 bits.
-  expectAnswer(photoshop(0xfffffff0u, 0xfffffff0u), kImgErrNoMemory);
+  expectAnswer(testclaims::photoshopClaiming(0xfffffff0u, 0xfffffff0u), kImgErrNoMemory);
   // An uncompressed TIFF whose strip tables hold no entry.
   std::vector<TiffEntry> empty = {{256, 4, 1, 4}, {257, 4, 1, 2}, {258, 3, 1, 8},
                                   {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 0, 0},

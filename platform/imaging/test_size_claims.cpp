@@ -80,6 +80,18 @@ QByteArray gifClaiming(quint16 w, quint16 h) {
   return gif + d + QByteArray("\x02\x02\x44\x01\x00\x3b", 6);
 }
 
+QByteArray targaClaiming(quint16 w, quint16 h) {
+  QByteArray b;
+  b.append(char(0)).append(char(0)).append(char(3));  // grey, uncompressed
+  b += QByteArray(9, '\0');
+  le16(b, w);
+  le16(b, h);
+  b.append(char(8)).append(char(0x20));
+  return b + QByteArray(64, '\x7f');
+}
+
+}  // namespace
+
 QByteArray photoshopClaiming(quint32 w, quint32 h) {
   QByteArray b("8BPS");
   be16(b, 1);
@@ -95,18 +107,6 @@ QByteArray photoshopClaiming(quint32 w, quint32 h) {
   be16(b, 0);  // raw
   return b + QByteArray(64, '\0');
 }
-
-QByteArray targaClaiming(quint16 w, quint16 h) {
-  QByteArray b;
-  b.append(char(0)).append(char(0)).append(char(3));  // grey, uncompressed
-  b += QByteArray(9, '\0');
-  le16(b, w);
-  le16(b, h);
-  b.append(char(8)).append(char(0x20));
-  return b + QByteArray(64, '\x7f');
-}
-
-}  // namespace
 
 QByteArray tiffOf(const std::vector<TiffPage>& pages) {
   QByteArray t("II*\0\0\0\0\0", 8);

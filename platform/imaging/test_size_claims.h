@@ -19,6 +19,9 @@ struct Claim {
 
 std::vector<Claim> longSidedPages();
 
+// A Photoshop file of one raw 8-bit RGB page of w x h: its header only.
+QByteArray photoshopClaiming(quint32 w, quint32 h);
+
 // A little-endian TIFF of uncompressed 8-bit pages, each a strip of
 // `stripBytes` bytes of mid grey (or colour with three samples).
 struct TiffPage {

@@ -1,4 +1,4 @@
-#include "commandserver/ecf_two_programs_archive.h"
+#include "commandserver/ecf_two_programs_fixture.h"
 
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
