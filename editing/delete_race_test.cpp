@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QTreeWidget>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "database/folder_stands.h"
@@ -98,7 +97,21 @@ class DeleteRace : public deletetest::DeleteArchiveTest {
     if (first) return;
     TearDown();
     SetUp();
+  }  // Deletes `doomed` in one group (or a group a document), running
+  // `meanwhile` once, at the deletion's first group: the other program's
+  // change after the walk read the folder. The archive as it was before.
+  archivecheck::Snapshot deleteWithAtFirstGroup(bool oneGroup,
+                                                const std::function<void()>& meanwhile) {
+    const GroupLimits limits(oneGroup);
+    const archivecheck::Snapshot before = archivecheck::Take(main_);
+    int passed = 0;
+    const StepAction action([&](const char* step) {
+      if (std::string(step) == "delete folder: group goes" && passed++ == 0) meanwhile();
+    });
+    EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
+    return before;
   }
+
   // A folder the other program makes under parent.
   qint32 otherFolder(qint32 parent) {
     qint32 p = parent;
@@ -188,20 +201,12 @@ TEST_F(DeleteRace, WhatIsMovedOutMeanwhileStaysWhereItWent) {
   for (const bool oneGroup : {true, false}) {
     SCOPED_TRACE(oneGroup ? "one group" : "a group a document");
     fresh(oneGroup);
-    std::optional<GroupLimits> limits(std::in_place, oneGroup);
-    const archivecheck::Snapshot before = archivecheck::Take(main_);
-    int passed = 0;
-    {
-      // At the first group: the subfolder's documents are about to go, the
-      // folder's own were read already.
-      const StepAction action([&](const char* step) {
-        if (std::string(step) != "delete folder: group goes" || passed++ > 0) return;
-        editing::MoveItemRowsTo(other, inDoomed[0], safe);
-        editing::MoveItemRowsTo(other, single, safe);
-      });
-      EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
-    }
-    limits.reset();
+    // The subfolder's documents are about to go, the folder's own were read
+    // already.
+    const archivecheck::Snapshot before = deleteWithAtFirstGroup(oneGroup, [&] {
+      editing::MoveItemRowsTo(other, inDoomed[0], safe);
+      editing::MoveItemRowsTo(other, single, safe);
+    });
     QSet<qint32> changeable{doomed, sub, single};
     for (const QList<qint32>& ids : {inDoomed, inSub}) changeable.unite(QSet<qint32>(ids.begin(), ids.end()));
     EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
@@ -219,18 +224,9 @@ TEST_F(DeleteRace, ASubfolderMovedOutMeanwhileStaysWithItsDocuments) {
   for (const bool oneGroup : {true, false}) {
     SCOPED_TRACE(oneGroup ? "one group" : "a group a document");
     fresh(oneGroup);
-    std::optional<GroupLimits> limits(std::in_place, oneGroup);
-    const archivecheck::Snapshot before = archivecheck::Take(main_);
-    int passed = 0;
-    {
-      const StepAction action([&](const char* step) {
-        if (std::string(step) == "delete folder: group goes" && passed++ == 0) {
-          EXPECT_EQ(editing::MoveFolderRowTo(other, sub, safe), editing::MoveOutcome::Moved);
-        }
-      });
-      EXPECT_EQ(editing::DeleteFolderTree(doomed, {}), FolderDelete::Removed);
-    }
-    limits.reset();
+    const archivecheck::Snapshot before = deleteWithAtFirstGroup(oneGroup, [&] {
+      EXPECT_EQ(editing::MoveFolderRowTo(other, sub, safe), editing::MoveOutcome::Moved);
+    });
     QSet<qint32> changeable{doomed, sub, single};
     changeable.unite(QSet<qint32>(inDoomed.begin(), inDoomed.end()));
     EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
