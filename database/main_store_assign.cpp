@@ -19,7 +19,6 @@
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
-#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -55,9 +54,8 @@ void removeUnlisted(const QString& created, const QString& setAside) {
 
 // Whether Databases row id's file (as stored, or at its own name) may hold
 // pictures on their way to their rows. Asked inside the main database's
-// write: no other file's lock is waited for.
+// write: mayHoldPictures waits for no other file's lock.
 bool mayBeInUse(qint32 id, const QString& stored) {
-  dao::LockWaitBudget noWait(0);
   const QString derived = archive::subDatabasePath(g_sOpenDatabase, id);
   if (archive::mayHoldPictures(derived)) return true;
   const QString file = archive::subDatabaseFile(g_sOpenDatabase, id, stored);
