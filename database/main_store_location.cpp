@@ -176,15 +176,12 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     const bool result = OpenSubDatabase(path);
     if (result && !readOnly) {
       try {
-        // A quick look first: the write is taken only for a path to rewrite.
-        dao::Recordset look = g_dbMain.openRecordset(
-            QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
-        const bool rewrite = path == derived && !look.eof() &&
-                             (look.value(QStringLiteral("DATABASE")).isNull() ||
-                              look.value(QStringLiteral("DATABASE")).toString() != path);
-        look.close();
+        // The write is taken only for a path to rewrite, as the link read
+        // it; inside the write the row is looked at again.
         std::optional<StoreTransaction> update;
-        if (rewrite) update.emplace(g_dbMain);
+        if (path == derived && (storedPath.isNull() || storedPath.toString() != path)) {
+          update.emplace(g_dbMain);
+        }
         dao::Recordset row = g_dbMain.openRecordset(
             QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
         if (row.eof()) {
