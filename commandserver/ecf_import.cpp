@@ -9,6 +9,7 @@
 #include "capture/dlg_new_pic.h"
 #include "commandserver/ecf_command_services.h"
 #include "commandserver/ecf_host.h"
+#include "database/folder_stands.h"
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/ecf_import_state.h"
@@ -46,8 +47,8 @@ EcfResult ImportFile(const QString& path, const QString& file) {
       // The folder went (another program deleted it) before the document's
       // rows were written: refused as a move into it is.
       if (dialog && dialog->DestinationGone()) {
-        User::WriteLog(QStringLiteral("ECF: Import failed: The destination folder no longer exists."),
-                       true, LOG_ERROR);
+        User::WriteLog(QStringLiteral("ECF: Import failed: ") + archive::DestinationGoneText(), true,
+                       LOG_ERROR);
         return ECF_ERR_UNDEFINED;
       }
     }

@@ -144,7 +144,6 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
   // main database is never held while the sub database is waited for. A
   // row without its picture would be a document nobody can open; a picture
   // no row names is left at worst.
-  std::int32_t newId = 0;
   bool undoUsed = false;
   auto freeUndo = [&] {
     if (!undoUsed) return;
@@ -152,7 +151,6 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     StepOver([&] { hooks_.lUndo->setImgHandle(0); });
     if (hooks_.clearUndo) StepOver(hooks_.clearUndo);
   };
-  auto forget = [&] { newId = 0; };
   try {
     imaging::ImageHolder* lMain = hooks_.lMain;
     imaging::ImageHolder* lUndo = hooks_.lUndo;
@@ -198,12 +196,11 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
       fields.date = CustomDate::DateToYMD(QDate::currentDate());
     }
 
-    newId = database::ReserveFolderId();
+    std::int32_t newId = database::ReserveFolderId();
     std::int32_t databaseId = 0;
     if (!hooks_.store->AssignSubDatabase(newId, databaseId, false)) {
       User::WriteLog(QStringLiteral("Unable to assign sub database; image could not be saved."),
                      true, LOG_ERROR);
-      forget();
       ReportNotStored();
       return CopyResult::Failed;
     }
@@ -221,13 +218,11 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     // Cut and encoded before the sub database is written (StorePicture
     // takes its lock only when the bytes are ready).
     User::WriteLog(QStringLiteral("Save selected image"));
-    const std::int32_t id = newId;
-    const bool saved =
-        hooks_.store->StorePicture(id, [&] { return hooks_.store->DBPicSave2(id, false, lUndo); });
+    const bool saved = hooks_.store->StorePicture(
+        newId, [&] { return hooks_.store->DBPicSave2(newId, false, lUndo); });
     freeUndo();
     if (!saved) {
       User::WriteLog(QStringLiteral("No picture saved"), true, LOG_ERROR);
-      forget();
       ReportNotStored();
       return CopyResult::Failed;
     }
@@ -260,15 +255,12 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     return CopyResult::Copied;
   } catch (const CopyFailure& e) {
     freeUndo();
-    forget();
     StepOver([&] { ReportError(e.description, e.number); });
   } catch (const dao::DaoError& e) {
     freeUndo();
-    forget();
     StepOver([&] { ReportError(e.description(), e.number()); });
   } catch (const std::exception& e) {
     freeUndo();
-    forget();
     StepOver([&] { ReportError(QString::fromLocal8Bit(e.what()), 0); });
   }
   return CopyResult::Failed;

@@ -79,15 +79,13 @@ QList<std::int32_t> LookUpPages(dao::Database& db, std::int32_t head) {
 
 }  // namespace
 
-void RequireDestinationFolder(dao::Database& db, std::int32_t dest) { archive::RequireFolderStands(db, dest); }
-
 MoveOutcome MoveFolderRowTo(dao::Database& db, std::int32_t src, std::int32_t dest) {
   MoveOutcome outcome = MoveOutcome::Moved;
   // The destination is looked at inside the write: a folder another
   // program deletes meanwhile is either still there at the commit, or the
   // move is refused.
   database::InTransaction(db, [&] {
-    RequireDestinationFolder(db, dest);
+    archive::RequireFolderStands(db, dest);
     if (RefusedAsSubfolder(db, src, dest)) {
       outcome = MoveOutcome::Refused;
       return;
@@ -162,14 +160,14 @@ ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
   return MoveItem(
       db, src, dest,
       [&] {
-        RequireDestinationFolder(db, dest);
+        archive::RequireFolderStands(db, dest);
         return folders::TreeIDIsParent(db, src, dest);
       },
       [&] { return pages ? pages->of(src) : LookUpPages(db, src); });
 }
 
 MoveDestination MoveDestination::Check(dao::Database& db, std::int32_t dest) {
-  RequireDestinationFolder(db, dest);
+  archive::RequireFolderStands(db, dest);
   MoveDestination d;
   d.id_ = dest;
   const QList<std::int32_t> ancestry = folders::GetFolderAncestry(db, dest, false).ids;

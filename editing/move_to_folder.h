@@ -22,11 +22,6 @@ enum class MoveOutcome {
   Gone,          // the item's row no longer exists: nothing was written
 };
 
-// Throws dao::DaoError 3021 when dest (above 0) is no folder row: a move
-// into a folder deleted meanwhile would leave rows pointing nowhere. Called
-// inside the move's own transaction (archive::RequireFolderStands).
-void RequireDestinationFolder(dao::Database& db, std::int32_t dest);
-
 // The folder src under dest (0: the top level), in one transaction with
 // the look at dest. Refused, with the red line "Cannot move subfolder!",
 // when src is dest or one of its ancestors; otherwise logs "Move [src] to
@@ -72,7 +67,9 @@ ItemMove MoveItemRowsTo(dao::Database& db, std::int32_t src, std::int32_t dest,
 // tree, which cost more than the move itself.
 class MoveDestination {
  public:
-  // Throws dao::DaoError as RequireDestinationFolder does.
+  // Throws dao::DaoError 3021 when dest (above 0) is no folder row
+  // (archive::RequireFolderStands): a move into a folder deleted meanwhile
+  // would leave rows pointing nowhere.
   static MoveDestination Check(dao::Database& db, std::int32_t dest);
   std::int32_t id() const { return id_; }
   bool refuses(std::int32_t src) const { return refused_.contains(src); }

@@ -21,6 +21,7 @@
 #include "folders/dlg_search_destination.h"
 #include "folders/folder_paths.h"
 #include "folders/item_keys.h"
+#include "folders/new_folder_command.h"
 #include "foundations/app_help.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -245,22 +246,9 @@ void frmDestination::cmdCreateFolder_Click() {
   // keeps the archive past the wait, the dialog stays open with what the
   // user typed.
   std::int32_t newId = 0;
-  bool failed = false;
   const QPointer<frmDestination> self(this);
   dlg.SaveOnOk = [&] {
-    if (dlg.Name().isEmpty()) return true;
-    try {
-      newId = folders::CreateFolderRow(*db, parentId, parentId, dlg.Name(), dlg.Notes());
-    } catch (const dao::DaoError& e) {
-      if (e.held()) {
-        User::ShowDatabaseInUse(QStringLiteral("The folder has not been created."), &dlg);
-        return false;
-      }
-      failed = true;
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    return true;
+    return dlg.Name().isEmpty() || folders::CreateFolderAtOk(*db, parentId, parentId, dlg, newId);
   };
   lower();
   dlg.raise();
@@ -268,7 +256,7 @@ void frmDestination::cmdCreateFolder_Click() {
   if (self.isNull() || !dlg.m_bOk || dlg.Name().isEmpty()) return;
 
   const QString name = dlg.Name();
-  if (failed || newId == 0) {
+  if (newId == 0) {
     // The row was not stored: no node anywhere.
     User::ShowError(
         Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));

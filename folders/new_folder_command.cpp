@@ -37,6 +37,21 @@ void Step(F&& f) {
 
 }  // namespace
 
+bool CreateFolderAtOk(dao::Database& db, std::int32_t& parent, std::int32_t current,
+                      dlgNewFolder& dlg, std::int32_t& newId) {
+  newId = 0;
+  try {
+    newId = CreateFolderRow(db, parent, current, dlg.Name(), dlg.Notes());
+  } catch (const dao::DaoError& e) {
+    if (e.held()) {
+      User::ShowDatabaseInUse(QStringLiteral("The folder has not been created."), &dlg);
+      return false;
+    }
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
 std::int32_t NewFolder(const NewFolderHooks& hooks) {
   dao::Database* db = hooks.mainDatabase ? hooks.mainDatabase() : nullptr;
   if (!db || !db->isOpen()) return 0;
@@ -55,7 +70,6 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
   std::int32_t parent = -1;
   std::int32_t newId = 0;
   bool archiveChanged = false;
-  bool failed = false;
   const QPointer<dlgNewFolder> shown(dlg.get());
   dlg->SaveOnOk = [&, shown]() -> bool {
     if (shown.isNull() || shown->Name().isEmpty()) return true;
@@ -64,20 +78,8 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
       return true;
     }
     const std::int32_t current = hooks.currentFolder ? hooks.currentFolder() : 0;
-    std::int32_t under = -1;
-    try {
-      newId = CreateFolderRow(*db, under, current, shown->Name(), shown->Notes());
-      parent = under;
-    } catch (const dao::DaoError& e) {
-      if (e.held()) {
-        User::ShowDatabaseInUse(QStringLiteral("The folder has not been created."), shown);
-        return false;
-      }
-      failed = true;
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    return true;
+    parent = -1;
+    return CreateFolderAtOk(*db, parent, current, *shown, newId);
   };
   if (hooks.showDialog)
     hooks.showDialog(*dlg);
@@ -100,7 +102,7 @@ std::int32_t NewFolder(const NewFolderHooks& hooks) {
     return 0;
   }
   hold.Release();
-  if (failed || newId == 0) {
+  if (newId == 0) {
     // Nothing was stored: no node to add and no folder to open.
     User::ShowError(
         Lanuage::GetText(681, QStringLiteral("An error occurred while creating the folder.")));

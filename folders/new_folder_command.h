@@ -39,4 +39,12 @@ struct NewFolderHooks {
 // The id of the folder made, 0 when none was.
 std::int32_t NewFolder(const NewFolderHooks& hooks);
 
+// The folder of a new-folder dialog, made at its OK (CreateFolderRow with
+// the dialog's name and notes; `parent` -1: `current`). False when another
+// program keeps the archive past the wait: the user was told over the
+// dialog, which stays open. Otherwise true, with newId the folder made, 0
+// when it could not be (any other failure). Never throws.
+bool CreateFolderAtOk(dao::Database& db, std::int32_t& parent, std::int32_t current,
+                      dlgNewFolder& dlg, std::int32_t& newId);
+
 }  // namespace folders
