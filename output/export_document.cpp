@@ -9,7 +9,6 @@
 #include <array>
 
 #include "foundations/custom_date.h"
-#include "foundations/database_in_use.h"
 #include "foundations/field_labels.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"

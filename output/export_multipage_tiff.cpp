@@ -257,7 +257,7 @@ void MainExport::ExportToMultipageTiff() {
   viewer_.ShowViewer(true);
   if (hooks.setOccupied) hooks.setOccupied(false, true);
   if (owner && owner->isEnabled() && owner->isVisible()) owner->setFocus();
-  if (heldId != 0) tellHeld(QStringLiteral("This document cannot be exported now."), heldId);
+  if (heldId != 0) tellHeld(heldId);
 }
 
 void MainExport::showTiffProgress(const QString& file, std::int32_t count, QWidget* owner) {

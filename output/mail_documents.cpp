@@ -12,12 +12,12 @@
 
 #include "database/document_pages.h"
 #include "folders/item_keys.h"
-#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/private_temp.h"
 #include "foundations/registry.h"
+#include "output/held_document.h"
 #include "output/mail_folder.h"
 #include "output/mail_library.h"
 #include "output/mail_list.h"
@@ -123,12 +123,9 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
       // A mail without one of the documents asked for is not sent: its
       // files go, and the user hears why.
       PrivateTemp::RemoveTree(folder);
-      const QString sentence = QStringLiteral("This document cannot be mailed now.");
-      User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() +
-                         QStringLiteral(" [id = ") + QString::number(heldId) + QLatin1Char(']'),
-                     true, LOG_ERROR);
-      ui::MsgBox(sentence + QLatin1Char(' ') + User::DatabaseInUseText(), QMessageBox::Warning,
-                 QMessageBox::Ok, errorTitle(), QMessageBox::Ok, window.data());
+      ui::MsgBox(logHeldDocument(QStringLiteral("This document cannot be mailed now."), heldId),
+                 QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
+                 window.data());
       return;
     }
 
@@ -299,8 +296,6 @@ QString MainOutput::composeMultipage(const MailItem& item, bool bCompress, const
   }
   return path;
 }
-
-bool MainOutput::readsHeld() const { return reads_ && reads_->held(); }
 
 bool MainOutput::heldNow(std::int32_t id) {
   if (!hooks.pictureHeld || !hooks.pictureHeld(id)) return false;

@@ -11,7 +11,6 @@
 
 #include "database/document_pages.h"
 #include "folders/item_keys.h"
-#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
 #include "foundations/lanuage.h"
@@ -23,6 +22,7 @@
 #include "output/export_names.h"
 #include "output/export_rows.h"
 #include "output/export_writer.h"
+#include "output/held_document.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_errors.h"
@@ -234,7 +234,7 @@ void MainExport::ExportDocuments(const std::vector<DAOImpl::SubTreeItem>& ids,
   viewer_.ShowViewer(true);
   if (owner) owner->unsetCursor();
   if (hooks.setOccupied) hooks.setOccupied(false, true);
-  if (heldId != 0) tellHeld(QStringLiteral("This document cannot be exported now."), heldId);
+  if (heldId != 0) tellHeld(heldId);
 }
 
 bool MainExport::readsHeld() const { return reads_ && reads_->held(); }
@@ -243,6 +243,10 @@ bool MainExport::heldNow(std::int32_t id) {
   if (!hooks.pictureHeld || !hooks.pictureHeld(id)) return false;
   if (reads_) reads_->noteHeld();
   return true;
+}
+
+void MainExport::tellHeld(std::int32_t id) {
+  User::ShowWarning(logHeldDocument(QStringLiteral("This document cannot be exported now."), id));
 }
 
 void MainExport::withdrawRow(const QString& properties) {
@@ -254,13 +258,6 @@ void MainExport::withdrawRow(const QString& properties) {
   }
   withdrawnDirs_ << madeForRow_;
   madeForRow_.clear();
-}
-
-void MainExport::tellHeld(const QString& sentence, std::int32_t id) {
-  User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() + QStringLiteral(" [id = ") +
-                     QString::number(id) + QLatin1Char(']'),
-                 true, LOG_ERROR);
-  User::ShowWarning(sentence + QLatin1Char(' ') + User::DatabaseInUseText());
 }
 
 void MainExport::showBatchProgress(Batch& batch, QWidget* owner) {

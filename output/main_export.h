@@ -161,8 +161,8 @@ class MainExport {
   // Takes back what the row given up wrote: its properties file (removed,
   // or once published when it waits in later_), the folders made for it.
   void withdrawRow(const QString& properties);
-  // The user is told once that the command stopped at a held document.
-  void tellHeld(const QString& sentence, std::int32_t id);
+  // The user is told once that the command stopped at held document id.
+  void tellHeld(std::int32_t id);
   // A free name for a new file, none promised to a file waiting in later_.
   QString freeName(const QString& path) const;
   // Step 4.4: the directory of a folder row, made when missing.

@@ -106,9 +106,8 @@ class MainOutput {
   // The red log line and the warning of a failure that ends the command.
   void reportFailure(int number, const QString& description);
 
-  // Whether the command's reads found a held file; counts row id's when
-  // the hook says it is held.
-  bool readsHeld() const;
+  // Whether row id's picture is held (the hook); counts it for the
+  // command's reads when it is.
   bool heldNow(std::int32_t id);
 
   viewer::MainViewer& viewer_;

@@ -11,12 +11,12 @@
 #include "folders/item_keys.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
-#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/registry.h"
 #include "output/c_printer.h"
+#include "output/held_document.h"
 #include "output/main_output.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
@@ -252,24 +252,18 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
         for (; !rs.eof(); rs.moveNext())
           ids.push_back(rs.field(QStringLiteral("ID")).value().toInt());
         rs.close();
-        bool held = false;
         for (std::int32_t id : ids) {
           viewer_.LoadPicture(id);
-          if ((held = heldItem(entry.id))) break;
+          if (heldItem(entry.id)) break;
           printPage();
         }
-        if (held) break;
+        if (heldId != 0) break;
       }
       // Folders, stored files and the up entry are not printed.
     }
     session.EndSession();
-    if (heldId != 0) {
-      const QString sentence = QStringLiteral("This document cannot be printed now.");
-      User::WriteLog(sentence + QLatin1Char(' ') + User::DatabaseInUseText() +
-                         QStringLiteral(" [id = ") + QString::number(heldId) + QLatin1Char(']'),
-                     true, LOG_ERROR);
-      User::ShowWarning(sentence + QLatin1Char(' ') + User::DatabaseInUseText());
-    }
+    if (heldId != 0)
+      User::ShowWarning(logHeldDocument(QStringLiteral("This document cannot be printed now."), heldId));
   } catch (const PrintFailure& failure) {
     reportFailure(failure.number, failure.description);
     session.EndSession();

@@ -173,7 +173,7 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
     }
   }
 
-  // The pages in view are read by the layout.
+  // The pages in view are read by the layout, which may find one held too.
   if (!reads.held()) UpdateViewerLayout();
   if (reads.held()) {
     showUnavailable(tag);
