@@ -99,8 +99,12 @@ ado::ConnectionPtr CDatabase::OpenConnection(const QString& sConnectString, bool
 }
 
 bool CDatabase::OpenFailedHeld(const QString& path) {
-  if (!lastOpenError_ || !lastOpenError_->held()) return false;
-  if (heldInCheck_) heldInCheck_->Note(path, *lastOpenError_);
+  return lastOpenError_ && NoteIfHeld(path, *lastOpenError_);
+}
+
+bool CDatabase::NoteIfHeld(const QString& path, const dao::DaoError& e) {
+  if (!e.held()) return false;
+  if (heldInCheck_) heldInCheck_->Note(path, e);
   return true;
 }
 
@@ -252,10 +256,9 @@ ProblemCode CDatabase::OpenPicbase(std::int32_t nPicId, QString& sDatabaseName,
     code = m_AdoCnPdb->errors().empty() ? ProblemCode(0) : PDB_OPEN_ERROR;
   } catch (const dao::DaoError& e) {
     code = PDB_OPEN_ERROR;
-    if (e.held()) {
+    if (NoteIfHeld(path, e)) {
       // In use, not unusable: let go of it, so that a later call tries again.
       picbaseHeld_ = true;
-      if (heldInCheck_) heldInCheck_->Note(path, e);
       ReleasePicbase();
     }
   }

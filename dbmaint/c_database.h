@@ -208,6 +208,9 @@ class CDatabase {
   // Whether the last OpenConnection failed because another program holds
   // the file; during a check the file is then noted held.
   bool OpenFailedHeld(const QString& path);
+  // Whether the error says another program holds the file; during a check
+  // the file is then noted held.
+  bool NoteIfHeld(const QString& path, const dao::DaoError& e);
   // The check's record of held files, made by the outermost of Analyse and
   // AnalyseLinkTo, which tells the user at its end.
   class HeldFilesScope;
@@ -234,9 +237,10 @@ class CDatabase {
   std::int32_t GetParentId(std::int32_t nId);
   bool IsMainDatabaseFile(const QString& path) const;
   // The id of another listed sub database that holds data for the picture,
-  // 0 when none does; alternativeHeld_ then tells whether one another
+  // 0 when none does; *unsearchedHeld then tells whether one another
   // program held could not be searched (the search proved nothing).
-  std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId);
+  std::int32_t FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId,
+                                      bool* unsearchedHeld = nullptr);
   // Numbers the head of each multipage document 1 and its pages 2, 3, ...
   // in their order where the numbers had gaps or repeats; each document in
   // one transaction, then reported as PAGE_NUMBERS_FIXED. The first error
@@ -299,7 +303,6 @@ class CDatabase {
   std::optional<std::map<QString, ado::ConnectionPtr>> keptPdbs_;
   std::optional<dao::DaoError> lastOpenError_;
   bool picbaseHeld_ = false;
-  bool alternativeHeld_ = false;
   std::optional<HeldFiles> heldInCheck_;
 };
 

@@ -153,10 +153,10 @@ void CDatabase::Analyse(std::int16_t Flags, std::int16_t nVersion) {
         // the picture.
         const auto relink = [&](ProblemCode fixed, ProblemCode unfixed, const QString& path) {
           std::int32_t alternative = 0;
-          alternativeHeld_ = false;
-          step([&] { alternative = FindAlternativePicbase(pdbId, id); });
+          bool unsearchedHeld = false;
+          step([&] { alternative = FindAlternativePicbase(pdbId, id, &unsearchedHeld); });
           if (alternative < 1) {
-            if (!alternativeHeld_ && !held.Contains(mainPath)) code = unfixed;
+            if (!unsearchedHeld && !held.Contains(mainPath)) code = unfixed;
             return;
           }
           const bool written = step([&] {

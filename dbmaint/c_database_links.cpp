@@ -221,8 +221,8 @@ void CDatabase::AnalyseLinkTo() {
             deletePicture();
           } else {
             std::int32_t alternative = 0;
-            alternativeHeld_ = false;
-            step([&] { alternative = FindAlternativePicbase(databaseId, id); });
+            bool unsearchedHeld = false;
+            step([&] { alternative = FindAlternativePicbase(databaseId, id, &unsearchedHeld); });
             bool relinked = false;
             if (alternative != 0) {
               relinked = step([&] {
@@ -238,7 +238,7 @@ void CDatabase::AnalyseLinkTo() {
             if (relinked) {
               ReportProblem(id, EMPTY_DOCUMENT_FIXED, sub.path, name, virtPath);
               deletePicture();
-            } else if (alternative != 0 || !(alternativeHeld_ || heldNow(sub.path))) {
+            } else if (alternative != 0 || !(unsearchedHeld || heldNow(sub.path))) {
               // Not when a file another program holds could not be
               // searched: it may hold the picture.
               ReportProblem(id, EMPTY_DOCUMENT, sub.path, name, virtPath);

@@ -282,10 +282,13 @@ bool CDatabase::ManagePdbList(QTreeWidget* list) {
   return result;
 }
 
-std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId) {
+std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t nPicId,
+                                              bool* unsearchedHeld) {
   std::int32_t found = 0;
   QString foundPath;
-  alternativeHeld_ = false;
+  bool unasked = false;
+  bool& alternativeHeld = unsearchedHeld ? *unsearchedHeld : unasked;
+  alternativeHeld = false;
   if (!Connected(m_AdoCnMain)) return 0;
   ado::Recordset rows;
   rows.open(QStringLiteral("SELECT * FROM DATABASES WHERE ID <> ?1"), m_AdoCnMain,
@@ -300,12 +303,12 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
     // One another program holds is waited for once in a check, not once
     // per document searched for.
     if (heldInCheck_ && heldInCheck_->Contains(path)) {
-      alternativeHeld_ = true;
+      alternativeHeld = true;
       continue;
     }
     candidate = OpenConnection(ConnectString(path, g_sDatabasePassword));
     if (!Connected(candidate)) {
-      if (OpenFailedHeld(path)) alternativeHeld_ = true;
+      if (OpenFailedHeld(path)) alternativeHeld = true;
       continue;
     }
     try {
@@ -319,10 +322,7 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
       picture.close();
     } catch (const dao::DaoError& e) {
       // Not a usable sub database, or one in use: passed over.
-      if (e.held()) {
-        alternativeHeld_ = true;
-        if (heldInCheck_) heldInCheck_->Note(path, e);
-      }
+      if (NoteIfHeld(path, e)) alternativeHeld = true;
     }
   }
   Disconnect(candidate);
@@ -330,7 +330,7 @@ std::int32_t CDatabase::FindAlternativePicbase(std::int32_t nSkip, std::int32_t 
   if (found) {
     Tools::WriteLog(QString::number(nPicId) + " - alternative sub database found ( " +
                     QString::number(found) + " - " + foundPath + " )");
-  } else if (alternativeHeld_) {
+  } else if (alternativeHeld) {
     Tools::WriteLog(QString::number(nPicId) +
                     " - No alternative sub database found; one in use by another program was not searched");
   } else {
