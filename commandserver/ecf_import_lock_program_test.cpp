@@ -153,11 +153,11 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   } cases[] = {
       {"a large stored file", storedFile("large.pdf", 100), "\\Doomed\\", doomed,
        "Save document: read file as binary large object file", 1},
-      // The first page's picture is in its sub database once the second is
-      // begun.
-      {"eight pages", pages, "\\DoomedPages\\", doomedPages, "Import file '" + pages + "' as", 2},
+      // Its rows come after all eight pages' pictures.
+      {"eight pages", pages, "\\DoomedPages\\", doomedPages, "Import file '" + pages + "' as", 1},
   };
   QSet<qint32> changeable;
+  QStringList seen;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString rows = value("SELECT COUNT(*) FROM Folders");
@@ -166,8 +166,12 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
     QElapsedTimer clock;
     clock.start();
     while (first->log().count(c.storing) < c.times && clock.elapsed() < 120000) QThread::msleep(10);
+    const qint64 storing = clock.elapsed();
     EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(c.folder)), "<BOOL>1");
+    const qint64 deleted = clock.elapsed();
     const QString imported = ecftest::nextReply(*firstClient, 240000);
+    seen << QStringLiteral("%1: storing after %2 ms, deleted after %3 ms, refused after %4 ms")
+                .arg(c.name).arg(storing).arg(deleted).arg(clock.elapsed());
     EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
     EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
     EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {c.folder}), "<none>");
@@ -182,6 +186,7 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   // The first program files into a folder that stands as before.
   EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
                   .startsWith("<NUM>"));
+  std::printf("%s\n", qPrintable(seen.join("\n")));
 }
 
 }  // namespace
