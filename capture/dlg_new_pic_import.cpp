@@ -221,8 +221,10 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
 
   // The pages of a multipage file become visible together: their rows are
   // written at once after the last page's picture (the pictures went
-  // before them, each in its own write of its sub database).
-  auto storeDocument = [&](const std::function<void()>& pages) {
+  // before them, each in its own write of its sub database). pages()
+  // answers false when a page was not stored: then nothing of the file is
+  // filed, and the pictures of its other pages go again.
+  auto storeDocument = [&](const std::function<bool()>& pages) {
     const qint32 firstBefore = firstId;
     const qint32 ecfBefore = g_lEcfFirstImportedId;
     struct Document {
@@ -232,20 +234,21 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       }
     } document{store};
     if (store) store->BeginImportDocument();
-    pages();
-    try {
-      if (store) store->EndImportDocument();
-    } catch (const dao::DaoError& e) {
-      logError(QString::fromUtf8(e.what()), e.number());
-      noteError(e.number());
-      noteGone();
-      User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
-      // A box about one page did not say the whole file is gone.
-      fileStored = false;
-      fileNamed = false;
-      firstId = firstBefore;
-      g_lEcfFirstImportedId = ecfBefore;
+    if (pages() && store) {
+      try {
+        store->EndImportDocument();
+        return;
+      } catch (const dao::DaoError& e) {
+        logError(QString::fromUtf8(e.what()), e.number());
+        noteError(e.number());
+        noteGone();
+        User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+      }
     }
+    // Nothing of the file is filed; the guard takes its pictures back.
+    fileStored = false;
+    firstId = firstBefore;
+    g_lEcfFirstImportedId = ecfBefore;
   };
 
   // The image files' pages are loaded and encoded ahead while the files
@@ -304,15 +307,26 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
                        true, LOG_INFO);
         if (mayNumber && files.size() > 1) numbered(name);
         if (pages > 1) {
-          storeDocument([&] {
-            for (int p = 1; p <= pages; ++p) {
-              const qint32 id = save(path, name, p);
-              QApplication::processEvents();
-              // Without its head the later pages would have no document.
-              if (p == 1 && id == -1) break;
-              if (progress.Cancelled || destinationGone_) break;
-            }
-          });
+          // A document appears whole or not at all: a page the store cannot
+          // take (its header says so) refuses the file before anything of it
+          // is stored, as it refuses a single page; a page that fails later
+          // (its data damaged, a write refused) takes the pages stored
+          // before it back.
+          if (store && !store->PagesImportable(path, pages)) {
+            User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
+            fileNamed = true;
+          } else {
+            storeDocument([&] {
+              for (int p = 1; p <= pages; ++p) {
+                const qint32 id = save(path, name, p);
+                QApplication::processEvents();
+                if (id == -1) return false;
+                // The pages stored so far form the document.
+                if (progress.Cancelled || destinationGone_) break;
+              }
+              return true;
+            });
+          }
         } else {
           save(path, name, 0);
         }

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QWindow>
 #include <QtEndian>
+#include <functional>
 #include <utility>
 
 #include "capture/capture_test_fixture.h"
@@ -33,6 +34,7 @@
 #include "capture/import_left_out.h"
 #include "database/c_blob.h"
 #include "database/dao_session.h"
+#include "database/new_rows.h"
 #include "database/store_transaction.h"
 #include "foundations/frm_progress.h"
 #include "foundations/registry.h"
@@ -40,6 +42,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/test_bmp_files.h"
+#include "platform/imaging/test_size_claims.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
@@ -688,60 +691,143 @@ TEST_F(ImportTest, ProgressBoxIsOnTheScreenBeforeTheFirstFileIsDecoded) {
   EXPECT_EQ(shown.copy(QRect(barAt, bar.size())), bar.convertToFormat(text.format()));
 }
 
-// Page 2 of three points its data past the end of the file: that page is
-// refused, the others form the document.
-TEST_F(ImportTest, BrokenMiddlePageOfAMultipageTiff) {
-  const QString path = tiff("broken.tif", 3);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  QByteArray bytes = f.readAll();
-  ASSERT_TRUE(bytes.startsWith("II*"));
-  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+// The second page's one strip in a little-endian TIFF: where its offset is
+// written, and the offset and byte count.
+struct Strip {
+  qsizetype offsetAt = 0;
+  quint32 offset = 0;
+  quint32 bytes = 0;
+};
+Strip secondPageStrip(const QByteArray& tiff) {
+  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(tiff.constData() + at); };
+  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(tiff.constData() + at); };
+  Strip strip;
   quint32 ifd = u32(4);
-  ifd = u32(ifd + 2 + 12 * u16(ifd));  // the second page's directory
-  bool patched = false;
+  ifd = u32(ifd + 2 + 12 * u16(ifd));
   for (int i = 0; i < u16(ifd); ++i) {
     const qsizetype entry = ifd + 2 + 12 * i;
-    if (u16(entry) == 273 && u32(entry + 4) == 1) {  // StripOffsets, one strip
-      qToLittleEndian<quint32>(quint32(bytes.size() + 4096), bytes.data() + entry + 8);
-      patched = true;
+    if (u32(entry + 4) != 1) continue;  // one strip
+    if (u16(entry) == 273) {
+      strip.offsetAt = entry + 8;
+      strip.offset = u32(entry + 8);
     }
+    if (u16(entry) == 279) strip.bytes = u32(entry + 8);
   }
-  ASSERT_TRUE(patched);
-  f.seek(0);
-  f.write(bytes);
-  f.close();
-
-  MessageBoxAnswerer answerer;
-  const qint32 id = import({path}, "Broken");
-  const QList<Doc> rows = docs();
-  ASSERT_EQ(rows.size(), 2);
-  EXPECT_EQ(id, rows[0].id);
-  EXPECT_EQ(rows[0].template1, "MP[Broken - 001]");
-  EXPECT_EQ(rows[1].name, "Broken - 003");
-  EXPECT_EQ(rows[1].template1, "MC" + QString::number(rows[0].id));
-  ASSERT_EQ(answerer.boxes().size(), 1);
-  EXPECT_TRUE(answerer.boxes()[0].text.startsWith("Error importing file 'broken.tif'"));
+  return strip;
 }
 
-// A multipage file whose first page is not stored leaves none of its pages.
-TEST_F(ImportTest, FailedFirstPageStopsThatFile) {
-  const qint32 first = import({jpeg("first.jpg")});
-  ASSERT_GT(first, 0);
-  ASSERT_NO_FATAL_FAILURE(refusePictureUpdates("refused", first + 1));
+// A multipage file with a page the store cannot take is refused whole, as a
+// single such page is: nothing of it is filed, its box names the file and
+// the reason, the log the page, and no picture of its other pages stays in
+// the sub database. A page too long to store, or whose data lies past the
+// end of the file, is known from the headers, before any page is stored; a
+// page whose data is damaged fails where it is decoded, and the page
+// stored before it is taken back. The file after it goes in.
+TEST_F(ImportTest, AMultipageFileWithAPageItCannotTakeIsRefusedWhole) {
+  auto patched = [&](const QString& path, const std::function<void(QByteArray&, const Strip&)>& patch) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("II*"));
+    const Strip strip = secondPageStrip(bytes);
+    EXPECT_GT(strip.offsetAt, 0);
+    EXPECT_GT(strip.bytes, 8u);
+    patch(bytes, strip);
+    f.seek(0);
+    f.write(bytes);
+    return path;
+  };
+  // Three grey pages of LZW-compressed data.
+  auto greyTiff = [&](const QString& name) {
+    const QString path = files + "/" + name;
+    for (int p = 0; p < 3; ++p) {
+      imaging::ImageHolder holder;
+      holder.setImage(imaging::ImageBuffer::fromQImage(picture(QImage::Format_Grayscale8)));
+      EXPECT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 8, 0, 1), 0);
+    }
+    return path;
+  };
+  const struct {
+    QString path;
+    int page;          // the page refused
+    QString reason;    // empty: whatever the control says
+    bool fromHeaders;  // refused before any page was stored
+  } cases[] = {
+      // A grey second page of 100,000 x 1,500: longer than JPEG, the grey
+      // pages' stored form, holds.
+      {write("long.tif", testclaims::tiffOf({{W, H, 1, W * H}, {100'000, 1'500, 1, 16}})), 2,
+       kTooLong, true},
+      {patched(tiff("past.tif", 3),
+               [](QByteArray& b, const Strip& s) {
+                 qToLittleEndian<quint32>(quint32(b.size() + 4096), b.data() + s.offsetAt);
+               }),
+       2, kCutShort, true},
+      {patched(greyTiff("damaged.tif"),
+               [](QByteArray& b, const Strip& s) {
+                 for (quint32 i = 4; i < s.bytes; ++i) b[qsizetype(s.offset + i)] = char(0xFF);
+               }),
+       2, QString(), false},
+  };
+  for (const auto& c : cases) {
+    const QString name = QFileInfo(c.path).fileName();
+    SCOPED_TRACE(name.toStdString());
+    int pictureCommits = 0;
+    database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+      if (path != main_ && step == database::StoreStep::AfterCommit) ++pictureCommits;
+    });
+    const qint64 before = docs().size();
+    TestLog log;
+    MessageBoxAnswerer answerer;
+    const qint32 id = import({c.path, jpeg("after.jpg")});
+    database::SetStoreStepHook({});
+    const QList<Doc> rows = docs();
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(rows.last().name, "after");
+    EXPECT_EQ(id, rows.last().id);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    const QString opening = "Error importing file '" + name + "':\r\n\r\n";
+    EXPECT_TRUE(answerer.boxes()[0].text.startsWith(opening)) << answerer.boxes()[0].text.toStdString();
+    const QString reason = answerer.boxes()[0].text.mid(opening.size());
+    if (!c.reason.isEmpty()) {
+      EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_TRUE(log.text().contains(QString("Page %1 of '%2' cannot be imported: %3")
+                                        .arg(c.page).arg(c.path, reason)))
+        << log.text().toStdString();
+    // From the headers, only the file after it was stored; else also its
+    // first page, which was then removed.
+    EXPECT_EQ(pictureCommits, c.fromHeaders ? 1 : 3);
+    EXPECT_EQ(log.text().contains("Removed the pictures"), !c.fromHeaders);
+    EXPECT_EQ(unnamedPictures(), 0);
+    EXPECT_EQ(storedPictures(), rows.size());
+  }
+}
 
-  TestLog log;
-  MessageBoxAnswerer answerer;
-  const qint32 id = import({tiff("three.tif", 3), jpeg("after.jpg")});
-  const QList<Doc> rows = docs();
-  ASSERT_EQ(rows.size(), 2);
-  EXPECT_EQ(rows[1].name, "after");
-  EXPECT_EQ(id, rows[1].id);
-  EXPECT_EQ(log.text().count("Document not saved"), 1);
-  ASSERT_EQ(answerer.boxes().size(), 1);
-  EXPECT_EQ(answerer.boxes()[0].text,
-            "These files were not imported:\r\n\r\n'three.tif' could not be stored.");
+// A page that is not stored (its sub database refuses the write) takes the
+// file's other pages back: nothing of the file is filed, and no picture of
+// it stays in the sub database; the file is named at the end.
+TEST_F(ImportTest, APageNotStoredTakesTheFilesOtherPagesBack) {
+  ASSERT_GT(import({jpeg("first.jpg")}), 0);
+  const QString three = tiff("three.tif", 3);
+  for (const int refused : {1, 2, 3}) {
+    SCOPED_TRACE(refused);
+    // The file's pages take the numbers after this one.
+    const qint32 next = database::ReserveFolderId() + 1;
+    ASSERT_NO_FATAL_FAILURE(refusePictureUpdates("refused", next + refused - 1));
+    TestLog log;
+    MessageBoxAnswerer answerer;
+    const qint32 id = import({three, jpeg("after.jpg")});
+    const QList<Doc> rows = docs();
+    ASSERT_EQ(rows.size(), 1 + refused);
+    EXPECT_EQ(rows.last().name, "after");
+    EXPECT_EQ(id, rows.last().id);
+    EXPECT_EQ(log.text().count("Document not saved"), 1);
+    ASSERT_EQ(answerer.boxes().size(), 1);
+    EXPECT_EQ(answerer.boxes()[0].text,
+              "These files were not imported:\r\n\r\n'three.tif' could not be stored.");
+    EXPECT_EQ(unnamedPictures(), 0);
+    EXPECT_EQ(storedPictures(), rows.size());
+  }
 }
 
 // A file left out because the archive's disk is full says so, whichever
@@ -784,8 +870,8 @@ TEST_F(ImportTest, AFullDiskIsNamedAsTheReason) {
 // Another program deletes the folder (with what it holds) while a
 // multipage file is imported, after its pages' pictures were stored: the
 // import stops there with what a move into a deleted folder is told, the
-// file's pages are not filed, the files after it are not tried, and no row
-// names the folder that is gone.
+// file's pages are not filed (their pictures are taken back), the files
+// after it are not tried, and no row names the folder that is gone.
 TEST_F(ImportTest, AFolderDeletedDuringTheImportStopsIt) {
   const QStringList list{jpeg("first.jpg"), tiff("three.tif", 3), jpeg("after.jpg"),
                          write("note.txt", "words\n")};
@@ -802,12 +888,15 @@ TEST_F(ImportTest, AFolderDeletedDuringTheImportStopsIt) {
   MessageBoxAnswerer answerer;
   import(list);
   database::SetStoreStepHook({});
-  EXPECT_EQ(pictures, 4);
+  EXPECT_EQ(pictures, 5);  // the last, the removal of the file's pages
   EXPECT_TRUE(dialog->DestinationGone());
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text, "The destination folder no longer exists.\r\n\r\nCode: 3021");
   EXPECT_EQ(answerer.boxes()[0].icon, QMessageBox::Critical);
   EXPECT_EQ(count("SELECT * FROM FOLDERS"), 0);
+  // Only the first file's picture, whose row the other connection deleted
+  // without it.
+  EXPECT_EQ(unnamedPictures(), 1);
   EXPECT_FALSE(log.text().contains("after.jpg"));
 
   // The next import into a folder that stands goes in, and says nothing.

@@ -302,6 +302,7 @@ void MainCapture::beginDocument() {
   documentRows_.clear();
   documentTemplates_.clear();
   documentIds_.clear();
+  documentPictures_.clear();
   lastBeforeDocument_ = m_nLastScannedId;
 }
 
@@ -311,6 +312,7 @@ bool MainCapture::endDocument() {
   const QList<database::NewRow> rows = std::exchange(documentRows_, {});
   const QHash<qint32, QString> templates = std::exchange(documentTemplates_, {});
   const QList<qint32> ids = std::exchange(documentIds_, {});
+  const QList<database::UnfiledPicture> pictures = std::exchange(documentPictures_, {});
   if (rows.isEmpty()) return true;
   try {
     database::WriteNewRows(documentParent_, rows, [&](const database::NewRow& row) {
@@ -324,6 +326,8 @@ bool MainCapture::endDocument() {
     });
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
+    // The pages were not filed: their pictures go again.
+    database::RemoveUnfiledPictures(pictures);
     for (const qint32 id : ids) dropPage(id);
     m_nLastScannedId = lastBeforeDocument_;
     if (archive::IsDestinationGone(e.number(), e.description())) {
@@ -398,6 +402,7 @@ void MainCapture::storePage() {
     return;
   }
   documentIds_.append(id);
+  documentPictures_.append({id, g_sOpenSubDatabase});
   m_nLastScannedId = id;
   if (single && !endDocument()) lMain.setImgTwainPageEvents(false);
 }

@@ -14,6 +14,7 @@
 #include "capture/capture_hooks.h"
 #include "capture/ocr_queue.h"
 #include "database/new_rows.h"
+#include "database/unfiled_pictures.h"
 
 class dlgNewPic;
 
@@ -62,7 +63,7 @@ class MainCapture : public QObject {
   // A multipage session's document ends with the acquisition, a single
   // page's with the page. False after the box when the rows could not be
   // written ("The destination folder no longer exists." when the folder
-  // was deleted meanwhile).
+  // was deleted meanwhile); their pictures are then removed again.
   void beginDocument();
   bool endDocument();
   bool ocrAvailable() const;
@@ -77,6 +78,7 @@ class MainCapture : public QObject {
   QList<database::NewRow> documentRows_;       // its rows, kept back
   QHash<qint32, QString> documentTemplates_;   // their recognition templates
   QList<qint32> documentIds_;       // pages stored in it, in delivery order
+  QList<database::UnfiledPicture> documentPictures_;  // their pictures
   qint32 lastBeforeDocument_ = 0;  // m_nLastScannedId before it
 };
 

@@ -305,8 +305,9 @@ TEST_F(ScanSessionTest, PageWhosePictureIsRefusedIsRemoved) {
 // Another program deletes the folder a session files into. A multipage
 // document's rows wait for its last page: the folder is gone by then, so
 // none is written, the user is told what a move into a deleted folder is
-// told, and no page counts as scanned. Single pages already written went
-// with the folder; the next one is refused and the session stops.
+// told, no page counts as scanned, and their pictures are taken back.
+// Single pages already written went with the folder; the next one is
+// refused (its picture taken back) and the session stops.
 TEST_F(ScanSessionTest, AFolderDeletedDuringTheSessionRefusesWhatComesAfter) {
   g_bEcfMode = true;  // the scanned ids are kept in command mode
   dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
@@ -336,6 +337,9 @@ TEST_F(ScanSessionTest, AFolderDeletedDuringTheSessionRefusesWhatComesAfter) {
               "The destination folder no longer exists.\r\n\r\nCode: 3021");
     EXPECT_EQ(rowCount("SELECT ID FROM FOLDERS WHERE ISFOLDER = FALSE"), 0);
     EXPECT_EQ(g_alEcfScannedIds.size(), pageNumber < 0 ? 2 : 0);
+    // Only the pictures of the two single pages whose rows the other
+    // connection deleted without them.
+    EXPECT_EQ(unnamedPictures(), pageNumber < 0 ? 2 : 0);
   }
   g_bEcfMode = false;
   EXPECT_EQ(rowCount("SELECT * FROM FOLDERS f WHERE f.PARENT IS NOT NULL AND f.PARENT <> 0 AND "

@@ -19,6 +19,7 @@
 #include "commandserver/ecf_program_harness.h"
 #include "testsupport/test_environment.h"
 #include "platform/imaging/test_bmp_files.h"
+#include "platform/imaging/test_size_claims.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/pdf_probe.h"
 #include "platform/scanner/sane_test_config.h"
@@ -58,6 +59,30 @@ QString field(const QString& archive, long id, const char* column) {
   }
   sqlite3_close(db);
   return value;
+}
+
+// The first column of the first row of `sql` on the database file at path,
+// as a number; -1 when it cannot be read.
+qint64 scalar(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  qint64 value = -1;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// The pictures in the sub databases beside the archive dir/archive.dat.
+qint64 pictures(const QString& dir) {
+  qint64 n = 0;
+  for (const QString& sub : QDir(dir).entryList({"archive_*.pdb"}, QDir::Files))
+    n += scalar(dir + "/" + sub, "SELECT COUNT(*) FROM Pictures");
+  return n;
 }
 
 // The PDF files the print jobs left in the program's home folder.
@@ -280,6 +305,27 @@ TEST(EcfImportAndPrint, ImportsFilesRefusesOthersAndPrintsByList) {
       << program.log().right(2000).toStdString();
   EXPECT_TRUE(program.log().contains("ERROR_INV_RANGE - Invalid width or height."));
   EXPECT_FALSE(program.log().contains("could not be encoded"));
+  // A two-page TIFF whose second page claims 100,000 x 1,500 is refused
+  // whole, as that page alone would be: nothing of it is filed, no picture
+  // of its first page stays, and the log names the page and the reason.
+  {
+    const QString archive = dir + "/archive.dat";
+    const qint64 documents = scalar(archive, "SELECT COUNT(*) FROM Folders WHERE NOT IsFolder");
+    const qint64 stored = pictures(dir);
+    ASSERT_GT(stored, 0);
+    QFile two(dir + "/two.tif");
+    ASSERT_TRUE(two.open(QIODevice::WriteOnly));
+    two.write(testclaims::tiffOf({{64, 48, 1, 64 * 48}, {100'000, 1'500, 1, 16}}));
+    two.close();
+    EXPECT_EQ(ask(*client, "[43](\\Mail\\In)(" + s(two.fileName()) + ")"), "<NUM>-1");
+    EXPECT_TRUE(program.log().contains("Error importing file 'two.tif':"))
+        << program.log().right(2000).toStdString();
+    EXPECT_TRUE(program.log().contains("Page 2 of '" + two.fileName() +
+                                       "' cannot be imported: ERROR_INV_RANGE - Invalid width or height."))
+        << program.log().right(2000).toStdString();
+    EXPECT_EQ(scalar(archive, "SELECT COUNT(*) FROM Folders WHERE NOT IsFolder"), documents);
+    EXPECT_EQ(pictures(dir), stored);
+  }
 
   // One id, then a list holding a picture, a folder, a stored file and a
   // missing id: the pictures print, the last failure is the answer.

@@ -4,8 +4,8 @@
 // which gives up a write after a second, keeps renaming a document ([25]):
 // every rename goes through, and each import is whole. Then the second
 // deletes ([72]) the folder the first is importing into: the import is
-// refused as a move into a deleted folder is, and no row is left that names
-// the folder.
+// refused as a move into a deleted folder is, no row is left that names
+// the folder, and no picture of the refused file stays in a sub database.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
     DeleteArchiveTest::SetUp();
     inbox = addFolder("Inbox");
     doomed = addFolder("Doomed");
+    doomedPages = addFolder("DoomedPages");
     target = addDocument("Target", inbox, 1)[0];
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
@@ -69,7 +70,23 @@ class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
     return path;
   }
 
-  qint32 inbox = 0, doomed = 0, target = 0;
+  // A TIFF of `pages` grey pages of 4000 x 3000 pixels.
+  QString largeTiff(const QString& name, int pages) {
+    const QString path = files + "/" + name;
+    for (int p = 0; p < pages; ++p) {
+      QImage page(4000, 3000, QImage::Format_Grayscale8);
+      for (int y = 0; y < page.height(); ++y) {
+        uchar* line = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x) line[x] = uchar(x / 16 + y / 12 + p * 30);
+      }
+      imaging::ImageHolder holder;
+      holder.setImage(imaging::ImageBuffer::fromQImage(page));
+      EXPECT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 8, 0, 1), 0);
+    }
+    return path;
+  }
+
+  qint32 inbox = 0, doomed = 0, doomedPages = 0, target = 0;
   QString files;
   archivecheck::Snapshot before;
 };
@@ -123,28 +140,53 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
 }
 
 TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
-  const QString file = storedFile("large.pdf", 100);
-  const QString rows = value("SELECT COUNT(*) FROM Folders");
-  ecftest::send(*firstClient, "[43](\\Doomed\\)(" + file + ")");
-  // The first program is reading the file into its sub database: its rows
-  // come after that.
-  QElapsedTimer clock;
-  clock.start();
-  while (!first->log().contains("Save document: read file as binary large object file") &&
-         clock.elapsed() < 120000)
-    QThread::msleep(10);
-  EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(doomed)), "<BOOL>1");
-  const QString imported = ecftest::nextReply(*firstClient, 240000);
-  EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
-  EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
-  EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {doomed}), "<none>");
-  // No document was filed: the archive lost the folder and nothing else.
-  EXPECT_EQ(value("SELECT COUNT(*) FROM Folders"), QString::number(rows.toInt() - 1));
+  const QString pages = largeTiff("pages.tif", 8);
+  const struct {
+    const char* name;
+    QString file;
+    QString path;
+    qint32 folder;
+    // The log line the first program writes once it is storing the file's
+    // pictures (the rows come after them), and how often.
+    QString storing;
+    int times;
+  } cases[] = {
+      {"a large stored file", storedFile("large.pdf", 100), "\\Doomed\\", doomed,
+       "Save document: read file as binary large object file", 1},
+      // Its rows come after all eight pages' pictures.
+      {"eight pages", pages, "\\DoomedPages\\", doomedPages, "Import file '" + pages + "' as", 1},
+  };
+  QSet<qint32> changeable;
+  QStringList seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString rows = value("SELECT COUNT(*) FROM Folders");
+    const qint64 unnamed = unnamedPictures();
+    ecftest::send(*firstClient, "[43](" + c.path + ")(" + c.file + ")");
+    QElapsedTimer clock;
+    clock.start();
+    while (first->log().count(c.storing) < c.times && clock.elapsed() < 120000) QThread::msleep(10);
+    const qint64 storing = clock.elapsed();
+    EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(c.folder)), "<BOOL>1");
+    const qint64 deleted = clock.elapsed();
+    const QString imported = ecftest::nextReply(*firstClient, 240000);
+    seen << QStringLiteral("%1: storing after %2 ms, deleted after %3 ms, refused after %4 ms")
+                .arg(c.name).arg(storing).arg(deleted).arg(clock.elapsed());
+    EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
+    EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
+    EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {c.folder}), "<none>");
+    // No document was filed: the archive lost the folder and nothing else,
+    // and no picture of the file stays behind.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders"), QString::number(rows.toInt() - 1));
+    EXPECT_EQ(unnamedPictures(), unnamed) << first->log().right(3000).toStdString();
+    changeable << c.folder;
+  }
   EXPECT_EQ(lostRows(), "0");
-  EXPECT_EQ(archivecheck::Check(main_, before, {doomed}).join("\n").toStdString(), "");
+  EXPECT_EQ(archivecheck::Check(main_, before, changeable).join("\n").toStdString(), "");
   // The first program files into a folder that stands as before.
   EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
                   .startsWith("<NUM>"));
+  std::printf("%s\n", qPrintable(seen.join("\n")));
 }
 
 }  // namespace

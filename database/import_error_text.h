@@ -13,4 +13,8 @@ namespace database {
 // `rc`. fileName goes in without its folder.
 QString ImportErrorText(const QString& fileName, int rc);
 
+// The reason alone, as that text gives it (its part after the blank line),
+// for the log.
+QString ImportErrorReason(int rc);
+
 }  // namespace database

@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSet>
+#include <QStringList>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "database/main_store.h"
@@ -19,8 +22,11 @@
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
 #include "platform/imaging/image_codec.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
+#include "foundations/test_log.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -112,6 +118,25 @@ class ImportLockTest : public storetest::ArchiveTest {
     return rowCount(
         "SELECT * FROM FOLDERS f WHERE f.PARENT IS NOT NULL AND f.PARENT <> 0 AND NOT EXISTS "
         "(SELECT 1 FROM FOLDERS p WHERE p.ID = f.PARENT AND p.ISFOLDER)");
+  }
+  // Pictures, in every sub database listed, whose ID no Folders row has.
+  qint64 unnamedPictures() {
+    QSet<qint32> rows;
+    QStringList subs;
+    {
+      dao::Recordset rs = g_dbMain.openRecordset("SELECT ID FROM FOLDERS");
+      for (; !rs.eof(); rs.moveNext()) rows.insert(rs.field(0).value().toInt());
+      dao::Recordset d = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
+      for (; !d.eof(); d.moveNext()) subs << d.field(0).value().toString();
+    }
+    qint64 n = 0;
+    for (const QString& sub : subs) {
+      if (!QFile::exists(sub)) continue;
+      dao::Database db = dao::Database::open(sub, false, true, storetest::version5());
+      dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES");
+      for (; !rs.eof(); rs.moveNext()) n += rows.contains(rs.field(0).value().toInt()) ? 0 : 1;
+    }
+    return n;
   }
 
   imaging::ImagingControl lMain_;
@@ -231,7 +256,7 @@ TEST_F(ImportLockTest, AnotherWriterKeepsWritingWhileLargeFilesAreImported) {
 
 // A folder deleted by another program after the pictures were stored and
 // before the rows are written: nothing is filed, no row names the gone
-// folder, and the refusal says so. The pictures stay behind unnamed.
+// folder, and the refusal says so. The pictures are taken back.
 TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
   const struct {
     const char* name;
@@ -283,9 +308,10 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
     }
     database::SetStoreStepHook({});
     EXPECT_TRUE(store_->DestinationRefused());
-    EXPECT_EQ(pictures, c.pages);
+    EXPECT_EQ(pictures, c.pages + 1);  // the last, their removal
     EXPECT_EQ(filed(), before);
     EXPECT_EQ(lostRows(), 0);
+    EXPECT_EQ(unnamedPictures(), 0);
     EXPECT_EQ(store_->MultipageHeadId(), 0);
 
     // The same into the top level, which always stands, and into a folder
@@ -297,6 +323,79 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
     }
     EXPECT_EQ(filed(), before + 2 * c.pages);
     EXPECT_EQ(lostRows(), 0);
+  }
+}
+
+// Another program holds a file past the wait after a document's pictures
+// were stored: the main database, so that the rows cannot be written (the
+// pictures are taken back), or, while the destination folder is deleted,
+// the sub database, so that the pictures cannot be taken back either: they
+// stay for the compaction, the log says so, and the store waits for them
+// no longer than the wait of a read.
+TEST_F(ImportLockTest, PicturesOfADocumentNotWrittenAreTakenBack) {
+  struct Bounds {
+    dao::LockWaitBounds saved = dao::lockWaitBounds();
+    ~Bounds() { dao::setLockWaitBounds(saved); }
+  } bounds;
+  dao::setLockWaitBounds({1000, 1500});
+  const QString three = tiff("three.tif", 3);
+  const struct {
+    const char* name;
+    QString file;
+    int pages;
+    bool holdSub;   // else the main database
+    int error;      // of the rows' write
+    qint64 left;    // pictures no row names afterwards
+  } cases[] = {
+      {"photo, main database held", photo("photo.jpg", 320, 240), 1, false, 3218, 0},
+      {"three pages, main database held", three, 3, false, 3218, 0},
+      {"three pages, folder deleted, sub database held", three, 3, true, 3021, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint32 doomed = addRow("Doomed", folderId_, true);
+    store_ = std::make_unique<database::MainStore>([&] {
+      database::MainStoreNeighbours n;
+      n.lMain = &lMain_;
+      n.getParent = [doomed] { return doomed; };
+      return n;
+    }());
+    dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
+    std::unique_ptr<testsupport::OtherProgramHold> hold;
+    int pictures = 0;
+    database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+      if (path == main_ || step != database::StoreStep::AfterCommit || hold) return;
+      // After the last page's picture.
+      if (++pictures < c.pages) return;
+      if (c.holdSub) {
+        EXPECT_EQ(other.execute("DELETE FROM Folders WHERE ID = ?1", {doomed}), 1);
+      }
+      hold = std::make_unique<testsupport::OtherProgramHold>(
+          c.holdSub ? path : main_, testsupport::OtherProgramHold::Hold::Write);
+    });
+    const qint64 before = filed();
+    const qint64 unnamedBefore = unnamedPictures();
+    TestLog log;
+    int error = 0;
+    try {
+      if (c.pages > 1) {
+        store_->BeginImportDocument();
+        for (int p = 1; p <= c.pages; ++p) EXPECT_GT(import(c.file, p), 0) << p;
+        store_->EndImportDocument();
+      } else {
+        import(c.file, 0);
+      }
+    } catch (const dao::DaoError& e) {
+      error = e.number();
+    }
+    database::SetStoreStepHook({});
+    ASSERT_TRUE(hold && hold->held()) << (hold ? hold->output().toStdString() : "no hold");
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(filed(), before);
+    EXPECT_EQ(unnamedPictures(), unnamedBefore + c.left);
+    EXPECT_EQ(log.text().contains("until the database is compacted"), c.left > 0)
+        << log.text().toStdString();
+    hold.reset();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "database/new_rows.h"
+#include "database/unfiled_pictures.h"
 
 namespace imaging {
 class ImageHolder;
@@ -117,17 +118,25 @@ class MainStore {
   // longer exists." and DestinationRefused()). Between BeginImportDocument
   // and EndImportDocument the row waits for the document's other pages.
   // Other database errors outside the picture's steps reach the caller as
-  // dao::DaoError. Not to be called inside a transaction on the main
-  // database: the main database is not held while the picture is stored.
+  // dao::DaoError. A picture stored for a row that is then not written is
+  // removed again (RemoveUnfiledPictures). Not to be called inside a
+  // transaction on the main database: the main database is not held while
+  // the picture is stored.
   qint32 DBSavePicture(const QString& sFilename, const QString& sName, const QString& sWord1,
                        const QString& sWord2, const QString& sWord3, const QString& sWord4,
                        const QString& sWord5, const QString& sZip, const QString& sDate,
                        const QString& sNotes, bool bCopySelection, int nPageNumber,
                        qint32 nParentId);
-  // True when the last DBSavePicture stored nothing and said so in a box
-  // naming the file (one the imaging control cannot read), so that the
-  // import need not name it again.
+  // True when the last DBSavePicture (or PagesImportable) stored nothing
+  // and said so in a box naming the file (one the imaging control cannot
+  // read), so that the import need not name it again.
   bool SaveRefusalShown() const { return saveRefusalShown_; }
+  // Whether every page of a multipage image file of `pages` pages passes
+  // the check of its header (its size within what the store keeps, its
+  // data there), before anything of the file is stored. False after the
+  // box a page that fails its load shows (naming the file and the reason)
+  // and a log line naming the page: the file is refused whole.
+  bool PagesImportable(const QString& sFilename, int pages);
   // The database error that kept the last DBSavePicture's picture out (its
   // number, such as 3026 for a full disk); 0 when none was met there.
   int SaveErrorNumber() const { return saveError_; }
@@ -138,9 +147,10 @@ class MainStore {
   // EndImportDocument stores its picture and keeps its row back, and
   // EndImportDocument writes all of them in one short write, so that the
   // pages appear together or not at all. EndImportDocument throws
-  // dao::DaoError when the rows could not be written (nothing was; their
-  // pictures stay behind unnamed, for the compaction to remove);
-  // DropImportDocument forgets the rows kept.
+  // dao::DaoError when the rows could not be written (nothing was, and
+  // their pictures were removed again); DropImportDocument files nothing of
+  // the document: it forgets the rows kept and removes their pictures (the
+  // file is refused whole).
   void BeginImportDocument();
   void EndImportDocument();
   void DropImportDocument() noexcept;
@@ -183,7 +193,9 @@ class MainStore {
   void forgetImport(qint32 id);
   int loadImage(const QString& sFilename, int nPageNumber);
   qint32 storeImage(qint32 id);
-  void writeDocumentRows(qint32 parent, const QList<NewRow>& rows);
+  void writeDocumentRows(qint32 parent, const QList<NewRow>& rows,
+                         const QList<UnfiledPicture>& pictures);
+  void refuseImage(const QString& sFilename, int nPageNumber, int rc);
   // The level StorePicture opens on the sub database once its write() begins.
   struct PictureLevel;
   void beginPictureWrite(qint32 id);
@@ -201,6 +213,7 @@ class MainStore {
   bool documentOpen_ = false;
   qint32 documentParent_ = 0;
   QList<NewRow> documentRows_;
+  QList<UnfiledPicture> documentPictures_;  // their pictures, stored already
   std::shared_ptr<ImportPreparation> preparation_;
 };
 

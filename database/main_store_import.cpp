@@ -96,20 +96,25 @@ void MainStore::BeginImportDocument() {
 void MainStore::DropImportDocument() noexcept {
   documentOpen_ = false;
   documentParent_ = 0;
-  documentRows_.clear();
+  for (const NewRow& row : std::exchange(documentRows_, {})) forgetImport(row.id);
+  // Nothing of the document is filed: the pictures of its pages go too.
+  RemoveUnfiledPictures(std::exchange(documentPictures_, {}));
 }
 
 void MainStore::EndImportDocument() {
   if (!documentOpen_) return;
-  const qint32 parent = documentParent_;
-  const QList<NewRow> rows = documentRows_;
-  DropImportDocument();
-  if (!rows.isEmpty()) writeDocumentRows(parent, rows);
+  const qint32 parent = std::exchange(documentParent_, 0);
+  const QList<NewRow> rows = std::exchange(documentRows_, {});
+  const QList<UnfiledPicture> pictures = std::exchange(documentPictures_, {});
+  documentOpen_ = false;
+  if (!rows.isEmpty()) writeDocumentRows(parent, rows, pictures);
 }
 
 // The rows of one document in one short write; the search dates and the
-// command server's first id follow what was written.
-void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows) {
+// command server's first id follow what was written. Rows that could not
+// be written take their pictures with them.
+void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows,
+                                  const QList<UnfiledPicture>& pictures) {
   destinationRefused_ = false;
   try {
     WriteNewRows(parent, rows);
@@ -121,6 +126,11 @@ void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows) {
                      true, LOG_ERROR);
     }
     for (const NewRow& row : rows) forgetImport(row.id);
+    RemoveUnfiledPictures(pictures);
+    throw;
+  } catch (...) {
+    for (const NewRow& row : rows) forgetImport(row.id);
+    RemoveUnfiledPictures(pictures);
     throw;
   }
   if (n_.resetDtFields) n_.resetDtFields();
@@ -154,8 +164,7 @@ int MainStore::loadImage(const QString& sFilename, int nPageNumber) {
     }
   }
   if (rc != 0) {
-    saveRefusalShown_ = true;
-    User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
+    refuseImage(sFilename, nPageNumber, rc);
     lMain.setImgHandle(0);
     return rc;
   }
@@ -190,6 +199,44 @@ int MainStore::loadImage(const QString& sFilename, int nPageNumber) {
   } catch (...) {
   }
   return 0;
+}
+
+// A file (or page nPageNumber of it) the control cannot load or the store
+// cannot take: the log names the page and the reason, the box the file and
+// the reason.
+void MainStore::refuseImage(const QString& sFilename, int nPageNumber, int rc) {
+  saveRefusalShown_ = true;
+  const QString file = QLatin1Char('\'') + sFilename + QLatin1Char('\'');
+  User::WriteLog((nPageNumber > 0 ? QStringLiteral("Page ") + QString::number(nPageNumber) +
+                                        QStringLiteral(" of ") + file
+                                  : file) +
+                     QStringLiteral(" cannot be imported: ") + ImportErrorReason(rc),
+                 true, LOG_ERROR);
+  User::ShowWarning(ImportErrorText(FileOperations::GetFileName(sFilename), rc));
+}
+
+bool MainStore::PagesImportable(const QString& sFilename, int pages) {
+  saveRefusalShown_ = false;
+  imaging::ImagingControl& lMain = *n_.lMain;
+  const bool raise = lMain.ImgRaiseErrors();
+  lMain.setImgRaiseErrors(false);
+  int rc = 0;
+  int page = 1;
+  // What the load of each page checks first, from the headers alone.
+  for (; page <= pages; ++page) {
+    try {
+      rc = lMain.ImgGetFileInfo(sFilename, page, 1);
+    } catch (const imaging::ImagingError& e) {
+      rc = e.number() == 0 ? imaging::kImgErrFailure : e.number();
+    } catch (...) {
+      rc = imaging::kImgErrFailure;
+    }
+    if (rc != 0) break;
+  }
+  lMain.setImgRaiseErrors(raise);
+  if (rc == 0) return true;
+  refuseImage(sFilename, page, rc);
+  return false;
 }
 
 // lMain's page as row id's picture; id, or -1 when it was not stored.
@@ -291,6 +338,9 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
     forgetImport(id);
     return -1;
   }
+  // The picture is in the sub database now; it goes again when its row is
+  // not written.
+  const UnfiledPicture picture{id, g_sOpenSubDatabase};
   row.set(QStringLiteral("NAME"), name);
   if (!template1.isNull()) row.set(QStringLiteral("TEMPLATE1"), template1);
 
@@ -299,10 +349,11 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
     // taken again with each page, and once more when the rows are there.
     if (documentRows_.isEmpty()) documentParent_ = parent;
     documentRows_.append(row);
+    documentPictures_.append(picture);
     if (n_.resetDtFields) n_.resetDtFields();
     return id;
   }
-  writeDocumentRows(parent, {row});
+  writeDocumentRows(parent, {row}, {picture});
   return result;
 }
 

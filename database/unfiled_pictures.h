@@ -1,0 +1,33 @@
+#pragma once
+// Pictures a store committed for rows it then did not write: an import or
+// a scan refused (the destination folder gone, a multipage file with a page
+// that cannot be taken) or failed (a write that met another program's lock
+// past the wait) after some of its pictures were in their sub databases.
+// They are removed right away, so that a document that was not filed
+// leaves nothing behind; only a program stopped midway still leaves such
+// pictures, which the compaction removes.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace database {
+
+// One picture committed under a freshly reserved number, and the sub
+// database file it went into.
+struct UnfiledPicture {
+  qint32 id = 0;
+  QString subPath;
+};
+
+// Removes each of the pictures that no Folders row of the open main
+// database names, in one short write per sub database. Best effort: the
+// whole removal waits for other programs' locks a few seconds at most (the
+// wait of a read), and what cannot go (the main database or a sub database
+// held longer, a sub database that does not open) stays for the compaction,
+// with a red log line naming it. A picture is never removed while a row
+// names it, nor when that cannot be looked up. True when every picture
+// went (or none was given).
+bool RemoveUnfiledPictures(const QList<UnfiledPicture>& pictures) noexcept;
+
+}  // namespace database
