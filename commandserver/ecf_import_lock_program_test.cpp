@@ -25,6 +25,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -141,39 +142,45 @@ TEST_F(EcfImportLock, TheOtherProgramWritesWhileLargeFilesAreImported) {
 
 TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   const QString pages = largeTiff("pages.tif", 8);
+  // The sub database the imports write into: while a third program holds
+  // it, no picture can be written, so the folder is surely deleted after
+  // the import began and before its pictures and rows are written, however
+  // slow the machine is.
+  const QString sub =
+      subPath(value("SELECT DatabaseID FROM Folders WHERE ID = ?1", {target}).toInt());
   const struct {
     const char* name;
     QString file;
     QString path;
     qint32 folder;
-    // The log line the first program writes once it is storing the file's
-    // pictures (the rows come after them), and how often.
-    QString storing;
-    int times;
   } cases[] = {
-      {"a large stored file", storedFile("large.pdf", 100), "\\Doomed\\", doomed,
-       "Save document: read file as binary large object file", 1},
+      {"a large stored file", storedFile("large.pdf", 100), "\\Doomed\\", doomed},
       // Its rows come after all eight pages' pictures.
-      {"eight pages", pages, "\\DoomedPages\\", doomedPages, "Import file '" + pages + "' as", 1},
+      {"eight pages", pages, "\\DoomedPages\\", doomedPages},
   };
   QSet<qint32> changeable;
-  QStringList seen;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString rows = value("SELECT COUNT(*) FROM Folders");
     const qint64 unnamed = unnamedPictures();
+    const int removals = first->log().count("Removed the pictures");
+    testsupport::OtherProgramHold third(sub, testsupport::OtherProgramHold::Hold::Write);
+    ASSERT_TRUE(third.held()) << third.output().toStdString();
     ecftest::send(*firstClient, "[43](" + c.path + ")(" + c.file + ")");
     QElapsedTimer clock;
     clock.start();
-    while (first->log().count(c.storing) < c.times && clock.elapsed() < 120000) QThread::msleep(10);
-    const qint64 storing = clock.elapsed();
+    // The first program has begun the file.
+    const QString begun = "Import file '" + c.file + "' as";
+    while (!first->log().contains(begun) && clock.elapsed() < 120000) QThread::msleep(10);
+    ASSERT_TRUE(first->log().contains(begun)) << first->log().right(3000).toStdString();
     EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(c.folder)), "<BOOL>1");
-    const qint64 deleted = clock.elapsed();
+    ASSERT_TRUE(third.release()) << third.output().toStdString();
     const QString imported = ecftest::nextReply(*firstClient, 240000);
-    seen << QStringLiteral("%1: storing after %2 ms, deleted after %3 ms, refused after %4 ms")
-                .arg(c.name).arg(storing).arg(deleted).arg(clock.elapsed());
     EXPECT_EQ(imported, "<ERR>31") << first->log().right(3000).toStdString();
     EXPECT_TRUE(first->log().contains("The destination folder no longer exists."));
+    // The pictures were written, and taken back.
+    EXPECT_EQ(first->log().count("Removed the pictures"), removals + 1)
+        << first->log().right(3000).toStdString();
     EXPECT_EQ(value("SELECT ID FROM Folders WHERE ID = ?1", {c.folder}), "<none>");
     // No document was filed: the archive lost the folder and nothing else,
     // and no picture of the file stays behind.
@@ -186,7 +193,6 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   // The first program files into a folder that stands as before.
   EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
                   .startsWith("<NUM>"));
-  std::printf("%s\n", qPrintable(seen.join("\n")));
 }
 
 }  // namespace
