@@ -76,6 +76,7 @@ struct Probe {
   bool pngPaletteColour = false;
   long long pngTextBytes = 0;
   int gifDepth = 8;  // of the decoder's picture, from the colour table
+  bool gifInterlaced = false;
   // WebP: lossless, an alpha plane, an alpha plane compressed losslessly.
   bool webpLossless = false;
   bool webpAlpha = false;
@@ -189,6 +190,7 @@ int probeGif(const ByteSource& src, Probe& p) {
         p.info.width = w;
         p.info.height = h;
         if (d[9] & 0x80) colours = std::max(colours, 2 << (d[9] & 7));
+        p.gifInterlaced = (d[9] & 0x40) != 0;
       }
       ++frames;
       total += (long long)w * h;
@@ -424,13 +426,15 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
         if (depth == 2) held += raster(palette ? mapped : 8);
         if (depth == 8 && palette && !p.pngPaletteColour) held += raster(8);
       }
-      return std::max(p.pngTextBytes + kPngChunkLimit + rows + picture, held);
+      // A compressed chunk is expanded once more while it is kept.
+      const long long text = p.pngTextBytes > 0 ? p.pngTextBytes + kPngChunkLimit : 0;
+      return std::max(text + rows + picture, held);
     }
     case IFF_GIF: {
       // The file, every frame's indices, the picture and its copy when the
       // rows are interlaced; a palette then removed.
       const int d = p.gifDepth;
-      const long long decoded = file + p.decodePixels + 2 * raster(d);
+      const long long decoded = file + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
       const long long held =
           raster(d) + (d == 1 ? raster(1) : d == 2 ? raster(32) : d == 8 ? raster(8) : 0);
       return std::max(decoded, held);
@@ -665,12 +669,12 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
 
 }  // namespace
 
-int checkDecode(const QByteArray& bytes, int page, long long& peakBytes) {
+int checkDecode(const QByteArray& bytes, int page, bool asFile, long long& peakBytes) {
   quietLeptonica();
   Probe p;
   const int rc =
       probe(ByteSource(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size()), page, p,
-            false);
+            asFile);
   peakBytes = p.peakBytes;
   return rc;
 }

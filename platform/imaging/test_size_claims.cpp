@@ -99,9 +99,9 @@ QByteArray fromLept(l_uint8* data, size_t size) {
   return bytes;
 }
 
-// A JPEG of Leptonica's writer: grey (8 bits) or colour (32) of w x h, a
-// flat mid tone, progressive or not; colour without chroma subsampling.
-QByteArray leptJpeg(int depth, int w, int h, bool progressive) {
+}  // namespace
+
+QByteArray flatJpeg(int depth, int w, int h, bool progressive) {
   PIX* pix = pixCreate(w, h, depth);
   pixSetAllArbitrary(pix, depth == 8 ? 0x80 : 0x40806000);
   if (depth == 32) pixSetChromaSampling(pix, 0);
@@ -111,6 +111,8 @@ QByteArray leptJpeg(int depth, int w, int h, bool progressive) {
   pixDestroy(&pix);
   return fromLept(data, size);
 }
+
+namespace {
 
 // Offsets of the scan headers (their FF DA) of a JPEG, found by walking the
 // segments before each scan and the coded data after it.
@@ -206,7 +208,7 @@ QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
 }  // namespace
 
 QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats) {
-  const QByteArray jpeg = leptJpeg(8, w, h, true);
+  const QByteArray jpeg = flatJpeg(8, w, h, true);
   const std::vector<qsizetype> scans = scanHeaders(jpeg);
   const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
   if (scans.empty() || end < scans.back()) return {};
@@ -239,7 +241,7 @@ std::vector<HostileClaim> hostileClaims() {
        kImgErrCompressedData},
       // Every coefficient held: six bytes a pixel beside the four of the picture.
       {"progressive colour JPEG claiming 12,247 x 12,247",
-       withFrameSize(leptJpeg(32, 400, 300, true), 12247, 12247), kImgErrNoMemory,
+       withFrameSize(flatJpeg(32, 400, 300, true), 12247, 12247), kImgErrNoMemory,
        kImgErrNoMemory},
       // Decoded to 32 bits after its rows of 16.
       {"grey PNG with alpha claiming 10,000 x 10,000", pngClaimingGreyAlpha(10000, 10000),

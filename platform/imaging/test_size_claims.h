@@ -32,6 +32,10 @@ struct HostileClaim {
 };
 std::vector<HostileClaim> hostileClaims();
 
+// A JPEG of a flat mid tone: grey (depth 8) or colour (32, its chroma
+// not subsampled) of w x h, progressive or not.
+QByteArray flatJpeg(int depth, int w, int h, bool progressive);
+
 // A grey progressive JPEG of w x h whose last scan (a refinement of every
 // block) follows `repeats` more times.
 QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats);
