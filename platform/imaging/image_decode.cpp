@@ -109,7 +109,7 @@ long long tiffPeakBytes(const TiffPage& page) {
   if (isOwnGrey16Page(page)) return rasterBytes(w, h, 8) + w * spp * 2;  // the image, one row
   if (spp >= 3) {
     const long long strip = (long long)page.rowsPerStrip * ((w * spp * bps + 7) / 8);
-    return strip + 4 * pixels + 2 * rasterBytes(w, h, 32);
+    return strip + 4 * pixels + rasterBytes(w, h, 32);
   }
   if (spp == 2) return rasterBytes(w, h, 32) * (quarterTurn(page.orientation) ? 2 : 1);
   const long long raster = (w * bps + 31) / 32 * 4 * h;
