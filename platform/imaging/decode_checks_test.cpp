@@ -68,7 +68,7 @@ QByteArray withPngHeader(QByteArray png, int w, int h, int depth, int colourType
 
 // Little-endian uncompressed TIFF, one strip of `stripBytes`.
 QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bits = 8,
-                            quint32 samples = 1) {
+                            quint32 samples = 1, quint32 orientation = 1) {
   QByteArray t("II*\0\x08\0\0\0", 8);
   const struct {
     quint16 tag, type;
@@ -79,11 +79,12 @@ QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bi
                  {259, 3, 1},
                  {262, 3, samples >= 3 ? 2u : 1u},
                  {273, 4, 200},
+                 {274, 3, orientation},
                  {277, 3, samples},
                  {278, 4, h},
                  {279, 4, stripBytes}};
   QByteArray ifd(2, '\0');
-  qToLittleEndian<quint16>(9, ifd.data());
+  qToLittleEndian<quint16>(10, ifd.data());
   for (const auto& e : entries) {
     QByteArray entry(12, '\0');
     qToLittleEndian<quint16>(e.tag, entry.data());
@@ -320,6 +321,7 @@ TEST(DecodeChecks, EveryFormatLoadsTheSizeItsHeaderTold) {
       "P4\n70 50\n",
       "P6 70 50 255\n",
   };
+  files.emplace_back("grey TIFF", uncompressedTiff(70, 50, 3500));
   for (const char* header : netpbm) files.emplace_back(header, QByteArray(header) + grey + grey);
   files.emplace_back("P2", QByteArray("P2 70 50 255\n") + QByteArray("9 ").repeated(3500));
   for (const auto& [name, bytes] : files) {
@@ -334,6 +336,16 @@ TEST(DecodeChecks, EveryFormatLoadsTheSizeItsHeaderTold) {
     EXPECT_EQ(fromFile.size(), QSize(70, 50));
     ASSERT_EQ(loadMemory(bytes, 0, fromMemory), kImgOk);
     EXPECT_EQ(fromMemory.size(), QSize(70, 50));
+  }
+  // A TIFF page the decoder turns a quarter, as its orientation tag says,
+  // was checked turned.
+  for (const quint32 samples : {1u, 3u}) {
+    const QByteArray turned = uncompressedTiff(70, 50, 3500 * samples, 8, samples, 6);
+    ImageBuffer fromFile, fromMemory;
+    ASSERT_EQ(loadFile(testpages::writeFile(dir + "/turned.tif", turned), 0, fromFile), kImgOk);
+    EXPECT_EQ(fromFile.size(), QSize(50, 70));
+    ASSERT_EQ(loadMemory(turned, 0, fromMemory), kImgOk);
+    EXPECT_EQ(fromMemory.size(), QSize(50, 70));
   }
 }
 
