@@ -389,7 +389,9 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
   const auto raster = [w, h](int depth) { return rasterBytes(w, h, depth); };
   const long long file = fromFile ? src.size() : 0;
   if (p.extra != ExtraFormat::None) return p.extraHeader.decodeBytes;
-  if (isTiffFormat(p.format)) return tiffPeakBytes(p.tiff);
+  // libtiff reads a compressed strip's bytes whole before it decodes them.
+  if (isTiffFormat(p.format))
+    return tiffPeakBytes(p.tiff) + (p.tiff.compression != 1 ? src.size() : 0);
   switch (p.format) {
     case IFF_PNM: {
       // Two and sixteen bits become eight.
