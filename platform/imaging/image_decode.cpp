@@ -433,10 +433,12 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
       return std::max(text + rows + picture, held);
     }
     case IFF_GIF: {
-      // The file, every frame's indices, the picture and its copy when the
+      // The file, the extension blocks the library keeps (at most the
+      // file), every frame's indices, the picture and its copy when the
       // rows are interlaced; a palette then removed.
       const int d = p.gifDepth;
-      const long long decoded = file + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
+      const long long decoded =
+          file + src.size() + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
       const long long held =
           raster(d) + (d == 1 ? raster(1) : d == 2 ? raster(32) : d == 8 ? raster(8) : 0);
       return std::max(decoded, held);
