@@ -320,7 +320,7 @@ void repeatedScans() {
                "the file of 1,000 more scans is refused as damaged");
   std::printf("%-44s %10.1f ms (%lld bytes)\n", "decode of the sound file", decodeMs,
               (long long)sound.size());
-  std::printf("%-44s %10.1f ms (%lld bytes)\n", "refusal of the repeated scans", refuseMs,
+  std::printf("%-44s %10.3f ms (%lld bytes)\n", "refusal of the repeated scans", refuseMs,
               (long long)repeated.size());
   std::printf("%-44s %10.3f\n", "ratio refusal / sound decode", refuseMs / decodeMs);
 }
