@@ -5,7 +5,11 @@
 //     original per quality and chroma sampling, and the control's own choice.
 //  2. Appending 100 colour pages to one multipage TIFF: time of the last ten
 //     appends against the first ten (1 when each append costs the same).
-//  3. Peak memory of one decode against the size of the decoded image.
+//  3. Peak memory of one decode against the size of the decoded image and
+//     against what the header check counted for it (at most 1).
+//  4. A grey progressive JPEG whose last scan repeats 1,000 times: the
+//     header check that refuses it against the decode of the same file
+//     without the repeats.
 
 #include <leptonica/allheaders.h>
 #include <sys/resource.h>
@@ -20,13 +24,17 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <functional>
+#include <vector>
 
+#include "platform/imaging/decode_check.h"
 #include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/image_edits.h"
 #include "bench/bench_smoke.h"
 
@@ -198,8 +206,9 @@ long decodePeakKb(const QByteArray& bytes, long long& heldBytes) {
 }
 
 void decodePeaks(const QImage& colour) {
-  std::printf("3. Peak memory of one decode against the decoded image\n");
-  std::printf("%-34s %10s %10s %8s\n", "", "image MB", "peak MB", "ratio");
+  std::printf("3. Peak memory of one decode against the decoded image and the count\n");
+  std::printf("%-34s %10s %10s %8s %10s %8s\n", "", "image MB", "peak MB", "ratio", "counted MB",
+              "ratio");
   const QImage square = colour.copy(0, 0, 2400, 2400);
   auto encoded = [](const QImage& image, const char* format) {
     QByteArray bytes;
@@ -221,6 +230,24 @@ void decodePeaks(const QImage& colour) {
   const imaging::ImageBuffer page = imaging::ImageBuffer::fromQImage(colour);
   imaging::saveMemory(page, imaging::kFormatJpegStore, 24, -2, jpeg);
   imaging::saveMemory(page, imaging::kFormatTiffFile, 24, 0, tiff);
+  QByteArray progressive;
+  {
+    const QImage rgb = colour.convertToFormat(QImage::Format_RGB888);
+    PIX* pix = pixCreate(rgb.width(), rgb.height(), 32);
+    for (int y = 0; y < rgb.height(); ++y) {
+      const uchar* in = rgb.constScanLine(y);
+      l_uint32* line = pixGetData(pix) + qsizetype(y) * pixGetWpl(pix);
+      for (int x = 0; x < rgb.width(); ++x)
+        composeRGBPixel(in[3 * x], in[3 * x + 1], in[3 * x + 2], line + x);
+    }
+    pixSetChromaSampling(pix, 0);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemJpeg(&data, &size, pix, 75, 1);
+    pixDestroy(&pix);
+    progressive = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    lept_free(data);
+  }
   const struct {
     const char* name;
     QByteArray bytes;
@@ -228,14 +255,74 @@ void decodePeaks(const QImage& colour) {
       {"PNG 16-bit RGBA 2400 x 2400", encoded(alpha16, "png")},
       {"PNG 8-bit RGBA 2400 x 2400", encoded(alpha8, "png")},
       {"JPEG colour A4", jpeg},
+      {"progressive JPEG colour A4, 4:4:4", progressive},
       {"TIFF LZW colour A4", tiff},
   };
   for (const auto& c : cases) {
     long long held = 0;
     const long peak = decodePeakKb(c.bytes, held);
-    std::printf("%-34s %10.1f %10.1f %8.2f\n", c.name, double(held) / 1e6, double(peak) / 1e3,
-                held > 0 ? double(peak) * 1e3 / double(held) : 0.0);
+    long long counted = 0;
+    bench::agree(imaging::checkDecode(c.bytes, 0, false, counted) == imaging::kImgOk,
+                 std::string(c.name) + " passes the header check");
+    std::printf("%-34s %10.1f %10.1f %8.2f %10.1f %8.2f\n", c.name, double(held) / 1e6,
+                double(peak) / 1e3, held > 0 ? double(peak) * 1e3 / double(held) : 0.0,
+                double(counted) / 1e6, counted > 0 ? double(peak) * 1e3 / double(counted) : 0.0);
   }
+}
+
+double medianMs(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// A grey progressive JPEG of w x h, its last scan (a refinement of every
+// block) followed by `repeats` copies of itself.
+QByteArray progressiveRepeating(int w, int h, int repeats) {
+  PIX* pix = pixCreate(w, h, 8);
+  pixSetAllArbitrary(pix, 0x80);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  pixWriteMemJpeg(&data, &size, pix, 75, 1);
+  pixDestroy(&pix);
+  const QByteArray jpeg(reinterpret_cast<const char*>(data), qsizetype(size));
+  lept_free(data);
+  const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+  const qsizetype last = jpeg.lastIndexOf("\xff\xda", end);
+  if (end < 0 || last < 0) return jpeg;
+  return jpeg.left(end) + jpeg.mid(last, end - last).repeated(repeats) + jpeg.mid(end);
+}
+
+void repeatedScans() {
+  const int side = bench::size(8000, 800);
+  std::printf("4. Grey progressive JPEG of %d x %d, its last scan repeated 1,000 times\n", side,
+              side);
+  const QByteArray sound = progressiveRepeating(side, side, 0);
+  const QByteArray repeated = progressiveRepeating(side, side, 1000);
+  int soundAnswer = -1, repeatedAnswer = -1;
+  const double decodeMs = medianMs(bench::size(3, 1), [&] {
+    imaging::ImageBuffer image;
+    soundAnswer = imaging::loadMemory(sound, 0, image);
+  });
+  const double refuseMs = medianMs(bench::size(3, 1), [&] {
+    imaging::ImageBuffer image;
+    repeatedAnswer = imaging::loadMemory(repeated, 0, image);
+  });
+  bench::agree(soundAnswer == imaging::kImgOk, "the sound progressive file loads");
+  bench::agree(repeatedAnswer == imaging::kImgErrCompressedData,
+               "the file of 1,000 more scans is refused as damaged");
+  std::printf("%-44s %10.1f ms (%lld bytes)\n", "decode of the sound file", decodeMs,
+              (long long)sound.size());
+  std::printf("%-44s %10.3f ms (%lld bytes)\n", "refusal of the repeated scans", refuseMs,
+              (long long)repeated.size());
+  std::printf("%-44s %10.3f\n", "ratio refusal / sound decode", refuseMs / decodeMs);
 }
 
 }  // namespace
@@ -248,5 +335,6 @@ int main(int argc, char** argv) {
   jpegGenerations(page);
   tiffAppends(page);
   decodePeaks(colour);
+  repeatedScans();
   return 0;
 }

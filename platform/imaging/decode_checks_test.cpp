@@ -11,6 +11,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_edits.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/imaging/test_size_claims.h"
 #include "testsupport/test_environment.h"
@@ -67,7 +68,7 @@ QByteArray withPngHeader(QByteArray png, int w, int h, int depth, int colourType
 
 // Little-endian uncompressed TIFF, one strip of `stripBytes`.
 QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bits = 8,
-                            quint32 samples = 1) {
+                            quint32 samples = 1, quint32 orientation = 1) {
   QByteArray t("II*\0\x08\0\0\0", 8);
   const struct {
     quint16 tag, type;
@@ -78,11 +79,12 @@ QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bi
                  {259, 3, 1},
                  {262, 3, samples >= 3 ? 2u : 1u},
                  {273, 4, 200},
+                 {274, 3, orientation},
                  {277, 3, samples},
                  {278, 4, h},
                  {279, 4, stripBytes}};
   QByteArray ifd(2, '\0');
-  qToLittleEndian<quint16>(9, ifd.data());
+  qToLittleEndian<quint16>(10, ifd.data());
   for (const auto& e : entries) {
     QByteArray entry(12, '\0');
     qToLittleEndian<quint16>(e.tag, entry.data());
@@ -261,6 +263,90 @@ TEST(DecodeChecks, AFilesPageMayBeAsLongAsItsStoredFormHolds) {
   EXPECT_EQ(loadMemory(pbm, 0, loaded), kImgErrInvRange);
   EXPECT_EQ(loadFile(testpages::writeFile(dir + "/long.pbm", pbm), 0, loaded), kImgErrInvRange);
   EXPECT_TRUE(loaded.isNull());
+}
+
+// Files of every format the control reads, and Netpbm headers in every
+// form the decoder takes: the size the file information tells (what the
+// header check passed) is the size loaded, from the file and from memory.
+TEST(DecodeChecks, EveryFormatLoadsTheSizeItsHeaderTold) {
+  const QString dir = testsupport::makeScratchDir();
+  const ImageBuffer colour = testpages::page(24, 70, 50);
+  const ImageBuffer mono = testpages::page(1, 70, 50);
+  std::vector<std::pair<std::string, QByteArray>> files;
+  const auto saved = [&](const char* name, const ImageBuffer& page, int format, int bits,
+                         int quality) {
+    QByteArray bytes;
+    EXPECT_EQ(saveMemory(page, format, bits, quality, bytes), kImgOk) << name;
+    files.emplace_back(name, bytes);
+  };
+  saved("colour TIFF", colour, kFormatTiffFile, 24, 0);
+  saved("G4 TIFF", mono, kFormatTiffG4Store, 1, 0);
+  saved("grey PNG", testpages::page(8, 70, 50), kFormatPngStore, 8, 0);
+  saved("4-bit PNG", testpages::page(4, 70, 50), kFormatPngStore, 4, 0);
+  saved("JPEG", colour, kFormatJpegStore, 24, -2);
+  files.emplace_back("progressive JPEG", testclaims::progressiveRepeatingItsLastScan(70, 50, 0));
+  {
+    PIX* pix = pixCreate(70, 50, 32);
+    pixSetAllArbitrary(pix, 0x20406080);
+    pixSetSpp(pix, 4);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    pixWriteMemPng(&data, &size, pix, 0.0f);
+    files.emplace_back("PNG with alpha", fromLept(data, size));
+    pixSetSpp(pix, 3);
+    pixWriteMemWebP(&data, &size, pix, 80, 0);
+    files.emplace_back("WebP", fromLept(data, size));
+    pixWriteMemWebP(&data, &size, pix, 100, 1);
+    files.emplace_back("lossless WebP", fromLept(data, size));
+    pixDestroy(&pix);
+    pix = pixCreate(70, 50, 8);
+    pixSetAll(pix);
+    files.emplace_back("GIF", gifOf(pix));
+    pixWriteMemBmp(&data, &size, pix);
+    files.emplace_back("BMP", fromLept(data, size));
+    pixDestroy(&pix);
+  }
+  files.emplace_back("RLE8 BMP", testbmp::file(testbmp::Kind::Rle8, 70, 50));
+  files.emplace_back("Photoshop", testclaims::photoshopClaiming(70, 50) + QByteArray(3 * 3500, 'a'));
+  const QByteArray grey(70 * 50 * 2, '\x40');
+  const char* netpbm[] = {
+      "P5\n70 50\n255\n",
+      "P5\n# a comment\n# and another\n70 50\n255\n",
+      "P5#right after the kind\n70 50\n255\n",
+      "P5\n00000000000000000070 00050\n0000255\n",
+      "P5\t70\v\f50\r\n255\r",
+      "P5 70 50 15\n",
+      "P5 70 50 3\n",
+      "P5 70 50 65535\n",
+      "P4\n70 50\n",
+      "P6 70 50 255\n",
+  };
+  files.emplace_back("grey TIFF", uncompressedTiff(70, 50, 3500));
+  for (const char* header : netpbm) files.emplace_back(header, QByteArray(header) + grey + grey);
+  files.emplace_back("P2", QByteArray("P2 70 50 255\n") + QByteArray("9 ").repeated(3500));
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = testpages::writeFile(dir + "/page", bytes);
+    FileInfo info;
+    ASSERT_EQ(readFileInfo(path, 0, info), kImgOk);
+    EXPECT_EQ(QSize(info.width, info.height), QSize(70, 50));
+    ImageBuffer fromFile, fromMemory;
+    ASSERT_EQ(loadFile(path, 0, fromFile), kImgOk);
+    EXPECT_EQ(fromFile.size(), QSize(70, 50));
+    ASSERT_EQ(loadMemory(bytes, 0, fromMemory), kImgOk);
+    EXPECT_EQ(fromMemory.size(), QSize(70, 50));
+  }
+  // A TIFF page the decoder turns a quarter, as its orientation tag says,
+  // was checked turned.
+  for (const quint32 samples : {1u, 3u}) {
+    const QByteArray turned = uncompressedTiff(70, 50, 3500 * samples, 8, samples, 6);
+    ImageBuffer fromFile, fromMemory;
+    ASSERT_EQ(loadFile(testpages::writeFile(dir + "/turned.tif", turned), 0, fromFile), kImgOk);
+    EXPECT_EQ(fromFile.size(), QSize(50, 70));
+    ASSERT_EQ(loadMemory(turned, 0, fromMemory), kImgOk);
+    EXPECT_EQ(fromMemory.size(), QSize(50, 70));
+  }
 }
 
 TEST(DecodeChecks, AlphaIsLaidOnWhite) {

@@ -2,11 +2,19 @@
 // too large to hold does, and not that its data is damaged; so does a JPEG
 // whose bytes, kept to be stored as they are, cannot be had. Damaged files
 // keep their answers under the same shortage, and a file's page too long to
-// store is refused before any of its pixels are had.
+// store is refused before any of its pixels are had. What the header check
+// counts a decode to hold is all that it holds, in every format.
 
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
+#include <malloc.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/decode_check.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_bmp_files.h"
@@ -134,6 +142,151 @@ TEST(DecodeMemory, DISABLED_APageTooLongToStoreIsRefusedBeforeItsPixels) {
   EXPECT_EQ(loadMemory(runLength, 0, stored), kImgErrNoMemory);
 }
 
+// The hostile files answer from their headers, under a limit far below
+// what their decoders would have taken.
+TEST(DecodeMemory, DISABLED_HostileClaimsAreRefusedBeforeTheirDecoders) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SORTAVO_SANITIZE)
+  GTEST_SKIP() << "memory limits are not kept under the address sanitizer";
+#endif
+  const QString dir = testsupport::makeScratchDir();
+  const std::vector<testclaims::HostileClaim> claims = testclaims::hostileClaims();
+  std::vector<QString> paths;
+  for (const testclaims::HostileClaim& c : claims)
+    paths.push_back(testpages::writeFile(dir + "/" + QString::number(paths.size()), c.bytes));
+  constexpr qint64 kLimit = 64 << 20;
+  const DataLimit limit(kLimit);
+  if (!DataLimit::refuses(2 * kLimit)) GTEST_SKIP() << "memory limits are not kept here";
+  for (size_t i = 0; i < claims.size(); ++i) {
+    SCOPED_TRACE(claims[i].name);
+    FileInfo info;
+    EXPECT_EQ(readFileInfo(paths[i], 0, info), claims[i].fromFile);
+    ImageBuffer loaded;
+    EXPECT_EQ(loadFile(paths[i], 0, loaded), claims[i].fromFile);
+    EXPECT_EQ(loadMemory(claims[i].bytes, 0, loaded), claims[i].fromMemory);
+  }
+}
+
+QByteArray fromLept(l_uint8* data, size_t size) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  lept_free(data);
+  return bytes;
+}
+
+struct Counted {
+  std::string name;
+  QByteArray bytes;
+  bool asFile;  // loaded from a file (some decoders read it whole first)
+};
+
+// Pages of 2400 x 1600 in each kind of each format whose decoder holds its
+// own share beside the picture.
+std::vector<Counted> countedPages() {
+  constexpr int W = 2400, H = 1600;
+  std::vector<Counted> pages;
+  const auto lept = [&](const std::string& name, int depth, int spp, bool asFile,
+                        const std::function<int(l_uint8**, size_t*, PIX*)>& write) {
+    PIX* pix = pixCreate(W, H, depth);
+    if (depth == 32) {
+      pixSetAllArbitrary(pix, 0x20406080);
+      pixSetSpp(pix, spp);
+    } else if (depth == 8) {
+      pixSetAllArbitrary(pix, 0x60);
+    }
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(write(&data, &size, pix), 0) << name;
+    pixDestroy(&pix);
+    pages.push_back({name, fromLept(data, size), asFile});
+  };
+  const auto png = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemPng(d, n, p, 0.0f); };
+  const auto bmp = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemBmp(d, n, p); };
+  const auto gif = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemGif(d, n, p); };
+  const auto pnm = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemPnm(d, n, p); };
+  const auto tiff = [](l_uint8** d, size_t* n, PIX* p) {
+    return pixWriteMemTiff(d, n, p, IFF_TIFF_LZW);
+  };
+  const auto lossy = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemWebP(d, n, p, 80, 0); };
+  const auto lossless = [](l_uint8** d, size_t* n, PIX* p) {
+    return pixWriteMemWebP(d, n, p, 100, 1);
+  };
+  pages.push_back({"progressive colour JPEG", testclaims::flatJpeg(32, W, H, true), false});
+  pages.push_back({"progressive grey JPEG", testclaims::flatJpeg(8, W, H, true), false});
+  pages.push_back({"colour JPEG", testclaims::flatJpeg(32, W, H, false), false});
+  lept("grey PNG with alpha", 32, 4, false, [](l_uint8** d, size_t* n, PIX* p) {
+    // Leptonica writes four samples; as grey with alpha the file is the
+    // kind a grey scan with transparency is.
+    PIX* grey = pixConvertRGBToLuminance(p);
+    PIX* alpha = pixGetRGBComponent(p, L_ALPHA_CHANNEL);
+    PIX* both = pixCreate(pixGetWidth(p), pixGetHeight(p), 32);
+    pixSetRGBComponent(both, grey, COLOR_RED);
+    pixSetRGBComponent(both, grey, COLOR_GREEN);
+    pixSetRGBComponent(both, grey, COLOR_BLUE);
+    pixSetRGBComponent(both, alpha, L_ALPHA_CHANNEL);
+    pixSetSpp(both, 4);
+    const int rc = pixWriteMemPng(d, n, both, 0.0f);
+    pixDestroy(&grey);
+    pixDestroy(&alpha);
+    pixDestroy(&both);
+    return rc;
+  });
+  lept("colour PNG", 32, 3, false, png);
+  lept("grey PNG", 8, 1, false, png);
+  lept("colour BMP from a file", 32, 3, true, bmp);
+  lept("GIF from a file", 8, 1, true, gif);
+  lept("PPM", 32, 3, false, pnm);
+  lept("colour TIFF", 32, 3, false, tiff);
+  lept("grey TIFF", 8, 1, false, tiff);
+  lept("WebP from a file", 32, 3, true, lossy);
+  lept("lossless WebP", 32, 3, false, lossless);
+  pages.push_back({"Photoshop from a file",
+                   testclaims::photoshopClaiming(W, H) + QByteArray(3 * W * H, 'a'), true});
+  return pages;
+}
+
+// The test proper, in a child process: each page decodes under a memory
+// limit just above what the header check counted for it, so nothing the
+// decode holds at once was left out of the count.
+TEST(DecodeMemory, DISABLED_TheCountedPeakHoldsForEveryFormat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SORTAVO_SANITIZE)
+  GTEST_SKIP() << "memory limits are not kept under the address sanitizer";
+#endif
+  // Freed memory goes back at once, so that the limit is counted from what
+  // is in use: large blocks mapped on their own, the heap trimmed.
+  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  const QString dir = testsupport::makeScratchDir();
+  for (const Counted& c : countedPages()) {
+    SCOPED_TRACE(c.name);
+    malloc_trim(0);
+    long long counted = 0;
+    ASSERT_EQ(checkDecode(c.bytes, 0, c.asFile, counted), kImgOk);
+    const QString path = c.asFile ? testpages::writeFile(dir + "/page", c.bytes) : QString();
+    // The library's small tables and the allocator's own share.
+    const qint64 slack = (4 << 20) + counted / 64;
+    const DataLimit limit(counted + slack);
+    if (!DataLimit::refuses(counted + slack + (64 << 20)))
+      GTEST_SKIP() << "memory limits are not kept here";
+    ImageBuffer loaded;
+    EXPECT_EQ(c.asFile ? loadFile(path, 0, loaded) : loadMemory(c.bytes, 0, loaded), kImgOk)
+        << "counted " << counted;
+    EXPECT_EQ(loaded.size(), QSize(2400, 1600));
+  }
+}
+
+TEST(DecodeMemory, TheCountedPeakHoldsForEveryFormat) {
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      "DecodeMemory.DISABLED_TheCountedPeakHoldsForEveryFormat", 120000);
+  if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+}
+
+TEST(DecodeMemory, HostileClaimsAreRefusedBeforeTheirDecoders) {
+  const testsupport::ChildResult child = testsupport::runChildTest(
+      "DecodeMemory.DISABLED_HostileClaimsAreRefusedBeforeTheirDecoders", 120000);
+  if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+}
+
 TEST(DecodeMemory, APageTooLongToStoreIsRefusedBeforeItsPixels) {
   const testsupport::ChildResult child = testsupport::runChildTest(
       "DecodeMemory.DISABLED_APageTooLongToStoreIsRefusedBeforeItsPixels", 120000);
@@ -149,3 +302,4 @@ TEST(DecodeMemory, PixelsThatCannotBeHadAnswerNoMemory) {
 }
 
 }  // namespace
+

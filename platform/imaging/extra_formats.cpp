@@ -6,6 +6,7 @@
 
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/raster_bytes.h"
 
 namespace imaging {
 
@@ -84,7 +85,10 @@ int tgaProbe(const ByteSource& src, ExtraHeader& h) {
   h.width = int(t.width);
   h.height = int(t.height);
   h.bitsPerPixel = base == 2 ? 24 : 8;
-  h.decodeBytes = src.size() + std::int64_t(t.width) * t.height * (base == 2 ? 4 : 1);
+  // The file, the picture and, for a palette without colour, the grey
+  // picture made of it.
+  h.decodeBytes = src.size() + rasterBytes(t.width, t.height, base == 2 ? 32 : 8) +
+                  (base == 1 ? rasterBytes(t.width, t.height, 8) : 0);
   const std::int64_t pixelBytes = (t.bits + 7) / 8;
   const std::int64_t start =
       18 + t.idLength + (t.mapType ? std::int64_t(t.mapLength) * ((t.mapBits + 7) / 8) : 0);
@@ -196,8 +200,10 @@ int pcxProbe(const ByteSource& src, ExtraHeader& h) {
   h.bitsPerPixel = p.planes == 3 ? 24 : p.planes == 4 ? 8 : p.bits;
   h.xResolution = p.dpi;
   const std::int64_t raw = std::int64_t(p.bytesPerLine) * p.planes * p.height;
-  // The file, every decoded line and the image are held at once.
-  h.decodeBytes = src.size() + raw + std::int64_t(p.width) * p.height * (p.planes == 3 ? 4 : 1);
+  // The file, every decoded line and the picture are held at once; a
+  // palette without colour is then made grey in a picture of its own.
+  h.decodeBytes = src.size() + raw + rasterBytes(p.width, p.height, p.planes == 3 ? 32 : 8) +
+                  (p.planes == 3 ? 0 : rasterBytes(p.width, p.height, 8));
   // A run costs two bytes for at most 63.
   h.dataShort = src.size() - 128 < (p.encoding ? (raw + 62) / 63 * 2 : raw);
   return kImgOk;
@@ -323,7 +329,8 @@ int ilbmProbe(const ByteSource& src, ExtraHeader& h) {
   h.width = int(m.width);
   h.height = int(m.height);
   h.bitsPerPixel = m.planes == 24 ? 24 : 8;
-  h.decodeBytes = src.size() + std::int64_t(m.width) * m.height * (m.planes == 24 ? 4 : 1);
+  h.decodeBytes = src.size() + rasterBytes(m.width, m.height, m.planes == 24 ? 32 : 8) +
+                  (m.planes == 24 ? 0 : rasterBytes(m.width, m.height, 8));
   const std::int64_t planes = m.planes + (m.masking == 1 ? 1 : 0);
   const std::int64_t raw = std::int64_t((m.width + 15) / 16 * 2) * planes * m.height;
   // ByteRun1 repeats at most 128 bytes for two.
@@ -433,10 +440,11 @@ int psdProbe(const ByteSource& src, ExtraHeader& h) {
   // Sizes past the limit are answered by the size check; the sums below
   // hold only for sizes within it.
   if (!dimensionsAllowed(p.width, p.height)) return kImgOk;
-  const std::int64_t pixels = std::int64_t(p.width) * p.height;
-  // The file, the image and, for PackBits, the table of row lengths.
+  // The file, the picture, for PackBits the table of row lengths, and for
+  // a palette without colour the grey picture made of it.
   h.decodeBytes =
-      src.size() + pixels * (p.mode == 3 ? 4 : 1) +
+      src.size() + rasterBytes(p.width, p.height, p.mode == 0 ? 1 : p.mode == 3 ? 32 : 8) +
+      (p.mode == 2 ? rasterBytes(p.width, p.height, 8) : 0) +
       (compression == 1 ? std::int64_t(p.height) * p.channels * std::int64_t(sizeof(std::uint32_t))
                         : 0);
   const unsigned used = p.mode == 3 ? 3 : 1;

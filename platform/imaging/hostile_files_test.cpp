@@ -47,6 +47,47 @@ void expectAnswer(const QByteArray& bytes, int error) {
   EXPECT_TRUE(loaded.isNull());
 }
 
+// --- Headers read apart, decoders costing more than their pixels ---
+
+// Each answers from its header alone (the file information decodes
+// nothing); what loads from memory has the size its header told.
+TEST(HostileFiles, SizeAndCostAsTheDecoderTakesThem) {
+  const QString dir = testsupport::makeScratchDir();
+  for (const testclaims::HostileClaim& c : testclaims::hostileClaims()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.isEmpty());
+    ASSERT_LT(c.bytes.size(), 1 << 20);
+    const QString path = testpages::writeFile(dir + "/claim", c.bytes);
+    FileInfo info;
+    ASSERT_EQ(readFileInfo(path, 0, info), c.fromFile);
+    ImageBuffer loaded;
+    EXPECT_EQ(loadFile(path, 0, loaded), c.fromFile);
+    EXPECT_EQ(loadMemory(c.bytes, 0, loaded), c.fromMemory);
+    if (c.fromMemory == kImgOk) {
+      EXPECT_EQ(loaded.size(), QSize(70'001, 2));  // the one that loads
+    }
+    EXPECT_EQ(loaded.isNull(), c.fromMemory != kImgOk);
+  }
+}
+
+// A progressive JPEG loads, whole or fitted; the same file with its last
+// scan a thousand times over is refused from its header on either way, long
+// before the decoder would have made its passes (the file information above
+// decodes nothing).
+TEST(HostileFiles, ProgressiveJpegScansWithinTheirBound) {
+  const QByteArray sound = testclaims::progressiveRepeatingItsLastScan(600, 400, 0);
+  ImageBuffer loaded, fitted;
+  ASSERT_EQ(loadMemory(sound, 0, loaded), kImgOk);
+  EXPECT_EQ(loaded.size(), QSize(600, 400));
+  EXPECT_EQ(testpages::greyAt(loaded, 300, 200), 0x80);
+  ASSERT_EQ(loadMemory(sound, 0, fitted, QSize(150, 100)), kImgOk);
+  EXPECT_EQ(fitted.size(), QSize(600, 400));
+  EXPECT_EQ(testpages::greyAt(fitted, 300, 200), 0x80);
+  const QByteArray repeated = testclaims::progressiveRepeatingItsLastScan(2000, 2000, 1000);
+  EXPECT_EQ(loadMemory(repeated, 0, fitted, QSize(200, 200)), kImgErrCompressedData);
+  EXPECT_EQ(fitted.size(), QSize(600, 400));  // untouched
+}
+
 // --- Targa ---
 
 // A 6 x 4 Targa of `type` claiming `bits` a pixel, one byte of data a pixel.

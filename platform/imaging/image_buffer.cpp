@@ -62,6 +62,10 @@ PIX* ImagePixels::full() {
   quietLeptonica();
   const auto* data = reinterpret_cast<const l_uint8*>(deferred->bytes.constData());
   PixPtr decoded(pixReadMemJpeg(data, size_t(deferred->bytes.size()), 0, 1, nullptr, 0));
+  // Only the size the header check passed is held.
+  if (decoded && (pixGetWidth(decoded.get()) != deferred->width ||
+                  pixGetHeight(decoded.get()) != deferred->height))
+    return nullptr;
   if (decoded) decoded = toHeldDepth(std::move(decoded));
   if (!decoded) return nullptr;
   if (pixGetDepth(decoded.get()) == 32) pixSetSpp(decoded.get(), 3);

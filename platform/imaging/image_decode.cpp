@@ -2,12 +2,17 @@
 // reach a decoder. Every page is checked from its header before anything is
 // decoded: its pixels against the pixel limit, its sides against the longest
 // the control (and for a file's page, the store) takes, the bytes its
-// decoding stages need against the memory limit, and, where the format
-// tells, whether the data can fill the announced size at all. So a hostile
-// header cannot make the decoder allocate or work without bound, and no page
-// is decoded only to be refused when it is stored. The answers tell a file
+// decoder allocates at its peak against the memory limit (its working
+// data, its picture, and the picture of the held depth made of it), a
+// JPEG's scans against the work they cost, and, where the format tells,
+// whether the data can fill the announced size at all. The check reads
+// every field as the decoder reads it, and a decoded picture of another
+// size than the one checked is refused. So a hostile header cannot make
+// the decoder allocate or work without bound, and no page is decoded only
+// to be refused when it is stored. The answers tell a file
 // cut short (kImgErrPrematureEof), damaged (kImgErrCompressedData,
-// kImgErrBadTag), of too many pixels (kImgErrNoMemory) and of a side too
+// kImgErrBadTag; also a JPEG of more scans than a picture needs), of too
+// many pixels or too much memory (kImgErrNoMemory) and of a side too
 // long (kImgErrInvRange) from one the control does not read at all
 // (kImgErrFileFormat). A decode whose picture's pixels cannot be allocated
 // answers kImgErrNoMemory as well: the file may be sound.
@@ -16,6 +21,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,13 +31,17 @@
 #include "platform/imaging/bmp_header.h"
 #include "platform/imaging/bmp_second_decoder.h"
 #include "platform/imaging/byte_source.h"
+#include "platform/imaging/decode_check.h"
 #include "platform/imaging/exif_orientation.h"
 #include "platform/imaging/extra_formats.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/jpeg_layout.h"
 #include "platform/imaging/leptonica_pix.h"
 #include "platform/imaging/pix_depth.h"
 #include "platform/imaging/pixel_allocations.h"
+#include "platform/imaging/pnm_header.h"
+#include "platform/imaging/raster_bytes.h"
 #include "platform/imaging/tiff_directory.h"
 #include "platform/imaging/tiff_grey16.h"
 
@@ -44,19 +54,34 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// What the header check found for one page.
+// What the header check found for one page: what the answers and the size
+// check need, and what the format's decoder will allocate from.
 struct Probe {
   int format = IFF_UNKNOWN;
   FileInfo info;
   long long decodePixels = 0;             // pixels all frames decode to at once
-  long long peakBytes = 0;                // what the decoding stages hold at once, when known
-  int sourceBytesPerPixel = 1;            // the decoder's own raster
-  bool mayBeColour = false;               // the held image may take 4 bytes a pixel
   bool dataShort = false;                 // the data cannot fill the announced size
   ExtraFormat extra = ExtraFormat::None;  // read by our own readers
-  bool ownGrey16 = false;                 // a TIFF page read by tiff_grey16.h
-  unsigned orientation = 1;               // a JPEG's Exif orientation (exif_orientation.h)
-  BmpHeader bmp;                          // a BMP's header (bmp_header.h)
+  ExtraHeader extraHeader;
+  bool ownGrey16 = false;  // a TIFF page read by tiff_grey16.h
+  TiffPage tiff;
+  BmpHeader bmp;  // a BMP's header (bmp_header.h)
+  PnmHeader pnm;
+  JpegLayout jpeg;
+  // PNG: the header's bit depth and colour type, a transparency chunk, a
+  // palette with colour, and the bytes its text chunks may take.
+  int pngDepth = 8;
+  int pngType = 0;
+  bool pngTransparency = false;
+  bool pngPaletteColour = false;
+  long long pngTextBytes = 0;
+  int gifDepth = 8;  // of the decoder's picture, from the colour table
+  bool gifInterlaced = false;
+  // WebP: lossless, an alpha plane, an alpha plane compressed losslessly.
+  bool webpLossless = false;
+  bool webpAlpha = false;
+  bool webpAlphaLossless = false;
+  long long peakBytes = 0;  // what the decoder holds at once, once the size passed
 };
 
 bool secondBmpDecoder(const Probe& p) { return p.format == IFF_BMP && p.bmp.secondDecoder; }
@@ -70,7 +95,7 @@ int bitsFromHeader(int bps, int spp, bool palette) {
   return 8;
 }
 
-int bytesFor(int bps, int spp) { return std::max(1, (bps * spp + 7) / 8); }
+bool quarterTurn(unsigned orientation) { return orientation >= 5 && orientation <= 8; }
 
 // The bytes the TIFF decoder and the conversion to a held depth hold at once.
 // Colour pages pass through libtiff's RGBA reader: one decoded strip, a
@@ -81,23 +106,22 @@ long long tiffPeakBytes(const TiffPage& page) {
   const long long w = page.width, h = page.height;
   const long long pixels = w * h;
   const long long spp = page.samplesPerPixel, bps = page.bitsPerSample;
-  const bool quarterTurn = page.orientation >= 5 && page.orientation <= 8;
-  if (isOwnGrey16Page(page)) return pixels + w * spp * 2;  // the image and one row
+  if (isOwnGrey16Page(page)) return rasterBytes(w, h, 8) + w * spp * 2;  // the image, one row
   if (spp >= 3) {
     const long long strip = (long long)page.rowsPerStrip * ((w * spp * bps + 7) / 8);
-    return strip + 4 * pixels + 4 * pixels;
+    return strip + 4 * pixels + rasterBytes(w, h, 32);
   }
-  if (spp == 2) return 4 * pixels * (quarterTurn ? 2 : 1);
+  if (spp == 2) return rasterBytes(w, h, 32) * (quarterTurn(page.orientation) ? 2 : 1);
   const long long raster = (w * bps + 31) / 32 * 4 * h;
   long long second = 0;
   if (page.palette) {
     // One or two bits a pixel lose their map inside the decoder (to colour,
     // at worst); four and eight keep it, or become grey.
-    second = bps <= 2 ? 4 * pixels : pixels;
+    second = bps <= 2 ? rasterBytes(w, h, 32) : rasterBytes(w, h, 8);
   } else if (bps == 16 || bps == 2) {
-    second = pixels;
+    second = rasterBytes(w, h, 8);
   }
-  if (quarterTurn) second = std::max(second, raster);
+  if (quarterTurn(page.orientation)) second = std::max(second, raster);
   return raster + second;
 }
 
@@ -108,7 +132,7 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
     if (chain.cutShort) return kImgErrPrematureEof;
     return chain.directories.empty() ? kImgErrCompressedData : kImgErrPageNotFound;
   }
-  TiffPage page;
+  TiffPage& page = p.tiff;
   if (!readTiffPage(src, chain, index, page)) return kImgErrCompressedData;
   if (page.tagTwice) return kImgErrBadTag;
   p.dataShort = !page.dataFits;
@@ -118,21 +142,22 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   const bool palette = page.photometric == 3;
   p.info.bitsPerPixel = bitsFromHeader(int(page.bitsPerSample), int(page.samplesPerPixel), palette);
   p.info.xResolution = page.xResolution;
-  p.sourceBytesPerPixel = bytesFor(int(page.bitsPerSample), int(page.samplesPerPixel));
-  p.mayBeColour = palette || page.samplesPerPixel >= 3;
   p.ownGrey16 = isOwnGrey16Page(page);
-  // Only sizes the pixel limit lets through are worth the sum.
-  if (dimensionsAllowed(page.width, page.height)) p.peakBytes = tiffPeakBytes(page);
   return kImgOk;
 }
 
 // Every frame's image descriptor: the decoder holds all frames at once, so
-// their areas add up. The first frame's size is the image's.
+// their areas add up. The first frame's size is the image's; its colour
+// table (or the file's) the depth of the decoder's picture.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
   if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
   std::int64_t at = 13;
-  if (lsd[10] & 0x80) at += 3 * (2 << (lsd[10] & 7));
+  int colours = 0;
+  if (lsd[10] & 0x80) {
+    colours = 2 << (lsd[10] & 7);
+    at += 3 * colours;
+  }
   auto skipSubBlocks = [&src](std::int64_t& pos) {
     for (;;) {
       unsigned n = 0;
@@ -164,6 +189,8 @@ int probeGif(const ByteSource& src, Probe& p) {
       if (frames == 0) {
         p.info.width = w;
         p.info.height = h;
+        if (d[9] & 0x80) colours = std::max(colours, 2 << (d[9] & 7));
+        p.gifInterlaced = (d[9] & 0x40) != 0;
       }
       ++frames;
       total += (long long)w * h;
@@ -184,9 +211,13 @@ int probeGif(const ByteSource& src, Probe& p) {
   p.info.pageCount = 1;
   p.info.bitsPerPixel = 8;
   p.decodePixels = total;
-  p.mayBeColour = true;
+  p.gifDepth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
   return kImgOk;
 }
+
+// The most a compressed PNG text chunk expands to: the library's limit on
+// one chunk, or what deflate can pack into its bytes.
+constexpr long long kPngChunkLimit = 8'000'000;
 
 // Deflate cannot pack more than 1032 bytes into one: image data below that
 // share of the raw rows cannot fill the announced size.
@@ -205,8 +236,8 @@ int probePng(const ByteSource& src, Probe& p) {
   p.info.height = int(std::min<std::uint32_t>(h, INT32_MAX));
   p.info.pageCount = 1;
   p.info.bitsPerPixel = bitsFromHeader(depth, channels >= 3 ? 3 : 1, type == 3);
-  p.sourceBytesPerPixel = bytesFor(depth, channels);
-  p.mayBeColour = type == 2 || type == 3 || type == 6;
+  p.pngDepth = depth;
+  p.pngType = type;
   std::uint64_t data = 0;
   bool ended = false;  // the closing chunk is there: nothing was cut off
   for (std::int64_t at = 8;;) {
@@ -218,8 +249,21 @@ int probePng(const ByteSource& src, Probe& p) {
       break;
     }
     // A chunk running past the end of the file counts only what is there.
-    const std::int64_t there = std::min<std::int64_t>(length, src.size() - (at + 8));
-    if (std::memcmp(kind, "IDAT", 4) == 0) data += std::uint64_t(std::max<std::int64_t>(0, there));
+    const std::int64_t there =
+        std::max<std::int64_t>(0, std::min<std::int64_t>(length, src.size() - (at + 8)));
+    if (std::memcmp(kind, "IDAT", 4) == 0) data += std::uint64_t(there);
+    if (std::memcmp(kind, "tRNS", 4) == 0) p.pngTransparency = true;
+    if (std::memcmp(kind, "PLTE", 4) == 0) {
+      for (std::int64_t i = 0; i + 3 <= there && !p.pngPaletteColour; i += 3) {
+        unsigned char rgb[3];
+        if (!src.read(at + 8 + i, rgb, 3)) break;
+        p.pngPaletteColour = rgb[0] != rgb[1] || rgb[1] != rgb[2];
+      }
+    }
+    // The library keeps every text chunk, the compressed ones expanded.
+    if (std::memcmp(kind, "tEXt", 4) == 0) p.pngTextBytes += there;
+    if (std::memcmp(kind, "zTXt", 4) == 0 || std::memcmp(kind, "iTXt", 4) == 0)
+      p.pngTextBytes += std::min<long long>(kPngChunkLimit, 1032 * there) + there;
     at += 12 + std::int64_t(length);
   }
   const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * depth * channels + 7) / 8);
@@ -227,148 +271,54 @@ int probePng(const ByteSource& src, Probe& p) {
   return kImgOk;
 }
 
-// The end-of-image marker after the scans: coded data never holds that byte
-// pair (a data byte 0xFF is followed by 0), so a file without it was cut.
-bool hasEndMarker(const ByteSource& src, std::int64_t from) {
-  unsigned char tail[2];
-  if (src.size() - from >= 2 && src.read(src.size() - 2, tail, 2) && tail[0] == 0xFF &&
-      tail[1] == 0xD9) {
-    return true;  // the usual case, without reading the scans
-  }
-  constexpr std::int64_t kChunk = 1 << 16;
-  std::vector<unsigned char> buffer(static_cast<size_t>(kChunk));
-  bool lastWasFF = false;
-  for (std::int64_t at = from; at < src.size(); at += kChunk) {
-    const std::int64_t n = std::min(kChunk, src.size() - at);
-    if (!src.read(at, buffer.data(), n)) return false;
-    for (std::int64_t i = 0; i < n; ++i) {
-      if (lastWasFF && buffer[size_t(i)] == 0xD9) return true;
-      lastWasFF = buffer[size_t(i)] == 0xFF;
-    }
-  }
-  return false;
-}
-
 // Huffman-coded JPEG spends at least one bit on every block of its
 // full-resolution component; with sampling factors up to 4 that is at least
-// one bit per 16 blocks of the image.
+// one bit per 16 blocks of the image. More scans than a picture needs are
+// refused as damaged data, before the decoder spends its time on them.
 int probeJpeg(const ByteSource& src, Probe& p) {
-  std::int64_t at = 2;
-  bool arithmetic = false;
-  bool frame = false;
-  bool exif = false;
-  for (int guard = 0; guard < 10000; ++guard) {
-    unsigned char m[2];
-    if (!src.read(at, m, 2)) return kImgErrPrematureEof;
-    if (m[0] != 0xFF) return kImgErrCompressedData;
-    if (m[1] == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    const unsigned marker = m[1];
-    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-      at += 2;
-      continue;
-    }
-    unsigned length = 0;
-    if (!src.u16(at + 2, true, length)) return kImgErrPrematureEof;
-    if (length < 2) return kImgErrCompressedData;
-    const bool sof =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (sof && !frame) {
-      unsigned char s[6];
-      if (!src.read(at + 4, s, 6)) return kImgErrPrematureEof;
-      p.info.height = (s[1] << 8) | s[2];
-      p.info.width = (s[3] << 8) | s[4];
-      const int components = s[5];
-      p.info.bitsPerPixel = components >= 3 ? 24 : 8;
-      p.sourceBytesPerPixel = std::max(1, components);
-      p.mayBeColour = components >= 3;
-      arithmetic = marker >= 0xC9;
-      frame = true;
-    }
-    // The first Exif data tells the orientation.
-    if (marker == 0xE1 && !exif) {
-      const unsigned orientation = exifOrientation(src, at + 4, std::int64_t(length) - 2);
-      exif = orientation != 0;
-      if (exif) p.orientation = orientation;
-    }
-    if (marker == 0xDA) {
-      if (!frame) return kImgErrCompressedData;
-      const std::int64_t data = src.size() - (at + 2 + length);
-      const long long blocks =
-          ((long long)p.info.width + 7) / 8 * (((long long)p.info.height + 7) / 8);
-      p.dataShort =
-          (!arithmetic && data < blocks / 128) || !hasEndMarker(src, at + 2 + std::int64_t(length));
-      p.info.pageCount = 1;
-      return kImgOk;
-    }
-    at += 2 + length;
-  }
-  return kImgErrCompressedData;
+  JpegLayout& j = p.jpeg;
+  if (const int rc = readJpegLayout(src, j); rc != kImgOk) return rc;
+  p.info.width = j.width;
+  p.info.height = j.height;
+  p.info.pageCount = 1;
+  p.info.bitsPerPixel = j.components.size() >= 3 ? 24 : 8;
+  if (j.width <= 0 || j.height <= 0) return kImgErrCompressedData;
+  if (jpegScansTooMany(j)) return kImgErrCompressedData;
+  const std::int64_t data = src.size() - j.firstScanData;
+  const long long blocks = ((long long)j.width + 7) / 8 * (((long long)j.height + 7) / 8);
+  p.dataShort = (!j.arithmetic && data < blocks / 128) || !j.endMarker;
+  return kImgOk;
 }
 
 // Netpbm: the raw forms hold exactly their rows, the plain forms at least a
 // digit and a separator per sample.
 int probePnm(const ByteSource& src, Probe& p) {
-  unsigned char head[2];
-  if (!src.read(0, head, 2) || head[0] != 'P') return kImgErrCompressedData;
-  const int kind = head[1] - '0';
-  if (kind < 1 || kind > 6) return kImgErrCompressedData;
-  const int fields = (kind == 1 || kind == 4) ? 2 : 3;
-  long long value[3] = {0, 0, 1};
-  std::int64_t at = 2;
-  for (int f = 0; f < fields; ++f) {
-    unsigned c = 0;
-    for (;;) {  // whitespace and comments
-      if (!src.u8(at, c)) return kImgErrPrematureEof;
-      if (c == '#') {
-        while (src.u8(at, c) && c != '\n') ++at;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        ++at;
-      } else {
-        break;
-      }
-    }
-    long long v = 0;
-    int digits = 0;
-    while (src.u8(at, c) && c >= '0' && c <= '9' && digits < 12) {
-      v = v * 10 + (c - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0) return kImgErrCompressedData;
-    value[f] = v;
-  }
-  ++at;  // the one whitespace byte before the data
-  const long long w = value[0], h = value[1], maxval = value[2];
-  if (maxval <= 0 || maxval > 65535) return kImgErrCompressedData;
-  p.info.width = int(std::min<long long>(w, INT32_MAX));
-  p.info.height = int(std::min<long long>(h, INT32_MAX));
+  PnmHeader& h = p.pnm;
+  if (const int rc = readPnmHeader(src, h); rc != kImgOk) return rc;
+  const long long w = h.width, rows = h.height;
+  p.info.width = int(w);
+  p.info.height = int(rows);
   p.info.pageCount = 1;
-  const int samples = (kind == 3 || kind == 6) ? 3 : 1;
-  const int sampleBytes = maxval > 255 ? 2 : 1;
-  p.info.bitsPerPixel = (kind == 1 || kind == 4) ? 1 : samples == 3 ? 24 : 8;
-  p.sourceBytesPerPixel = samples * sampleBytes;
-  p.mayBeColour = samples == 3;
-  if (w <= 0 || h <= 0 || !dimensionsAllowed(w, h)) return kImgOk;  // the size check answers
+  const int samples = (h.kind == 3 || h.kind == 6) ? 3 : 1;
+  p.info.bitsPerPixel = (h.kind == 1 || h.kind == 4) ? 1 : samples == 3 ? 24 : 8;
+  if (w <= 0 || rows <= 0 || !dimensionsAllowed(w, rows)) return kImgOk;  // the size check answers
   long long needed = 0;
-  switch (kind) {
+  switch (h.kind) {
     case 4:
-      needed = (w + 7) / 8 * h;
+      needed = (w + 7) / 8 * rows;
       break;
     case 5:
     case 6:
-      needed = w * h * samples * sampleBytes;
+      needed = w * rows * samples * h.sampleBytes;
       break;
     case 1:
-      needed = w * h;
+      needed = w * rows;
       break;
     default:
-      needed = 2 * w * h * samples - 1;
+      needed = 2 * w * rows * samples - 1;
       break;
   }
-  p.dataShort = src.size() - at < needed;
+  p.dataShort = src.size() - h.dataStart < needed;
   return kImgOk;
 }
 
@@ -380,12 +330,7 @@ int probeBmp(const ByteSource& src, Probe& p) {
   p.info.height = int(std::min<std::int64_t>(h.height, INT32_MAX));
   p.info.pageCount = 1;
   p.info.bitsPerPixel = h.bits >= 16 ? 24 : h.bits == 1 ? 1 : h.bits == 4 ? 4 : 8;
-  p.sourceBytesPerPixel = std::max(1u, h.bits / 8);
-  p.mayBeColour = true;
   p.dataShort = h.dataShort;
-  // Qt's reader holds its own image beside the one made of it.
-  if (h.secondDecoder && dimensionsAllowed(h.width, h.height))
-    p.peakBytes = h.width * h.height * (h.bits <= 8 ? 2 : 8);
   return kImgOk;
 }
 
@@ -400,6 +345,23 @@ bool webpContainerFits(const ByteSource& src) {
   return 8 + std::int64_t(riff) <= src.size() && 20 + std::int64_t(chunk) <= src.size();
 }
 
+// The chunks that tell how the decoder works: lossless data (decoded into
+// a picture of its own first), an alpha plane and how it is compressed.
+void readWebpChunks(const ByteSource& src, Probe& p) {
+  for (std::int64_t at = 12; at + 8 <= src.size();) {
+    unsigned char kind[4];
+    std::uint32_t length = 0;
+    if (!src.read(at, kind, 4) || !src.u32(at + 4, false, length)) return;
+    if (std::memcmp(kind, "VP8L", 4) == 0) p.webpLossless = true;
+    if (std::memcmp(kind, "ALPH", 4) == 0) {
+      unsigned method = 0;
+      p.webpAlpha = true;
+      if (src.u8(at + 8, method)) p.webpAlphaLossless = p.webpAlphaLossless || (method & 3) != 0;
+    }
+    at += 8 + std::int64_t(length) + (length & 1);
+  }
+}
+
 // WebP, whose header Leptonica reads from the first bytes.
 int probeWebp(const ByteSource& src, Probe& p) {
   std::vector<unsigned char> head(size_t(std::min<std::int64_t>(src.size(), 1 << 20)));
@@ -412,10 +374,108 @@ int probeWebp(const ByteSource& src, Probe& p) {
   p.info.height = h;
   p.info.pageCount = 1;
   p.info.bitsPerPixel = bitsFromHeader(bps, spp, cmap != 0);
-  p.sourceBytesPerPixel = bytesFor(bps, spp);
-  p.mayBeColour = spp >= 3 || cmap != 0;
   p.dataShort = !webpContainerFits(src);
+  readWebpChunks(src, p);
   return kImgOk;
+}
+
+// The bytes one decode holds at its peak, for a size the control holds:
+// the decoder's working data (coefficients, rows, frames, the file read
+// whole), its picture, and after it the picture of the held depth made of
+// that one. `fromFile`: the page is read from a file, which some decoders
+// read whole first.
+long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
+  const long long w = p.info.width, h = p.info.height;
+  const auto raster = [w, h](int depth) { return rasterBytes(w, h, depth); };
+  const long long file = fromFile ? src.size() : 0;
+  if (p.extra != ExtraFormat::None) return p.extraHeader.decodeBytes;
+  // libtiff reads a compressed strip's bytes whole before it decodes them.
+  if (isTiffFormat(p.format))
+    return tiffPeakBytes(p.tiff) + (p.tiff.compression != 1 ? src.size() : 0);
+  switch (p.format) {
+    case IFF_PNM: {
+      // Two and sixteen bits become eight.
+      const int d = p.pnm.depth;
+      return raster(d) + (d == 2 || d == 16 ? raster(8) : 0);
+    }
+    case IFF_JFIF_JPEG: {
+      const JpegLayout& j = p.jpeg;
+      const long long components = (long long)j.components.size();
+      const long long picture = raster(components == 1 ? 8 : 32);
+      // Every coefficient (64 of two bytes a block) where the scans come
+      // one after the other; rows of samples in the library's stages.
+      const long long coefficients = j.wholeCoefficients ? jpegPictureBlocks(j) * 128 : 0;
+      const long long rows = 64 * (w + 64) * components;
+      return picture + std::max<long long>(coefficients + rows, j.commentBytes);
+    }
+    case IFF_PNG: {
+      // The library reads every row (16-bit samples as 8) before the
+      // picture is made; grey with alpha and colour become 32 bits.
+      const int depth = std::min(p.pngDepth, 8);
+      const int channels = p.pngType == 2 ? 3 : p.pngType == 4 ? 2 : p.pngType == 6 ? 4 : 1;
+      const long long rows = h * ((w * depth * channels + 7) / 8 + 24);
+      const bool palette = p.pngType == 3;
+      const int mapped = p.pngPaletteColour ? 32 : 8;  // a palette removed
+      long long picture = 0, held = 0;
+      if (channels > 1 || p.pngTransparency) {
+        picture = raster(32);
+      } else if (depth == 1 && palette) {
+        picture = raster(1) + raster(mapped);
+        held = raster(mapped);
+      } else {
+        picture = raster(depth);
+        held = picture;
+        if (depth == 2) held += raster(palette ? mapped : 8);
+        if (depth == 8 && palette && !p.pngPaletteColour) held += raster(8);
+      }
+      // A compressed chunk is expanded once more while it is kept.
+      const long long text = p.pngTextBytes > 0 ? p.pngTextBytes + kPngChunkLimit : 0;
+      return std::max(text + rows + picture, held);
+    }
+    case IFF_GIF: {
+      // The file, the extension blocks the library keeps (at most the
+      // file), every frame's indices, the picture and its copy when the
+      // rows are interlaced; a palette then removed.
+      const int d = p.gifDepth;
+      const long long decoded =
+          file + src.size() + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
+      const long long held =
+          raster(d) + (d == 1 ? raster(1) : d == 2 ? raster(32) : d == 8 ? raster(8) : 0);
+      return std::max(decoded, held);
+    }
+    case IFF_BMP: {
+      const BmpHeader& b = p.bmp;
+      const int bits = int(b.bits);
+      if (!b.secondDecoder) {
+        // The file, the picture (24 bits held in 32), one bit a pixel made
+        // of its palette; a palette then removed.
+        const int d = bits == 24 ? 32 : bits;
+        const long long decoded = file + raster(d) + (bits == 1 ? raster(1) : 0);
+        const long long held = raster(d) + (bits == 2 ? raster(32) : bits == 8 ? raster(8) : 0);
+        return std::max(decoded, held);
+      }
+      if (b.runLength()) return raster(bits) + (bits == 8 ? raster(8) : 0);
+      if (b.paletteRows)
+        return raster(bits) + (bits <= 2 ? raster(32) : bits == 8 ? raster(8) : 0);
+      // Qt's reader holds its own image beside the one made of it.
+      const long long image = raster(bits == 1 ? 1 : bits <= 8 ? 8 : 32);
+      const long long picture = raster(bits == 1 ? 1 : bits == 4 ? 4 : bits <= 8 ? 8 : 32);
+      return image + picture + (bits == 8 ? raster(8) : 0);
+    }
+    default: {  // WebP: the file, the picture, the decoder's own planes
+      const long long lossless = 4 * (w * h + 32 * w);
+      return file + raster(32) + (p.webpLossless ? lossless : 64 * w) +
+             (p.webpAlpha ? w * h + (p.webpAlphaLossless ? lossless : 0) : 0);
+    }
+  }
+}
+
+// The size of the picture the decoder makes for the page: the TIFF decoder
+// turns a page a quarter as its orientation tag says.
+QSize decodedSize(const Probe& p) {
+  if (isTiffFormat(p.format) && !p.ownGrey16 && quarterTurn(p.tiff.orientation))
+    return QSize(p.info.height, p.info.width);
+  return QSize(p.info.width, p.info.height);
 }
 
 // The formats the control lists. Whatever else the decoder would take (JPEG
@@ -472,13 +532,10 @@ int probe(const ByteSource& src, int page, Probe& p, bool toStore) {
   }
   if (p.extra != ExtraFormat::None) {
     if (index > 0) return kImgErrPageNotFound;
-    ExtraHeader header;
+    ExtraHeader& header = p.extraHeader;
     rc = probeExtraFormat(src, p.extra, header);
     p.info = {1, header.width, header.height, header.bitsPerPixel, header.xResolution};
-    p.sourceBytesPerPixel = header.bitsPerPixel == 24 ? 3 : 1;
-    p.mayBeColour = header.bitsPerPixel == 8 || header.bitsPerPixel == 24;
     p.dataShort = header.dataShort;
-    p.peakBytes = header.decodeBytes;
   } else if (isTiffFormat(p.format)) {
     rc = probeTiff(src, index, p);
   } else if (index > 0) {
@@ -503,13 +560,18 @@ int probe(const ByteSource& src, int page, Probe& p, bool toStore) {
   // runs out. A side too long is no matter of memory: its own answer.
   if ((long long)i.width * i.height > kMaxImagePixels) return kImgErrNoMemory;
   if (std::max(i.width, i.height) > sideLimit(p, toStore)) return kImgErrInvRange;
-  // The widest stage counts: the decoder's raster (16-bit samples, alpha)
-  // or the held image, whichever takes more bytes a pixel; where the
-  // decoder's stages are known, all that they hold at once.
-  const long long pixels = std::max<long long>(p.decodePixels, (long long)i.width * i.height);
-  const int widest = std::max(p.sourceBytesPerPixel, p.mayBeColour ? 4 : 1);
-  if (std::max(pixels * widest, p.peakBytes) > kMaxDecodeBytes) return kImgErrNoMemory;
+  // All that the decoder and the conversion to a held depth hold at once.
+  p.peakBytes = decodePeak(p, src, toStore);
+  if (p.peakBytes > kMaxDecodeBytes) return kImgErrNoMemory;
   return p.dataShort ? kImgErrPrematureEof : kImgOk;
+}
+
+// True when the decoder's picture has the size the header check passed
+// (turned as the decoder turns it). One of another size was read from the
+// header apart from the check: nothing of its size was counted, and it is
+// refused as damaged data.
+bool asChecked(const PIX* pix, const Probe& p) {
+  return QSize(pixGetWidth(pix), pixGetHeight(pix)) == decodedSize(p);
 }
 
 // A decode that could not have its picture's pixels answers as a picture
@@ -561,7 +623,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   if (const int rc = openImageFile(path, fp, size); rc != kImgOk) return rc;
   Probe p;
   if (const int rc = probe(ByteSource(fp.get(), size), page, p, true); rc != kImgOk) return rc;
-  const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.orientation : 1;
+  const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.jpeg.orientation : 1;
   bool keptUnturned = false;
   if (out != nullptr) {
     const int index = page <= 1 ? 0 : page - 1;
@@ -594,6 +656,10 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
                                        : pixReadStream(fp.get(), 0));
     }
+    if (pix && !asChecked(pix.get(), p)) {
+      if (jpeg != nullptr) jpeg->clear();
+      return kImgErrCompressedData;
+    }
     if (pix) keptUnturned = !uprightPix(pix, orientation);
     if (const int rc = finish(std::move(pix), watch, *out); rc != kImgOk) {
       if (jpeg != nullptr) jpeg->clear();
@@ -606,6 +672,16 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
 }
 
 }  // namespace
+
+int checkDecode(const QByteArray& bytes, int page, bool asFile, long long& peakBytes) {
+  quietLeptonica();
+  Probe p;
+  const int rc =
+      probe(ByteSource(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size()), page, p,
+            asFile);
+  peakBytes = p.peakBytes;
+  return rc;
+}
 
 int readFileInfo(const QString& path, int page, FileInfo& info) {
   return readOpenFile(path, page, info, nullptr);
@@ -644,6 +720,7 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   } else {
     pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
   }
+  if (pix && !asChecked(pix.get(), p)) return kImgErrCompressedData;
   return finish(std::move(pix), watch, out);
 }
 
@@ -678,6 +755,12 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
   const auto* data = reinterpret_cast<const l_uint8*>(later->bytes.constData());
   later->preview.reset(
       pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
+  // The decoder rounds a reduced side up.
+  const QSize reduced((p.info.width + reduction - 1) / reduction,
+                      (p.info.height + reduction - 1) / reduction);
+  if (later->preview && QSize(pixGetWidth(later->preview.get()),
+                              pixGetHeight(later->preview.get())) != reduced)
+    return kImgErrCompressedData;
   if (later->preview) later->preview = toHeldDepth(std::move(later->preview));
   const int depth = later->preview ? pixGetDepth(later->preview.get()) : 0;
   if (depth != 8 && depth != 32) return loadMemory(bytes, page, out);  // the full decode decides

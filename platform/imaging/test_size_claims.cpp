@@ -1,8 +1,11 @@
 #include "platform/imaging/test_size_claims.h"
 
+#include <leptonica/allheaders.h>
+
 #include <QtEndian>
 
 #include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_pages.h"
 
@@ -90,7 +93,166 @@ QByteArray targaClaiming(quint16 w, quint16 h) {
   return b + QByteArray(64, '\x7f');
 }
 
+QByteArray fromLept(l_uint8* data, size_t size) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  lept_free(data);
+  return bytes;
+}
+
 }  // namespace
+
+QByteArray flatJpeg(int depth, int w, int h, bool progressive) {
+  PIX* pix = pixCreate(w, h, depth);
+  pixSetAllArbitrary(pix, depth == 8 ? 0x80 : 0x40806000);
+  if (depth == 32) pixSetChromaSampling(pix, 0);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  pixWriteMemJpeg(&data, &size, pix, 75, progressive ? 1 : 0);
+  pixDestroy(&pix);
+  return fromLept(data, size);
+}
+
+namespace {
+
+// Offsets of the scan headers (their FF DA) of a JPEG, found by walking the
+// segments before each scan and the coded data after it.
+std::vector<qsizetype> scanHeaders(const QByteArray& jpeg) {
+  std::vector<qsizetype> scans;
+  qsizetype at = 2;
+  while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+    const uchar marker = uchar(jpeg[at + 1]);
+    if (marker == 0xD9) break;
+    const qsizetype length = (uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]);
+    at += 2 + length;
+    if (marker != 0xDA) continue;
+    scans.push_back(at - 2 - length);
+    while (at + 1 < jpeg.size() &&
+           !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 &&
+             (uchar(jpeg[at + 1]) < 0xD0 || uchar(jpeg[at + 1]) > 0xD7))) {
+      ++at;
+    }
+  }
+  return scans;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h) {
+  for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+    const uchar m = uchar(jpeg[i + 1]);
+    if (uchar(jpeg[i]) == 0xFF && (m == 0xC0 || m == 0xC2)) {
+      qToBigEndian<quint16>(h, jpeg.data() + i + 5);
+      qToBigEndian<quint16>(w, jpeg.data() + i + 7);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// A PNG chunk with its check sum.
+QByteArray pngChunk(const char* kind, const QByteArray& data) {
+  QByteArray typed = QByteArray(kind, 4) + data;
+  QByteArray chunk;
+  be32(chunk, quint32(data.size()));
+  chunk += typed;
+  be32(chunk, quint32(qChecksum(typed, Qt::ChecksumItuV41)));
+  return chunk;
+}
+
+// A 1 x 1 grey PNG with `chunks` compressed comments, each expanding to
+// nearly the library's limit for one chunk.
+QByteArray pngOfCompressedText(int chunks) {
+  QByteArray png;
+  imaging::saveMemory(testpages::page(8, 1, 1), imaging::kFormatPngStore, 8, 0, png);
+  // qCompress puts the expanded size before the zlib stream.
+  const QByteArray text = qCompress(QByteArray(7'900'000, 'a'), 9).mid(4);
+  const QByteArray comment = QByteArray("Comment\0\0", 9) + text;
+  QByteArray chunksBytes;
+  for (int i = 0; i < chunks; ++i) chunksBytes += pngChunk("zTXt", comment);
+  return png.left(33) + chunksBytes + png.mid(33);
+}
+
+QByteArray pngClaimingGreyAlpha(quint32 w, quint32 h) {
+  PIX* pix = pixCreate(20, 10, 32);
+  pixSetAllArbitrary(pix, 0x80808040);
+  pixSetSpp(pix, 4);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  pixWriteMemPng(&data, &size, pix, 0.0f);
+  pixDestroy(&pix);
+  QByteArray png = fromLept(data, size);
+  qToBigEndian<quint32>(w, png.data() + 16);
+  qToBigEndian<quint32>(h, png.data() + 20);
+  png[24] = 8;
+  png[25] = 4;  // grey with alpha
+  return png;
+}
+
+// A lossless WebP whose header says w x h.
+QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
+  PIX* pix = pixCreate(16, 16, 32);
+  pixSetAllArbitrary(pix, 0x20406000);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  pixWriteMemWebP(&data, &size, pix, 100, 1);
+  pixDestroy(&pix);
+  QByteArray webp = fromLept(data, size);
+  const qsizetype at = webp.indexOf("VP8L");
+  if (at < 0) return {};
+  // After the chunk's header and signature: 14 bits each of width and
+  // height less one.
+  const quint32 bits = qFromLittleEndian<quint32>(webp.constData() + at + 9);
+  qToLittleEndian<quint32>((bits & 0xf0000000u) | (w - 1) | ((h - 1) << 14),
+                           webp.data() + at + 9);
+  return webp;
+}
+
+}  // namespace
+
+QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats) {
+  const QByteArray jpeg = flatJpeg(8, w, h, true);
+  const std::vector<qsizetype> scans = scanHeaders(jpeg);
+  const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+  if (scans.empty() || end < scans.back()) return {};
+  const QByteArray last = jpeg.mid(scans.back(), end - scans.back());
+  return jpeg.left(end) + last.repeated(repeats) + jpeg.mid(end);
+}
+
+std::vector<HostileClaim> hostileClaims() {
+  using namespace imaging;
+  const QByteArray grey(140'002, '\x7f');
+  return {
+      {"PGM whose width has 16 digits: 90,001 x 20,000 in 94 bytes",
+       QByteArray("P5\n0000000000090001 20000 255\n") + QByteArray(64, '\x7f'), kImgErrNoMemory,
+       kImgErrNoMemory},
+      // A check that stopped at 12 digits took it for 7 x 1 of maximum 2.
+      {"PGM of 70,001 x 2, its width of 16 digits", QByteArray("P5\n0000000000070001 2 255\n") + grey,
+       kImgErrInvRange, kImgOk},
+      // The decoder's conversion wraps it round to 7.
+      {"PGM whose width is past the int range", QByteArray("P5\n4294967303 1 255\n") + grey,
+       kImgErrCompressedData, kImgErrCompressedData},
+      {"PGM whose width has a sign", QByteArray("P5\n+7 1 255\n") + grey, kImgErrCompressedData,
+       kImgErrCompressedData},
+      {"PGM whose maximum has eight digits", QByteArray("P5\n7 1 00000255\n") + grey,
+       kImgErrCompressedData, kImgErrCompressedData},
+      {"grey progressive JPEG of 8000 x 8000 repeating its last scan 1,000 times",
+       progressiveRepeatingItsLastScan(8000, 8000, 1000), kImgErrCompressedData,
+       kImgErrCompressedData},
+      {"grey progressive JPEG repeating its last scan 40 times",
+       progressiveRepeatingItsLastScan(600, 400, 40), kImgErrCompressedData,
+       kImgErrCompressedData},
+      // Every coefficient held: six bytes a pixel beside the four of the picture.
+      {"progressive colour JPEG claiming 12,247 x 12,247",
+       withFrameSize(flatJpeg(32, 400, 300, true), 12247, 12247), kImgErrNoMemory,
+       kImgErrNoMemory},
+      // Decoded to 32 bits after its rows of 16.
+      {"grey PNG with alpha claiming 10,000 x 10,000", pngClaimingGreyAlpha(10000, 10000),
+       kImgErrNoMemory, kImgErrNoMemory},
+      {"1 x 1 PNG whose 80 compressed comments expand to 632 MB", pngOfCompressedText(80),
+       kImgErrNoMemory, kImgErrNoMemory},
+      // Decoded into a 32-bit picture of its own before the output.
+      {"lossless WebP claiming 9,000 x 9,000", losslessWebpClaiming(9000, 9000), kImgErrNoMemory,
+       kImgErrNoMemory},
+  };
+}
 
 QByteArray photoshopClaiming(quint32 w, quint32 h) {
   QByteArray b("8BPS");

@@ -19,6 +19,27 @@ struct Claim {
 
 std::vector<Claim> longSidedPages();
 
+// Files whose header a size check once read apart from the decoder, or
+// whose decoding costs more than their pixels: a number running past the
+// digits the check read, a JPEG repeating a scan at will, decoders holding
+// more than four bytes a pixel. Each with the answer it has from a file and
+// from memory.
+struct HostileClaim {
+  const char* name;
+  QByteArray bytes;
+  int fromFile;
+  int fromMemory;
+};
+std::vector<HostileClaim> hostileClaims();
+
+// A JPEG of a flat mid tone: grey (depth 8) or colour (32, its chroma
+// not subsampled) of w x h, progressive or not.
+QByteArray flatJpeg(int depth, int w, int h, bool progressive);
+
+// A grey progressive JPEG of w x h whose last scan (a refinement of every
+// block) follows `repeats` more times.
+QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats);
+
 // A Photoshop file of one raw 8-bit RGB page of w x h: its header only.
 QByteArray photoshopClaiming(quint32 w, quint32 h);
 
