@@ -77,8 +77,8 @@ class Program {
 // The program has ended (true) or, a hang, not within kReplyMs.
 bool ended(Program& program);
 
-// A client connected to the program that published the server window
-// first (this user's only one, in most tests) and granted.
+// A client connected to this user's program in command mode (to any one
+// of them where several listen) and granted.
 std::unique_ptr<ecfclient::EcfClient> connected();
 // A client connected to that program's own server window, where several
 // programs of this user listen at once, and granted.

@@ -35,8 +35,8 @@ using ecftest::ask;
 using ecftest::connected;
 using ecftest::ended;
 using ecftest::expectReplies;
-using ecftest::number;
 using ecftest::kReplyMs;
+using ecftest::number;
 using ecftest::Program;
 using ecftest::readAll;
 
