@@ -9,7 +9,8 @@ function(sortavo_add_tests name)
     set(ARG_TIMEOUT 120)
   endif()
   # Sanitized code runs several times slower; a limit meant to catch a hang
-  # must not fail a slow but healthy test there.
+  # must not fail a slow but healthy test there (the tests' own hang guards
+  # are stretched by the same factor: testsupport/hang_guard.h).
   if(SORTAVO_SANITIZE)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
   endif()

@@ -5,7 +5,9 @@
 #include "commandlib/client/ecf_client.h"
 #include "commandlib/ecf_protocol.h"
 #include "testsupport/test_child.h"
+#include "testsupport/test_environment.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,11 @@ QProcessEnvironment environment(const QString& replyTimeoutMs = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!replyTimeoutMs.isEmpty()) env.insert("TROVECFC_REPLY_TIMEOUT_MS", replyTimeoutMs);
   return env;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Host {
@@ -94,19 +101,25 @@ TEST(Channel, HungClientDoesNotHoldTheHost) {
 }
 
 // The grant with time-outs gives up after its 15 ms on a client that does
-// not answer (the grant still reaches it later); without time-outs the host
-// waits for the client.
+// not answer, yet still reaches it later, and the trace says so; without
+// time-outs the host waits for the client.
 TEST(Channel, GrantWithAndWithoutTimeOuts) {
   for (bool allowTimeout : {true, false}) {
     SCOPED_TRACE(allowTimeout);
-    Host host(allowTimeout ? QStringList{} : QStringList{"--no-timeout"});
+    const QString trace = testsupport::makeScratchDir("granttrace") + "/ecf.log";
+    Host host(allowTimeout ? QStringList{"--log", trace}
+                           : QStringList{"--log", trace, "--no-timeout"});
     ASSERT_TRUE(host.listening);
     EcfClient client;
     std::string error;
     ASSERT_TRUE(client.RequestConnect(&error)) << error;
     if (allowTimeout) {
+      // This process does not read its messages until the host has given up.
       EXPECT_EQ(host.child.waitLine("GRANT ", 30000, false), "0");
       EXPECT_TRUE(client.WaitGrant(30000, &error)) << error;
+      const QString text = QString::fromUtf8(readFile(trace));
+      EXPECT_TRUE(text.contains("]: Grant not answered in time\r\n")) << text.toStdString();
+      EXPECT_FALSE(text.contains("Grant not delivered")) << text.toStdString();
     } else {
       ASSERT_TRUE(host.child.waitLine("CALLBACK 0", 30000, false));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well past 15 ms

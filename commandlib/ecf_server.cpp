@@ -219,10 +219,16 @@ int CEcfServerDlg::GrantRequest(bool allowTimeout) {
   int granted = 0;
   for (const winmsg::HWND client : clients) {
     int one = 0;
+    const char* failure = "Grant not delivered";
     if (winmsg::IsWindow(client)) {
       one = SendToClient(client, MSG_GRANT, 0, m_settings.grantTimeoutMs, nullptr) || !allowTimeout;
+      // A client too slow to answer within the time-out still has the
+      // grant: it takes it when it next reads its messages.
+      if (!one && winmsg::GetLastError() == winmsg::Error::kTimedOut) {
+        failure = "Grant not answered in time";
+      }
     }
-    if (m_log) m_log->Write(one ? "Connection granted" : "Grant not delivered");
+    if (m_log) m_log->Write(one ? "Connection granted" : failure);
     granted |= one;
   }
   return granted;

@@ -24,6 +24,7 @@
 
 namespace {
 
+using ecftest::ended;
 using ecftest::Program;
 using ecftest::ProgramOptions;
 
@@ -56,11 +57,6 @@ bool catches(qint64 pid, int signal) {
 QStringList privateTempFolders(qint64 pid) {
   return QDir(testsupport::tempDir())
       .entryList({QStringLiteral("sortavo-%1-*").arg(pid)}, QDir::Dirs | QDir::Hidden);
-}
-
-bool ended(Program& program) {
-  QProcess& p = program.process();
-  return p.state() == QProcess::NotRunning || p.waitForFinished(60000);
 }
 
 // A private runtime folder whose socket paths do not fit into a socket
@@ -124,7 +120,7 @@ TEST(EcfProgram, AVisibleProgramWithoutItsChannelSaysSoAndGoesOn) {
   ASSERT_TRUE(p.waitForStarted(30000));
   const QString failed = "ECF: The command channel could not be opened; no client can reach "
                          "the program.";
-  QDeadlineTimer deadline(60000);
+  QDeadlineTimer deadline(ecftest::kReplyMs);
   while (!program.log().contains(failed) &&
          !program.log().contains("ECF: Initialized: listening...") && !deadline.hasExpired() &&
          p.state() != QProcess::NotRunning)
@@ -149,7 +145,7 @@ TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
                      .awaitListening = false});
     QProcess& p = program.process();
     ASSERT_TRUE(p.waitForStarted(30000));
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ecftest::kReplyMs);
     while (!catches(p.processId(), signal) && !deadline.hasExpired() &&
            p.state() != QProcess::NotRunning)
       QThread::msleep(20);
@@ -168,7 +164,7 @@ TEST(EcfProgram, ATerminationSignalEndsAProgramWaitingInABox) {
     std::string error;
     ASSERT_TRUE(client->SendText("[99]", &error));
     // The failure is logged just before its box is shown.
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ecftest::kReplyMs);
     while (!program.log().contains("ECF: No datbase is loaded.") && !deadline.hasExpired())
       QThread::msleep(20);
     ASSERT_TRUE(program.log().contains("ECF: No datbase is loaded."));
@@ -214,14 +210,15 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
         const QString dir = testsupport::makeScratchDir("ecfend");
         EXPECT_EQ(ecftest::ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"),
                   "<BOOL>1");
-        EXPECT_EQ(ecftest::ask(*client, "[41](\\Alpha\\)(Scan1)", 120000), "<NUM>1")
+        EXPECT_EQ(ecftest::ask(*client, "[41](\\Alpha\\)(Scan1)", testsupport::hangGuardMs(120000)),
+                  "<NUM>1")
             << program.log().right(3000).toStdString();
         commands = 3;
       }
       // A command replies before it is done; a signal that finds it still
       // running ends the program once it is, with code 1. Logged as done,
       // it lets the event loop go only once the program is idle.
-      QDeadlineTimer deadline(60000);
+      QDeadlineTimer deadline(ecftest::kReplyMs);
       while (program.log().count("ECF: Sucessfully executed command.") < commands &&
              !deadline.hasExpired())
         QThread::msleep(20);

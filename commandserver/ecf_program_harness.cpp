@@ -10,6 +10,8 @@
 #include <csignal>
 #include <optional>
 
+#include "commandlib/ecf_protocol.h"
+#include "platform/winmsg/winmsg.h"
 #include "testsupport/program_folder.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
@@ -57,7 +59,7 @@ Program::Program(const ProgramOptions& options) {
   });
   process_.start(folder_ + "/" + program, options.switches);
   if (!options.awaitListening) return;
-  QDeadlineTimer deadline(30000);
+  QDeadlineTimer deadline(kReplyMs);
   // A program that ends instead (it cannot go on) is not waited for.
   while (!log().contains("ECF: Initialized: listening...") && !deadline.hasExpired()) {
     if (process_.state() == QProcess::NotRunning || process_.waitForFinished(20)) break;
@@ -74,11 +76,36 @@ Program::~Program() {
 QString Program::log() const { return QString::fromUtf8(readAll(folder_ + "/sortavo.log")); }
 QString Program::trace() const { return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log")); }
 
-std::unique_ptr<ecfclient::EcfClient> connected() {
-  auto client = std::make_unique<ecfclient::EcfClient>(15000);
+bool ended(Program& program) {
+  QProcess& p = program.process();
+  return p.state() == QProcess::NotRunning || p.waitForFinished(kReplyMs);
+}
+
+namespace {
+
+std::unique_ptr<ecfclient::EcfClient> connectedToWindow(winmsg::HWND server) {
+  auto client = std::make_unique<ecfclient::EcfClient>(kReplyMs);
   std::string error;
-  if (!client->Connect(10000, &error)) ADD_FAILURE() << "no grant: " << error;
+  if (!client->Connect(kReplyMs, &error, server)) ADD_FAILURE() << "no grant: " << error;
   return client;
+}
+
+}  // namespace
+
+std::unique_ptr<ecfclient::EcfClient> connected() { return connectedToWindow(0); }
+
+std::unique_ptr<ecfclient::EcfClient> connectedTo(Program& program) {
+  const long pid = static_cast<long>(program.process().processId());
+  winmsg::HWND server = 0;
+  for (const winmsg::WindowInfo& window : winmsg::EnumWindows()) {
+    if (window.title == trovecfc::kServerTitle && winmsg::GetWindowProcessId(window.handle) == pid)
+      server = window.handle;
+  }
+  if (server == 0) {
+    ADD_FAILURE() << "no server window of process " << pid;
+    return std::make_unique<ecfclient::EcfClient>(kReplyMs);
+  }
+  return connectedToWindow(server);
 }
 
 std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms) {
@@ -90,7 +117,7 @@ std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms) {
 void expectReplies(ecfclient::EcfClient& client, const std::vector<Exchange>& exchanges) {
   for (const Exchange& e : exchanges) {
     SCOPED_TRACE(e.text);
-    EXPECT_EQ(ask(client, e.text, e.reply == "(none)" ? 700 : 20000), e.reply);
+    EXPECT_EQ(ask(client, e.text, e.reply == "(none)" ? 700 : kReplyMs), e.reply);
   }
 }
 
@@ -141,14 +168,17 @@ ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& ex
 QString trace(const User& u) { return QString::fromUtf8(readAll(u.temp + "/ecf.log")); }
 
 QStringList replies(const User& u, const QStringList& commands) {
-  testsupport::TestChild client("ecfclient", QStringList{"--timeout", "60000"} + commands, u.env);
-  if (!client.waitFinished(90000)) ADD_FAILURE() << "the client did not end";
+  testsupport::TestChild client("ecfclient",
+                                QStringList{"--timeout", QString::number(kReplyMs)} + commands,
+                                u.env);
+  if (!client.waitFinished(kReplyMs + testsupport::hangGuardMs(30000)))
+    ADD_FAILURE() << "the client did not end";
   return client.lines();
 }
 
 std::unique_ptr<testsupport::TestChild> lineClient(const User& u) {
-  return std::make_unique<testsupport::TestChild>("ecfclient",
-                                                  QStringList{"--grant-timeout", "60000"}, u.env);
+  return std::make_unique<testsupport::TestChild>(
+      "ecfclient", QStringList{"--grant-timeout", QString::number(kReplyMs)}, u.env);
 }
 
 void send(testsupport::TestChild& client, const QString& command) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commandlib/client/ecf_client.h"
+#include "testsupport/hang_guard.h"
 
 namespace testsupport {
 class TestChild;  // testsupport/test_child.h
@@ -28,6 +29,10 @@ class TestChild;  // testsupport/test_child.h
 namespace ecftest {
 
 QByteArray readAll(const QString& path);
+
+// How long a reply, a grant or a program's end is waited for before a test
+// gives up on it: only a guard against a hang.
+inline constexpr int kReplyMs = testsupport::hangGuardMs(60000);
 
 struct ProgramOptions {
   QStringList switches{"-ecf", "-hidden"};
@@ -69,10 +74,18 @@ class Program {
   QProcess process_;
 };
 
+// The program has ended (true) or, a hang, not within kReplyMs.
+bool ended(Program& program);
+
+// A client connected to this user's program in command mode (to any one
+// of them where several listen) and granted.
 std::unique_ptr<ecfclient::EcfClient> connected();
+// A client connected to that program's own server window, where several
+// programs of this user listen at once, and granted.
+std::unique_ptr<ecfclient::EcfClient> connectedTo(Program& program);
 
 // The reply to `text`, or "(none)" when none came within `ms`.
-std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms = 20000);
+std::string ask(ecfclient::EcfClient& client, std::string_view text, int ms = kReplyMs);
 
 struct Exchange {
   std::string text;
@@ -115,7 +128,7 @@ std::unique_ptr<testsupport::TestChild> lineClient(const User& u);
 void send(testsupport::TestChild& client, const QString& command);
 // The client's next reply line, "<" and all; "<(none)" when none came
 // within `ms`.
-QString nextReply(testsupport::TestChild& client, int ms = 60000);
+QString nextReply(testsupport::TestChild& client, int ms = kReplyMs);
 // Sends the command and waits for its reply.
 QString reply(testsupport::TestChild& client, const QString& command);
 

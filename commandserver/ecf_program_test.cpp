@@ -33,7 +33,9 @@ namespace {
 
 using ecftest::ask;
 using ecftest::connected;
+using ecftest::ended;
 using ecftest::expectReplies;
+using ecftest::kReplyMs;
 using ecftest::number;
 using ecftest::Program;
 using ecftest::readAll;
@@ -172,11 +174,11 @@ TEST(EcfProgram, WindowCommandsAboutAndQuit) {
   ASSERT_TRUE(client->SendText("[6]", &error));
   ASSERT_TRUE(client->SendText("[75]", &error));
   ASSERT_TRUE(client->SendText("[60]", &error));
-  EXPECT_EQ(client->WaitReply(20000, &error).value_or("(none)"), "<STR>");
-  EXPECT_EQ(client->WaitReply(20000, &error).value_or("(none)"), "<NUM>1");
+  EXPECT_EQ(client->WaitReply(kReplyMs, &error).value_or("(none)"), "<STR>");
+  EXPECT_EQ(client->WaitReply(kReplyMs, &error).value_or("(none)"), "<NUM>1");
 
   ASSERT_TRUE(client->SendText("[7]", &error));
-  ASSERT_TRUE(program.process().waitForFinished(20000));
+  ASSERT_TRUE(ended(program));
   EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.process().exitCode(), 0);
   EXPECT_FALSE(client->WaitReply(300, &error).has_value());
@@ -189,7 +191,7 @@ TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {
   // The About box keeps the command running.
   ASSERT_TRUE(first->SendText("[6]", &error));
   // Traced as it starts, before the box opens.
-  QDeadlineTimer deadline(60000);
+  QDeadlineTimer deadline(kReplyMs);
   while (!program.trace().contains("]: ECF_CMD_ABOUT\r\n") && !deadline.hasExpired())
     QThread::msleep(20);
   ASSERT_TRUE(program.trace().contains("]: ECF_CMD_ABOUT\r\n")) << program.trace().toStdString();
@@ -208,20 +210,23 @@ TEST(EcfProgram, EachClientGetsTheAnswersToItsOwnCommands) {
   auto first = connected();
   std::string error;
   const auto waitTrace = [&](const QString& text, int count) {
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(kReplyMs);
     while (program.trace().count(text) < count && !deadline.hasExpired()) QThread::msleep(20);
     return program.trace().count(text) >= count;
   };
   // The About box keeps the command running until the next text comes.
   ASSERT_TRUE(first->SendText("[6]", &error));
   ASSERT_TRUE(waitTrace("]: ECF_CMD_ABOUT\r\n", 1)) << program.trace().toStdString();
-  // Connected and granted, it then waits for its commands on its input.
-  testsupport::TestChild second("ecfclient", {"--grant-timeout", "60000"});
-  ASSERT_TRUE(waitTrace("]: Connection granted\r\n", 2)) << program.trace().toStdString();
+  // The other program's connection is known to the server now; it waits
+  // for its grant and then for its commands on its input. A slow client may
+  // answer its grant later than the server waits (traced as not answered in
+  // time): the grant still reaches it.
+  testsupport::TestChild second("ecfclient", {"--grant-timeout", QString::number(kReplyMs)});
+  ASSERT_TRUE(waitTrace("]: Client connected\r\n", 2)) << program.trace().toStdString();
   EXPECT_EQ(ask(*first, "[60]"), "<NUM>1");
   second.process().write("[75]\n");
   second.process().closeWriteChannel();
-  ASSERT_TRUE(second.waitFinished(60000));
+  ASSERT_TRUE(second.waitFinished(kReplyMs));
   EXPECT_EQ(second.process().exitCode(), 0);
   EXPECT_EQ(second.lines(), QStringList{"<STR>"});
   EXPECT_EQ(ask(*first, "[75]"), "<STR>");
@@ -279,7 +284,7 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
     });
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
-    ASSERT_TRUE(program.process().waitForFinished(20000));
+    ASSERT_TRUE(ended(program));
     EXPECT_TRUE(program.trace().contains("]: ECF_CMD_OPENVPATH\r\n"));
   }
 
@@ -324,7 +329,7 @@ TEST(EcfProgram, OpenVirtualPathMakesTheMissingFoldersAndOpensTheLast) {
   EXPECT_TRUE(reader.log().contains("ECF: Invalid folder referenced."));
   std::string error;
   ASSERT_TRUE(client->SendText("[7]", &error));
-  ASSERT_TRUE(reader.process().waitForFinished(20000));
+  ASSERT_TRUE(ended(reader));
   QMap<QString, QByteArray> after;
   for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
     after[name] = readAll(dir + "/" + name);
@@ -399,7 +404,7 @@ std::map<int, std::string> bareReplies(ecfclient::EcfClient& client,
   std::map<int, std::string> replies;
   for (const int id : commandIds()) {
     if (skipped.count(id)) continue;
-    replies[id] = ask(client, "[" + std::to_string(id) + "]", kSilent.count(id) ? 700 : 20000);
+    replies[id] = ask(client, "[" + std::to_string(id) + "]", kSilent.count(id) ? 700 : kReplyMs);
   }
   return replies;
 }
@@ -419,7 +424,7 @@ TEST(EcfProgram, ReaderAndMainAnswerTheWholeIdTable) {
     expectReplies(*client, {{"[8](" + db + ")", "<BOOL>1"}, {"[11](\\Inbox\\2024)", "<NUM>2"}});
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
-    ASSERT_TRUE(program.process().waitForFinished(20000));
+    ASSERT_TRUE(ended(program));
   }
   std::map<int, std::string> mainReplies[2];  // without, with an archive
   for (const char* program : {"sortavo_main", "sortavo_reader"}) {
@@ -480,7 +485,7 @@ TEST(EcfProgram, ReaderAndMainAnswerTheWholeIdTable) {
     }
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
-    EXPECT_TRUE(running.process().waitForFinished(20000));
+    EXPECT_TRUE(ended(running));
     EXPECT_EQ(running.process().exitCode(), 0);
   }
 }
@@ -538,7 +543,7 @@ TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
                             {"[29](" + doc + ")(20240315)", "<BOOL>1"}});
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
-    ASSERT_TRUE(program.process().waitForFinished(20000));
+    ASSERT_TRUE(ended(program));
   }
   const QMap<QString, QByteArray> before = filesOf(dir);
   ASSERT_FALSE(before.isEmpty());
@@ -634,7 +639,7 @@ TEST(EcfProgram, ReaderTableWithADatabaseChangesNothing) {
     EXPECT_FALSE(maps.contains("libtrovocr3"));
     std::string error;
     ASSERT_TRUE(client->SendText("[7]", &error));
-    ASSERT_TRUE(reader.process().waitForFinished(20000));
+    ASSERT_TRUE(ended(reader));
     QStringList expected = stored;
     expected.sort();
     EXPECT_EQ(scannerValueLines(), expected);

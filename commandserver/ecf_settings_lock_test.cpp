@@ -24,15 +24,11 @@
 
 namespace {
 
+using ecftest::ended;
 using ecftest::Program;
 using ecftest::ProgramOptions;
 
 QString settingsLock() { return testsupport::programSettingsFile() + ".lock"; }
-
-bool ended(Program& program) {
-  QProcess& p = program.process();
-  return p.state() == QProcess::NotRunning || p.waitForFinished(60000);
-}
 
 // What Qt's own writer puts into its lock, made by a real lock elsewhere and
 // given up: it names this live process, which does not write the settings,
@@ -102,7 +98,7 @@ TEST(EcfProgram, AStartGoesOnPastASettingsLockItCannotWaitFor) {
       auto client = ecftest::connected();
       EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
       // Logged as done, the command lets the program be idle.
-      QDeadlineTimer deadline(60000);
+      QDeadlineTimer deadline(ecftest::kReplyMs);
       while (!program.log().contains("ECF: Sucessfully executed command.") && !deadline.hasExpired())
         QThread::msleep(20);
     }
@@ -141,7 +137,7 @@ TEST(EcfProgram, ATerminationSignalEndsAStartWaitingForASettingsLock) {
   Program program(ProgramOptions{.awaitListening = false});
   QProcess& p = program.process();
   ASSERT_TRUE(p.waitForStarted(30000));
-  QDeadlineTimer deadline(60000);
+  QDeadlineTimer deadline(ecftest::kReplyMs);
   while (!handlesTermination(p.processId()) && !deadline.hasExpired() &&
          p.state() != QProcess::NotRunning)
     QThread::msleep(5);
@@ -165,25 +161,22 @@ TEST(EcfProgram, TwoProgramsEndedTogetherBothKeepTheirLastSettings) {
     removeLock();
     Program main;
     Program reader(ProgramOptions{.program = "sortavo_reader"});
+    // A reply comes from a program's event loop: its start-up is over, its
+    // start-up's settings stored. Each program is asked on its own window:
+    // one program's answer tells nothing of the other's start, which a
+    // signal would find still waiting for the lock below (and so end with
+    // exit status 1).
     for (Program* program : {&main, &reader}) {
       ASSERT_TRUE(program->log().contains("ECF: Initialized: listening..."))
           << program->log().toStdString();
-      // Logged as its start-up's settings are stored.
-      QDeadlineTimer deadline(60000);
-      while (!program->log().contains("Database not loaded") && !deadline.hasExpired())
-        QThread::msleep(20);
-      ASSERT_TRUE(program->log().contains("Database not loaded")) << program->log().toStdString();
-    }
-    {
-      // A reply comes from an event loop: a start-up is over.
-      auto client = ecftest::connected();
-      EXPECT_TRUE(ecftest::number(ecftest::ask(*client, "[60]")).has_value());
+      auto client = ecftest::connectedTo(*program);
+      EXPECT_EQ(ecftest::ask(*client, "[60]"), program == &main ? "<NUM>1" : "<NUM>2");
     }
     // Made once a program's own write is done with its lock, and held before
     // it names its writer, as Qt's writer does: a lock that names one and
     // is not held is a dead writer's.
     QFile writer(settingsLock());
-    QDeadlineTimer free(60000);
+    QDeadlineTimer free(ecftest::kReplyMs);
     while (!writer.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !free.hasExpired())
       QThread::msleep(5);
     ASSERT_TRUE(writer.isOpen());
@@ -197,7 +190,7 @@ TEST(EcfProgram, TwoProgramsEndedTogetherBothKeepTheirLastSettings) {
     // The writer is done once the programs' writes have looked at its lock
     // a few times (a write that does not wait looks once): its lock goes,
     // then its hold.
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ecftest::kReplyMs);
     while (looks.wait(20) < 4 && !deadline.hasExpired() &&
            (main.process().state() != QProcess::NotRunning ||
             reader.process().state() != QProcess::NotRunning)) {
@@ -209,8 +202,8 @@ TEST(EcfProgram, TwoProgramsEndedTogetherBothKeepTheirLastSettings) {
     for (Program* program : {&main, &reader}) {
       ASSERT_TRUE(ended(*program)) << program->log().right(3000).toStdString();
       EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
-      EXPECT_EQ(program->process().exitCode(), 0);
       const QString log = program->log();
+      EXPECT_EQ(program->process().exitCode(), 0) << log.right(3000).toStdString();
       EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
       EXPECT_FALSE(log.contains("Settings not saved")) << log.right(3000).toStdString();
     }

@@ -49,8 +49,8 @@ winmsg::LRESULT EcfClient::Proc(winmsg::UINT msg, winmsg::WPARAM wParam, winmsg:
   return 0;
 }
 
-bool EcfClient::RequestConnect(std::string* error) {
-  server_ = winmsg::FindWindow(trovecfc::kServerTitle);
+bool EcfClient::RequestConnect(std::string* error, winmsg::HWND server) {
+  server_ = server != 0 ? server : winmsg::FindWindow(trovecfc::kServerTitle);
   if (server_ == 0) {
     setError(error, "no \"ECF Server\" window found: is the program running in command mode?");
     return false;
@@ -77,8 +77,8 @@ bool EcfClient::WaitGrant(int timeoutMs, std::string* error) {
   return false;
 }
 
-bool EcfClient::Connect(int grantTimeoutMs, std::string* error) {
-  return RequestConnect(error) && WaitGrant(grantTimeoutMs, error);
+bool EcfClient::Connect(int grantTimeoutMs, std::string* error, winmsg::HWND server) {
+  return RequestConnect(error, server) && WaitGrant(grantTimeoutMs, error);
 }
 
 bool EcfClient::SendOpcode(winmsg::LPARAM opcode, winmsg::WPARAM wParam, std::string* error) {

@@ -31,12 +31,14 @@ class EcfClient {
   EcfClient& operator=(const EcfClient&) = delete;
 
   // Finds the server, makes this client's window and asks to connect.
-  bool RequestConnect(std::string* error);
+  // `server` names the server window to ask where several programs
+  // publish one (0: the one found by its title).
+  bool RequestConnect(std::string* error, winmsg::HWND server = 0);
   // Delivers messages until the grant came (true) or `timeoutMs` passed
   // (negative: no limit) or the server went away.
   bool WaitGrant(int timeoutMs, std::string* error);
   // Both of the above.
-  bool Connect(int grantTimeoutMs, std::string* error);
+  bool Connect(int grantTimeoutMs, std::string* error, winmsg::HWND server = 0);
 
   // Sends one command text: start, every byte (sign-extended), end.
   bool SendText(std::string_view text, std::string* error);
