@@ -2164,8 +2164,19 @@ TEST_F(MainWindowOnArchive, PropertiesAfterAMergeOfADocumentDeletedMeanwhileSayS
   QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     f.lvFolders->visualItemRect(second).center());
   ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
-  testsupport::MessageBoxAnswerer boxes;
   qint32 head = 0;
+  // The boxes, and what the viewer shows while each is up.
+  QStringList texts;
+  QList<qint32> shownWhileTold;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    texts << box->text();
+    shownWhileTold << shownInViewer(window->Viewer());
+    box->button(QMessageBox::Ok)->click();
+  });
+  answer.start(10);
   {
     ModalAnswer<dlgEdit> properties([&](dlgEdit* d) {
       // The new document is on show behind its dialog.
@@ -2180,8 +2191,10 @@ TEST_F(MainWindowOnArchive, PropertiesAfterAMergeOfADocumentDeletedMeanwhileSayS
     popUpListMerge(second);
     ASSERT_EQ(properties.seen(), 1);
   }
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].text, "This element no longer exists. It has most likely been deleted.");
+  answer.stop();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0], "This element no longer exists. It has most likely been deleted.");
+  EXPECT_NE(shownWhileTold[0], head);
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Renamed'"), 0);
   EXPECT_EQ(folders::KeysOf(f.lvFolders).find(QString("MK%1").arg(head)), nullptr);
   EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("Renamed")), nullptr);
