@@ -181,6 +181,8 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
 }
 
 void MainFolders::reopenCurrentFolder() {
+  // Without an archive there is nothing to read anew.
+  if (!db()) return;
   QPointer<ListView> list = lvFolders;
   // What the list showed before: its selected entries from the top, the
   // current one among them, and where it was scrolled to.
