@@ -226,9 +226,11 @@ void MainFolders::reopenCurrentFolder() {
       list->setCurrentItem(currentAgain, 0, QItemSelectionModel::NoUpdate);
       for (ListRow* item : again) item->setSelected(true);
       list->verticalScrollBar()->setValue(scrolled);
+      // Found again by its key: emptying the viewer pumps events.
+      const QString shownKey = KeyOf(currentAgain);
       if (showAnew && hooks.deInitViewer) hooks.deInitViewer();
       // The document on show, still selected, is not loaded again.
-      if (list) lvActiveRef_ItemAction(KeysOf(list).find(KeyOf(currentAgain)));
+      if (list) lvActiveRef_ItemAction(KeysOf(list).find(shownKey));
     }
   }
   GetFolderAncestry(currentFolder_, true);
