@@ -106,6 +106,10 @@ class MainStore {
   // with its program and deleted afterwards; else written to sFilename
   // (made unique, never over a file). sFilename receives the path used.
   bool OpenDocument(qint32 nId, QString& sFilename);
+  // True when the last OpenDocument stopped at a sub database another
+  // program holds: its box (unless the loaders' boxes are off) said so, in
+  // the in-use words, and that is all the caller has to tell.
+  bool OpenStoppedHeld() const { return subDatabaseHeld_; }
 
   // --- Import and numbering ---
   // Imports one file (or page nPageNumber of it) as a new document in
@@ -188,6 +192,10 @@ class MainStore {
   void clearImage();
   void syncTree();
   void reportUnreadable(qint32 id);
+  // Sub database `path` is held by another program: the red line and,
+  // when boxes are shown, "The sub database '<path>' cannot be opened now."
+  // with the in-use sentence.
+  void tellSubDatabaseHeld(const QString& path);
   bool assignExisting(qint32& nDatabaseId);
   void createSubDatabase(qint32& nDatabaseId);
   void forgetImport(qint32 id);
@@ -208,6 +216,7 @@ class MainStore {
   bool saveRefusalShown_ = false;
   int saveError_ = 0;
   bool destinationRefused_ = false;
+  bool subDatabaseHeld_ = false;
   PictureLevel* pictureLevel_ = nullptr;
   // The rows of the multipage document being imported, kept back.
   bool documentOpen_ = false;

@@ -11,6 +11,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
 #include "foundations/user_utilities.h"
+#include "platform/dao/dao_error.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -50,6 +51,7 @@ bool MainStore::StoreFileAsBlob(qint32 id, const QString& Source, const QString&
 }
 
 bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
+  subDatabaseHeld_ = false;
   User::WriteLog(QStringLiteral("Open document [") + QString::number(nId) + QStringLiteral("]"));
   dao::Recordset rs = g_dbMain.openRecordset(
       QStringLiteral("SELECT NAME, TEMPLATE1 FROM FOLDERS WHERE ID = ?1"), {QVariant(nId)});
@@ -83,17 +85,22 @@ bool MainStore::OpenDocument(qint32 nId, QString& sFilename) {
     User::WriteLog(
         QStringLiteral("Sub database containing document could not be opened; continue load."),
         true, LOG_ERROR);
-    // Nothing to read when no sub database is open at all (one another
-    // program holds, say): its box has told why.
-    if (!g_dbSub.isOpen()) return false;
+    // Nothing to read when no sub database is open at all, nor from one
+    // another program holds: its box has told why.
+    if (!g_dbSub.isOpen() || subDatabaseHeld_) return false;
   }
-  {
+  try {
     dao::Recordset picture = g_dbSub.openRecordset(
         QStringLiteral("SELECT PICTURE FROM PICTURES WHERE ID = ?1"), {QVariant(nId)});
     if (picture.eof()) {
       User::WriteLog(QStringLiteral("Unhandled error: object not found"), true, LOG_ERROR);
       return false;
     }
+  } catch (const dao::DaoError& e) {
+    // Held from just after the sub database was opened.
+    if (!e.held()) throw;
+    tellSubDatabaseHeld(g_sOpenSubDatabase);
+    return false;
   }
   User::WriteLog(QStringLiteral("Create temporary file: ") + name);
   qint64 written = CBlob().WriteBLOB(nId, name, true);

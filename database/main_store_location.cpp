@@ -73,12 +73,8 @@ bool MainStore::OpenSubDatabase(const QString& path) {
                      QStringLiteral("Error opening sub database..."));
         }
       } else if (DAOImpl::DBLastPicbaseError().held) {
-        // Not broken: another program has it for the moment. A run that
-        // tells it itself (recognition) has switched the loaders' boxes off.
-        if (showErrors()) {
-          User::ShowDatabaseInUse(QStringLiteral("The sub database '%1' cannot be opened now.")
-                                      .arg(QDir::toNativeSeparators(path)));
-        }
+        // Not broken: another program has it for the moment.
+        tellSubDatabaseHeld(path);
       } else {
         ui::MsgBox(text(1171, "The sub database '%s' could not be opened. Code %s", {path, rc}),
                    QMessageBox::Critical, QMessageBox::Ok, unableToLoadTitle());
@@ -92,6 +88,19 @@ bool MainStore::OpenSubDatabase(const QString& path) {
   if (readOnly || ReaderEdition) User::WriteLog(QStringLiteral("(ReadOnly)"), false);
   User::WriteLog(QString(), true);
   return true;
+}
+
+void MainStore::tellSubDatabaseHeld(const QString& path) {
+  subDatabaseHeld_ = true;
+  User::WriteLog(QStringLiteral("Sub database '") + path +
+                     QStringLiteral("' cannot be opened now: another program holds it."),
+                 true, LOG_ERROR);
+  // A run that tells it itself (recognition) has switched the loaders'
+  // boxes off.
+  if (showErrors()) {
+    User::ShowDatabaseInUse(QStringLiteral("The sub database '%1' cannot be opened now.")
+                                .arg(QDir::toNativeSeparators(path)));
+  }
 }
 
 bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {

@@ -9,6 +9,7 @@
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
+#include "platform/dao/dao_error.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/imaging/imaging_errors.h"
@@ -205,7 +206,15 @@ bool MainStore::LoadPicture(qint32 nId) {
       const QVariant template1 = rs.eof() ? QVariant() : rs.value(QStringLiteral("TEMPLATE1"));
       if (archive::documentKind(template1) == archive::DocumentKind::StoredFile) {
         clearUndo();
-        return !OpenPicbase(nId, false);
+        try {
+          return !OpenPicbase(nId, false);
+        } catch (const dao::DaoError& e) {
+          // The sub database was open already and another program holds
+          // it now: its row cannot be read, though nothing is broken.
+          if (!e.held()) throw;
+          tellSubDatabaseHeld(g_sOpenSubDatabase);
+          return true;
+        }
       }
     }
     if (!LoadPictureFromPicbase(nId)) {

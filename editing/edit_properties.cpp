@@ -68,7 +68,7 @@ void TellNotSaved(const dao::DaoError& e, QWidget* dialog) {
 
 // What the store at OK came to, reported once the dialog is gone.
 struct AtOk {
-  enum class Outcome { Nothing, Written, ArchiveChanged, Failed };
+  enum class Outcome { Nothing, Written, ArchiveChanged, Gone, Failed };
   Outcome outcome = Outcome::Nothing;
   int failure = 0;  // Failed: the database's error number, 0 for any other failure
 };
@@ -89,6 +89,11 @@ std::function<bool()> StoreAtOk(AtOk& result, const shell::ModalHold& hold, dao:
       result.outcome = write() ? AtOk::Outcome::Written : AtOk::Outcome::Nothing;
       return true;
     } catch (const dao::DaoError& e) {
+      // Another program deleted the row while the dialog was up.
+      if (e.number() == dao::err::NoCurrentRecord) {
+        result.outcome = AtOk::Outcome::Gone;
+        return true;
+      }
       if (e.held()) {
         TellNotSaved(e, dialog);
         return false;
@@ -120,11 +125,14 @@ void ReportEditFailure(int code) {
 namespace {
 
 // Reports what the store at OK came to, once the dialog is gone; true when
-// it wrote.
-bool ReportAtOk(const AtOk& result) {
+// it wrote. A row gone is told by `gone`.
+bool ReportAtOk(const AtOk& result, const std::function<void()>& gone) {
   switch (result.outcome) {
     case AtOk::Outcome::ArchiveChanged:
       ReportArchiveChanged();
+      return false;
+    case AtOk::Outcome::Gone:
+      gone();
       return false;
     case AtOk::Outcome::Failed:
       ReportEditFailure(result.failure);
@@ -160,6 +168,23 @@ void PropertiesCommands::Run(const std::function<void()>& step) {
   } catch (const std::exception&) {
     ReportEditFailure(0);
   }
+}
+
+void PropertiesCommands::TellGone(std::int32_t id, const QString& entryKey, bool treeNode) {
+  User::WriteLog(QStringLiteral("The element [%1] no longer exists; nothing was stored").arg(id),
+                 true, LOG_ERROR);
+  // The list entry or tree node that shows it says so and leaves.
+  if (treeNode) {
+    if (hooks_.folderNodeStands && !hooks_.folderNodeStands(id)) return;
+  } else {
+    QString key = entryKey;
+    if (key.isEmpty() && hooks_.findListKey) key = hooks_.findListKey(id);
+    if (!key.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({key})) return;
+  }
+  if (hooks_.elementGone)
+    hooks_.elementGone();
+  else
+    ReportEditFailure(dao::err::NoCurrentRecord);
 }
 
 void PropertiesCommands::EditProperties() {
@@ -262,7 +287,14 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
   Run([&] {
     dlg->InitForm();
     dlg->SetWords(db);
-    const DocumentFields stored = ReadDocumentFields(*db, id);
+    DocumentFields stored;
+    try {
+      stored = ReadDocumentFields(*db, id);
+    } catch (const dao::DaoError& e) {
+      if (e.number() != dao::err::NoCurrentRecord) throw;
+      TellGone(id, itemKey, false);
+      return;
+    }
     User::SelectComboText(stored.name, dlg->ActiveCombo());
     const ShownDate date = DateToShow(stored.date, QDate::currentDate());
     if (!date.problem.isEmpty()) User::WriteLog(date.problem, true, LOG_ERROR);
@@ -298,8 +330,10 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
     if (editable) dlg->SaveOnOk = StoreAtOk(atOk, hold, db, shownDlg, [&] {
       // Another program may have deleted the document, or made it
       // something else, while the dialog was up: then nothing is written.
-      if (!itemKey.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({itemKey}))
-        return false;
+      // Opened without its entry (after a merge), the entry is found by id.
+      const QString entry =
+          !itemKey.isEmpty() ? itemKey : hooks_.findListKey ? hooks_.findListKey(id) : QString();
+      if (!entry.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({entry})) return false;
       const DocumentBoxes boxes = BoxesOf(*shownDlg);
       // The recognition mark is written only for a template the user
       // chose, and keeps the state stored now. A stored template whose
@@ -334,7 +368,8 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       return;
     }
     dlg->SaveOnOk = nullptr;
-    if (!dlg->Ok || !ReportAtOk(atOk)) return;
+    if (!dlg->Ok || !ReportAtOk(atOk, [&] { TellGone(id, itemKey, false); }))
+      return;
     written = true;
 
     const QString dateText = CustomDate::FormatDisplayDate(row.date);
@@ -360,7 +395,14 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
   bool written = false;
   shell::ModalHold hold;
   Run([&] {
-    const FolderFields stored = ReadFolderFields(*db, id);
+    FolderFields stored;
+    try {
+      stored = ReadFolderFields(*db, id);
+    } catch (const dao::DaoError& e) {
+      if (e.number() != dao::err::NoCurrentRecord) throw;
+      TellGone(id, folders::ItemKey(folders::kFolderPrefix, id), place == FolderPlace::Tree);
+      return;
+    }
     const bool admin = hooks_.adminMode ? hooks_.adminMode() : true;
     auto dlg = std::make_unique<dlgNewFolder>(hooks_.mainWindow, admin);
     dlg->InitForm();
@@ -413,7 +455,11 @@ bool PropertiesCommands::EditFolderInfo(std::int32_t id, FolderPlace place) {
       return;
     }
     dlg->SaveOnOk = nullptr;
-    if (!dlg->m_bOk || !ReportAtOk(atOk)) return;
+    if (!dlg->m_bOk ||
+        !ReportAtOk(atOk, [&] {
+          TellGone(id, folders::ItemKey(folders::kFolderPrefix, id), place == FolderPlace::Tree);
+        }))
+      return;
     written = true;
     if (place == FolderPlace::Tree) {
       if (hooks_.renameTreeNode) hooks_.renameTreeNode(id, name);

@@ -68,6 +68,14 @@ struct PropertiesHooks {
   // documents they show; when not, the user was told and the list shows
   // what is there now, and nothing is done. Absent: they stand.
   std::function<bool(const QStringList& keys)> entriesStand;
+  // Whether folder id's tree node still stands for a folder; when not, the
+  // user was told and the tree and the list show what is there now.
+  // Absent: it stands.
+  std::function<bool(std::int32_t id)> folderNodeStands;
+  // Tells that the document or folder no longer exists (another program
+  // deleted it), in the lists' words (text 1147). Absent: reported as any
+  // failure (box 678).
+  std::function<void()> elementGone;
 };
 
 class PropertiesCommands {
@@ -97,6 +105,11 @@ class PropertiesCommands {
   void EditList();
   void ShowDatabaseInfo();
   void Run(const std::function<void()>& step);
+  // The row of document or folder id went while its properties were read
+  // or the dialog was up: nothing was written. The user is told, and what
+  // shows it leaves: its tree node (treeNode), else its entry in the list
+  // on show (entryKey; empty: found by id).
+  void TellGone(std::int32_t id, const QString& entryKey, bool treeNode);
 
   PropertiesHooks hooks_;
   dlgEdit* openEdit_ = nullptr;

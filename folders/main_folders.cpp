@@ -509,7 +509,9 @@ void MainFolders::lvActiveRef_DblClick() {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
       const bool opened = hooks.openDocument && hooks.openDocument(TagOf(item).toInt(), QString());
       QGuiApplication::restoreOverrideCursor();
-      if (!opened)
+      // A sub database another program holds was told as such: the
+      // document exists.
+      if (!opened && !(hooks.openStoppedHeld && hooks.openStoppedHeld()))
         ui::MsgBox(Lanuage::GetText(1150, QStringLiteral("Het opgevraagde document bestaat niet!")),
                    QMessageBox::Critical, QMessageBox::Ok,
                    Lanuage::GetText(667, QStringLiteral("Fout...")), QMessageBox::NoButton,

@@ -71,6 +71,9 @@ struct MainFoldersHooks {
   std::function<std::int32_t()> multiPageHeadId;
   // OpenDocument(id, file name): writes the stored file out and opens it.
   std::function<bool(std::int32_t, const QString&)> openDocument;
+  // After openDocument answered false: it stopped at a sub database
+  // another program holds, and its own box said so.
+  std::function<bool()> openStoppedHeld;
   std::function<void()> setState;            // SetState
   std::function<void(bool)> setOccupied;     // SetOccupied(busy, set focus True)
   std::function<void()> formDeinitialise;    // Form_Deinitialise
@@ -170,6 +173,9 @@ class MainFolders : public QObject {
   bool EntriesStand(const QStringList& keys);
   // The same for the selected entries of the list on show.
   bool SelectionStands();
+  // The box of an entry or node whose document or folder another program
+  // deleted (text 1147).
+  static void SayEntryGone();
 
   // --- Folder loading ---
   void FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab, bool bReloadParent);
@@ -243,7 +249,6 @@ class MainFolders : public QObject {
 
  private:
   dao::Database* db() const;
-  static void SayEntryGone();
   void setState();
   void setStatus(int panel, const QString& text);
   void greyItem(ListRow* item);
@@ -257,6 +262,15 @@ class MainFolders : public QObject {
   // another entry has that key already.
   bool reshowEntry(ListView* list, ListRow* item, const FolderListRow& row);
   void reportLoadError(int number, const QString& description, const QString& key);
+  // FoldersLoad up to its selection: the folder made current, its node
+  // and branch read, the document list filled (nothing selected). `hidden`
+  // tells that the list on show is another one. False when a failure
+  // (told) ended the load.
+  bool fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden);
+  // The folder on show opened again: its list as the archive holds it now,
+  // with the entries selected before that still stand selected, and the
+  // document on show not loaded again while it stays what it was.
+  void reopenCurrentFolder();
   // How a load treats the children a node has already: Loaded counts them
   // as loaded when the first child has a node (AddNode without bReload),
   // Reload adds the missing ones, Now makes the branch what the archive

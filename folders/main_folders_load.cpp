@@ -71,6 +71,27 @@ void MainFolders::reportLoadError(int number, const QString& description, const 
 
 void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab,
                               bool /*bReloadParent*/) {
+  bool hidden = false;
+  if (!fillFolderList(id, bSwitchTab, hidden)) return;
+  if (!hidden) {
+    ListView* list = lvFolders;
+    ListRow* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;
+    if (!wanted) {
+      SelectListItem(0, false);
+    } else {
+      QPointer<ListView> guard = list;
+      list->setCurrentItem(wanted);
+      const bool occupied = g_bOccupied;
+      g_bOccupied = false;
+      lvActiveRef_ItemAction(wanted);
+      if (guard) guard->setFocus();
+      g_bOccupied = occupied;
+    }
+  }
+  GetFolderAncestry(currentFolder_, true);
+}
+
+bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden) {
   m_bMixedContent = false;
   User::WriteLog(QStringLiteral("Load folder [%1]").arg(id), true, LOG_INFO);
   QPointer<ListView> list = lvFolders;
@@ -93,14 +114,14 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   if (bSwitchTab) SelectTab(1);
   // Dropped on the tree while the search list shows, the document list is
   // filled out of sight: nothing in it is selected or shown.
-  const bool hidden = lvActiveRef != lvFolders;
+  hidden = lvActiveRef != lvFolders;
   WaitCursor wait;
   dao::Database* d = db();
   const bool top = id <= 0;
   if (!step([&] {
         if (!d) throw dao::DaoError::make(91);
       }))
-    return;
+    return false;
   currentFolder_ = top ? 0 : std::int32_t(id);
   const bool lockTree = top && tvFolders->updatesEnabled();
   if (lockTree) tvFolders->setUpdatesEnabled(false);
@@ -109,9 +130,9 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
   // That covers the reload a caller asks for with bReloadParent.
   const bool treeOk = step([&] { addNode(currentFolder_, tvFolders, true, ChildRead::Now); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
-  if (!treeOk) return;
+  if (!treeOk) return false;
   highlightCurrentFolder();
-  if (!list) return;
+  if (!list) return false;
   bool loaded = false;
   {
     // Rows go into the batch as they are read, apart from the view, and are
@@ -146,27 +167,70 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
           ReadFolderRows(*d, currentFolder_, QDate::currentDate(), add, fix);
           loaded = true;
         }))
-      return;
+      return false;
     if (!loaded) {
       // The folder's query failed: reading its rows is what ends the load.
       reportLoadError(91, QStringLiteral("Object variable or With block variable not set"),
                       currentKey);
-      return;
+      return false;
     }
-    if (!list) return;
+    if (!list) return false;
     batch.place();
   }
+  return true;
+}
+
+void MainFolders::reopenCurrentFolder() {
+  // Without an archive there is nothing to read anew.
+  if (!db()) return;
+  QPointer<ListView> list = lvFolders;
+  // What the list showed before: its selected entries from the top, the
+  // current one among them, and where it was scrolled to.
+  struct Shown {
+    QString key;
+    std::int32_t tag = 0;
+    QString pages;
+  };
+  QList<Shown> selected;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const ListRow* item = list->topLevelItem(i);
+    if (item->isSelected()) selected.append({KeyOf(item), TagOf(item).toInt(), item->text(1)});
+  }
+  const ListRow* current = list->currentItem();
+  const QString currentKey = current && current->isSelected() ? KeyOf(current) : QString();
+  const int scrolled = list->verticalScrollBar()->value();
+  const std::int32_t onShow = hooks.shownDocumentId ? hooks.shownDocumentId() : shownDocumentId_;
+
+  bool hidden = false;
+  if (!fillFolderList(currentFolder_, true, hidden)) return;
+  if (!list) return;
   if (!hidden) {
-    ListRow* wanted = nId >= 1 ? GetListItem(KeysOf(list), nId) : nullptr;
-    if (!wanted) {
+    // The entries that still stand stay selected; one that shows its
+    // document otherwise now (another kind, other pages) is shown anew.
+    QList<ListRow*> again;
+    ListRow* currentAgain = nullptr;
+    bool showAnew = false;
+    for (const Shown& s : selected) {
+      ListRow* item = KeysOf(list).find(s.key);
+      if (!item) item = GetListItem(KeysOf(list), s.tag);
+      if (!item || again.contains(item)) continue;
+      again.append(item);
+      if (s.key == currentKey) currentAgain = item;
+      if (s.tag == onShow && (KeyOf(item) != s.key || item->text(1) != s.pages)) showAnew = true;
+    }
+    if (again.isEmpty()) {
+      // None stands: as any opening of the folder.
       SelectListItem(0, false);
     } else {
-      list->setCurrentItem(wanted);
-      const bool occupied = g_bOccupied;
-      g_bOccupied = false;
-      lvActiveRef_ItemAction(wanted);
-      if (list) list->setFocus();
-      g_bOccupied = occupied;
+      if (!currentAgain) currentAgain = again.first();
+      list->setCurrentItem(currentAgain, 0, QItemSelectionModel::NoUpdate);
+      for (ListRow* item : again) item->setSelected(true);
+      list->verticalScrollBar()->setValue(scrolled);
+      // Found again by its key: emptying the viewer pumps events.
+      const QString shownKey = KeyOf(currentAgain);
+      if (showAnew && hooks.deInitViewer) hooks.deInitViewer();
+      // The document on show, still selected, is not loaded again.
+      if (list) lvActiveRef_ItemAction(KeysOf(list).find(shownKey));
     }
   }
   GetFolderAncestry(currentFolder_, true);

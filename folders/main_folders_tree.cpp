@@ -361,14 +361,10 @@ void MainFolders::tvFolders_NodeClick(QTreeWidgetItem* node) {
       m_bMayExpand = false;
       // A folder another program deleted opens nothing.
       if (!FolderNodeStands(id)) return;
-      if (id != GetParent()) {
+      if (id != GetParent())
         FoldersLoad(id, 0, true, false);
-      } else {
-        // The folder on show keeps its list, and its branch is read as the
-        // archive holds it now, as any opening reads it.
-        addNode(id, tvFolders, false, ChildRead::Now);
-        highlightCurrentFolder();
-      }
+      else
+        reopenCurrentFolder();
       SelectTab(1);
     }
   } catch (const std::exception& e) {

@@ -158,27 +158,28 @@ TEST(TreeOfAnotherProgram, FoldersOfAnotherProcessShowOnExpandAndOpenAndLeaveOnC
   EXPECT_FALSE(g_bInputLock[1]);
 }
 
-// A click on the node of the folder on show, the top level's too, keeps
-// the document list as it is and reads the branch as the archive holds it
-// now.
+// A click on the node of the folder on show, the top level's too, opens it
+// anew: the document list and the branch as the archive holds them now.
 TEST(TreeOfAnotherProgram, AClickOnTheFolderOnShowReadsItsBranch) {
   Window w;
   const auto a = AddFolder(w.db, "A");
   Add(w.db, Row("at the top"));
   w.part.FoldersLoad(0, 0, true, false);
   ASSERT_EQ(w.children(0), QStringList{"A"});
-  const folders::ListRow* item = w.part.lvFolders->topLevelItem(0);
-  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(w.part.lvFolders->topLevelItemCount(), 1);
   std::int32_t made = 0;
   {
     dao::Database other = folderstest::OpenArchive(w.path);
     made = AddFolder(other, "B");
     AddFolder(other, "in A", a);
+    Add(other, Row("filed by the other"));
   }
   w.click(0);
   EXPECT_EQ(w.children(0), (QStringList{"A", "B"}));
   EXPECT_EQ(w.children(a), QStringList{"-"});
-  EXPECT_EQ(w.part.lvFolders->topLevelItem(0), item);  // not loaded again
+  ASSERT_EQ(w.part.lvFolders->topLevelItemCount(), 2);
+  EXPECT_EQ(w.part.lvFolders->topLevelItem(0)->text(0), "at the top");
+  EXPECT_EQ(w.part.lvFolders->topLevelItem(1)->text(0), "filed by the other");
   EXPECT_EQ(w.part.tvFolders->currentItem(), w.node(0));
 
   w.click(made);

@@ -465,6 +465,7 @@ void frmMain::wireFolders() {
     QString name = file;
     return store_->OpenDocument(id, name);
   };
+  h.openStoppedHeld = [this] { return store_->OpenStoppedHeld(); };
   h.setState = [this] { SetState(); };
   h.setOccupied = [this](bool busy) { SetOccupied(busy, true); };
   h.formDeinitialise = [this] { shutdown_->Form_Deinitialise(); };
@@ -810,6 +811,8 @@ void frmMain::makeProperties() {
   h.setRepaint = [this](bool on) { viewer_->lMain->setImgRepaint(on); };
   h.locateSubDatabase = [this](std::int32_t id) { return store_->LocateSubDatabase(id, false); };
   h.entriesStand = [this](const QStringList& keys) { return folders_->EntriesStand(keys); };
+  h.folderNodeStands = [this](std::int32_t id) { return folders_->FolderNodeStands(id); };
+  h.elementGone = [] { folders::MainFolders::SayEntryGone(); };
   properties_ = std::make_unique<editing::PropertiesCommands>(std::move(h));
   dispatcher_->Register(shell::kActionProperties, [this] { properties_->EditProperties(); });
 }

@@ -61,6 +61,7 @@
 #include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
@@ -87,6 +88,7 @@
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -2138,6 +2140,221 @@ TEST_F(MainWindowOnArchive, PropertiesOfADocumentDeletedMeanwhileSaySo) {
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'March'"), 0);
   EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
+}
+
+// The document the viewer shows, whichever view it is in; -1 for none.
+static qint32 shownInViewer(const viewer::MainViewer& v) {
+  if (v.m_bMultiPageView && v.PageTable.size() > 1) return v.PageTable[1].nId;
+  return v.lMain->ImgHandle() != 0 ? v.m_nShownDocumentId : -1;
+}
+
+// The merge opens the new document's properties; the other program deletes
+// it while they are up. OK writes nothing and says the document is gone,
+// not that changing the data failed; neither the list nor the viewer shows
+// it afterwards.
+TEST_F(MainWindowOnArchive, PropertiesAfterAMergeOfADocumentDeletedMeanwhileSaySo) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const qint32 march = addRow(QStringLiteral("March"), folder, false, QVariant(), 1);
+  putPicture(sub, march, viewertest::encodePage(150, 80, 24));
+  f.FoldersLoad(folder, 0, true, false);
+  showDocument(folder, QStringLiteral("January"));
+  folders::ListRow* second = itemNamed(f.lvFolders, QStringLiteral("February"));
+  ASSERT_NE(second, nullptr);
+  QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    f.lvFolders->visualItemRect(second).center());
+  ASSERT_EQ(f.lvFolders->selectedItems().size(), 2);
+  qint32 head = 0;
+  // The boxes, and what the viewer shows while each is up.
+  QStringList texts;
+  QList<qint32> shownWhileTold;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    texts << box->text();
+    shownWhileTold << shownInViewer(window->Viewer());
+    box->button(QMessageBox::Ok)->click();
+  });
+  answer.start(10);
+  {
+    ModalAnswer<dlgEdit> properties([&](dlgEdit* d) {
+      // The new document is on show behind its dialog.
+      head = shownInViewer(window->Viewer());
+      EXPECT_TRUE(head == january || head == february) << head;
+      // As the other program's delete of a document takes its pages too.
+      AnotherProgram(main_).db().execute(
+          "DELETE FROM Folders WHERE ID = ?1 OR Template1 = ?2", {head, QString("MC%1").arg(head)});
+      d->ActiveCombo()->setEditText(QStringLiteral("Renamed"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    popUpListMerge(second);
+    ASSERT_EQ(properties.seen(), 1);
+  }
+  answer.stop();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0], "This element no longer exists. It has most likely been deleted.");
+  EXPECT_NE(shownWhileTold[0], head);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Renamed'"), 0);
+  EXPECT_EQ(folders::KeysOf(f.lvFolders).find(QString("MK%1").arg(head)), nullptr);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("Renamed")), nullptr);
+  EXPECT_NE(shownInViewer(window->Viewer()), head);
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// A folder's properties, opened from the tree, while the other program
+// deletes the folder: OK writes nothing, says the folder is gone, and its
+// node leaves the tree.
+TEST_F(MainWindowOnArchive, PropertiesOfAFolderDeletedMeanwhileSaySo) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const qint32 drafts = addRow(QStringLiteral("Drafts"), 0, true);
+  f.FoldersLoad(0, 0, true, false);
+  click(f.tvFolders, folders::GetNode(f.tvFolders, drafts));
+  ASSERT_EQ(f.GetParent(), drafts);
+  f.tvFolders->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.tvFolders; }, 20000));
+  testsupport::MessageBoxAnswerer boxes;
+  {
+    ModalAnswer<dlgNewFolder> answer([&](dlgNewFolder* d) {
+      AnotherProgram(main_).deleteRow(drafts);
+      d->ActiveCombo()->setEditText(QStringLiteral("Finals"));
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    pressButton(shell::kActionProperties);
+    ASSERT_EQ(answer.seen(), 1);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "This element no longer exists. It has most likely been deleted.");
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Finals'"), 0);
+  EXPECT_EQ(folders::GetNode(f.tvFolders, drafts), nullptr);
+  EXPECT_EQ(f.GetParent(), 0);
+}
+
+// A stored file opened from the list (a double click) while another program
+// holds its sub database: whether this program has read that sub database
+// before or not, one box says that it cannot be opened now and why, and
+// none that the document does not exist. Once the hold ends it opens.
+TEST_F(MainWindowOnArchive, AStoredFileOfAHeldSubDatabaseSaysTheDatabaseIsInUse) {
+  start();
+  TestDesktop desktop(TestDesktop::KeepUserFolders);  // no program for PDF files: the opener says so
+  folders::MainFolders& f = window->Folders();
+  const qint32 letter = addRow(QStringLiteral("Letter"), folder, false, "FFSTR_PDF", 1);
+  putPicture(sub, letter, QByteArray("%PDF-1.4 letter"));
+  const QString second = makeSub(2);
+  const qint32 contract = addRow(QStringLiteral("Contract"), folder, false, "FFSTR_PDF", 2);
+  putPicture(second, contract, QByteArray("%PDF-1.4 contract"));
+  // January's picture is read from the first sub database; the second one
+  // is not read before the hold.
+  showDocument(folder, QStringLiteral("January"));
+  ASSERT_EQ(g_sOpenSubDatabase, sub);
+  const dao::LockWaitBounds saved = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
+  const auto open = [&](const QString& name) {
+    folders::ListRow* item = itemNamed(f.lvFolders, name);
+    ASSERT_NE(item, nullptr);
+    const QPoint at = f.lvFolders->visualItemRect(item).center();
+    QTest::mousePress(f.lvFolders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.lvFolders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(f.lvFolders->viewport(), Qt::LeftButton, {}, at);
+  };
+  const struct {
+    const char* name;
+    QString path;
+  } cases[] = {{"Letter", sub}, {"Contract", second}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      testsupport::OtherProgramHold other(c.path);
+      ASSERT_TRUE(other.held()) << other.output().toStdString();
+      testsupport::MessageBoxAnswerer boxes;
+      open(c.name);
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.boxes()[0].text,
+                "The sub database '" + QDir::toNativeSeparators(c.path) +
+                    "' cannot be opened now. Another program is using the database. Please try "
+                    "again later.");
+    }
+    testsupport::MessageBoxAnswerer boxes;
+    open(c.name);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_FALSE(boxes.boxes()[0].text.contains("Another program")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_FALSE(boxes.boxes()[0].text.contains("does not exist")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(".pdf")) << boxes.boxes()[0].text.toStdString();
+  }
+  dao::setLockWaitBounds(saved);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// A click on the node of the folder on show opens it anew: a document the
+// other program filed there meanwhile appears and one it deleted goes; the
+// entries selected before that still stand stay selected, and the document
+// on show that still stands is not loaded again. From the search results
+// the click goes to the document list, read anew as well.
+TEST_F(MainWindowOnArchive, AClickOnTheNodeOfTheFolderOnShowReadsItsListAgain) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  const qint32 march = addRow(QStringLiteral("March"), folder, false, QVariant(), 1);
+  putPicture(sub, march, viewertest::encodePage(150, 80, 24));
+  TestLog log;
+  qint32 filed = 0;
+  // What the other program does: files a document into the folder, and
+  // deletes one.
+  const auto fileAndDelete = [&](const QString& name, qint32 deleted) {
+    AnotherProgram other(main_);
+    other.db().execute(
+        "INSERT INTO Folders (Name, Parent, IsFolder, Date, DatabaseID) VALUES (?1, ?2, 0, '20240301', 1)",
+        {name, folder});
+    filed = other.db().openRecordset("SELECT MAX(ID) AS M FROM Folders").value("M").toInt();
+    putPicture(sub, filed, viewertest::encodePage(130, 70, 24));
+    if (deleted != 0) other.deleteRow(deleted);
+  };
+  const auto selectedNames = [&] {
+    QStringList names;
+    for (int i = 0; i < f.lvFolders->topLevelItemCount(); ++i)
+      if (f.lvFolders->topLevelItem(i)->isSelected()) names << f.lvFolders->topLevelItem(i)->text(0);
+    return names;
+  };
+  const auto clickFolderNode = [&] { click(f.tvFolders, folders::GetNode(f.tvFolders, folder)); };
+
+  // One document on show: it stays, not loaded again.
+  showDocument(folder, QStringLiteral("February"));
+  ASSERT_EQ(shownInViewer(window->Viewer()), february);
+  fileAndDelete(QStringLiteral("April"), march);
+  User::EmptyLogFile();
+  clickFolderNode();
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("April")), nullptr);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("March")), nullptr);
+  EXPECT_EQ(selectedNames(), QStringList{"February"});
+  EXPECT_EQ(shownInViewer(window->Viewer()), february);
+  EXPECT_FALSE(log.text().contains(QString("Load image [%1]").arg(february))) << log.text().toStdString();
+  EXPECT_EQ(f.tsListView->currentIndex(), 0);
+
+  // Two selected, one of them deleted: the other stays selected and shows.
+  folders::ListRow* april = itemNamed(f.lvFolders, QStringLiteral("April"));
+  ASSERT_NE(april, nullptr);
+  QTest::mouseClick(f.lvFolders->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    f.lvFolders->visualItemRect(april).center());
+  ASSERT_EQ(selectedNames().size(), 2);
+  fileAndDelete(QStringLiteral("May"), february);
+  clickFolderNode();
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("May")), nullptr);
+  EXPECT_EQ(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
+  EXPECT_EQ(selectedNames(), QStringList{"April"});
+  const qint32 aprilId = folders::TagOf(itemNamed(f.lvFolders, QStringLiteral("April"))).toInt();
+  EXPECT_EQ(shownInViewer(window->Viewer()), aprilId);
+
+  // From the search results: the document list's tab, read anew.
+  searchFor(QStringLiteral("Terms"));
+  fileAndDelete(QStringLiteral("June"), 0);
+  clickFolderNode();
+  EXPECT_EQ(f.tsListView->currentIndex(), 0);
+  EXPECT_EQ(f.lvActiveRef, f.lvFolders);
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("June")), nullptr);
+  EXPECT_EQ(selectedNames(), QStringList{"April"});
+  EXPECT_EQ(shownInViewer(window->Viewer()), aprilId);
+  EXPECT_FALSE(g_bOccupied);
 }
 
 // The entry the user clicks went in the other program: it leaves the list
