@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "commandserver/ecf_arguments.h"
@@ -11,6 +12,7 @@
 #include "commandserver/ecf_trace.h"
 #include "foundations/log_writer.h"
 #include "platform/com/bstr.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/com/variant.h"
 #include "foundations/program_state/program_globals.h"
 
@@ -90,6 +92,8 @@ ExecuteOutcome ExecuteCommand() {
     outcome.quitting = spec->id == 7;
     CommandArgs args;
     CommandReply reply;
+    std::optional<dao::LockWaitForWrite> asWrite;
+    if (WritesArchive(spec->id)) asWrite.emplace();
     try {
       const auto installed = operations().find(spec->id);
       if (installed != operations().end())

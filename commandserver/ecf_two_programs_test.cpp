@@ -98,9 +98,11 @@ QString rowsOf(const QString& file, const QString& sql) {
 }
 
 // Every command of the channel that writes the archive, met by another
-// program's write that lasts past the program's wait: each is answered
-// soon after the wait with its failure, logs it, leaves the archive as it
-// was, and the program goes on to serve the next.
+// program's write, or by its hold of the whole file (a compaction, a check),
+// that lasts past the program's wait for a write: each is answered after
+// that wait (its first reads wait as long as its writes) with the failure
+// listed for it, logs it, leaves the archive as it was, and the program goes
+// on to serve the next.
 TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
   const QString dir = testsupport::makeScratchDir("heldarchive");
   const QString archive = dir + "/archive.dat";
@@ -140,7 +142,7 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
 
   struct Case {
     QString command;
-    QString reply;  // empty: any answer
+    QString reply;
   };
   const QString doc = docs[0];
   const Case cases[] = {
@@ -154,31 +156,33 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
       {"[21](" + doc + ")(\\Other)(0)", "<ERR>31"},
       {"[64](" + doc + ")", "<BOOL>0"},
       {"[72](" + deep + ")", "<ERR>31"},
-      {"[70](4)(" + doc + ")", "<NUM>0"},
-      {"[70](4)(" + docs[3] + ")", "<NUM>0"},
+      // The documents to merge were listed before the hold.
       {"[70](2)(0)(" + inbox + ")(merged)", "<ERR>3"},
       {"[71](" + docs[1] + ")", "<ERR>7"},
       // A recognised text that cannot be stored is no success.
       {"[62](1)(" + doc + ")", "<ERR>3"},
-      // Answered, whatever with, and nothing changed.
-      {"[43](\\Inbox)(" + pictures[0] + ")", ""},
+      {"[43](\\Inbox)(" + pictures[0] + ")", "<NUM>-1"},
   };
-  {
-    OtherProgramHold other(archive, OtherProgramHold::Hold::Write);
+  for (const auto hold : {OtherProgramHold::Hold::Write, OtherProgramHold::Hold::Exclusive}) {
+    SCOPED_TRACE(hold == OtherProgramHold::Hold::Write ? "another program's write"
+                                                       : "another program's hold of the file");
+    ASSERT_EQ(replies(a, {"[70](4)(" + doc + ")", "[70](4)(" + docs[3] + ")"}),
+              (QStringList{"<NUM>0", "<NUM>0"}));
+    const qsizetype locked = program.log().count("Could not update; currently locked.");
+    OtherProgramHold other(archive, hold);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command.toStdString());
       const QStringList answer = replies(a, {c.command});
       ASSERT_EQ(answer.size(), 1) << program.log().toStdString();
-      if (!c.reply.isEmpty()) {
-        EXPECT_EQ(answer[0], c.reply);
-      }
+      EXPECT_EQ(answer[0], c.reply) << program.log().right(2000).toStdString();
       ASSERT_EQ(program.process().state(), QProcess::Running);
     }
+    EXPECT_GE(program.log().count("Could not update; currently locked.") - locked, 12)
+        << program.log().toStdString();
+    ASSERT_TRUE(other.release());
     EXPECT_EQ(rowsOf(archive, rowsSql), before);
     EXPECT_EQ(rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID"), picturesBefore);
-    EXPECT_GE(program.log().count("Could not update; currently locked."), 12)
-        << program.log().toStdString();
   }
   // The archive is free: the program writes again.
   EXPECT_EQ(replies(a, {"[25](" + doc + ")(name)", "[30](" + doc + ")"}),

@@ -30,6 +30,7 @@
 #include "foundations/lanuage.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/message_box.h"
 
 namespace dbmaint {
@@ -348,7 +349,10 @@ void frmMain::ShowNotice() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
   // Not while a statement waits for another program's lock: the database
-  // it runs on cannot be closed under it. The user may close once it is done.
+  // it runs on cannot be closed under it. The window system's close (the
+  // title bar's, Alt+F4) is taken once the wait is over; a close by the
+  // program's own code is refused.
+  if (ui::DeferCloseDuringLockWait(*this, *event)) return;
   if (dao::lockWaitActive()) {
     event->ignore();
     return;

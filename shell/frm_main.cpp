@@ -58,6 +58,7 @@
 #include "output/main_output.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
 #include "search/hit_entry.h"
 #include "search/search_results_sync.h"
@@ -1174,6 +1175,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  // The window system's close during a wait for another program's lock is
+  // taken once the wait is over, by the rules of any close then (refused
+  // while busy, the command-mode rules).
+  if (!unloaded_ && ui::DeferCloseDuringLockWait(*this, *event)) return;
   bool close = true;
   guarded([&] { close = unloaded_ || shutdown_->HandleCloseEvent(*event); });
   if (!close) {

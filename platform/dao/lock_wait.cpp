@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -21,9 +23,13 @@ std::mutex g_mutex;
 bool g_boundsRead = false;
 LockWaitBounds g_bounds;
 LockWaitHook g_hook;
+std::atomic<LockWaitStop> g_stop{nullptr};
 
 thread_local LockWaitBudget* t_budget = nullptr;
 thread_local int t_inHook = 0;
+thread_local int t_forWrite = 0;
+
+constexpr const char* kWriteWaitVariable = "SORTAVO_WRITE_WAIT_MS";
 
 // How long one step of a wait sleeps: short at first, since most locks are
 // another's commit of a few milliseconds, then the hook's pace.
@@ -35,6 +41,11 @@ int stepMs(int count) {
 LockWaitHook currentHook() {
   std::lock_guard lock(g_mutex);
   return g_hook;
+}
+
+bool stopRequested() {
+  const LockWaitStop stop = g_stop.load();
+  return stop != nullptr && stop();
 }
 
 }  // namespace
@@ -60,9 +71,8 @@ LockWaitBounds lockWaitBounds() {
   std::lock_guard lock(g_mutex);
   if (!g_boundsRead) {
     g_boundsRead = true;
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("SORTAVO_WRITE_WAIT_MS", &ok);
-    if (ok && ms >= 0) g_bounds.writeMs = ms;
+    const WriteWaitVariable variable = writeWaitVariable();
+    if (variable.usable) g_bounds.writeMs = variable.ms;
   }
   return g_bounds;
 }
@@ -72,6 +82,31 @@ void setLockWaitBounds(const LockWaitBounds& bounds) {
   g_boundsRead = true;
   g_bounds = bounds;
 }
+
+WriteWaitVariable writeWaitVariable() {
+  WriteWaitVariable v;
+  v.set = qEnvironmentVariableIsSet(kWriteWaitVariable);
+  if (!v.set) return v;
+  const QByteArray raw = qgetenv(kWriteWaitVariable);
+  v.text = QString::fromLocal8Bit(raw);
+  // Decimal digits only: no sign, no spaces, no "0x" or leading-zero octal
+  // as a C conversion would read them.
+  const char* first = raw.constData();
+  const char* last = first + raw.size();
+  const bool digits = !raw.isEmpty() && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+  int ms = 0;
+  if (digits) {
+    const auto [end, ec] = std::from_chars(first, last, ms);
+    v.usable = ec == std::errc() && end == last;
+  }
+  if (v.usable) v.ms = ms;
+  return v;
+}
+
+void setLockWaitStop(LockWaitStop stop) { g_stop.store(stop); }
+
+LockWaitForWrite::LockWaitForWrite() { ++t_forWrite; }
+LockWaitForWrite::~LockWaitForWrite() { --t_forWrite; }
 
 void setLockWaitHook(LockWaitHook hook) {
   std::lock_guard lock(g_mutex);
@@ -92,14 +127,20 @@ namespace detail {
 // at the first call of one wait. Nonzero: try again.
 int Connection::onBusy(void* self, int count) {
   auto* c = static_cast<Connection*>(self);
+  // The program is ending: the statement fails as one whose wait ran out,
+  // and so does every later one of the task.
+  if (stopRequested()) {
+    LockWaitAccess::draw(std::numeric_limits<int>::max(), true);
+    return 0;
+  }
   const Clock::time_point now = Clock::now();
   if (count == 0) c->waitStart_ = now;
   const LockWaitBounds bounds = lockWaitBounds();
   // A connection that holds a write already waits for readers to let go of
-  // the file so it can write it out; one that asks for a write waits for
-  // another's whole write.
-  const bool write =
-      c->writeWanted_ || sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
+  // the file so it can write it out; one that asks for a write, or a task
+  // that is going to write, waits for another's whole write or hold.
+  const bool write = t_forWrite > 0 || c->writeWanted_ ||
+                     sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
   int bound = write ? bounds.writeMs : bounds.readMs;
   const int budget = LockWaitAccess::left();
   const auto waited =

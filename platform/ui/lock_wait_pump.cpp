@@ -1,11 +1,16 @@
 #include "platform/ui/lock_wait_pump.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/dao/lock_wait.h"
 
@@ -14,6 +19,9 @@ namespace ui {
 namespace {
 
 bool g_cursorShown = false;
+
+// Marks a window whose close waits for the end of a lock wait.
+constexpr const char* kClosePending = "sortavoCloseAfterLockWait";
 
 void showBusyPointer() {
   if (g_cursorShown) return;
@@ -41,6 +49,39 @@ void InstallLockWaitPump() {
                                     QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
   });
+}
+
+void AfterLockWait(QObject* context, std::function<void()> then) {
+  // A timer, not a queued call: the wait's pumping delivers posted events.
+  QTimer::singleShot(1, context, std::move(then));
+}
+
+namespace {
+
+void closeOnceWaitIsOver(QWidget* window) {
+  AfterLockWait(window, [window] {
+    // A box about the wait's outcome, or any other modal window, is
+    // answered first; so is a later wait.
+    if (QApplication::activeModalWidget() != nullptr || dao::lockWaitActive()) {
+      QTimer::singleShot(100, window, [window] { closeOnceWaitIsOver(window); });
+      return;
+    }
+    window->setProperty(kClosePending, false);
+    // The window system's close once more, as if it came now.
+    if (QWindow* handle = window->windowHandle()) handle->close();
+  });
+}
+
+}  // namespace
+
+bool DeferCloseDuringLockWait(QWidget& window, QCloseEvent& event) {
+  if (!event.spontaneous() || !dao::lockWaitActive()) return false;
+  event.ignore();
+  if (!window.property(kClosePending).toBool()) {
+    window.setProperty(kClosePending, true);
+    closeOnceWaitIsOver(&window);
+  }
+  return true;
 }
 
 }  // namespace ui
