@@ -16,12 +16,15 @@
 #include <QThread>
 
 #include "commandserver/ecf_program_harness.h"
+#include "platform/ocr/text_pages.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
+using ecftest::lineClient;
+using ecftest::nextReply;
 using ecftest::Program;
 using ecftest::programOf;
 using ecftest::replies;
@@ -187,6 +190,91 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
   // The archive is free: the program writes again.
   EXPECT_EQ(replies(a, {"[25](" + doc + ")(name)", "[30](" + doc + ")"}),
             (QStringList{"<BOOL>1", "<STR>name"}));
+}
+
+// Another program holds the whole archive (its compaction, a check; the
+// sqlite3 command's BEGIN EXCLUSIVE) for longer than a read waits: an
+// import, a text recognition and the deletion of a document and of a
+// folder, given to two programs of two users at once, wait for it as long as
+// a write waits, their first reads included, and store once it is over. The
+// second program was given a SORTAVO_WRITE_WAIT_MS it cannot use: it keeps
+// the write's wait, and its log says so.
+TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
+  const QString dir = testsupport::makeScratchDir("heldwhole");
+  const QString archive = dir + "/archive.dat";
+  const QString text = dir + "/text.png";
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
+  QStringList plain;
+  for (int i = 1; i <= 2; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * 60);
+    plain << QStringLiteral("%1/plain%2.png").arg(dir).arg(i);
+    ASSERT_TRUE(page.save(plain.last()));
+  }
+  const User a;
+  const User b = secondUser();
+  Program programA(programOf(a));
+  Program programB(programOf(b, {{"SORTAVO_WRITE_WAIT_MS", "abc"}}));
+  ASSERT_TRUE(programA.log().contains("ECF: Initialized: listening...")) << programA.log().toStdString();
+  ASSERT_TRUE(programB.log().contains("ECF: Initialized: listening...")) << programB.log().toStdString();
+  EXPECT_TRUE(programB.log().contains(
+      "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 and is "
+      "ignored: a write waits 120000 ms for another program."))
+      << programB.log().toStdString();
+  const QStringList made =
+      replies(a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed\\Deep)",
+                  "[43](\\Inbox)(" + text + ")", "[43](\\Inbox)(" + plain[0] + ")", "[12](\\Doomed)"});
+  ASSERT_EQ(made.size(), 6) << made.join(' ').toStdString();
+  for (const QString& reply : made.mid(1)) ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
+  const QString inbox = made[1].mid(5);
+  const QString recognise = made[3].mid(5);
+  const QString doomedDocument = made[4].mid(5);
+  const QString doomed = made[5].mid(5);
+  ASSERT_EQ(replies(b, {"[9](" + archive + ")"}), QStringList{"<BOOL>1"});
+  auto clientA = lineClient(a);
+  auto clientB = lineClient(b);
+  ASSERT_TRUE(clientA->started());
+  ASSERT_TRUE(clientB->started());
+
+  // Each program runs one command while the other program holds the file
+  // for longer than a read waits; the replies once it has let go.
+  const auto whileHeld = [&](const QString& forA, const char* tracedA, const QString& forB,
+                             const char* tracedB) {
+    OtherProgramHold other(archive, OtherProgramHold::Hold::Exclusive);
+    EXPECT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype beforeA = trace(a).count(tracedA);
+    const qsizetype beforeB = trace(b).count(tracedB);
+    ecftest::send(*clientA, forA);
+    ecftest::send(*clientB, forB);
+    QDeadlineTimer running(30000);
+    while ((trace(a).count(tracedA) == beforeA || trace(b).count(tracedB) == beforeB) &&
+           !running.hasExpired())
+      QThread::msleep(20);
+    EXPECT_GT(trace(a).count(tracedA), beforeA);
+    EXPECT_GT(trace(b).count(tracedB), beforeB);
+    // Longer than a read waits.
+    QThread::msleep(4500);
+    EXPECT_TRUE(other.release());
+    return QStringList{nextReply(*clientA), nextReply(*clientB)};
+  };
+  const QStringList first = whileHeld("[43](\\Inbox)(" + plain[1] + ")", "ECF_CMD_IMPORT",
+                                      "[64](" + doomedDocument + ")", "ECF_CMD_DELETEDOC");
+  ASSERT_EQ(first.size(), 2);
+  ASSERT_TRUE(first[0].startsWith("<NUM>")) << programA.log().right(3000).toStdString();
+  const QString imported = first[0].mid(5);
+  EXPECT_GT(imported.toInt(), 0) << first[0].toStdString();
+  EXPECT_EQ(first[1], "<BOOL>1") << programB.log().right(3000).toStdString();
+  EXPECT_EQ(whileHeld("[62](1)(" + recognise + ")", "ECF_CMD_OCRPROCESS", "[72](" + doomed + ")",
+                      "ECF_CMD_DELETEFOLDER"),
+            (QStringList{"<BOOL>1", "<BOOL>1"}))
+      << programA.log().right(3000).toStdString() << programB.log().right(3000).toStdString();
+
+  EXPECT_EQ(rowsOf(archive, "SELECT Parent FROM Folders WHERE ID = " + imported), inbox + "\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT COUNT(*) FROM Folders WHERE ID = " + doomedDocument), "0\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT COUNT(*) FROM Folders WHERE ID = " + doomed + " OR Parent = " +
+                                doomed),
+            "0\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT length(Content) > 20 FROM Folders WHERE ID = " + recognise), "1\n");
 }
 
 }  // namespace
