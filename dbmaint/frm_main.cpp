@@ -349,12 +349,11 @@ void frmMain::ShowNotice() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
   // Not while a statement waits for another program's lock: the database
-  // it runs on cannot be closed under it. The window system's close (the
-  // title bar's, Alt+F4) is taken once the wait is over; a close by the
-  // program's own code is refused.
-  if (ui::DeferCloseDuringLockWait(*this, *event)) return;
+  // it runs on cannot be closed under it. The close is taken once the wait
+  // is over.
   if (dao::lockWaitActive()) {
     event->ignore();
+    ui::CloseAfterLockWait(*this, [this] { close(); });
     return;
   }
   m_Database.reset();

@@ -6,12 +6,14 @@
 // stores once the archive is free.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "editing/dlg_edit.h"
 #include "editing/edit_properties.h"
@@ -166,6 +168,54 @@ TEST_F(PropertiesHeld, PastTheWaitTheFolderDialogKeepsTheTypedValuesAndOkThenSto
   EXPECT_EQ(Column(db, folder, "Notes"), "notes");
   EXPECT_EQ(m.tree[folder], "After");
   EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// Another program holds the whole file (its compaction, a check) a while
+// longer than a read waits: OK waits for it as long as a write waits, its
+// first reads included, and stores, for a document and for a folder.
+TEST_F(PropertiesHeld, OkWaitsForAHoldOfTheWholeFileLongerThanAReadAndStores) {
+  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
+  const std::int32_t id = folderstest::Add(db, {"doc"});
+  const std::int32_t folder = folderstest::AddFolder(db, "Before");
+  Main m(&db);
+  const QString key = Key("PK", id);
+  m.selected = {key};
+  m.list[key] = {"doc", "", ""};
+  m.tree[folder] = "Before";
+  MessageBoxAnswerer answerer;
+  // OK is pressed while the other program holds the file; it lets go five
+  // read waits after the first wait began.
+  const auto okWhileHeld = [&](QWidget& dialog, QAbstractButton* ok) {
+    OtherProgramHold other(path, OtherProgramHold::Hold::Exclusive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    std::optional<QElapsedTimer> waiting;
+    bool released = false;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!waiting) waiting.emplace().start();
+      if (!released && waiting->elapsed() > 1000) released = other.release();
+    });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    dao::setLockWaitHook({});
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(dialog.isVisible());
+  };
+  m.onEdit = [&](dlgEdit& d) {
+    TypeInto(Editor(d.ActiveCombo()), "mine");
+    okWhileHeld(d, d.OkButton());
+  };
+  PropertiesCommands(m.hooks()).EditProperties();
+  ASSERT_EQ(m.editShown, 1);
+  EXPECT_EQ(Column(db, id, "Name"), "mine");
+  EXPECT_EQ(m.list[key].text, "mine");
+
+  m.onFolder = [&](dlgNewFolder& d) {
+    TypeInto(Editor(d.ActiveCombo()), "After");
+    okWhileHeld(d, d.OkButton());
+  };
+  EXPECT_TRUE(PropertiesCommands(m.hooks()).EditFolderInfo(folder, FolderPlace::Tree));
+  EXPECT_EQ(Column(db, folder, "Name"), "After");
+  EXPECT_EQ(m.tree[folder], "After");
+  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 // A failure that is not another program's hold is reported as before: the

@@ -57,6 +57,7 @@
 #include "output/main_export.h"
 #include "output/main_output.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
@@ -1175,10 +1176,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  // The window system's close during a wait for another program's lock is
-  // taken once the wait is over, by the rules of any close then (refused
+  // A close while a statement waits for another program's lock (the window
+  // system's, the title bar's or Alt+F4, or the program's own) is taken once
+  // the wait is over, as it came, by the rules of any close then (refused
   // while busy, the command-mode rules).
-  if (!unloaded_ && ui::DeferCloseDuringLockWait(*this, *event)) return;
+  if (!unloaded_ && dao::lockWaitActive()) {
+    const int mode = shell::UnloadModeOf(*event);
+    event->ignore();
+    ui::CloseAfterLockWait(*this, [this, mode] {
+      shell::ExpectCloseMode(mode);
+      close();
+    });
+    return;
+  }
   bool close = true;
   guarded([&] { close = unloaded_ || shutdown_->HandleCloseEvent(*event); });
   if (!close) {

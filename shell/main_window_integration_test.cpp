@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,12 +63,14 @@
 #include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/dialog_answer.h"
 #include "platform/print/testing/pdf_probe.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
 #include "search/dlg_search.h"
 #include "shell/bars/cool_bar.h"
@@ -87,6 +91,7 @@
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
 #include "viewer/main_viewer.h"
@@ -835,6 +840,50 @@ TEST_F(MainWindowOnArchive, ACloseEndsTheLogWithTheReleaseOrdersLastLines) {
     EXPECT_LT(unloading, text.lastIndexOf(QStringLiteral("Remove temporary files")));
     EXPECT_EQ(text.count(QStringLiteral("OCR: Unloading engine")), 1);
   }
+}
+
+// A close of the window that comes while a click on a document waits for
+// another program's hold of the archive is taken once the wait is over: the
+// window closes, the archive released.
+TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
+  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  ui::InstallLockWaitPump();
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  testsupport::OtherProgramHold other(main_);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  // Another window of the program, painted during the wait: from there the
+  // main window's platform window is closed, and the other program lets go.
+  struct Painted : QWidget {
+    QPointer<QWidget> target;
+    testsupport::OtherProgramHold* hold = nullptr;
+    bool closed = false;
+    void paintEvent(QPaintEvent*) override {
+      QPainter(this).fillRect(rect(), Qt::white);
+      if (!closed && dao::lockWaitActive() && target && target->windowHandle()) {
+        closed = true;
+        target->windowHandle()->close();
+        hold->release();
+      }
+      if (!closed) update();
+    }
+  } painted;
+  painted.target = window.get();
+  painted.hold = &other;
+  painted.resize(100, 60);
+  painted.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&painted));
+  // The click reads the document anew: it waits for the other program.
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  dao::setLockWaitHook({});
+  dao::setLockWaitBounds(bounds);
+  ASSERT_TRUE(painted.closed);
+  // A guard against a hang only.
+  static_cast<void>(QTest::qWaitFor([this] { return window->isHidden(); }, 20000));
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_TRUE(g_sOpenDatabase.isEmpty());
 }
 
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {

@@ -1,7 +1,6 @@
 #include "platform/ui/lock_wait_pump.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -10,7 +9,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include "platform/dao/lock_wait.h"
 
@@ -58,30 +56,28 @@ void AfterLockWait(QObject* context, std::function<void()> then) {
 
 namespace {
 
-void closeOnceWaitIsOver(QWidget* window) {
-  AfterLockWait(window, [window] {
+void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close) {
+  AfterLockWait(window, [window, close = std::move(close)]() mutable {
+    if (!window) return;
     // A box about the wait's outcome, or any other modal window, is
     // answered first; so is a later wait.
     if (QApplication::activeModalWidget() != nullptr || dao::lockWaitActive()) {
-      QTimer::singleShot(100, window, [window] { closeOnceWaitIsOver(window); });
+      QTimer::singleShot(100, window, [window, close = std::move(close)]() mutable {
+        closeOnceWaitIsOver(window, std::move(close));
+      });
       return;
     }
     window->setProperty(kClosePending, false);
-    // The window system's close once more, as if it came now.
-    if (QWindow* handle = window->windowHandle()) handle->close();
+    close();
   });
 }
 
 }  // namespace
 
-bool DeferCloseDuringLockWait(QWidget& window, QCloseEvent& event) {
-  if (!event.spontaneous() || !dao::lockWaitActive()) return false;
-  event.ignore();
-  if (!window.property(kClosePending).toBool()) {
-    window.setProperty(kClosePending, true);
-    closeOnceWaitIsOver(&window);
-  }
-  return true;
+void CloseAfterLockWait(QWidget& window, std::function<void()> close) {
+  if (window.property(kClosePending).toBool()) return;
+  window.setProperty(kClosePending, true);
+  closeOnceWaitIsOver(&window, std::move(close));
 }
 
 }  // namespace ui

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <functional>
 
-class QCloseEvent;
 class QWidget;
 
 namespace ui {
@@ -23,13 +22,12 @@ void InstallLockWaitPump();
 // asked during the wait that cannot run inside it (a window's close).
 void AfterLockWait(QObject* context, std::function<void()> then);
 
-// For a top-level window's closeEvent. The window system's close (the title
-// bar's, Alt+F4) that comes while a statement waits cannot be taken inside
-// the wait: the archive is in use under it. Then the event is ignored, true
-// is returned, and the close comes again once the wait is over, as the keys
-// and clicks held back meanwhile do (after a box or dialog that came up
-// since has gone), to be taken by the window's usual rules. False for any
-// other close, which the caller handles as always.
-bool DeferCloseDuringLockWait(QWidget& window, QCloseEvent& event);
+// For a top-level window's closeEvent while a statement waits (see
+// dao::lockWaitActive): the close cannot be taken inside the wait, the
+// archive being in use under it, and must not be lost either. The caller
+// ignores the event; `close` runs once the wait is over (and a box or dialog
+// that came up since has gone), to close the window again by its usual
+// rules, as it was asked. Closes asked again meanwhile are one.
+void CloseAfterLockWait(QWidget& window, std::function<void()> close);
 
 }  // namespace ui
