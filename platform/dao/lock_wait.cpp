@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/dao/connection.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
 
 namespace dao {
 
@@ -27,7 +29,7 @@ std::atomic<LockWaitStop> g_stop{nullptr};
 
 thread_local LockWaitBudget* t_budget = nullptr;
 thread_local int t_inHook = 0;
-thread_local int t_forWrite = 0;
+thread_local LockWaitForWrite* t_forWrite = nullptr;
 
 constexpr const char* kWriteWaitVariable = "SORTAVO_WRITE_WAIT_MS";
 
@@ -58,6 +60,12 @@ struct LockWaitAccess {
       left = left < 0 ? b->leftMs_ : std::min(left, b->leftMs_);
     }
     return left;
+  }
+  // Whether a scope of this thread makes waits for `path` a write's.
+  static bool forWrite(const QString& path) {
+    for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
+      if (!s->path_.isEmpty() && s->path_ == path) return true;
+    return false;
   }
   static void draw(int ms, bool ranOut) {
     for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
@@ -105,8 +113,16 @@ WriteWaitVariable writeWaitVariable() {
 
 void setLockWaitStop(LockWaitStop stop) { g_stop.store(stop); }
 
-LockWaitForWrite::LockWaitForWrite() { ++t_forWrite; }
-LockWaitForWrite::~LockWaitForWrite() { --t_forWrite; }
+LockWaitForWrite::LockWaitForWrite(const Database& db) : outer_(t_forWrite) {
+  try {
+    if (db.isOpen()) path_ = db.name();
+  } catch (const DaoError&) {
+    // Not open for use: the scope changes nothing.
+  }
+  t_forWrite = this;
+}
+
+LockWaitForWrite::~LockWaitForWrite() { t_forWrite = outer_; }
 
 void setLockWaitHook(LockWaitHook hook) {
   std::lock_guard lock(g_mutex);
@@ -139,7 +155,7 @@ int Connection::onBusy(void* self, int count) {
   // A connection that holds a write already waits for readers to let go of
   // the file so it can write it out; one that asks for a write, or a task
   // that is going to write, waits for another's whole write or hold.
-  const bool write = t_forWrite > 0 || c->writeWanted_ ||
+  const bool write = LockWaitAccess::forWrite(c->path_) || c->writeWanted_ ||
                      sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
   int bound = write ? bounds.writeMs : bounds.readMs;
   const int budget = LockWaitAccess::left();

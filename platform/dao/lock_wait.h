@@ -63,16 +63,25 @@ bool lockWaitActive();
 using LockWaitStop = bool (*)();
 void setLockWaitStop(LockWaitStop stop);
 
-// While one lives, every wait of its thread is a write's, whatever lock it
-// meets and whether the statement reads or writes: a command or a dialog's
-// OK that is going to write waits for another program as long as its write
-// would. Scopes nest.
+class Database;
+
+// While one lives, every wait of its thread for the file of `db` (the
+// main database: the other files keep their own waits) is a write's,
+// whatever lock it meets and whether the statement reads or writes: a
+// command or a dialog's OK that is going to write waits for another program
+// as long as its write would. A database that is not open gives a scope
+// that changes nothing. Scopes nest.
 class LockWaitForWrite {
  public:
-  LockWaitForWrite();
+  explicit LockWaitForWrite(const Database& db);
   ~LockWaitForWrite();
   LockWaitForWrite(const LockWaitForWrite&) = delete;
   LockWaitForWrite& operator=(const LockWaitForWrite&) = delete;
+
+ private:
+  friend struct LockWaitAccess;
+  QString path_;
+  LockWaitForWrite* outer_;
 };
 
 // While one lives, every wait of its thread draws on one allowance of ms:

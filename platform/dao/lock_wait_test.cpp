@@ -99,13 +99,17 @@ TEST_F(LockWait, AReadOfAHeldFileGivesUpAsHeld) {
   }
 }
 
-// A task that is going to write (a command, a dialog's OK) waits for a file
-// held whole as long as a write waits, its reads included; a plain read
-// gives up after the read's bound.
-TEST_F(LockWait, AReadOfATaskGoingToWriteWaitsAsLongAsAWrite) {
+// A task that is going to write (a command, a dialog's OK) waits for its
+// file held whole as long as a write waits, its reads included; a plain
+// read, or a task going to write another file, gives up after the read's
+// bound.
+TEST_F(LockWait, AReadOfATaskGoingToWriteItsFileWaitsAsLongAsAWrite) {
   dao::setLockWaitBounds({.readMs = 150, .writeMs = 60000});
-  for (const bool goingToWrite : {false, true}) {
-    SCOPED_TRACE(goingToWrite ? "going to write" : "a read");
+  dao::Database otherFile = dao::Database::open(
+      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false, kConnect);
+  enum class Scope { None, ThisFile, AnotherFile };
+  for (const Scope scope : {Scope::None, Scope::ThisFile, Scope::AnotherFile}) {
+    SCOPED_TRACE(int(scope));
     Holder other(path_, "BEGIN EXCLUSIVE");
     ASSERT_TRUE(other.held());
     std::optional<Clock::time_point> first;
@@ -114,11 +118,12 @@ TEST_F(LockWait, AReadOfATaskGoingToWriteWaitsAsLongAsAWrite) {
       // The other lets go well past the read's bound.
       if (Clock::now() - *first > std::chrono::milliseconds(600)) other.release();
     });
-    std::optional<dao::LockWaitForWrite> scope;
-    if (goingToWrite) scope.emplace();
+    std::optional<dao::LockWaitForWrite> goingToWrite;
+    if (scope == Scope::ThisFile) goingToWrite.emplace(db_);
+    if (scope == Scope::AnotherFile) goingToWrite.emplace(otherFile);
     const int error = daotest::errorOf(
         [&] { db_.openRecordset("SELECT count(*) AS N FROM Items").value("N"); });
-    EXPECT_EQ(error, goingToWrite ? 0 : dao::err::Locked);
+    EXPECT_EQ(error, scope == Scope::ThisFile ? 0 : dao::err::Locked);
   }
 }
 

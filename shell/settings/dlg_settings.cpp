@@ -539,7 +539,7 @@ bool dlgSettings::WordsWrite() {
   try {
     // All or nothing: a failure leaves the stored list as it was. A write:
     // another program's hold is waited for as long as a write waits.
-    const dao::LockWaitForWrite asWrite;
+    const dao::LockWaitForWrite asWrite(*db);
     settings::replaceWords(*db, txtKeywords->toPlainText());
     User::WriteLog(QStringLiteral("Update predefined key words"), true, LOG_INFO);
     if (hooks_.searchSetWords) hooks_.searchSetWords();
