@@ -928,7 +928,11 @@ void frmMain::makeLayoutAndKeys() {
     return item && viewer::itemKindOfKey(folders::KeyOf(item)) == viewer::ItemKind::Picture;
   };
   k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };
-  k.ChangeAllDocNrs = [this](int step) { folders_->lvChangeAllDocNrs(step); };
+  k.ChangeAllDocNrs = [this](int step) {
+    // A renumbering writes: it waits for another program as a write does.
+    const dao::LockWaitForWrite asWrite(g_dbMain);
+    folders_->lvChangeAllDocNrs(step);
+  };
   k.SelectAllItems = [this] { folders_->SelectAllItems(); };
   k.ShowHelp = [this] { AppHelp::ShowHelp(this, QStringLiteral("index.htm")); };
   // Keys of commands reach the command itself, which logs while it has no

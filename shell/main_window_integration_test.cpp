@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/frm_import.h"
 #include "capture/frm_ocr.h"
@@ -1732,6 +1734,56 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
   EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Another program holds the whole archive (its compaction, a check) a while
+// longer than a read waits: the window's Delete and Copy wait for it as
+// long as a write waits, their first reads included, and do their work.
+TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerThanARead) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  folders::MainFolders& f = window->Folders();
+  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
+  struct Case {
+    const char* what;
+    std::int16_t action;
+    QList<testsupport::MessageBoxAnswer> answers;
+    const char* countSql;
+    int countAfter;
+  };
+  const Case cases[] = {
+      {"copy", shell::kActionCopy, {QMessageBox::Ok},
+       "SELECT ID FROM Folders WHERE Name = 'Copy of January'", 1},
+      {"delete", shell::kActionDelete, {QMessageBox::Yes},
+       "SELECT ID FROM Folders WHERE Name = 'January'", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    testsupport::OtherProgramHold other(main_);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // It lets go five read waits after the first wait began.
+    std::optional<QElapsedTimer> waiting;
+    bool released = false;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!waiting) waiting.emplace().start();
+      if (!released && waiting->elapsed() > 1000) released = other.release();
+    });
+    testsupport::MessageBoxAnswerer boxes(c.answers);
+    window->Dispatch().Action(c.action);
+    dao::setLockWaitHook({});
+    EXPECT_TRUE(released);
+    if (!released) other.release();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(rowCount(c.countSql), c.countAfter);
+  }
+  dao::setLockWaitBounds(bounds);
   EXPECT_FALSE(g_bOccupied);
 }
 
