@@ -6,7 +6,6 @@
 // stores once the archive is free.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -172,50 +171,42 @@ TEST_F(PropertiesHeld, PastTheWaitTheFolderDialogKeepsTheTypedValuesAndOkThenSto
 
 // Another program holds the whole file (its compaction, a check) a while
 // longer than a read waits: OK waits for it as long as a write waits, its
-// first reads included, and stores, for a document and for a folder.
+// first reads included (the entry is read anew, as the window's list does),
+// and stores.
 TEST_F(PropertiesHeld, OkWaitsForAHoldOfTheWholeFileLongerThanAReadAndStores) {
   dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
   const std::int32_t id = folderstest::Add(db, {"doc"});
-  const std::int32_t folder = folderstest::AddFolder(db, "Before");
   Main m(&db);
   const QString key = Key("PK", id);
   m.selected = {key};
   m.list[key] = {"doc", "", ""};
-  m.tree[folder] = "Before";
   MessageBoxAnswerer answerer;
-  // OK is pressed while the other program holds the file; it lets go five
-  // read waits after the first wait began.
-  const auto okWhileHeld = [&](QWidget& dialog, QAbstractButton* ok) {
+  bool released = false;
+  m.onEdit = [&](dlgEdit& d) {
+    TypeInto(Editor(d.ActiveCombo()), "mine");
     OtherProgramHold other(path, OtherProgramHold::Hold::Exclusive);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // It lets go five read waits after the first wait began.
     std::optional<QElapsedTimer> waiting;
-    bool released = false;
     dao::setLockWaitHook([&](dao::LockWaitPhase) {
       if (!waiting) waiting.emplace().start();
       if (!released && waiting->elapsed() > 1000) released = other.release();
     });
-    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     dao::setLockWaitHook({});
-    EXPECT_TRUE(released);
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(d.isVisible());
+    if (d.isVisible()) d.reject();
   };
-  m.onEdit = [&](dlgEdit& d) {
-    TypeInto(Editor(d.ActiveCombo()), "mine");
-    okWhileHeld(d, d.OkButton());
+  PropertiesHooks hooks = m.hooks();
+  hooks.entriesStand = [&](const QStringList&) {
+    return !db.openRecordset("SELECT ID FROM Folders WHERE ID = ?1", {id}).eof();
   };
-  PropertiesCommands(m.hooks()).EditProperties();
+  PropertiesCommands(hooks).EditProperties();
   ASSERT_EQ(m.editShown, 1);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
   EXPECT_EQ(Column(db, id, "Name"), "mine");
   EXPECT_EQ(m.list[key].text, "mine");
-
-  m.onFolder = [&](dlgNewFolder& d) {
-    TypeInto(Editor(d.ActiveCombo()), "After");
-    okWhileHeld(d, d.OkButton());
-  };
-  EXPECT_TRUE(PropertiesCommands(m.hooks()).EditFolderInfo(folder, FolderPlace::Tree));
-  EXPECT_EQ(Column(db, folder, "Name"), "After");
-  EXPECT_EQ(m.tree[folder], "After");
-  EXPECT_TRUE(answerer.boxes().isEmpty());
 }
 
 // A failure that is not another program's hold is reported as before: the

@@ -10,10 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <functional>
-#include <optional>
 
 #include "folders/dest_tree.h"
 #include "folders/folders_test_util.h"
@@ -47,42 +45,38 @@ class NewFolderHeld : public ::testing::Test {
     saved_ = dao::lockWaitBounds();
     dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300});
   }
-  void TearDown() override {
-    dao::setLockWaitHook({});
-    dao::setLockWaitBounds(saved_);
-  }
+  void TearDown() override { dao::setLockWaitBounds(saved_); }
 
  private:
   dao::LockWaitBounds saved_;
 };
 
-// Each road makes a folder under `parent` through the dialog.
-struct Road {
-  const char* what;
-  std::function<void(dao::Database& db, std::int32_t parent)> run;
-};
-const Road kRoads[] = {
-    {"the new-folder command",
-     [](dao::Database& db, std::int32_t parent) {
-       NewFolderHooks h;
-       h.mainDatabase = [&db] { return &db; };
-       h.currentFolder = [parent] { return parent; };
-       EXPECT_GT(NewFolder(h), 0);
-     }},
-    {"the destination chooser",
-     [](dao::Database& db, std::int32_t parent) {
-       DestinationHooks h;
-       h.mainDatabase = [&db] { return &db; };
-       frmDestination d(h);
-       d.show();
-       ASSERT_TRUE(d.ShowFolder(parent));
-       d.cmdCreateFolder->click();
-       EXPECT_EQ(GetDestNode(d.tvDest, parent)->childCount(), 1);
-     }},
-};
-
 TEST_F(NewFolderHeld, PastTheWaitTheDialogKeepsTheTypedValuesAndOkThenMakesTheFolder) {
-  for (const Road& road : kRoads) {
+  // Each road makes a folder under `parent` through the dialog.
+  struct Road {
+    const char* what;
+    std::function<void(dao::Database& db, std::int32_t parent)> run;
+  };
+  const Road roads[] = {
+      {"the new-folder command",
+       [](dao::Database& db, std::int32_t parent) {
+         NewFolderHooks h;
+         h.mainDatabase = [&db] { return &db; };
+         h.currentFolder = [parent] { return parent; };
+         EXPECT_GT(NewFolder(h), 0);
+       }},
+      {"the destination chooser",
+       [](dao::Database& db, std::int32_t parent) {
+         DestinationHooks h;
+         h.mainDatabase = [&db] { return &db; };
+         frmDestination d(h);
+         d.show();
+         ASSERT_TRUE(d.ShowFolder(parent));
+         d.cmdCreateFolder->click();
+         EXPECT_EQ(GetDestNode(d.tvDest, parent)->childCount(), 1);
+       }},
+  };
+  for (const Road& road : roads) {
     SCOPED_TRACE(road.what);
     const QString path = folderstest::MakeArchivePath();
     dao::Database db = folderstest::OpenArchive(path);
@@ -120,41 +114,6 @@ TEST_F(NewFolderHeld, PastTheWaitTheDialogKeepsTheTypedValuesAndOkThenMakesTheFo
     EXPECT_EQ(made[0].second, parent);
     EXPECT_EQ(folderstest::ValueOf(db, made[0].first, "Notes").toString(), "typed notes");
     EXPECT_EQ(boxes.boxes().size(), 1);
-  }
-}
-
-// Another program holds the whole file (its compaction, a check) a while
-// longer than a read waits: OK waits for it as long as a write waits, its
-// first reads included, and makes the folder.
-TEST_F(NewFolderHeld, OkWaitsForAHoldOfTheWholeFileLongerThanAReadAndMakesTheFolder) {
-  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.what);
-    const QString path = folderstest::MakeArchivePath();
-    dao::Database db = folderstest::OpenArchive(path);
-    const std::int32_t parent = folderstest::AddFolder(db, "Tax");
-    MessageBoxAnswerer boxes;
-    bool released = false;
-    NewFolderAnswer answer([&](dlgNewFolder* d) {
-      OtherProgramHold other(path, OtherProgramHold::Hold::Exclusive);
-      ASSERT_TRUE(other.held()) << other.output().toStdString();
-      // It lets go five read waits after the first wait began.
-      std::optional<QElapsedTimer> waiting;
-      dao::setLockWaitHook([&](dao::LockWaitPhase) {
-        if (!waiting) waiting.emplace().start();
-        if (!released && waiting->elapsed() > 1000) released = other.release();
-      });
-      NewFolderAnswer::Type("Held", "typed notes")(d);  // Enter in the name box
-      dao::setLockWaitHook({});
-      EXPECT_FALSE(d->isVisible());
-    });
-    road.run(db, parent);
-    ASSERT_TRUE(answer.seen());
-    EXPECT_TRUE(released);
-    const auto made = FoldersNamed(db, "Held");
-    ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(made[0].second, parent);
-    EXPECT_TRUE(boxes.boxes().isEmpty());
   }
 }
 

@@ -2,9 +2,6 @@
 
 #include <QPointer>
 
-#include "foundations/program_state/database_globals.h"
-#include "platform/dao/lock_wait.h"
-
 namespace User {
 
 bool SaveBeforeClosing(QObject* dialog, bool& saving, const std::function<bool()>& save) {
@@ -13,9 +10,6 @@ bool SaveBeforeClosing(QObject* dialog, bool& saving, const std::function<bool()
   saving = true;
   bool saved = true;
   try {
-    // The save is going to write: another program's hold is waited for as
-    // long as a write waits, the save's first reads included.
-    const dao::LockWaitForWrite asWrite(g_dbMain);
     saved = save();
   } catch (...) {
     // Nothing may leave the click; the caller reports its own failures.

@@ -1,9 +1,8 @@
 #pragma once
 // A dialog whose OK stores while it is still up (its SaveOnOk), so that a
 // write that cannot be made now leaves it open with what the user typed.
-// The write may wait for another program with the windows painting, as
-// long as a write waits whatever that program holds, and the dialog may go
-// with its owner meanwhile.
+// The write may wait for another program with the windows painting, and
+// the dialog may go with its owner meanwhile.
 
 #include <QObject>
 #include <functional>

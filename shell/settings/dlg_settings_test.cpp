@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
-#include <optional>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -574,40 +572,6 @@ TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) 
     EXPECT_EQ(answerer.boxes().size(), boxes);
     EXPECT_EQ(archive::ReadWords(db), QStringList{"typed"});
   }
-}
-
-// Another program holds the whole file (its compaction, a check) a while
-// longer than a read waits: OK waits for it as long as a write waits, its
-// first reads included, and stores the typed word list.
-TEST_F(SettingsDialog, OkWaitsForAHoldOfTheWholeFileLongerThanAReadAndStoresTheWords) {
-  struct Bounds {
-    dao::LockWaitBounds saved = dao::lockWaitBounds();
-    Bounds() { dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000}); }
-    ~Bounds() {
-      dao::setLockWaitHook({});
-      dao::setLockWaitBounds(saved);
-    }
-  } bounds;
-  settings::replaceWords(db, "old");
-  MessageBoxAnswerer answerer;
-  auto d = shown();
-  d->txtKeywords->setFocus();
-  d->txtKeywords->selectAll();
-  QTest::keyClicks(d->txtKeywords, "typed");
-  testsupport::OtherProgramHold other(path, testsupport::OtherProgramHold::Hold::Exclusive);
-  ASSERT_TRUE(other.held()) << other.output().toStdString();
-  // It lets go five read waits after the first wait began.
-  std::optional<QElapsedTimer> waiting;
-  bool released = false;
-  dao::setLockWaitHook([&](dao::LockWaitPhase) {
-    if (!waiting) waiting.emplace().start();
-    if (!released && waiting->elapsed() > 1000) released = other.release();
-  });
-  QTest::mouseClick(d->cmdOk, Qt::LeftButton);
-  EXPECT_TRUE(released);
-  EXPECT_FALSE(d->isVisible());
-  EXPECT_TRUE(answerer.boxes().isEmpty());
-  EXPECT_EQ(archive::ReadWords(db), QStringList{"typed"});
 }
 
 TEST_F(SettingsDialog, WithoutDatabase) {
