@@ -93,8 +93,8 @@ const CommandSpec* FindCommand(std::int16_t id, CommandGroup group) {
 bool WritesArchive(std::int16_t id) {
   // Making folders ([11]), moves, the field writes, scans, the import,
   // deletions and the split.
-  static constexpr std::int16_t kWriting[] = {11, 13, 21, 25, 26, 27, 28, 29,
-                                              41, 42, 43, 64, 71, 72};
+  static constexpr std::int16_t kWriting[] = {11, 13, 21, 25, 26, 27, 28,
+                                              29, 41, 42, 43, 64, 71, 72};
   for (const std::int16_t writing : kWriting)
     if (writing == id) return true;
   return false;

@@ -61,8 +61,9 @@ EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
     if (!e.held()) throw;
     // Another program held the archive past the wait: the document is
     // there, kept whole, as when its deletion meets that hold.
-    User::WriteLog(QStringLiteral("Unable to delete document [%1]: %2").arg(id).arg(e.description()), true,
-                   LOG_ERROR);
+    User::WriteLog(
+        QStringLiteral("Unable to delete document [%1]: %2").arg(id).arg(e.description()), true,
+        LOG_ERROR);
     return ECF_OK;
   }
   if (!row) return ECF_ERR_DOCUMENT;

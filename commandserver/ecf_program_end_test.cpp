@@ -259,9 +259,11 @@ TEST(EcfProgram, ATerminationSignalEndsAWaitForAnotherProgramsLockAtOnce) {
     const QString archive = testsupport::makeScratchDir("ecfendwait") + "/archive.dat";
     // A write would wait ten minutes for the other program.
     Program program(ProgramOptions{.environment = {{"SORTAVO_WRITE_WAIT_MS", "600000"}}});
-    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+        << program.log().toStdString();
     const ecftest::User user;
-    const QStringList made = ecftest::replies(user, {"[8](" + archive + ")", "[11](\\Inbox\\Letters)"});
+    const QStringList made =
+        ecftest::replies(user, {"[8](" + archive + ")", "[11](\\Inbox\\Letters)"});
     ASSERT_EQ(made.size(), 2);
     ASSERT_TRUE(made[1].startsWith("<NUM>")) << made[1].toStdString();
     const QString id = made[1].mid(5);
@@ -277,13 +279,15 @@ TEST(EcfProgram, ATerminationSignalEndsAWaitForAnotherProgramsLockAtOnce) {
     ASSERT_GT(program.trace().count("ECF_CMD_SETNAME"), before);
     ASSERT_EQ(::kill(pid_t(program.process().processId()), c.signal), 0);
     // A guard against a hang only: the wait would last ten minutes.
-    ASSERT_TRUE(program.process().waitForFinished(60000)) << program.log().right(3000).toStdString();
+    ASSERT_TRUE(program.process().waitForFinished(60000))
+        << program.log().right(3000).toStdString();
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 1) << program.log().right(3000).toStdString();
     ASSERT_TRUE(client.waitFinished(30000));
     EXPECT_EQ(client.lines(), QStringList{"<ERR>31"});
     const QString log = program.log();
-    EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)")) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)"))
+        << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
     ASSERT_TRUE(other.release());

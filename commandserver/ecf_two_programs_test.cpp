@@ -215,17 +215,20 @@ TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
   const User b = secondUser();
   Program programA(programOf(a));
   Program programB(programOf(b, {{"SORTAVO_WRITE_WAIT_MS", "abc"}}));
-  ASSERT_TRUE(programA.log().contains("ECF: Initialized: listening...")) << programA.log().toStdString();
-  ASSERT_TRUE(programB.log().contains("ECF: Initialized: listening...")) << programB.log().toStdString();
+  ASSERT_TRUE(programA.log().contains("ECF: Initialized: listening..."))
+      << programA.log().toStdString();
+  ASSERT_TRUE(programB.log().contains("ECF: Initialized: listening..."))
+      << programB.log().toStdString();
   EXPECT_TRUE(programB.log().contains(
       "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 and is "
       "ignored: a write waits 120000 ms for another program."))
       << programB.log().toStdString();
-  const QStringList made =
-      replies(a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed\\Deep)",
-                  "[43](\\Inbox)(" + text + ")", "[43](\\Inbox)(" + plain[0] + ")", "[12](\\Doomed)"});
+  const QStringList made = replies(
+      a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed\\Deep)",
+          "[43](\\Inbox)(" + text + ")", "[43](\\Inbox)(" + plain[0] + ")", "[12](\\Doomed)"});
   ASSERT_EQ(made.size(), 6) << made.join(' ').toStdString();
-  for (const QString& reply : made.mid(1)) ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
+  for (const QString& reply : made.mid(1))
+    ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
   const QString inbox = made[1].mid(5);
   const QString recognise = made[3].mid(5);
   const QString doomedDocument = made[4].mid(5);
@@ -271,10 +274,11 @@ TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
 
   EXPECT_EQ(rowsOf(archive, "SELECT Parent FROM Folders WHERE ID = " + imported), inbox + "\n");
   EXPECT_EQ(rowsOf(archive, "SELECT COUNT(*) FROM Folders WHERE ID = " + doomedDocument), "0\n");
-  EXPECT_EQ(rowsOf(archive, "SELECT COUNT(*) FROM Folders WHERE ID = " + doomed + " OR Parent = " +
-                                doomed),
+  EXPECT_EQ(rowsOf(archive,
+                   "SELECT COUNT(*) FROM Folders WHERE ID = " + doomed + " OR Parent = " + doomed),
             "0\n");
-  EXPECT_EQ(rowsOf(archive, "SELECT length(Content) > 20 FROM Folders WHERE ID = " + recognise), "1\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT length(Content) > 20 FROM Folders WHERE ID = " + recognise),
+            "1\n");
 }
 
 }  // namespace

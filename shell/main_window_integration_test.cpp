@@ -1754,10 +1754,16 @@ TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerTh
     int countAfter;
   };
   const Case cases[] = {
-      {"copy", shell::kActionCopy, {QMessageBox::Ok},
-       "SELECT ID FROM Folders WHERE Name = 'Copy of January'", 1},
-      {"delete", shell::kActionDelete, {QMessageBox::Yes},
-       "SELECT ID FROM Folders WHERE Name = 'January'", 0},
+      {"copy",
+       shell::kActionCopy,
+       {QMessageBox::Ok},
+       "SELECT ID FROM Folders WHERE Name = 'Copy of January'",
+       1},
+      {"delete",
+       shell::kActionDelete,
+       {QMessageBox::Yes},
+       "SELECT ID FROM Folders WHERE Name = 'January'",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

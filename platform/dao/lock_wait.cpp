@@ -101,7 +101,8 @@ WriteWaitVariable writeWaitVariable() {
   // as a C conversion would read them.
   const char* first = raw.constData();
   const char* last = first + raw.size();
-  const bool digits = !raw.isEmpty() && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits =
+      !raw.isEmpty() && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
   int ms = 0;
   if (digits) {
     const auto [end, ec] = std::from_chars(first, last, ms);

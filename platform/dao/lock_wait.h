@@ -36,10 +36,10 @@ void setLockWaitBounds(const LockWaitBounds& bounds);
 // int. Anything else leaves the write bound as it is; the program says so
 // in its log (the layer has no log of its own).
 struct WriteWaitVariable {
-  bool set = false;     // the variable is in the environment, empty or not
+  bool set = false;  // the variable is in the environment, empty or not
   bool usable = false;
-  QString text;         // as given
-  int ms = 0;           // when usable
+  QString text;  // as given
+  int ms = 0;    // when usable
 };
 WriteWaitVariable writeWaitVariable();
 

@@ -106,7 +106,8 @@ TEST_F(LockWait, AReadOfAHeldFileGivesUpAsHeld) {
 TEST_F(LockWait, AReadOfATaskGoingToWriteItsFileWaitsAsLongAsAWrite) {
   dao::setLockWaitBounds({.readMs = 150, .writeMs = 60000});
   dao::Database otherFile = dao::Database::open(
-      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false, kConnect);
+      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false,
+      kConnect);
   enum class Scope { None, ThisFile, AnotherFile };
   for (const Scope scope : {Scope::None, Scope::ThisFile, Scope::AnotherFile}) {
     SCOPED_TRACE(int(scope));
@@ -121,8 +122,8 @@ TEST_F(LockWait, AReadOfATaskGoingToWriteItsFileWaitsAsLongAsAWrite) {
     std::optional<dao::LockWaitForWrite> goingToWrite;
     if (scope == Scope::ThisFile) goingToWrite.emplace(db_);
     if (scope == Scope::AnotherFile) goingToWrite.emplace(otherFile);
-    const int error = daotest::errorOf(
-        [&] { db_.openRecordset("SELECT count(*) AS N FROM Items").value("N"); });
+    const int error =
+        daotest::errorOf([&] { db_.openRecordset("SELECT count(*) AS N FROM Items").value("N"); });
     EXPECT_EQ(error, scope == Scope::ThisFile ? 0 : dao::err::Locked);
   }
 }
@@ -148,12 +149,14 @@ TEST_F(LockWait, ARequestToEndStopsTheWaitAtOnce) {
     if (ticks > 20) other.release();
   });
   dao::LockWaitBudget task(60000);
-  EXPECT_EQ(daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('a', 'a')"); }),
-            dao::err::Locked);
+  EXPECT_EQ(
+      daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('a', 'a')"); }),
+      dao::err::Locked);
   EXPECT_EQ(ticksAfterRequest, 0);
   EXPECT_TRUE(task.spent());
-  EXPECT_EQ(daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('b', 'b')"); }),
-            dao::err::Locked);
+  EXPECT_EQ(
+      daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('b', 'b')"); }),
+      dao::err::Locked);
   EXPECT_EQ(ticks, 3);
   g_endRequested = false;
 }
@@ -169,11 +172,19 @@ TEST(WriteWaitVariable, OnlyDecimalMillisecondsWithinRangeAreUsable) {
     int ms;
   };
   const Case cases[] = {
-      {nullptr, false, 0}, {"8000", true, 8000},      {"0", true, 0},
-      {"2147483647", true, 2147483647},                {"-5", false, 0},
-      {"abc", false, 0},   {"99999999999", false, 0}, {"2147483648", false, 0},
-      {"", false, 0},      {" 300", false, 0},        {"300ms", false, 0},
-      {"0x10", false, 0},  {"+7", false, 0},
+      {nullptr, false, 0},
+      {"8000", true, 8000},
+      {"0", true, 0},
+      {"2147483647", true, 2147483647},
+      {"-5", false, 0},
+      {"abc", false, 0},
+      {"99999999999", false, 0},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {" 300", false, 0},
+      {"300ms", false, 0},
+      {"0x10", false, 0},
+      {"+7", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");

@@ -191,12 +191,15 @@ TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
     const char* line;   // nullptr: none
   };
   const Case cases[] = {
-      {"-5", "SORTAVO_WRITE_WAIT_MS \"-5\" is not a number of milliseconds from 0 to 2147483647 "
-             "and is ignored: a write waits 120000 ms for another program."},
-      {"abc", "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 "
-              "and is ignored: a write waits 120000 ms for another program."},
-      {"99999999999", "SORTAVO_WRITE_WAIT_MS \"99999999999\" is not a number of milliseconds from 0 "
-                      "to 2147483647 and is ignored: a write waits 120000 ms for another program."},
+      {"-5",
+       "SORTAVO_WRITE_WAIT_MS \"-5\" is not a number of milliseconds from 0 to 2147483647 "
+       "and is ignored: a write waits 120000 ms for another program."},
+      {"abc",
+       "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 "
+       "and is ignored: a write waits 120000 ms for another program."},
+      {"99999999999",
+       "SORTAVO_WRITE_WAIT_MS \"99999999999\" is not a number of milliseconds from 0 "
+       "to 2147483647 and is ignored: a write waits 120000 ms for another program."},
       {"8000", nullptr},
       {nullptr, nullptr},
   };
@@ -211,7 +214,8 @@ TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
     ColourLog log;
     shell::LogUnusableWriteWait();
     if (c.line) {
-      EXPECT_TRUE(log.has(QString::fromUtf8(c.line), LOG_ERROR)) << log.lines().value(0).first.toStdString();
+      EXPECT_TRUE(log.has(QString::fromUtf8(c.line), LOG_ERROR))
+          << log.lines().value(0).first.toStdString();
       EXPECT_EQ(log.lines().size(), 1);
     } else {
       EXPECT_TRUE(log.lines().isEmpty());
