@@ -258,7 +258,7 @@ TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
     // Longer than a read waits.
     QThread::msleep(4500);
     EXPECT_TRUE(other.release());
-    return QStringList{nextReply(*clientA), nextReply(*clientB)};
+    return QStringList{nextReply(*clientA, 180000), nextReply(*clientB, 180000)};
   };
   const QStringList first = whileHeld("[43](\\Inbox)(" + plain[1] + ")", "ECF_CMD_IMPORT",
                                       "[64](" + doomedDocument + ")", "ECF_CMD_DELETEDOC");

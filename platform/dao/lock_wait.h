@@ -7,9 +7,9 @@
 // outlasts the wait does the statement fail with 3218. A read waits for
 // another's commit, which is short; a write waits for another's whole write,
 // which may be a long import, so writes wait much longer. A task that is
-// going to write (LockWaitForWrite) waits a write's bound in all its waits,
-// its first reads included: another program's exclusive hold (a compaction,
-// a check) makes reads wait as well as writes.
+// going to write (LockWaitForWrite) waits a write's bound in all its waits
+// for the database it writes, its first reads included: another program's
+// exclusive hold (a compaction, a check) makes reads wait as well as writes.
 //
 // A program with windows installs a hook that keeps them painting and shows
 // the busy pointer while a statement waits on its user-interface thread.
