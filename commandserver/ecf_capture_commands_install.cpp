@@ -12,6 +12,8 @@
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/ecf_import_state.h"
 #include "foundations/program_state/ecf_scan_state.h"
+#include "foundations/program_state/database_globals.h"
+#include "platform/dao/lock_wait.h"
 
 namespace ECF {
 namespace {
@@ -76,6 +78,8 @@ void InstallCaptureCommands() {
     // The state query, the list edits and a flag value without a run stay
     // with the dispatcher.
     if ((flags & 0x1C) != 0 || (flags & 0x03) == 0) return builtin(62, args, reply);
+    // A run stores the recognised texts.
+    const dao::LockWaitForWrite asWrite(g_dbMain);
     const bool unprocessed = (flags & 0x20) != 0;
     const bool subtrees = (flags & 0x40) != 0;
     if (flags & 0x01) {

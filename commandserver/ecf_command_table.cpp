@@ -90,6 +90,16 @@ const CommandSpec* FindCommand(std::int16_t id, CommandGroup group) {
   return nullptr;
 }
 
+bool WritesArchive(std::int16_t id) {
+  // Making folders ([11]), moves, the field writes, scans, the import,
+  // deletions and the split.
+  static constexpr std::int16_t kWriting[] = {11, 13, 21, 25, 26, 27, 28,
+                                              29, 41, 42, 43, 64, 71, 72};
+  for (const std::int16_t writing : kWriting)
+    if (writing == id) return true;
+  return false;
+}
+
 QString TraceName(const CommandSpec& spec) {
   return QStringLiteral("ECF_CMD_") + QString::fromLatin1(spec.word.data(), qsizetype(spec.word.size()));
 }

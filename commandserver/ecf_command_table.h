@@ -35,6 +35,13 @@ std::span<const CommandSpec> Commands();
 // The command of `id` in `group`, or nullptr.
 const CommandSpec* FindCommand(std::int16_t id, CommandGroup group);
 
+// Whether the command is going to write the archive, in every form it
+// takes: the dispatcher runs it as a write (dao::LockWaitForWrite), so that
+// another program's hold is waited for as long as a write waits, its first
+// reads included. [62] and [70] write in some forms only; their operations
+// take the write's wait there.
+bool WritesArchive(std::int16_t id);
+
 // The command's trace word: "ECF_CMD_" + word.
 QString TraceName(const CommandSpec& spec);
 

@@ -54,7 +54,18 @@ bool deleteSingle(std::int32_t id) {
 EcfResult DeleteDocument(std::int32_t& id, bool& removed) {
   removed = false;
   QPointer<folders::MainFolders> f = Filing().folders;
-  const std::optional<DocumentRow> row = ReadDocumentRow(id);
+  std::optional<DocumentRow> row;
+  try {
+    row = ReadDocumentRow(id);
+  } catch (const dao::DaoError& e) {
+    if (!e.held()) throw;
+    // Another program held the archive past the wait: the document is
+    // there, kept whole, as when its deletion meets that hold.
+    User::WriteLog(
+        QStringLiteral("Unable to delete document [%1]: %2").arg(id).arg(e.description()), true,
+        LOG_ERROR);
+    return ECF_OK;
+  }
   if (!row) return ECF_ERR_DOCUMENT;
   std::int32_t page = 0;
   std::int32_t listId = id;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "commandserver/ecf_arguments.h"
@@ -10,8 +11,10 @@
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_trace.h"
 #include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/dao/lock_wait.h"
 #include "foundations/program_state/program_globals.h"
 
 namespace ECF {
@@ -90,6 +93,8 @@ ExecuteOutcome ExecuteCommand() {
     outcome.quitting = spec->id == 7;
     CommandArgs args;
     CommandReply reply;
+    std::optional<dao::LockWaitForWrite> asWrite;
+    if (WritesArchive(spec->id)) asWrite.emplace(g_dbMain);
     try {
       const auto installed = operations().find(spec->id);
       if (installed != operations().end())

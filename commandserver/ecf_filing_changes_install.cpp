@@ -9,6 +9,8 @@
 #include "commandserver/ecf_state.h"
 #include "foundations/custom_date.h"
 #include "foundations/program_state/program_globals.h"
+#include "foundations/program_state/database_globals.h"
+#include "platform/dao/lock_wait.h"
 
 namespace ECF {
 
@@ -102,6 +104,7 @@ void installChanges() {
         return ECF_OK;
       case 2: {
         if (g_alEcfMergeList.size() <= 1) return ECF_ERR_DOCUMENT;
+        const dao::LockWaitForWrite asWrite(g_dbMain);
         const std::int32_t parent = args.Num32(2);
         const QString name = args.Text(3);
         const QList<std::int32_t> ids = g_alEcfMergeList;

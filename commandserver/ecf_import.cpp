@@ -13,6 +13,7 @@
 #include "foundations/custom_date.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/ecf_import_state.h"
+#include "platform/dao/dao_error.h"
 
 namespace ECF {
 namespace {
@@ -56,7 +57,10 @@ EcfResult ImportFile(const QString& path, const QString& file) {
   } catch (const std::exception& e) {
     User::WriteLog(QStringLiteral("ECF: Import failed: ") + QString::fromLocal8Bit(e.what()), true,
                    LOG_ERROR);
-    return ECF_ERR_BUSY;
+    // Another program held the archive past the wait, before the store
+    // began: nothing was stored, as when the store meets that hold.
+    const auto* dao = dynamic_cast<const dao::DaoError*>(&e);
+    return dao != nullptr && dao->held() ? ECF_OK : ECF_ERR_BUSY;
   }
   return ECF_OK;
 }

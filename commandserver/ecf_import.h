@@ -9,7 +9,8 @@
 
 namespace ECF {
 
-// 0 done (even when nothing was stored), 11 no regular file, 3 failed, 31
+// 0 done (even when nothing was stored: another program held the archive
+// past the wait, also for the folder's lookup), 11 no regular file, 3 failed, 31
 // refused: the folder was deleted before the document's rows were written.
 EcfResult ImportFile(const QString& path, const QString& file);
 

@@ -1,7 +1,8 @@
 // How the real program in command mode ends when it cannot go on or is told
 // to: a hidden program that could only wait for nobody ends by itself with
 // an error code and frees its lock; a termination signal ends a program
-// that waits in a box or is still starting.
+// that waits in a box, is still starting, or waits for another program's
+// lock on the archive.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <string>
 
 #include "commandserver/ecf_program_harness.h"
+#include "testsupport/other_program_hold.h"
+#include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -235,6 +238,61 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
     EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
     EXPECT_TRUE(privateTempFolders(pid).isEmpty()) << privateTempFolders(pid).join(' ').toStdString();
+  }
+}
+
+// SIGTERM, SIGINT and SIGHUP that come while a command waits for another
+// program's hold of the archive (the sqlite3 command's BEGIN EXCLUSIVE, as a
+// compaction holds it) end the wait at once: the command fails as one whose
+// wait ran out (its client told, nothing stored), and the program ends in
+// order with code 1, long before its wait would have run out.
+TEST(EcfProgram, ATerminationSignalEndsAWaitForAnotherProgramsLockAtOnce) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = testsupport::makeScratchDir("ecfendwait") + "/archive.dat";
+    // A write would wait ten minutes for the other program.
+    Program program(ProgramOptions{.environment = {{"SORTAVO_WRITE_WAIT_MS", "600000"}}});
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+        << program.log().toStdString();
+    const ecftest::User user;
+    const QStringList made =
+        ecftest::replies(user, {"[8](" + archive + ")", "[11](\\Inbox\\Letters)"});
+    ASSERT_EQ(made.size(), 2);
+    ASSERT_TRUE(made[1].startsWith("<NUM>")) << made[1].toStdString();
+    const QString id = made[1].mid(5);
+
+    testsupport::OtherProgramHold other(archive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype before = program.trace().count("ECF_CMD_SETNAME");
+    testsupport::TestChild client("ecfclient", {"--timeout", "120000", "[25](" + id + ")(Renamed)"},
+                                  user.env);
+    QDeadlineTimer running(30000);
+    while (program.trace().count("ECF_CMD_SETNAME") == before && !running.hasExpired())
+      QThread::msleep(20);
+    ASSERT_GT(program.trace().count("ECF_CMD_SETNAME"), before);
+    ASSERT_EQ(::kill(pid_t(program.process().processId()), c.signal), 0);
+    // A guard against a hang only: the wait would last ten minutes.
+    ASSERT_TRUE(program.process().waitForFinished(60000))
+        << program.log().right(3000).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 1) << program.log().right(3000).toStdString();
+    ASSERT_TRUE(client.waitFinished(30000));
+    EXPECT_EQ(client.lines(), QStringList{"<ERR>31"});
+    const QString log = program.log();
+    EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)"))
+        << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
+    ASSERT_TRUE(other.release());
+    QProcess read;
+    read.start(QStringLiteral("sqlite3"),
+               {QStringLiteral("-readonly"), archive, "SELECT Name FROM Folders WHERE ID = " + id});
+    ASSERT_TRUE(read.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(read.readAllStandardOutput()), "Letters\n");
   }
 }
 

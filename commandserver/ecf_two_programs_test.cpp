@@ -16,12 +16,15 @@
 #include <QThread>
 
 #include "commandserver/ecf_program_harness.h"
+#include "platform/ocr/text_pages.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
 namespace {
 
+using ecftest::lineClient;
+using ecftest::nextReply;
 using ecftest::Program;
 using ecftest::programOf;
 using ecftest::replies;
@@ -98,9 +101,11 @@ QString rowsOf(const QString& file, const QString& sql) {
 }
 
 // Every command of the channel that writes the archive, met by another
-// program's write that lasts past the program's wait: each is answered
-// soon after the wait with its failure, logs it, leaves the archive as it
-// was, and the program goes on to serve the next.
+// program's write, or by its hold of the whole file (a compaction, a check),
+// that lasts past the program's wait for a write: each is answered after
+// that wait (its first reads wait as long as its writes) with the failure
+// listed for it, logs it, leaves the archive as it was, and the program goes
+// on to serve the next.
 TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
   const QString dir = testsupport::makeScratchDir("heldarchive");
   const QString archive = dir + "/archive.dat";
@@ -140,7 +145,7 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
 
   struct Case {
     QString command;
-    QString reply;  // empty: any answer
+    QString reply;
   };
   const QString doc = docs[0];
   const Case cases[] = {
@@ -154,35 +159,126 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
       {"[21](" + doc + ")(\\Other)(0)", "<ERR>31"},
       {"[64](" + doc + ")", "<BOOL>0"},
       {"[72](" + deep + ")", "<ERR>31"},
-      {"[70](4)(" + doc + ")", "<NUM>0"},
-      {"[70](4)(" + docs[3] + ")", "<NUM>0"},
+      // The documents to merge were listed before the hold.
       {"[70](2)(0)(" + inbox + ")(merged)", "<ERR>3"},
       {"[71](" + docs[1] + ")", "<ERR>7"},
       // A recognised text that cannot be stored is no success.
       {"[62](1)(" + doc + ")", "<ERR>3"},
-      // Answered, whatever with, and nothing changed.
-      {"[43](\\Inbox)(" + pictures[0] + ")", ""},
+      {"[43](\\Inbox)(" + pictures[0] + ")", "<NUM>-1"},
   };
-  {
-    OtherProgramHold other(archive, OtherProgramHold::Hold::Write);
+  for (const auto hold : {OtherProgramHold::Hold::Write, OtherProgramHold::Hold::Exclusive}) {
+    SCOPED_TRACE(hold == OtherProgramHold::Hold::Write ? "another program's write"
+                                                       : "another program's hold of the file");
+    ASSERT_EQ(replies(a, {"[70](4)(" + doc + ")", "[70](4)(" + docs[3] + ")"}),
+              (QStringList{"<NUM>0", "<NUM>0"}));
+    const qsizetype locked = program.log().count("Could not update; currently locked.");
+    OtherProgramHold other(archive, hold);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command.toStdString());
       const QStringList answer = replies(a, {c.command});
       ASSERT_EQ(answer.size(), 1) << program.log().toStdString();
-      if (!c.reply.isEmpty()) {
-        EXPECT_EQ(answer[0], c.reply);
-      }
+      EXPECT_EQ(answer[0], c.reply) << program.log().right(2000).toStdString();
       ASSERT_EQ(program.process().state(), QProcess::Running);
     }
+    EXPECT_GE(program.log().count("Could not update; currently locked.") - locked, 12)
+        << program.log().toStdString();
+    ASSERT_TRUE(other.release());
     EXPECT_EQ(rowsOf(archive, rowsSql), before);
     EXPECT_EQ(rowsOf(subDatabase, "SELECT ID FROM Pictures ORDER BY ID"), picturesBefore);
-    EXPECT_GE(program.log().count("Could not update; currently locked."), 12)
-        << program.log().toStdString();
   }
   // The archive is free: the program writes again.
   EXPECT_EQ(replies(a, {"[25](" + doc + ")(name)", "[30](" + doc + ")"}),
             (QStringList{"<BOOL>1", "<STR>name"}));
+}
+
+// Another program holds the whole archive (its compaction, a check; the
+// sqlite3 command's BEGIN EXCLUSIVE) for longer than a read waits: an
+// import, a text recognition and the deletion of a document and of a
+// folder, given to two programs of two users at once, wait for it as long as
+// a write waits, their first reads included, and store once it is over. The
+// second program was given a SORTAVO_WRITE_WAIT_MS it cannot use: it keeps
+// the write's wait, and its log says so.
+TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
+  const QString dir = testsupport::makeScratchDir("heldwhole");
+  const QString archive = dir + "/archive.dat";
+  const QString text = dir + "/text.png";
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
+  QStringList plain;
+  for (int i = 1; i <= 2; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * 60);
+    plain << QStringLiteral("%1/plain%2.png").arg(dir).arg(i);
+    ASSERT_TRUE(page.save(plain.last()));
+  }
+  const User a;
+  const User b = secondUser();
+  Program programA(programOf(a));
+  Program programB(programOf(b, {{"SORTAVO_WRITE_WAIT_MS", "abc"}}));
+  ASSERT_TRUE(programA.log().contains("ECF: Initialized: listening..."))
+      << programA.log().toStdString();
+  ASSERT_TRUE(programB.log().contains("ECF: Initialized: listening..."))
+      << programB.log().toStdString();
+  EXPECT_TRUE(programB.log().contains(
+      "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 and is "
+      "ignored: a write waits 120000 ms for another program."))
+      << programB.log().toStdString();
+  const QStringList made = replies(
+      a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed\\Deep)",
+          "[43](\\Inbox)(" + text + ")", "[43](\\Inbox)(" + plain[0] + ")", "[12](\\Doomed)"});
+  ASSERT_EQ(made.size(), 6) << made.join(' ').toStdString();
+  for (const QString& reply : made.mid(1))
+    ASSERT_TRUE(reply.startsWith("<NUM>")) << reply.toStdString();
+  const QString inbox = made[1].mid(5);
+  const QString recognise = made[3].mid(5);
+  const QString doomedDocument = made[4].mid(5);
+  const QString doomed = made[5].mid(5);
+  ASSERT_EQ(replies(b, {"[9](" + archive + ")"}), QStringList{"<BOOL>1"});
+  auto clientA = lineClient(a);
+  auto clientB = lineClient(b);
+  ASSERT_TRUE(clientA->started());
+  ASSERT_TRUE(clientB->started());
+
+  // Each program runs one command while the other program holds the file
+  // for longer than a read waits; the replies once it has let go.
+  const auto whileHeld = [&](const QString& forA, const char* tracedA, const QString& forB,
+                             const char* tracedB) {
+    OtherProgramHold other(archive, OtherProgramHold::Hold::Exclusive);
+    EXPECT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype beforeA = trace(a).count(tracedA);
+    const qsizetype beforeB = trace(b).count(tracedB);
+    ecftest::send(*clientA, forA);
+    ecftest::send(*clientB, forB);
+    QDeadlineTimer running(30000);
+    while ((trace(a).count(tracedA) == beforeA || trace(b).count(tracedB) == beforeB) &&
+           !running.hasExpired())
+      QThread::msleep(20);
+    EXPECT_GT(trace(a).count(tracedA), beforeA);
+    EXPECT_GT(trace(b).count(tracedB), beforeB);
+    // Longer than a read waits.
+    QThread::msleep(4500);
+    EXPECT_TRUE(other.release());
+    return QStringList{nextReply(*clientA, 180000), nextReply(*clientB, 180000)};
+  };
+  const QStringList first = whileHeld("[43](\\Inbox)(" + plain[1] + ")", "ECF_CMD_IMPORT",
+                                      "[64](" + doomedDocument + ")", "ECF_CMD_DELETEDOC");
+  ASSERT_EQ(first.size(), 2);
+  ASSERT_TRUE(first[0].startsWith("<NUM>")) << programA.log().right(3000).toStdString();
+  const QString imported = first[0].mid(5);
+  EXPECT_GT(imported.toInt(), 0) << first[0].toStdString();
+  EXPECT_EQ(first[1], "<BOOL>1") << programB.log().right(3000).toStdString();
+  EXPECT_EQ(whileHeld("[62](1)(" + recognise + ")", "ECF_CMD_OCRPROCESS", "[72](" + doomed + ")",
+                      "ECF_CMD_DELETEFOLDER"),
+            (QStringList{"<BOOL>1", "<BOOL>1"}))
+      << programA.log().right(3000).toStdString() << programB.log().right(3000).toStdString();
+
+  EXPECT_EQ(rowsOf(archive, "SELECT Parent FROM Folders WHERE ID = " + imported), inbox + "\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT COUNT(*) FROM Folders WHERE ID = " + doomedDocument), "0\n");
+  EXPECT_EQ(rowsOf(archive,
+                   "SELECT COUNT(*) FROM Folders WHERE ID = " + doomed + " OR Parent = " + doomed),
+            "0\n");
+  EXPECT_EQ(rowsOf(archive, "SELECT length(Content) > 20 FROM Folders WHERE ID = " + recognise),
+            "1\n");
 }
 
 }  // namespace

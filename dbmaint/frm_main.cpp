@@ -30,6 +30,7 @@
 #include "foundations/lanuage.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/message_box.h"
 
 namespace dbmaint {
@@ -348,9 +349,11 @@ void frmMain::ShowNotice() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
   // Not while a statement waits for another program's lock: the database
-  // it runs on cannot be closed under it. The user may close once it is done.
+  // it runs on cannot be closed under it. The close is taken once the wait
+  // is over.
   if (dao::lockWaitActive()) {
     event->ignore();
+    ui::CloseAfterLockWait(*this, [this] { close(); });
     return;
   }
   m_Database.reset();

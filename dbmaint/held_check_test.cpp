@@ -340,9 +340,9 @@ TEST_F(HeldCheckTest, ADocumentWhosePictureMayLieInAHeldFileIsNotListed) {
 }
 
 // While a check waits for a sub database another program holds, the window
-// keeps painting (the program's lock-wait pump) and will not close; once the
-// check is done it closes.
-TEST_F(HeldCheckTest, TheWindowDoesNotCloseWhileAStatementWaits) {
+// keeps painting (the program's lock-wait pump) and will not close under the
+// wait; a close asked meanwhile is taken once the wait is over.
+TEST_F(HeldCheckTest, ACloseWhileAStatementWaitsIsTakenOnceTheWaitIsOver) {
   ui::InstallLockWaitPump();
   makeMain("Scan.dat");
   const QString sub = folder_ + "/Scan_1.pdb";
@@ -364,12 +364,16 @@ TEST_F(HeldCheckTest, TheWindowDoesNotCloseWhileAStatementWaits) {
   struct Painted : QWidget {
     QPointer<QWidget> target;
     std::optional<bool> closed;
+    bool visibleAfterClose = false;
     int paintsInWait = 0;
     void paintEvent(QPaintEvent*) override {
       QPainter(this).fillRect(rect(), Qt::white);
       if (dao::lockWaitActive()) {
         ++paintsInWait;
-        if (!closed && target) closed = target->close();
+        if (!closed && target) {
+          closed = target->close();
+          visibleAfterClose = target->isVisible();
+        }
       }
       if (!closed) update();
     }
@@ -385,12 +389,13 @@ TEST_F(HeldCheckTest, TheWindowDoesNotCloseWhileAStatementWaits) {
   w.miCheckSub[1]->trigger();
   ASSERT_TRUE(other.closed.has_value());
   EXPECT_FALSE(*other.closed);
+  EXPECT_TRUE(other.visibleAfterClose);
   EXPECT_GE(other.paintsInWait, 1);
-  EXPECT_TRUE(w.isVisible());
+  // A guard against a hang only.
+  static_cast<void>(QTest::qWaitFor([&w] { return !w.isVisible(); }, 20000));
+  EXPECT_FALSE(w.isVisible());
   ASSERT_EQ(answerer.boxes().size(), 1);
   EXPECT_EQ(answerer.boxes()[0].text, inUseText({sub}));
-  EXPECT_TRUE(w.close());
-  EXPECT_FALSE(w.isVisible());
   dao::setLockWaitHook({});
 }
 

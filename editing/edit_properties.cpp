@@ -30,6 +30,7 @@
 #include "foundations/user_utilities.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace editing {
@@ -86,6 +87,9 @@ std::function<bool()> StoreAtOk(AtOk& result, const shell::ModalHold& hold, dao:
       return true;
     }
     try {
+      // The store is going to write: another program's hold is waited for
+      // as long as a write waits, the store's first reads included.
+      const dao::LockWaitForWrite asWrite(*db);
       result.outcome = write() ? AtOk::Outcome::Written : AtOk::Outcome::Nothing;
       return true;
     } catch (const dao::DaoError& e) {

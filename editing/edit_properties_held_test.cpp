@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "editing/dlg_edit.h"
 #include "editing/edit_properties.h"
@@ -166,6 +167,46 @@ TEST_F(PropertiesHeld, PastTheWaitTheFolderDialogKeepsTheTypedValuesAndOkThenSto
   EXPECT_EQ(Column(db, folder, "Notes"), "notes");
   EXPECT_EQ(m.tree[folder], "After");
   EXPECT_EQ(answerer.boxes().size(), 1);
+}
+
+// Another program holds the whole file (its compaction, a check) a while
+// longer than a read waits: OK waits for it as long as a write waits, its
+// first reads included (the entry is read anew, as the window's list does),
+// and stores.
+TEST_F(PropertiesHeld, OkWaitsForAHoldOfTheWholeFileLongerThanAReadAndStores) {
+  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
+  const std::int32_t id = folderstest::Add(db, {"doc"});
+  Main m(&db);
+  const QString key = Key("PK", id);
+  m.selected = {key};
+  m.list[key] = {"doc", "", ""};
+  MessageBoxAnswerer answerer;
+  bool released = false;
+  m.onEdit = [&](dlgEdit& d) {
+    TypeInto(Editor(d.ActiveCombo()), "mine");
+    OtherProgramHold other(path, OtherProgramHold::Hold::Exclusive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // It lets go five read waits after the first wait began.
+    std::optional<QElapsedTimer> waiting;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!waiting) waiting.emplace().start();
+      if (!released && waiting->elapsed() > 1000) released = other.release();
+    });
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    dao::setLockWaitHook({});
+    EXPECT_FALSE(d.isVisible());
+    if (d.isVisible()) d.reject();
+  };
+  PropertiesHooks hooks = m.hooks();
+  hooks.entriesStand = [&](const QStringList&) {
+    return !db.openRecordset("SELECT ID FROM Folders WHERE ID = ?1", {id}).eof();
+  };
+  PropertiesCommands(hooks).EditProperties();
+  ASSERT_EQ(m.editShown, 1);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_EQ(Column(db, id, "Name"), "mine");
+  EXPECT_EQ(m.list[key].text, "mine");
 }
 
 // A failure that is not another program's hold is reported as before: the

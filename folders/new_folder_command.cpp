@@ -12,6 +12,7 @@
 #include "foundations/program_state/modal_hold.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 
 namespace folders {
 namespace {
@@ -41,6 +42,9 @@ bool CreateFolderAtOk(dao::Database& db, std::int32_t& parent, std::int32_t curr
                       dlgNewFolder& dlg, std::int32_t& newId) {
   newId = 0;
   try {
+    // A write: another program's hold is waited for as long as a write
+    // waits, whatever it holds.
+    const dao::LockWaitForWrite asWrite(db);
     newId = CreateFolderRow(db, parent, current, dlg.Name(), dlg.Notes());
   } catch (const dao::DaoError& e) {
     if (e.held()) {

@@ -57,7 +57,9 @@
 #include "output/main_export.h"
 #include "output/main_output.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
 #include "search/hit_entry.h"
 #include "search/search_results_sync.h"
@@ -929,7 +931,11 @@ void frmMain::makeLayoutAndKeys() {
     return item && viewer::itemKindOfKey(folders::KeyOf(item)) == viewer::ItemKind::Picture;
   };
   k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };
-  k.ChangeAllDocNrs = [this](int step) { folders_->lvChangeAllDocNrs(step); };
+  k.ChangeAllDocNrs = [this](int step) {
+    // A renumbering writes: it waits for another program as a write does.
+    const dao::LockWaitForWrite asWrite(g_dbMain);
+    folders_->lvChangeAllDocNrs(step);
+  };
   k.SelectAllItems = [this] { folders_->SelectAllItems(); };
   k.ShowHelp = [this] { AppHelp::ShowHelp(this, QStringLiteral("index.htm")); };
   // Keys of commands reach the command itself, which logs while it has no
@@ -1177,6 +1183,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  // A close while a statement waits for another program's lock (the window
+  // system's, the title bar's or Alt+F4, or the program's own) is taken once
+  // the wait is over, as it came, by the rules of any close then (refused
+  // while busy, the command-mode rules).
+  if (!unloaded_ && dao::lockWaitActive()) {
+    const int mode = shell::UnloadModeOf(*event);
+    event->ignore();
+    ui::CloseAfterLockWait(*this, [this, mode] {
+      shell::ExpectCloseMode(mode);
+      close();
+    });
+    return;
+  }
   bool close = true;
   guarded([&] { close = unloaded_ || shutdown_->HandleCloseEvent(*event); });
   if (!close) {

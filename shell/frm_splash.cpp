@@ -34,6 +34,7 @@
 #include "shell/splash_log.h"
 #include "shell/startup/log_header.h"
 #include "shell/startup/single_instance.h"
+#include "shell/startup/write_wait_setting.h"
 
 namespace frmSplash {
 namespace {
@@ -259,6 +260,7 @@ bool Load(const std::function<void(bool hidden)>& createMainWindow) {
   ArrangeSplash();
   SetUpLog();
   shell::WriteLogHeader();
+  shell::LogUnusableWriteWait();
   if (HP::CheckSystemComponents()) HP::RunComponentUpdate();
   User::WriteLog(QStringLiteral("Setting up language"), true, LOG_INFO);
   if (!Resource::CheckResourceLibraryVersion()) return false;

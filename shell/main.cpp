@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/text_fit.h"
 #include "shell/frm_main.h"
@@ -39,8 +40,11 @@ int main(int argc, char** argv) {
   // one that finds the program in a box, busy or starting ends it once
   // nothing holds it any more.
   shell::SignalNotifier terminations;
-  // A settings write waiting for a lock gives up when the signal comes.
+  // A settings write waiting for a lock gives up when the signal comes, and
+  // so does a statement waiting for another program's lock on the archive:
+  // it fails as one whose wait ran out, and the program ends.
   Registry::SetEndRequestedCheck(&shell::SignalNotifier::Requested);
+  dao::setLockWaitStop(&shell::SignalNotifier::Requested);
   std::unique_ptr<frmMain> main;
   shell::Termination termination({
       .mainWindow = [&main]() -> QWidget* { return main.get(); },

@@ -21,7 +21,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/frm_import.h"
 #include "capture/frm_ocr.h"
@@ -68,6 +72,7 @@
 #include "platform/ocr/text_pages.h"
 #include "platform/print/testing/dialog_answer.h"
 #include "platform/print/testing/pdf_probe.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
 #include "search/dlg_search.h"
 #include "shell/bars/cool_bar.h"
@@ -837,6 +842,50 @@ TEST_F(MainWindowOnArchive, ACloseEndsTheLogWithTheReleaseOrdersLastLines) {
     EXPECT_LT(unloading, text.lastIndexOf(QStringLiteral("Remove temporary files")));
     EXPECT_EQ(text.count(QStringLiteral("OCR: Unloading engine")), 1);
   }
+}
+
+// A close of the window that comes while a click on a document waits for
+// another program's hold of the archive is taken once the wait is over: the
+// window closes, the archive released.
+TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
+  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  ui::InstallLockWaitPump();
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  testsupport::OtherProgramHold other(main_);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  // Another window of the program, painted during the wait: from there the
+  // main window's platform window is closed, and the other program lets go.
+  struct Painted : QWidget {
+    QPointer<QWidget> target;
+    testsupport::OtherProgramHold* hold = nullptr;
+    bool closed = false;
+    void paintEvent(QPaintEvent*) override {
+      QPainter(this).fillRect(rect(), Qt::white);
+      if (!closed && dao::lockWaitActive() && target && target->windowHandle()) {
+        closed = true;
+        target->windowHandle()->close();
+        hold->release();
+      }
+      if (!closed) update();
+    }
+  } painted;
+  painted.target = window.get();
+  painted.hold = &other;
+  painted.resize(100, 60);
+  painted.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&painted));
+  // The click reads the document anew: it waits for the other program.
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  dao::setLockWaitHook({});
+  dao::setLockWaitBounds(bounds);
+  ASSERT_TRUE(painted.closed);
+  // A guard against a hang only.
+  static_cast<void>(QTest::qWaitFor([this] { return window->isHidden(); }, 20000));
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_TRUE(g_sOpenDatabase.isEmpty());
 }
 
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
@@ -1685,6 +1734,62 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
   EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Another program holds the whole archive (its compaction, a check) a while
+// longer than a read waits: the window's Delete and Copy wait for it as
+// long as a write waits, their first reads included, and do their work.
+TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerThanARead) {
+  start();
+  showDocument(folder, QStringLiteral("January"));
+  folders::MainFolders& f = window->Folders();
+  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
+  struct Case {
+    const char* what;
+    std::int16_t action;
+    QList<testsupport::MessageBoxAnswer> answers;
+    const char* countSql;
+    int countAfter;
+  };
+  const Case cases[] = {
+      {"copy",
+       shell::kActionCopy,
+       {QMessageBox::Ok},
+       "SELECT ID FROM Folders WHERE Name = 'Copy of January'",
+       1},
+      {"delete",
+       shell::kActionDelete,
+       {QMessageBox::Yes},
+       "SELECT ID FROM Folders WHERE Name = 'January'",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    testsupport::OtherProgramHold other(main_);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // It lets go five read waits after the first wait began.
+    std::optional<QElapsedTimer> waiting;
+    bool released = false;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!waiting) waiting.emplace().start();
+      if (!released && waiting->elapsed() > 1000) released = other.release();
+    });
+    testsupport::MessageBoxAnswerer boxes(c.answers);
+    window->Dispatch().Action(c.action);
+    dao::setLockWaitHook({});
+    EXPECT_TRUE(released);
+    if (!released) other.release();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(rowCount(c.countSql), c.countAfter);
+  }
+  dao::setLockWaitBounds(bounds);
   EXPECT_FALSE(g_bOccupied);
 }
 

@@ -16,6 +16,7 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
+#include "platform/dao/lock_wait.h"
 #include "shell/frm_main.h"
 #include "shell/tree_drag.h"
 
@@ -40,9 +41,14 @@ void frmMain::makeTreeDrag() {
     };
     d.setBusyPointer = [this](bool busy) { shell::SetBusyPointer(this, busy); };
     d.setOccupied = [this](bool occupied, bool setFocus) { SetOccupied(occupied, setFocus); };
-    d.moveToFolder = [this](std::int32_t dest) { moves_->DBMoveToFolder(dest); };
+    // A drop moves: it waits for another program as a write does.
+    d.moveToFolder = [this](std::int32_t dest) {
+      const dao::LockWaitForWrite asWrite(g_dbMain);
+      moves_->DBMoveToFolder(dest);
+    };
     d.clearPressedItem = [this] { folders_->m_itemPressed.clear(); };
     d.moveFolder = [this](std::int32_t src, std::int32_t dest) {
+      const dao::LockWaitForWrite asWrite(g_dbMain);
       const int result = ECF::MoveFolder(*folders_, src, dest, false);
       // What the search found below the folder lies elsewhere now.
       if (result == ECF::kMoveFolderDone) refreshSearchResults({src});

@@ -4,12 +4,16 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "platform/dao/connection.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/database.h"
 
 namespace dao {
 
@@ -21,9 +25,13 @@ std::mutex g_mutex;
 bool g_boundsRead = false;
 LockWaitBounds g_bounds;
 LockWaitHook g_hook;
+std::atomic<LockWaitStop> g_stop{nullptr};
 
 thread_local LockWaitBudget* t_budget = nullptr;
 thread_local int t_inHook = 0;
+thread_local LockWaitForWrite* t_forWrite = nullptr;
+
+constexpr const char* kWriteWaitVariable = "SORTAVO_WRITE_WAIT_MS";
 
 // How long one step of a wait sleeps: short at first, since most locks are
 // another's commit of a few milliseconds, then the hook's pace.
@@ -37,6 +45,11 @@ LockWaitHook currentHook() {
   return g_hook;
 }
 
+bool stopRequested() {
+  const LockWaitStop stop = g_stop.load();
+  return stop != nullptr && stop();
+}
+
 }  // namespace
 
 struct LockWaitAccess {
@@ -47,6 +60,12 @@ struct LockWaitAccess {
       left = left < 0 ? b->leftMs_ : std::min(left, b->leftMs_);
     }
     return left;
+  }
+  // Whether a scope of this thread makes waits for `path` a write's.
+  static bool forWrite(const QString& path) {
+    for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
+      if (!s->path_.isEmpty() && s->path_ == path) return true;
+    return false;
   }
   static void draw(int ms, bool ranOut) {
     for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
@@ -60,9 +79,8 @@ LockWaitBounds lockWaitBounds() {
   std::lock_guard lock(g_mutex);
   if (!g_boundsRead) {
     g_boundsRead = true;
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("SORTAVO_WRITE_WAIT_MS", &ok);
-    if (ok && ms >= 0) g_bounds.writeMs = ms;
+    const WriteWaitVariable variable = writeWaitVariable();
+    if (variable.usable) g_bounds.writeMs = variable.ms;
   }
   return g_bounds;
 }
@@ -72,6 +90,40 @@ void setLockWaitBounds(const LockWaitBounds& bounds) {
   g_boundsRead = true;
   g_bounds = bounds;
 }
+
+WriteWaitVariable writeWaitVariable() {
+  WriteWaitVariable v;
+  v.set = qEnvironmentVariableIsSet(kWriteWaitVariable);
+  if (!v.set) return v;
+  const QByteArray raw = qgetenv(kWriteWaitVariable);
+  v.text = QString::fromLocal8Bit(raw);
+  // Decimal digits only: no sign, no spaces, no "0x" or leading-zero octal
+  // as a C conversion would read them.
+  const char* first = raw.constData();
+  const char* last = first + raw.size();
+  const bool digits =
+      !raw.isEmpty() && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+  int ms = 0;
+  if (digits) {
+    const auto [end, ec] = std::from_chars(first, last, ms);
+    v.usable = ec == std::errc() && end == last;
+  }
+  if (v.usable) v.ms = ms;
+  return v;
+}
+
+void setLockWaitStop(LockWaitStop stop) { g_stop.store(stop); }
+
+LockWaitForWrite::LockWaitForWrite(const Database& db) : outer_(t_forWrite) {
+  try {
+    if (db.isOpen()) path_ = db.name();
+  } catch (const DaoError&) {
+    // Not open for use: the scope changes nothing.
+  }
+  t_forWrite = this;
+}
+
+LockWaitForWrite::~LockWaitForWrite() { t_forWrite = outer_; }
 
 void setLockWaitHook(LockWaitHook hook) {
   std::lock_guard lock(g_mutex);
@@ -92,14 +144,20 @@ namespace detail {
 // at the first call of one wait. Nonzero: try again.
 int Connection::onBusy(void* self, int count) {
   auto* c = static_cast<Connection*>(self);
+  // The program is ending: the statement fails as one whose wait ran out,
+  // and so does every later one of the task.
+  if (stopRequested()) {
+    LockWaitAccess::draw(std::numeric_limits<int>::max(), true);
+    return 0;
+  }
   const Clock::time_point now = Clock::now();
   if (count == 0) c->waitStart_ = now;
   const LockWaitBounds bounds = lockWaitBounds();
   // A connection that holds a write already waits for readers to let go of
-  // the file so it can write it out; one that asks for a write waits for
-  // another's whole write.
-  const bool write =
-      c->writeWanted_ || sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
+  // the file so it can write it out; one that asks for a write, or a task
+  // that is going to write, waits for another's whole write or hold.
+  const bool write = LockWaitAccess::forWrite(c->path_) || c->writeWanted_ ||
+                     sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
   int bound = write ? bounds.writeMs : bounds.readMs;
   const int budget = LockWaitAccess::left();
   const auto waited =

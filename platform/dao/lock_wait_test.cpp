@@ -1,5 +1,6 @@
 // Waiting for another connection's lock: a write waits out another's long
-// write, a read gives up sooner, a budget makes a task wait once, and the
+// write, a read gives up sooner unless its task is going to write, a budget
+// makes a task wait once, a request to end stops a wait at once, and the
 // waiting connection refuses statements while its hook runs.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/dao/dao_test_util.h"
@@ -58,6 +60,7 @@ class LockWait : public ::testing::Test {
   }
   void TearDown() override {
     dao::setLockWaitHook({});
+    dao::setLockWaitStop(nullptr);
     dao::setLockWaitBounds(saved_);
   }
   dao::LockWaitBounds saved_;
@@ -94,6 +97,111 @@ TEST_F(LockWait, AReadOfAHeldFileGivesUpAsHeld) {
     EXPECT_EQ(e.number(), dao::err::Locked);
     EXPECT_TRUE(e.held());
   }
+}
+
+// A task that is going to write (a command, a dialog's OK) waits for its
+// file held whole as long as a write waits, its reads included; a plain
+// read, or a task going to write another file, gives up after the read's
+// bound.
+TEST_F(LockWait, AReadOfATaskGoingToWriteItsFileWaitsAsLongAsAWrite) {
+  dao::setLockWaitBounds({.readMs = 150, .writeMs = 60000});
+  dao::Database otherFile = dao::Database::open(
+      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false,
+      kConnect);
+  enum class Scope { None, ThisFile, AnotherFile };
+  for (const Scope scope : {Scope::None, Scope::ThisFile, Scope::AnotherFile}) {
+    SCOPED_TRACE(int(scope));
+    Holder other(path_, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    std::optional<Clock::time_point> first;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!first) first = Clock::now();
+      // The other lets go well past the read's bound.
+      if (Clock::now() - *first > std::chrono::milliseconds(600)) other.release();
+    });
+    std::optional<dao::LockWaitForWrite> goingToWrite;
+    if (scope == Scope::ThisFile) goingToWrite.emplace(db_);
+    if (scope == Scope::AnotherFile) goingToWrite.emplace(otherFile);
+    const int error =
+        daotest::errorOf([&] { db_.openRecordset("SELECT count(*) AS N FROM Items").value("N"); });
+    EXPECT_EQ(error, scope == Scope::ThisFile ? 0 : dao::err::Locked);
+  }
+}
+
+bool g_endRequested = false;
+bool endRequested() { return g_endRequested; }
+
+// The program is asked to end while a statement waits: the wait ends at
+// once as one that ran out, and the task's later statements fail at once.
+TEST_F(LockWait, ARequestToEndStopsTheWaitAtOnce) {
+  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  g_endRequested = false;
+  dao::setLockWaitStop(&endRequested);
+  Holder other(path_, "BEGIN IMMEDIATE");
+  ASSERT_TRUE(other.held());
+  int ticks = 0;
+  int ticksAfterRequest = 0;
+  dao::setLockWaitHook([&](dao::LockWaitPhase) {
+    if (g_endRequested) ++ticksAfterRequest;
+    if (++ticks == 3) g_endRequested = true;
+    // Without the request the write would get through once the other
+    // lets go.
+    if (ticks > 20) other.release();
+  });
+  dao::LockWaitBudget task(60000);
+  EXPECT_EQ(
+      daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('a', 'a')"); }),
+      dao::err::Locked);
+  EXPECT_EQ(ticksAfterRequest, 0);
+  EXPECT_TRUE(task.spent());
+  EXPECT_EQ(
+      daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('b', 'b')"); }),
+      dao::err::Locked);
+  EXPECT_EQ(ticks, 3);
+  g_endRequested = false;
+}
+
+// SORTAVO_WRITE_WAIT_MS: decimal milliseconds from 0 to the largest int;
+// anything else is not used (and the program logs it).
+TEST(WriteWaitVariable, OnlyDecimalMillisecondsWithinRangeAreUsable) {
+  const QByteArray saved = qgetenv("SORTAVO_WRITE_WAIT_MS");
+  const bool wasSet = qEnvironmentVariableIsSet("SORTAVO_WRITE_WAIT_MS");
+  struct Case {
+    const char* value;  // nullptr: unset
+    bool usable;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, false, 0},
+      {"8000", true, 8000},
+      {"0", true, 0},
+      {"2147483647", true, 2147483647},
+      {"-5", false, 0},
+      {"abc", false, 0},
+      {"99999999999", false, 0},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {" 300", false, 0},
+      {"300ms", false, 0},
+      {"0x10", false, 0},
+      {"+7", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      qputenv("SORTAVO_WRITE_WAIT_MS", c.value);
+    else
+      qunsetenv("SORTAVO_WRITE_WAIT_MS");
+    const dao::WriteWaitVariable v = dao::writeWaitVariable();
+    EXPECT_EQ(v.set, c.value != nullptr);
+    EXPECT_EQ(v.usable, c.usable);
+    EXPECT_EQ(v.ms, c.ms);
+    EXPECT_EQ(v.text, QString::fromLatin1(c.value ? c.value : ""));
+  }
+  if (wasSet)
+    qputenv("SORTAVO_WRITE_WAIT_MS", saved);
+  else
+    qunsetenv("SORTAVO_WRITE_WAIT_MS");
 }
 
 // The pages of one document: once a wait ran out, the next reads fail at

@@ -5,10 +5,29 @@
 // user types or clicks meanwhile is kept and handled after the wait, so no
 // command starts inside it.
 
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
 namespace ui {
 
 // Installs the pump for the whole process; call once after the application
 // object exists.
 void InstallLockWaitPump();
+
+// Runs `then` once the user-interface thread is back in an event loop of
+// its own after the wait under way (the wait's pumping fires no timer), on
+// `context`'s thread and not after `context` is gone: for what the user
+// asked during the wait that cannot run inside it (a window's close).
+void AfterLockWait(QObject* context, std::function<void()> then);
+
+// For a top-level window's closeEvent while a statement waits (see
+// dao::lockWaitActive): the close cannot be taken inside the wait, the
+// archive being in use under it, and must not be lost either. The caller
+// ignores the event; `close` runs once the wait is over (and a box or dialog
+// that came up since has gone), to close the window again by its usual
+// rules, as it was asked. Closes asked again meanwhile are one.
+void CloseAfterLockWait(QWidget& window, std::function<void()> close);
 
 }  // namespace ui

@@ -127,6 +127,28 @@ bool IsCommandId(int id) {
   return (id >= kActionOcr && id <= kActionMemo) || id == kActionAnswer1 || id == kActionAnswer2;
 }
 
+bool WritesArchive(int id) {
+  switch (id) {
+    case kActionOcr:
+    case kActionMove:
+    case kActionDelete:
+    case kActionScan:
+    case kActionCopy:
+    case kActionOcrSelection:
+    case kActionCopySelection:
+    case kActionImport:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ItemWritesArchive(const QString& itemName) {
+  // Merge and split; a page's deletion; the recognition of the shown page.
+  return itemName == QLatin1String("miMerge") || itemName == QLatin1String("piDeletePage") ||
+         itemName == QLatin1String("piApplyOcr");
+}
+
 QString CommandName(int id) {
   if (id >= kActionOcr && id <= kActionMemo) return QString::fromLatin1(kNames[id]);
   if (id == kActionAnswer1 || id == kActionAnswer2) return QStringLiteral("answer");

@@ -52,6 +52,14 @@ enum ActionId : std::int16_t {
 // True for the ids that have a command.
 bool IsCommandId(int id);
 
+// Whether the command, or the item run by its own name, is going to write
+// the archive: the dispatcher runs it as a write (dao::LockWaitForWrite), so
+// that another program's hold is waited for as long as a write waits, its
+// first reads included. Properties and New folder store at their dialog's
+// OK, which waits so itself.
+bool WritesArchive(int id);
+bool ItemWritesArchive(const QString& itemName);
+
 // Short description of a command, for log lines ("new scan session").
 QString CommandName(int id);
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "foundations/app_help.h"
@@ -18,6 +19,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/step_over.h"
 #include "foundations/sys_operations.h"
+#include "platform/dao/lock_wait.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/wait_state.h"
@@ -100,6 +102,8 @@ void Dispatcher::Action(std::int16_t ActionId) {
     notYet(QStringLiteral("Command %1 (%2)").arg(id).arg(CommandName(id)));
     return;
   }
+  std::optional<dao::LockWaitForWrite> asWrite;
+  if (WritesArchive(id)) asWrite.emplace(g_dbMain);
   guarded(*it);
 }
 
@@ -270,6 +274,8 @@ void Dispatcher::MenuClicked(const QString& itemName) {
         notYet(QStringLiteral("Menu item %1").arg(itemName));
         return;
       }
+      std::optional<dao::LockWaitForWrite> asWrite;
+      if (ItemWritesArchive(itemName)) asWrite.emplace(g_dbMain);
       guarded(*it);
       return;
     }

@@ -33,6 +33,7 @@
 #include "foundations/registry.h"
 #include "foundations/step_over.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/words_store.h"
@@ -536,7 +537,9 @@ bool dlgSettings::WordsWrite() {
   }
   User::WriteLog(QStringLiteral("Writing predefined key words"), true, LOG_INFO);
   try {
-    // All or nothing: a failure leaves the stored list as it was.
+    // All or nothing: a failure leaves the stored list as it was. A write:
+    // another program's hold is waited for as long as a write waits.
+    const dao::LockWaitForWrite asWrite(*db);
     settings::replaceWords(*db, txtKeywords->toPlainText());
     User::WriteLog(QStringLiteral("Update predefined key words"), true, LOG_INFO);
     if (hooks_.searchSetWords) hooks_.searchSetWords();

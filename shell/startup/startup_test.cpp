@@ -2,9 +2,12 @@
 #include "shell/startup/log_header.h"
 #include "foundations/program_state/prog_state.h"
 #include "shell/startup/single_instance.h"
+#include "shell/startup/write_wait_setting.h"
 
 #include "foundations/registry.h"
+#include "foundations/test_colour_log.h"
 #include "foundations/test_log.h"
+#include "platform/dao/lock_wait.h"
 #include "testsupport/test_environment.h"
 
 #include <QDir>
@@ -176,6 +179,53 @@ TEST(SingleInstance, UnusableLockPlaceDoesNotStopTheProgram) {
   shell::SingleInstanceLock lock("sortavo_test", dir);
   EXPECT_FALSE(lock.held());
   EXPECT_FALSE(lock.anotherInstanceRuns());
+}
+
+// A SORTAVO_WRITE_WAIT_MS the program cannot use is ignored, and the log
+// says so in red with the wait kept; a usable or missing one logs nothing.
+TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
+  const QByteArray saved = qgetenv("SORTAVO_WRITE_WAIT_MS");
+  const bool wasSet = qEnvironmentVariableIsSet("SORTAVO_WRITE_WAIT_MS");
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* line;   // nullptr: none
+  };
+  const Case cases[] = {
+      {"-5",
+       "SORTAVO_WRITE_WAIT_MS \"-5\" is not a number of milliseconds from 0 to 2147483647 "
+       "and is ignored: a write waits 120000 ms for another program."},
+      {"abc",
+       "SORTAVO_WRITE_WAIT_MS \"abc\" is not a number of milliseconds from 0 to 2147483647 "
+       "and is ignored: a write waits 120000 ms for another program."},
+      {"99999999999",
+       "SORTAVO_WRITE_WAIT_MS \"99999999999\" is not a number of milliseconds from 0 "
+       "to 2147483647 and is ignored: a write waits 120000 ms for another program."},
+      {"8000", nullptr},
+      {nullptr, nullptr},
+  };
+  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
+  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 120000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      qputenv("SORTAVO_WRITE_WAIT_MS", c.value);
+    else
+      qunsetenv("SORTAVO_WRITE_WAIT_MS");
+    ColourLog log;
+    shell::LogUnusableWriteWait();
+    if (c.line) {
+      EXPECT_TRUE(log.has(QString::fromUtf8(c.line), LOG_ERROR))
+          << log.lines().value(0).first.toStdString();
+      EXPECT_EQ(log.lines().size(), 1);
+    } else {
+      EXPECT_TRUE(log.lines().isEmpty());
+    }
+  }
+  dao::setLockWaitBounds(bounds);
+  if (wasSet)
+    qputenv("SORTAVO_WRITE_WAIT_MS", saved);
+  else
+    qunsetenv("SORTAVO_WRITE_WAIT_MS");
 }
 
 }  // namespace
