@@ -19,6 +19,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
 #include "bench/bench_smoke.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
@@ -47,18 +48,7 @@ QImage a4Page() {
   return page;
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using bench::medianMs;
 
 QByteArray leptBytes(l_uint8* data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

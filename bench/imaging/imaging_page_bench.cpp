@@ -37,6 +37,7 @@
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/image_edits.h"
 #include "bench/bench_smoke.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
@@ -270,18 +271,7 @@ void decodePeaks(const QImage& colour) {
   }
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using bench::medianMs;
 
 // A grey progressive JPEG of w x h, its last scan (a refinement of every
 // block) followed by `repeats` copies of itself.
