@@ -7,6 +7,7 @@
 #include "database/main_store.h"
 #include "database/scan_numbering.h"
 #include "database/new_rows.h"
+#include "database/unfiled_pictures.h"
 #include "editing/copy_naming.h"
 #include "folders/item_keys.h"
 #include "foundations/custom_date.h"
@@ -227,8 +228,15 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
       return CopyResult::Failed;
     }
     // The current folder is looked at inside this write: another program
-    // may have deleted it since it was opened.
-    database::WriteNewRows(folder, {CopyRow(newId, fields, folder, databaseId)});
+    // may have deleted it since it was opened. A copy whose row is not
+    // written takes its picture out again.
+    const database::UnfiledPicture picture{newId, g_sOpenSubDatabase};
+    try {
+      database::WriteNewRows(folder, {CopyRow(newId, fields, folder, databaseId)});
+    } catch (...) {
+      database::RemoveUnfiledPictures({picture});
+      throw;
+    }
     lastId_ = newId;
 
     if (hooks_.activeIsDocumentList && hooks_.activeIsDocumentList() &&
