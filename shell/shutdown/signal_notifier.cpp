@@ -34,6 +34,10 @@ extern "C" void onTerminationSignal(int number) {
 
 SignalNotifier::SignalNotifier(QObject* parent) : QObject(parent) {
   if (g_installed) return;
+  // Cleared before any handler is in place: a signal that comes while the
+  // handlers are installed must not be forgotten, or a start-up that asks
+  // Requested() before its main window exists would go on for good.
+  g_requested = 0;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) return;
   const int flags = ::fcntl(g_fds[0], F_GETFL);
   if (flags != -1) ::fcntl(g_fds[0], F_SETFL, flags | O_NONBLOCK);
@@ -52,7 +56,6 @@ SignalNotifier::SignalNotifier(QObject* parent) : QObject(parent) {
       continue;
     g_caught[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
   }
-  g_requested = 0;
   g_installed = true;
   installed_ = true;
 }
@@ -74,7 +77,10 @@ bool SignalNotifier::Requested() { return g_requested != 0; }
 
 void SignalNotifier::readSignal() {
   unsigned char byte = 0;
-  if (::read(g_fds[1], &byte, 1) == 1) emit Received(byte);
+  if (::read(g_fds[1], &byte, 1) == 1) {
+    g_requested = 1;  // as the handler set it: the two never disagree
+    emit Received(byte);
+  }
 }
 
 }  // namespace shell
