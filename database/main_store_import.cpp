@@ -117,17 +117,17 @@ void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows,
                                   const QList<UnfiledPicture>& pictures) {
   destinationRefused_ = false;
   try {
-    WriteNewRows(parent, rows);
-  } catch (const dao::DaoError& e) {
-    destinationRefused_ = archive::IsDestinationGone(e.number(), e.description());
-    if (destinationRefused_) {
-      User::WriteLog(archive::DestinationGoneText() + QStringLiteral(" [") + QString::number(parent) +
-                         QStringLiteral("]"),
-                     true, LOG_ERROR);
+    try {
+      WriteNewRows(parent, rows);
+    } catch (const dao::DaoError& e) {
+      destinationRefused_ = archive::IsDestinationGone(e.number(), e.description());
+      if (destinationRefused_) {
+        User::WriteLog(archive::DestinationGoneText() + QStringLiteral(" [") +
+                           QString::number(parent) + QStringLiteral("]"),
+                       true, LOG_ERROR);
+      }
+      throw;
     }
-    for (const NewRow& row : rows) forgetImport(row.id);
-    RemoveUnfiledPictures(pictures);
-    throw;
   } catch (...) {
     for (const NewRow& row : rows) forgetImport(row.id);
     RemoveUnfiledPictures(pictures);

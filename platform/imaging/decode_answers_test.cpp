@@ -21,11 +21,7 @@ using namespace imaging;
 
 namespace {
 
-QByteArray fromLept(l_uint8* data, size_t size) {
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  lept_free(data);
-  return bytes;
-}
+using testpages::fromLept;
 
 // A 16-bit grey page whose every sample differs in both bytes.
 using Sample = std::function<quint16(int, int)>;

@@ -20,11 +20,7 @@ using namespace imaging;
 
 namespace {
 
-QByteArray fromLept(l_uint8* data, size_t size) {
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  lept_free(data);
-  return bytes;
-}
+using testpages::fromLept;
 
 QByteArray gifOf(PIX* pix) {
   l_uint8* data = nullptr;

@@ -166,11 +166,7 @@ TEST(DecodeMemory, DISABLED_HostileClaimsAreRefusedBeforeTheirDecoders) {
   }
 }
 
-QByteArray fromLept(l_uint8* data, size_t size) {
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  lept_free(data);
-  return bytes;
-}
+using testpages::fromLept;
 
 struct Counted {
   std::string name;

@@ -22,11 +22,7 @@ using namespace imaging;
 
 namespace {
 
-QByteArray fromLept(l_uint8* data, size_t size) {
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  lept_free(data);
-  return bytes;
-}
+using testpages::fromLept;
 
 void le16(QByteArray& b, int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); }
 void be16(QByteArray& b, int v) { b.append(char((v >> 8) & 0xff)).append(char(v & 0xff)); }

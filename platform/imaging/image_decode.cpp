@@ -112,7 +112,7 @@ long long tiffPeakBytes(const TiffPage& page) {
     return strip + 4 * pixels + rasterBytes(w, h, 32);
   }
   if (spp == 2) return rasterBytes(w, h, 32) * (quarterTurn(page.orientation) ? 2 : 1);
-  const long long raster = (w * bps + 31) / 32 * 4 * h;
+  const long long raster = rasterBytes(w, h, int(bps));
   long long second = 0;
   if (page.palette) {
     // One or two bits a pixel lose their map inside the decoder (to colour,

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
+#include <leptonica/allheaders.h>
 
 #include "platform/imaging/image_holder.h"
 
@@ -89,6 +90,12 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
   return path;
+}
+
+QByteArray fromLept(unsigned char* data, size_t size) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  lept_free(data);
+  return bytes;
 }
 
 }  // namespace testpages

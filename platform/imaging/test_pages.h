@@ -2,6 +2,7 @@
 // Real page images for the tests: text pages drawn with QPainter at a given
 // resolution, at each depth the control holds.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -31,5 +32,9 @@ int greyAt(const imaging::ImageBuffer& image, int x, int y);
 int darkPixels(const imaging::ImageBuffer& image, const QRect& rect);
 
 QString writeFile(const QString& path, const QByteArray& bytes);
+
+// The bytes one of Leptonica's writers put in memory (its data and size),
+// taken over: the library's buffer is freed.
+QByteArray fromLept(unsigned char* data, size_t size);
 
 }  // namespace testpages

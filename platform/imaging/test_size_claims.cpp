@@ -93,11 +93,7 @@ QByteArray targaClaiming(quint16 w, quint16 h) {
   return b + QByteArray(64, '\x7f');
 }
 
-QByteArray fromLept(l_uint8* data, size_t size) {
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  lept_free(data);
-  return bytes;
-}
+using testpages::fromLept;
 
 }  // namespace
 
