@@ -1,7 +1,6 @@
 #include "capture/capture_test_fixture.h"
 
 #include <QFile>
-#include <QSet>
 
 #include "database/dao_session.h"
 #include "platform/dao/recordset.h"
@@ -61,26 +60,6 @@ qint64 CaptureTest::storedPictures() {
     dao::Database db = dao::Database::open(path, false, false, storetest::version5());
     dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES WHERE PICTURE IS NOT NULL");
     for (; !rs.eof(); rs.moveNext()) ++n;
-  }
-  return n;
-}
-
-qint64 CaptureTest::unnamedPictures() {
-  QSet<qint32> rows;
-  QStringList paths;
-  {
-    dao::Recordset rs = g_dbMain.openRecordset("SELECT ID FROM FOLDERS");
-    for (; !rs.eof(); rs.moveNext()) rows.insert(rs.value("ID").toInt());
-    dao::Recordset subs = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
-    for (; !subs.eof(); subs.moveNext()) paths << subs.value("DATABASE").toString();
-  }
-  DAOImpl::DBClosePicbase();
-  qint64 n = 0;
-  for (const QString& path : paths) {
-    if (!QFile::exists(path)) continue;
-    dao::Database db = dao::Database::open(path, false, false, storetest::version5());
-    dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES");
-    for (; !rs.eof(); rs.moveNext()) n += rows.contains(rs.value("ID").toInt()) ? 0 : 1;
   }
   return n;
 }

@@ -33,9 +33,6 @@ class CaptureTest : public storetest::ArchiveTest {
   QVariant field(qint32 id, const QString& name);
   // Rows of Pictures holding data, in every sub database listed.
   qint64 storedPictures();
-  // Rows of Pictures, in every sub database listed, whose ID no Folders row
-  // has: what a store left of a document it did not file.
-  qint64 unnamedPictures();
   // The document rows of the folder in ID order: name, Template1, page.
   struct Doc {
     qint32 id;

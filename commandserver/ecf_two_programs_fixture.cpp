@@ -1,8 +1,5 @@
 #include "commandserver/ecf_two_programs_fixture.h"
 
-#include <QFileInfo>
-#include <QSet>
-
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 
@@ -46,26 +43,6 @@ QString TwoProgramsArchiveTest::lostRows() {
   return value(
       "SELECT COUNT(*) FROM Folders f WHERE f.Parent IS NOT NULL AND f.Parent <> 0 AND NOT "
       "EXISTS (SELECT 1 FROM Folders p WHERE p.ID = f.Parent AND p.IsFolder)");
-}
-
-qint64 TwoProgramsArchiveTest::unnamedPictures() {
-  QSet<qint32> rows;
-  QList<qint32> subs;
-  {
-    dao::Database db = dao::Database::open(main_, false, true, storetest::version5());
-    dao::Recordset rs = db.openRecordset("SELECT ID FROM Folders");
-    for (; !rs.eof(); rs.moveNext()) rows.insert(rs.field(0).value().toInt());
-    dao::Recordset d = db.openRecordset("SELECT ID FROM Databases");
-    for (; !d.eof(); d.moveNext()) subs << d.field(0).value().toInt();
-  }
-  qint64 n = 0;
-  for (const qint32 sub : subs) {
-    if (!QFileInfo::exists(subPath(sub))) continue;
-    dao::Database db = dao::Database::open(subPath(sub), false, true, storetest::version5());
-    dao::Recordset rs = db.openRecordset("SELECT ID FROM Pictures");
-    for (; !rs.eof(); rs.moveNext()) n += rows.contains(rs.field(0).value().toInt()) ? 0 : 1;
-  }
-  return n;
 }
 
 }  // namespace ecftest

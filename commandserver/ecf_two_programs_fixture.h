@@ -30,8 +30,6 @@ class TwoProgramsArchiveTest : public deletetest::DeleteArchiveTest {
   QString value(const QString& sql, const QVariantList& params = {});
   // How many rows name as their Parent a folder that is not there.
   QString lostRows();
-  // How many pictures of the sub databases no Folders row names.
-  qint64 unnamedPictures();
 
   User firstUser;
   User otherUser;

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <memory>
@@ -119,26 +118,6 @@ class ImportLockTest : public storetest::ArchiveTest {
         "SELECT * FROM FOLDERS f WHERE f.PARENT IS NOT NULL AND f.PARENT <> 0 AND NOT EXISTS "
         "(SELECT 1 FROM FOLDERS p WHERE p.ID = f.PARENT AND p.ISFOLDER)");
   }
-  // Pictures, in every sub database listed, whose ID no Folders row has.
-  qint64 unnamedPictures() {
-    QSet<qint32> rows;
-    QStringList subs;
-    {
-      dao::Recordset rs = g_dbMain.openRecordset("SELECT ID FROM FOLDERS");
-      for (; !rs.eof(); rs.moveNext()) rows.insert(rs.field(0).value().toInt());
-      dao::Recordset d = g_dbMain.openRecordset("SELECT DATABASE FROM DATABASES");
-      for (; !d.eof(); d.moveNext()) subs << d.field(0).value().toString();
-    }
-    qint64 n = 0;
-    for (const QString& sub : subs) {
-      if (!QFile::exists(sub)) continue;
-      dao::Database db = dao::Database::open(sub, false, true, storetest::version5());
-      dao::Recordset rs = db.openRecordset("SELECT ID FROM PICTURES");
-      for (; !rs.eof(); rs.moveNext()) n += rows.contains(rs.field(0).value().toInt()) ? 0 : 1;
-    }
-    return n;
-  }
-
   imaging::ImagingControl lMain_;
   QString files_;
   qint32 folderId_ = 0;

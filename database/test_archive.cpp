@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QStringList>
 #include <cstdio>
 
 #include "database/archive_passwords.h"
@@ -92,6 +94,26 @@ qint64 ArchiveTest::rowCount(const QString& sql, const QVariantList& params) {
   dao::Recordset rs = g_dbMain.openRecordset(sql, params);
   qint64 n = 0;
   for (; !rs.eof(); rs.moveNext()) ++n;
+  return n;
+}
+
+qint64 ArchiveTest::unnamedPictures() {
+  QSet<qint32> rows;
+  QStringList subs;
+  {
+    dao::Database db = dao::Database::open(main_, false, true, version5());
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM FOLDERS"));
+    for (; !rs.eof(); rs.moveNext()) rows.insert(rs.field(0).value().toInt());
+    dao::Recordset d = db.openRecordset(QStringLiteral("SELECT DATABASE FROM DATABASES"));
+    for (; !d.eof(); d.moveNext()) subs << d.field(0).value().toString();
+  }
+  qint64 n = 0;
+  for (const QString& sub : subs) {
+    if (!QFile::exists(sub)) continue;
+    dao::Database db = dao::Database::open(sub, false, true, version5());
+    dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT ID FROM PICTURES"));
+    for (; !rs.eof(); rs.moveNext()) n += rows.contains(rs.field(0).value().toInt()) ? 0 : 1;
+  }
   return n;
 }
 

@@ -34,6 +34,10 @@ class ArchiveTest : public ::testing::Test {
   void putPicture(const QString& subPath, qint32 id, const QVariant& picture);
   QVariant readPicture(const QString& subPath, qint32 id);
   qint64 rowCount(const QString& sql, const QVariantList& params = {});
+  // Pictures, in every sub database Databases lists, whose ID no Folders
+  // row has: what a store left of a document it did not file. Read through
+  // connections of its own, so also an archive other programs write.
+  qint64 unnamedPictures();
   // A sparse file of `size` bytes (the sub database's own bytes first).
   static void growSparse(const QString& path, qint64 size);
 

@@ -101,19 +101,6 @@ class CopyTest : public storetest::ArchiveTest {
     return rs.eof() ? QVariant() : rs.value(name);
   }
   qint64 folderRows() { return rowCount("SELECT * FROM Folders"); }
-  // Pictures in the sub databases that no row of the main database names.
-  qint64 unnamedPictures() {
-    qint64 unnamed = 0;
-    dao::Recordset subs = g_dbMain.openRecordset("SELECT Database FROM Databases");
-    for (; !subs.eof(); subs.moveNext()) {
-      dao::Database sub = dao::Database::open(subs.value("Database").toString(), false, true,
-                                              storetest::version5());
-      dao::Recordset rs = sub.openRecordset("SELECT ID FROM Pictures");
-      for (; !rs.eof(); rs.moveNext())
-        unnamed += rowCount("SELECT ID FROM Folders WHERE ID = ?1", {rs.value("ID")}) == 0;
-    }
-    return unnamed;
-  }
   // The stored picture of id decoded; a null size when there is none.
   QSize storedSize(std::int32_t id) {
     dao::Recordset rs = g_dbMain.openRecordset(
