@@ -14,6 +14,7 @@
 #include "foundations/program_state/ecf_acquire_text.h"
 #include "foundations/program_state/program_globals.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
@@ -241,13 +242,13 @@ TEST_F(OcrDriverTest, AnArchiveAnotherProgramHoldsStopsTheRunAndSaysWhy) {
   const qint32 invoice = addPage("Invoice", kInvoice);
   queue({letter, invoice});
   const QVariant states[] = {field(letter, "TEMPLATE2"), field(invoice, "TEMPLATE2")};
-  const dao::LockWaitBounds saved = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300});
   testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Write);
   ASSERT_TRUE(other.held()) << other.output().toStdString();
   testsupport::MessageBoxAnswerer boxes;
-  run();
-  dao::setLockWaitBounds(saved);
+  {
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 300});
+    run();
+  }
   EXPECT_TRUE(driver.StoppedForHeldArchive());
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(boxes.boxes()[0].text,
@@ -278,19 +279,19 @@ TEST_F(OcrDriverTest, APictureAnotherProgramHoldsStopsTheRunAfterOneWait) {
   const qint32 letter = addPage("Letter", kLetter);
   const qint32 invoice = addPage("Invoice", kInvoice);
   queue({letter, invoice});
-  const dao::LockWaitBounds saved = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
-  int waits = 0;
-  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
-    if (phase == dao::LockWaitPhase::Started) ++waits;
-  });
   DAOImpl::DBClosePicbase();  // as after another document: the page's file is opened anew
   testsupport::OtherProgramHold other(sub);
   ASSERT_TRUE(other.held()) << other.output().toStdString();
   testsupport::MessageBoxAnswerer boxes;
-  run();
-  dao::setLockWaitHook({});
-  dao::setLockWaitBounds(saved);
+  int waits = 0;
+  {
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 300, .writeMs = 300});
+    dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+      if (phase == dao::LockWaitPhase::Started) ++waits;
+    });
+    run();
+    dao::setLockWaitHook({});
+  }
   EXPECT_TRUE(driver.StoppedForHeldArchive());
   EXPECT_EQ(waits, 1);
   ASSERT_EQ(boxes.boxes().size(), 1);

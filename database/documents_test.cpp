@@ -11,7 +11,7 @@
 #include "foundations/private_temp.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_desktop.h"
-#include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
@@ -94,9 +94,8 @@ TEST_F(DocumentsTest, AHeldSubDatabaseIsToldAsInUse) {
   TestDesktop desktop;
   const qint32 id = addDocument("Letter");
   const QString dir = testsupport::makeScratchDir("export");
-  const dao::LockWaitBounds saved = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
   {
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 300, .writeMs = 300});
     testsupport::OtherProgramHold other(sub_);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     testsupport::MessageBoxAnswerer answerer;
@@ -109,7 +108,6 @@ TEST_F(DocumentsTest, AHeldSubDatabaseIsToldAsInUse) {
                   "again later.");
     EXPECT_FALSE(QFile::exists(dir + "/letter.pdf"));
   }
-  dao::setLockWaitBounds(saved);
   QString target = dir + "/letter.pdf";
   EXPECT_TRUE(store_->OpenDocument(id, target));
   EXPECT_TRUE(QFile::exists(target));

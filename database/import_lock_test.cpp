@@ -13,17 +13,17 @@
 #include <memory>
 #include <thread>
 
-#include "database/main_store.h"
 #include "database/folder_stands.h"
+#include "database/main_store.h"
 #include "database/new_rows.h"
 #include "database/store_transaction.h"
 #include "database/test_archive.h"
 #include "foundations/program_state/database_globals.h"
-#include "platform/dao/dao_error.h"
-#include "platform/imaging/image_codec.h"
-#include "platform/dao/lock_wait.h"
-#include "platform/imaging/imaging_control.h"
 #include "foundations/test_log.h"
+#include "platform/dao/dao_error.h"
+#include "platform/dao/test_lock_wait_bounds.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
@@ -312,11 +312,7 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
 // stay for the compaction, the log says so, and the store waits for them
 // no longer than the wait of a read.
 TEST_F(ImportLockTest, PicturesOfADocumentNotWrittenAreTakenBack) {
-  struct Bounds {
-    dao::LockWaitBounds saved = dao::lockWaitBounds();
-    ~Bounds() { dao::setLockWaitBounds(saved); }
-  } bounds;
-  dao::setLockWaitBounds({1000, 1500});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 1000, .writeMs = 1500});
   const QString three = tiff("three.tif", 3);
   const struct {
     const char* name;

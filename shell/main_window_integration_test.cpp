@@ -8,26 +8,26 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QImage>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QScreen>
-#include <QSettings>
-#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -46,13 +46,14 @@
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
-#include "editing/raw_sql_for_tests.h"
 #include "editing/move_selection.h"
+#include "editing/raw_sql_for_tests.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/frm_destination.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/frm_debug.h"
 #include "foundations/message_dialogs.h"
@@ -60,13 +61,13 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
-#include "foundations/app_help.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_desktop.h"
 #include "foundations/test_log.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ocr/text_pages.h"
@@ -848,8 +849,7 @@ TEST_F(MainWindowOnArchive, ACloseEndsTheLogWithTheReleaseOrdersLastLines) {
 // another program's hold of the archive is taken once the wait is over: the
 // window closes, the archive released.
 TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
-  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 60000, .writeMs = 60000});
   ui::InstallLockWaitPump();
   start();
   folders::MainFolders& f = window->Folders();
@@ -880,7 +880,6 @@ TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
   // The click reads the document anew: it waits for the other program.
   click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
   dao::setLockWaitHook({});
-  dao::setLockWaitBounds(bounds);
   ASSERT_TRUE(painted.closed);
   // A guard against a hang only.
   static_cast<void>(QTest::qWaitFor([this] { return window->isHidden(); }, 20000));
@@ -1744,8 +1743,7 @@ TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerTh
   start();
   showDocument(folder, QStringLiteral("January"));
   folders::MainFolders& f = window->Folders();
-  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 200, .writeMs = 20000});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 20000});
   struct Case {
     const char* what;
     std::int16_t action;
@@ -1789,7 +1787,6 @@ TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerTh
     EXPECT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(rowCount(c.countSql), c.countAfter);
   }
-  dao::setLockWaitBounds(bounds);
   EXPECT_FALSE(g_bOccupied);
 }
 
@@ -2354,8 +2351,7 @@ TEST_F(MainWindowOnArchive, AStoredFileOfAHeldSubDatabaseSaysTheDatabaseIsInUse)
   // is not read before the hold.
   showDocument(folder, QStringLiteral("January"));
   ASSERT_EQ(g_sOpenSubDatabase, sub);
-  const dao::LockWaitBounds saved = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 300, .writeMs = 300});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 300, .writeMs = 300});
   const auto open = [&](const QString& name) {
     folders::ListRow* item = itemNamed(f.lvFolders, name);
     ASSERT_NE(item, nullptr);
@@ -2388,7 +2384,6 @@ TEST_F(MainWindowOnArchive, AStoredFileOfAHeldSubDatabaseSaysTheDatabaseIsInUse)
     EXPECT_FALSE(boxes.boxes()[0].text.contains("does not exist")) << boxes.boxes()[0].text.toStdString();
     EXPECT_TRUE(boxes.boxes()[0].text.contains(".pdf")) << boxes.boxes()[0].text.toStdString();
   }
-  dao::setLockWaitBounds(saved);
   EXPECT_FALSE(g_bOccupied);
 }
 

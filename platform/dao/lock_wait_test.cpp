@@ -3,6 +3,8 @@
 // makes a task wait once, a request to end stops a wait at once, and the
 // waiting connection refuses statements while its hook runs.
 
+#include "platform/dao/lock_wait.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -14,7 +16,7 @@
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
-#include "platform/dao/lock_wait.h"
+#include "testsupport/scoped_variable.h"
 
 using daotest::kConnect;
 using Clock = std::chrono::steady_clock;
@@ -164,8 +166,7 @@ TEST_F(LockWait, ARequestToEndStopsTheWaitAtOnce) {
 // SORTAVO_WRITE_WAIT_MS: decimal milliseconds from 0 to the largest int;
 // anything else is not used (and the program logs it).
 TEST(WriteWaitVariable, OnlyDecimalMillisecondsWithinRangeAreUsable) {
-  const QByteArray saved = qgetenv("SORTAVO_WRITE_WAIT_MS");
-  const bool wasSet = qEnvironmentVariableIsSet("SORTAVO_WRITE_WAIT_MS");
+  const testsupport::ScopedVariable variable("SORTAVO_WRITE_WAIT_MS");
   struct Case {
     const char* value;  // nullptr: unset
     bool usable;
@@ -188,20 +189,13 @@ TEST(WriteWaitVariable, OnlyDecimalMillisecondsWithinRangeAreUsable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value)
-      qputenv("SORTAVO_WRITE_WAIT_MS", c.value);
-    else
-      qunsetenv("SORTAVO_WRITE_WAIT_MS");
+    variable.set(c.value);
     const dao::WriteWaitVariable v = dao::writeWaitVariable();
     EXPECT_EQ(v.set, c.value != nullptr);
     EXPECT_EQ(v.usable, c.usable);
     EXPECT_EQ(v.ms, c.ms);
     EXPECT_EQ(v.text, QString::fromLatin1(c.value ? c.value : ""));
   }
-  if (wasSet)
-    qputenv("SORTAVO_WRITE_WAIT_MS", saved);
-  else
-    qunsetenv("SORTAVO_WRITE_WAIT_MS");
 }
 
 // The pages of one document: once a wait ran out, the next reads fail at

@@ -22,11 +22,14 @@ namespace {
 
 using testpages::fromLept;
 
-QByteArray gifOf(PIX* pix) {
-  l_uint8* data = nullptr;
-  size_t size = 0;
-  pixWriteMemGif(&data, &size, pix);
-  return fromLept(data, size);
+int writePng(l_uint8** data, size_t* size, PIX* pix) {
+  return pixWriteMemPng(data, size, pix, 0.0f);
+}
+int writeLossyWebp(l_uint8** data, size_t* size, PIX* pix) {
+  return pixWriteMemWebP(data, size, pix, 80, 0);
+}
+int writeLosslessWebp(l_uint8** data, size_t* size, PIX* pix) {
+  return pixWriteMemWebP(data, size, pix, 100, 1);
 }
 
 // A GIF of two frames of w x h on a 1 x 1 logical screen; the frames carry
@@ -101,10 +104,7 @@ QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bi
 TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
   const QString dir = testsupport::makeScratchDir();
   // A real GIF whose logical screen was cut to 1 x 1.
-  PIX* pix = pixCreate(300, 200, 8);
-  pixSetAll(pix);
-  QByteArray gif = gifOf(pix);
-  pixDestroy(&pix);
+  QByteArray gif = testpages::flatLeptFile(300, 200, 8, 0xff, 1, pixWriteMemGif);
   ASSERT_GT(gif.size(), 13);
   gif[6] = 1, gif[7] = 0, gif[8] = 1, gif[9] = 0;
   const QString path = testpages::writeFile(dir + "/screen.gif", gif);
@@ -126,16 +126,8 @@ TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
 
 TEST(DecodeChecks, HeadersThatDataCannotFillOrMemoryCannotHold) {
   const QString dir = testsupport::makeScratchDir();
-  QByteArray jpeg, png, webp;
-  {
-    PIX* pix = pixCreate(300, 200, 32);
-    pixSetAllArbitrary(pix, 0x20406000);
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    pixWriteMemWebP(&data, &size, pix, 80, 0);
-    pixDestroy(&pix);
-    webp = fromLept(data, size);
-  }
+  QByteArray jpeg, png;
+  const QByteArray webp = testpages::flatLeptFile(300, 200, 32, 0x20406000, 3, writeLossyWebp);
   ASSERT_EQ(saveMemory(testpages::page(24, 200, 200), kFormatJpegStore, 24, -2, jpeg), kImgOk);
   ASSERT_EQ(saveMemory(testpages::page(8, 200, 200), kFormatPngStore, 8, 0, png), kImgOk);
   const struct {
@@ -281,27 +273,13 @@ TEST(DecodeChecks, EveryFormatLoadsTheSizeItsHeaderTold) {
   saved("4-bit PNG", testpages::page(4, 70, 50), kFormatPngStore, 4, 0);
   saved("JPEG", colour, kFormatJpegStore, 24, -2);
   files.emplace_back("progressive JPEG", testclaims::progressiveRepeatingItsLastScan(70, 50, 0));
-  {
-    PIX* pix = pixCreate(70, 50, 32);
-    pixSetAllArbitrary(pix, 0x20406080);
-    pixSetSpp(pix, 4);
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    pixWriteMemPng(&data, &size, pix, 0.0f);
-    files.emplace_back("PNG with alpha", fromLept(data, size));
-    pixSetSpp(pix, 3);
-    pixWriteMemWebP(&data, &size, pix, 80, 0);
-    files.emplace_back("WebP", fromLept(data, size));
-    pixWriteMemWebP(&data, &size, pix, 100, 1);
-    files.emplace_back("lossless WebP", fromLept(data, size));
-    pixDestroy(&pix);
-    pix = pixCreate(70, 50, 8);
-    pixSetAll(pix);
-    files.emplace_back("GIF", gifOf(pix));
-    pixWriteMemBmp(&data, &size, pix);
-    files.emplace_back("BMP", fromLept(data, size));
-    pixDestroy(&pix);
-  }
+  files.emplace_back("PNG with alpha",
+                     testpages::flatLeptFile(70, 50, 32, 0x20406080, 4, writePng));
+  files.emplace_back("WebP", testpages::flatLeptFile(70, 50, 32, 0x20406080, 3, writeLossyWebp));
+  files.emplace_back("lossless WebP",
+                     testpages::flatLeptFile(70, 50, 32, 0x20406080, 3, writeLosslessWebp));
+  files.emplace_back("GIF", testpages::flatLeptFile(70, 50, 8, 0xff, 1, pixWriteMemGif));
+  files.emplace_back("BMP", testpages::flatLeptFile(70, 50, 8, 0xff, 1, pixWriteMemBmp));
   files.emplace_back("RLE8 BMP", testbmp::file(testbmp::Kind::Rle8, 70, 50));
   files.emplace_back("Photoshop", testclaims::photoshopClaiming(70, 50) + QByteArray(3 * 3500, 'a'));
   const QByteArray grey(70 * 50 * 2, '\x40');
@@ -377,18 +355,9 @@ TEST(DecodeChecks, ChangedHeadersAnswerAnImageOrAnError) {
   saveMemory(mono, kFormatTiffG4Store, 1, 0, g4);
   saveMemory(colour, kFormatPngStore, 24, 0, png);
   saveMemory(colour, kFormatJpegStore, 24, -2, jpeg);
-  {
-    PIX* pix = pixCreate(40, 30, 8);
-    pixSetAll(pix);
-    gif = gifOf(pix);
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    pixWriteMemBmp(&data, &size, pix);
-    bmp = fromLept(data, size);
-    pixWriteMemPnm(&data, &size, pix);
-    pnm = fromLept(data, size);
-    pixDestroy(&pix);
-  }
+  gif = testpages::flatLeptFile(40, 30, 8, 0xff, 1, pixWriteMemGif);
+  bmp = testpages::flatLeptFile(40, 30, 8, 0xff, 1, pixWriteMemBmp);
+  pnm = testpages::flatLeptFile(40, 30, 8, 0xff, 1, pixWriteMemPnm);
   int images = 0, errors = 0;
   for (const QByteArray& file : {tiff, g4, png, jpeg, gif, bmp, pnm}) {
     ASSERT_FALSE(file.isEmpty());

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
-
 #include <malloc.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,8 +164,6 @@ TEST(DecodeMemory, DISABLED_HostileClaimsAreRefusedBeforeTheirDecoders) {
   }
 }
 
-using testpages::fromLept;
-
 struct Counted {
   std::string name;
   QByteArray bytes;
@@ -180,19 +176,11 @@ std::vector<Counted> countedPages() {
   constexpr int W = 2400, H = 1600;
   std::vector<Counted> pages;
   const auto lept = [&](const std::string& name, int depth, int spp, bool asFile,
-                        const std::function<int(l_uint8**, size_t*, PIX*)>& write) {
-    PIX* pix = pixCreate(W, H, depth);
-    if (depth == 32) {
-      pixSetAllArbitrary(pix, 0x20406080);
-      pixSetSpp(pix, spp);
-    } else if (depth == 8) {
-      pixSetAllArbitrary(pix, 0x60);
-    }
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(write(&data, &size, pix), 0) << name;
-    pixDestroy(&pix);
-    pages.push_back({name, fromLept(data, size), asFile});
+                        const testpages::LeptWriter& write) {
+    const QByteArray bytes =
+        testpages::flatLeptFile(W, H, depth, depth == 32 ? 0x20406080 : 0x60, spp, write);
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    pages.push_back({name, bytes, asFile});
   };
   const auto png = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemPng(d, n, p, 0.0f); };
   const auto bmp = [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemBmp(d, n, p); };

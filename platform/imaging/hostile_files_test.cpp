@@ -22,8 +22,6 @@ using namespace imaging;
 
 namespace {
 
-using testpages::fromLept;
-
 void le16(QByteArray& b, int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); }
 void be16(QByteArray& b, int v) { b.append(char((v >> 8) & 0xff)).append(char(v & 0xff)); }
 void be32(QByteArray& b, quint32 v) {
@@ -213,15 +211,12 @@ TEST(HostileFiles, TiffCheckReadsWhatTheDecoderReads) {
 // --- Formats the control does not list ---
 
 TEST(HostileFiles, UnlistedFormatsRefusedBeforeAnyReader) {
-  PIX* pix = pixCreate(64, 64, 32);
-  pixSetAllArbitrary(pix, 0x40608000);
-  l_uint8* data = nullptr;
-  size_t size = 0;
-  ASSERT_EQ(pixWriteMemJp2k(&data, &size, pix, 34, 4, 0, 0), 0);
-  const QByteArray jp2 = fromLept(data, size);
-  ASSERT_EQ(pixWriteMemSpix(&data, &size, pix), 0);
-  const QByteArray spix = fromLept(data, size);
-  pixDestroy(&pix);
+  const QByteArray jp2 = testpages::flatLeptFile(
+      64, 64, 32, 0x40608000, 3,
+      [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemJp2k(d, n, p, 34, 4, 0, 0); });
+  const QByteArray spix = testpages::flatLeptFile(64, 64, 32, 0x40608000, 3, pixWriteMemSpix);
+  ASSERT_FALSE(jp2.isEmpty());
+  ASSERT_FALSE(spix.isEmpty());
   const struct {
     const char* name;
     QByteArray bytes;

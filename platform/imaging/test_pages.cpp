@@ -1,13 +1,15 @@
 #include "platform/imaging/test_pages.h"
 
+#include <leptonica/allheaders.h>
+
 #include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
-#include <leptonica/allheaders.h>
 
 #include "platform/imaging/image_holder.h"
+#include "platform/imaging/leptonica_pix.h"
 
 namespace testpages {
 
@@ -96,6 +98,19 @@ QByteArray fromLept(unsigned char* data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   lept_free(data);
   return bytes;
+}
+
+QByteArray flatLeptFile(int width, int height, int depth, std::uint32_t value, int spp,
+                        const LeptWriter& write) {
+  const imaging::PixPtr pix(pixCreate(width, height, depth));
+  if (!pix) return {};
+  if (depth == 8 || depth == 32) pixSetAllArbitrary(pix.get(), value);
+  if (depth == 32) pixSetSpp(pix.get(), spp);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  const int failed = write(&data, &size, pix.get());
+  const QByteArray bytes = fromLept(data, size);
+  return failed ? QByteArray() : bytes;
 }
 
 }  // namespace testpages

@@ -6,8 +6,12 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 #include "platform/imaging/image_buffer.h"
+
+struct Pix;  // Leptonica's picture
 
 namespace testpages {
 
@@ -36,5 +40,13 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 // The bytes one of Leptonica's writers put in memory (its data and size),
 // taken over: the library's buffer is freed.
 QByteArray fromLept(unsigned char* data, size_t size);
+
+// What one of Leptonica's in-memory writers makes of a width x height
+// picture of one value at `depth`: a grey level at 8 bits, an RGBA value at
+// 32 with `spp` samples a pixel; a picture of another depth stays as
+// created. Empty when the writer fails.
+using LeptWriter = std::function<int(unsigned char** data, size_t* size, Pix* pix)>;
+QByteArray flatLeptFile(int width, int height, int depth, std::uint32_t value, int spp,
+                        const LeptWriter& write);
 
 }  // namespace testpages

@@ -93,19 +93,14 @@ QByteArray targaClaiming(quint16 w, quint16 h) {
   return b + QByteArray(64, '\x7f');
 }
 
-using testpages::fromLept;
-
 }  // namespace
 
 QByteArray flatJpeg(int depth, int w, int h, bool progressive) {
-  PIX* pix = pixCreate(w, h, depth);
-  pixSetAllArbitrary(pix, depth == 8 ? 0x80 : 0x40806000);
-  if (depth == 32) pixSetChromaSampling(pix, 0);
-  l_uint8* data = nullptr;
-  size_t size = 0;
-  pixWriteMemJpeg(&data, &size, pix, 75, progressive ? 1 : 0);
-  pixDestroy(&pix);
-  return fromLept(data, size);
+  return testpages::flatLeptFile(w, h, depth, depth == 8 ? 0x80 : 0x40806000, 3,
+                                 [&](l_uint8** d, size_t* n, PIX* p) {
+                                   if (depth == 32) pixSetChromaSampling(p, 0);
+                                   return pixWriteMemJpeg(d, n, p, 75, progressive ? 1 : 0);
+                                 });
 }
 
 namespace {
@@ -167,14 +162,10 @@ QByteArray pngOfCompressedText(int chunks) {
 }
 
 QByteArray pngClaimingGreyAlpha(quint32 w, quint32 h) {
-  PIX* pix = pixCreate(20, 10, 32);
-  pixSetAllArbitrary(pix, 0x80808040);
-  pixSetSpp(pix, 4);
-  l_uint8* data = nullptr;
-  size_t size = 0;
-  pixWriteMemPng(&data, &size, pix, 0.0f);
-  pixDestroy(&pix);
-  QByteArray png = fromLept(data, size);
+  QByteArray png = testpages::flatLeptFile(
+      20, 10, 32, 0x80808040, 4,
+      [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemPng(d, n, p, 0.0f); });
+  if (png.size() < 26) return {};
   qToBigEndian<quint32>(w, png.data() + 16);
   qToBigEndian<quint32>(h, png.data() + 20);
   png[24] = 8;
@@ -184,13 +175,9 @@ QByteArray pngClaimingGreyAlpha(quint32 w, quint32 h) {
 
 // A lossless WebP whose header says w x h.
 QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
-  PIX* pix = pixCreate(16, 16, 32);
-  pixSetAllArbitrary(pix, 0x20406000);
-  l_uint8* data = nullptr;
-  size_t size = 0;
-  pixWriteMemWebP(&data, &size, pix, 100, 1);
-  pixDestroy(&pix);
-  QByteArray webp = fromLept(data, size);
+  QByteArray webp = testpages::flatLeptFile(
+      16, 16, 32, 0x20406000, 3,
+      [](l_uint8** d, size_t* n, PIX* p) { return pixWriteMemWebP(d, n, p, 100, 1); });
   const qsizetype at = webp.indexOf("VP8L");
   if (at < 0) return {};
   // After the chunk's header and signature: 14 bits each of width and

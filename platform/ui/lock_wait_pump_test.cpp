@@ -20,6 +20,7 @@
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ class Painted : public QWidget {
 };
 
 TEST(LockWaitPump, TheWindowPaintsUnderTheBusyPointerWhileAWriteWaits) {
-  const dao::LockWaitBounds saved = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 30000});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 30000});
   ui::InstallLockWaitPump();
   const QString path = daotest::makeItemsDatabase(daotest::scratch());
   dao::Database db = dao::Database::open(path, false, false, daotest::kConnect);
@@ -88,7 +88,6 @@ TEST(LockWaitPump, TheWindowPaintsUnderTheBusyPointerWhileAWriteWaits) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   dao::setLockWaitHook({});
-  dao::setLockWaitBounds(saved);
 }
 
 }  // namespace

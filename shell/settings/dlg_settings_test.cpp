@@ -32,7 +32,7 @@
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/test_desktop.h"
-#include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/ui/twips.h"
 #include "shell/settings/settings_help.h"
 #include "shell/settings/settings_host.h"
@@ -528,11 +528,7 @@ TEST_F(SettingsDialog, FailedWriteRollsBackAndWarns) {
 TEST_F(SettingsDialog, WordsHeldByAnotherProgramStayInTheOpenDialogUntilStored) {
   // A write gives up after 300 ms here; the bounds are the process's again
   // however the test ends.
-  struct ShortWait {
-    dao::LockWaitBounds saved = dao::lockWaitBounds();
-    ShortWait() { dao::setLockWaitBounds({.readMs = 4000, .writeMs = 300}); }
-    ~ShortWait() { dao::setLockWaitBounds(saved); }
-  } shortWait;
+  const daotest::ScopedLockWaitBounds shortWait({.readMs = 4000, .writeMs = 300});
   struct Road {
     const char* what;
     std::function<void(dlgSettings&)> confirm;

@@ -1,23 +1,23 @@
-#include "shell/startup/install_log.h"
-#include "shell/startup/log_header.h"
-#include "foundations/program_state/prog_state.h"
-#include "shell/startup/single_instance.h"
-#include "shell/startup/write_wait_setting.h"
+#include <gtest/gtest.h>
 
-#include "foundations/registry.h"
-#include "foundations/test_colour_log.h"
-#include "foundations/test_log.h"
-#include "platform/dao/lock_wait.h"
-#include "testsupport/test_environment.h"
-
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QCoreApplication>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <thread>
+
+#include "foundations/program_state/prog_state.h"
+#include "foundations/registry.h"
+#include "foundations/test_colour_log.h"
+#include "foundations/test_log.h"
+#include "platform/dao/test_lock_wait_bounds.h"
+#include "shell/startup/install_log.h"
+#include "shell/startup/log_header.h"
+#include "shell/startup/single_instance.h"
+#include "shell/startup/write_wait_setting.h"
+#include "testsupport/scoped_variable.h"
+#include "testsupport/test_environment.h"
 
 namespace {
 
@@ -184,8 +184,7 @@ TEST(SingleInstance, UnusableLockPlaceDoesNotStopTheProgram) {
 // A SORTAVO_WRITE_WAIT_MS the program cannot use is ignored, and the log
 // says so in red with the wait kept; a usable or missing one logs nothing.
 TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
-  const QByteArray saved = qgetenv("SORTAVO_WRITE_WAIT_MS");
-  const bool wasSet = qEnvironmentVariableIsSet("SORTAVO_WRITE_WAIT_MS");
+  const testsupport::ScopedVariable variable("SORTAVO_WRITE_WAIT_MS");
   struct Case {
     const char* value;  // nullptr: unset
     const char* line;   // nullptr: none
@@ -203,14 +202,10 @@ TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
       {"8000", nullptr},
       {nullptr, nullptr},
   };
-  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
-  dao::setLockWaitBounds({.readMs = 4000, .writeMs = 120000});
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 120000});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value)
-      qputenv("SORTAVO_WRITE_WAIT_MS", c.value);
-    else
-      qunsetenv("SORTAVO_WRITE_WAIT_MS");
+    variable.set(c.value);
     ColourLog log;
     shell::LogUnusableWriteWait();
     if (c.line) {
@@ -221,11 +216,6 @@ TEST(WriteWait, AnUnusableValueIsLoggedWithTheWaitKept) {
       EXPECT_TRUE(log.lines().isEmpty());
     }
   }
-  dao::setLockWaitBounds(bounds);
-  if (wasSet)
-    qputenv("SORTAVO_WRITE_WAIT_MS", saved);
-  else
-    qunsetenv("SORTAVO_WRITE_WAIT_MS");
 }
 
 }  // namespace
