@@ -9,6 +9,7 @@
 #include "commandserver/ecf_builtin_commands.h"
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
+#include "commandserver/ecf_state.h"
 #include "commandserver/ecf_trace.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
@@ -56,6 +57,8 @@ bool CommandArgs::Flag(int index) const { return ParseFlag(rawArgument(index)); 
 void CommandReply::send(std::int32_t kind, com::VARIANT value) {
   if (!sent_) {
     sent_ = true;
+    // Set first: a client may act on the reply before the send returns.
+    g_bEcfReplied = true;
     if (const auto reply = Channel().reply) reply(kind, value);
   }
   com::VariantClear(&value);

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <string>
 
+#include "commandlib/ecf_protocol.h"
 #include "commandserver/ecf_program_harness.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/test_child.h"
@@ -208,7 +209,6 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
       // A reply comes from the program's event loop: its start-up is over.
       auto client = ecftest::connected();
       EXPECT_EQ(ecftest::ask(*client, "[60]"), c.program == "sortavo_main" ? "<NUM>1" : "<NUM>2");
-      int commands = 1;
       if (c.scan) {
         const QString dir = testsupport::makeScratchDir("ecfend");
         EXPECT_EQ(ecftest::ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"),
@@ -216,17 +216,9 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
         EXPECT_EQ(ecftest::ask(*client, "[41](\\Alpha\\)(Scan1)", testsupport::hangGuardMs(120000)),
                   "<NUM>1")
             << program.log().right(3000).toStdString();
-        commands = 3;
       }
-      // A command replies before it is done; a signal that finds it still
-      // running ends the program once it is, with code 1. Logged as done,
-      // it lets the event loop go only once the program is idle.
-      QDeadlineTimer deadline(ecftest::kReplyMs);
-      while (program.log().count("ECF: Sucessfully executed command.") < commands &&
-             !deadline.hasExpired())
-        QThread::msleep(20);
-      ASSERT_EQ(program.log().count("ECF: Sucessfully executed command."), commands)
-          << program.log().right(3000).toStdString();
+      // Replied, the command is done for its client: the signal finds the
+      // program idle.
     }
     // Made at the start: its removal shows the end ran in order.
     EXPECT_EQ(privateTempFolders(pid).size(), 1);
@@ -238,6 +230,44 @@ TEST(EcfProgram, ATerminationSignalEndsAnIdleProgramCleanlyAlsoAfterAScan) {
     EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
     EXPECT_TRUE(privateTempFolders(pid).isEmpty()) << privateTempFolders(pid).join(' ').toStdString();
+  }
+}
+
+// A client that has its reply and then ends the program finds it idle: a
+// SIGTERM sent the moment the reply's last message reaches the client,
+// while the program's send of it still waits for the client, ends the
+// program in order with exit status 0, whoever sent the reply (the
+// command, the dispatcher, the server for a failure), the reader too.
+TEST(EcfProgram, ATerminationSignalOnceTheReplyIsThereFindsTheProgramIdle) {
+  const struct {
+    const char* program;
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"sortavo_main", "[60]", "<NUM>1"},
+      {"sortavo_main", "[59](off)", "<BOOL>1"},
+      {"sortavo_main", "[99]", "<ERR>13"},
+      {"sortavo_reader", "[75]", "<STR>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.command);
+    Program program(ProgramOptions{.program = c.program});
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+        << program.log().toStdString();
+    auto client = ecftest::connected();
+    const auto pid = pid_t(program.process().processId());
+    int signalled = -1;
+    client->OnReceived([&](const ecfclient::EcfClient::Received& message) {
+      if (message.opcode == trovecfc::MSG_END && signalled < 0) signalled = ::kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(ecftest::ask(*client, c.command), c.reply);
+    ASSERT_EQ(signalled, 0);
+    ASSERT_TRUE(ended(program)) << program.log().right(3000).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    const QString log = program.log();
+    EXPECT_EQ(program.process().exitCode(), 0) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Termination signal received")) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("Close application")) << log.right(3000).toStdString();
   }
 }
 

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-
 #include <csignal>
 #include <optional>
 
 #include "commandlib/ecf_protocol.h"
 #include "platform/winmsg/winmsg.h"
 #include "testsupport/program_folder.h"
+#include "testsupport/settings_file.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -22,6 +22,19 @@ QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+namespace {
+
+// Each program starts from settings that hold only logging on and the
+// test's own lines.
+void writeStartingSettings(const QString& file, const QStringList& lines) {
+  QByteArray text = "[General]\nLogLevel=dword:00000001\n";
+  for (const QString& line : lines) text += line.toUtf8() + '\n';
+  if (const QString error = testsupport::replaceSettingsFile(file, text); !error.isEmpty())
+    ADD_FAILURE() << "no settings for the program: " << error.toStdString();
+}
+
+}  // namespace
 
 Program::Program(const QStringList& switches, const QString& program)
     : Program(ProgramOptions{.switches = switches, .program = program}) {}
@@ -33,13 +46,8 @@ Program::Program(const ProgramOptions& options) {
   const QString bin = QCoreApplication::applicationDirPath();
   if (!testsupport::fillProgramFolder(bin, folder_, program, options.leaveOut))
     ADD_FAILURE() << program.toStdString() << " could not be copied into " << folder_.toStdString();
-  QDir().mkpath(testsupport::settingsDir() + "/Velmora");
-  QFile conf(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf");
-  if (conf.open(QIODevice::WriteOnly)) {
-    conf.write("[General]\nLogLevel=dword:00000001\n");
-    for (const QString& line : options.settings) conf.write(line.toUtf8() + "\n");
-  }
-  conf.close();
+  // Another program of this test may be running and storing its settings.
+  writeStartingSettings(testsupport::programSettingsFile(), options.settings);
   if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
     ADD_FAILURE() << error.toStdString();
   // A start without one of them, as on a machine it was never installed on.
@@ -57,6 +65,7 @@ Program::Program(const ProgramOptions& options) {
   process_.setChildProcessModifier([] {
     for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
   });
+  if (options.beforeStart) options.beforeStart();
   process_.start(folder_ + "/" + program, options.switches);
   if (!options.awaitListening) return;
   QDeadlineTimer deadline(kReplyMs);
@@ -74,7 +83,9 @@ Program::~Program() {
 }
 
 QString Program::log() const { return QString::fromUtf8(readAll(folder_ + "/sortavo.log")); }
-QString Program::trace() const { return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log")); }
+QString Program::trace() const {
+  return QString::fromUtf8(readAll(testsupport::tempDir() + "/ecf.log"));
+}
 
 bool ended(Program& program) {
   QProcess& p = program.process();
@@ -147,11 +158,7 @@ User secondUser() {
   u.env.insert("TMPDIR", u.temp);
   u.env.insert("XDG_DATA_HOME", testsupport::makeScratchDir("userb-data"));
   u.env.insert("XDG_RUNTIME_DIR", testsupport::makeRuntimeScratchDir());
-  QDir().mkpath(config + "/Velmora");
-  QFile conf(config + "/Velmora/Sortavo 5.conf");
-  if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\nLogLevel=dword:00000001\n") < 0)
-    ADD_FAILURE() << "no settings for the second user";
-  conf.close();
+  writeStartingSettings(config + "/Velmora/Sortavo 5.conf", {});
   const QString error =
       testsupport::registerInstalledComponents(QCoreApplication::applicationDirPath(), u.env);
   if (!error.isEmpty()) ADD_FAILURE() << error.toStdString();
@@ -168,9 +175,8 @@ ProgramOptions programOf(const User& u, const QList<QPair<QString, QString>>& ex
 QString trace(const User& u) { return QString::fromUtf8(readAll(u.temp + "/ecf.log")); }
 
 QStringList replies(const User& u, const QStringList& commands) {
-  testsupport::TestChild client("ecfclient",
-                                QStringList{"--timeout", QString::number(kReplyMs)} + commands,
-                                u.env);
+  testsupport::TestChild client(
+      "ecfclient", QStringList{"--timeout", QString::number(kReplyMs)} + commands, u.env);
   if (!client.waitFinished(kReplyMs + testsupport::hangGuardMs(30000)))
     ADD_FAILURE() << "the client did not end";
   return client.lines();

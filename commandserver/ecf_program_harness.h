@@ -12,7 +12,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,11 +50,17 @@ struct ProgramOptions {
   QStringList unregistered{};
   // Wait for the program's "listening" line (or its end) before going on.
   bool awaitListening = true;
+  // Run once the settings are written, just before the program starts: for
+  // a test that puts something in the settings lock's place, which the
+  // harness's own write would wait for.
+  std::function<void()> beforeStart{};
 };
 
 // The program run from a folder of its own (its log file is that folder's
 // sortavo.log), with the conversion component and the control library
-// registered for this test's user and logging on.
+// registered for this test's user and logging on. The settings are written
+// as the programs write them, under their lock: another program of the test
+// may be storing its own meanwhile.
 class Program {
  public:
   explicit Program(const QStringList& switches = {"-ecf", "-hidden"},

@@ -28,6 +28,7 @@ void CommandServer::Tick() noexcept {
     // A tick never lets an exception into the event loop; the command's
     // own frame has answered it already.
     g_bEcfBusy = false;
+    g_bEcfReplied = false;
   }
 }
 
@@ -100,6 +101,7 @@ void CommandServer::DesyncTimer_Timer() {
   }
   if (!CanProcess()) return;
   g_bEcfBusy = true;
+  g_bEcfReplied = false;
   --g_nEcfPendingCommands;
   // A timer does not fire again inside its own tick: the restart gives a
   // fresh one, so commands already waiting tick during the running command
@@ -111,6 +113,7 @@ void CommandServer::DesyncTimer_Timer() {
     CommandServer& server;
     ~Done() {
       g_bEcfBusy = false;
+      g_bEcfReplied = false;
       // The next command, or a client that connected meanwhile, is taken
       // up as soon as the event loop is back.
       if (g_nEcfPendingCommands > 0 || g_bEcfConnectRequest) {
@@ -154,8 +157,10 @@ bool ProcessQueuedCommand() {
   }
   // A command that already answered (a reply went out before it failed)
   // gets no second reply.
-  if (!outcome.replied && Channel().reply)
+  if (!outcome.replied && Channel().reply) {
+    g_bEcfReplied = true;
     Channel().reply(trovecfc::ECF_REPLY_ERR, com::MakeI2(outcome.result));
+  }
   return false;
 }
 

@@ -88,19 +88,19 @@ TEST(EcfProgram, AStartGoesOnPastASettingsLockItCannotWaitFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     removeLock();
-    ASSERT_TRUE(c.make());
-    Program program;
+    // Made once the harness has written the settings under the lock.
+    bool made = false;
+    Program program(ProgramOptions{.beforeStart = [&] { made = c.make(); }});
+    ASSERT_TRUE(made);
     ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
         << program.log().toStdString();
     {
       // A reply comes from the program's event loop: its start-up is over,
       // its settings written or refused.
+      // Replied, the command is done for its client: the signal below
+      // finds the program idle.
       auto client = ecftest::connected();
       EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
-      // Logged as done, the command lets the program be idle.
-      QDeadlineTimer deadline(ecftest::kReplyMs);
-      while (!program.log().contains("ECF: Sucessfully executed command.") && !deadline.hasExpired())
-        QThread::msleep(20);
     }
     const QString log = program.log();
     const QString refused = "Settings not saved: the settings lock '" + settingsLock() + "'";
@@ -129,12 +129,13 @@ TEST(EcfProgram, ATerminationSignalEndsAStartWaitingForASettingsLock) {
   ASSERT_TRUE(QDir().mkpath(testsupport::settingsDir() + "/Velmora"));
   removeLock();
   QFile writer(settingsLock());
-  ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
-  ASSERT_TRUE(writer.write(liveProcessLockContents()) > 0);
-  writer.flush();
-  ASSERT_EQ(::flock(writer.handle(), LOCK_EX | LOCK_NB), 0);
-
-  Program program(ProgramOptions{.awaitListening = false});
+  bool held = false;
+  // Taken once the harness has written the settings under the lock.
+  Program program(ProgramOptions{.awaitListening = false, .beforeStart = [&] {
+    held = writer.open(QIODevice::WriteOnly) && writer.write(liveProcessLockContents()) > 0 &&
+           writer.flush() && ::flock(writer.handle(), LOCK_EX | LOCK_NB) == 0;
+  }});
+  ASSERT_TRUE(held);
   QProcess& p = program.process();
   ASSERT_TRUE(p.waitForStarted(30000));
   QDeadlineTimer deadline(ecftest::kReplyMs);

@@ -4,6 +4,7 @@
 #include "foundations/registry.h"
 
 bool g_bEcfBusy = false;
+bool g_bEcfReplied = false;
 std::int32_t g_nEcfPendingCommands = 0;
 bool g_bEcfConnectRequest = false;
 bool g_bEcfErrorMessages = false;

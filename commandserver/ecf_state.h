@@ -10,6 +10,9 @@
 
 // A command is being run by the timer.
 extern bool g_bEcfBusy;
+// The running command's reply is going or has gone out: its client has what
+// it asked for, and what remains are the command's own last steps.
+extern bool g_bEcfReplied;
 // Commands announced by the channel and not yet taken.
 extern std::int32_t g_nEcfPendingCommands;
 // A client asked to connect; the grant is still to be sent.

@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   shell::Termination termination({
       .mainWindow = [&main]() -> QWidget* { return main.get(); },
       .holding = [] { return g_bOccupied || g_bEcfBusy || !g_bActivated; },
+      // A command that has replied is done for its client: a signal that
+      // finds only its last steps finds the program idle.
+      .working = [] { return !g_bActivated || (g_bEcfBusy ? !g_bEcfReplied : g_bOccupied); },
   });
   QObject::connect(&terminations, &shell::SignalNotifier::Received, &termination,
                    [&termination] { termination.Request(); });

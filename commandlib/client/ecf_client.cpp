@@ -1,8 +1,8 @@
 #include "commandlib/client/ecf_client.h"
 
-#include "commandlib/ecf_protocol.h"
-
 #include <chrono>
+
+#include "commandlib/ecf_protocol.h"
 
 namespace ecfclient {
 namespace {
@@ -46,6 +46,7 @@ winmsg::LRESULT EcfClient::Proc(winmsg::UINT msg, winmsg::WPARAM wParam, winmsg:
     default:
       break;
   }
+  if (observer_) observer_(received_.back());
   return 0;
 }
 
@@ -57,11 +58,10 @@ bool EcfClient::RequestConnect(std::string* error, winmsg::HWND server) {
   }
   if (!window_) {
     std::error_code code;
-    window_ = winmsg::Window::Create(
-        [this](winmsg::UINT msg, winmsg::WPARAM wParam, winmsg::LPARAM lParam) {
-          return Proc(msg, wParam, lParam);
-        },
-        "", code);
+    window_ =
+        winmsg::Window::Create([this](winmsg::UINT msg, winmsg::WPARAM wParam,
+                                      winmsg::LPARAM lParam) { return Proc(msg, wParam, lParam); },
+                               "", code);
     if (!window_) {
       setError(error, "cannot create the client window: " + code.message());
       return false;
@@ -123,8 +123,8 @@ bool EcfClient::PumpUntil(const std::function<bool()>& done, int timeoutMs, std:
     const auto now = Clock::now();
     int wait = 50;
     if (timeoutMs >= 0) {
-      const auto left = timeoutMs - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        now - start).count();
+      const auto left =
+          timeoutMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
       if (left <= 0) return false;
       wait = static_cast<int>(std::min<long long>(left, wait));
     }

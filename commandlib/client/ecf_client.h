@@ -5,14 +5,15 @@
 // texts the server sends back to that window. Single-threaded; the client
 // delivers its window's messages while it waits in any of these calls.
 
-#include "platform/winmsg/winmsg.h"
-
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/winmsg/winmsg.h"
 
 namespace ecfclient {
 
@@ -59,6 +60,12 @@ class EcfClient {
   // The last messages received from the server, oldest first (at most 4096).
   const std::deque<Received>& received() const { return received_; }
   void ClearReceived() { received_.clear(); }
+  // Called with each message from the server as it is delivered, before
+  // the server's send of it returns: a test acts there on a reply that has
+  // reached this client while the server still waits for its delivery.
+  void OnReceived(std::function<void(const Received&)> observer) {
+    observer_ = std::move(observer);
+  }
 
  private:
   winmsg::LRESULT Proc(winmsg::UINT msg, winmsg::WPARAM wParam, winmsg::LPARAM lParam);
@@ -72,6 +79,7 @@ class EcfClient {
   std::string partial_;
   std::deque<std::string> replies_;
   std::deque<Received> received_;
+  std::function<void(const Received&)> observer_;
 };
 
 }  // namespace ecfclient

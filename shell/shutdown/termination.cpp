@@ -57,7 +57,7 @@ void Termination::step() {
   QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
   const bool holding = hooks_.holding && hooks_.holding();
   if (modal || holding || main == nullptr) {
-    waited_ = true;
+    if (modal || main == nullptr || !hooks_.working || hooks_.working()) waited_ = true;
     // Before the main window exists the start-up looks at Requested()
     // itself; afterwards the window closes as soon as nothing holds it.
     if (main != nullptr || modal) retry_.start();

@@ -8,7 +8,9 @@
 //  - still starting: the start-up ends and the event loop is never entered.
 // Once nothing holds the program the main window closes in the task
 // manager's mode (the busy close refusal still holds for the user's close),
-// and the program ends with ExitCode's non-zero code.
+// and the program ends with ExitCode's non-zero code. Only the last steps
+// of a command that has replied hold the program up without counting as
+// work: its client has its answer, and the program ends as an idle one.
 // User-interface thread only.
 
 #include <QObject>
@@ -25,6 +27,9 @@ struct TerminationHooks {
   // True while the program cannot close yet: the busy state, a running
   // command, a start-up not yet finished.
   std::function<bool()> holding;
+  // True while what holds the program is work a signal waits for: all of
+  // the above but a command whose reply has gone out. Unset: as holding.
+  std::function<bool()> working;
 };
 
 class Termination : public QObject {
@@ -36,7 +41,7 @@ class Termination : public QObject {
   void Request();
   bool Requested() const { return requested_; }
   // The program's exit code: `loopResult` after an idle close, 1 when the
-  // signal found the program waiting or starting.
+  // signal found the program at work, waiting or starting.
   int ExitCode(int loopResult) const { return waited_ ? 1 : loopResult; }
   // The signal came before the event loop ran: the start-up ends instead.
   void EndStartup() { waited_ = true; }
