@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -23,18 +22,12 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-namespace {
-
-// Each program starts from settings that hold only logging on and the
-// test's own lines.
 void writeStartingSettings(const QString& file, const QStringList& lines) {
   QByteArray text = "[General]\nLogLevel=dword:00000001\n";
   for (const QString& line : lines) text += line.toUtf8() + '\n';
   if (const QString error = testsupport::replaceSettingsFile(file, text); !error.isEmpty())
     ADD_FAILURE() << "no settings for the program: " << error.toStdString();
 }
-
-}  // namespace
 
 Program::Program(const QStringList& switches, const QString& program)
     : Program(ProgramOptions{.switches = switches, .program = program}) {}
@@ -46,7 +39,6 @@ Program::Program(const ProgramOptions& options) {
   const QString bin = QCoreApplication::applicationDirPath();
   if (!testsupport::fillProgramFolder(bin, folder_, program, options.leaveOut))
     ADD_FAILURE() << program.toStdString() << " could not be copied into " << folder_.toStdString();
-  // Another program of this test may be running and storing its settings.
   writeStartingSettings(testsupport::programSettingsFile(), options.settings);
   if (const QString error = testsupport::registerInstalledComponents(bin); !error.isEmpty())
     ADD_FAILURE() << error.toStdString();

@@ -56,11 +56,14 @@ struct ProgramOptions {
   std::function<void()> beforeStart{};
 };
 
+// Writes the settings each program of these tests starts from: logging on
+// and `lines` ("Name=dword:00000001"), as the programs write their settings,
+// under their lock (another program may be storing its own meanwhile).
+void writeStartingSettings(const QString& file, const QStringList& lines = {});
+
 // The program run from a folder of its own (its log file is that folder's
 // sortavo.log), with the conversion component and the control library
-// registered for this test's user and logging on. The settings are written
-// as the programs write them, under their lock: another program of the test
-// may be storing its own meanwhile.
+// registered for this test's user and its starting settings.
 class Program {
  public:
   explicit Program(const QStringList& switches = {"-ecf", "-hidden"},

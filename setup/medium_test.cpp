@@ -253,8 +253,7 @@ TEST_F(Medium, TheInstalledProgramRecognisesAPageWithTheLanguageFilesItsOcrFolde
   const QString out = run(dist_ + "/English/Setup", {target}, &code);
   ASSERT_EQ(code, 0) << out.toStdString();
   EXPECT_EQ(links(target), std::set<QString>());
-  ASSERT_TRUE(writeFile(testsupport::settingsDir() + "/Velmora/Sortavo 5.conf",
-                        "[General]\nLogLevel=dword:00000001\n"));
+  ecftest::writeStartingSettings(testsupport::programSettingsFile());
 
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
