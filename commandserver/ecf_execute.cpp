@@ -57,8 +57,8 @@ bool CommandArgs::Flag(int index) const { return ParseFlag(rawArgument(index)); 
 void CommandReply::send(std::int32_t kind, com::VARIANT value) {
   if (!sent_) {
     sent_ = true;
-    // Set first: a client may act on the reply before the send returns.
-    g_bEcfReplied = true;
+    // First: a client may act on the reply before the send returns.
+    MarkReplied();
     if (const auto reply = Channel().reply) reply(kind, value);
   }
   com::VariantClear(&value);

@@ -158,7 +158,7 @@ bool ProcessQueuedCommand() {
   // A command that already answered (a reply went out before it failed)
   // gets no second reply.
   if (!outcome.replied && Channel().reply) {
-    g_bEcfReplied = true;
+    MarkReplied();
     Channel().reply(trovecfc::ECF_REPLY_ERR, com::MakeI2(outcome.result));
   }
   return false;

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
@@ -38,6 +39,7 @@ class EcfServerCore : public ::testing::Test {
     g_bEcfErrorMessages = false;
     g_bEcfAllowUserClose = true;
     ECF::SetHost(savedHost_);
+    ECF::SetEndRequestedCheck(nullptr);
   }
 
  private:
@@ -171,6 +173,37 @@ TEST_F(EcfServerCore, ACommandArrivingDuringAnotherWaitsForItsEnd) {
   events << "all taken";
   EXPECT_EQ(events, (QStringList{"about shown", "hidden with 1 waiting, busy", "about ended with 1 waiting",
                                   "all taken"}));
+}
+
+// Once a command's reply leaves, the command is done for its client: what
+// it still does counts as idle for a termination signal that comes now.
+// A signal that came while the command worked, before its reply, keeps it
+// at work to its end, whenever the program takes the signal up.
+TEST_F(EcfServerCore, AReplyEndsTheCommandsWorkUnlessASignalCameBeforeIt) {
+  static bool signalCame = false;
+  ECF::SetEndRequestedCheck([] { return signalCame; });
+  for (const bool duringWork : {false, true}) {
+    SCOPED_TRACE(duringWork ? "a signal while the command works" : "no signal yet");
+    ASSERT_TRUE(ECF::StartServer());
+    signalCame = false;
+    std::optional<bool> idleAfterReply;
+    ECF::Host host = ECF::CurrentHost();
+    // Asked as the command starts; the command's first event processing
+    // comes after its reply.
+    host.HideAbout = [&] {
+      if (!g_bEcfBusy) return;
+      signalCame = duringWork;
+      QMetaObject::invokeMethod(
+          qApp, [&] { if (g_bEcfBusy) idleAfterReply = g_bEcfReplied; }, Qt::QueuedConnection);
+    };
+    ECF::SetHost(host);
+    testsupport::TestChild client("ecfclient", {"--timeout", "15000", "[60]"});
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(finished(client));
+    EXPECT_EQ(client.lines(), QStringList{"<NUM>1"});
+    EXPECT_EQ(idleAfterReply, std::optional<bool>(!duringWork));
+  }
+  signalCame = false;
 }
 
 }  // namespace

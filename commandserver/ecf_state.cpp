@@ -70,4 +70,12 @@ void ResetScannerFlags(bool readStored) {
 
 void ResetIdList(QList<std::int32_t>& list) { list = QList<std::int32_t>{0}; }
 
+namespace {
+bool (*g_endRequested)() = nullptr;
+}  // namespace
+
+void MarkReplied() { g_bEcfReplied = g_endRequested == nullptr || !g_endRequested(); }
+
+void SetEndRequestedCheck(bool (*endRequested)()) { g_endRequested = endRequested; }
+
 }  // namespace ECF

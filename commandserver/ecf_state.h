@@ -10,8 +10,9 @@
 
 // A command is being run by the timer.
 extern bool g_bEcfBusy;
-// The running command's reply is going or has gone out: its client has what
-// it asked for, and what remains are the command's own last steps.
+// The running command's reply is going or has gone out before the program
+// was asked to end: its client has what it asked for, and what remains are
+// the command's own last steps (ECF::MarkReplied).
 extern bool g_bEcfReplied;
 // Commands announced by the channel and not yet taken.
 extern std::int32_t g_nEcfPendingCommands;
@@ -59,4 +60,9 @@ void ClearSearchDescription();
 void ResetScannerFlags(bool readStored = true);
 // An id list as the placeholder alone.
 void ResetIdList(QList<std::int32_t>& list);
+// The running command's reply is about to go out: the command is done for
+// its client, unless a termination signal came while it worked (asked of
+// `endRequested`, once one is set), which then found the program busy.
+void MarkReplied();
+void SetEndRequestedCheck(bool (*endRequested)());
 }  // namespace ECF

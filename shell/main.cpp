@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   // it fails as one whose wait ran out, and the program ends.
   Registry::SetEndRequestedCheck(&shell::SignalNotifier::Requested);
   dao::setLockWaitStop(&shell::SignalNotifier::Requested);
+  // A command's reply that leaves before the signal makes its last steps
+  // idle ones; one the signal found at work ends the program with 1.
+  ECF::SetEndRequestedCheck(&shell::SignalNotifier::Requested);
   std::unique_ptr<frmMain> main;
   shell::Termination termination({
       .mainWindow = [&main]() -> QWidget* { return main.get(); },
