@@ -241,7 +241,7 @@ TEST(EcfProgram, RefusesTheProgramsOwnWindowsAsTheClient) {
   Program program;
   ecfclient::EcfClient intruder;
   std::string error;
-  ASSERT_TRUE(intruder.Connect(10000, &error)) << error;
+  ASSERT_TRUE(intruder.Connect(kReplyMs, &error)) << error;
   // Answered only after the tick that granted the intruder has ended: a
   // connect arriving while a grant is still being sent waits for the next
   // text.

@@ -96,9 +96,8 @@ TEST(EcfProgram, AStartGoesOnPastASettingsLockItCannotWaitFor) {
         << program.log().toStdString();
     {
       // A reply comes from the program's event loop: its start-up is over,
-      // its settings written or refused.
-      // Replied, the command is done for its client: the signal below
-      // finds the program idle.
+      // its settings written or refused. Replied, the command is done for
+      // its client: the signal below finds the program idle.
       auto client = ecftest::connected();
       EXPECT_EQ(ecftest::ask(*client, "[60]"), "<NUM>1");
     }
