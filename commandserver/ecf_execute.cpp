@@ -13,10 +13,10 @@
 #include "commandserver/ecf_trace.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/dao/lock_wait.h"
-#include "foundations/program_state/program_globals.h"
 
 namespace ECF {
 namespace {

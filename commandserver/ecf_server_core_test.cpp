@@ -194,7 +194,11 @@ TEST_F(EcfServerCore, AReplyEndsTheCommandsWorkUnlessASignalCameBeforeIt) {
       if (!g_bEcfBusy) return;
       signalCame = duringWork;
       QMetaObject::invokeMethod(
-          qApp, [&] { if (g_bEcfBusy) idleAfterReply = g_bEcfReplied; }, Qt::QueuedConnection);
+          qApp,
+          [&] {
+            if (g_bEcfBusy) idleAfterReply = g_bEcfReplied;
+          },
+          Qt::QueuedConnection);
     };
     ECF::SetHost(host);
     testsupport::TestChild client("ecfclient", {"--timeout", "15000", "[60]"});

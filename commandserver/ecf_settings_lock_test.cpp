@@ -128,12 +128,13 @@ TEST(EcfProgram, ATerminationSignalEndsAStartWaitingForASettingsLock) {
   ASSERT_TRUE(QDir().mkpath(testsupport::settingsDir() + "/Velmora"));
   removeLock();
   QFile writer(settingsLock());
+  const auto hold = [&] {
+    return writer.open(QIODevice::WriteOnly) && writer.write(liveProcessLockContents()) > 0 &&
+           writer.flush() && ::flock(writer.handle(), LOCK_EX | LOCK_NB) == 0;
+  };
   bool held = false;
   // Taken once the harness has written the settings under the lock.
-  Program program(ProgramOptions{.awaitListening = false, .beforeStart = [&] {
-    held = writer.open(QIODevice::WriteOnly) && writer.write(liveProcessLockContents()) > 0 &&
-           writer.flush() && ::flock(writer.handle(), LOCK_EX | LOCK_NB) == 0;
-  }});
+  Program program(ProgramOptions{.awaitListening = false, .beforeStart = [&] { held = hold(); }});
   ASSERT_TRUE(held);
   QProcess& p = program.process();
   ASSERT_TRUE(p.waitForStarted(30000));
