@@ -315,7 +315,7 @@ bool MainCapture::endDocument() {
   const QList<database::UnfiledPicture> pictures = std::exchange(documentPictures_, {});
   if (rows.isEmpty()) return true;
   try {
-    database::WriteNewRows(documentParent_, rows, [&](const database::NewRow& row) {
+    database::WritePictureRows(documentParent_, rows, pictures, [&](const database::NewRow& row) {
       QString templateName = templates.value(row.id);
       int state = 0;
       try {
@@ -326,8 +326,7 @@ bool MainCapture::endDocument() {
     });
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    // The pages were not filed: their pictures go again.
-    database::RemoveUnfiledPictures(pictures);
+    // The pages were not filed (their pictures went again).
     for (const qint32 id : ids) dropPage(id);
     m_nLastScannedId = lastBeforeDocument_;
     if (archive::IsDestinationGone(e.number(), e.description())) {
@@ -415,7 +414,11 @@ void MainCapture::DoImport() {
     if (hooks_.setOccupied) hooks_.setOccupied(true, true);
     const qint32 id = dialog_.ImportDocuments();
     if (hooks_.deInitViewer) hooks_.deInitViewer();
-    if (hooks_.foldersLoad) hooks_.foldersLoad(parent(), id > 0 ? id : 0, true, false);
+    // Refused because another program deleted the folder: the window shows
+    // what stands, as after any deletion by another program.
+    const bool gone =
+        dialog_.DestinationGone() && hooks_.folderStands && !hooks_.folderStands(parent());
+    if (!gone && hooks_.foldersLoad) hooks_.foldersLoad(parent(), id > 0 ? id : 0, true, false);
     if (hooks_.setOccupied) hooks_.setOccupied(false, true);
     if (hooks_.refreshTree) hooks_.refreshTree();
   }
