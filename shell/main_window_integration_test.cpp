@@ -2528,8 +2528,7 @@ TEST_F(MainWindowOnArchive, TheTreePopUpOnAFolderAnotherProgramDeletedActsOnNoth
 // no longer exists, files nothing and takes its picture back, and the
 // window then shows what stands, as after a click on the deleted folder's
 // node: the folder above it in the list, the tree and the status bar, the
-// deleted folder's node gone, and Delete off while nothing in the list is
-// selected.
+// deleted folder's node gone, and Delete for what the list selects.
 TEST_F(MainWindowOnArchive, AnImportRefusedForADeletedFolderShowsTheFolderAboveIt) {
   start();
   const qint32 inbox = addRow(QStringLiteral("Inbox"), folder, true);
@@ -2562,13 +2561,17 @@ TEST_F(MainWindowOnArchive, AnImportRefusedForADeletedFolderShowsTheFolderAboveI
   EXPECT_EQ(highlighted, folders::GetNode(f.tvFolders, folder));
   EXPECT_TRUE(highlighted->isSelected());
   EXPECT_EQ(f.lvActiveRef, f.lvFolders);
-  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
-  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
-  const bool selected = !f.lvFolders->selectedItems().isEmpty();
+  // As any opening of the folder: its first document selected and shown,
+  // which Delete then deletes.
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2);
+  folders::ListRow* first = f.lvFolders->topLevelItem(0);
+  EXPECT_EQ(first->text(0), "February");
+  EXPECT_EQ(f.lvFolders->selectedItems(), QList<folders::ListRow*>{first});
+  EXPECT_EQ(shownInViewer(window->Viewer()), february);
   shell::ToolbarButton* del = window->Toolbars().GetToolbarButton(shell::kActionDelete, -1);
   ASSERT_NE(del, nullptr);
-  EXPECT_EQ(del->Enabled(), selected);
-  EXPECT_EQ(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled(), selected);
+  EXPECT_TRUE(del->Enabled());
+  EXPECT_TRUE(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled());
   EXPECT_FALSE(g_bOccupied);
 }
 
