@@ -218,7 +218,8 @@ class EcfImportMainHeld : public ecftest::TwoProgramsArchiveTest {
     DAOImpl::DBClose();
     first = std::make_unique<ecftest::Program>(
         ecftest::programOf(firstUser, {{"SORTAVO_WRITE_WAIT_MS", QString::number(kWaitMs)}}));
-    ASSERT_TRUE(first->log().contains("ECF: Initialized: listening...")) << first->log().toStdString();
+    ASSERT_TRUE(first->log().contains("ECF: Initialized: listening..."))
+        << first->log().toStdString();
     firstClient = ecftest::lineClient(firstUser);
     ASSERT_TRUE(firstClient->started());
     ASSERT_EQ(ecftest::reply(*firstClient, "[9](" + main_ + ")"), "<BOOL>1");
@@ -261,7 +262,8 @@ TEST_F(EcfImportMainHeld, AnImportRefusedForTheHeldMainDatabaseTakesItsPicturesB
   ASSERT_TRUE(mainHold.release()) << mainHold.output().toStdString();
   const QString log = first->log();
   EXPECT_EQ(imported, "<NUM>-1") << log.right(3000).toStdString();
-  EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)")) << log.right(3000).toStdString();
+  EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)"))
+      << log.right(3000).toStdString();
   EXPECT_EQ(log.count("Removed the pictures"), 1) << log.right(3000).toStdString();
   EXPECT_FALSE(log.contains("until the database is compacted")) << log.right(3000).toStdString();
   EXPECT_FALSE(log.contains("(91)")) << log.right(3000).toStdString();

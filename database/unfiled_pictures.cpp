@@ -58,7 +58,8 @@ bool RemoveUnfiledPictures(const QList<UnfiledPicture>& pictures) noexcept {
     // Sub database by sub database, in the order they were written.
     QList<std::pair<QString, QList<qint32>>> bySub;
     for (const UnfiledPicture& p : pictures) {
-      auto at = std::find_if(bySub.begin(), bySub.end(), [&](const auto& s) { return s.first == p.subPath; });
+      auto at = std::find_if(bySub.begin(), bySub.end(),
+                             [&](const auto& s) { return s.first == p.subPath; });
       if (at == bySub.end()) {
         bySub.append({p.subPath, {}});
         at = bySub.end() - 1;

@@ -193,7 +193,8 @@ TEST(FolderLoad, AHeldArchiveSaysOnlyWhyItCouldNotBeRead) {
   ASSERT_EQ(answerer.boxes().size(), 2);
   for (const auto& box : answerer.boxes())
     EXPECT_EQ(box.text, "An error occurred while loading the database.\r\n\r\nCode: 3218");
-  for (const auto& line : log.lines()) EXPECT_FALSE(line.first.contains("(91)")) << line.first.toStdString();
+  for (const auto& line : log.lines())
+    EXPECT_FALSE(line.first.contains("(91)")) << line.first.toStdString();
   EXPECT_EQ(w.part.lvFolders->topLevelItemCount(), 0);
 }
 

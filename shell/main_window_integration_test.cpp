@@ -1571,9 +1571,7 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
   folders::ListRow* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(f.lvFolders->currentItem(), added);
-  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
-                     {folder}),
-            1);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt' AND Parent = ?1", {folder}), 1);
 }
 
 }  // namespace
