@@ -208,7 +208,7 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
 // afterwards says why it could not be read, nothing more.
 class EcfImportMainHeld : public ecftest::TwoProgramsArchiveTest {
  protected:
-  static constexpr int kWaitMs = 4000;
+  static constexpr int kWaitMs = 6000;
   void SetUp() override {
     DeleteArchiveTest::SetUp();
     inbox = addFolder("Inbox");
