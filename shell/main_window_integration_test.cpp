@@ -44,6 +44,7 @@
 #include "database/dao_session.h"
 #include "database/document_kind.h"
 #include "database/session_test_support.h"
+#include "database/store_transaction.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
 #include "editing/move_selection.h"
@@ -1530,15 +1531,9 @@ TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase
 
 namespace {
 
-// The import command of the toolbar: a file chosen in the open dialog and
-// the properties form confirmed lands in the current folder, which is
-// reloaded with the new document selected and shown.
-TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
-  start();
-  folders::MainFolders& f = window->Folders();
-  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
-  ASSERT_EQ(f.GetParent(), folder);
-
+// A white picture "Receipt.png" imported through the toolbar's Import: the
+// file chosen in the open dialog, the properties form confirmed.
+void importReceipt(frmMain& window) {
   const QString dir = testsupport::makeScratchDir("import");
   QImage page(300, 150, QImage::Format_RGB32);
   page.fill(Qt::white);
@@ -1556,18 +1551,27 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
     }
   });
   poll.start(20);
-  shell::ToolbarButton* import = window->Toolbars().GetToolbarButton(shell::kActionImport, -1);
+  shell::ToolbarButton* import = window.Toolbars().GetToolbarButton(shell::kActionImport, -1);
   ASSERT_NE(import, nullptr);
   QTest::mouseClick(qobject_cast<QAbstractButton*>(import->Widget()), Qt::LeftButton);
-  poll.stop();
+}
+
+// The import command of the toolbar: a file chosen in the open dialog and
+// the properties form confirmed lands in the current folder, which is
+// reloaded with the new document selected and shown.
+TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  ASSERT_EQ(f.GetParent(), folder);
+
+  ASSERT_NO_FATAL_FAILURE(importReceipt(*window));
 
   ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
   folders::ListRow* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(f.lvFolders->currentItem(), added);
-  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
-                     {folder}),
-            1);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt' AND Parent = ?1", {folder}), 1);
 }
 
 }  // namespace
@@ -2514,6 +2518,58 @@ TEST_F(MainWindowOnArchive, TheTreePopUpOnAFolderAnotherProgramDeletedActsOnNoth
   EXPECT_EQ(f.GetParent(), folder);
   EXPECT_EQ(f.tvFolders->currentItem(), folders::GetNode(f.tvFolders, folder));
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Another program deletes the folder on show while a picture is imported
+// into it, after the picture was stored: the import says that the folder
+// no longer exists, files nothing and takes its picture back, and the
+// window then shows what stands, as after a click on the deleted folder's
+// node: the folder above it in the list, the tree and the status bar, the
+// deleted folder's node gone, and Delete for what the list selects.
+TEST_F(MainWindowOnArchive, AnImportRefusedForADeletedFolderShowsTheFolderAboveIt) {
+  start();
+  const qint32 inbox = addRow(QStringLiteral("Inbox"), folder, true);
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.tvFolders, folders::GetNode(f.tvFolders, inbox));
+  ASSERT_EQ(f.GetParent(), inbox);
+  ASSERT_EQ(window->StatusPanel(1)->text(), "Current folder:\\Invoices\\Inbox");
+
+  AnotherProgram other(main_);
+  bool deleted = false;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (path == main_ || step != database::StoreStep::AfterCommit || deleted) return;
+    deleted = other.db().execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1"), {inbox}) == 1;
+  });
+  testsupport::MessageBoxAnswerer boxes;
+  importReceipt(*window);
+  database::SetStoreStepHook({});
+  ASSERT_TRUE(deleted);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "The destination folder no longer exists.\r\n\r\nCode: 3021");
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt'"), 0);
+  EXPECT_EQ(unnamedPictures(), 0);
+
+  EXPECT_EQ(f.GetParent(), folder);
+  EXPECT_EQ(window->StatusPanel(1)->text(), "Current folder:\\Invoices");
+  EXPECT_EQ(folders::GetNode(f.tvFolders, inbox), nullptr);
+  QTreeWidgetItem* highlighted = f.tvFolders->currentItem();
+  ASSERT_NE(highlighted, nullptr);
+  EXPECT_EQ(highlighted, folders::GetNode(f.tvFolders, folder));
+  EXPECT_TRUE(highlighted->isSelected());
+  EXPECT_EQ(f.lvActiveRef, f.lvFolders);
+  // As any opening of the folder: its first document selected and shown,
+  // which Delete then deletes.
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2);
+  folders::ListRow* first = f.lvFolders->topLevelItem(0);
+  EXPECT_EQ(first->text(0), "February");
+  EXPECT_EQ(f.lvFolders->selectedItems(), QList<folders::ListRow*>{first});
+  EXPECT_EQ(shownInViewer(window->Viewer()), february);
+  shell::ToolbarButton* del = window->Toolbars().GetToolbarButton(shell::kActionDelete, -1);
+  ASSERT_NE(del, nullptr);
+  EXPECT_TRUE(del->Enabled());
+  EXPECT_TRUE(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled());
   EXPECT_FALSE(g_bOccupied);
 }
 
