@@ -1827,6 +1827,11 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
       }
       QTest::mouseClick(d->OkButton(), Qt::LeftButton);
     });
+    // The buttons come back from the delete through the event loop, as
+    // before any click of the user's.
+    shell::ToolbarButton* properties = window->Toolbars().GetToolbarButton(shell::kActionProperties, -1);
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->Widget()->isEnabled(); }, 20000));
     pressButton(shell::kActionProperties);
     EXPECT_EQ(answer.seen(), 1);
   }
