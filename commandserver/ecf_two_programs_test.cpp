@@ -214,7 +214,8 @@ TEST(EcfHeldArchive, ACopiedArchivesDeletesGiveUpAfterOneWait) {
   constexpr int kWriteMs = 2000;
   const User a;
   Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", QString::number(kWriteMs)}}));
-  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
+  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+      << program.log().toStdString();
   const QStringList made =
       replies(a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed)",
                   "[43](\\Inbox)(" + pictures[0] + ")", "[43](\\Doomed)(" + pictures[1] + ")",

@@ -225,7 +225,8 @@ TEST_F(LocationTest, ACopiedArchiveRewritesItsPathsWithoutWaitingForAnotherProgr
                       .toByteArray(),
                   QByteArray("picture"));
         EXPECT_EQ(waits, 0);
-        EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {original}), 1);
+        EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {original}),
+                  1);
       }
     }
   }

@@ -1798,7 +1798,8 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
     window->Dispatch().Action(shell::kActionDelete);
     EXPECT_FALSE(hold.released);
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_TRUE(boxes.boxes().last().text.endsWith("Code: 3218")) << boxes.boxes().last().text.toStdString();
+    EXPECT_TRUE(boxes.boxes().last().text.endsWith("Code: 3218"))
+        << boxes.boxes().last().text.toStdString();
   }
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
   EXPECT_EQ(readPicture(archive::subDatabasePath(copy, 1), january).toByteArray(),
@@ -1829,7 +1830,8 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
     });
     // The buttons come back from the delete through the event loop, as
     // before any click of the user's.
-    shell::ToolbarButton* properties = window->Toolbars().GetToolbarButton(shell::kActionProperties, -1);
+    shell::ToolbarButton* properties =
+        window->Toolbars().GetToolbarButton(shell::kActionProperties, -1);
     ASSERT_NE(properties, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return properties->Widget()->isEnabled(); }, 20000));
     pressButton(shell::kActionProperties);

@@ -93,7 +93,8 @@ struct LockWaitAccess {
     return left;
   }
   static void draw(int ms) {
-    eachAllowance([ms](int& leftMs, bool*, unsigned long long) { leftMs = std::max(0, leftMs - ms); });
+    eachAllowance(
+        [ms](int& leftMs, bool*, unsigned long long) { leftMs = std::max(0, leftMs - ms); });
   }
   // A wait ran out for the smallest allowance: that one and every one
   // opened inside it are spent; those around it keep what they have.
@@ -259,7 +260,8 @@ int Connection::onBusy(void* self, int count) {
   } inHook(c);
   try {
     if (count == 0 && hook) hook(LockWaitPhase::Started);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(stepMs(count), remaining)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min<long long>(stepMs(count), remaining)));
     if (hook) hook(LockWaitPhase::Waiting);
   } catch (...) {
     // Nothing may unwind through SQLite; the wait goes on.

@@ -244,7 +244,8 @@ TEST_F(LockWait, TheWaitsOfATaskGoingToWriteTogetherStayWithinOneWritesBound) {
   } steps[] = {
       {"a read", [&] { db_.openRecordset("SELECT Name FROM Items").eof(); }, 1},
       {"a write", [&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('w', 'w')"); }, 1},
-      {"a read of another file", [&] { otherFile.openRecordset("SELECT Name FROM Items").eof(); }, 1},
+      {"a read of another file", [&] { otherFile.openRecordset("SELECT Name FROM Items").eof(); },
+       1},
       {"a write of another file",
        [&] { otherFile.execute("INSERT INTO Items (Name, Code) VALUES ('o', 'o')"); }, 1},
   };
@@ -270,7 +271,8 @@ TEST_F(LockWait, AWaitThatEndsLeavesTheNextOnlyTheRestOfTheBound) {
   // Each hold lets go once its own wait has lasted `releaseMs`: the first
   // after 1.4 s of the 2 s, the second after 1.3 s of a wait that has only
   // what the first left.
-  for (const auto& [releaseMs, error] : {std::pair{1400, 0}, std::pair{1300, int(dao::err::Locked)}}) {
+  for (const auto& [releaseMs, error] :
+       {std::pair{1400, 0}, std::pair{1300, int(dao::err::Locked)}}) {
     SCOPED_TRACE(releaseMs);
     Holder other(path_, "BEGIN EXCLUSIVE");
     ASSERT_TRUE(other.held());
@@ -283,10 +285,9 @@ TEST_F(LockWait, AWaitThatEndsLeavesTheNextOnlyTheRestOfTheBound) {
         released = true;
       }
     });
-    EXPECT_EQ(daotest::errorOf([&] {
-                db_.execute("INSERT INTO Items (Name, Code) VALUES ('n', 'n')");
-              }),
-              error);
+    EXPECT_EQ(
+        daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('n', 'n')"); }),
+        error);
     EXPECT_EQ(released, error == 0);
     dao::setLockWaitHook({});
   }
@@ -334,7 +335,8 @@ TEST_F(LockWait, BudgetsSpendOnlyTheirOwnTasksAllowance) {
     started = 0;
     current = &other;
     dao::LockWaitBudget cleanUp(60000, nesting);
-    EXPECT_EQ(daotest::errorOf(insert), nesting == dao::LockWaitNesting::Apart ? 0 : int(dao::err::Locked));
+    EXPECT_EQ(daotest::errorOf(insert),
+              nesting == dao::LockWaitNesting::Apart ? 0 : int(dao::err::Locked));
     EXPECT_EQ(started, nesting == dao::LockWaitNesting::Apart ? 1 : 0);
     current = nullptr;
   }
