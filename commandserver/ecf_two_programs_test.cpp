@@ -94,6 +94,20 @@ TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWa
             (QStringList{"<STR>Refused", "<STR>notes"}));
 }
 
+// `count` pages of one grey each, saved as "<stem><n>.png" in dir (n from
+// 1), each `step` darker than the one before; empty when one could not be
+// saved.
+QStringList greyPages(const QString& dir, const QString& stem, int count, int step) {
+  QStringList files;
+  for (int i = 1; i <= count; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * step);
+    files << QStringLiteral("%1/%2%3.png").arg(dir, stem).arg(i);
+    if (!page.save(files.last())) return {};
+  }
+  return files;
+}
+
 // The rows of a file as another program reads them: `sql`'s output.
 QString rowsOf(const QString& file, const QString& sql) {
   QProcess p;
@@ -111,13 +125,8 @@ QString rowsOf(const QString& file, const QString& sql) {
 TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
   const QString dir = testsupport::makeScratchDir("heldarchive");
   const QString archive = dir + "/archive.dat";
-  QStringList pictures;
-  for (int i = 1; i <= 5; ++i) {
-    QImage page(120, 160, QImage::Format_Grayscale8);
-    page.fill(i * 40);
-    pictures << QStringLiteral("%1/page%2.png").arg(dir).arg(i);
-    ASSERT_TRUE(page.save(pictures.last()));
-  }
+  const QStringList pictures = greyPages(dir, "page", 5, 40);
+  ASSERT_EQ(pictures.size(), 5);
   const User a;
   Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", "300"}}));
   ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
@@ -204,13 +213,8 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
 TEST(EcfHeldArchive, ACopiedArchivesDeletesGiveUpAfterOneWait) {
   const QString dir = testsupport::makeScratchDir("heldcopy");
   const QString archive = dir + "/archive.dat";
-  QStringList pictures;
-  for (int i = 1; i <= 3; ++i) {
-    QImage page(120, 160, QImage::Format_Grayscale8);
-    page.fill(i * 50);
-    pictures << QStringLiteral("%1/page%2.png").arg(dir).arg(i);
-    ASSERT_TRUE(page.save(pictures.last()));
-  }
+  const QStringList pictures = greyPages(dir, "page", 3, 50);
+  ASSERT_EQ(pictures.size(), 3);
   constexpr int kWriteMs = 2000;
   const User a;
   Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", QString::number(kWriteMs)}}));
@@ -284,13 +288,8 @@ TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
   const QString archive = dir + "/archive.dat";
   const QString text = dir + "/text.png";
   ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
-  QStringList plain;
-  for (int i = 1; i <= 2; ++i) {
-    QImage page(120, 160, QImage::Format_Grayscale8);
-    page.fill(i * 60);
-    plain << QStringLiteral("%1/plain%2.png").arg(dir).arg(i);
-    ASSERT_TRUE(page.save(plain.last()));
-  }
+  const QStringList plain = greyPages(dir, "plain", 2, 60);
+  ASSERT_EQ(plain.size(), 2);
   const User a;
   const User b = secondUser();
   Program programA(programOf(a));
