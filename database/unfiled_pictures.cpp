@@ -54,7 +54,9 @@ bool RemoveUnfiledPictures(const QList<UnfiledPicture>& pictures) noexcept {
   try {
     // The store failed already; another program holding a file now costs
     // the user a short wait at most, and the compaction takes what is left.
-    dao::LockWaitBudget budget(dao::lockWaitBounds().readMs);
+    // The wait is the clean-up's own: the failed store may have spent its
+    // command's allowance on the very hold that made it fail.
+    dao::LockWaitBudget budget(dao::lockWaitBounds().readMs, dao::LockWaitNesting::Apart);
     // Sub database by sub database, in the order they were written.
     QList<std::pair<QString, QList<qint32>>> bySub;
     for (const UnfiledPicture& p : pictures) {

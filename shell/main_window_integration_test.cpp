@@ -45,6 +45,7 @@
 #include "database/document_kind.h"
 #include "database/session_test_support.h"
 #include "database/store_transaction.h"
+#include "database/sub_database.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
 #include "editing/move_selection.h"
@@ -1738,6 +1739,111 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
   EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Lets another program's hold go once this thread's waits for it, all of
+// them together, have lasted `ms`: an action that gives up within the
+// write's bound never sees it go.
+class ReleaseAfterWaits {
+ public:
+  ReleaseAfterWaits(testsupport::OtherProgramHold& hold, int ms) {
+    dao::setLockWaitHook([this, &hold, ms](dao::LockWaitPhase phase) {
+      const qint64 now = clock_.elapsed();
+      if (phase == dao::LockWaitPhase::Started) {
+        before_ += current_;
+        current_ = 0;
+        start_ = now;
+      } else {
+        current_ = now - start_;
+      }
+      if (!released && before_ + current_ > ms) released = hold.release();
+    });
+    clock_.start();
+  }
+  ~ReleaseAfterWaits() { dao::setLockWaitHook({}); }
+  ReleaseAfterWaits(const ReleaseAfterWaits&) = delete;
+  ReleaseAfterWaits& operator=(const ReleaseAfterWaits&) = delete;
+  bool released = false;
+
+ private:
+  QElapsedTimer clock_;
+  qint64 start_ = 0, current_ = 0, before_ = 0;  // ms
+};
+
+// An archive copied to another folder, whose sub database's row still
+// names the old folder's file, while another program holds its main
+// database for longer than the write's bound: Delete and Properties' OK
+// wait for it once, the write's bound in all (the path's rewrite is not
+// waited for, and a read that waited leaves the write nothing more), give
+// up while the hold lasts and change nothing. Once it is over, OK stores.
+TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBoundInAll) {
+  const QString copy = testsupport::makeScratchDir("copied-letters") + "/Letters.dat";
+  ASSERT_TRUE(QFile::copy(main_, copy));
+  ASSERT_TRUE(QFile::copy(sub, archive::subDatabasePath(copy, 1)));
+  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                      QStringLiteral("Database"), copy);
+  main_ = copy;
+  constexpr int kWriteMs = 1500;
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = kWriteMs});
+  start();
+  ASSERT_EQ(g_sOpenDatabase, copy);
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  {
+    testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    const ReleaseAfterWaits hold(other, kWriteMs * 8 / 5);
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    window->Dispatch().Action(shell::kActionDelete);
+    EXPECT_FALSE(hold.released);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.boxes().last().text.endsWith("Code: 3218"))
+        << boxes.boxes().last().text.toStdString();
+  }
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
+  EXPECT_EQ(readPicture(archive::subDatabasePath(copy, 1), january).toByteArray(),
+            viewertest::encodePage(120, 80, 24));
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+
+  // Properties: the other program holds the whole file once the dialog is
+  // up; OK's first read waits for it, and the write then gives up at once.
+  testsupport::MessageBoxAnswerer boxes;
+  bool triedWhileHeld = false;
+  {
+    ModalAnswer<dlgEdit> answer([&](dlgEdit* d) {
+      d->ActiveCombo()->setEditText(QStringLiteral("March"));
+      {
+        testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Exclusive);
+        ASSERT_TRUE(other.held()) << other.output().toStdString();
+        const ReleaseAfterWaits hold(other, kWriteMs * 8 / 5);
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+        EXPECT_FALSE(hold.released);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Your changes have not been saved."))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'March'"), 0);
+        triedWhileHeld = true;
+      }
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    // The buttons come back from the delete through the event loop, as
+    // before any click of the user's.
+    shell::ToolbarButton* properties =
+        window->Toolbars().GetToolbarButton(shell::kActionProperties, -1);
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->Widget()->isEnabled(); }, 20000));
+    pressButton(shell::kActionProperties);
+    EXPECT_EQ(answer.seen(), 1);
+  }
+  EXPECT_TRUE(triedWhileHeld);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1 AND Name = 'March'", {january}), 1);
 }
 
 // Another program holds the whole archive (its compaction, a check) a while
