@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -22,6 +22,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
+#include "commandserver/ecf_state.h"
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "database/compact_all.h"
 #include "database/dao_session.h"
@@ -56,8 +57,8 @@
 #include "foundations/window_placement.h"
 #include "output/main_export.h"
 #include "output/main_output.h"
-#include "platform/dao/recordset.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
@@ -461,7 +462,7 @@ void frmMain::wireFolders() {
   };
   h.multiPageHeadId = [this]() -> std::int32_t {
     return viewer_->m_bMultiPageView && viewer_->PageTable.size() > 1 ? viewer_->PageTable[1].nId
-                                                                       : 0;
+                                                                      : 0;
   };
   h.openDocument = [this](std::int32_t id, const QString& file) {
     QString name = file;
@@ -681,9 +682,8 @@ void frmMain::makeMoves() {
     folders::RemoveKeyedItem(list, item);
     // A document that left the list leaves the viewer, and its commands go.
     viewer::MainViewer& v = *viewer_;
-    const std::int32_t shown = v.m_bMultiPageView && v.PageTable.size() > 1
-                                   ? v.PageTable[1].nId
-                                   : v.m_nShownDocumentId;
+    const std::int32_t shown =
+        v.m_bMultiPageView && v.PageTable.size() > 1 ? v.PageTable[1].nId : v.m_nShownDocumentId;
     if (tag != 0 && tag == shown) {
       v.ShowViewer(false);
       v.DeInitViewer();
@@ -866,14 +866,13 @@ void frmMain::makeMaintenance() {
   e.imageProperties = [this]() -> std::optional<DebugConsole::ImageProperties> {
     const imaging::ImagingControl* l = viewer_->lMain;
     if (l == nullptr || l->ImgHandle() == 0) return std::nullopt;
-    return DebugConsole::ImageProperties{l->ImgWidth(),       l->ImgHeight(),
-                                         l->ImgBits(),        l->ImgRepaint(),
-                                         l->ImgXResolution(), l->ImgYResolution()};
+    return DebugConsole::ImageProperties{l->ImgWidth(),   l->ImgHeight(),      l->ImgBits(),
+                                         l->ImgRepaint(), l->ImgXResolution(), l->ImgYResolution()};
   };
   e.documentContent = [](std::int32_t id) -> std::optional<QString> {
     if (!g_dbMain.isOpen()) return std::nullopt;
-    dao::Recordset rs = g_dbMain.openRecordset(
-        QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
+    dao::Recordset rs =
+        g_dbMain.openRecordset(QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
     if (rs.eof()) return std::nullopt;
     const QVariant content = rs.value(QStringLiteral("Content"));
     if (content.isNull()) return std::nullopt;
@@ -954,11 +953,10 @@ void frmMain::makeLayoutAndKeys() {
     if (CSb) CSb->Scroll(bar, page ? 0 : 1, forward ? 1 : 0, 0);
   };
   keys_ = std::make_unique<shell::KeyHandler>(k);
-  for (QWidget* watched : {static_cast<QWidget*>(this),
-                           static_cast<QWidget*>(folders_->lvFolders),
-                           static_cast<QWidget*>(folders_->lvSearchResults),
-                           static_cast<QWidget*>(folders_->tvFolders), picContainer,
-                           viewer_->picViewPort})
+  for (QWidget* watched :
+       {static_cast<QWidget*>(this), static_cast<QWidget*>(folders_->lvFolders),
+        static_cast<QWidget*>(folders_->lvSearchResults),
+        static_cast<QWidget*>(folders_->tvFolders), picContainer, viewer_->picViewPort})
     keys_->Watch(watched);
 
   paneEvents_ = std::make_unique<shell::ViewerPaneEvents>(
@@ -1099,9 +1097,8 @@ void frmMain::fitFirstStartToBands() {
 
 void frmMain::LoadGeometry() {
   // Asked before the layout's load, which stores the places it finds.
-  const bool firstStart =
-      Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("j")) ==
-      Registry::kMissingNumber;
+  const bool firstStart = Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(),
+                                             QStringLiteral("j")) == Registry::kMissingNumber;
   // A window not shown yet has not sized its client area: the splitters are
   // kept inside the client area as designed, so it gets its size first.
   if (QLayout* frame = layout()) frame->activate();
@@ -1113,7 +1110,9 @@ void frmMain::LoadGeometry() {
   layout_->Form_Resize();
 }
 
-void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
+void frmMain::SetOccupied(bool occupied, bool setFocus) {
+  shell::SetOccupied(this, occupied, setFocus);
+}
 
 void frmMain::SetCaption() { shell::SetCaption(this); }
 
@@ -1185,15 +1184,22 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 void frmMain::closeEvent(QCloseEvent* event) {
   // A close while a statement waits for another program's lock (the window
   // system's, the title bar's or Alt+F4, or the program's own) is taken once
-  // the wait is over, as it came, by the rules of any close then (refused
-  // while busy, the command-mode rules).
-  if (!unloaded_ && dao::lockWaitActive()) {
+  // the wait is over and the work that waited has ended (its box answered),
+  // as it came, by the rules of any close then (the command-mode rules). So
+  // is one asked during a wait that reaches the window only after it, while
+  // that work still goes on: the busy state would refuse it, and it would be
+  // lost.
+  const auto working = [] { return g_bOccupied || g_bEcfBusy; };
+  if (!unloaded_ && (dao::lockWaitActive() || (ui::CloseAskedDuringWait() && working()))) {
     const int mode = shell::UnloadModeOf(*event);
     event->ignore();
-    ui::CloseAfterLockWait(*this, [this, mode] {
-      shell::ExpectCloseMode(mode);
-      close();
-    });
+    ui::CloseAfterLockWait(
+        *this,
+        [this, mode] {
+          shell::ExpectCloseMode(mode);
+          close();
+        },
+        working);
     return;
   }
   bool close = true;
