@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -57,8 +57,8 @@
 #include "foundations/window_placement.h"
 #include "output/main_export.h"
 #include "output/main_output.h"
-#include "platform/dao/lock_wait.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
@@ -462,7 +462,7 @@ void frmMain::wireFolders() {
   };
   h.multiPageHeadId = [this]() -> std::int32_t {
     return viewer_->m_bMultiPageView && viewer_->PageTable.size() > 1 ? viewer_->PageTable[1].nId
-                                                                      : 0;
+                                                                       : 0;
   };
   h.openDocument = [this](std::int32_t id, const QString& file) {
     QString name = file;
@@ -682,8 +682,9 @@ void frmMain::makeMoves() {
     folders::RemoveKeyedItem(list, item);
     // A document that left the list leaves the viewer, and its commands go.
     viewer::MainViewer& v = *viewer_;
-    const std::int32_t shown =
-        v.m_bMultiPageView && v.PageTable.size() > 1 ? v.PageTable[1].nId : v.m_nShownDocumentId;
+    const std::int32_t shown = v.m_bMultiPageView && v.PageTable.size() > 1
+                                   ? v.PageTable[1].nId
+                                   : v.m_nShownDocumentId;
     if (tag != 0 && tag == shown) {
       v.ShowViewer(false);
       v.DeInitViewer();
@@ -866,13 +867,14 @@ void frmMain::makeMaintenance() {
   e.imageProperties = [this]() -> std::optional<DebugConsole::ImageProperties> {
     const imaging::ImagingControl* l = viewer_->lMain;
     if (l == nullptr || l->ImgHandle() == 0) return std::nullopt;
-    return DebugConsole::ImageProperties{l->ImgWidth(),   l->ImgHeight(),      l->ImgBits(),
-                                         l->ImgRepaint(), l->ImgXResolution(), l->ImgYResolution()};
+    return DebugConsole::ImageProperties{l->ImgWidth(),       l->ImgHeight(),
+                                         l->ImgBits(),        l->ImgRepaint(),
+                                         l->ImgXResolution(), l->ImgYResolution()};
   };
   e.documentContent = [](std::int32_t id) -> std::optional<QString> {
     if (!g_dbMain.isOpen()) return std::nullopt;
-    dao::Recordset rs =
-        g_dbMain.openRecordset(QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
+    dao::Recordset rs = g_dbMain.openRecordset(
+        QStringLiteral("SELECT Content FROM Folders WHERE ID = ?1"), {id});
     if (rs.eof()) return std::nullopt;
     const QVariant content = rs.value(QStringLiteral("Content"));
     if (content.isNull()) return std::nullopt;
@@ -953,10 +955,11 @@ void frmMain::makeLayoutAndKeys() {
     if (CSb) CSb->Scroll(bar, page ? 0 : 1, forward ? 1 : 0, 0);
   };
   keys_ = std::make_unique<shell::KeyHandler>(k);
-  for (QWidget* watched :
-       {static_cast<QWidget*>(this), static_cast<QWidget*>(folders_->lvFolders),
-        static_cast<QWidget*>(folders_->lvSearchResults),
-        static_cast<QWidget*>(folders_->tvFolders), picContainer, viewer_->picViewPort})
+  for (QWidget* watched : {static_cast<QWidget*>(this),
+                           static_cast<QWidget*>(folders_->lvFolders),
+                           static_cast<QWidget*>(folders_->lvSearchResults),
+                           static_cast<QWidget*>(folders_->tvFolders), picContainer,
+                           viewer_->picViewPort})
     keys_->Watch(watched);
 
   paneEvents_ = std::make_unique<shell::ViewerPaneEvents>(
@@ -1097,8 +1100,9 @@ void frmMain::fitFirstStartToBands() {
 
 void frmMain::LoadGeometry() {
   // Asked before the layout's load, which stores the places it finds.
-  const bool firstStart = Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(),
-                                             QStringLiteral("j")) == Registry::kMissingNumber;
+  const bool firstStart =
+      Registry::GetDWORD(HKEY_CURRENT_USER, shell::GeometryKey(), QStringLiteral("j")) ==
+      Registry::kMissingNumber;
   // A window not shown yet has not sized its client area: the splitters are
   // kept inside the client area as designed, so it gets its size first.
   if (QLayout* frame = layout()) frame->activate();
@@ -1110,9 +1114,7 @@ void frmMain::LoadGeometry() {
   layout_->Form_Resize();
 }
 
-void frmMain::SetOccupied(bool occupied, bool setFocus) {
-  shell::SetOccupied(this, occupied, setFocus);
-}
+void frmMain::SetOccupied(bool occupied, bool setFocus) { shell::SetOccupied(this, occupied, setFocus); }
 
 void frmMain::SetCaption() { shell::SetCaption(this); }
 
