@@ -5,7 +5,9 @@
 // whether the window refuses closes while that work goes on, whether
 // nothing follows the wait at all.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
@@ -13,8 +15,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -52,7 +58,8 @@ class MainLike : public QWidget {
     if (dao::lockWaitActive() || (ui::CloseAskedDuringWait() && busy())) {
       if (!dao::lockWaitActive()) ++putOffWhileWorking;
       event->ignore();
-      ui::CloseAfterLockWait(*this, [this] { close(); }, busy);
+      ui::CloseAfterLockWait(
+          *this, [this] { close(); }, busy);
       return;
     }
     if (working) {
@@ -67,10 +74,58 @@ class MainLike : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter(this).fillRect(rect(), Qt::white);
     if (!dao::lockWaitActive()) return;
-    if (onPaintInWait) std::exchange(onPaintInWait, {})();
+    if (onPaintInWait) {
+      const std::function<void()> step = onPaintInWait;
+      step();
+    }
     update();
   }
 };
+
+// Whether openbox has pinged a window: it does so right after it asked
+// the window to close (the program answers the ping at once, while the
+// close waits as input), so the close has reached the program by then.
+class PingSeen : public QAbstractNativeEventFilter {
+ public:
+  PingSeen() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr) return;
+    const char* name = "_NET_WM_PING";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (reply == nullptr) return;
+    ping_ = reply->atom;
+    std::free(reply);
+    qApp->installNativeEventFilter(this);
+  }
+  ~PingSeen() override { qApp->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    if (client->format == 32 && client->data.data32[0] == ping_) pinged = true;
+    return false;
+  }
+  bool pinged = false;
+
+ private:
+  xcb_atom_t ping_ = XCB_ATOM_NONE;
+};
+
+// Answers the next box once it is on the screen, as a user who sees it
+// does: by then the window system's events sent before it have been taken.
+void answerOnceShown(std::optional<testsupport::MessageBoxAnswerer>& answerer, QTimer& look) {
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->windowHandle() == nullptr || !modal->windowHandle()->isExposed())
+      return;
+    look.stop();
+    answerer.emplace();
+  });
+  look.start(5);
+}
 
 }  // namespace
 
@@ -84,13 +139,6 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
   ui::InstallLockWaitPump();
   const QString path = daotest::makeItemsDatabase(daotest::scratch());
   dao::Database db = dao::Database::open(path, false, false, daotest::kConnect);
-
-  // Another window of the program, which openbox minimises on request once
-  // it has handled the Alt+F4 pressed before: the close is on its way then.
-  QWidget marker;
-  marker.setWindowTitle(QStringLiteral("Marker"));
-  marker.resize(120, 60);
-  ASSERT_TRUE(testsupport::showManaged(marker)) << "openbox did not take the marker over";
 
   const struct Case {
     const char* what;
@@ -112,26 +160,30 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
     const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 60000});
     testsupport::OtherProgramHold other(path);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
+    PingSeen ping;
     bool asked = false;
+    // Alt+F4 as the user presses it, while the statement waits; once the
+    // close has reached the program, the wait runs out at its next step.
     window.onPaintInWait = [&] {
-      // Alt+F4 as the user presses it; then the marker's minimising, which
-      // openbox does only after the key.
-      asked = QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("alt+F4"),
-                                          QStringLiteral("windowminimize"), QStringLiteral("--sync"),
-                                          testsupport::xWindowId(marker)}) == 0;
-      // The wait runs out at its next step.
-      dao::setLockWaitBounds({.readMs = 4000, .writeMs = 0});
+      asked = QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
+      window.onPaintInWait = [&] {
+        if (ping.pinged) dao::setLockWaitBounds({.readMs = 4000, .writeMs = 0});
+      };
     };
     window.working = c.working;
     window.update();
-    const int failed = daotest::errorOf([&] { db.execute("INSERT INTO Items (Name) VALUES ('w')"); });
+    const int failed =
+        daotest::errorOf([&] { db.execute("INSERT INTO Items (Name) VALUES ('w')"); });
     ASSERT_TRUE(asked);
     EXPECT_EQ(failed, dao::err::Locked);
     EXPECT_TRUE(window.isVisible());
+    window.onPaintInWait = {};
     std::optional<testsupport::MessageBoxAnswerer> answerer;
+    QTimer look;
     if (c.box) {
-      answerer.emplace();
+      answerOnceShown(answerer, look);
       ui::MsgBox(QStringLiteral("The wait ran out."), QMessageBox::Warning);
+      ASSERT_TRUE(answerer.has_value());
       EXPECT_EQ(answerer->boxes().size(), 1);
     }
     if (c.working) {
@@ -151,9 +203,6 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
     EXPECT_FALSE(window.acceptedWhileWorking);
     EXPECT_FALSE(window.acceptedInWait);
     other.release();
-    marker.showNormal();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return testsupport::xWindowViewable(testsupport::xWindowId(marker)); }, 30000));
   }
   wm.terminate();
   if (!wm.waitForFinished(10000)) wm.kill();
