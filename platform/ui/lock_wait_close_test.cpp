@@ -5,9 +5,7 @@
 // whether the window refuses closes while that work goes on, whether
 // nothing follows the wait at all.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
@@ -19,8 +17,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -36,6 +32,7 @@
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/virtual_display.h"
+#include "testsupport/window_manager_close.h"
 
 namespace {
 
@@ -80,38 +77,6 @@ class MainLike : public QWidget {
     }
     update();
   }
-};
-
-// Whether openbox has pinged a window: it does so right after it asked
-// the window to close (the program answers the ping at once, while the
-// close waits as input), so the close has reached the program by then.
-class PingSeen : public QAbstractNativeEventFilter {
- public:
-  PingSeen() {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection == nullptr) return;
-    const char* name = "_NET_WM_PING";
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (reply == nullptr) return;
-    ping_ = reply->atom;
-    std::free(reply);
-    qApp->installNativeEventFilter(this);
-  }
-  ~PingSeen() override { qApp->removeNativeEventFilter(this); }
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-    const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
-    if (client->format == 32 && client->data.data32[0] == ping_) pinged = true;
-    return false;
-  }
-  bool pinged = false;
-
- private:
-  xcb_atom_t ping_ = XCB_ATOM_NONE;
 };
 
 // Answers the next box once it is on the screen, as a user who sees it
@@ -160,14 +125,14 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
     const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 60000});
     testsupport::OtherProgramHold other(path);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
-    PingSeen ping;
+    testsupport::WindowManagerClose altF4;
     bool asked = false;
     // Alt+F4 as the user presses it, while the statement waits; once the
     // close has reached the program, the wait runs out at its next step.
     window.onPaintInWait = [&] {
-      asked = QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
+      asked = altF4.press();
       window.onPaintInWait = [&] {
-        if (ping.pinged) dao::setLockWaitBounds({.readMs = 4000, .writeMs = 0});
+        if (altF4.arrived()) dao::setLockWaitBounds({.readMs = 4000, .writeMs = 0});
       };
     };
     window.working = c.working;
