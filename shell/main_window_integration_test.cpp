@@ -937,16 +937,9 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     ASSERT_TRUE(testsupport::giveFocus(testsupport::xWindowId(*window)));
     f.lvFolders->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
-    std::optional<testsupport::MessageBoxAnswerer> boxes;
-    QTimer look;
     // The boxes are answered once on the screen, as a user answers them.
-    QObject::connect(&look, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal->windowHandle() == nullptr || !modal->windowHandle()->isExposed())
-        return;
-      if (!boxes) boxes.emplace(QList<testsupport::MessageBoxAnswer>{QMessageBox::Yes, QMessageBox::Ok});
-    });
-    look.start(5);
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok},
+                                          testsupport::MessageBoxAnswerer::When::OnceShown);
     if (c.box) {
       window->Dispatch().Action(shell::kActionDelete);
     } else {
@@ -961,10 +954,9 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     EXPECT_TRUE(g_sOpenDatabase.isEmpty());
     EXPECT_FALSE(g_bOccupied);
     if (c.box) {
-      ASSERT_TRUE(boxes.has_value());
-      ASSERT_EQ(boxes->boxes().size(), 2);
-      EXPECT_TRUE(boxes->boxes()[1].text.startsWith("An error occurred while deleting the document."))
-          << boxes->boxes()[1].text.toStdString();
+      ASSERT_EQ(boxes.boxes().size(), 2);
+      EXPECT_TRUE(boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
+          << boxes.boxes()[1].text.toStdString();
     }
     other.release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

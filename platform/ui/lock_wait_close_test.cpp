@@ -13,12 +13,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "platform/dao/dao_error.h"
@@ -79,19 +76,6 @@ class MainLike : public QWidget {
   }
 };
 
-// Answers the next box once it is on the screen, as a user who sees it
-// does: by then the window system's events sent before it have been taken.
-void answerOnceShown(std::optional<testsupport::MessageBoxAnswerer>& answerer, QTimer& look) {
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal->windowHandle() == nullptr || !modal->windowHandle()->isExposed())
-      return;
-    look.stop();
-    answerer.emplace();
-  });
-  look.start(5);
-}
-
 }  // namespace
 
 // The child, on a virtual display managed by openbox.
@@ -143,13 +127,11 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
     EXPECT_EQ(failed, dao::err::Locked);
     EXPECT_TRUE(window.isVisible());
     window.onPaintInWait = {};
-    std::optional<testsupport::MessageBoxAnswerer> answerer;
-    QTimer look;
     if (c.box) {
-      answerOnceShown(answerer, look);
+      testsupport::MessageBoxAnswerer answerer({testsupport::MessageBoxAnswer()},
+                                               testsupport::MessageBoxAnswerer::When::OnceShown);
       ui::MsgBox(QStringLiteral("The wait ran out."), QMessageBox::Warning);
-      ASSERT_TRUE(answerer.has_value());
-      EXPECT_EQ(answerer->boxes().size(), 1);
+      EXPECT_EQ(answerer.boxes().size(), 1);
     }
     if (c.working) {
       // The work goes on a while after the box: the close comes meanwhile
