@@ -955,7 +955,8 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     EXPECT_FALSE(g_bOccupied);
     if (c.box) {
       ASSERT_EQ(boxes.boxes().size(), 2);
-      EXPECT_TRUE(boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
+      EXPECT_TRUE(
+          boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
           << boxes.boxes()[1].text.toStdString();
     }
     other.release();
