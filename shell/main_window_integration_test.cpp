@@ -22,9 +22,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,12 +95,15 @@
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/tree_drag.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
+#include "testsupport/virtual_display.h"
+#include "testsupport/window_manager_close.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
 #include "viewer/viewer_math.h"
@@ -887,6 +892,94 @@ TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
   static_cast<void>(QTest::qWaitFor([this] { return window->isHidden(); }, 20000));
   EXPECT_TRUE(window->isHidden());
   EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+}
+
+// The child, on a virtual display managed by openbox: Alt+F4 while a
+// command waits for another program's hold of the archive. Delete, its
+// wait running out: the window closes once the box that says why is
+// answered and the delete has ended, with no further input. The keypad's
+// +, whose wait runs out without a box: the window closes once it is over.
+TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    GTEST_SKIP() << "xdotool is not installed";
+  QProcess wm;
+  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
+  ui::InstallLockWaitPump();
+  const struct Case {
+    const char* what;
+    bool box;
+  } cases[] = {{"delete", true}, {"keypad +", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 60000, .writeMs = 60000});
+    g_bActivated = false;
+    start();
+    showDocument(folder, QStringLiteral("January"));
+    folders::MainFolders& f = window->Folders();
+    testsupport::OtherProgramHold other(main_);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // Another window of the program, painted during the wait: from there
+    // Alt+F4 is pressed once the command waits, and once the close has
+    // reached the program the wait runs out at its next step.
+    struct Painted : QWidget {
+      testsupport::WindowManagerClose altF4;
+      bool asked = false;
+      void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Qt::white);
+        if (dao::lockWaitActive()) {
+          if (!asked) asked = altF4.press();
+          if (altF4.arrived()) dao::setLockWaitBounds({.readMs = 0, .writeMs = 0});
+        }
+        update();
+      }
+    } painted;
+    painted.resize(100, 60);
+    ASSERT_TRUE(testsupport::showManaged(painted));
+    ASSERT_TRUE(testsupport::giveFocus(testsupport::xWindowId(*window)));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    // The boxes are answered once on the screen, as a user answers them.
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok},
+                                          testsupport::MessageBoxAnswerer::When::OnceShown);
+    if (c.box) {
+      window->Dispatch().Action(shell::kActionDelete);
+    } else {
+      QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier);
+    }
+    EXPECT_TRUE(painted.asked);
+    EXPECT_TRUE(painted.altF4.arrived());
+    // A guard against a hang only: the close comes without further input.
+    static_cast<void>(
+        QTest::qWaitFor([this] { return window->isHidden(); }, testsupport::hangGuardMs(20000)));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+    EXPECT_FALSE(g_bOccupied);
+    if (c.box) {
+      ASSERT_EQ(boxes.boxes().size(), 2);
+      EXPECT_TRUE(
+          boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
+          << boxes.boxes()[1].text.toStdString();
+    }
+    other.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    startup.reset();
+    window.reset();
+  }
+  wm.terminate();
+  if (!wm.waitForFinished(10000)) wm.kill();
+  std::printf("closes during waits looked at\n");
+  std::fflush(stdout);
+}
+
+TEST_F(MainWindowOnArchive, AWindowManagersCloseDuringAWaitIsCarriedOutAfterIt) {
+  const testsupport::DisplayChildResult run = testsupport::runChildTestOnVirtualDisplay(
+      QStringLiteral("MainWindowOnArchive.DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox"),
+      testsupport::hangGuardMs(280000));
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
+  EXPECT_TRUE(run.child.output.contains(QStringLiteral("closes during waits looked at")))
+      << run.child.output.toStdString();
 }
 
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
