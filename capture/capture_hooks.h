@@ -35,6 +35,10 @@ struct CaptureHooks {
       foldersLoad;
   std::function<void()> refreshTree;
   std::function<void()> focusActiveList;
+  // frmMain.FolderNodeStands without its box, for a folder a store found
+  // gone (and said so): false when it is gone, the lists, the tree and the
+  // status bar then showing the nearest folder above it that stands.
+  std::function<bool(qint32 folderId)> folderStands;
   // dlgSearch.ResetDtFields.
   std::function<void()> resetDtFields;
   // Text recognition (frmOcr). Absent ocrAvailable: g_bOcrAvailable.

@@ -25,6 +25,10 @@ void CaptureTest::SetUp() {
   hooks.store = [this] { return store.get(); };
   hooks.getParent = [this] { return folder; };
   hooks.foldersLoad = [this](qint32 f, qint32 select, bool, bool) { loads.append({f, select}); };
+  hooks.folderStands = [this](qint32 f) {
+    standsAsked.append(f);
+    return rowCount("SELECT ID FROM FOLDERS WHERE ID = ?1", {f}) > 0;
+  };
   hooks.setOccupied = [this](bool on, bool) { occupiedCalls.append(on); };
   hooks.ocrAvailable = [this] { return ocr; };
   hooks.ocrDocuments = [this](const QList<qint32>& ids) { recognised.append(ids); };

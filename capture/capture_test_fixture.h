@@ -49,6 +49,9 @@ class CaptureTest : public storetest::ArchiveTest {
   std::unique_ptr<capture::MainCapture> capture;
   qint32 folder = 0;
   QList<FolderLoad> loads;
+  // The folders whose standing the window was asked after a refusal; the
+  // answer is the archive's.
+  QList<qint32> standsAsked;
   QList<QList<qint32>> recognised;
   QList<bool> occupiedCalls;
   bool ocr = false;

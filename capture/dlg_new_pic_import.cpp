@@ -87,6 +87,8 @@ QString startFolder(const QString& remembered) {
 
 qint32 dlgNewPic::ImportDocuments() {
   if (m_bIsLoadIng) return 0;
+  // An import not made (the dialog cancelled) refused nothing.
+  destinationGone_ = false;
   QWidget* main = owner();
   qint32 result = 0;
   CFileDlg dialog;

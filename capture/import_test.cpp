@@ -27,6 +27,7 @@
 #include <QWindow>
 #include <QtEndian>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "capture/capture_test_fixture.h"
@@ -39,6 +40,7 @@
 #include "foundations/frm_progress.h"
 #include "foundations/registry.h"
 #include "foundations/test_log.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/test_bmp_files.h"
@@ -46,6 +48,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -828,6 +831,35 @@ TEST_F(ImportTest, APageNotStoredTakesTheFilesOtherPagesBack) {
     EXPECT_EQ(unnamedPictures(), 0);
     EXPECT_EQ(storedPictures(), rows.size());
   }
+}
+
+// Another program takes the main database whole (as its compaction or
+// check does, or sqlite3's BEGIN EXCLUSIVE) once the first page of a
+// multipage file is stored, and keeps it past the wait: the next page's
+// number cannot be taken, so nothing of the file is filed, and the first
+// page's picture, in a sub database no one holds, goes again at once,
+// though the main database cannot even be read meanwhile.
+TEST_F(ImportTest, AFileRefusedWhileTheMainDatabaseIsHeldWholeTakesItsPicturesBack) {
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 1000, .writeMs = 1500});
+  ASSERT_GT(import({jpeg("first.jpg")}), 0);  // the archive has its sub database
+  const QString three = tiff("three.tif", 3);
+  std::unique_ptr<testsupport::OtherProgramHold> hold;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (path == main_ || step != database::StoreStep::AfterCommit || hold) return;
+    hold = std::make_unique<testsupport::OtherProgramHold>(
+        main_, testsupport::OtherProgramHold::Hold::Exclusive);
+  });
+  TestLog log;
+  MessageBoxAnswerer answerer;
+  EXPECT_EQ(import({three}), 0);
+  database::SetStoreStepHook({});
+  ASSERT_TRUE(hold && hold->held()) << (hold ? hold->output().toStdString() : "no hold");
+  hold.reset();
+  EXPECT_EQ(docs().size(), 1);
+  EXPECT_EQ(unnamedPictures(), 0);
+  EXPECT_EQ(storedPictures(), 1);
+  EXPECT_EQ(log.text().count("Removed the pictures"), 1) << log.text().toStdString();
+  EXPECT_FALSE(log.text().contains("until the database is compacted")) << log.text().toStdString();
 }
 
 // A file left out because the archive's disk is full says so, whichever

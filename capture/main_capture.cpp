@@ -168,6 +168,7 @@ void MainCapture::AcquireScans(bool bOcr) {
   dialog_.SetCaption();
 
   User::SetProgState(1);
+  destinationGone_ = false;
   CMeasureTime watch;
   DAOImpl::DBClosePicbase();
   lMain.setImgTwainPageEvents(true);
@@ -196,14 +197,14 @@ void MainCapture::AcquireScans(bool bOcr) {
     if (hooks_.resetDtFields) hooks_.resetDtFields();
     if (bOcr && queue_.hasDocsToProcess() && hooks_.ocrDocuments) hooks_.ocrDocuments(queue_.ids());
     if (hooks_.deInitViewer) hooks_.deInitViewer();
-    if (hooks_.foldersLoad) hooks_.foldersLoad(folder, m_nLastScannedId, true, false);
+    reloadFolder(folder, m_nLastScannedId, destinationGone_);
   } else {
     if (rc != imaging::kTwainErrCancel) {
       User::ShowError(Lanuage::FormatText(Lanuage::GetText(663, QStringLiteral("Twain error: %s")),
                                           {User::ResString(rc)}));
     }
     User::WriteLog(QStringLiteral("Failed to acquire image!"), true, LOG_ERROR);
-    if (hooks_.foldersLoad) hooks_.foldersLoad(folder, 0, true, false);
+    reloadFolder(folder, 0, destinationGone_);
   }
   User::WriteLog(QStringLiteral("Twain scan session complete"));
   queue_.cancelDocsToProcess();
@@ -287,6 +288,12 @@ bool MainCapture::DBInitScanRecord(qint32& nId) {
   return true;
 }
 
+void MainCapture::reloadFolder(qint32 folder, qint32 select, bool refused) {
+  // As after any deletion by another program.
+  if (refused && hooks_.folderStands && !hooks_.folderStands(folder)) return;
+  if (hooks_.foldersLoad) hooks_.foldersLoad(folder, select, true, false);
+}
+
 // Takes a page that was not stored out of the recognition queue.
 void MainCapture::dropPage(qint32 id) {
   const QList<qint32> ids = queue_.ids();
@@ -315,7 +322,7 @@ bool MainCapture::endDocument() {
   const QList<database::UnfiledPicture> pictures = std::exchange(documentPictures_, {});
   if (rows.isEmpty()) return true;
   try {
-    database::WriteNewRows(documentParent_, rows, [&](const database::NewRow& row) {
+    database::WritePictureRows(documentParent_, rows, pictures, [&](const database::NewRow& row) {
       QString templateName = templates.value(row.id);
       int state = 0;
       try {
@@ -326,12 +333,12 @@ bool MainCapture::endDocument() {
     });
   } catch (const dao::DaoError& e) {
     logRecordError(e.number(), QString::fromUtf8(e.what()));
-    // The pages were not filed: their pictures go again.
-    database::RemoveUnfiledPictures(pictures);
+    // The pages were not filed (their pictures went again).
     for (const qint32 id : ids) dropPage(id);
     m_nLastScannedId = lastBeforeDocument_;
     if (archive::IsDestinationGone(e.number(), e.description())) {
       // The folder was deleted meanwhile: what a move into it is told.
+      destinationGone_ = true;
       User::ShowError(archive::DestinationGoneText(), QString(), e.number());
     } else {
       couldNotSave();
@@ -415,7 +422,7 @@ void MainCapture::DoImport() {
     if (hooks_.setOccupied) hooks_.setOccupied(true, true);
     const qint32 id = dialog_.ImportDocuments();
     if (hooks_.deInitViewer) hooks_.deInitViewer();
-    if (hooks_.foldersLoad) hooks_.foldersLoad(parent(), id > 0 ? id : 0, true, false);
+    reloadFolder(parent(), id > 0 ? id : 0, dialog_.DestinationGone());
     if (hooks_.setOccupied) hooks_.setOccupied(false, true);
     if (hooks_.refreshTree) hooks_.refreshTree();
   }

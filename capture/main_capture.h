@@ -68,6 +68,10 @@ class MainCapture : public QObject {
   bool endDocument();
   bool ocrAvailable() const;
   qint32 parent() const;
+  // The lists open folder again, select chosen; when a store was refused
+  // for the folder's deletion (refused) and it is gone, the window shows
+  // the folder above it instead (hooks_.folderStands).
+  void reloadFolder(qint32 folder, qint32 select, bool refused);
 
   dlgNewPic& dialog_;
   CaptureHooks hooks_;
@@ -80,6 +84,7 @@ class MainCapture : public QObject {
   QList<qint32> documentIds_;       // pages stored in it, in delivery order
   QList<database::UnfiledPicture> documentPictures_;  // their pictures
   qint32 lastBeforeDocument_ = 0;  // m_nLastScannedId before it
+  bool destinationGone_ = false;   // the acquisition's folder was found deleted
 };
 
 }  // namespace capture

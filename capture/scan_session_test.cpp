@@ -307,7 +307,8 @@ TEST_F(ScanSessionTest, PageWhosePictureIsRefusedIsRemoved) {
 // none is written, the user is told what a move into a deleted folder is
 // told, no page counts as scanned, and their pictures are taken back.
 // Single pages already written went with the folder; the next one is
-// refused (its picture taken back) and the session stops.
+// refused (its picture taken back) and the session stops. The window is
+// then asked to show what stands, and does not open the deleted folder.
 TEST_F(ScanSessionTest, AFolderDeletedDuringTheSessionRefusesWhatComesAfter) {
   g_bEcfMode = true;  // the scanned ids are kept in command mode
   dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
@@ -328,8 +329,12 @@ TEST_F(ScanSessionTest, AFolderDeletedDuringTheSessionRefusesWhatComesAfter) {
     dialog->SetDocumentInfo("Doc", {}, "", "", "");
     scanner(true, false);
     pages = 0;
+    loads.clear();
+    standsAsked.clear();
     capture->m_nPageNumber = pageNumber;
     capture->AcquireScans(false);
+    EXPECT_EQ(standsAsked, QList<qint32>{folder});
+    EXPECT_TRUE(loads.isEmpty());
     // A multipage session scans on; single pages stop at the refused one.
     EXPECT_EQ(pages, pageNumber < 0 ? 3 : 4);
     ASSERT_EQ(answerer.boxes().size(), 1);

@@ -31,6 +31,9 @@ struct CommandServices {
   std::function<std::int32_t()> getParent;
   std::function<void(std::int32_t folder, std::int32_t select, bool switchTab, bool reloadParent)>
       foldersLoad;
+  // frmMain.FolderNodeStands without its box: false when the folder is gone,
+  // the window then showing the nearest folder above it that stands.
+  std::function<bool(std::int32_t folder)> folderStands;
   // The scan dialog, the capture part and the recognition form.
   std::function<dlgNewPic*()> newPic;
   std::function<capture::MainCapture*()> capture;

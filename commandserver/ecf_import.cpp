@@ -37,6 +37,7 @@ EcfResult ImportFile(const QString& path, const QString& file) {
   if (!dialog || !open) return ECF_ERR_BUSY;
   g_lEcfFirstImportedId = 0;
   try {
+    bool gone = false;
     {
       OccupiedScope busy;
       dialog->SetDocumentInfo(QString(), {}, QString(), QString(),
@@ -45,15 +46,19 @@ EcfResult ImportFile(const QString& path, const QString& file) {
       open(path, folder);
       if (!dialog) return ECF_ERR_BUSY;
       dialog->ImportFiles({file});
-      // The folder went (another program deleted it) before the document's
-      // rows were written: refused as a move into it is.
-      if (dialog && dialog->DestinationGone()) {
-        User::WriteLog(QStringLiteral("ECF: Import failed: ") + archive::DestinationGoneText(), true,
-                       LOG_ERROR);
-        return ECF_ERR_UNDEFINED;
-      }
+      gone = dialog && dialog->DestinationGone();
     }
-    if (s.foldersLoad) s.foldersLoad(s.getParent ? s.getParent() : 0, g_lEcfFirstImportedId, true, false);
+    const std::int32_t parent = s.getParent ? s.getParent() : 0;
+    if (gone) {
+      // The folder went (another program deleted it) before the document's
+      // rows were written: refused as a move into it is, and the window
+      // shows what stands, as after any deletion by another program.
+      User::WriteLog(QStringLiteral("ECF: Import failed: ") + archive::DestinationGoneText(), true,
+                     LOG_ERROR);
+      if (s.folderStands) s.folderStands(parent);
+      return ECF_ERR_UNDEFINED;
+    }
+    if (s.foldersLoad) s.foldersLoad(parent, g_lEcfFirstImportedId, true, false);
   } catch (const std::exception& e) {
     User::WriteLog(QStringLiteral("ECF: Import failed: ") + QString::fromLocal8Bit(e.what()), true,
                    LOG_ERROR);

@@ -6,6 +6,8 @@
 // deletes ([72]) the folder the first is importing into: the import is
 // refused as a move into a deleted folder is, no row is left that names
 // the folder, and no picture of the refused file stays in a sub database.
+// Last, one program imports while sqlite3 holds only the main database,
+// past the program's wait: the import is refused, and its pictures go.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 #include "commandserver/ecf_two_programs_fixture.h"
@@ -193,6 +196,82 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
   // The first program files into a folder that stands as before.
   EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + storedFile("small.pdf", 1) + ")")
                   .startsWith("<NUM>"));
+}
+
+// The program alone, giving up a write after a few seconds, and another
+// program (sqlite3) that holds the main database whole (BEGIN EXCLUSIVE)
+// from the moment the first page of a multipage file is being stored until
+// the import has answered: the next page's number cannot be taken, so the
+// import is refused (<NUM>-1) and nothing of the file is filed. The first
+// page's picture, in a sub database no one holds, is taken back at once,
+// though the main database cannot even be read; and the folder read again
+// afterwards says why it could not be read, nothing more.
+class EcfImportMainHeld : public ecftest::TwoProgramsArchiveTest {
+ protected:
+  static constexpr int kWaitMs = 6000;
+  void SetUp() override {
+    DeleteArchiveTest::SetUp();
+    inbox = addFolder("Inbox");
+    addDocument("Target", inbox, 1);  // the sub database the import writes into
+    sub = subPath(1);
+    DAOImpl::DBClosePicbase();
+    DAOImpl::DBClose();
+    first = std::make_unique<ecftest::Program>(
+        ecftest::programOf(firstUser, {{"SORTAVO_WRITE_WAIT_MS", QString::number(kWaitMs)}}));
+    ASSERT_TRUE(first->log().contains("ECF: Initialized: listening..."))
+        << first->log().toStdString();
+    firstClient = ecftest::lineClient(firstUser);
+    ASSERT_TRUE(firstClient->started());
+    ASSERT_EQ(ecftest::reply(*firstClient, "[9](" + main_ + ")"), "<BOOL>1");
+  }
+  qint32 inbox = 0;
+  QString sub;
+};
+
+TEST_F(EcfImportMainHeld, AnImportRefusedForTheHeldMainDatabaseTakesItsPicturesBack) {
+  const QString pages = testsupport::makeScratchDir("import-held-files") + "/pages.tif";
+  for (int p = 0; p < 3; ++p) {
+    imaging::ImageHolder holder;
+    holder.ImgCreate(800 + 16 * p, 600, 8);
+    ASSERT_EQ(holder.ImgSave(pages, imaging::kFormatTiffFile, 8, 0, 1), 0);
+  }
+  const QString rows = value("SELECT COUNT(*) FROM Folders");
+  const qint64 unnamed = unnamedPictures();
+  // The first page's picture waits for this hold of its sub database, so
+  // that the main database is surely taken after the page's number and
+  // before the next one's, however slow the machine is.
+  auto subHold = std::make_unique<testsupport::OtherProgramHold>(
+      sub, testsupport::OtherProgramHold::Hold::Write);
+  ASSERT_TRUE(subHold->held()) << subHold->output().toStdString();
+  ecftest::send(*firstClient, "[43](\\Inbox\\)(" + pages + ")");
+  QElapsedTimer clock;
+  clock.start();
+  const QString storing = "Import file '" + pages + "' as";
+  const auto pageBeingStored = [&] {
+    const QString log = first->log();
+    const qsizetype at = log.indexOf(storing);
+    return at >= 0 && log.indexOf("Save image [", at) >= 0;
+  };
+  while (!pageBeingStored() && clock.elapsed() < ecftest::kReplyMs) QThread::msleep(10);
+  ASSERT_TRUE(pageBeingStored()) << first->log().right(3000).toStdString();
+  testsupport::OtherProgramHold mainHold(main_, testsupport::OtherProgramHold::Hold::Exclusive);
+  ASSERT_TRUE(mainHold.held()) << mainHold.output().toStdString();
+  ASSERT_TRUE(subHold->release()) << subHold->output().toStdString();
+  subHold.reset();
+  const QString imported = ecftest::nextReply(*firstClient, 240000);
+  ASSERT_TRUE(mainHold.release()) << mainHold.output().toStdString();
+  const QString log = first->log();
+  EXPECT_EQ(imported, "<NUM>-1") << log.right(3000).toStdString();
+  EXPECT_TRUE(log.contains("Could not update; currently locked. (3218)"))
+      << log.right(3000).toStdString();
+  EXPECT_EQ(log.count("Removed the pictures"), 1) << log.right(3000).toStdString();
+  EXPECT_FALSE(log.contains("until the database is compacted")) << log.right(3000).toStdString();
+  EXPECT_FALSE(log.contains("(91)")) << log.right(3000).toStdString();
+  EXPECT_EQ(value("SELECT COUNT(*) FROM Folders"), rows);
+  EXPECT_EQ(unnamedPictures(), unnamed);
+  // With the hold over, the same file goes in.
+  EXPECT_TRUE(ecftest::reply(*firstClient, "[43](\\Inbox\\)(" + pages + ")").startsWith("<NUM>"));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM Folders"), QString::number(rows.toInt() + 3));
 }
 
 }  // namespace

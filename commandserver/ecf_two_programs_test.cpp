@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
@@ -92,6 +94,20 @@ TEST(EcfTwoPrograms, AFieldWriteWaitsForAnotherProgramsWriteOrAnswers31PastItsWa
             (QStringList{"<STR>Refused", "<STR>notes"}));
 }
 
+// `count` pages of one grey each, saved as "<stem><n>.png" in dir (n from
+// 1), each `step` darker than the one before; empty when one could not be
+// saved.
+QStringList greyPages(const QString& dir, const QString& stem, int count, int step) {
+  QStringList files;
+  for (int i = 1; i <= count; ++i) {
+    QImage page(120, 160, QImage::Format_Grayscale8);
+    page.fill(i * step);
+    files << QStringLiteral("%1/%2%3.png").arg(dir, stem).arg(i);
+    if (!page.save(files.last())) return {};
+  }
+  return files;
+}
+
 // The rows of a file as another program reads them: `sql`'s output.
 QString rowsOf(const QString& file, const QString& sql) {
   QProcess p;
@@ -109,13 +125,8 @@ QString rowsOf(const QString& file, const QString& sql) {
 TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
   const QString dir = testsupport::makeScratchDir("heldarchive");
   const QString archive = dir + "/archive.dat";
-  QStringList pictures;
-  for (int i = 1; i <= 5; ++i) {
-    QImage page(120, 160, QImage::Format_Grayscale8);
-    page.fill(i * 40);
-    pictures << QStringLiteral("%1/page%2.png").arg(dir).arg(i);
-    ASSERT_TRUE(page.save(pictures.last()));
-  }
+  const QStringList pictures = greyPages(dir, "page", 5, 40);
+  ASSERT_EQ(pictures.size(), 5);
   const User a;
   Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", "300"}}));
   ASSERT_TRUE(program.log().contains("ECF: Initialized: listening...")) << program.log().toStdString();
@@ -192,6 +203,79 @@ TEST(EcfHeldArchive, EveryWritingCommandAnswersAfterTheWaitAndChangesNothing) {
             (QStringList{"<BOOL>1", "<STR>name"}));
 }
 
+// An archive copied to another folder, whose sub database's row still
+// names the old folder's file, while another program writes its main
+// database for longer than the program's wait for a write: `[64]` and
+// `[72]` of a folder with documents give up after that one wait (the
+// path's rewrite is not waited for), while the hold still lasts, and
+// change nothing. Once the archive is free they delete, and the path is
+// the copy's own.
+TEST(EcfHeldArchive, ACopiedArchivesDeletesGiveUpAfterOneWait) {
+  const QString dir = testsupport::makeScratchDir("heldcopy");
+  const QString archive = dir + "/archive.dat";
+  const QStringList pictures = greyPages(dir, "page", 3, 50);
+  ASSERT_EQ(pictures.size(), 3);
+  constexpr int kWriteMs = 2000;
+  const User a;
+  Program program(programOf(a, {{"SORTAVO_WRITE_WAIT_MS", QString::number(kWriteMs)}}));
+  ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+      << program.log().toStdString();
+  const QStringList made =
+      replies(a, {"[8](" + archive + ")", "[11](\\Inbox)", "[11](\\Doomed)",
+                  "[43](\\Inbox)(" + pictures[0] + ")", "[43](\\Doomed)(" + pictures[1] + ")",
+                  "[43](\\Doomed)(" + pictures[2] + ")", "[8](" + dir + "/other.dat)"});
+  ASSERT_EQ(made.size(), 7) << made.join(' ').toStdString();
+  for (const QString& reply : made.mid(1, 5))
+    ASSERT_TRUE(reply.startsWith("<NUM>")) << made.join(' ').toStdString();
+  const QString doc = made[3].mid(5);
+  const QString doomed = made[2].mid(5);
+  const QString copy = testsupport::makeScratchDir("heldcopy-moved") + "/archive.dat";
+  ASSERT_TRUE(QFile::copy(archive, copy));
+  ASSERT_TRUE(QFile::copy(dir + "/archive_1.pdb", QFileInfo(copy).path() + "/archive_1.pdb"));
+  ASSERT_EQ(replies(a, {"[9](" + copy + ")"}), QStringList{"<BOOL>1"});
+  const QString rowsSql = QStringLiteral("SELECT ID, Parent, Name FROM Folders ORDER BY ID");
+  const QString before = rowsOf(copy, rowsSql);
+  ASSERT_TRUE(before.contains("page2")) << before.toStdString();
+  const QString stored = rowsOf(copy, "SELECT Database FROM Databases");
+  ASSERT_EQ(stored, dir + "/archive_1.pdb\n");
+
+  auto client = lineClient(a);
+  ASSERT_TRUE(client->started());
+  const struct {
+    QString command;
+    const char* traced;
+    QString reply;
+  } cases[] = {{"[64](" + doc + ")", "ECF_CMD_DELETEDOC", "<BOOL>0"},
+               {"[72](" + doomed + ")", "ECF_CMD_DELETEFOLDER", "<ERR>31"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.toStdString());
+    OtherProgramHold other(copy, OtherProgramHold::Hold::Write);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    const qsizetype tracedBefore = trace(a).count(c.traced);
+    ecftest::send(*client, c.command);
+    QDeadlineTimer running(testsupport::hangGuardMs(30000));
+    while (trace(a).count(c.traced) == tracedBefore && !running.hasExpired()) QThread::msleep(20);
+    ASSERT_GT(trace(a).count(c.traced), tracedBefore);
+    // The hold lasts two and a half of the program's waits: a command that
+    // waited once answers while it lasts, one that waited again would
+    // outlast it and delete.
+    const QString answer = nextReply(*client, kWriteMs * 5 / 2);
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(answer.toStdString(), c.reply.toStdString())
+        << nextReply(*client).toStdString() << program.log().right(3000).toStdString();
+    EXPECT_EQ(rowsOf(copy, rowsSql).toStdString(), before.toStdString());
+    EXPECT_EQ(rowsOf(copy, "SELECT Database FROM Databases").toStdString(), stored.toStdString());
+  }
+  // The archive is free: the path becomes the copy's, and both delete.
+  EXPECT_EQ(ecftest::reply(*client, "[64](" + doc + ")"), "<BOOL>1");
+  EXPECT_EQ(ecftest::reply(*client, "[72](" + doomed + ")"), "<BOOL>1");
+  EXPECT_EQ(rowsOf(copy, "SELECT Database FROM Databases"),
+            QFileInfo(copy).path() + "/archive_1.pdb\n");
+  EXPECT_EQ(rowsOf(copy, "SELECT COUNT(*) FROM Folders WHERE ID = " + doc + " OR ID = " + doomed +
+                             " OR Parent = " + doomed),
+            "0\n");
+}
+
 // Another program holds the whole archive (its compaction, a check; the
 // sqlite3 command's BEGIN EXCLUSIVE) for longer than a read waits: an
 // import, a text recognition and the deletion of a document and of a
@@ -204,13 +288,8 @@ TEST(EcfHeldArchive, WritingCommandsWaitForAHoldOfTheWholeFileAndStore) {
   const QString archive = dir + "/archive.dat";
   const QString text = dir + "/text.png";
   ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
-  QStringList plain;
-  for (int i = 1; i <= 2; ++i) {
-    QImage page(120, 160, QImage::Format_Grayscale8);
-    page.fill(i * 60);
-    plain << QStringLiteral("%1/plain%2.png").arg(dir).arg(i);
-    ASSERT_TRUE(page.save(plain.last()));
-  }
+  const QStringList plain = greyPages(dir, "plain", 2, 60);
+  ASSERT_EQ(plain.size(), 2);
   const User a;
   const User b = secondUser();
   Program programA(programOf(a));

@@ -307,24 +307,30 @@ TEST_F(ImportLockTest, AFolderDeletedBeforeTheRowsRefusesTheDocument) {
 
 // Another program holds a file past the wait after a document's pictures
 // were stored: the main database, so that the rows cannot be written (the
-// pictures are taken back), or, while the destination folder is deleted,
-// the sub database, so that the pictures cannot be taken back either: they
+// pictures are taken back, also while the main database is held whole and
+// cannot even be read), or, while the destination folder is deleted, the
+// sub database, so that the pictures cannot be taken back either: they
 // stay for the compaction, the log says so, and the store waits for them
 // no longer than the wait of a read.
 TEST_F(ImportLockTest, PicturesOfADocumentNotWrittenAreTakenBack) {
   const daotest::ScopedLockWaitBounds bounds({.readMs = 1000, .writeMs = 1500});
   const QString three = tiff("three.tif", 3);
+  const QString one = photo("photo.jpg", 320, 240);
+  using Hold = testsupport::OtherProgramHold::Hold;
   const struct {
     const char* name;
     QString file;
     int pages;
     bool holdSub;   // else the main database
+    Hold hold;
     int error;      // of the rows' write
     qint64 left;    // pictures no row names afterwards
   } cases[] = {
-      {"photo, main database held", photo("photo.jpg", 320, 240), 1, false, 3218, 0},
-      {"three pages, main database held", three, 3, false, 3218, 0},
-      {"three pages, folder deleted, sub database held", three, 3, true, 3021, 3},
+      {"photo, main database held", one, 1, false, Hold::Write, 3218, 0},
+      {"three pages, main database held", three, 3, false, Hold::Write, 3218, 0},
+      {"photo, main database held whole", one, 1, false, Hold::Exclusive, 3218, 0},
+      {"three pages, main database held whole", three, 3, false, Hold::Exclusive, 3218, 0},
+      {"three pages, folder deleted, sub database held", three, 3, true, Hold::Write, 3021, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,8 +351,7 @@ TEST_F(ImportLockTest, PicturesOfADocumentNotWrittenAreTakenBack) {
       if (c.holdSub) {
         EXPECT_EQ(other.execute("DELETE FROM Folders WHERE ID = ?1", {doomed}), 1);
       }
-      hold = std::make_unique<testsupport::OtherProgramHold>(
-          c.holdSub ? path : main_, testsupport::OtherProgramHold::Hold::Write);
+      hold = std::make_unique<testsupport::OtherProgramHold>(c.holdSub ? path : main_, c.hold);
     });
     const qint64 before = filed();
     const qint64 unnamedBefore = unnamedPictures();
@@ -365,12 +370,13 @@ TEST_F(ImportLockTest, PicturesOfADocumentNotWrittenAreTakenBack) {
     }
     database::SetStoreStepHook({});
     ASSERT_TRUE(hold && hold->held()) << (hold ? hold->output().toStdString() : "no hold");
+    // What is left is counted once the other program has let go.
+    hold.reset();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(filed(), before);
     EXPECT_EQ(unnamedPictures(), unnamedBefore + c.left);
     EXPECT_EQ(log.text().contains("until the database is compacted"), c.left > 0)
         << log.text().toStdString();
-    hold.reset();
   }
 }
 

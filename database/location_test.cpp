@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
+#include <string>
 
 #include "database/archive_passwords.h"
 #include "database/archive_templates.h"
@@ -16,8 +18,11 @@
 #include "foundations/lanuage.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
+#include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -172,6 +177,62 @@ TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
         log.text().contains("Location kept: " + c.stored + " is another file than " + derived),
         c.kept);
   }
+}
+
+// An archive copied to another folder names its sub databases in the old
+// one: an open rewrites the path in passing. While another program writes
+// the main database the rewrite is left for a later open, never waited
+// for, neither by a page being shown nor by a command that is going to
+// write (whose own waits it would add to), and however often the sub
+// database is opened; the pictures are read from the copy's own file
+// meanwhile. Once the main database is free, the next open rewrites it.
+TEST_F(LocationTest, ACopiedArchiveRewritesItsPathsWithoutWaitingForAnotherProgram) {
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 300});
+  openArchive();
+  const QString original = makeSub(1);
+  const qint32 doc = addRow("Doc", 0, false, QVariant(), 1);
+  putPicture(original, doc, QByteArray("picture"));
+  DAOImpl::DBClosePicbase();
+  DAOImpl::DBClose();
+  const QString copy = testsupport::makeScratchDir("copied-archive") + "/Scan.dat";
+  ASSERT_TRUE(QFile::copy(main_, copy));
+  const QString copiedSub = archive::subDatabasePath(copy, 1);
+  ASSERT_TRUE(QFile::copy(original, copiedSub));
+  main_ = copy;
+  ASSERT_EQ(DAOImpl::DBOpen(copy, false, false, storetest::version5()), 0);
+
+  int waits = 0;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (phase == dao::LockWaitPhase::Started) ++waits;
+  });
+  struct HookBack {
+    ~HookBack() { dao::setLockWaitHook({}); }
+  } hookBack;
+  {
+    testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    for (const bool command : {false, true}) {
+      DAOImpl::DBClosePicbase();
+      for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(std::string(command ? "a command" : "a page shown") + ", open " +
+                     std::to_string(open));
+        std::optional<dao::LockWaitForWrite> asWrite;
+        if (command) asWrite.emplace(g_dbMain);
+        ASSERT_TRUE(store_->OpenPicbase(doc, false));
+        EXPECT_EQ(g_sOpenSubDatabase, copiedSub);
+        EXPECT_EQ(g_dbSub.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {doc})
+                      .value("Picture")
+                      .toByteArray(),
+                  QByteArray("picture"));
+        EXPECT_EQ(waits, 0);
+        EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {original}),
+                  1);
+      }
+    }
+  }
+  DAOImpl::DBClosePicbase();
+  ASSERT_TRUE(store_->OpenPicbase(doc, false));
+  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {copiedSub}), 1);
 }
 
 TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {

@@ -96,7 +96,22 @@ QString openErrorDescription(int number, const QString& path) {
   return dao::DaoError::make(number, path).description();
 }
 
+// Another program holds the archive past the wait for it: said in the
+// words every other place uses for a held file, and the lock in the log.
+void reportHeld(const QString& path) {
+  User::WriteLog(QStringLiteral("The database '") + path +
+                     QStringLiteral("' cannot be opened now: ") +
+                     dao::DaoError::make(dao::err::Locked).description() + QStringLiteral(" (") +
+                     QString::number(dao::err::Locked) + QLatin1Char(')'),
+                 true, LOG_ERROR);
+  User::ShowDatabaseInUse(QStringLiteral("The database '%1' cannot be opened now.").arg(path));
+}
+
 void reportOpenFailure(int rc, const QString& path) {
+  if (rc == dao::err::Locked) {
+    reportHeld(path);
+    return;
+  }
   User::WriteLog(QStringLiteral("Error code ") + QString::number(rc), true, LOG_ERROR);
   User::ShowError(
       Lanuage::FormatText(Lanuage::GetText(715, QStringLiteral("System error: %s %nCode: %s")),
@@ -290,6 +305,9 @@ bool MainSession::acceptTrialOpen(int error, const QString& path) {
       return false;
     case dao::err::WrongPassword:
       reportVersion4(readerEdition());
+      return false;
+    case dao::err::Locked:
+      reportHeld(path);
       return false;
     default:
       User::WriteLog(QStringLiteral("Error opening database ") + QString::number(error), true,

@@ -21,13 +21,16 @@
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
+#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -289,6 +292,39 @@ TEST_F(SessionOpen, LockedElsewhereSkipsFreeSpaceShowsReadOnlyBoxThenFails) {
     EXPECT_TRUE(g_bReadOnlyDatabase);
     EXPECT_TRUE(g_sOpenDatabase.isEmpty());
   }
+  EXPECT_EQ(sessiontest::bytesOf(path), before);
+}
+
+// Another program (sqlite3 in BEGIN EXCLUSIVE) holds the archive past the
+// wait, found by the trial open or by the open itself: one box in the words
+// every other place uses for a held file, not a system error; the log names
+// the lock; nothing is opened and the file stays as it was.
+TEST_F(SessionOpen, AnArchiveAnotherProgramHoldsSaysAnotherProgramIsUsingIt) {
+  const QString path = archiveAt("Held.dat");
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 200});
+  testsupport::OtherProgramHold other(path);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  const QByteArray before = sessiontest::bytesOf(path);
+  for (const bool atTheOpen : {false, true}) {
+    SCOPED_TRACE(atTheOpen ? "the open itself" : "the trial open");
+    database::MainSessionHooks h = sessiontest::recordingHooks(calls_);
+    h.diskFreeBytes = [](const QString&) { return qint64(1) << 40; };
+    if (atTheOpen) h.trialOpenError = [](const QString&) { return 0; };
+    ColourLog log;
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(database::MainSession(h).DBInitialise(path));
+    QStringList texts;
+    for (const auto& b : answerer.boxes()) texts << b.text;
+    EXPECT_EQ(texts, QStringList{"The database '" + path + "' cannot be opened now. " +
+                                 User::DatabaseInUseText()});
+    EXPECT_TRUE(log.has("The database '" + path +
+                            "' cannot be opened now: Could not update; currently locked. (3218)",
+                        LOG_ERROR))
+        << sessiontest::dump(log);
+    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+    EXPECT_FALSE(g_dbMain.isOpen());
+  }
+  other.release();
   EXPECT_EQ(sessiontest::bytesOf(path), before);
 }
 

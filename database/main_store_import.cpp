@@ -118,7 +118,7 @@ void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows,
   destinationRefused_ = false;
   try {
     try {
-      WriteNewRows(parent, rows);
+      WritePictureRows(parent, rows, pictures);
     } catch (const dao::DaoError& e) {
       destinationRefused_ = archive::IsDestinationGone(e.number(), e.description());
       if (destinationRefused_) {
@@ -130,7 +130,6 @@ void MainStore::writeDocumentRows(qint32 parent, const QList<NewRow>& rows,
     }
   } catch (...) {
     for (const NewRow& row : rows) forgetImport(row.id);
-    RemoveUnfiledPictures(pictures);
     throw;
   }
   if (n_.resetDtFields) n_.resetDtFields();

@@ -17,6 +17,7 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -186,9 +187,15 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     if (result && !readOnly) {
       try {
         // The write is taken only for a path to rewrite, as the link read
-        // it; inside the write the row is looked at again.
+        // it; inside the write the row is looked at again. The path is
+        // rewritten in passing: while another program holds the main
+        // database it is left for a later open rather than waited for,
+        // since the pictures are read from the right file either way and a
+        // wait here would come on top of the caller's own.
+        std::optional<dao::LockWaitBudget> noWait;
         std::optional<StoreTransaction> update;
         if (path == derived && (storedPath.isNull() || storedPath.toString() != path)) {
+          noWait.emplace(0);
           update.emplace(g_dbMain);
         }
         dao::Recordset row = g_dbMain.openRecordset(

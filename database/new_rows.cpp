@@ -44,4 +44,17 @@ void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
   write.commit();
 }
 
+void WritePictureRows(qint32 parent, const QList<NewRow>& rows,
+                      const QList<UnfiledPicture>& pictures,
+                      const std::function<void(const NewRow&)>& more) {
+  try {
+    WriteNewRows(parent, rows, more);
+  } catch (...) {
+    // WriteNewRows threw: its one write was taken back whole, so no row
+    // names these numbers, and no one else ever uses them.
+    RemoveUnfiledPictures(pictures);
+    throw;
+  }
+}
+
 }  // namespace database

@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+#include "database/unfiled_pictures.h"
+
 namespace dao {
 class Database;
 }
@@ -40,5 +42,13 @@ struct NewRow {
 // archive::DestinationGoneText() when the folder is gone).
 void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
                   const std::function<void(const NewRow&)>& more = {});
+
+// WriteNewRows for rows whose pictures are committed already, under the
+// rows' own reserved numbers: when the rows are not written (the error
+// goes on), their pictures are removed again (RemoveUnfiledPictures), also
+// while another program holds the main database.
+void WritePictureRows(qint32 parent, const QList<NewRow>& rows,
+                      const QList<UnfiledPicture>& pictures,
+                      const std::function<void(const NewRow&)>& more = {});
 
 }  // namespace database

@@ -12,7 +12,6 @@
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
-#include "platform/dao/recordset.h"
 
 namespace database {
 
@@ -55,26 +54,19 @@ bool RemoveUnfiledPictures(const QList<UnfiledPicture>& pictures) noexcept {
   try {
     // The store failed already; another program holding a file now costs
     // the user a short wait at most, and the compaction takes what is left.
-    dao::LockWaitBudget budget(dao::lockWaitBounds().readMs);
-    // Sub database by sub database, in the order they were written; a
-    // number a row holds (which a row written after all would) keeps its
-    // picture.
+    // The wait is the clean-up's own: the failed store may have spent its
+    // command's allowance on the very hold that made it fail.
+    dao::LockWaitBudget budget(dao::lockWaitBounds().readMs, dao::LockWaitNesting::Apart);
+    // Sub database by sub database, in the order they were written.
     QList<std::pair<QString, QList<qint32>>> bySub;
-    try {
-      for (const UnfiledPicture& p : pictures) {
-        dao::Recordset rs = g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM FOLDERS WHERE ID = ?1"),
-                                                   {QVariant(p.id)});
-        if (!rs.eof()) continue;
-        auto at = std::find_if(bySub.begin(), bySub.end(), [&](const auto& s) { return s.first == p.subPath; });
-        if (at == bySub.end()) {
-          bySub.append({p.subPath, {}});
-          at = bySub.end() - 1;
-        }
-        at->second << p.id;
+    for (const UnfiledPicture& p : pictures) {
+      auto at = std::find_if(bySub.begin(), bySub.end(),
+                             [&](const auto& s) { return s.first == p.subPath; });
+      if (at == bySub.end()) {
+        bySub.append({p.subPath, {}});
+        at = bySub.end() - 1;
       }
-    } catch (const std::exception& e) {
-      logLeft(QStringLiteral("their sub database"), all, reasonOf(e));
-      return false;
+      at->second << p.id;
     }
     bool removed = true;
     for (const auto& [path, ids] : bySub) {

@@ -20,14 +20,17 @@ struct UnfiledPicture {
   QString subPath;
 };
 
-// Removes each of the pictures that no Folders row of the open main
-// database names, in one short write per sub database. Best effort: the
-// whole removal waits for other programs' locks a few seconds at most (the
-// wait of a read), and what cannot go (the main database or a sub database
-// held longer, a sub database that does not open) stays for the compaction,
-// with a red log line naming it. A picture is never removed while a row
-// names it, nor when that cannot be looked up. True when every picture
-// went (or none was given).
+// Removes the pictures, in one short write per sub database. Only for
+// pictures under numbers the caller reserved itself (ReserveFolderId: no
+// one else ever writes a row or a picture under them) whose rows were never
+// written or whose one write of them was taken back (WriteNewRows threw):
+// then no row names them, and the main database is not looked at, so that
+// another program holding it (the very reason the rows failed, often) does
+// not keep them. Best effort: the removal waits for other programs' locks a
+// few seconds at most (the wait of a read), and what cannot go (a sub
+// database held longer or that does not open) stays for the compaction,
+// with a red log line naming it. True when every picture went (or none was
+// given).
 bool RemoveUnfiledPictures(const QList<UnfiledPicture>& pictures) noexcept;
 
 }  // namespace database

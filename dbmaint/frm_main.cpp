@@ -27,6 +27,7 @@
 #include "dbmaint/tools.h"
 #include "dbmaint/twips_geometry.h"
 #include "foundations/c_file_dlg.h"
+#include "foundations/database_in_use.h"
 #include "foundations/lanuage.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"
@@ -395,6 +396,13 @@ void frmMain::OpenChosen(const std::optional<QString>& path) {
       if (!self) return;
       m_nVersion = outcome.version;
       database->m_nVersion = outcome.version;
+      if (outcome.held) {
+        // Said once: the file is there and its password is not in question.
+        ui::MsgBox(Tools::LoadResString(87) + QStringLiteral("\r\n") + User::DatabaseInUseText(),
+                   QMessageBox::Warning, QMessageBox::Ok, Tools::LoadResString(86),
+                   QMessageBox::NoButton, this);
+        if (!self) return;
+      }
       if (outcome.opened) {
         g_sDatabasePassword = outcome.password;
         m_sDatabaseName = *path;

@@ -291,6 +291,37 @@ TEST_F(HeldCheckTest, AHeldMainDatabaseIsNamedInUseNotFoundWithoutErrors) {
   }
 }
 
+// Opening the main database while another program holds it past the wait:
+// one wait, then one box that says another program is using the database,
+// nothing of a missing file or a wrong password, and nothing opened; the
+// file as it was. Let go, the same open opens it.
+TEST_F(HeldCheckTest, OpeningAHeldMainDatabaseSaysOnceThatAnotherProgramUsesIt) {
+  makeMain("Scan.dat");
+  const QString sub = folder_ + "/Scan_1.pdb";
+  makeSub(sub);
+  putPicture(sub, addRow("a", 0, false, 1), page(1));
+  const auto before = checksums(folder_);
+  frmMain w;
+  {
+    testsupport::OtherProgramHold hold(main_);
+    ASSERT_TRUE(hold.held()) << hold.output().toStdString();
+    MessageBoxAnswerer answerer;
+    w.OpenChosen(main_);
+    QStringList texts;
+    for (const auto& box : answerer.boxes()) texts << box.text;
+    EXPECT_EQ(texts.join("\n---\n").toStdString(),
+              ("The database could not be opened:\r\n" + User::DatabaseInUseText()).toStdString());
+    EXPECT_EQ(waits_, 1);
+    EXPECT_TRUE(w.m_sDatabaseName.isEmpty());
+    EXPECT_EQ(w.windowTitle(), kCaption);
+  }
+  EXPECT_TRUE(checksums(folder_) == before);
+  MessageBoxAnswerer answerer;
+  w.OpenChosen(main_);
+  EXPECT_TRUE(answerer.boxes().isEmpty());
+  EXPECT_EQ(w.m_sDatabaseName, main_);
+}
+
 // Documents whose picture is missing or empty in their own sub database,
 // and lies in one another program holds: the search for it there proves
 // nothing, so neither the normal nor the quick check lists them (nor

@@ -230,13 +230,8 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     // The current folder is looked at inside this write: another program
     // may have deleted it since it was opened. A copy whose row is not
     // written takes its picture out again.
-    const database::UnfiledPicture picture{newId, g_sOpenSubDatabase};
-    try {
-      database::WriteNewRows(folder, {CopyRow(newId, fields, folder, databaseId)});
-    } catch (...) {
-      database::RemoveUnfiledPictures({picture});
-      throw;
-    }
+    database::WritePictureRows(folder, {CopyRow(newId, fields, folder, databaseId)},
+                               {{newId, g_sOpenSubDatabase}});
     lastId_ = newId;
 
     if (hooks_.activeIsDocumentList && hooks_.activeIsDocumentList() &&

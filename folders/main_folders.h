@@ -199,10 +199,11 @@ class MainFolders : public QObject {
   // leaves the tree with those of its ancestors that went too; a document
   // list that showed a folder inside it shows the nearest folder above
   // that stands (the same folder when it was moved out first); the user is
-  // told in the entries' words (text 1147) and false is returned. Nodes
+  // told in the entries' words (text 1147) unless `tell` is false (the
+  // caller has said so in its own words) and false is returned. Nodes
   // without a folder (the root, none) and an archive that cannot be read
   // stand.
-  bool FolderNodeStands(std::int32_t id);
+  bool FolderNodeStands(std::int32_t id, bool tell = true);
   // True when target is node itself or lies below it (target walked up to
   // the top); false when either is missing or target is not of node's tree.
   static bool NodeIsDescendant(const QTreeWidgetItem* node, const QTreeWidgetItem* target);

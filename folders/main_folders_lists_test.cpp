@@ -21,7 +21,9 @@
 #include "foundations/registry.h"
 #include "foundations/test_colour_log.h"
 #include "foundations/program_state/occupied.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "testsupport/message_box_answerer.h"
+#include "testsupport/other_program_hold.h"
 
 namespace {
 
@@ -173,6 +175,27 @@ TEST(FolderLoad, WithoutADatabaseOneBoxEndsTheLoad) {
   EXPECT_TRUE(answerer.boxes()[0].text.contains("91"));
   EXPECT_EQ(w.part.lvFolders->topLevelItemCount(), 0);
   EXPECT_EQ(w.part.tvFolders->topLevelItemCount(), 0);
+}
+
+// Another program holds the archive whole past the wait of a read: the
+// tree's refresh and the read of the folder's rows each say why they
+// failed, and nothing else follows (no object error after them).
+TEST(FolderLoad, AHeldArchiveSaysOnlyWhyItCouldNotBeRead) {
+  Window w;
+  const auto f = AddFolder(w.db, "F");
+  Add(w.db, Row("doc", f));
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 300, .writeMs = 300});
+  testsupport::OtherProgramHold other(w.path, testsupport::OtherProgramHold::Hold::Exclusive);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  ColourLog log;
+  MessageBoxAnswerer answerer;
+  w.part.FoldersLoad(f, 0, true, false);
+  ASSERT_EQ(answerer.boxes().size(), 2);
+  for (const auto& box : answerer.boxes())
+    EXPECT_EQ(box.text, "An error occurred while loading the database.\r\n\r\nCode: 3218");
+  for (const auto& line : log.lines())
+    EXPECT_FALSE(line.first.contains("(91)")) << line.first.toStdString();
+  EXPECT_EQ(w.part.lvFolders->topLevelItemCount(), 0);
 }
 
 TEST(FolderLoad, HiddenDocumentListIsFilledWithoutShowing) {

@@ -96,7 +96,8 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
   User::WriteLog(QStringLiteral("Load folder [%1]").arg(id), true, LOG_INFO);
   QPointer<ListView> list = lvFolders;
   QString currentKey;
-  // Each step that fails costs one box; 3343 and 91 end the load.
+  // Each step that fails costs one box; 3343, 91 and a failed read of the
+  // rows end the load.
   auto step = [&](const std::function<void()>& body) -> bool {
     try {
       body();
@@ -163,17 +164,14 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
         SetCellKey(item, 2, f.dateKey);
       }
     };
+    // A read of the rows that failed (another program holding the archive
+    // past the wait, say) was told with its own reason: it ends the load.
     if (!step([&] {
           ReadFolderRows(*d, currentFolder_, QDate::currentDate(), add, fix);
           loaded = true;
-        }))
+        }) ||
+        !loaded)
       return false;
-    if (!loaded) {
-      // The folder's query failed: reading its rows is what ends the load.
-      reportLoadError(91, QStringLiteral("Object variable or With block variable not set"),
-                      currentKey);
-      return false;
-    }
     if (!list) return false;
     batch.place();
   }

@@ -282,7 +282,7 @@ bool MainFolders::treePress(QMouseEvent* event) {
   return false;
 }
 
-bool MainFolders::FolderNodeStands(std::int32_t id) {
+bool MainFolders::FolderNodeStands(std::int32_t id, bool tell) {
   dao::Database* d = db();
   QTreeWidgetItem* node = GetNode(tvFolders, id);
   if (id <= 0 || !d || !node) return true;
@@ -336,7 +336,7 @@ bool MainFolders::FolderNodeStands(std::int32_t id) {
   } else {
     highlightCurrentFolder();
   }
-  SayEntryGone();
+  if (tell) SayEntryGone();
   return false;
 }
 

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config ccache
   # user interface, printing, sockets
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev libxcb1-dev fonts-dejavu-core
   # storage
   libsqlite3-dev sqlite3
   # imaging and OCR

@@ -33,6 +33,9 @@ std::unique_ptr<capture::MainCapture> WireCapture(frmMain& main, dlgNewPic& dial
     main.Folders().FoldersLoad(folderId, selectId, switchTab, reload);
   };
   hooks.refreshTree = [&main] { main.Folders().tvFolders->viewport()->update(); };
+  hooks.folderStands = [&main](qint32 folderId) {
+    return main.Folders().FolderNodeStands(folderId, false);
+  };
   hooks.focusActiveList = [&main] {
     QWidget* list = main.Folders().lvActiveRef;
     if (list && !list->isHidden() && list->isEnabled()) list->setFocus();

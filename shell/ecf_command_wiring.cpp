@@ -27,6 +27,9 @@ void WireCaptureCommands(frmMain& main, MainStartup& startup) {
   s.foldersLoad = [window](std::int32_t folder, std::int32_t select, bool switchTab, bool reload) {
     if (window) window->Folders().FoldersLoad(folder, select, switchTab, reload);
   };
+  s.folderStands = [window](std::int32_t folder) {
+    return !window || window->Folders().FolderNodeStands(folder, false);
+  };
   s.newPic = [parts] { return parts ? parts->NewPic() : nullptr; };
   s.capture = [parts] { return parts ? parts->Capture() : nullptr; };
   s.ocr = [parts] { return parts ? parts->Ocr() : nullptr; };

@@ -22,6 +22,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_main_wiring.h"
 #include "commandserver/ecf_server_start.h"
+#include "commandserver/ecf_state.h"
 #include "commandserver/wait/ecf_leave_wait.h"
 #include "database/compact_all.h"
 #include "database/dao_session.h"
@@ -1185,15 +1186,22 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 void frmMain::closeEvent(QCloseEvent* event) {
   // A close while a statement waits for another program's lock (the window
   // system's, the title bar's or Alt+F4, or the program's own) is taken once
-  // the wait is over, as it came, by the rules of any close then (refused
-  // while busy, the command-mode rules).
-  if (!unloaded_ && dao::lockWaitActive()) {
+  // the wait is over and the work that waited has ended (its box answered),
+  // as it came, by the rules of any close then (the command-mode rules). So
+  // is one asked during a wait that reaches the window only after it, while
+  // that work still goes on: the busy state would refuse it, and it would be
+  // lost.
+  const auto working = [] { return g_bOccupied || g_bEcfBusy; };
+  if (!unloaded_ && (dao::lockWaitActive() || (ui::CloseAskedDuringWait() && working()))) {
     const int mode = shell::UnloadModeOf(*event);
     event->ignore();
-    ui::CloseAfterLockWait(*this, [this, mode] {
-      shell::ExpectCloseMode(mode);
-      close();
-    });
+    ui::CloseAfterLockWait(
+        *this,
+        [this, mode] {
+          shell::ExpectCloseMode(mode);
+          close();
+        },
+        working);
     return;
   }
   bool close = true;

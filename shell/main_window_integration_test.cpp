@@ -22,9 +22,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +46,8 @@
 #include "database/dao_session.h"
 #include "database/document_kind.h"
 #include "database/session_test_support.h"
+#include "database/store_transaction.h"
+#include "database/sub_database.h"
 #include "database/test_archive.h"
 #include "editing/dlg_edit.h"
 #include "editing/move_selection.h"
@@ -91,12 +95,15 @@
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/tree_drag.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/own_program_folder.h"
 #include "testsupport/test_environment.h"
+#include "testsupport/virtual_display.h"
+#include "testsupport/window_manager_close.h"
 #include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
 #include "viewer/viewer_math.h"
@@ -887,6 +894,94 @@ TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
   EXPECT_TRUE(g_sOpenDatabase.isEmpty());
 }
 
+// The child, on a virtual display managed by openbox: Alt+F4 while a
+// command waits for another program's hold of the archive. Delete, its
+// wait running out: the window closes once the box that says why is
+// answered and the delete has ended, with no further input. The keypad's
+// +, whose wait runs out without a box: the window closes once it is over.
+TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    GTEST_SKIP() << "xdotool is not installed";
+  QProcess wm;
+  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
+  ui::InstallLockWaitPump();
+  const struct Case {
+    const char* what;
+    bool box;
+  } cases[] = {{"delete", true}, {"keypad +", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 60000, .writeMs = 60000});
+    g_bActivated = false;
+    start();
+    showDocument(folder, QStringLiteral("January"));
+    folders::MainFolders& f = window->Folders();
+    testsupport::OtherProgramHold other(main_);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    // Another window of the program, painted during the wait: from there
+    // Alt+F4 is pressed once the command waits, and once the close has
+    // reached the program the wait runs out at its next step.
+    struct Painted : QWidget {
+      testsupport::WindowManagerClose altF4;
+      bool asked = false;
+      void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Qt::white);
+        if (dao::lockWaitActive()) {
+          if (!asked) asked = altF4.press();
+          if (altF4.arrived()) dao::setLockWaitBounds({.readMs = 0, .writeMs = 0});
+        }
+        update();
+      }
+    } painted;
+    painted.resize(100, 60);
+    ASSERT_TRUE(testsupport::showManaged(painted));
+    ASSERT_TRUE(testsupport::giveFocus(testsupport::xWindowId(*window)));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    // The boxes are answered once on the screen, as a user answers them.
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok},
+                                          testsupport::MessageBoxAnswerer::When::OnceShown);
+    if (c.box) {
+      window->Dispatch().Action(shell::kActionDelete);
+    } else {
+      QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier);
+    }
+    EXPECT_TRUE(painted.asked);
+    EXPECT_TRUE(painted.altF4.arrived());
+    // A guard against a hang only: the close comes without further input.
+    static_cast<void>(
+        QTest::qWaitFor([this] { return window->isHidden(); }, testsupport::hangGuardMs(20000)));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(g_sOpenDatabase.isEmpty());
+    EXPECT_FALSE(g_bOccupied);
+    if (c.box) {
+      ASSERT_EQ(boxes.boxes().size(), 2);
+      EXPECT_TRUE(
+          boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
+          << boxes.boxes()[1].text.toStdString();
+    }
+    other.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    startup.reset();
+    window.reset();
+  }
+  wm.terminate();
+  if (!wm.waitForFinished(10000)) wm.kill();
+  std::printf("closes during waits looked at\n");
+  std::fflush(stdout);
+}
+
+TEST_F(MainWindowOnArchive, AWindowManagersCloseDuringAWaitIsCarriedOutAfterIt) {
+  const testsupport::DisplayChildResult run = testsupport::runChildTestOnVirtualDisplay(
+      QStringLiteral("MainWindowOnArchive.DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox"),
+      testsupport::hangGuardMs(280000));
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
+  EXPECT_TRUE(run.child.output.contains(QStringLiteral("closes during waits looked at")))
+      << run.child.output.toStdString();
+}
+
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {
   start();
   folders::MainFolders& f = window->Folders();
@@ -1530,15 +1625,9 @@ TEST_F(MainWindowOnArchive, AMissingArchiveLeavesTheWindowUsableWithoutADatabase
 
 namespace {
 
-// The import command of the toolbar: a file chosen in the open dialog and
-// the properties form confirmed lands in the current folder, which is
-// reloaded with the new document selected and shown.
-TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
-  start();
-  folders::MainFolders& f = window->Folders();
-  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
-  ASSERT_EQ(f.GetParent(), folder);
-
+// A white picture "Receipt.png" imported through the toolbar's Import: the
+// file chosen in the open dialog, the properties form confirmed.
+void importReceipt(frmMain& window) {
   const QString dir = testsupport::makeScratchDir("import");
   QImage page(300, 150, QImage::Format_RGB32);
   page.fill(Qt::white);
@@ -1556,18 +1645,27 @@ TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
     }
   });
   poll.start(20);
-  shell::ToolbarButton* import = window->Toolbars().GetToolbarButton(shell::kActionImport, -1);
+  shell::ToolbarButton* import = window.Toolbars().GetToolbarButton(shell::kActionImport, -1);
   ASSERT_NE(import, nullptr);
   QTest::mouseClick(qobject_cast<QAbstractButton*>(import->Widget()), Qt::LeftButton);
-  poll.stop();
+}
+
+// The import command of the toolbar: a file chosen in the open dialog and
+// the properties form confirmed lands in the current folder, which is
+// reloaded with the new document selected and shown.
+TEST_F(MainWindowOnArchive, ImportFromTheToolbarFilesIntoTheCurrentFolder) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  ASSERT_EQ(f.GetParent(), folder);
+
+  ASSERT_NO_FATAL_FAILURE(importReceipt(*window));
 
   ASSERT_EQ(f.lvFolders->topLevelItemCount(), 3);
   folders::ListRow* added = itemNamed(f.lvFolders, QStringLiteral("Receipt"));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(f.lvFolders->currentItem(), added);
-  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM Folders WHERE Name = 'Receipt' AND Parent = ?1",
-                     {folder}),
-            1);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt' AND Parent = ?1", {folder}), 1);
 }
 
 }  // namespace
@@ -1734,6 +1832,111 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
   EXPECT_EQ(readPicture(sub, february).toByteArray(), viewertest::encodePage(200, 90, 24));
   EXPECT_FALSE(g_bOccupied);
+}
+
+// Lets another program's hold go once this thread's waits for it, all of
+// them together, have lasted `ms`: an action that gives up within the
+// write's bound never sees it go.
+class ReleaseAfterWaits {
+ public:
+  ReleaseAfterWaits(testsupport::OtherProgramHold& hold, int ms) {
+    dao::setLockWaitHook([this, &hold, ms](dao::LockWaitPhase phase) {
+      const qint64 now = clock_.elapsed();
+      if (phase == dao::LockWaitPhase::Started) {
+        before_ += current_;
+        current_ = 0;
+        start_ = now;
+      } else {
+        current_ = now - start_;
+      }
+      if (!released && before_ + current_ > ms) released = hold.release();
+    });
+    clock_.start();
+  }
+  ~ReleaseAfterWaits() { dao::setLockWaitHook({}); }
+  ReleaseAfterWaits(const ReleaseAfterWaits&) = delete;
+  ReleaseAfterWaits& operator=(const ReleaseAfterWaits&) = delete;
+  bool released = false;
+
+ private:
+  QElapsedTimer clock_;
+  qint64 start_ = 0, current_ = 0, before_ = 0;  // ms
+};
+
+// An archive copied to another folder, whose sub database's row still
+// names the old folder's file, while another program holds its main
+// database for longer than the write's bound: Delete and Properties' OK
+// wait for it once, the write's bound in all (the path's rewrite is not
+// waited for, and a read that waited leaves the write nothing more), give
+// up while the hold lasts and change nothing. Once it is over, OK stores.
+TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBoundInAll) {
+  const QString copy = testsupport::makeScratchDir("copied-letters") + "/Letters.dat";
+  ASSERT_TRUE(QFile::copy(main_, copy));
+  ASSERT_TRUE(QFile::copy(sub, archive::subDatabasePath(copy, 1)));
+  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                      QStringLiteral("Database"), copy);
+  main_ = copy;
+  constexpr int kWriteMs = 1500;
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = kWriteMs});
+  start();
+  ASSERT_EQ(g_sOpenDatabase, copy);
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  {
+    testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    const ReleaseAfterWaits hold(other, kWriteMs * 8 / 5);
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    window->Dispatch().Action(shell::kActionDelete);
+    EXPECT_FALSE(hold.released);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.boxes().last().text.endsWith("Code: 3218"))
+        << boxes.boxes().last().text.toStdString();
+  }
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
+  EXPECT_EQ(readPicture(archive::subDatabasePath(copy, 1), january).toByteArray(),
+            viewertest::encodePage(120, 80, 24));
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+
+  // Properties: the other program holds the whole file once the dialog is
+  // up; OK's first read waits for it, and the write then gives up at once.
+  testsupport::MessageBoxAnswerer boxes;
+  bool triedWhileHeld = false;
+  {
+    ModalAnswer<dlgEdit> answer([&](dlgEdit* d) {
+      d->ActiveCombo()->setEditText(QStringLiteral("March"));
+      {
+        testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Exclusive);
+        ASSERT_TRUE(other.held()) << other.output().toStdString();
+        const ReleaseAfterWaits hold(other, kWriteMs * 8 / 5);
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+        EXPECT_FALSE(hold.released);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Your changes have not been saved."))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'March'"), 0);
+        triedWhileHeld = true;
+      }
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    // The buttons come back from the delete through the event loop, as
+    // before any click of the user's.
+    shell::ToolbarButton* properties =
+        window->Toolbars().GetToolbarButton(shell::kActionProperties, -1);
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->Widget()->isEnabled(); }, 20000));
+    pressButton(shell::kActionProperties);
+    EXPECT_EQ(answer.seen(), 1);
+  }
+  EXPECT_TRUE(triedWhileHeld);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1 AND Name = 'March'", {january}), 1);
 }
 
 // Another program holds the whole archive (its compaction, a check) a while
@@ -2514,6 +2717,58 @@ TEST_F(MainWindowOnArchive, TheTreePopUpOnAFolderAnotherProgramDeletedActsOnNoth
   EXPECT_EQ(f.GetParent(), folder);
   EXPECT_EQ(f.tvFolders->currentItem(), folders::GetNode(f.tvFolders, folder));
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
+  EXPECT_FALSE(g_bOccupied);
+}
+
+// Another program deletes the folder on show while a picture is imported
+// into it, after the picture was stored: the import says that the folder
+// no longer exists, files nothing and takes its picture back, and the
+// window then shows what stands, as after a click on the deleted folder's
+// node: the folder above it in the list, the tree and the status bar, the
+// deleted folder's node gone, and Delete for what the list selects.
+TEST_F(MainWindowOnArchive, AnImportRefusedForADeletedFolderShowsTheFolderAboveIt) {
+  start();
+  const qint32 inbox = addRow(QStringLiteral("Inbox"), folder, true);
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.tvFolders, folders::GetNode(f.tvFolders, inbox));
+  ASSERT_EQ(f.GetParent(), inbox);
+  ASSERT_EQ(window->StatusPanel(1)->text(), "Current folder:\\Invoices\\Inbox");
+
+  AnotherProgram other(main_);
+  bool deleted = false;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (path == main_ || step != database::StoreStep::AfterCommit || deleted) return;
+    deleted = other.db().execute(QStringLiteral("DELETE FROM Folders WHERE ID = ?1"), {inbox}) == 1;
+  });
+  testsupport::MessageBoxAnswerer boxes;
+  importReceipt(*window);
+  database::SetStoreStepHook({});
+  ASSERT_TRUE(deleted);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "The destination folder no longer exists.\r\n\r\nCode: 3021");
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE Name = 'Receipt'"), 0);
+  EXPECT_EQ(unnamedPictures(), 0);
+
+  EXPECT_EQ(f.GetParent(), folder);
+  EXPECT_EQ(window->StatusPanel(1)->text(), "Current folder:\\Invoices");
+  EXPECT_EQ(folders::GetNode(f.tvFolders, inbox), nullptr);
+  QTreeWidgetItem* highlighted = f.tvFolders->currentItem();
+  ASSERT_NE(highlighted, nullptr);
+  EXPECT_EQ(highlighted, folders::GetNode(f.tvFolders, folder));
+  EXPECT_TRUE(highlighted->isSelected());
+  EXPECT_EQ(f.lvActiveRef, f.lvFolders);
+  // As any opening of the folder: its first document selected and shown,
+  // which Delete then deletes.
+  ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2);
+  folders::ListRow* first = f.lvFolders->topLevelItem(0);
+  EXPECT_EQ(first->text(0), "February");
+  EXPECT_EQ(f.lvFolders->selectedItems(), QList<folders::ListRow*>{first});
+  EXPECT_EQ(shownInViewer(window->Viewer()), february);
+  shell::ToolbarButton* del = window->Toolbars().GetToolbarButton(shell::kActionDelete, -1);
+  ASSERT_NE(del, nullptr);
+  EXPECT_TRUE(del->Enabled());
+  EXPECT_TRUE(window->Menus().Item(QStringLiteral("miDelete"))->isEnabled());
   EXPECT_FALSE(g_bOccupied);
 }
 

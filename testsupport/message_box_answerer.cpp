@@ -4,11 +4,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace testsupport {
 
-MessageBoxAnswerer::MessageBoxAnswerer(QList<MessageBoxAnswer> answers)
-    : answers_(std::move(answers)) {
+MessageBoxAnswerer::MessageBoxAnswerer(QList<MessageBoxAnswer> answers, When when)
+    : answers_(std::move(answers)), when_(when) {
   if (answers_.isEmpty()) answers_.append(MessageBoxAnswer());
   connect(&timer_, &QTimer::timeout, this, &MessageBoxAnswerer::poll);
   timer_.start(5);
@@ -28,6 +29,8 @@ void MessageBoxAnswerer::poll() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (!box || !box->isVisible()) continue;
+    if (when_ == When::OnceShown && (!box->windowHandle() || !box->windowHandle()->isExposed()))
+      continue;
     bool done = false;
     for (const auto& seen : answered_) done = done || seen == box;
     if (!done) answer(box);

@@ -40,9 +40,15 @@ struct MessageBoxAnswer {
 class MessageBoxAnswerer : public QObject {
   Q_OBJECT
  public:
+  // When a box is answered: as soon as it is up, or once it is on the screen
+  // (its window exposed), as a user who sees it answers it: by then the
+  // window system's events sent before it have been taken.
+  enum class When { AtOnce, OnceShown };
+
   // Answers the next boxes with the given answers in turn; when they run out,
   // further boxes are answered like the last one. Watches until destroyed.
-  explicit MessageBoxAnswerer(QList<MessageBoxAnswer> answers = {MessageBoxAnswer()});
+  explicit MessageBoxAnswerer(QList<MessageBoxAnswer> answers = {MessageBoxAnswer()},
+                              When when = When::AtOnce);
   ~MessageBoxAnswerer() override;
 
   const QList<MessageBoxRecord>& boxes() const { return boxes_; }
@@ -54,6 +60,7 @@ class MessageBoxAnswerer : public QObject {
   void answer(QMessageBox* box);
 
   QList<MessageBoxAnswer> answers_;
+  When when_;
   QList<MessageBoxRecord> boxes_;
   QList<QPointer<QMessageBox>> answered_;
   QTimer timer_;

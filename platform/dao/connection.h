@@ -150,6 +150,7 @@ class Connection {
   bool writeWanted_ = false;
   bool inWait_ = false;
   std::chrono::steady_clock::time_point waitStart_;
+  std::chrono::steady_clock::time_point lastDraw_;  // the wait's time drawn up to here
 };
 
 // Marks what runs in its scope as a write, for the length of a lock wait.

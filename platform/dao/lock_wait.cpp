@@ -30,6 +30,9 @@ std::atomic<LockWaitStop> g_stop{nullptr};
 thread_local LockWaitBudget* t_budget = nullptr;
 thread_local int t_inHook = 0;
 thread_local LockWaitForWrite* t_forWrite = nullptr;
+// Budgets and scopes are numbered as they open: on one thread they nest, so
+// a higher number alive beside a lower one was opened inside it.
+thread_local unsigned long long t_opened = 0;
 
 constexpr const char* kWriteWaitVariable = "SORTAVO_WRITE_WAIT_MS";
 
@@ -53,25 +56,77 @@ bool stopRequested() {
 }  // namespace
 
 struct LockWaitAccess {
-  // The smallest allowance left of the budgets of this thread; -1 for none.
-  static int left() {
-    int left = -1;
-    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      left = left < 0 ? b->leftMs_ : std::min(left, b->leftMs_);
-    }
-    return left;
-  }
   // Whether a scope of this thread makes waits for `path` a write's.
   static bool forWrite(const QString& path) {
     for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
       if (!s->path_.isEmpty() && s->path_ == path) return true;
     return false;
   }
-  static void draw(int ms, bool ranOut) {
+  static bool givesAllowance() {
+    for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
+      if (s->leftMs_ >= 0) return true;
+    return false;
+  }
+  // Calls f(leftMs, spent or nullptr, order) for every allowance that
+  // bounds this thread's waits now: none opened before the innermost budget
+  // apart.
+  template <typename F>
+  static void eachAllowance(F&& f) {
+    unsigned long long from = 0;
     for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      b->leftMs_ = std::max(0, b->leftMs_ - ms);
-      if (ranOut) b->spent_ = true;
+      if (b->apart_) {
+        from = b->order_;
+        break;
+      }
     }
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_)
+      if (b->order_ >= from) f(b->leftMs_, &b->spent_, b->order_);
+    for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
+      if (s->leftMs_ >= 0 && s->order_ >= from) f(s->leftMs_, nullptr, s->order_);
+  }
+  // The smallest allowance left; -1 for none.
+  static int left() {
+    int left = -1;
+    eachAllowance([&](int leftMs, bool*, unsigned long long) {
+      left = left < 0 ? leftMs : std::min(left, leftMs);
+    });
+    return left;
+  }
+  static void draw(int ms) {
+    eachAllowance(
+        [ms](int& leftMs, bool*, unsigned long long) { leftMs = std::max(0, leftMs - ms); });
+  }
+  // A wait ran out for the smallest allowance: that one and every one
+  // opened inside it are spent; those around it keep what they have.
+  static void ranOutOfAllowance() {
+    const int smallest = left();
+    unsigned long long first = std::numeric_limits<unsigned long long>::max();
+    eachAllowance([&](int leftMs, bool*, unsigned long long order) {
+      if (leftMs == smallest) first = std::min(first, order);
+    });
+    eachAllowance([first](int& leftMs, bool* spent, unsigned long long order) {
+      if (order < first) return;
+      leftMs = 0;
+      if (spent) *spent = true;
+    });
+  }
+  // A wait ran out its own bound: every budget's task is over; a write
+  // scope's allowance keeps what is left for the task's other files.
+  static void ranOutOfBound() {
+    eachAllowance([](int& leftMs, bool* spent, unsigned long long) {
+      if (!spent) return;
+      leftMs = 0;
+      *spent = true;
+    });
+  }
+  // The program is ending: nothing of this thread waits any more.
+  static void stopAll() {
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
+      b->leftMs_ = 0;
+      b->spent_ = true;
+    }
+    for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
+      if (s->leftMs_ >= 0) s->leftMs_ = 0;
   }
 };
 
@@ -114,12 +169,13 @@ WriteWaitVariable writeWaitVariable() {
 
 void setLockWaitStop(LockWaitStop stop) { g_stop.store(stop); }
 
-LockWaitForWrite::LockWaitForWrite(const Database& db) : outer_(t_forWrite) {
+LockWaitForWrite::LockWaitForWrite(const Database& db) : order_(++t_opened), outer_(t_forWrite) {
   try {
     if (db.isOpen()) path_ = db.name();
   } catch (const DaoError&) {
     // Not open for use: the scope changes nothing.
   }
+  if (!path_.isEmpty() && !LockWaitAccess::givesAllowance()) leftMs_ = lockWaitBounds().writeMs;
   t_forWrite = this;
 }
 
@@ -132,7 +188,11 @@ void setLockWaitHook(LockWaitHook hook) {
 
 bool lockWaitActive() { return t_inHook > 0; }
 
-LockWaitBudget::LockWaitBudget(int ms) : leftMs_(std::max(0, ms)), outer_(t_budget) {
+LockWaitBudget::LockWaitBudget(int ms, LockWaitNesting nesting)
+    : leftMs_(std::max(0, ms)),
+      apart_(nesting == LockWaitNesting::Apart),
+      order_(++t_opened),
+      outer_(t_budget) {
   t_budget = this;
 }
 
@@ -147,26 +207,43 @@ int Connection::onBusy(void* self, int count) {
   // The program is ending: the statement fails as one whose wait ran out,
   // and so does every later one of the task.
   if (stopRequested()) {
-    LockWaitAccess::draw(std::numeric_limits<int>::max(), true);
+    LockWaitAccess::stopAll();
     return 0;
   }
+  // The allowances are drawn in whole milliseconds; what is left of one
+  // counts with the next draw.
+  const auto drawSince = [c](Clock::time_point now) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->lastDraw_);
+    LockWaitAccess::draw(int(std::min<long long>(ms.count(), std::numeric_limits<int>::max())));
+    c->lastDraw_ += ms;
+  };
   const Clock::time_point now = Clock::now();
-  if (count == 0) c->waitStart_ = now;
+  if (count == 0) {
+    c->waitStart_ = now;
+    c->lastDraw_ = now;
+  } else {
+    // SQLite's own time between two steps of the wait is waited too.
+    drawSince(now);
+  }
   const LockWaitBounds bounds = lockWaitBounds();
   // A connection that holds a write already waits for readers to let go of
   // the file so it can write it out; one that asks for a write, or a task
   // that is going to write, waits for another's whole write or hold.
   const bool write = LockWaitAccess::forWrite(c->path_) || c->writeWanted_ ||
                      sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE;
-  int bound = write ? bounds.writeMs : bounds.readMs;
-  const int budget = LockWaitAccess::left();
-  const auto waited =
-      int(std::chrono::duration_cast<std::chrono::milliseconds>(now - c->waitStart_).count());
-  if (budget >= 0) bound = std::min(bound, waited + budget);
-  if (waited >= bound) {
+  const long long waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - c->waitStart_).count();
+  const long long ownLeft = (write ? bounds.writeMs : bounds.readMs) - waited;
+  const int allowance = LockWaitAccess::left();
+  const bool byAllowance = allowance >= 0 && allowance <= ownLeft;
+  const long long remaining = byAllowance ? allowance : ownLeft;
+  if (remaining <= 0) {
     // Once one wait of a task ran out, the task's later statements fail at
     // once instead of waiting again.
-    LockWaitAccess::draw(std::numeric_limits<int>::max(), true);
+    if (byAllowance)
+      LockWaitAccess::ranOutOfAllowance();
+    else
+      LockWaitAccess::ranOutOfBound();
     return 0;
   }
   const LockWaitHook hook = currentHook();
@@ -183,13 +260,13 @@ int Connection::onBusy(void* self, int count) {
   } inHook(c);
   try {
     if (count == 0 && hook) hook(LockWaitPhase::Started);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(stepMs(count), bound - waited)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min<long long>(stepMs(count), remaining)));
     if (hook) hook(LockWaitPhase::Waiting);
   } catch (...) {
     // Nothing may unwind through SQLite; the wait goes on.
   }
-  LockWaitAccess::draw(
-      int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - now).count()), false);
+  drawSince(Clock::now());
   return 1;
 }
 

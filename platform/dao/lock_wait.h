@@ -10,6 +10,9 @@
 // going to write (LockWaitForWrite) waits a write's bound in all its waits
 // for the database it writes, its first reads included: another program's
 // exclusive hold (a compaction, a check) makes reads wait as well as writes.
+// All the waits of such a task together draw on one write's bound: a command
+// that meets the hold in several statements gives up once, when the bound
+// is spent, not once per statement.
 //
 // A program with windows installs a hook that keeps them painting and shows
 // the busy pointer while a statement waits on its user-interface thread.
@@ -69,8 +72,12 @@ class Database;
 // main database: the other files keep their own waits) is a write's,
 // whatever lock it meets and whether the statement reads or writes: a
 // command or a dialog's OK that is going to write waits for another program
-// as long as its write would. A database that is not open gives a scope
-// that changes nothing. Scopes nest.
+// as long as its write would. The outermost scope also gives the task one
+// allowance of a write's bound, drawn on by every wait of its thread while
+// it lives, for any file: once the waits together have spent it, a lock
+// fails the next statement at once. Time the task spends working, or a
+// dialog spends waiting for the user, is not drawn. A database that is not
+// open gives a scope that changes nothing. Scopes nest.
 class LockWaitForWrite {
  public:
   explicit LockWaitForWrite(const Database& db);
@@ -81,16 +88,29 @@ class LockWaitForWrite {
  private:
   friend struct LockWaitAccess;
   QString path_;
+  int leftMs_ = -1;  // the task's allowance; -1 in a scope inside another
+  unsigned long long order_;
   LockWaitForWrite* outer_;
+};
+
+// How a budget stands to the budgets and write scopes around it.
+enum class LockWaitNesting {
+  Within,  // a part of the task around it: the smallest remainder holds
+  Apart,   // a task of its own (taking back what a failed task left): only
+           // its own allowance and those inside it hold
 };
 
 // While one lives, every wait of its thread draws on one allowance of ms:
 // a task of many reads (the pages of one document) waits once in all, and
-// once it is spent a lock fails the next statement at once. Budgets nest;
-// the smallest remainder holds.
+// once it is spent a lock fails the next statement at once. Budgets nest.
+// A wait that runs out for an allowance (a budget's, a write scope's)
+// spends that one and those inside it, not those around it: a look that
+// must not wait at all leaves its task's allowance as it was. One that
+// runs out its own bound spends every budget; a write scope's allowance
+// keeps what is left.
 class LockWaitBudget {
  public:
-  explicit LockWaitBudget(int ms);
+  explicit LockWaitBudget(int ms, LockWaitNesting nesting = LockWaitNesting::Within);
   ~LockWaitBudget();
   LockWaitBudget(const LockWaitBudget&) = delete;
   LockWaitBudget& operator=(const LockWaitBudget&) = delete;
@@ -102,6 +122,8 @@ class LockWaitBudget {
   friend struct LockWaitAccess;
   int leftMs_;
   bool spent_ = false;
+  bool apart_;
+  unsigned long long order_;
   LockWaitBudget* outer_;
 };
 

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/dao/dao_test_util.h"
 #include "platform/dao/database.h"
@@ -216,6 +218,128 @@ TEST_F(LockWait, ABudgetMakesATaskWaitOnce) {
   }
   EXPECT_EQ(started, 1);
   EXPECT_TRUE(budget.spent());
+}
+
+// A command or a dialog's OK that meets another program's hold in several
+// statements, of its main database or another file, gives up once: the
+// first wait spends the write's bound, and the rest fail at once. The next
+// task has a bound of its own.
+TEST_F(LockWait, TheWaitsOfATaskGoingToWriteTogetherStayWithinOneWritesBound) {
+  dao::setLockWaitBounds({.readMs = 150, .writeMs = 400});
+  dao::Database otherFile = dao::Database::open(
+      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false,
+      kConnect);
+  Holder other(path_, "BEGIN EXCLUSIVE");
+  Holder otherOfFile(otherFile.name(), "BEGIN EXCLUSIVE");
+  ASSERT_TRUE(other.held());
+  ASSERT_TRUE(otherOfFile.held());
+  int started = 0;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (phase == dao::LockWaitPhase::Started) ++started;
+  });
+  const struct {
+    const char* what;
+    std::function<void()> statement;
+    int waits;  // the waits begun so far
+  } steps[] = {
+      {"a read", [&] { db_.openRecordset("SELECT Name FROM Items").eof(); }, 1},
+      {"a write", [&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('w', 'w')"); }, 1},
+      {"a read of another file", [&] { otherFile.openRecordset("SELECT Name FROM Items").eof(); },
+       1},
+      {"a write of another file",
+       [&] { otherFile.execute("INSERT INTO Items (Name, Code) VALUES ('o', 'o')"); }, 1},
+  };
+  {
+    const dao::LockWaitForWrite task(db_);
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      EXPECT_EQ(daotest::errorOf(step.statement), dao::err::Locked);
+      EXPECT_EQ(started, step.waits);
+    }
+  }
+  const dao::LockWaitForWrite nextTask(db_);
+  EXPECT_EQ(daotest::errorOf(steps[0].statement), dao::err::Locked);
+  EXPECT_EQ(started, 2);
+}
+
+// A wait that ends leaves the next one of the same task only what is left
+// of the write's bound: a second hold that a fresh bound would outlast
+// fails the task.
+TEST_F(LockWait, AWaitThatEndsLeavesTheNextOnlyTheRestOfTheBound) {
+  dao::setLockWaitBounds({.readMs = 150, .writeMs = 2000});
+  const dao::LockWaitForWrite task(db_);
+  // Each hold lets go once its own wait has lasted `releaseMs`: the first
+  // after 1.4 s of the 2 s, the second after 1.3 s of a wait that has only
+  // what the first left.
+  for (const auto& [releaseMs, error] :
+       {std::pair{1400, 0}, std::pair{1300, int(dao::err::Locked)}}) {
+    SCOPED_TRACE(releaseMs);
+    Holder other(path_, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    std::optional<Clock::time_point> began;
+    bool released = false;
+    dao::setLockWaitHook([&](dao::LockWaitPhase) {
+      if (!began) began = Clock::now();
+      if (!released && Clock::now() - *began >= std::chrono::milliseconds(releaseMs)) {
+        other.release();
+        released = true;
+      }
+    });
+    EXPECT_EQ(
+        daotest::errorOf([&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('n', 'n')"); }),
+        error);
+    EXPECT_EQ(released, error == 0);
+    dao::setLockWaitHook({});
+  }
+}
+
+// A look that must not wait at all (a budget of 0) fails at once and leaves
+// the allowances around it as they were: the task still waits for the hold.
+// A clean-up apart from a task whose allowance is spent waits by its own;
+// one within it does not wait.
+TEST_F(LockWait, BudgetsSpendOnlyTheirOwnTasksAllowance) {
+  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  const auto insert = [&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('b', 'b')"); };
+  int started = 0;
+  Holder* current = nullptr;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (phase != dao::LockWaitPhase::Started) return;
+    ++started;
+    if (current) current->release();
+  });
+  {
+    Holder other(path_, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    const dao::LockWaitForWrite task(db_);
+    dao::LockWaitBudget outer(60000);
+    {
+      dao::LockWaitBudget noWait(0);
+      EXPECT_EQ(daotest::errorOf(insert), dao::err::Locked);
+      EXPECT_TRUE(noWait.spent());
+    }
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(outer.spent());
+    current = &other;
+    EXPECT_EQ(daotest::errorOf(insert), 0);
+    EXPECT_EQ(started, 1);
+    current = nullptr;
+  }
+  for (const auto nesting : {dao::LockWaitNesting::Within, dao::LockWaitNesting::Apart}) {
+    SCOPED_TRACE(int(nesting));
+    Holder other(path_, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    dao::setLockWaitBounds({.readMs = 60000, .writeMs = 100});
+    const dao::LockWaitForWrite task(db_);
+    EXPECT_EQ(daotest::errorOf(insert), dao::err::Locked);
+    dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+    started = 0;
+    current = &other;
+    dao::LockWaitBudget cleanUp(60000, nesting);
+    EXPECT_EQ(daotest::errorOf(insert),
+              nesting == dao::LockWaitNesting::Apart ? 0 : int(dao::err::Locked));
+    EXPECT_EQ(started, nesting == dao::LockWaitNesting::Apart ? 1 : 0);
+    current = nullptr;
+  }
 }
 
 TEST_F(LockWait, TheWaitingConnectionRefusesStatementsFromItsHook) {

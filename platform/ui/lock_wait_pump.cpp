@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/dao/lock_wait.h"
+#include "platform/ui/held_close.h"
 
 namespace ui {
 
@@ -28,6 +29,7 @@ void showBusyPointer() {
   // Timers do not fire inside the wait's pumping: this runs once the
   // program is back in an event loop of its own, after the wait.
   QTimer::singleShot(1, qApp, [] {
+    heldclose::WaitOver();
     if (!g_cursorShown) return;
     g_cursorShown = false;
     QGuiApplication::restoreOverrideCursor();
@@ -37,10 +39,12 @@ void showBusyPointer() {
 }  // namespace
 
 void InstallLockWaitPump() {
+  heldclose::Install();
   dao::setLockWaitHook([](dao::LockWaitPhase phase) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread()) return;
     if (phase == dao::LockWaitPhase::Started) showBusyPointer();
+    heldclose::InputHeld();
     // Painting and the window system's other events only: input, sockets
     // (the command channel) and timers wait until the statement is done.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
@@ -49,6 +53,8 @@ void InstallLockWaitPump() {
   });
 }
 
+bool CloseAskedDuringWait() { return heldclose::AskedAgain(); }
+
 void AfterLockWait(QObject* context, std::function<void()> then) {
   // A timer, not a queued call: the wait's pumping delivers posted events.
   QTimer::singleShot(1, context, std::move(then));
@@ -56,15 +62,19 @@ void AfterLockWait(QObject* context, std::function<void()> then) {
 
 namespace {
 
-void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close) {
-  AfterLockWait(window, [window, close = std::move(close)]() mutable {
+void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close,
+                         std::function<bool()> busy) {
+  AfterLockWait(window, [window, close = std::move(close), busy = std::move(busy)]() mutable {
     if (!window) return;
-    // A box about the wait's outcome, or any other modal window, is
-    // answered first; so is a later wait.
-    if (QApplication::activeModalWidget() != nullptr || dao::lockWaitActive()) {
-      QTimer::singleShot(100, window, [window, close = std::move(close)]() mutable {
-        closeOnceWaitIsOver(window, std::move(close));
-      });
+    // A box about the wait's outcome, or any other modal window over this
+    // one, is answered first; so is a later wait, and the work that waited
+    // ends first.
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((modal != nullptr && modal != window) || dao::lockWaitActive() || (busy && busy())) {
+      QTimer::singleShot(100, window,
+                         [window, close = std::move(close), busy = std::move(busy)]() mutable {
+                           closeOnceWaitIsOver(window, std::move(close), std::move(busy));
+                         });
       return;
     }
     window->setProperty(kClosePending, false);
@@ -74,10 +84,10 @@ void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close) 
 
 }  // namespace
 
-void CloseAfterLockWait(QWidget& window, std::function<void()> close) {
+void CloseAfterLockWait(QWidget& window, std::function<void()> close, std::function<bool()> busy) {
   if (window.property(kClosePending).toBool()) return;
   window.setProperty(kClosePending, true);
-  closeOnceWaitIsOver(&window, std::move(close));
+  closeOnceWaitIsOver(&window, std::move(close), std::move(busy));
 }
 
 }  // namespace ui
