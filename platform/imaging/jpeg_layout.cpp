@@ -149,6 +149,19 @@ bool jpegScansTooMany(const JpegLayout& layout) {
          layout.scanBlocks > kMaxJpegScanPasses * jpegPictureBlocks(layout);
 }
 
+std::int64_t jpegWorkingBytes(const JpegLayout& layout) {
+  const std::int64_t coefficients = layout.wholeCoefficients ? jpegPictureBlocks(layout) * 128 : 0;
+  const std::int64_t rows =
+      64 * (std::int64_t(layout.width) + 64) * std::int64_t(layout.components.size());
+  return coefficients + rows;
+}
+
+bool jpegDataTooShort(const JpegLayout& layout, std::int64_t dataBytes) {
+  const std::int64_t blocks =
+      (std::int64_t(layout.width) + 7) / 8 * ((std::int64_t(layout.height) + 7) / 8);
+  return !layout.arithmetic && dataBytes < blocks / 128;
+}
+
 int readJpegLayout(const ByteSource& src, JpegLayout& layout) {
   std::int64_t at = 2;
   bool frame = false;
