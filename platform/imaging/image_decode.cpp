@@ -21,9 +21,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -75,6 +75,7 @@ struct Probe {
   std::vector<ByteSource::Piece> pngShown;
   int gifDepth = 8;  // of the decoder's picture, from the colour table
   bool gifInterlaced = false;
+  long long gifKeptBytes = 0;  // what the library keeps beside the frames' pixels
   // WebP: lossless, an alpha plane, an alpha plane compressed losslessly.
   bool webpLossless = false;
   bool webpAlpha = false;
@@ -148,9 +149,19 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   return kImgOk;
 }
 
+// What the GIF library keeps for each piece of a file, each in an
+// allocation of its own and an entry of an array grown one at a time (which
+// a move may hold twice for a moment): an extension's sub-block, beside its
+// bytes; a frame, beside its pixels; a frame's own colour table, beside its
+// colours.
+constexpr long long kGifBlockBytes = 2 * 16 + 32;
+constexpr long long kGifFrameBytes = 2 * 56 + 32;
+constexpr long long kGifColourTableBytes = 48;
+
 // Every frame's image descriptor: the decoder holds all frames at once, so
-// their areas add up. The first frame's size is the image's; its colour
-// table (or the file's) the depth of the decoder's picture.
+// their areas add up, and keeps every extension's sub-blocks. The first
+// frame's size is the image's; its colour table (or the file's) the depth
+// of the decoder's picture.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
   if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
@@ -160,12 +171,14 @@ int probeGif(const ByteSource& src, Probe& p) {
     colours = 2 << (lsd[10] & 7);
     at += 3 * colours;
   }
-  auto skipSubBlocks = [&src](std::int64_t& pos) {
+  long long& kept = p.gifKeptBytes;
+  auto skipSubBlocks = [&src](std::int64_t& pos, long long* keptBytes) {
     for (;;) {
       unsigned n = 0;
       if (!src.u8(pos, n)) return false;
       ++pos;
       if (n == 0) return true;
+      if (keptBytes != nullptr) *keptBytes += n + kGifBlockBytes;
       pos += n;
     }
   };
@@ -178,7 +191,7 @@ int probeGif(const ByteSource& src, Probe& p) {
     if (kind == 0x3B) break;
     if (kind == 0x21) {
       at += 2;
-      if (!skipSubBlocks(at)) break;
+      if (!skipSubBlocks(at, &kept)) break;
     } else if (kind == 0x2C) {
       unsigned char d[10];
       if (!src.read(at, d, 10)) {
@@ -197,10 +210,14 @@ int probeGif(const ByteSource& src, Probe& p) {
       ++frames;
       total += (long long)w * h;
       if (total > kMaxImagePixels) return kImgErrNoMemory;
+      kept += kGifFrameBytes;
       at += 10;
-      if (d[9] & 0x80) at += 3 * (2 << (d[9] & 7));
+      if (d[9] & 0x80) {
+        at += 3 * (2 << (d[9] & 7));
+        kept += 3 * (2 << (d[9] & 7)) + kGifColourTableBytes;
+      }
       ++at;  // LZW code size
-      if (!skipSubBlocks(at)) {
+      if (!skipSubBlocks(at, nullptr)) {
         cut = true;
         break;
       }
@@ -431,14 +448,16 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
       return std::max(shown + rows + picture, held);
     }
     case IFF_GIF: {
-      // The file, the extension blocks the library keeps (at most the
-      // file), every frame's indices, the picture and its copy when the
-      // rows are interlaced; a palette then removed.
+      // The file, what the library keeps of its extensions and frames,
+      // every frame's indices, the picture and its copy when the rows are
+      // interlaced; a palette then removed.
       const int d = p.gifDepth;
       const long long decoded =
-          file + src.size() + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
-      const long long held =
-          raster(d) + (d == 1 ? raster(1) : d == 2 ? raster(32) : d == 8 ? raster(8) : 0);
+          file + p.gifKeptBytes + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
+      const long long held = raster(d) + (d == 1   ? raster(1)
+                                          : d == 2 ? raster(32)
+                                          : d == 8 ? raster(8)
+                                                   : 0);
       return std::max(decoded, held);
     }
     case IFF_BMP: {
@@ -453,8 +472,7 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
         return std::max(decoded, held);
       }
       if (b.runLength()) return raster(bits) + (bits == 8 ? raster(8) : 0);
-      if (b.paletteRows)
-        return raster(bits) + (bits <= 2 ? raster(32) : bits == 8 ? raster(8) : 0);
+      if (b.paletteRows) return raster(bits) + (bits <= 2 ? raster(32) : bits == 8 ? raster(8) : 0);
       // Qt's reader holds its own image beside the one made of it.
       const long long image = raster(bits == 1 ? 1 : bits <= 8 ? 8 : 32);
       const long long picture = raster(bits == 1 ? 1 : bits == 4 ? 4 : bits <= 8 ? 8 : 32);
@@ -755,8 +773,7 @@ int reductionToFit(int width, int height, QSize fit) {
 }
 
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
-  if (fit.isEmpty() && !(fit.width() > 0 && fit.height() == 0))
-    return loadMemory(bytes, page, out);
+  if (fit.isEmpty() && !(fit.width() > 0 && fit.height() == 0)) return loadMemory(bytes, page, out);
   quietLeptonica();
   const ByteSource source(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size());
   Probe p;
@@ -767,13 +784,12 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
   auto later = std::make_unique<DeferredDecode>();
   later->bytes = bytes;
   const auto* data = reinterpret_cast<const l_uint8*>(later->bytes.constData());
-  later->preview.reset(
-      pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
+  later->preview.reset(pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
   // The decoder rounds a reduced side up.
   const QSize reduced((p.info.width + reduction - 1) / reduction,
                       (p.info.height + reduction - 1) / reduction);
-  if (later->preview && QSize(pixGetWidth(later->preview.get()),
-                              pixGetHeight(later->preview.get())) != reduced)
+  if (later->preview &&
+      QSize(pixGetWidth(later->preview.get()), pixGetHeight(later->preview.get())) != reduced)
     return kImgErrCompressedData;
   if (later->preview) later->preview = toHeldDepth(std::move(later->preview));
   const int depth = later->preview ? pixGetDepth(later->preview.get()) : 0;

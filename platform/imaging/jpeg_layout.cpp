@@ -214,8 +214,7 @@ int readJpegLayout(const ByteSource& src, JpegLayout& layout) {
       if (!frame) return kImgErrCompressedData;
       int inScan = 0;
       if (!countScan(src, at + 2, layout, length, inScan)) return kImgErrPrematureEof;
-      layout.wholeCoefficients =
-          layout.progressive || inScan < int(layout.components.size());
+      layout.wholeCoefficients = layout.progressive || inScan < int(layout.components.size());
       layout.firstScanData = at + 2 + std::int64_t(length);
       walkScans(src, layout.firstScanData, layout);
       return kImgOk;

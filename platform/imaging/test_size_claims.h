@@ -6,6 +6,7 @@
 // could never fill the size.
 
 #include <QByteArray>
+#include <QSize>
 #include <vector>
 
 namespace testclaims {
@@ -13,8 +14,8 @@ namespace testclaims {
 struct Claim {
   const char* name;
   QByteArray bytes;
-  int page;     // the page that claims the size (counted from 1)
-  bool jpeg;    // a JPEG: no decoder here reads it, from a file or stored
+  int page;   // the page that claims the size (counted from 1)
+  bool jpeg;  // a JPEG: no decoder here reads it, from a file or stored
 };
 
 std::vector<Claim> longSidedPages();
@@ -29,6 +30,7 @@ struct HostileClaim {
   QByteArray bytes;
   int fromFile;
   int fromMemory;
+  QSize loads = {};  // the picture's size, where it loads from memory
 };
 std::vector<HostileClaim> hostileClaims();
 
@@ -52,5 +54,13 @@ struct TiffPage {
   quint32 stripBytes;
 };
 QByteArray tiffOf(const std::vector<TiffPage>& pages);
+
+// A little-endian TIFF of one w x h page whose one strip is `jpeg`
+// (compression 7): grey, or with three samples colour as YCbCr without
+// subsampling, as the JPEG's own frame is.
+QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples);
+
+// A JPEG's frame header made to say w x h.
+QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h);
 
 }  // namespace testclaims

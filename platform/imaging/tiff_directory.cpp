@@ -323,8 +323,9 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
     // The tables, as much of them as the file holds.
     std::int64_t tableBytes = 0;
     if (typeSize(tables.type) == 1 && tables.valueAt >= 0 && tables.valueAt < source.size())
-      tableBytes = std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(tables.count, 1ull << 40)),
-                                          source.size() - tables.valueAt);
+      tableBytes =
+          std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(tables.count, 1ull << 40)),
+                                 source.size() - tables.valueAt);
     page.jpegBytes = jpeg.peakBytes + 2 * tableBytes;
   }
   if (page.compression == 1) {
@@ -352,7 +353,8 @@ ByteSource tiffPageSource(const ByteSource& file, const TiffChain& chain, int in
   }
   const std::int64_t rest = kept + bytes;
   const auto length = std::int64_t(header.size());
-  return ByteSource(file, {{0, length, true}, {rest, file.size() - rest, false}}, std::move(header));
+  return ByteSource(file, {{0, length, true}, {rest, file.size() - rest, false}},
+                    std::move(header));
 }
 
 }  // namespace imaging

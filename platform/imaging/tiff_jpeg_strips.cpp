@@ -26,7 +26,8 @@ TiffJpegStrips checkJpegStrips(const ByteSource& file, const std::vector<std::ui
       return out;
     }
     JpegLayout j;
-    const int rc = soi[0] == 0xFF && soi[1] == 0xD8 ? readJpegLayout(strip, j) : kImgErrCompressedData;
+    const int rc =
+        soi[0] == 0xFF && soi[1] == 0xD8 ? readJpegLayout(strip, j) : kImgErrCompressedData;
     if (rc == kImgErrPrematureEof) {
       out.dataShort = true;
       return out;

@@ -14,8 +14,8 @@
 namespace imaging {
 
 struct TiffJpegStrips {
-  bool refused = false;    // markers that make no JPEG, or more scans than a picture needs
-  bool dataShort = false;  // a strip cut before its first scan, or too short for its frame
+  bool refused = false;        // markers that make no JPEG, or more scans than a picture needs
+  bool dataShort = false;      // a strip cut before its first scan, or too short for its frame
   std::int64_t peakBytes = 0;  // the most the JPEG decoder holds for one strip
 };
 
