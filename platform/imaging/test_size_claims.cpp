@@ -141,16 +141,6 @@ QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h) {
 
 namespace {
 
-// A PNG chunk with its check sum.
-QByteArray pngChunk(const char* kind, const QByteArray& data) {
-  QByteArray typed = QByteArray(kind, 4) + data;
-  QByteArray chunk;
-  be32(chunk, quint32(data.size()));
-  chunk += typed;
-  be32(chunk, quint32(qChecksum(typed, Qt::ChecksumItuV41)));
-  return chunk;
-}
-
 // A grey PNG of side x side with `chunks` compressed comments, each
 // expanding to nearly the library's limit for one chunk.
 QByteArray pngOfCompressedText(int chunks, int side) {
@@ -229,6 +219,20 @@ QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
 }
 
 }  // namespace
+
+QByteArray pngChunk(const char* kind, const QByteArray& data) {
+  const QByteArray typed = QByteArray(kind, 4) + data;
+  quint32 crc = 0xffffffffu;  // CRC-32, as PNG sums its chunks
+  for (const char c : typed) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  QByteArray chunk;
+  be32(chunk, quint32(data.size()));
+  chunk += typed;
+  be32(chunk, ~crc);
+  return chunk;
+}
 
 QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats) {
   const QByteArray jpeg = flatJpeg(8, w, h, true);

@@ -34,6 +34,9 @@ struct HostileClaim {
 };
 std::vector<HostileClaim> hostileClaims();
 
+// A PNG chunk of that kind and data, with its check sum.
+QByteArray pngChunk(const char* kind, const QByteArray& data);
+
 // A JPEG of a flat mid tone: grey (depth 8) or colour (32, its chroma
 // not subsampled) of w x h, progressive or not.
 QByteArray flatJpeg(int depth, int w, int h, bool progressive);
