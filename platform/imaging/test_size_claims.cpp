@@ -285,6 +285,10 @@ std::vector<HostileClaim> hostileClaims() {
       {"TIFF whose JPEG strip repeats its last scan 40 times",
        tiffOfJpegStrip(progressiveRepeatingItsLastScan(600, 400, 40), 600, 400, 1),
        kImgErrCompressedData, kImgErrCompressedData},
+      // Read by no decoder here: refused before libtiff's reader of them.
+      {"TIFF of an old-style JPEG page",
+       tiffOfJpegStrip(flatJpeg(8, 600, 400, false), 600, 400, 1, 6), kImgErrCompressedData,
+       kImgErrCompressedData},
       {"BigTIFF whose strip table claims 2^24 offsets", bigTiffClaimingItsStrips(),
        kImgErrPrematureEof, kImgErrPrematureEof},
       // Read a block at a time, not a byte at a time.
@@ -392,13 +396,14 @@ QByteArray tiffPage(const QByteArray& strip, const std::vector<Field>& fields) {
 
 }  // namespace
 
-QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples) {
+QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
+                           unsigned compression) {
   const bool colour = samples == 3;
   std::vector<Field> fields = {
       {256, 4, {w}},
       {257, 4, {h}},
       {258, 3, std::vector<quint32>(size_t(samples), 8)},
-      {259, 3, {7}},
+      {259, 3, {compression}},
       {262, 3, {colour ? 6u : 1u}},
       {273, 4, {8}},
       {277, 3, {quint32(samples)}},

@@ -59,9 +59,11 @@ struct TiffPage {
 QByteArray tiffOf(const std::vector<TiffPage>& pages);
 
 // A little-endian TIFF of one w x h page whose one strip is `jpeg`
-// (compression 7): grey, or with three samples colour as YCbCr without
-// subsampling, as the JPEG's own frame is.
-QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples);
+// (compression 7, or 6 for the old-style JPEG compression): grey, or with
+// three samples colour as YCbCr without subsampling, as the JPEG's own
+// frame is.
+QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
+                           unsigned compression = 7);
 
 // A JPEG's frame header made to say w x h.
 QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h);
