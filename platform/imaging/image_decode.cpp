@@ -135,8 +135,9 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   TiffPage& page = p.tiff;
   if (!readTiffPage(src, chain, index, page)) return kImgErrCompressedData;
   if (page.tagTwice) return kImgErrBadTag;
-  // Old-style JPEG pages the decoder does not read are refused before
-  // libtiff's own reader of them sees one.
+  // Old-style JPEG pages, which the decoder does not read, are refused
+  // before libtiff's own reader of them sees one; JPEG strips as a JPEG
+  // file would be.
   if (page.compression == 6 || page.jpegRefused) return kImgErrCompressedData;
   p.dataShort = !page.dataFits;
   p.info.pageCount = int(chain.directories.size());
