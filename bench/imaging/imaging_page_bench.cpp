@@ -10,6 +10,12 @@
 //  4. A grey progressive JPEG whose last scan repeats 1,000 times: the
 //     header check that refuses it against the decode of the same file
 //     without the repeats.
+//  5. Files whose headers cost more than their pictures, checked and
+//     loaded from disk as an import does, against Leptonica reading the
+//     same file: comment lines, frames and compressed text; and TIFFs of
+//     500 and 5,000 pages, every page checked and then loaded, against
+//     Leptonica reading all pages in one pass (the time per page the same
+//     at both sizes: nothing grows with the square of the pages).
 
 #include <leptonica/allheaders.h>
 #include <sys/resource.h>
@@ -28,16 +34,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
-#include "platform/imaging/decode_check.h"
-#include "platform/imaging/image_codec.h"
-#include "platform/imaging/imaging_errors.h"
-#include "platform/imaging/image_edits.h"
 #include "bench/bench_smoke.h"
 #include "bench/bench_timing.h"
+#include "platform/imaging/decode_check.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_edits.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/test_size_claims.h"
 
 namespace {
 
@@ -163,10 +170,10 @@ void tiffAppends(const imaging::ImageBuffer& page) {
   imaging::readFileInfo(path, 0, info);
   std::printf("2. %d colour pages (%d x %d) appended to one TIFF: %d pages, %.0f MB\n", appends,
               small.width(), small.height(), info.pageCount, double(QFileInfo(path).size()) / 1e6);
-  std::printf("   appends 1-10: %.1f ms each, the last ten: %.1f ms each, ratio %.2f\n\n", first / 10,
-              last / 10, last / first);
-  bench::agree(info.pageCount == appends, "the TIFF holds " + std::to_string(info.pageCount) + " of " +
-                                              std::to_string(appends) + " appended pages");
+  std::printf("   appends 1-10: %.1f ms each, the last ten: %.1f ms each, ratio %.2f\n\n",
+              first / 10, last / 10, last / first);
+  bench::agree(info.pageCount == appends, "the TIFF holds " + std::to_string(info.pageCount) +
+                                              " of " + std::to_string(appends) + " appended pages");
 }
 
 long rssKb() {
@@ -315,6 +322,80 @@ void repeatedScans() {
   std::printf("%-44s %10.3f\n", "ratio refusal / sound decode", refuseMs / decodeMs);
 }
 
+// The import's reading of a file: its information, then every page's, then
+// every page loaded. The pages loaded.
+int importRead(const QString& path) {
+  imaging::FileInfo info;
+  if (imaging::readFileInfo(path, 0, info) != imaging::kImgOk) return 0;
+  const int pages = info.pageCount;
+  for (int page = 1; page <= pages && pages > 1; ++page) {
+    if (imaging::readFileInfo(path, page, info) != imaging::kImgOk) return 0;
+  }
+  int loaded = 0;
+  for (int page = 1; page <= pages; ++page) {
+    imaging::ImageBuffer image;
+    if (imaging::loadFile(path, page, image) == imaging::kImgOk) ++loaded;
+  }
+  return loaded;
+}
+
+// Leptonica reading every page of the file.
+int leptonicaRead(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  l_int32 format = IFF_UNKNOWN;
+  findFileFormat(name.constData(), &format);
+  if (!L_FORMAT_IS_TIFF(format)) {
+    PIX* pix = pixRead(name.constData());
+    const bool read = pix != nullptr;
+    pixDestroy(&pix);
+    return read ? 1 : 0;
+  }
+  PIXA* pages = pixaReadMultipageTiff(name.constData());
+  if (pages == nullptr) return 0;
+  const int n = pixaGetCount(pages);
+  pixaDestroy(&pages);
+  return n;
+}
+
+void costlyHeaders() {
+  std::printf("5. Files whose headers cost more than their pictures, read from a file\n");
+  std::printf("%-66s %10s %12s %8s\n", "", "ours ms", "Leptonica ms", "ratio");
+  QTemporaryDir dir;
+  const auto tiffPages = [](int n) {
+    return testclaims::tiffOf(std::vector<testclaims::TiffPage>(size_t(n), {8, 8, 1, 64}));
+  };
+  const int few = bench::size(500, 50), many = bench::size(5000, 200);
+  struct Case {
+    std::string name;
+    QByteArray bytes;
+    int pages;
+  };
+  // The tests' hostile files that load from a file.
+  std::vector<Case> cases;
+  for (const testclaims::HostileClaim& c : testclaims::hostileClaims()) {
+    if (c.fromFile == imaging::kImgOk) cases.push_back({c.name, c.bytes, 1});
+  }
+  cases.push_back({"TIFF of " + std::to_string(few) + " pages of 8 x 8", tiffPages(few), few});
+  cases.push_back({"TIFF of " + std::to_string(many) + " pages of 8 x 8", tiffPages(many), many});
+  double perPage[2] = {0, 0};
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("costly"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(c.bytes) != c.bytes.size()) return;
+    file.close();
+    int ours = 0, theirs = 0;
+    const double oursMs = medianMs(bench::size(3, 1), [&] { ours = importRead(path); });
+    const double theirMs = medianMs(bench::size(3, 1), [&] { theirs = leptonicaRead(path); });
+    bench::agree(ours == c.pages && theirs == c.pages,
+                 c.name + ": " + std::to_string(ours) + " and " + std::to_string(theirs) +
+                     " pages read of " + std::to_string(c.pages));
+    std::printf("%-66s %10.1f %12.1f %8.2f\n", c.name.c_str(), oursMs, theirMs, oursMs / theirMs);
+    if (c.pages == few) perPage[0] = oursMs / few;
+    if (c.pages == many) perPage[1] = oursMs / many;
+  }
+  std::printf("%-66s %10.3f\n", "time per page, many pages against few", perPage[1] / perPage[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,5 +407,6 @@ int main(int argc, char** argv) {
   tiffAppends(page);
   decodePeaks(colour);
   repeatedScans();
+  costlyHeaders();
   return 0;
 }

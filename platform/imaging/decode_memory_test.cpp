@@ -193,6 +193,20 @@ std::vector<Counted> countedPages() {
   const auto lossless = [](l_uint8** d, size_t* n, PIX* p) {
     return pixWriteMemWebP(d, n, p, 100, 1);
   };
+  const auto jpegTiff = [](l_uint8** d, size_t* n, PIX* p) {
+    return pixWriteMemTiff(d, n, p, IFF_TIFF_JPEG);
+  };
+  // A JPEG strip holds its decoder's share beside libtiff's: all its
+  // coefficients where it is progressive.
+  for (const int depth : {8, 32}) {
+    const std::string kind = depth == 8 ? "grey" : "colour";
+    pages.push_back({"TIFF of one progressive " + kind + " JPEG strip",
+                     testclaims::tiffOfJpegStrip(testclaims::flatJpeg(depth, W, H, true), W, H,
+                                                 depth == 8 ? 1 : 3),
+                     true});
+  }
+  lept("colour TIFF of JPEG strips written by libtiff", 32, 3, true, jpegTiff);
+  lept("grey TIFF of JPEG strips written by libtiff", 8, 1, true, jpegTiff);
   pages.push_back({"progressive colour JPEG", testclaims::flatJpeg(32, W, H, true), false});
   pages.push_back({"progressive grey JPEG", testclaims::flatJpeg(8, W, H, true), false});
   pages.push_back({"colour JPEG", testclaims::flatJpeg(32, W, H, false), false});
@@ -217,6 +231,16 @@ std::vector<Counted> countedPages() {
   lept("grey PNG", 8, 1, false, png);
   lept("colour BMP from a file", 32, 3, true, bmp);
   lept("GIF from a file", 8, 1, true, gif);
+  {
+    // The library keeps every sub-block of an extension and every frame,
+    // each in an allocation of its own: many times their bytes.
+    QByteArray many = pages.back().bytes;
+    many.chop(1);  // the trailer
+    many += "\x21\xfe" + QByteArray("\x01x").repeated(300'000) + QByteArray(1, '\0');
+    many += QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\x00", 15).repeated(20'000);
+    pages.push_back(
+        {"GIF from a file with 300,000 comment blocks and 20,000 more frames", many + ";", true});
+  }
   lept("PPM", 32, 3, false, pnm);
   lept("colour TIFF", 32, 3, false, tiff);
   lept("grey TIFF", 8, 1, false, tiff);
@@ -258,8 +282,8 @@ TEST(DecodeMemory, DISABLED_TheCountedPeakHoldsForEveryFormat) {
 }
 
 TEST(DecodeMemory, TheCountedPeakHoldsForEveryFormat) {
-  const testsupport::ChildResult child = testsupport::runChildTest(
-      "DecodeMemory.DISABLED_TheCountedPeakHoldsForEveryFormat", 120000);
+  const testsupport::ChildResult child =
+      testsupport::runChildTest("DecodeMemory.DISABLED_TheCountedPeakHoldsForEveryFormat", 120000);
   if (child.output.contains("[  SKIPPED ]")) GTEST_SKIP() << child.output.toStdString();
   EXPECT_TRUE(child.passed()) << child.output.toStdString();
 }
@@ -286,4 +310,3 @@ TEST(DecodeMemory, PixelsThatCannotBeHadAnswerNoMemory) {
 }
 
 }  // namespace
-

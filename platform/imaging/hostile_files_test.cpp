@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <QFile>
 #include <QtEndian>
 #include <vector>
 
+#include "platform/imaging/decode_check.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/imaging/test_size_claims.h"
+#include "platform/imaging/tiff_chains.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
@@ -41,10 +44,27 @@ void expectAnswer(const QByteArray& bytes, int error) {
   EXPECT_TRUE(loaded.isNull());
 }
 
+// The read system calls this process has made so far.
+qint64 readCalls() {
+  QFile io("/proc/self/io");
+  if (!io.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "no /proc/self/io";
+    return 0;
+  }
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+  }
+  ADD_FAILURE() << "no syscr in /proc/self/io";
+  return 0;
+}
+
 // --- Headers read apart, decoders costing more than their pixels ---
 
 // Each answers from its header alone (the file information decodes
-// nothing); what loads from memory has the size its header told.
+// nothing); what loads from memory has the size its header told, and is
+// counted within the 64 MB the memory test decodes it under
+// (decode_memory_test.cpp). Checking and loading a file reads it a block at
+// a time, however its header is laid out.
 TEST(HostileFiles, SizeAndCostAsTheDecoderTakesThem) {
   const QString dir = testsupport::makeScratchDir();
   for (const testclaims::HostileClaim& c : testclaims::hostileClaims()) {
@@ -52,13 +72,20 @@ TEST(HostileFiles, SizeAndCostAsTheDecoderTakesThem) {
     ASSERT_FALSE(c.bytes.isEmpty());
     ASSERT_LT(c.bytes.size(), 1 << 20);
     const QString path = testpages::writeFile(dir + "/claim", c.bytes);
+    const qint64 callsBefore = readCalls();
     FileInfo info;
     ASSERT_EQ(readFileInfo(path, 0, info), c.fromFile);
     ImageBuffer loaded;
     EXPECT_EQ(loadFile(path, 0, loaded), c.fromFile);
+    // Three times the file in blocks of 4 KB at most (the two checks and
+    // the decoder), and a few more for the headers.
+    EXPECT_LE(readCalls() - callsBefore, 3 * (c.bytes.size() / 4096) + 64);
     EXPECT_EQ(loadMemory(c.bytes, 0, loaded), c.fromMemory);
     if (c.fromMemory == kImgOk) {
-      EXPECT_EQ(loaded.size(), QSize(70'001, 2));  // the one that loads
+      EXPECT_EQ(loaded.size(), c.loads);
+      long long counted = 0;
+      EXPECT_EQ(checkDecode(c.bytes, 0, false, counted), kImgOk);
+      EXPECT_LT(counted, 64 << 20);
     }
     EXPECT_EQ(loaded.isNull(), c.fromMemory != kImgOk);
   }
@@ -80,6 +107,48 @@ TEST(HostileFiles, ProgressiveJpegScansWithinTheirBound) {
   const QByteArray repeated = testclaims::progressiveRepeatingItsLastScan(2000, 2000, 1000);
   EXPECT_EQ(loadMemory(repeated, 0, fitted, QSize(200, 200)), kImgErrCompressedData);
   EXPECT_EQ(fitted.size(), QSize(600, 400));  // untouched
+}
+
+// --- A TIFF of many pages ---
+
+// Checking and then loading every page of a file of 2,000 pages, as an
+// import does, walks its chain of directories once, and reads each page's
+// directory and data, not all those before it again. A file changed since
+// is walked again.
+TEST(HostileFiles, EveryPageOfAManyPageTiffWalksItsChainOnce) {
+  constexpr int kPages = 2000;
+  std::vector<testclaims::TiffPage> pages;
+  for (int i = 0; i < kPages; ++i) {
+    const quint32 w = 8 + quint32(i % 50);  // which page loaded shows in its size
+    pages.push_back({w, 8, 1, w * 8});
+  }
+  const QString path =
+      testpages::writeFile(testsupport::makeScratchDir() + "/pages.tif", testclaims::tiffOf(pages));
+  const std::int64_t walksBefore = tiffChainWalks();
+  const qint64 callsBefore = readCalls();
+  FileInfo info;
+  ASSERT_EQ(readFileInfo(path, 0, info), kImgOk);
+  EXPECT_EQ(info.pageCount, kPages);
+  for (int page = 1; page <= kPages; ++page) {
+    ASSERT_EQ(readFileInfo(path, page, info), kImgOk) << page;
+    ASSERT_EQ(info.width, int(pages[size_t(page - 1)].width)) << page;
+  }
+  for (int page = 1; page <= kPages; ++page) {
+    ImageBuffer loaded;
+    ASSERT_EQ(loadFile(path, page, loaded), kImgOk) << page;
+    ASSERT_EQ(loaded.size(), QSize(int(pages[size_t(page - 1)].width), 8)) << page;
+  }
+  EXPECT_EQ(tiffChainWalks() - walksBefore, 1);
+  // A few blocks for each check and each load (its directory, its strip,
+  // the decoder's seeks); walking the pages before each would read about
+  // a thousand on average.
+  EXPECT_LE(readCalls() - callsBefore, 32 * kPages);
+  pages.push_back({20, 10, 1, 200});
+  testpages::writeFile(path, testclaims::tiffOf(pages));
+  ASSERT_EQ(readFileInfo(path, kPages + 1, info), kImgOk);
+  EXPECT_EQ(info.pageCount, kPages + 1);
+  EXPECT_EQ(info.width, 20);
+  EXPECT_EQ(tiffChainWalks() - walksBefore, 2);
 }
 
 // --- Targa ---

@@ -16,6 +16,7 @@
 #include "platform/imaging/image_edits.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_pages.h"
+#include "platform/imaging/test_size_claims.h"
 #include "testsupport/test_environment.h"
 
 using namespace imaging;
@@ -255,34 +256,14 @@ TEST(ImageCodec, LowResolutionFaxPagesRead) {
 
 // --- Damaged and hostile input ---
 
-quint32 crc32Of(const QByteArray& bytes) {
-  quint32 crc = 0xffffffffu;
-  for (char c : bytes) {
-    crc ^= quint8(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data) {
-  QByteArray chunk;
-  chunk.append(char(data.size() >> 24)).append(char(data.size() >> 16));
-  chunk.append(char(data.size() >> 8)).append(char(data.size()));
-  QByteArray body = QByteArray(type, 4) + data;
-  const quint32 crc = crc32Of(body);
-  chunk.append(body);
-  chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-  return chunk;
-}
-
 QByteArray hugePng() {
   QByteArray ihdr(13, '\0');
   qToBigEndian<quint32>(100000, ihdr.data());
   qToBigEndian<quint32>(100000, ihdr.data() + 4);
   ihdr[8] = 8;  // 8 bits, grey
-  return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
-         pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
-         pngChunk("IEND", QByteArray());
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + testclaims::pngChunk("IHDR", ihdr) +
+         testclaims::pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+         testclaims::pngChunk("IEND", QByteArray());
 }
 
 QByteArray hugeTiff() {

@@ -21,9 +21,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -42,17 +42,13 @@
 #include "platform/imaging/pixel_allocations.h"
 #include "platform/imaging/pnm_header.h"
 #include "platform/imaging/raster_bytes.h"
+#include "platform/imaging/tiff_chains.h"
 #include "platform/imaging/tiff_directory.h"
 #include "platform/imaging/tiff_grey16.h"
 
 namespace imaging {
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // What the header check found for one page: what the answers and the size
 // check need, and what the format's decoder will allocate from.
@@ -64,19 +60,22 @@ struct Probe {
   ExtraFormat extra = ExtraFormat::None;  // read by our own readers
   ExtraHeader extraHeader;
   bool ownGrey16 = false;  // a TIFF page read by tiff_grey16.h
+  std::shared_ptr<const TiffChain> tiffChain;
   TiffPage tiff;
   BmpHeader bmp;  // a BMP's header (bmp_header.h)
   PnmHeader pnm;
   JpegLayout jpeg;
   // PNG: the header's bit depth and colour type, a transparency chunk, a
-  // palette with colour, and the bytes its text chunks may take.
+  // palette with colour, and the file as its decoder is to read it: without
+  // its text chunks (empty when it has none).
   int pngDepth = 8;
   int pngType = 0;
   bool pngTransparency = false;
   bool pngPaletteColour = false;
-  long long pngTextBytes = 0;
+  std::vector<ByteSource::Piece> pngShown;
   int gifDepth = 8;  // of the decoder's picture, from the colour table
   bool gifInterlaced = false;
+  long long gifKeptBytes = 0;  // what the library keeps beside the frames' pixels
   // WebP: lossless, an alpha plane, an alpha plane compressed losslessly.
   bool webpLossless = false;
   bool webpAlpha = false;
@@ -126,8 +125,9 @@ long long tiffPeakBytes(const TiffPage& page) {
 }
 
 int probeTiff(const ByteSource& src, int index, Probe& p) {
-  TiffChain chain;
-  if (!readTiffChain(src, chain)) return kImgErrCompressedData;
+  p.tiffChain = tiffChainOf(src);
+  if (!p.tiffChain) return kImgErrCompressedData;
+  const TiffChain& chain = *p.tiffChain;
   if (index >= int(chain.directories.size())) {
     if (chain.cutShort) return kImgErrPrematureEof;
     return chain.directories.empty() ? kImgErrCompressedData : kImgErrPageNotFound;
@@ -135,6 +135,10 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   TiffPage& page = p.tiff;
   if (!readTiffPage(src, chain, index, page)) return kImgErrCompressedData;
   if (page.tagTwice) return kImgErrBadTag;
+  // Old-style JPEG pages, which the decoder does not read, are refused
+  // before libtiff's own reader of them sees one; JPEG strips as a JPEG
+  // file would be.
+  if (page.compression == 6 || page.jpegRefused) return kImgErrCompressedData;
   p.dataShort = !page.dataFits;
   p.info.pageCount = int(chain.directories.size());
   p.info.width = int(std::min<std::int64_t>(page.width, INT32_MAX));
@@ -146,9 +150,19 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   return kImgOk;
 }
 
+// What the GIF library keeps for each piece of a file, each in an
+// allocation of its own and an entry of an array grown one at a time (which
+// a move may hold twice for a moment): an extension's sub-block, beside its
+// bytes; a frame, beside its pixels; a frame's own colour table, beside its
+// colours.
+constexpr long long kGifBlockBytes = 2 * 16 + 32;
+constexpr long long kGifFrameBytes = 2 * 56 + 32;
+constexpr long long kGifColourTableBytes = 48;
+
 // Every frame's image descriptor: the decoder holds all frames at once, so
-// their areas add up. The first frame's size is the image's; its colour
-// table (or the file's) the depth of the decoder's picture.
+// their areas add up, and keeps every extension's sub-blocks. The first
+// frame's size is the image's; its colour table (or the file's) the depth
+// of the decoder's picture.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
   if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
@@ -158,12 +172,14 @@ int probeGif(const ByteSource& src, Probe& p) {
     colours = 2 << (lsd[10] & 7);
     at += 3 * colours;
   }
-  auto skipSubBlocks = [&src](std::int64_t& pos) {
+  long long& kept = p.gifKeptBytes;
+  auto skipSubBlocks = [&src](std::int64_t& pos, long long* keptBytes) {
     for (;;) {
       unsigned n = 0;
       if (!src.u8(pos, n)) return false;
       ++pos;
       if (n == 0) return true;
+      if (keptBytes != nullptr) *keptBytes += n + kGifBlockBytes;
       pos += n;
     }
   };
@@ -176,7 +192,7 @@ int probeGif(const ByteSource& src, Probe& p) {
     if (kind == 0x3B) break;
     if (kind == 0x21) {
       at += 2;
-      if (!skipSubBlocks(at)) break;
+      if (!skipSubBlocks(at, &kept)) break;
     } else if (kind == 0x2C) {
       unsigned char d[10];
       if (!src.read(at, d, 10)) {
@@ -195,10 +211,14 @@ int probeGif(const ByteSource& src, Probe& p) {
       ++frames;
       total += (long long)w * h;
       if (total > kMaxImagePixels) return kImgErrNoMemory;
+      kept += kGifFrameBytes;
       at += 10;
-      if (d[9] & 0x80) at += 3 * (2 << (d[9] & 7));
+      if (d[9] & 0x80) {
+        at += 3 * (2 << (d[9] & 7));
+        kept += 3 * (2 << (d[9] & 7)) + kGifColourTableBytes;
+      }
       ++at;  // LZW code size
-      if (!skipSubBlocks(at)) {
+      if (!skipSubBlocks(at, nullptr)) {
         cut = true;
         break;
       }
@@ -214,10 +234,6 @@ int probeGif(const ByteSource& src, Probe& p) {
   p.gifDepth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
   return kImgOk;
 }
-
-// The most a compressed PNG text chunk expands to: the library's limit on
-// one chunk, or what deflate can pack into its bytes.
-constexpr long long kPngChunkLimit = 8'000'000;
 
 // Deflate cannot pack more than 1032 bytes into one: image data below that
 // share of the raw rows cannot fill the announced size.
@@ -240,7 +256,10 @@ int probePng(const ByteSource& src, Probe& p) {
   p.pngType = type;
   std::uint64_t data = 0;
   bool ended = false;  // the closing chunk is there: nothing was cut off
-  for (std::int64_t at = 8;;) {
+  bool text = false;
+  std::int64_t keptFrom = 0;  // where the bytes after the last text chunk begin
+  std::int64_t at = 8;
+  for (;;) {
     std::uint32_t length = 0;
     unsigned char kind[4];
     if (!src.u32(at, true, length) || !src.read(at + 4, kind, 4)) break;
@@ -260,21 +279,24 @@ int probePng(const ByteSource& src, Probe& p) {
         p.pngPaletteColour = rgb[0] != rgb[1] || rgb[1] != rgb[2];
       }
     }
-    // The library keeps every text chunk, the compressed ones expanded.
-    if (std::memcmp(kind, "tEXt", 4) == 0) p.pngTextBytes += there;
-    if (std::memcmp(kind, "zTXt", 4) == 0 || std::memcmp(kind, "iTXt", 4) == 0)
-      p.pngTextBytes += std::min<long long>(kPngChunkLimit, 1032 * there) + there;
+    // The decoder's library would keep every text chunk, the compressed
+    // ones inflated, for text nothing here keeps: it never sees them.
+    if (std::memcmp(kind, "tEXt", 4) == 0 || std::memcmp(kind, "zTXt", 4) == 0 ||
+        std::memcmp(kind, "iTXt", 4) == 0) {
+      if (at > keptFrom) p.pngShown.push_back({keptFrom, at - keptFrom, false});
+      keptFrom = at + 12 + std::int64_t(length);
+      text = true;
+    }
     at += 12 + std::int64_t(length);
   }
+  if (text) p.pngShown.push_back({keptFrom, src.size() - keptFrom, false});
   const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * depth * channels + 7) / 8);
   p.dataShort = !ended || data == 0 || data < raw / 1032;
   return kImgOk;
 }
 
-// Huffman-coded JPEG spends at least one bit on every block of its
-// full-resolution component; with sampling factors up to 4 that is at least
-// one bit per 16 blocks of the image. More scans than a picture needs are
-// refused as damaged data, before the decoder spends its time on them.
+// More scans than a picture needs are refused as damaged data, before the
+// decoder spends its time on them.
 int probeJpeg(const ByteSource& src, Probe& p) {
   JpegLayout& j = p.jpeg;
   if (const int rc = readJpegLayout(src, j); rc != kImgOk) return rc;
@@ -284,9 +306,7 @@ int probeJpeg(const ByteSource& src, Probe& p) {
   p.info.bitsPerPixel = j.components.size() >= 3 ? 24 : 8;
   if (j.width <= 0 || j.height <= 0) return kImgErrCompressedData;
   if (jpegScansTooMany(j)) return kImgErrCompressedData;
-  const std::int64_t data = src.size() - j.firstScanData;
-  const long long blocks = ((long long)j.width + 7) / 8 * (((long long)j.height + 7) / 8);
-  p.dataShort = (!j.arithmetic && data < blocks / 128) || !j.endMarker;
+  p.dataShort = jpegDataTooShort(j, src.size() - j.firstScanData) || !j.endMarker;
   return kImgOk;
 }
 
@@ -389,9 +409,10 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
   const auto raster = [w, h](int depth) { return rasterBytes(w, h, depth); };
   const long long file = fromFile ? src.size() : 0;
   if (p.extra != ExtraFormat::None) return p.extraHeader.decodeBytes;
-  // libtiff reads a compressed strip's bytes whole before it decodes them.
+  // libtiff reads a compressed strip's bytes whole before it decodes them;
+  // a JPEG strip's decoder holds its own share.
   if (isTiffFormat(p.format))
-    return tiffPeakBytes(p.tiff) + (p.tiff.compression != 1 ? src.size() : 0);
+    return tiffPeakBytes(p.tiff) + (p.tiff.compression != 1 ? src.size() : 0) + p.tiff.jpegBytes;
   switch (p.format) {
     case IFF_PNM: {
       // Two and sixteen bits become eight.
@@ -400,13 +421,8 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
     }
     case IFF_JFIF_JPEG: {
       const JpegLayout& j = p.jpeg;
-      const long long components = (long long)j.components.size();
-      const long long picture = raster(components == 1 ? 8 : 32);
-      // Every coefficient (64 of two bytes a block) where the scans come
-      // one after the other; rows of samples in the library's stages.
-      const long long coefficients = j.wholeCoefficients ? jpegPictureBlocks(j) * 128 : 0;
-      const long long rows = 64 * (w + 64) * components;
-      return picture + std::max<long long>(coefficients + rows, j.commentBytes);
+      const long long picture = raster(j.components.size() == 1 ? 8 : 32);
+      return picture + std::max<long long>(jpegWorkingBytes(j), j.commentBytes);
     }
     case IFF_PNG: {
       // The library reads every row (16-bit samples as 8) before the
@@ -428,19 +444,21 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
         if (depth == 2) held += raster(palette ? mapped : 8);
         if (depth == 8 && palette && !p.pngPaletteColour) held += raster(8);
       }
-      // A compressed chunk is expanded once more while it is kept.
-      const long long text = p.pngTextBytes > 0 ? p.pngTextBytes + kPngChunkLimit : 0;
-      return std::max(text + rows + picture, held);
+      // The file read without its text chunks: a piece between each two.
+      const long long shown = (long long)p.pngShown.size() * ByteSource::kPieceBytes;
+      return std::max(shown + rows + picture, held);
     }
     case IFF_GIF: {
-      // The file, the extension blocks the library keeps (at most the
-      // file), every frame's indices, the picture and its copy when the
-      // rows are interlaced; a palette then removed.
+      // The file, what the library keeps of its extensions and frames,
+      // every frame's indices, the picture and its copy when the rows are
+      // interlaced; a palette then removed.
       const int d = p.gifDepth;
       const long long decoded =
-          file + src.size() + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
-      const long long held =
-          raster(d) + (d == 1 ? raster(1) : d == 2 ? raster(32) : d == 8 ? raster(8) : 0);
+          file + p.gifKeptBytes + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
+      const long long held = raster(d) + (d == 1   ? raster(1)
+                                          : d == 2 ? raster(32)
+                                          : d == 8 ? raster(8)
+                                                   : 0);
       return std::max(decoded, held);
     }
     case IFF_BMP: {
@@ -455,8 +473,7 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
         return std::max(decoded, held);
       }
       if (b.runLength()) return raster(bits) + (bits == 8 ? raster(8) : 0);
-      if (b.paletteRows)
-        return raster(bits) + (bits <= 2 ? raster(32) : bits == 8 ? raster(8) : 0);
+      if (b.paletteRows) return raster(bits) + (bits <= 2 ? raster(32) : bits == 8 ? raster(8) : 0);
       // Qt's reader holds its own image beside the one made of it.
       const long long image = raster(bits == 1 ? 1 : bits <= 8 ? 8 : 32);
       const long long picture = raster(bits == 1 ? 1 : bits == 4 ? 4 : bits <= 8 ? 8 : 32);
@@ -602,6 +619,22 @@ int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   return kImgOk;
 }
 
+// Page `index` of a TIFF, read by the decoder from a view of the file that
+// names the page's directory first (as checked: the chain the check walked).
+PixPtr decodeTiffPage(const ByteSource& file, const Probe& p, int index) {
+  const ByteSource page = tiffPageSource(file, *p.tiffChain, index);
+  if (p.ownGrey16) return readTiffGrey16(page);
+  const FilePtr stream = openStream(page);
+  return PixPtr(stream ? pixReadStreamTiff(stream.get(), 0) : nullptr);
+}
+
+// A PNG whose text chunks the check found, read without them.
+PixPtr decodePngShown(const ByteSource& file, Probe& p) {
+  const ByteSource shown(file, std::move(p.pngShown));
+  const FilePtr stream = openStream(shown);
+  return PixPtr(stream ? pixReadStreamPng(stream.get()) : nullptr);
+}
+
 // A JPEG file larger than this (its data can be padded at will) is decoded
 // from the file without keeping its bytes.
 constexpr std::int64_t kMaxKeptJpegBytes = 64LL << 20;
@@ -621,8 +654,9 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
   FilePtr fp;
   std::int64_t size = 0;
   if (const int rc = openImageFile(path, fp, size); rc != kImgOk) return rc;
+  const ByteSource file(fp.get(), size);
   Probe p;
-  if (const int rc = probe(ByteSource(fp.get(), size), page, p, true); rc != kImgOk) return rc;
+  if (const int rc = probe(file, page, p, true); rc != kImgOk) return rc;
   const unsigned orientation = p.format == IFF_JFIF_JPEG ? p.jpeg.orientation : 1;
   bool keptUnturned = false;
   if (out != nullptr) {
@@ -631,15 +665,13 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
     const PixelAllocationWatch watch;
     PixPtr pix;
     if (p.extra != ExtraFormat::None) {
-      if (const int rc = decodeExtraFormat(ByteSource(fp.get(), size), p.extra, pix);
-          rc != kImgOk) {
-        return rc;
-      }
-    } else if (p.ownGrey16) {
-      pix = readTiffGrey16(ByteSource(fp.get(), size), index);
+      if (const int rc = decodeExtraFormat(file, p.extra, pix); rc != kImgOk) return rc;
+    } else if (isTiffFormat(p.format)) {
+      pix = decodeTiffPage(file, p, index);
+    } else if (!p.pngShown.empty()) {
+      pix = decodePngShown(file, p);
     } else if (secondBmpDecoder(p)) {
-      if (const int rc = decodeBmpSecond(ByteSource(fp.get(), size), p.bmp, pix); rc != kImgOk)
-        return rc;
+      if (const int rc = decodeBmpSecond(file, p.bmp, pix); rc != kImgOk) return rc;
     } else if (p.format == IFF_JFIF_JPEG && jpeg != nullptr && size <= kMaxKeptJpegBytes &&
                !turnsPicture(orientation)) {
       QByteArray bytes;
@@ -653,8 +685,7 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       pix.reset(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()), size_t(size)));
       if (pix) *jpeg = std::move(bytes);
     } else {
-      pix.reset(isTiffFormat(p.format) ? pixReadStreamTiff(fp.get(), index)
-                                       : pixReadStream(fp.get(), 0));
+      pix.reset(pixReadStream(fp.get(), 0));
     }
     if (pix && !asChecked(pix.get(), p)) {
       if (jpeg != nullptr) jpeg->clear();
@@ -713,12 +744,14 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
   PixPtr pix;
   if (p.extra != ExtraFormat::None) {
     if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
-  } else if (p.ownGrey16) {
-    pix = readTiffGrey16(source, index);
+  } else if (isTiffFormat(p.format)) {
+    pix = decodeTiffPage(source, p, index);
+  } else if (!p.pngShown.empty()) {
+    pix = decodePngShown(source, p);
   } else if (secondBmpDecoder(p)) {
     if (const int rc = decodeBmpSecond(source, p.bmp, pix); rc != kImgOk) return rc;
   } else {
-    pix.reset(isTiffFormat(p.format) ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
+    pix.reset(pixReadMem(data, size));
   }
   if (pix && !asChecked(pix.get(), p)) return kImgErrCompressedData;
   return finish(std::move(pix), watch, out);
@@ -741,8 +774,7 @@ int reductionToFit(int width, int height, QSize fit) {
 }
 
 int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
-  if (fit.isEmpty() && !(fit.width() > 0 && fit.height() == 0))
-    return loadMemory(bytes, page, out);
+  if (fit.isEmpty() && !(fit.width() > 0 && fit.height() == 0)) return loadMemory(bytes, page, out);
   quietLeptonica();
   const ByteSource source(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size());
   Probe p;
@@ -753,13 +785,12 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out, QSize fit) {
   auto later = std::make_unique<DeferredDecode>();
   later->bytes = bytes;
   const auto* data = reinterpret_cast<const l_uint8*>(later->bytes.constData());
-  later->preview.reset(
-      pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
+  later->preview.reset(pixReadMemJpeg(data, size_t(later->bytes.size()), 0, reduction, nullptr, 0));
   // The decoder rounds a reduced side up.
   const QSize reduced((p.info.width + reduction - 1) / reduction,
                       (p.info.height + reduction - 1) / reduction);
-  if (later->preview && QSize(pixGetWidth(later->preview.get()),
-                              pixGetHeight(later->preview.get())) != reduced)
+  if (later->preview &&
+      QSize(pixGetWidth(later->preview.get()), pixGetHeight(later->preview.get())) != reduced)
     return kImgErrCompressedData;
   if (later->preview) later->preview = toHeldDepth(std::move(later->preview));
   const int depth = later->preview ? pixGetDepth(later->preview.get()) : 0;

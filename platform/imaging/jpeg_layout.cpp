@@ -149,6 +149,19 @@ bool jpegScansTooMany(const JpegLayout& layout) {
          layout.scanBlocks > kMaxJpegScanPasses * jpegPictureBlocks(layout);
 }
 
+std::int64_t jpegWorkingBytes(const JpegLayout& layout) {
+  const std::int64_t coefficients = layout.wholeCoefficients ? jpegPictureBlocks(layout) * 128 : 0;
+  const std::int64_t rows =
+      64 * (std::int64_t(layout.width) + 64) * std::int64_t(layout.components.size());
+  return coefficients + rows;
+}
+
+bool jpegDataTooShort(const JpegLayout& layout, std::int64_t dataBytes) {
+  const std::int64_t blocks =
+      (std::int64_t(layout.width) + 7) / 8 * ((std::int64_t(layout.height) + 7) / 8);
+  return !layout.arithmetic && dataBytes < blocks / 128;
+}
+
 int readJpegLayout(const ByteSource& src, JpegLayout& layout) {
   std::int64_t at = 2;
   bool frame = false;
@@ -201,8 +214,7 @@ int readJpegLayout(const ByteSource& src, JpegLayout& layout) {
       if (!frame) return kImgErrCompressedData;
       int inScan = 0;
       if (!countScan(src, at + 2, layout, length, inScan)) return kImgErrPrematureEof;
-      layout.wholeCoefficients =
-          layout.progressive || inScan < int(layout.components.size());
+      layout.wholeCoefficients = layout.progressive || inScan < int(layout.components.size());
       layout.firstScanData = at + 2 + std::int64_t(length);
       walkScans(src, layout.firstScanData, layout);
       return kImgOk;

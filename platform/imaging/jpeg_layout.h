@@ -59,5 +59,13 @@ std::int64_t jpegComponentBlocks(const JpegLayout& layout, const JpegComponent& 
 std::int64_t jpegPictureBlocks(const JpegLayout& layout);
 // True when the scans pass the limits above.
 bool jpegScansTooMany(const JpegLayout& layout);
+// What the decoder holds beside its picture: every coefficient (64 of two
+// bytes a block) where it keeps them all, and rows of samples in its stages.
+std::int64_t jpegWorkingBytes(const JpegLayout& layout);
+// True when `dataBytes` from the first scan's data on cannot code the frame:
+// Huffman coding spends at least one bit on every block of the
+// full-resolution component, with sampling factors up to 4 at least one bit
+// per 16 blocks of the image.
+bool jpegDataTooShort(const JpegLayout& layout, std::int64_t dataBytes);
 
 }  // namespace imaging

@@ -117,14 +117,15 @@ std::vector<qsizetype> scanHeaders(const QByteArray& jpeg) {
     at += 2 + length;
     if (marker != 0xDA) continue;
     scans.push_back(at - 2 - length);
-    while (at + 1 < jpeg.size() &&
-           !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 &&
-             (uchar(jpeg[at + 1]) < 0xD0 || uchar(jpeg[at + 1]) > 0xD7))) {
+    while (at + 1 < jpeg.size() && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 &&
+                                     (uchar(jpeg[at + 1]) < 0xD0 || uchar(jpeg[at + 1]) > 0xD7))) {
       ++at;
     }
   }
   return scans;
 }
+
+}  // namespace
 
 QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h) {
   for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
@@ -138,21 +139,13 @@ QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h) {
   return jpeg;
 }
 
-// A PNG chunk with its check sum.
-QByteArray pngChunk(const char* kind, const QByteArray& data) {
-  QByteArray typed = QByteArray(kind, 4) + data;
-  QByteArray chunk;
-  be32(chunk, quint32(data.size()));
-  chunk += typed;
-  be32(chunk, quint32(qChecksum(typed, Qt::ChecksumItuV41)));
-  return chunk;
-}
+namespace {
 
-// A 1 x 1 grey PNG with `chunks` compressed comments, each expanding to
-// nearly the library's limit for one chunk.
-QByteArray pngOfCompressedText(int chunks) {
+// A grey PNG of side x side with `chunks` compressed comments, each
+// expanding to nearly the library's limit for one chunk.
+QByteArray pngOfCompressedText(int chunks, int side) {
   QByteArray png;
-  imaging::saveMemory(testpages::page(8, 1, 1), imaging::kFormatPngStore, 8, 0, png);
+  imaging::saveMemory(testpages::page(8, side, side), imaging::kFormatPngStore, 8, 0, png);
   // qCompress puts the expanded size before the zlib stream.
   const QByteArray text = qCompress(QByteArray(7'900'000, 'a'), 9).mid(4);
   const QByteArray comment = QByteArray("Comment\0\0", 9) + text;
@@ -173,6 +166,44 @@ QByteArray pngClaimingGreyAlpha(quint32 w, quint32 h) {
   return png;
 }
 
+// A GIF of `frames` frames of one pixel each.
+QByteArray gifOfFrames(int frames) {
+  QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif += QByteArray("\0\0\0\xff\xff\xff", 6);
+  // A clear code, the pixel, an end code.
+  const QByteArray frame("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\x00", 15);
+  return gif + frame.repeated(frames) + QByteArray("\x3b", 1);
+}
+
+// A 10 x 10 PGM whose header has `filler` before its width.
+QByteArray pgmAfter(const QByteArray& filler) {
+  return QByteArray("P5\n") + filler + QByteArray("10 10\n255\n") + QByteArray(100, '\x7f');
+}
+
+// A BigTIFF page of 8 x 8 whose strip table claims 2^24 eight-byte offsets
+// in a file of a few bytes.
+QByteArray bigTiffClaimingItsStrips() {
+  QByteArray t("II+\0\x08\0\0\0", 8);
+  const auto le64 = [&t](quint64 v) {
+    le32(t, quint32(v));
+    le32(t, quint32(v >> 32));
+  };
+  le64(16);  // the directory
+  const struct {
+    quint16 tag, type;
+    quint64 count, value;
+  } entries[] = {{256, 3, 1, 8}, {257, 3, 1, 8}, {273, 16, 1u << 24, 0}, {279, 3, 1, 8}};
+  le64(std::size(entries));
+  for (const auto& e : entries) {
+    le16(t, e.tag);
+    le16(t, e.type);
+    le64(e.count);
+    le64(e.value);
+  }
+  le64(0);
+  return t;
+}
+
 // A lossless WebP whose header says w x h.
 QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
   QByteArray webp = testpages::flatLeptFile(
@@ -183,12 +214,25 @@ QByteArray losslessWebpClaiming(quint32 w, quint32 h) {
   // After the chunk's header and signature: 14 bits each of width and
   // height less one.
   const quint32 bits = qFromLittleEndian<quint32>(webp.constData() + at + 9);
-  qToLittleEndian<quint32>((bits & 0xf0000000u) | (w - 1) | ((h - 1) << 14),
-                           webp.data() + at + 9);
+  qToLittleEndian<quint32>((bits & 0xf0000000u) | (w - 1) | ((h - 1) << 14), webp.data() + at + 9);
   return webp;
 }
 
 }  // namespace
+
+QByteArray pngChunk(const char* kind, const QByteArray& data) {
+  const QByteArray typed = QByteArray(kind, 4) + data;
+  quint32 crc = 0xffffffffu;  // CRC-32, as PNG sums its chunks
+  for (const char c : typed) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  QByteArray chunk;
+  be32(chunk, quint32(data.size()));
+  chunk += typed;
+  be32(chunk, ~crc);
+  return chunk;
+}
 
 QByteArray progressiveRepeatingItsLastScan(int w, int h, int repeats) {
   const QByteArray jpeg = flatJpeg(8, w, h, true);
@@ -207,8 +251,9 @@ std::vector<HostileClaim> hostileClaims() {
        QByteArray("P5\n0000000000090001 20000 255\n") + QByteArray(64, '\x7f'), kImgErrNoMemory,
        kImgErrNoMemory},
       // A check that stopped at 12 digits took it for 7 x 1 of maximum 2.
-      {"PGM of 70,001 x 2, its width of 16 digits", QByteArray("P5\n0000000000070001 2 255\n") + grey,
-       kImgErrInvRange, kImgOk},
+      {"PGM of 70,001 x 2, its width of 16 digits",
+       QByteArray("P5\n0000000000070001 2 255\n") + grey, kImgErrInvRange, kImgOk,
+       QSize(70'001, 2)},
       // The decoder's conversion wraps it round to 7.
       {"PGM whose width is past the int range", QByteArray("P5\n4294967303 1 255\n") + grey,
        kImgErrCompressedData, kImgErrCompressedData},
@@ -220,17 +265,39 @@ std::vector<HostileClaim> hostileClaims() {
        progressiveRepeatingItsLastScan(8000, 8000, 1000), kImgErrCompressedData,
        kImgErrCompressedData},
       {"grey progressive JPEG repeating its last scan 40 times",
-       progressiveRepeatingItsLastScan(600, 400, 40), kImgErrCompressedData,
-       kImgErrCompressedData},
+       progressiveRepeatingItsLastScan(600, 400, 40), kImgErrCompressedData, kImgErrCompressedData},
       // Every coefficient held: six bytes a pixel beside the four of the picture.
       {"progressive colour JPEG claiming 12,247 x 12,247",
-       withFrameSize(flatJpeg(32, 400, 300, true), 12247, 12247), kImgErrNoMemory,
-       kImgErrNoMemory},
+       withFrameSize(flatJpeg(32, 400, 300, true), 12247, 12247), kImgErrNoMemory, kImgErrNoMemory},
       // Decoded to 32 bits after its rows of 16.
       {"grey PNG with alpha claiming 10,000 x 10,000", pngClaimingGreyAlpha(10000, 10000),
        kImgErrNoMemory, kImgErrNoMemory},
-      {"1 x 1 PNG whose 80 compressed comments expand to 632 MB", pngOfCompressedText(80),
+      // Text nothing keeps is never inflated: the picture loads at once.
+      {"100 x 100 PNG whose 60 compressed comments would expand to 474 MB",
+       pngOfCompressedText(60, 100), kImgOk, kImgOk, QSize(100, 100)},
+      // The decoder holds every coefficient of a progressive strip.
+      {"TIFF whose strip is a progressive colour JPEG claiming 7,350 x 7,350",
+       tiffOfJpegStrip(withFrameSize(flatJpeg(32, 400, 300, true), 7350, 7350), 7350, 7350, 3),
        kImgErrNoMemory, kImgErrNoMemory},
+      {"TIFF whose strip is a progressive grey JPEG of 12,240 x 12,240 in a few hundred bytes",
+       tiffOfJpegStrip(withFrameSize(flatJpeg(8, 400, 300, true), 12240, 12240), 12240, 12240, 1),
+       kImgErrPrematureEof, kImgErrPrematureEof},
+      {"TIFF whose JPEG strip repeats its last scan 40 times",
+       tiffOfJpegStrip(progressiveRepeatingItsLastScan(600, 400, 40), 600, 400, 1),
+       kImgErrCompressedData, kImgErrCompressedData},
+      // Read by no decoder here: refused before libtiff's reader of them.
+      {"TIFF of an old-style JPEG page",
+       tiffOfJpegStrip(flatJpeg(8, 600, 400, false), 600, 400, 1, 6), kImgErrCompressedData,
+       kImgErrCompressedData},
+      {"BigTIFF whose strip table claims 2^24 offsets", bigTiffClaimingItsStrips(),
+       kImgErrPrematureEof, kImgErrPrematureEof},
+      // Read a block at a time, not a byte at a time.
+      {"PGM after 900 KB of comment lines",
+       pgmAfter(QByteArray("# a comment line of thirty bytes\n").repeated(900'000 / 33)), kImgOk,
+       kImgOk, QSize(10, 10)},
+      {"PGM after 900 KB of spaces", pgmAfter(QByteArray(900'000, ' ')), kImgOk, kImgOk,
+       QSize(10, 10)},
+      {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1)},
       // Decoded into a 32-bit picture of its own before the output.
       {"lossless WebP claiming 9,000 x 9,000", losslessWebpClaiming(9000, 9000), kImgErrNoMemory,
        kImgErrNoMemory},
@@ -264,10 +331,14 @@ QByteArray tiffOf(const std::vector<TiffPage>& pages) {
     const struct {
       quint16 tag, type;
       quint32 value;
-    } entries[] = {{256, 4, p.width},        {257, 4, p.height},
-                   {258, 3, 8},              {259, 3, 1},
-                   {262, 3, p.samples >= 3 ? 2u : 1u}, {273, 4, stripAt},
-                   {277, 3, p.samples},      {278, 4, p.height},
+    } entries[] = {{256, 4, p.width},
+                   {257, 4, p.height},
+                   {258, 3, 8},
+                   {259, 3, 1},
+                   {262, 3, p.samples >= 3 ? 2u : 1u},
+                   {273, 4, stripAt},
+                   {277, 3, p.samples},
+                   {278, 4, p.height},
                    {279, 4, p.stripBytes}};
     le16(t, 9);
     for (const auto& e : entries) {
@@ -287,6 +358,63 @@ QByteArray tiffOf(const std::vector<TiffPage>& pages) {
   return t;
 }
 
+namespace {
+
+// A field of a TIFF directory: its tag, type (3 SHORT, 4 LONG) and values.
+struct Field {
+  quint16 tag;
+  quint16 type;
+  std::vector<quint32> values;
+};
+
+// A little-endian TIFF of one page: `strip` at offset 8, then the
+// directory, then the values that do not fit in their entries.
+QByteArray tiffPage(const QByteArray& strip, const std::vector<Field>& fields) {
+  QByteArray t("II*\0\x08\0\0\0", 8);
+  t += strip;
+  if (t.size() % 2 != 0) t += '\0';
+  qToLittleEndian<quint32>(quint32(t.size()), t.data() + 4);
+  const qsizetype extraAt = t.size() + 2 + 12 * qsizetype(fields.size()) + 4;
+  QByteArray extra;
+  le16(t, unsigned(fields.size()));
+  for (const Field& f : fields) {
+    QByteArray values;
+    for (const quint32 v : f.values) f.type == 3 ? le16(values, v) : le32(values, v);
+    le16(t, f.tag);
+    le16(t, f.type);
+    le32(t, quint32(f.values.size()));
+    if (values.size() <= 4) {
+      t += values + QByteArray(4 - values.size(), '\0');
+    } else {
+      le32(t, quint32(extraAt + extra.size()));
+      extra += values;
+    }
+  }
+  le32(t, 0);
+  return t + extra;
+}
+
+}  // namespace
+
+QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
+                           unsigned compression) {
+  const bool colour = samples == 3;
+  std::vector<Field> fields = {
+      {256, 4, {w}},
+      {257, 4, {h}},
+      {258, 3, std::vector<quint32>(size_t(samples), 8)},
+      {259, 3, {compression}},
+      {262, 3, {colour ? 6u : 1u}},
+      {273, 4, {8}},
+      {277, 3, {quint32(samples)}},
+      {278, 4, {h}},
+      {279, 4, {quint32(jpeg.size())}},
+      {284, 3, {1}},
+  };
+  if (colour) fields.push_back({530, 3, {1, 1}});
+  return tiffPage(jpeg, fields);
+}
+
 std::vector<Claim> longSidedPages() {
   return {
       {"RLE8 BMP of 64 bytes", testbmp::runLengthClaim(kLong, kShort), 1, false},
@@ -295,8 +423,7 @@ std::vector<Claim> longSidedPages() {
       {"24-bit BMP, an OS/2 2.x header", bmpHeader(64, kLong, kShort, 24, 0), 1, false},
       {"grey PNG", pngClaiming(kLong, kShort), 1, false},
       {"colour TIFF", tiffOf({{kLong, kShort, 3, 4}}), 1, false},
-      {"second page of a grey TIFF", tiffOf({{20, 10, 1, 200}, {kShort, kLong, 1, 4}}), 2,
-       false},
+      {"second page of a grey TIFF", tiffOf({{20, 10, 1, 200}, {kShort, kLong, 1, 4}}), 2, false},
       {"GIF frame", gifClaiming(65535, 10), 1, false},
       {"JPEG", jpegClaiming(65535, 10), 1, true},
       {"PGM", QByteArray("P5\n100000 1500\n255\n") + QByteArray(16, '\x7f'), 1, false},

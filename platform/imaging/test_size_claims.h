@@ -6,6 +6,7 @@
 // could never fill the size.
 
 #include <QByteArray>
+#include <QSize>
 #include <vector>
 
 namespace testclaims {
@@ -13,8 +14,8 @@ namespace testclaims {
 struct Claim {
   const char* name;
   QByteArray bytes;
-  int page;     // the page that claims the size (counted from 1)
-  bool jpeg;    // a JPEG: no decoder here reads it, from a file or stored
+  int page;   // the page that claims the size (counted from 1)
+  bool jpeg;  // a JPEG: no decoder here reads it, from a file or stored
 };
 
 std::vector<Claim> longSidedPages();
@@ -29,8 +30,12 @@ struct HostileClaim {
   QByteArray bytes;
   int fromFile;
   int fromMemory;
+  QSize loads = {};  // the picture's size, where it loads from memory
 };
 std::vector<HostileClaim> hostileClaims();
+
+// A PNG chunk of that kind and data, with its check sum.
+QByteArray pngChunk(const char* kind, const QByteArray& data);
 
 // A JPEG of a flat mid tone: grey (depth 8) or colour (32, its chroma
 // not subsampled) of w x h, progressive or not.
@@ -52,5 +57,15 @@ struct TiffPage {
   quint32 stripBytes;
 };
 QByteArray tiffOf(const std::vector<TiffPage>& pages);
+
+// A little-endian TIFF of one w x h page whose one strip is `jpeg`
+// (compression 7, or 6 for the old-style JPEG compression): grey, or with
+// three samples colour as YCbCr without subsampling, as the JPEG's own
+// frame is.
+QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
+                           unsigned compression = 7);
+
+// A JPEG's frame header made to say w x h.
+QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h);
 
 }  // namespace testclaims

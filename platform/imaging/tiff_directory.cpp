@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+
+#include "platform/imaging/tiff_jpeg_strips.h"
 
 namespace imaging {
 
@@ -124,7 +127,11 @@ class Reader {
   bool values(const Entry& e, std::vector<std::uint64_t>& out) const {
     const int size = typeSize(e.type);
     if (size == 0 || size > 8 || e.type == 5 || e.type == 10 || e.count > kMaxStrips) return false;
-    std::vector<unsigned char> raw(size_t(e.count) * size_t(size));
+    // Values the file cannot hold are never allocated: a few bytes may claim
+    // millions of them.
+    const std::int64_t bytes = std::int64_t(e.count) * size;
+    if (e.valueAt < 0 || e.valueAt > s_.size() || bytes > s_.size() - e.valueAt) return false;
+    std::vector<unsigned char> raw(static_cast<size_t>(bytes));
     if (!s_.read(e.valueAt, raw.data(), std::int64_t(raw.size()))) return false;
     out.resize(size_t(e.count));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -213,7 +220,7 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   const std::int64_t at = chain.directories[size_t(index)];
   std::uint64_t entries = 0;
   if (!reader.entryCount(at, entries)) return false;
-  Entry offsets, counts;
+  Entry offsets, counts, tables;
   bool tiled = false;
   std::uint64_t rowsPerStrip = ~0ull;
   double resolution = 0;
@@ -269,6 +276,9 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
       case 320:
         page.palette = true;
         break;
+      case 347:
+        tables = e;
+        break;
       case 322:
       case 323:
       case 324:
@@ -290,8 +300,10 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   const bool stripsRead = reader.values(offsets, where) && reader.values(counts, length) &&
                           where.size() == length.size();
   if (!stripsRead) {
-    // Compressed pages without a readable strip table are left to the decoder.
+    // Other compressed pages without a readable strip table are left to the
+    // decoder; JPEG strips cannot be bounded unseen.
     if (page.compression == 1) page.dataFits = false;
+    if (page.compression == 7) page.jpegRefused = true;
     return true;
   }
   // Every strip inside the file: a strip past its end means a cut file.
@@ -304,6 +316,18 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
     }
     total += length[i];
   }
+  if (page.compression == 7) {
+    const TiffJpegStrips jpeg = checkJpegStrips(source, where, length);
+    page.jpegRefused = jpeg.refused;
+    if (jpeg.dataShort) page.dataFits = false;
+    // The tables, as much of them as the file holds.
+    std::int64_t tableBytes = 0;
+    if (typeSize(tables.type) == 1 && tables.valueAt >= 0 && tables.valueAt < source.size())
+      tableBytes =
+          std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(tables.count, 1ull << 40)),
+                                 source.size() - tables.valueAt);
+    page.jpegBytes = jpeg.peakBytes + 2 * tableBytes;
+  }
   if (page.compression == 1) {
     // Uncompressed strips: their bytes must hold every row.
     const std::uint64_t rowBytes =
@@ -315,6 +339,22 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
     }
   }
   return true;
+}
+
+ByteSource tiffPageSource(const ByteSource& file, const TiffChain& chain, int index) {
+  const int kept = chain.bigTiff ? 8 : 4;  // byte order, version (and BigTIFF's offset size)
+  std::string header(size_t(kept), '\0');
+  file.read(0, header.data(), kept);
+  const std::uint64_t at = std::uint64_t(chain.directories.at(size_t(index)));
+  const int bytes = chain.bigTiff ? 8 : 4;
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = 8 * (chain.bigEndian ? bytes - 1 - i : i);
+    header.push_back(char((at >> shift) & 0xff));
+  }
+  const std::int64_t rest = kept + bytes;
+  const auto length = std::int64_t(header.size());
+  return ByteSource(file, {{0, length, true}, {rest, file.size() - rest, false}},
+                    std::move(header));
 }
 
 }  // namespace imaging

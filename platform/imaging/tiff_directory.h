@@ -40,6 +40,13 @@ struct TiffPage {
   // False when the page is stored uncompressed in strips that cannot hold
   // its rows, or any strip lies outside the file.
   bool dataFits = true;
+  // A JPEG page (compression 7): its strips walked as JPEG files are
+  // (tiff_jpeg_strips.h). Refused: a strip the decoder would refuse, more
+  // scans than a picture needs, strips sharing their bytes, or no strip
+  // table to walk. The bytes the JPEG decoder holds for one strip at most,
+  // and those of the tables all strips share (read, then copied once).
+  bool jpegRefused = false;
+  std::int64_t jpegBytes = 0;
   // True when the directory gives a tag twice. The decoder takes the first
   // of them and ignores the rest; such a directory is refused, so that no
   // check can be led to read another value than the decoder.
@@ -48,5 +55,11 @@ struct TiffPage {
 
 bool readTiffChain(const ByteSource& source, TiffChain& chain);
 bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, TiffPage& page);
+
+// The file as a decoder should read page `index` of the chain: its header
+// names that page's directory first, so that the decoder goes to it at once
+// (a decoder asked for page n walks the n directories before it). `file`
+// must outlive the source.
+ByteSource tiffPageSource(const ByteSource& file, const TiffChain& chain, int index);
 
 }  // namespace imaging

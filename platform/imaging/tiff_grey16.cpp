@@ -18,10 +18,10 @@ bool isOwnGrey16Page(const TiffPage& page) {
          (page.samplesPerPixel == 2 || (page.samplesPerPixel == 1 && page.photometric == 0));
 }
 
-PixPtr readTiffGrey16(const ByteSource& source, int index) {
-  TiffStream stream{&source};
+PixPtr readTiffGrey16(const ByteSource& page) {
+  TiffStream stream{&page};
   const TiffPtr tif = openTiffStream(stream);
-  if (!tif || !TIFFSetDirectory(tif.get(), tdir_t(index)) || TIFFIsTiled(tif.get())) return nullptr;
+  if (!tif || TIFFIsTiled(tif.get())) return nullptr;
   std::uint32_t w = 0, h = 0;
   std::uint16_t bps = 0, spp = 0, planar = 0, photometric = 0;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);

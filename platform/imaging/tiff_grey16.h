@@ -15,8 +15,9 @@ struct TiffPage;
 // True for the pages readTiffGrey16 reads instead of the decoder.
 bool isOwnGrey16Page(const TiffPage& page);
 
-// Page `index` (from 0) as an 8-bit grey Pix with the page's resolution;
-// null when libtiff cannot read it.
-PixPtr readTiffGrey16(const ByteSource& source, int index);
+// The first page of `page` (tiffPageSource gives a file's page n as one) as
+// an 8-bit grey Pix with the page's resolution; null when libtiff cannot
+// read it.
+PixPtr readTiffGrey16(const ByteSource& page);
 
 }  // namespace imaging
