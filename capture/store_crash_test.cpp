@@ -388,9 +388,11 @@ TEST_F(StoreCrash, KilledBeforeEachCommitOfAStoreEveryDocumentIsWholeOrAbsent) {
     ASSERT_TRUE(finished);
     ASSERT_EQ(check(reported).join("\n").toStdString(), "");
     // Steps come in pairs: the eve of a commit, then the commit done. Each
-    // page takes its number and commits its picture, each document its rows.
+    // page commits its picture and each document its rows; a single page
+    // takes its number alone, the three pages of the TIFF take theirs in
+    // one write.
     const int steps = stepsOf[mode];
-    ASSERT_GE(steps, 2 * (mode == "import" ? 5 * 2 + 3 : 7 * 2 + 2));
+    ASSERT_GE(steps, 2 * (mode == "import" ? 5 + 3 + 3 : 7 * 2 + 2));
     for (int stopAt = 1; stopAt < steps; stopAt += 2) {
       SCOPED_TRACE(stopAt);
       if (runChild(mode, files, stopAt, 0, finished)) ++kills;

@@ -146,6 +146,46 @@ TEST_F(ImportTest, AThreePageFileBecomesOneMultipageDocument) {
   EXPECT_EQ(row(l1)["TEMPLATE1"].toString().size(), 50);
 }
 
+// The pages of a file the check passed take their numbers in runs: page
+// by page in order, one document whatever the run's end, and numbers a
+// dropped document left unused are never handed out again.
+TEST_F(ImportTest, AManyPageFileTakesItsNumbersInRunsInPageOrder) {
+  std::vector<int> widths(300);
+  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = 8 + int(i % 7);
+  const QString tiff = writeTiff("many.tif", widths);
+  const int pages = int(widths.size());
+  ASSERT_TRUE(store_->PagesImportable(tiff, pages));
+  store_->BeginImportDocument();
+  QList<qint32> ids;
+  for (int p = 1; p <= pages; ++p) ids << import(tiff, "Many", p);
+  store_->EndImportDocument();
+  ASSERT_EQ(ids.size(), pages);
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE(p);
+    ASSERT_GT(ids[p - 1], p > 1 ? ids[p - 2] : 0);
+    const QVariantMap r = row(ids[p - 1]);
+    ASSERT_EQ(r["PAGE"], p);
+    ASSERT_EQ(r["TEMPLATE1"], p == 1 ? QVariant("MP[Many - 001]") : QVariant(QString("MC%1").arg(ids[0])));
+  }
+  ASSERT_TRUE(store_->LoadPicture(ids[pages - 1]));
+  EXPECT_EQ(lMain_.ImgWidth(), widths.back());
+
+  // A document dropped after two pages of a file of three: the numbers
+  // taken for it stay unused, and a single page after it takes a new one.
+  const QString three = writeTiff("three.tif", {100, 120, 140});
+  ASSERT_TRUE(store_->PagesImportable(three, 3));
+  store_->BeginImportDocument();
+  const qint32 first = import(three, "Dropped", 1);
+  const qint32 second = import(three, "Dropped", 2);
+  store_->DropImportDocument();
+  ASSERT_GT(second, first);
+  EXPECT_TRUE(row(first).isEmpty());
+  EXPECT_TRUE(row(second).isEmpty());
+  const qint32 single = import(three, "Single", 0);
+  EXPECT_GT(single, second + 1);
+  EXPECT_TRUE(row(single)["TEMPLATE1"].isNull());
+}
+
 TEST_F(ImportTest, FaxPagesAreDoubledOnlyFromTiffFiles) {
   const QString fax = writeTiff("fax.tiff", {100}, 98);
   const qint32 id = import(fax, "Fax", 0);

@@ -218,6 +218,12 @@ class MainStore {
   bool destinationRefused_ = false;
   bool subDatabaseHeld_ = false;
   PictureLevel* pictureLevel_ = nullptr;
+  // The numbers of the pages of a multipage file, taken in runs: the pages
+  // PagesImportable passed and not yet given a number, and those taken.
+  int pagesAhead_ = 0;
+  QList<qint32> idsAhead_;
+  qint32 takeFolderId(int nPageNumber);
+  void forgetIdsAhead();
   // The rows of the multipage document being imported, kept back.
   bool documentOpen_ = false;
   qint32 documentParent_ = 0;

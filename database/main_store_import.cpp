@@ -1,5 +1,6 @@
 // Importing one file as a new document, and the scan numbering.
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -69,6 +70,29 @@ bool MainStore::StorePicture(qint32 id, const std::function<bool()>& write) {
   return true;
 }
 
+// A page of a multipage file takes its number from a run reserved in one
+// write for the pages ahead; one write a page would cost a file of
+// thousands of small pages most of its import. Numbers left over (a cancel,
+// a refusal) stay unused, as any reserved number may.
+qint32 MainStore::takeFolderId(int nPageNumber) {
+  if (nPageNumber < 1 || (idsAhead_.isEmpty() && pagesAhead_ <= 0)) {
+    forgetIdsAhead();
+    return ReserveFolderId();
+  }
+  if (idsAhead_.isEmpty()) {
+    constexpr int kRun = 256;
+    const int count = std::min(pagesAhead_, kRun);
+    idsAhead_ = ReserveFolderIds(count);
+    pagesAhead_ -= count;
+  }
+  return idsAhead_.takeFirst();
+}
+
+void MainStore::forgetIdsAhead() {
+  pagesAhead_ = 0;
+  idsAhead_.clear();
+}
+
 void MainStore::forgetImport(qint32 id) {
   if (m_lMultipageHeadId == id) m_lMultipageHeadId = 0;
 }
@@ -94,6 +118,8 @@ void MainStore::BeginImportDocument() {
 }
 
 void MainStore::DropImportDocument() noexcept {
+  // Before a document begins the runs are the coming file's.
+  if (documentOpen_) forgetIdsAhead();
   documentOpen_ = false;
   documentParent_ = 0;
   for (const NewRow& row : std::exchange(documentRows_, {})) forgetImport(row.id);
@@ -107,6 +133,7 @@ void MainStore::EndImportDocument() {
   const QList<NewRow> rows = std::exchange(documentRows_, {});
   const QList<UnfiledPicture> pictures = std::exchange(documentPictures_, {});
   documentOpen_ = false;
+  forgetIdsAhead();
   if (!rows.isEmpty()) writeDocumentRows(parent, rows, pictures);
 }
 
@@ -233,7 +260,11 @@ bool MainStore::PagesImportable(const QString& sFilename, int pages) {
     if (rc != 0) break;
   }
   lMain.setImgRaiseErrors(raise);
-  if (rc == 0) return true;
+  forgetIdsAhead();
+  if (rc == 0) {
+    pagesAhead_ = pages;
+    return true;
+  }
   refuseImage(sFilename, page, rc);
   return false;
 }
@@ -271,7 +302,7 @@ qint32 MainStore::DBSavePicture(const QString& sFilename, const QString& sName,
   // An image is decoded, turned and inverted before anything is written.
   if (formatId.isEmpty() && loadImage(sFilename, nPageNumber) != 0) return -1;
 
-  qint32 id = ReserveFolderId();
+  qint32 id = takeFolderId(nPageNumber);
   if (nPageNumber == 1) m_lMultipageHeadId = id;
 
   NewRow row;

@@ -9,18 +9,23 @@
 
 namespace database {
 
-qint32 ReserveFolderId() {
+qint32 ReserveFolderId() { return ReserveFolderIds(1).first(); }
+
+QList<qint32> ReserveFolderIds(int count) {
   StoreTransaction take(g_dbMain);
-  qint32 id = 0;
+  QList<qint32> ids;
   {
     dao::Recordset rs =
         g_dbMain.openRecordset(QStringLiteral("SELECT * FROM FOLDERS WHERE ID = NULL"));
-    rs.addNew();
-    id = rs.value(QStringLiteral("ID")).toInt();
-    rs.cancelUpdate();
+    // Each new row takes the next autonumber for good, written or not.
+    do {
+      rs.addNew();
+      ids << rs.value(QStringLiteral("ID")).toInt();
+      rs.cancelUpdate();
+    } while (ids.size() < count);
   }
   take.commit();
-  return id;
+  return ids;
 }
 
 void WriteNewRows(qint32 parent, const QList<NewRow>& rows,

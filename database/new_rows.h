@@ -27,6 +27,11 @@ namespace database {
 // dao::DaoError.
 qint32 ReserveFolderId();
 
+// `count` Folders numbers (at least one), taken as ReserveFolderId takes
+// one, in a single write: the pages of a multipage file ask for their
+// numbers once rather than once a page. Ascending. Throws dao::DaoError.
+QList<qint32> ReserveFolderIds(int count);
+
 // One new row: its reserved number and its values, column by column, set as
 // a recordset sets them.
 struct NewRow {
