@@ -165,7 +165,8 @@ TEST_F(ImportTest, AManyPageFileTakesItsNumbersInRunsInPageOrder) {
     ASSERT_GT(ids[p - 1], p > 1 ? ids[p - 2] : 0);
     const QVariantMap r = row(ids[p - 1]);
     ASSERT_EQ(r["PAGE"], p);
-    ASSERT_EQ(r["TEMPLATE1"], p == 1 ? QVariant("MP[Many - 001]") : QVariant(QString("MC%1").arg(ids[0])));
+    ASSERT_EQ(r["TEMPLATE1"],
+              p == 1 ? QVariant("MP[Many - 001]") : QVariant(QString("MC%1").arg(ids[0])));
   }
   ASSERT_TRUE(store_->LoadPicture(ids[pages - 1]));
   EXPECT_EQ(lMain_.ImgWidth(), widths.back());
