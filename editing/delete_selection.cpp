@@ -256,6 +256,18 @@ bool DeleteCommands::ListBranch() {
         result = false;
         break;
       }
+    } catch (const dao::DaoError& e) {
+      // Held past the wait, the archive refuses every further step at once:
+      // no question about an entry that could not be read, one box.
+      LogRed(QStringLiteral("Unable to delete document [%1]: %2 (%3)")
+                 .arg(item.tag)
+                 .arg(e.description())
+                 .arg(e.number()));
+      if (e.held()) {
+        User::ShowDatabaseInUse(QString(), hooks_.mainWindow);
+        result = false;
+        break;
+      }
     } catch (const std::exception&) {
       // One item's failure passes on to the next.
       LogRed(QStringLiteral("Unable to delete document [%1]").arg(item.tag));

@@ -216,7 +216,8 @@ QString RowName(qint32 id) {
     if (rs.eof()) return QString();
     const QVariant name = rs.value(QStringLiteral("NAME"));
     return name.isNull() ? QString() : name.toString();
-  } catch (const dao::DaoError&) {
+  } catch (const dao::DaoError& e) {
+    if (e.held()) throw;
     return QString();
   }
 }

@@ -67,7 +67,8 @@ enum class DocumentDelete {
 DocumentDelete DeleteDocument(qint32 id, const DeleteHooks& hooks,
                               const std::function<void(int rows)>& onRows = {});
 
-// The Name of Folders row id; "" when Null or missing.
+// The Name of Folders row id; "" when Null, missing or unreadable. Throws
+// dao::DaoError when another program holds the archive past the wait.
 QString RowName(qint32 id);
 
 }  // namespace editing

@@ -28,8 +28,9 @@ void ShowWarning(const QString& text, const QString& title, std::int32_t code) {
 }
 
 void ShowDatabaseInUse(const QString& notDone, QWidget* over) {
-  ui::MsgBox(notDone + QLatin1Char(' ') + DatabaseInUseText(), QMessageBox::Warning, QMessageBox::Ok,
-             QString(), QMessageBox::NoButton, over);
+  const QString text =
+      notDone.isEmpty() ? DatabaseInUseText() : notDone + QLatin1Char(' ') + DatabaseInUseText();
+  ui::MsgBox(text, QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton, over);
 }
 
 }  // namespace User

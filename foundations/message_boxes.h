@@ -22,7 +22,8 @@ void ShowWarning(const QString& text, const QString& title = QString(), std::int
 // database past the wait for it: `notDone` (the dialog's own sentence, such
 // as "Your changes have not been saved.") and DatabaseInUseText() in one
 // box with the exclamation icon and the program's title, over `over` (the
-// dialog, which stays open for the user to try again).
+// dialog, which stays open for the user to try again). An empty `notDone`
+// leaves the second sentence alone.
 void ShowDatabaseInUse(const QString& notDone, QWidget* over = nullptr);
 
 }  // namespace User

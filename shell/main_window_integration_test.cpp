@@ -896,8 +896,8 @@ TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
 
 // The child, on a virtual display managed by openbox: Alt+F4 while a
 // command waits for another program's hold of the archive. Delete, its
-// wait running out: the window closes once the box that says why is
-// answered and the delete has ended, with no further input. The keypad's
+// first look at the entry waiting until it runs out: the window closes once
+// the box that says why is answered, with no further input. The keypad's
 // +, whose wait runs out without a box: the window closes once it is over.
 TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
@@ -956,10 +956,9 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     EXPECT_TRUE(g_sOpenDatabase.isEmpty());
     EXPECT_FALSE(g_bOccupied);
     if (c.box) {
-      ASSERT_EQ(boxes.boxes().size(), 2);
-      EXPECT_TRUE(
-          boxes.boxes()[1].text.startsWith("An error occurred while deleting the document."))
-          << boxes.boxes()[1].text.toStdString();
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.boxes()[0].text,
+                "Another program is using the database. Please try again later.");
     }
     other.release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1937,6 +1936,33 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
   EXPECT_TRUE(triedWhileHeld);
   EXPECT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1 AND Name = 'March'", {january}), 1);
+}
+
+// Another program holds the whole archive past the write's wait: the
+// Delete's first look at the selected entry spends the wait, and the
+// command stops there with the one box that says why, rather than asking
+// about a document it could not read and then failing at once.
+TEST_F(MainWindowOnArchive, ADeleteBesideAHoldOfTheWholeArchiveSaysWhyOnceAndAsksNothing) {
+  start();
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  f.lvFolders->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 600});
+  {
+    testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Exclusive);
+    ASSERT_TRUE(other.held()) << other.output().toStdString();
+    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    window->Dispatch().Action(shell::kActionDelete);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Another program is using the database. Please try again later.");
+  }
+  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
+  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
 }
 
 // Another program holds the whole archive (its compaction, a check) a while
