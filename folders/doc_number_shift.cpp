@@ -61,7 +61,10 @@ QString ShiftDocNumber(dao::Database& db, const QString& key, const QString& tex
   std::optional<QString> name;
   try {
     name = RowName(db, id);
-  } catch (const dao::DaoError&) {
+  } catch (const dao::DaoError& e) {
+    // Another program's hold past the wait is the run's end, told once; any
+    // other unreadable row keeps its text.
+    if (e.held()) throw;
     return text;
   }
   if (!name) return text;
@@ -80,7 +83,7 @@ std::optional<NumberShiftError> ChangeAllDocNumbers(dao::Database& db, NumberShi
   } catch (const dao::DaoError& e) {
     User::WriteLog(QStringLiteral("Error code %1 while updating name index").arg(e.number()), true,
                    LOG_ERROR);
-    return NumberShiftError{e.number(), e.description()};
+    return NumberShiftError{e.number(), e.description(), e.held()};
   }
   return std::nullopt;
 }

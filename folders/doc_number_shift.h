@@ -41,6 +41,7 @@ class NumberShiftList {
 struct NumberShiftError {
   int number = 0;
   QString description;
+  bool held = false;  // another program held the archive past the wait
 };
 
 // lvChangeAllDocNrs over the database: every selected item (or the one

@@ -443,8 +443,12 @@ void MainFolders::lvChangeAllDocNrs(int step) {
   dao::Database* d = db();
   if (!d || !SelectionStands()) return;
   ListAdapter adapter(lvActiveRef);
-  if (const auto error = ChangeAllDocNumbers(*d, adapter, step))
-    User::ShowWarning(error->description, QString(), error->number);
+  if (const auto error = ChangeAllDocNumbers(*d, adapter, step)) {
+    if (error->held)
+      User::ShowDatabaseInUse(QString());
+    else
+      User::ShowWarning(error->description, QString(), error->number);
+  }
 }
 
 }  // namespace folders

@@ -895,10 +895,10 @@ TEST_F(MainWindowOnArchive, ACloseDuringAWaitIsTakenOnceTheWaitIsOver) {
 }
 
 // The child, on a virtual display managed by openbox: Alt+F4 while a
-// command waits for another program's hold of the archive. Delete, its
-// first look at the entry waiting until it runs out: the window closes once
-// the box that says why is answered, with no further input. The keypad's
-// +, whose wait runs out without a box: the window closes once it is over.
+// command waits for another program's hold of the archive. Delete and the
+// keypad's +, their first look at the entry waiting until it runs out: the
+// window closes once the box that says why is answered, with no further
+// input.
 TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -908,7 +908,7 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
   ui::InstallLockWaitPump();
   const struct Case {
     const char* what;
-    bool box;
+    bool del;
   } cases[] = {{"delete", true}, {"keypad +", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -942,7 +942,7 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     // The boxes are answered once on the screen, as a user answers them.
     testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok},
                                           testsupport::MessageBoxAnswerer::When::OnceShown);
-    if (c.box) {
+    if (c.del) {
       window->Dispatch().Action(shell::kActionDelete);
     } else {
       QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier);
@@ -955,11 +955,9 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     EXPECT_TRUE(window->isHidden());
     EXPECT_TRUE(g_sOpenDatabase.isEmpty());
     EXPECT_FALSE(g_bOccupied);
-    if (c.box) {
-      ASSERT_EQ(boxes.boxes().size(), 1);
-      EXPECT_EQ(boxes.boxes()[0].text,
-                "Another program is using the database. Please try again later.");
-    }
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Another program is using the database. Please try again later.");
     other.release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     startup.reset();
@@ -1939,30 +1937,42 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
 }
 
 // Another program holds the whole archive past the write's wait: the
-// Delete's first look at the selected entry spends the wait, and the
+// command's first look at the selected entry spends the wait, and the
 // command stops there with the one box that says why, rather than asking
-// about a document it could not read and then failing at once.
-TEST_F(MainWindowOnArchive, ADeleteBesideAHoldOfTheWholeArchiveSaysWhyOnceAndAsksNothing) {
+// about a document it could not read, or saying nothing at all.
+TEST_F(MainWindowOnArchive, ACommandBesideAHoldOfTheWholeArchiveSaysWhyOnceAndAsksNothing) {
   start();
   folders::MainFolders& f = window->Folders();
-  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
-  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  f.lvFolders->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
-  const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 600});
-  {
-    testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Exclusive);
-    ASSERT_TRUE(other.held()) << other.output().toStdString();
-    testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
-    window->Dispatch().Action(shell::kActionDelete);
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text,
-              "Another program is using the database. Please try again later.");
+  const qint32 numbered = addRow(QStringLiteral("Letter 07"), folder, false, QVariant(), 1);
+  f.FoldersLoad(folder, 0, true, false);
+  const struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"Delete", [&] { window->Dispatch().Action(shell::kActionDelete); }},
+      {"keypad +", [&] { QTest::keyClick(f.lvFolders, Qt::Key_Plus, Qt::KeypadModifier); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("Letter 07")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.lvFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 600});
+    {
+      testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Exclusive);
+      ASSERT_TRUE(other.held()) << other.output().toStdString();
+      testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+      c.act();
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.boxes()[0].text,
+                "Another program is using the database. Please try again later.");
+    }
+    EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1 AND Name = 'Letter 07'", {numbered}),
+              1);
+    EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("Letter 07")), nullptr);
   }
-  EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);
-  EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("January")), nullptr);
 }
 
 // Another program holds the whole archive (its compaction, a check) a while
