@@ -445,7 +445,7 @@ void MainFolders::lvChangeAllDocNrs(int step) {
   ListAdapter adapter(lvActiveRef);
   if (const auto error = ChangeAllDocNumbers(*d, adapter, step)) {
     if (error->held)
-      User::ShowDatabaseInUse(QString());
+      User::ShowDatabaseInUse(QString(), tvFolders->window());
     else
       User::ShowWarning(error->description, QString(), error->number);
   }
