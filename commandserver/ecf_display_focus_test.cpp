@@ -113,22 +113,15 @@ void serveBesideAnEditor(const QStringList& switches) {
   }
   EXPECT_EQ(program.process().state(), QProcess::Running) << program.log().right(3000).toStdString();
 
-  wm.terminate();
-  if (!wm.waitForFinished(10000)) wm.kill();
-  std::printf("display check done\n");
-  std::fflush(stdout);
+  testsupport::endUnderOpenbox(wm, "display check done");
 }
 
 TEST(EcfBesideAnEditor, DISABLED_Hidden) { serveBesideAnEditor({"-ecf", "-hidden"}); }
 TEST(EcfBesideAnEditor, DISABLED_Shown) { serveBesideAnEditor({"-ecf"}); }
 
 void expectDisplayChildPassed(const char* test) {
-  const testsupport::DisplayChildResult run =
-      testsupport::runChildTestOnVirtualDisplay(QString::fromLatin1(test), 280000);
-  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
-  EXPECT_TRUE(run.child.output.contains(QStringLiteral("display check done")))
-      << run.child.output.toStdString();
+  testsupport::expectChildOnVirtualDisplayPassed(QString::fromLatin1(test), 280000,
+                                                 "display check done");
 }
 
 TEST(EcfBesideAnEditor, AHiddenProgramMapsNoWindowAndTheTypingReachesTheEditor) {

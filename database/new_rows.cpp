@@ -28,7 +28,9 @@ QList<qint32> ReserveFolderIds(int count) {
   return ids;
 }
 
-void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
+namespace {
+
+void writeNewRows(qint32 parent, const QList<NewRow>& rows,
                   const std::function<void(const NewRow&)>& more) {
   StoreTransaction write(g_dbMain);
   // Looked at inside the write: a deletion of the folder by another program
@@ -49,14 +51,16 @@ void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
   write.commit();
 }
 
+}  // namespace
+
 void WritePictureRows(qint32 parent, const QList<NewRow>& rows,
                       const QList<UnfiledPicture>& pictures,
                       const std::function<void(const NewRow&)>& more) {
   try {
-    WriteNewRows(parent, rows, more);
+    writeNewRows(parent, rows, more);
   } catch (...) {
-    // WriteNewRows threw: its one write was taken back whole, so no row
-    // names these numbers, and no one else ever uses them.
+    // The one write was taken back whole, so no row names these numbers,
+    // and no one else ever uses them.
     RemoveUnfiledPictures(pictures);
     throw;
   }

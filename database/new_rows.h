@@ -42,16 +42,12 @@ struct NewRow {
 
 // Writes rows into Folders of g_dbMain in one transaction, each under its
 // number, after making sure inside that transaction that folder `parent`
-// still stands; `more` runs inside it after each row is written. Nothing is
-// written when anything fails: dao::DaoError (3021 with
-// archive::DestinationGoneText() when the folder is gone).
-void WriteNewRows(qint32 parent, const QList<NewRow>& rows,
-                  const std::function<void(const NewRow&)>& more = {});
-
-// WriteNewRows for rows whose pictures are committed already, under the
-// rows' own reserved numbers: when the rows are not written (the error
-// goes on), their pictures are removed again (RemoveUnfiledPictures), also
-// while another program holds the main database.
+// still stands; `more` runs inside it after each row is written. The rows'
+// pictures are committed already, under the rows' own reserved numbers.
+// Nothing is written when anything fails: dao::DaoError (3021 with
+// archive::DestinationGoneText() when the folder is gone), and the pictures
+// are removed again (RemoveUnfiledPictures), also while another program
+// holds the main database.
 void WritePictureRows(qint32 parent, const QList<NewRow>& rows,
                       const QList<UnfiledPicture>& pictures,
                       const std::function<void(const NewRow&)>& more = {});

@@ -23,7 +23,7 @@ struct UnfiledPicture {
 // Removes the pictures, in one short write per sub database. Only for
 // pictures under numbers the caller reserved itself (ReserveFolderId: no
 // one else ever writes a row or a picture under them) whose rows were never
-// written or whose one write of them was taken back (WriteNewRows threw):
+// written or whose one write of them was taken back (WritePictureRows):
 // then no row names them, and the main database is not looked at, so that
 // another program holding it (the very reason the rows failed, often) does
 // not keep them. Best effort: the removal waits for other programs' locks a

@@ -963,20 +963,13 @@ TEST_F(MainWindowOnArchive, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox
     startup.reset();
     window.reset();
   }
-  wm.terminate();
-  if (!wm.waitForFinished(10000)) wm.kill();
-  std::printf("closes during waits looked at\n");
-  std::fflush(stdout);
+  testsupport::endUnderOpenbox(wm, "closes during waits looked at");
 }
 
 TEST_F(MainWindowOnArchive, AWindowManagersCloseDuringAWaitIsCarriedOutAfterIt) {
-  const testsupport::DisplayChildResult run = testsupport::runChildTestOnVirtualDisplay(
+  testsupport::expectChildOnVirtualDisplayPassed(
       QStringLiteral("MainWindowOnArchive.DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox"),
-      testsupport::hangGuardMs(280000));
-  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
-  EXPECT_TRUE(run.child.output.contains(QStringLiteral("closes during waits looked at")))
-      << run.child.output.toStdString();
+      testsupport::hangGuardMs(280000), "closes during waits looked at");
 }
 
 TEST_F(MainWindowOnArchive, ARecentArchiveReplacesTheOneOnShow) {

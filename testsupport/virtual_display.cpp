@@ -1,5 +1,7 @@
 #include "testsupport/virtual_display.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
@@ -7,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <cstdio>
 
 #include "testsupport/test_environment.h"
 
@@ -96,6 +99,21 @@ DisplayChildResult runChildTestOnVirtualDisplay(const QString& testName, int tim
     xvfb.waitForFinished(10000);
   }
   return result;
+}
+
+void expectChildOnVirtualDisplayPassed(const QString& testName, int timeoutMs, const char* done) {
+  const DisplayChildResult run = runChildTestOnVirtualDisplay(testName, timeoutMs);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
+  EXPECT_TRUE(run.child.output.contains(QString::fromLatin1(done)))
+      << run.child.output.toStdString();
+}
+
+void endUnderOpenbox(QProcess& wm, const char* done) {
+  wm.terminate();
+  if (!wm.waitForFinished(10000)) wm.kill();
+  std::printf("%s\n", done);
+  std::fflush(stdout);
 }
 
 bool startOpenbox(QProcess& wm) {

@@ -26,9 +26,17 @@ struct DisplayChildResult {
 DisplayChildResult runChildTestOnVirtualDisplay(const QString& testName, int timeoutMs,
                                                 const QStringList& extraEnvironment = {});
 
+// The parent's side of such a test: the child passed and wrote `done` (see
+// endUnderOpenbox) at its end; skipped when the display could not be made.
+// A skip ends only this function: call it last in a test.
+void expectChildOnVirtualDisplayPassed(const QString& testName, int timeoutMs, const char* done);
+
 // In the child: openbox, started and managing the display; false when it
 // did not come up. It ends with `wm`.
 bool startOpenbox(QProcess& wm);
+// In the child, at its end: openbox ended, and `done` written on a line of
+// its own for the parent to find (a child that stops early never writes it).
+void endUnderOpenbox(QProcess& wm, const char* done);
 
 // A top-level window's X id as the X tools write it (decimal).
 QString xWindowId(const QWidget& w);

@@ -151,18 +151,11 @@ TEST(LockWaitClose, DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox) {
     EXPECT_FALSE(window.acceptedInWait);
     other.release();
   }
-  wm.terminate();
-  if (!wm.waitForFinished(10000)) wm.kill();
-  std::printf("closes during waits looked at\n");
-  std::fflush(stdout);
+  testsupport::endUnderOpenbox(wm, "closes during waits looked at");
 }
 
 TEST(LockWaitClose, AWindowManagersCloseDuringAWaitIsCarriedOutAfterIt) {
-  const testsupport::DisplayChildResult run = testsupport::runChildTestOnVirtualDisplay(
+  testsupport::expectChildOnVirtualDisplayPassed(
       QStringLiteral("LockWaitClose.DISABLED_AWindowManagersCloseDuringAWaitUnderOpenbox"),
-      testsupport::hangGuardMs(240000));
-  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
-  EXPECT_TRUE(run.child.output.contains(QStringLiteral("closes during waits looked at")))
-      << run.child.output.toStdString();
+      testsupport::hangGuardMs(240000), "closes during waits looked at");
 }

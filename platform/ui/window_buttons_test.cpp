@@ -20,6 +20,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_fit.h"
 #include "testsupport/test_environment.h"
+#include "testsupport/virtual_display.h"
 
 namespace {
 
@@ -150,10 +151,7 @@ TEST(WindowButtons, DISABLED_UnderOpenbox) {
              QStringLiteral("Box"), QMessageBox::Ok, &main);
   EXPECT_TRUE(looked);
 
-  wm.terminate();
-  if (!wm.waitForFinished(10000)) wm.kill();
-  std::printf("windows looked at\n");
-  std::fflush(stdout);
+  testsupport::endUnderOpenbox(wm, "windows looked at");
 }
 
 TEST(WindowButtons, BoxesAndFixedDialogsAskForNoMinimiseOrMaximiseUnderOpenbox) {

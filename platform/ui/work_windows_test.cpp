@@ -127,19 +127,12 @@ TEST_F(WorkWindows, DISABLED_FocusUnderOpenbox) {
   EXPECT_FALSE(testsupport::xWindowViewable(testsupport::xWindowId(hidden)));
   EXPECT_EQ(testsupport::focusedXWindow(), editorId);
 
-  wm.terminate();
-  if (!wm.waitForFinished(10000)) wm.kill();
-  std::printf("work windows looked at\n");
-  std::fflush(stdout);
+  testsupport::endUnderOpenbox(wm, "work windows looked at");
 }
 
 TEST_F(WorkWindows, AWindowThatMayNotTakeTheFocusLeavesItInAnotherWindowUnderOpenbox) {
-  const testsupport::DisplayChildResult run =
-      testsupport::runChildTestOnVirtualDisplay(QStringLiteral("WorkWindows.DISABLED_FocusUnderOpenbox"), 180000);
-  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-  EXPECT_TRUE(run.child.passed()) << run.child.output.toStdString();
-  EXPECT_TRUE(run.child.output.contains(QStringLiteral("work windows looked at")))
-      << run.child.output.toStdString();
+  testsupport::expectChildOnVirtualDisplayPassed(
+      QStringLiteral("WorkWindows.DISABLED_FocusUnderOpenbox"), 180000, "work windows looked at");
 }
 
 }  // namespace
