@@ -216,6 +216,19 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(b->Widget()), Qt::LeftButton);
   }
+  // The entry selected by a click and the list given the keyboard focus in
+  // the active window, as the user leaves it before a key or a command that
+  // acts on the focused list.
+  bool selectWithFocus(const QString& name) {
+    folders::ListView* list = window->Folders().lvFolders;
+    folders::ListRow* item = itemNamed(list, name);
+    if (item == nullptr) return false;
+    click(list, item);
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) return false;
+    list->setFocus();
+    return QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, 20000);
+  }
   void showDocument(qint32 parent, const QString& name) {
     folders::MainFolders& f = window->Folders();
     click(f.tvFolders, folders::GetNode(f.tvFolders, parent));
@@ -1777,11 +1790,7 @@ TEST_F(MainWindowOnArchive, TheStatusCountFollowsCopiesAndDeletes) {
     ASSERT_EQ(f.lvFolders->topLevelItemCount(), 2 + copies);
     EXPECT_TRUE(shows(2 + copies)) << count->text().toStdString();
   }
-  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  f.lvFolders->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  ASSERT_TRUE(selectWithFocus(QStringLiteral("February")));
   {
     testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
     window->Dispatch().Action(shell::kActionDelete);
@@ -1800,11 +1809,7 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
   start();
   showDocument(folder, QStringLiteral("January"));
   folders::MainFolders& f = window->Folders();
-  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("February")));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  f.lvFolders->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  ASSERT_TRUE(selectWithFocus(QStringLiteral("February")));
   {
     editingtest::HeldFile hold(sub);
     ASSERT_TRUE(hold.held());
@@ -1875,11 +1880,7 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
   {
     testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
-    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    f.lvFolders->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    ASSERT_TRUE(selectWithFocus(QStringLiteral("January")));
     const ReleaseAfterWaits hold(other, kWriteMs * 8 / 5);
     testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     window->Dispatch().Action(shell::kActionDelete);
@@ -1947,11 +1948,7 @@ TEST_F(MainWindowOnArchive, ACommandBesideAHoldOfTheWholeArchiveSaysWhyOnceAndAs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("Letter 07")));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    f.lvFolders->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    ASSERT_TRUE(selectWithFocus(QStringLiteral("Letter 07")));
     const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 600});
     {
       testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Exclusive);
@@ -1974,7 +1971,6 @@ TEST_F(MainWindowOnArchive, ACommandBesideAHoldOfTheWholeArchiveSaysWhyOnceAndAs
 TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerThanARead) {
   start();
   showDocument(folder, QStringLiteral("January"));
-  folders::MainFolders& f = window->Folders();
   const daotest::ScopedLockWaitBounds bounds({.readMs = 200, .writeMs = 20000});
   struct Case {
     const char* what;
@@ -1997,11 +1993,7 @@ TEST_F(MainWindowOnArchive, WritingCommandsWaitForAHoldOfTheWholeArchiveLongerTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    f.lvFolders->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+    ASSERT_TRUE(selectWithFocus(QStringLiteral("January")));
     testsupport::OtherProgramHold other(main_);
     ASSERT_TRUE(other.held()) << other.output().toStdString();
     // It lets go five read waits after the first wait began.
