@@ -5,8 +5,9 @@
 
 namespace ecftest {
 
-void TwoProgramsArchiveTest::startPrograms(const QList<QPair<QString, QString>>& secondExtra) {
-  first = std::make_unique<Program>(programOf(firstUser));
+void TwoProgramsArchiveTest::startPrograms(const QList<QPair<QString, QString>>& secondExtra,
+                                           const QList<QPair<QString, QString>>& firstExtra) {
+  first = std::make_unique<Program>(programOf(firstUser, firstExtra));
   otherUser = secondUser();
   second = std::make_unique<Program>(programOf(otherUser, secondExtra));
   ASSERT_TRUE(first->log().contains("ECF: Initialized: listening..."))

@@ -20,9 +20,11 @@ namespace ecftest {
 class TwoProgramsArchiveTest : public deletetest::DeleteArchiveTest {
  protected:
   // Starts both programs and their clients and opens the archive through
-  // each; `secondExtra` goes into the second program's environment. Call it
-  // once the archive is closed, under ASSERT_NO_FATAL_FAILURE.
-  void startPrograms(const QList<QPair<QString, QString>>& secondExtra = {});
+  // each; `secondExtra` goes into the second program's environment,
+  // `firstExtra` into the first's. Call it once the archive is closed,
+  // under ASSERT_NO_FATAL_FAILURE.
+  void startPrograms(const QList<QPair<QString, QString>>& secondExtra = {},
+                     const QList<QPair<QString, QString>>& firstExtra = {});
   void TearDown() override;
 
   // A value through a connection of the test's own; "<none>" for no row,

@@ -15,6 +15,7 @@
 #include "database/archive_templates.h"
 #include "database/dao_session.h"
 #include "database/main_store.h"
+#include "database/store_transaction.h"
 #include "database/sub_database.h"
 #include "database/test_archive.h"
 #include "editing/raw_sql_for_tests.h"
@@ -125,35 +126,48 @@ TEST_F(AssignTest, AnUnusedRowIsRecycledAndItsOldFileSetAside) {
 // Pictures are stored before the rows that name them: an unused row whose
 // file holds a picture, or which another program is writing, may be a
 // store's on its way, and is not recycled (its file is not set aside); a
-// new row is added instead. An unused row whose file holds none is.
+// new row is added instead. So is one whose file is merely open, in another
+// program (which may have just made it and not yet written its first
+// picture) or as this program's own sub database. An unused row whose file
+// holds none and is open nowhere is recycled.
 TEST_F(AssignTest, AnUnusedRowWhosePicturesMayBeOnTheirWayIsNotRecycled) {
   const QString first = makeSub(1);
   growSparse(first, kFull);
   addRow("uses 1", 0, false, QVariant(), 1);
   const QString unused = makeSub(3);
   growSparse(unused, kFull);  // no room: only the recycling could take it
+  enum class Open { Nowhere, WrittenElsewhere, OpenElsewhere, OpenHere };
   const struct {
     const char* name;
     bool picture;  // a picture no row names yet
-    bool written;  // another connection holds the file
+    Open open;
     qint32 expected;
   } cases[] = {
-      {"a picture on its way", true, false, 4},
-      {"being written", false, true, 5},
-      {"nothing in it", false, false, 3},
+      {"a picture on its way", true, Open::Nowhere, 4},
+      {"being written", false, Open::WrittenElsewhere, 5},
+      {"open in another program", false, Open::OpenElsewhere, 6},
+      {"this program's open sub database", false, Open::OpenHere, 7},
+      {"nothing in it", false, Open::Nowhere, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DAOImpl::DBClosePicbase();
     if (c.picture) putPicture(unused, 77, QByteArray("on its way"));
     std::optional<editingtest::HeldFile> held;
-    if (c.written) {
+    std::optional<storetest::LockHolder> elsewhere;
+    if (c.open == Open::WrittenElsewhere) {
       held.emplace(unused);
       ASSERT_TRUE(held->held());
+    } else if (c.open == Open::OpenElsewhere) {
+      elsewhere.emplace(unused, storetest::LockHolder::Open::Shared);
+      ASSERT_TRUE(elsewhere->held());
+    } else if (c.open == Open::OpenHere) {
+      ASSERT_EQ(DAOImpl::DBOpenPicbase(unused, false, false, storetest::version5()), 0);
     }
     const qint32 chosen = assign(addRow(QString("Doc ") + c.name));
     EXPECT_EQ(chosen, c.expected);
     held.reset();
+    elsewhere.reset();
     // A new file takes no later case's document.
     if (chosen != 3) {
       DAOImpl::DBClosePicbase();
@@ -327,6 +341,60 @@ TEST_F(AssignTest, ANewFileThatCannotBeListedIsRemoved) {
       EXPECT_EQ(bytesOf(old), QByteArray("old file"));
     }
   }
+}
+
+// A new sub database is open before its row is listed: another program
+// that finds the row, the moment it is committed, finds the file in use,
+// and never takes it for an empty file to set aside and make anew.
+TEST_F(AssignTest, ANewFileIsOpenBeforeItsRowIsListed) {
+  growSparse(makeSub(1), kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  const QString made = archive::subDatabasePath(main_, 2);
+  std::optional<bool> takenElsewhere;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (step != database::StoreStep::BeforeCommit || path != main_ || takenElsewhere) return;
+    storetest::LockHolder other(made);
+    takenElsewhere = other.held();
+  });
+  struct HookBack {
+    ~HookBack() { database::SetStoreStepHook({}); }
+  } hookBack;
+  EXPECT_EQ(assign(addRow("Doc")), 2);
+  ASSERT_TRUE(takenElsewhere.has_value());
+  EXPECT_FALSE(*takenElsewhere);
+  EXPECT_EQ(g_sOpenSubDatabase, made);
+}
+
+// A recycled row was listed all along: another program may open the new
+// file under it before this one has stored the row. When the row then
+// cannot be stored, that file stays where the row says, and the file set
+// aside for it stays aside.
+TEST_F(AssignTest, ANewFileAnotherProgramOpenedMeanwhileStaysWhenItsRowFails) {
+  growSparse(makeSub(1), kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  addDatabase(QVariant(), 2);
+  const QString made = archive::subDatabasePath(main_, 2);
+  {
+    QFile old(made);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file");
+  }
+  std::optional<storetest::LockHolder> other;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (step != database::StoreStep::BeforeCommit || path != main_ || other) return;
+    other.emplace(made, storetest::LockHolder::Open::Shared);
+    throw dao::DaoError::make(3026);  // the disk is full
+  });
+  struct HookBack {
+    ~HookBack() { database::SetStoreStepHook({}); }
+  } hookBack;
+  testsupport::MessageBoxAnswerer answerer;
+  EXPECT_EQ(assign(addRow("Doc")), 0);
+  ASSERT_TRUE(other.has_value());
+  ASSERT_TRUE(other->held());
+  EXPECT_EQ(answerer.boxes().size(), 1);
+  EXPECT_TRUE(archive::isPictureDatabase(made));
+  EXPECT_EQ(bytesOf(made + ".deleted"), QByteArray("old file"));
 }
 
 }  // namespace

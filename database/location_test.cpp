@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "foundations/test_log.h"
 #include "platform/dao/lock_wait.h"
 #include "platform/dao/test_lock_wait_bounds.h"
+#include "platform/imaging/image_holder.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
@@ -180,24 +182,34 @@ TEST_F(LocationTest, ARowNamingAnotherFileBesideKeepsItsPath) {
 }
 
 // An archive copied to another folder names its sub databases in the old
-// one: an open rewrites the path in passing. While another program writes
-// the main database the rewrite is left for a later open, never waited
-// for, neither by a page being shown nor by a command that is going to
-// write (whose own waits it would add to), and however often the sub
-// database is opened; the pictures are read from the copy's own file
-// meanwhile. Once the main database is free, the next open rewrites it.
+// one. Every way in that locates and opens a document's sub database
+// rewrites the path in passing, and reads the copy's own file, never the
+// old folder's. While another program writes the main database the rewrite
+// is left for a later open, never waited for, neither by a page being shown
+// nor by a command that is going to write (whose own waits it would add
+// to), and however often the sub database is opened; the pictures are read
+// from the copy's own file meanwhile. A read-only archive never rewrites.
+// Once the main database is free, the next open rewrites it.
 TEST_F(LocationTest, ACopiedArchiveRewritesItsPathsWithoutWaitingForAnotherProgram) {
   const daotest::ScopedLockWaitBounds bounds({.readMs = 4000, .writeMs = 300});
   openArchive();
   const QString original = makeSub(1);
   const qint32 doc = addRow("Doc", 0, false, QVariant(), 1);
-  putPicture(original, doc, QByteArray("picture"));
+  const QByteArray picture = storetest::encodedImage(8, 40, 30, true);
+  putPicture(original, doc, picture);
+  const QString other = makeSub(2);
+  const qint32 elsewhere = addRow("Elsewhere", 0, false, QVariant(), 2);
+  putPicture(other, elsewhere, storetest::encodedImage(8, 20, 10, true));
+  const qint32 added = addRow("Added");  // a new document's row, for the assignment
   DAOImpl::DBClosePicbase();
   DAOImpl::DBClose();
   const QString copy = testsupport::makeScratchDir("copied-archive") + "/Scan.dat";
   ASSERT_TRUE(QFile::copy(main_, copy));
   const QString copiedSub = archive::subDatabasePath(copy, 1);
   ASSERT_TRUE(QFile::copy(original, copiedSub));
+  ASSERT_TRUE(QFile::copy(other, archive::subDatabasePath(copy, 2)));
+  // The old folder's file is another by now: it is never read.
+  putPicture(original, doc, storetest::encodedImage(8, 70, 50, true));
   main_ = copy;
   ASSERT_EQ(DAOImpl::DBOpen(copy, false, false, storetest::version5()), 0);
 
@@ -208,31 +220,81 @@ TEST_F(LocationTest, ACopiedArchiveRewritesItsPathsWithoutWaitingForAnotherProgr
   struct HookBack {
     ~HookBack() { dao::setLockWaitHook({}); }
   } hookBack;
-  {
-    testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
-    ASSERT_TRUE(other.held()) << other.output().toStdString();
-    for (const bool command : {false, true}) {
-      DAOImpl::DBClosePicbase();
-      for (int open = 1; open <= 2; ++open) {
-        SCOPED_TRACE(std::string(command ? "a command" : "a page shown") + ", open " +
-                     std::to_string(open));
-        std::optional<dao::LockWaitForWrite> asWrite;
-        if (command) asWrite.emplace(g_dbMain);
-        ASSERT_TRUE(store_->OpenPicbase(doc, false));
-        EXPECT_EQ(g_sOpenSubDatabase, copiedSub);
-        EXPECT_EQ(g_dbSub.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {doc})
-                      .value("Picture")
-                      .toByteArray(),
-                  QByteArray("picture"));
-        EXPECT_EQ(waits, 0);
-        EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {original}),
-                  1);
+  imaging::ImageHolder control;
+  const struct Way {
+    const char* name;
+    std::function<bool()> open;
+    bool writes;  // only on an archive that can be written
+  } ways[] = {
+      {"[64]: the document's sub database opened to delete it",
+       [&] { return store_->OpenPicbase(doc, false); }, false},
+      {"a page shown (a click in the list, [16])",
+       [&] {
+         control.setImgHandle(0);
+         return DAOImpl::DBLoadPicture(doc, control) && control.ImgWidth() == 40;
+       },
+       false},
+      {"the window's load while another sub database is open",
+       [&] {
+         store_->LoadPicture(0);
+         if (!DAOImpl::DBOpenPicbaseForId(elsewhere)) return false;
+         return store_->LoadPicture(doc) && lMain_.ImgWidth() == 40;
+       },
+       false},
+      {"an export ([65])",
+       [&] {
+         QByteArray bytes;
+         return DAOImpl::DBReadPicture(doc, bytes) && bytes == picture;
+       },
+       false},
+      {"an import ([43]) or a scan: the assignment",
+       [&] {
+         qint32 id = added, databaseId = 0;
+         return store_->AssignSubDatabase(id, databaseId) && databaseId == 1;
+       },
+       true},
+  };
+  const auto storedPath = [&] {
+    return g_dbMain.openRecordset("SELECT Database FROM Databases WHERE ID = 1")
+        .value("Database")
+        .toString();
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    g_dbMain.execute("UPDATE DATABASES SET DATABASE = ?1 WHERE ID = 1", {original});
+    waits = 0;
+    {
+      testsupport::OtherProgramHold holder(copy, testsupport::OtherProgramHold::Hold::Write);
+      ASSERT_TRUE(holder.held()) << holder.output().toStdString();
+      for (const bool command : {false, true}) {
+        for (int open = 1; open <= 2; ++open) {
+          SCOPED_TRACE(std::string(command ? "a command" : "a page shown") + ", open " +
+                       std::to_string(open));
+          DAOImpl::DBClosePicbase();
+          std::optional<dao::LockWaitForWrite> asWrite;
+          if (command) asWrite.emplace(g_dbMain);
+          EXPECT_TRUE(way.open());
+          EXPECT_EQ(g_sOpenSubDatabase, copiedSub);
+          EXPECT_EQ(waits, 0);
+          EXPECT_EQ(storedPath(), original);
+        }
       }
     }
+    if (!way.writes) {
+      g_bReadOnlyDatabase = true;
+      DAOImpl::DBClosePicbase();
+      EXPECT_TRUE(way.open());
+      EXPECT_EQ(g_sOpenSubDatabase, copiedSub);
+      EXPECT_EQ(storedPath(), original);
+      g_bReadOnlyDatabase = false;
+    }
+    DAOImpl::DBClosePicbase();
+    TestLog log;
+    EXPECT_TRUE(way.open());
+    EXPECT_EQ(g_sOpenSubDatabase, copiedSub);
+    EXPECT_EQ(storedPath(), copiedSub);
+    EXPECT_EQ(log.text().count("Updating location: " + original + " -> " + copiedSub), 1);
   }
-  DAOImpl::DBClosePicbase();
-  ASSERT_TRUE(store_->OpenPicbase(doc, false));
-  EXPECT_EQ(rowCount("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1", {copiedSub}), 1);
 }
 
 TEST_F(LocationTest, CorruptMissingAndUnlinkedDocuments) {

@@ -74,11 +74,14 @@ class MainStore {
 
   // --- Assignment ---
   // Picks the first listed sub database with room (under 671088640 bytes,
-  // writable, unlocked, opening), else recycles an unused Databases row or
-  // adds one and writes a new file from the template; opens it and makes
-  // sure Pictures row nDocumentId exists (unless bInitRow is false: the
-  // stores add it with the picture, in one commit). nDatabaseId receives
-  // the Databases.ID. False after the error's log line and box.
+  // writable, unlocked, opening; its stored path rewritten in passing when
+  // it is opened), else recycles an unused Databases row (never one whose
+  // file holds pictures or is open anywhere, in this program or another) or
+  // adds one, and writes a new file from the template, opened before its
+  // row is stored; makes sure Pictures row nDocumentId exists (unless
+  // bInitRow is false: the stores add it with the picture, in one commit).
+  // nDatabaseId receives the Databases.ID. False after the error's log line
+  // and box.
   bool AssignSubDatabase(qint32& nDocumentId, qint32& nDatabaseId, bool bInitRow = true);
 
   // --- Page images ---

@@ -12,6 +12,7 @@
 #include "database/database_lock.h"
 #include "database/main_store.h"
 #include "database/store_transaction.h"
+#include "database/stored_location.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -38,8 +39,17 @@ QString version5() { return archive::connectString(archive::PasswordRole::Versio
 
 // Takes away a new sub database whose row could not be written, and gives
 // the file set aside for it (if any) its name back: no file is left that the
-// list does not name, and nothing that was there before is lost.
+// list does not name, and nothing that was there before is lost. A recycled
+// row was listed all along, so another program may have opened the new
+// file under it meanwhile: then it stays, its pictures where the row says.
 void removeUnlisted(const QString& created, const QString& setAside) {
+  dao::Database alone;
+  if (archive::mayHoldPictures(created, alone)) {
+    User::WriteLog(QStringLiteral("The sub database '") + created +
+                       QStringLiteral("' is in use by another program and stays"),
+                   true, LOG_ERROR);
+    return;
+  }
   if (!QFile::remove(created)) {
     User::WriteLog(QStringLiteral("Unable to remove the unlisted sub database '") + created +
                        QLatin1Char('\''),
@@ -53,13 +63,21 @@ void removeUnlisted(const QString& created, const QString& setAside) {
 }
 
 // Whether Databases row id's file (as stored, or at its own name) may hold
-// pictures on their way to their rows. Asked inside the main database's
-// write: mayHoldPictures waits for no other file's lock.
-bool mayBeInUse(qint32 id, const QString& stored) {
+// pictures on their way to their rows, or is open anywhere. Asked inside the
+// main database's write: mayHoldPictures waits for no other file's lock.
+// When it is not, `holds` keep its files open exclusively, so that no
+// program opens one before the row is taken and its file set aside.
+bool mayBeInUse(qint32 id, const QString& stored, std::vector<dao::Database>& holds) {
   const QString derived = archive::subDatabasePath(g_sOpenDatabase, id);
-  if (archive::mayHoldPictures(derived)) return true;
+  // Told before either file is held: telling opens them.
   const QString file = archive::subDatabaseFile(g_sOpenDatabase, id, stored);
-  return file != derived && archive::mayHoldPictures(file);
+  dao::Database derivedHold;
+  if (archive::mayHoldPictures(derived, derivedHold)) return true;
+  dao::Database fileHold;
+  if (file != derived && archive::mayHoldPictures(file, fileHold)) return true;
+  holds.push_back(derivedHold);
+  holds.push_back(fileHold);
+  return false;
 }
 
 }  // namespace
@@ -116,6 +134,7 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
                        true, LOG_ERROR);
         continue;
       }
+      archive::StoreLocationInPassing(id, path);
     }
     nDatabaseId = id;
     return true;
@@ -145,13 +164,16 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
     }
     nDatabaseId = -1;
     dao::Recordset row;
+    // The files of the row taken, kept to this call alone until it is done.
+    std::vector<dao::Database> holds;
     for (const auto& [id, stored] : listed) {
       dao::Recordset users = g_dbMain.openRecordset(
           QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE DATABASEID = ?1"), {QVariant(id)});
       if (!users.eof()) continue;
       // No row names it yet, but pictures go in before their rows: a file
-      // that holds some, or is being written, may be a store's on its way.
-      if (mayBeInUse(id, stored)) continue;
+      // that holds some, or that any program has open, may be a store's on
+      // its way.
+      if (mayBeInUse(id, stored, holds)) continue;
       row = g_dbMain.openRecordset(QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"),
                                    {QVariant(id)});
       nDatabaseId = id;
@@ -181,6 +203,9 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
       row.cancelUpdate();
       throw AssignError{e.number(), e.description(), path};
     }
+    // Open before its row is listed: another program that finds the row
+    // finds the file in use, never an empty file free to set aside.
+    const int rc = DAOImpl::DBOpenPicbase(path, false, false, version5());
     try {
       row.setValue(QStringLiteral("DATABASE"), path);
       row.update();
@@ -192,10 +217,10 @@ void MainStore::createSubDatabase(qint32& nDatabaseId) {
       } catch (const dao::DaoError&) {
       }
       choice.rollback();
+      if (rc == 0) DAOImpl::DBClosePicbase();
       removeUnlisted(path, setAside);
       throw;
     }
-    const int rc = DAOImpl::DBOpenPicbase(path, false, false, version5());
     if (rc != 0) throw AssignError{rc, dao::DaoError::make(rc, path).description(), path};
   } catch (const dao::DaoError& e) {
     throw AssignError{e.number(), e.description(), path};

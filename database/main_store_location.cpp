@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <optional>
 
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
 #include "database/database_lock.h"
 #include "database/main_store.h"
 #include "database/store_transaction.h"
+#include "database/stored_location.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -17,7 +17,6 @@
 #include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
-#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -185,42 +184,19 @@ bool MainStore::LocateSubDatabase(qint32 id, bool bForceRemove) {
     }
     const bool result = OpenSubDatabase(path);
     if (result && !readOnly) {
-      try {
-        // The write is taken only for a path to rewrite, as the link read
-        // it; inside the write the row is looked at again. The path is
-        // rewritten in passing: while another program holds the main
-        // database it is left for a later open rather than waited for,
-        // since the pictures are read from the right file either way and a
-        // wait here would come on top of the caller's own.
-        std::optional<dao::LockWaitBudget> noWait;
-        std::optional<StoreTransaction> update;
-        if (path == derived && (storedPath.isNull() || storedPath.toString() != path)) {
-          noWait.emplace(0);
-          update.emplace(g_dbMain);
-        }
-        dao::Recordset row = g_dbMain.openRecordset(
-            QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(subId)});
-        if (row.eof()) {
+      switch (archive::StoreLocationInPassing(subId, path)) {
+        case archive::StoredLocation::NoRow:
           User::WriteLog(QStringLiteral("Failed to update location because of a database error."),
                          true, LOG_ERROR);
-        } else {
-          const QVariant stored = row.value(QStringLiteral("DATABASE"));
-          if (path != derived) {
-            // The row's own file was opened; what stands at the derived name
-            // may be a stray, which only the maintenance tool sorts out.
-            User::WriteLog(QStringLiteral("Location kept: ") + stored.toString() +
-                           QStringLiteral(" is another file than ") + derived);
-          } else if (stored.toString() != path || stored.isNull()) {
-            User::WriteLog(QStringLiteral("Updating location: ") + stored.toString() +
-                           QStringLiteral(" -> ") + path);
-            row.edit();
-            row.setValue(QStringLiteral("DATABASE"), path);
-            row.update();
-          }
-        }
-        row.close();
-        if (update) update->commit();
-      } catch (...) {
+          break;
+        case archive::StoredLocation::KeptApart:
+          // The row's own file was opened; what stands at the derived name
+          // may be a stray, which only the maintenance tool sorts out.
+          User::WriteLog(QStringLiteral("Location kept: ") + storedPath.toString() +
+                         QStringLiteral(" is another file than ") + derived);
+          break;
+        default:
+          break;
       }
     }
     return result;

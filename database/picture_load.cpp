@@ -5,6 +5,7 @@
 #include "database/archive_passwords.h"
 #include "database/dao_session.h"
 #include "database/database_lock.h"
+#include "database/stored_location.h"
 #include "database/sub_database.h"
 #include "foundations/file_operations.h"
 #include "foundations/lanuage.h"
@@ -89,6 +90,7 @@ PicbaseOpening openPicbaseOf(qint32 id) {
     }
     result.open = true;
     result.switched = true;
+    archive::StoreLocationInPassing(databaseId.toInt(), path);
   } catch (const dao::DaoError& e) {
     result.failure = failureOf(e);
   } catch (...) {

@@ -12,10 +12,12 @@ class ImageHolder;
 namespace DAOImpl {
 
 // Opens the sub database of document id by its DatabaseID (the file
-// archive::subDatabaseFileOf picks) unless it is the open one. True when the document's row exists
-// and a sub database is open afterwards. Silent: no log, no box, no attribute change, no rewrite of
-// the stored path. A sub database another program holds is not opened (the
-// open one stays); LastPictureLoadFailure tells it.
+// archive::subDatabaseFileOf picks) unless it is the open one. True when
+// the document's row exists and a sub database is open afterwards. Silent:
+// no box, no attribute change; a file it opens at the row's derived path
+// has that path stored in passing (stored_location.h), which alone is
+// logged. A sub database another program holds is not opened (the open one
+// stays); LastPictureLoadFailure tells it.
 bool DBOpenPicbaseForId(qint32 id);
 
 // Loads the Picture of Pictures row id into `control`, looking in the open

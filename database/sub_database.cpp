@@ -80,18 +80,21 @@ int pictureDatabaseError(const QString& path) {
   return number;
 }
 
-bool mayHoldPictures(const QString& path) {
+bool mayHoldPictures(const QString& path, dao::Database& hold) {
   const QFileInfo file(path);
   if (!file.exists() && !file.isSymLink()) return false;
-  // Looked at without waiting: a file being written is in use.
+  // Looked at without waiting, and opened exclusively: the open fails while
+  // any other connection has the file, even one that only has it open.
   dao::LockWaitBudget noWait(0);
   for (const PasswordRole role : {PasswordRole::Version5, PasswordRole::Version4}) {
     try {
-      dao::Database db = dao::Database::open(path, false, true, connectString(role));
-      const bool any =
-          !db.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID IS NOT NULL")).eof();
-      db.close();
-      return any;
+      dao::Database db = dao::Database::open(path, true, true, connectString(role));
+      if (!db.openRecordset(QStringLiteral("SELECT ID FROM PICTURES WHERE ID IS NOT NULL")).eof()) {
+        db.close();
+        return true;
+      }
+      hold = db;
+      return false;
     } catch (const dao::DaoError& e) {
       if (e.held()) return true;
       if (e.number() != dao::err::WrongPassword) return false;

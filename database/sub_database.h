@@ -43,11 +43,16 @@ int pictureDatabaseError(const QString& path);
 inline bool isPictureDatabase(const QString& path) { return pictureDatabaseError(path) == 0; }
 
 // Whether the file at path may hold a document's picture: one of our
-// picture databases with a Pictures row, or one another connection holds
-// right now (it is not waited for). A store commits its pictures before the
+// picture databases with a Pictures row, or one that any other connection,
+// of this process or another, has open right now (it is not waited for):
+// a program that has just made a sub database, or has it open, may be
+// writing its first picture there. A store commits its pictures before the
 // rows that name them, so such a file is never set aside to reuse its
-// Databases row: its pictures may be on their way to their rows. False for
-// a missing file, an empty one, and one that is plainly no picture database.
-bool mayHoldPictures(const QString& path);
+// Databases row. False for a missing file, an empty one, and one that is
+// plainly no picture database. When false for one of our picture
+// databases, `hold` receives the file opened exclusively: while it stays
+// open nobody else opens the file, so it can be set aside before anyone
+// starts to write into it.
+bool mayHoldPictures(const QString& path, dao::Database& hold);
 
 }  // namespace archive

@@ -127,9 +127,10 @@ struct LockHolder::Process {
   QProcess process;
 };
 
-LockHolder::LockHolder(const QString& path) : process_(new Process) {
+LockHolder::LockHolder(const QString& path, Open open) : process_(new Process) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LOCK_DB", path);
+  if (open == Open::Shared) env.insert("LOCK_SHARED", "1");
   process_->process.setProcessEnvironment(env);
   process_->process.start(QCoreApplication::applicationFilePath(),
                           {"--gtest_filter=StoreLockHolder.DISABLED_HoldExclusively",
@@ -148,9 +149,12 @@ LockHolder::~LockHolder() {
   delete process_;
 }
 
-// Holds the database named by LOCK_DB exclusively until its input closes.
+// Holds the database named by LOCK_DB exclusively (shared with LOCK_SHARED)
+// until its input closes.
 TEST(StoreLockHolder, DISABLED_HoldExclusively) {
-  dao::Database db = dao::Database::open(qEnvironmentVariable("LOCK_DB"), true, false, version5());
+  const bool shared = qEnvironmentVariableIsSet("LOCK_SHARED");
+  dao::Database db =
+      dao::Database::open(qEnvironmentVariable("LOCK_DB"), !shared, false, version5());
   std::printf("HELD\n");
   std::fflush(stdout);
   char c = 0;

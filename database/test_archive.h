@@ -46,10 +46,13 @@ class ArchiveTest : public ::testing::Test {
 };
 
 // Another process holding a database file exclusively while it lives (the
-// test program itself, running StoreLockHolder.DISABLED_HoldExclusively).
+// test program itself, running StoreLockHolder.DISABLED_HoldExclusively),
+// or, shared, only having it open through the layer as another program has
+// its open sub database (it writes nothing).
 class LockHolder {
  public:
-  explicit LockHolder(const QString& path);
+  enum class Open { Exclusive, Shared };
+  explicit LockHolder(const QString& path, Open open = Open::Exclusive);
   ~LockHolder();
   bool held() const { return held_; }
 

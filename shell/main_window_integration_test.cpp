@@ -1930,6 +1930,33 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1 AND Name = 'March'", {january}), 1);
 }
 
+// An archive copied to another folder, whose sub database's row still
+// names the old folder's file: showing a document by a click in the list
+// reads the copy's own file and stores its path in passing.
+TEST_F(MainWindowOnArchive, ACopiedArchivesShownDocumentStoresItsSubDatabasesNewPath) {
+  const QString copy = testsupport::makeScratchDir("copied-letters") + "/Letters.dat";
+  ASSERT_TRUE(QFile::copy(main_, copy));
+  const QString copied = archive::subDatabasePath(copy, 1);
+  ASSERT_TRUE(QFile::copy(sub, copied));
+  putPicture(sub, january, viewertest::encodePage(50, 40, 24));  // the old folder's, another
+  Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
+                      QStringLiteral("Database"), copy);
+  main_ = copy;
+  start();
+  ASSERT_EQ(g_sOpenDatabase, copy);
+  const QString storedSql =
+      QStringLiteral("SELECT * FROM DATABASES WHERE ID = 1 AND DATABASE = ?1");
+  ASSERT_EQ(rowCount(storedSql, {sub}), 1);
+  folders::MainFolders& f = window->Folders();
+  click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
+  click(f.lvFolders, itemNamed(f.lvFolders, QStringLiteral("January")));
+  viewer::MainViewer& v = window->Viewer();
+  EXPECT_EQ(v.m_nShownDocumentId, january);
+  EXPECT_EQ(v.lMain->ImgWidth(), 120);
+  EXPECT_EQ(g_sOpenSubDatabase, copied);
+  EXPECT_EQ(rowCount(storedSql, {copied}), 1);
+}
+
 // Another program holds the whole archive past the write's wait: the
 // command's first look at the selected entry spends the wait, and the
 // command stops there with the one box that says why, rather than asking

@@ -1,0 +1,57 @@
+#include "database/stored_location.h"
+
+#include "database/store_transaction.h"
+#include "database/sub_database.h"
+#include "foundations/log_writer.h"
+#include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
+#include "platform/dao/lock_wait.h"
+
+namespace archive {
+
+namespace {
+
+QVariant storedPathOf(qint32 id, bool& found) {
+  dao::Recordset row = g_dbMain.openRecordset(
+      QStringLiteral("SELECT DATABASE FROM DATABASES WHERE ID = ?1"), {QVariant(id)});
+  found = !row.eof();
+  return found ? row.value(QStringLiteral("DATABASE")) : QVariant();
+}
+
+bool names(const QVariant& stored, const QString& path) {
+  return !stored.isNull() && stored.toString() == path;
+}
+
+}  // namespace
+
+StoredLocation StoreLocationInPassing(qint32 id, const QString& opened) {
+  if (ReaderEdition || g_bReadOnlyDatabase) return StoredLocation::Left;
+  try {
+    bool found = false;
+    const QVariant stored = storedPathOf(id, found);
+    if (!found) return StoredLocation::NoRow;
+    if (opened != subDatabasePath(g_sOpenDatabase, id)) return StoredLocation::KeptApart;
+    if (names(stored, opened)) return StoredLocation::Same;
+    // No wait at all: a wait here would come on top of the caller's own.
+    dao::LockWaitBudget noWait(0);
+    database::StoreTransaction update(g_dbMain);
+    // Looked at again inside the write: another program may have moved on.
+    dao::Recordset row = g_dbMain.openRecordset(
+        QStringLiteral("SELECT * FROM DATABASES WHERE ID = ?1"), {QVariant(id)});
+    if (row.eof()) return StoredLocation::NoRow;
+    const QVariant now = row.value(QStringLiteral("DATABASE"));
+    if (names(now, opened)) return StoredLocation::Same;
+    User::WriteLog(QStringLiteral("Updating location: ") + now.toString() + QStringLiteral(" -> ") +
+                   opened);
+    row.edit();
+    row.setValue(QStringLiteral("DATABASE"), opened);
+    row.update();
+    row.close();
+    update.commit();
+    return StoredLocation::Rewritten;
+  } catch (...) {
+    return StoredLocation::Left;
+  }
+}
+
+}  // namespace archive
