@@ -306,7 +306,7 @@ std::vector<HostileClaim> hostileClaims() {
        kImgErrNoMemory, kImgErrNoMemory},
       // Text nothing keeps is never inflated: the picture loads at once.
       {"100 x 100 PNG whose 60 compressed comments would expand to 474 MB",
-       pngOfCompressedText(60, 100), kImgOk, kImgOk, QSize(100, 100)},
+       pngOfCompressedText(60, 100), kImgOk, kImgOk, QSize(100, 100), true},
       // The decoder holds every coefficient of a progressive strip.
       {"TIFF whose strip is a progressive colour JPEG claiming 7,350 x 7,350",
        tiffOfJpegStrip(withFrameSize(flatJpeg(32, 400, 300, true), 7350, 7350), 7350, 7350, 3),
@@ -326,10 +326,10 @@ std::vector<HostileClaim> hostileClaims() {
       // Read a block at a time, not a byte at a time.
       {"PGM after 900 KB of comment lines",
        pgmAfter(QByteArray("# a comment line of thirty bytes\n").repeated(900'000 / 33)), kImgOk,
-       kImgOk, QSize(10, 10)},
+       kImgOk, QSize(10, 10), true},
       {"PGM after 900 KB of spaces", pgmAfter(QByteArray(900'000, ' ')), kImgOk, kImgOk,
-       QSize(10, 10)},
-      {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1)},
+       QSize(10, 10), true},
+      {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1), true},
       // The decoder is given the first frame alone: giflib misreads an empty
       // extension, and what follows the frame is never read.
       {"GIF whose comment extension is empty", gif8x8(QByteArray("\x21\xfe\x00", 3)), kImgOk,

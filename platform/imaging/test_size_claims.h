@@ -31,6 +31,9 @@ struct HostileClaim {
   int fromFile;
   int fromMemory;
   QSize loads = {};  // the picture's size, where it loads from memory
+  // Its header costs more than its picture (the imaging benchmark reads
+  // these against Leptonica).
+  bool costlyHeader = false;
 };
 std::vector<HostileClaim> hostileClaims();
 
