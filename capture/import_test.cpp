@@ -45,6 +45,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_size_claims.h"
+#include "platform/imaging/test_tiff_files.h"
 #include "foundations/program_state/program_globals.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
@@ -804,6 +805,40 @@ TEST_F(ImportTest, AMultipageFileWithAPageItCannotTakeIsRefusedWhole) {
     EXPECT_EQ(unnamedPictures(), 0);
     EXPECT_EQ(storedPictures(), rows.size());
   }
+}
+
+// Tiled pages are filed as any other: a file of fifteen pages, four of them
+// tiled (as ImageMagick tiles them), is one multipage document of fifteen
+// pages, each page's picture of its own size.
+TEST_F(ImportTest, AMultipageFileWithTiledPagesIsFiledWhole) {
+  std::vector<testtiff::Page> pages;
+  for (int i = 0; i < 15; ++i) {
+    testtiff::Page p;
+    p.width = 40 + 8 * i;
+    p.height = 30 + 2 * i;
+    p.samples = i % 2 == 0 ? 3 : 1;
+    p.compression = i == 5 ? 7 : 5;  // JPEG or LZW
+    if (i % 3 == 2 && i < 12) p.tileWidth = p.tileLength = 16;
+    p.sample = [](int x, int y, int s) { return testtiff::pattern(x, y, s, 8); };
+    pages.push_back(p);
+  }
+  const QString path = write("tiles.tif", testtiff::tiffOf(pages));
+  MessageBoxAnswerer answerer;
+  const qint32 id = import({path});
+  for (const auto& b : answerer.boxes()) ADD_FAILURE() << b.text.toStdString();
+  ASSERT_GT(id, 0);
+  const QList<Doc> rows = docs();
+  ASSERT_EQ(rows.size(), 15);
+  EXPECT_EQ(rows[0].template1, "MP[tiles - 001]");
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(rows[i].page, i + 1);
+    lMain.setImgHandle(0);
+    ASSERT_TRUE(store->LoadPictureFromPicbase(rows[i].id));
+    EXPECT_EQ(lMain.ImgWidth(), pages[size_t(i)].width);
+    EXPECT_EQ(lMain.ImgHeight(), pages[size_t(i)].height);
+  }
+  EXPECT_EQ(storedPictures(), 15);
 }
 
 // A page that is not stored (its sub database refuses the write) takes the

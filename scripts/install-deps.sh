@@ -15,8 +15,9 @@ packages=(
   tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-ita tesseract-ocr-spa
   # scanning
   libsane-dev sane-utils
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils xdg-utils desktop-file-utils
+  # tests and benchmarks (libjpeg: JPEGs of a chosen scan script for the imaging tests)
+  libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev xvfb xauth poppler-utils xdg-utils
+  desktop-file-utils
   imagemagick xdotool x11-utils openbox
   # a public corpus of broken images for the imaging tests
   gdk-pixbuf-tests

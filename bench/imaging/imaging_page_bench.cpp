@@ -2,7 +2,8 @@
 // from one run:
 //  1. JPEG generations: a colour A4 page at 300 dpi saved, loaded and turned
 //     a quarter four times over, as edits in the viewer do; the PSNR to the
-//     original per quality and chroma sampling, and the control's own choice.
+//     original per quality and chroma sampling, and the control's own choice
+//     (a smoke run: the page's top eighth, two qualities).
 //  2. Appending 100 colour pages to one multipage TIFF: time of the last ten
 //     appends against the first ten (1 when each append costs the same).
 //  3. Peak memory of one decode against the size of the decoded image and
@@ -108,10 +109,18 @@ double generations(const imaging::ImageBuffer& original,
   return psnr(original.toQImage(), page.toQImage().convertToFormat(QImage::Format_RGB32));
 }
 
-void jpegGenerations(const imaging::ImageBuffer& page) {
-  std::printf("1. JPEG, four generations of a colour A4 page (PSNR to the original, dB)\n");
+// The smoke run takes the page's top eighth (its heading, the first lines
+// of text) and two qualities: four generations of the whole page at each
+// quality take most of a real run.
+void jpegGenerations(const imaging::ImageBuffer& a4) {
+  imaging::ImageBuffer page = a4;
+  if (bench::smoke()) imaging::trimImage(page, QRect(0, 0, kWidth, kHeight / 8));
+  std::printf("1. JPEG, four generations of a colour %s (PSNR to the original, dB)\n",
+              bench::smoke() ? "A4 page's top eighth" : "A4 page");
   std::printf("%-24s %10s %12s\n", "", "PSNR", "bytes (1st)");
-  for (const int quality : {80, 85, 90, 92, 95}) {
+  const std::vector<int> qualities =
+      bench::smoke() ? std::vector<int>{80, 90} : std::vector<int>{80, 85, 90, 92, 95};
+  for (const int quality : qualities) {
     for (const bool subsampled : {true, false}) {
       qsizetype size = 0;
       const double db = generations(
@@ -370,10 +379,10 @@ void costlyHeaders() {
     QByteArray bytes;
     int pages;
   };
-  // The tests' hostile files that load from a file.
+  // The tests' hostile files whose headers cost more than their pictures.
   std::vector<Case> cases;
   for (const testclaims::HostileClaim& c : testclaims::hostileClaims()) {
-    if (c.fromFile == imaging::kImgOk) cases.push_back({c.name, c.bytes, 1});
+    if (c.costlyHeader && c.fromFile == imaging::kImgOk) cases.push_back({c.name, c.bytes, 1});
   }
   cases.push_back({"TIFF of " + std::to_string(few) + " pages of 8 x 8", tiffPages(few), few});
   cases.push_back({"TIFF of " + std::to_string(many) + " pages of 8 x 8", tiffPages(many), many});

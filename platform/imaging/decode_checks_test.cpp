@@ -1,4 +1,4 @@
-// What the reader checks before it decodes: every GIF frame's size, the
+// What the reader checks before it decodes: a GIF's first frame's size, the
 // bytes the widest decoding stage takes, a side longer than the control or
 // the store takes, and data too short to fill the size a header announces.
 // File information and loading agree on each.
@@ -101,7 +101,7 @@ QByteArray uncompressedTiff(quint32 w, quint32 h, quint32 stripBytes, quint32 bi
   return t + QByteArray(qsizetype(stripBytes), '\x80');
 }
 
-TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
+TEST(DecodeChecks, GifSizeIsItsFirstFrameNotItsScreen) {
   const QString dir = testsupport::makeScratchDir();
   // A real GIF whose logical screen was cut to 1 x 1.
   QByteArray gif = testpages::flatLeptFile(300, 200, 8, 0xff, 1, pixWriteMemGif);
@@ -116,9 +116,13 @@ TEST(DecodeChecks, GifSizeIsItsFramesNotItsScreen) {
   ASSERT_EQ(loadFile(path, 0, loaded), kImgOk);
   EXPECT_EQ(loaded.size(), QSize(300, 200));
 
-  // Two frames each within the limit, together past it: refused before
-  // anything is decoded.
-  const QByteArray huge = twoFrameGif(9000, 9000);
+  // The decoder reads the first frame alone: two frames each within the
+  // limit, together past it, pass as the first; a first frame past the
+  // limit is refused before anything is decoded.
+  ASSERT_EQ(readFileInfo(testpages::writeFile(dir + "/two.gif", twoFrameGif(9000, 9000)), 0, info),
+            kImgOk);
+  EXPECT_EQ(QSize(info.width, info.height), QSize(9000, 9000));
+  const QByteArray huge = twoFrameGif(13000, 13000);
   EXPECT_EQ(loadMemory(huge, 0, loaded), kImgErrNoMemory);
   EXPECT_EQ(readFileInfo(testpages::writeFile(dir + "/huge.gif", huge), 0, info), kImgErrNoMemory);
   EXPECT_EQ(loaded.size(), QSize(300, 200));  // untouched

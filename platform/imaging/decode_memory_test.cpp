@@ -18,6 +18,7 @@
 #include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/imaging/test_size_claims.h"
+#include "platform/imaging/test_tiff_files.h"
 #include "testsupport/child_test.h"
 #include "testsupport/data_limit.h"
 #include "testsupport/test_environment.h"
@@ -205,6 +206,25 @@ std::vector<Counted> countedPages() {
                                                  depth == 8 ? 1 : 3),
                      true});
   }
+  // Tiles decoded one at a time into the page in strips, which the strip
+  // decoder then reads.
+  const auto tiles = [&](const std::string& name, int samples, int bits, int compression,
+                         bool ycbcr, bool asFile) {
+    testtiff::Page p;
+    p.width = W;
+    p.height = H;
+    p.samples = samples;
+    p.bits = bits;
+    p.compression = compression;
+    p.ycbcr = ycbcr;
+    p.tileWidth = p.tileLength = 256;
+    p.sample = [bits](int x, int y, int s) { return testtiff::pattern(x, y, s, bits); };
+    pages.push_back({name, testtiff::tiffOf({p}), asFile});
+  };
+  tiles("colour TIFF of LZW tiles", 3, 8, 5, false, false);
+  tiles("colour TIFF of JPEG tiles stored as YCbCr", 3, 8, 7, true, true);
+  tiles("grey TIFF of JPEG tiles", 1, 8, 7, false, true);
+  tiles("16-bit grey TIFF with alpha in LZW tiles", 2, 16, 5, false, false);
   lept("colour TIFF of JPEG strips written by libtiff", 32, 3, true, jpegTiff);
   lept("grey TIFF of JPEG strips written by libtiff", 8, 1, true, jpegTiff);
   pages.push_back({"progressive colour JPEG", testclaims::flatJpeg(32, W, H, true), false});

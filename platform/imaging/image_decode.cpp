@@ -45,6 +45,7 @@
 #include "platform/imaging/tiff_chains.h"
 #include "platform/imaging/tiff_directory.h"
 #include "platform/imaging/tiff_grey16.h"
+#include "platform/imaging/tiff_tiles.h"
 
 namespace imaging {
 
@@ -75,7 +76,12 @@ struct Probe {
   std::vector<ByteSource::Piece> pngShown;
   int gifDepth = 8;  // of the decoder's picture, from the colour table
   bool gifInterlaced = false;
-  long long gifKeptBytes = 0;  // what the library keeps beside the frames' pixels
+  long long gifKeptBytes = 0;  // what the library keeps beside the frame's pixels
+  // GIF: the screen with its colour table, and the first frame, which is all
+  // the decoder is given.
+  std::int64_t gifScreenBytes = 0;
+  std::int64_t gifFrameAt = 0;
+  std::int64_t gifFrameBytes = 0;
   // WebP: lossless, an alpha plane, an alpha plane compressed losslessly.
   bool webpLossless = false;
   bool webpAlpha = false;
@@ -137,8 +143,8 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   if (page.tagTwice) return kImgErrBadTag;
   // Old-style JPEG pages, which the decoder does not read, are refused
   // before libtiff's own reader of them sees one; JPEG strips as a JPEG
-  // file would be.
-  if (page.compression == 6 || page.jpegRefused) return kImgErrCompressedData;
+  // file would be; tiles libtiff would read apart from the check.
+  if (page.compression == 6 || page.jpegRefused || page.tilesRefused) return kImgErrCompressedData;
   p.dataShort = !page.dataFits;
   p.info.pageCount = int(chain.directories.size());
   p.info.width = int(std::min<std::int64_t>(page.width, INT32_MAX));
@@ -150,19 +156,18 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
   return kImgOk;
 }
 
-// What the GIF library keeps for each piece of a file, each in an
-// allocation of its own and an entry of an array grown one at a time (which
-// a move may hold twice for a moment): an extension's sub-block, beside its
-// bytes; a frame, beside its pixels; a frame's own colour table, beside its
-// colours.
-constexpr long long kGifBlockBytes = 2 * 16 + 32;
+// What the GIF library keeps for the frame, in an allocation of its own and
+// an entry of an array (which a move may hold twice for a moment), beside
+// its pixels; and for a frame's own colour table, beside its colours.
 constexpr long long kGifFrameBytes = 2 * 56 + 32;
 constexpr long long kGifColourTableBytes = 48;
 
-// Every frame's image descriptor: the decoder holds all frames at once, so
-// their areas add up, and keeps every extension's sub-blocks. The first
-// frame's size is the image's; its colour table (or the file's) the depth
-// of the decoder's picture.
+// The decoder keeps the first frame only: it is given the screen and that
+// frame alone, without the extensions before it (which it would keep, and
+// whose empty ones giflib misreads) and without the frames after it (which
+// it would read and keep, each in an array grown one at a time). The
+// frame's size is the image's; its colour table (or else the file's) the
+// depth of the decoder's picture.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
   if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
@@ -172,65 +177,47 @@ int probeGif(const ByteSource& src, Probe& p) {
     colours = 2 << (lsd[10] & 7);
     at += 3 * colours;
   }
-  long long& kept = p.gifKeptBytes;
-  auto skipSubBlocks = [&src](std::int64_t& pos, long long* keptBytes) {
+  p.gifScreenBytes = at;
+  auto skipSubBlocks = [&src](std::int64_t& pos) {
     for (;;) {
       unsigned n = 0;
       if (!src.u8(pos, n)) return false;
       ++pos;
       if (n == 0) return true;
-      if (keptBytes != nullptr) *keptBytes += n + kGifBlockBytes;
       pos += n;
     }
   };
-  long long total = 0;
-  int frames = 0;
-  bool cut = false;  // a frame's data runs past the end of the file
   for (;;) {
     unsigned kind = 0;
-    if (!src.u8(at, kind)) break;  // a missing trailer: the frames so far
-    if (kind == 0x3B) break;
-    if (kind == 0x21) {
-      at += 2;
-      if (!skipSubBlocks(at, &kept)) break;
-    } else if (kind == 0x2C) {
-      unsigned char d[10];
-      if (!src.read(at, d, 10)) {
-        cut = true;
-        break;
-      }
-      const int w = d[5] | (d[6] << 8);
-      const int h = d[7] | (d[8] << 8);
-      if (w <= 0 || h <= 0) return kImgErrCompressedData;
-      if (frames == 0) {
-        p.info.width = w;
-        p.info.height = h;
-        if (d[9] & 0x80) colours = std::max(colours, 2 << (d[9] & 7));
-        p.gifInterlaced = (d[9] & 0x40) != 0;
-      }
-      ++frames;
-      total += (long long)w * h;
-      if (total > kMaxImagePixels) return kImgErrNoMemory;
-      kept += kGifFrameBytes;
-      at += 10;
-      if (d[9] & 0x80) {
-        at += 3 * (2 << (d[9] & 7));
-        kept += 3 * (2 << (d[9] & 7)) + kGifColourTableBytes;
-      }
-      ++at;  // LZW code size
-      if (!skipSubBlocks(at, nullptr)) {
-        cut = true;
-        break;
-      }
-    } else {
-      break;
-    }
+    // No frame before the trailer, the file's end or a block of no kind.
+    if (!src.u8(at, kind) || (kind != 0x21 && kind != 0x2C)) return kImgErrCompressedData;
+    if (kind == 0x2C) break;
+    at += 2;
+    if (!skipSubBlocks(at)) return kImgErrCompressedData;
   }
-  if (frames == 0) return cut ? kImgErrPrematureEof : kImgErrCompressedData;
-  p.dataShort = cut;
+  unsigned char d[10];
+  if (!src.read(at, d, 10)) return kImgErrPrematureEof;
+  const int w = d[5] | (d[6] << 8);
+  const int h = d[7] | (d[8] << 8);
+  if (w <= 0 || h <= 0) return kImgErrCompressedData;
+  p.info.width = w;
+  p.info.height = h;
+  p.gifInterlaced = (d[9] & 0x40) != 0;
+  p.gifFrameAt = at;
+  p.gifKeptBytes = kGifFrameBytes;
+  at += 10;
+  if (d[9] & 0x80) {
+    colours = 2 << (d[9] & 7);
+    at += 3 * colours;
+    p.gifKeptBytes += 3 * colours + kGifColourTableBytes;
+  }
+  ++at;  // LZW code size
+  // The frame's data running past the end of the file: cut short.
+  p.dataShort = !skipSubBlocks(at);
+  p.gifFrameBytes = std::min(at, src.size()) - p.gifFrameAt;
   p.info.pageCount = 1;
   p.info.bitsPerPixel = 8;
-  p.decodePixels = total;
+  p.decodePixels = (long long)w * h;
   p.gifDepth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
   return kImgOk;
 }
@@ -409,10 +396,20 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
   const auto raster = [w, h](int depth) { return rasterBytes(w, h, depth); };
   const long long file = fromFile ? src.size() : 0;
   if (p.extra != ExtraFormat::None) return p.extraHeader.decodeBytes;
-  // libtiff reads a compressed strip's bytes whole before it decodes them;
-  // a JPEG strip's decoder holds its own share.
-  if (isTiffFormat(p.format))
-    return tiffPeakBytes(p.tiff) + (p.tiff.compression != 1 ? src.size() : 0) + p.tiff.jpegBytes;
+  // libtiff reads a compressed strip's (or tile's) bytes whole before it
+  // decodes them; a JPEG strip's decoder holds its own share.
+  if (isTiffFormat(p.format)) {
+    const long long compressed = (p.tiff.compression != 1 ? src.size() : 0) + p.tiff.jpegBytes;
+    if (!p.tiff.tiled) return tiffPeakBytes(p.tiff) + compressed;
+    // Tiles are decoded one at a time into the page in strips, held until
+    // the strip decoder has read it, a strip at a time.
+    const TiffPage strips = tiledPageInStrips(p.tiff);
+    const long long rowBits =
+        strips.width * strips.bitsPerSample * (strips.planar == 2 ? 1 : strips.samplesPerPixel);
+    const long long strip = (rowBits + 7) / 8 * (long long)strips.rowsPerStrip;
+    return stripCopyBytes(p.tiff) +
+           std::max(tileDecodingBytes(p.tiff) + compressed, tiffPeakBytes(strips) + strip);
+  }
   switch (p.format) {
     case IFF_PNM: {
       // Two and sixteen bits become eight.
@@ -449,12 +446,12 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
       return std::max(shown + rows + picture, held);
     }
     case IFF_GIF: {
-      // The file, what the library keeps of its extensions and frames,
-      // every frame's indices, the picture and its copy when the rows are
-      // interlaced; a palette then removed.
+      // The screen and first frame given to the decoder, what the library
+      // keeps of the frame, its indices, the picture and its copy when the
+      // rows are interlaced; a palette then removed.
       const int d = p.gifDepth;
-      const long long decoded =
-          file + p.gifKeptBytes + p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
+      const long long decoded = p.gifScreenBytes + p.gifFrameBytes + 1 + p.gifKeptBytes +
+                                p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
       const long long held = raster(d) + (d == 1   ? raster(1)
                                           : d == 2 ? raster(32)
                                           : d == 8 ? raster(8)
@@ -619,13 +616,40 @@ int openImageFile(const QString& path, FilePtr& fp, std::int64_t& size) {
   return kImgOk;
 }
 
-// Page `index` of a TIFF, read by the decoder from a view of the file that
-// names the page's directory first (as checked: the chain the check walked).
-PixPtr decodeTiffPage(const ByteSource& file, const Probe& p, int index) {
-  const ByteSource page = tiffPageSource(file, *p.tiffChain, index);
-  if (p.ownGrey16) return readTiffGrey16(page);
+// A TIFF page in strips (the first of `page`), read by the decoder, or by
+// our own reader where it does not take the page's grey.
+PixPtr decodeStripPage(const ByteSource& page, bool ownGrey16) {
+  if (ownGrey16) return readTiffGrey16(page);
   const FilePtr stream = openStream(page);
   return PixPtr(stream ? pixReadStreamTiff(stream.get(), 0) : nullptr);
+}
+
+// Page `index` of a TIFF, read by the decoder from a view of the file that
+// names the page's directory first (as checked: the chain the check walked);
+// a tiled page from the same page in strips that its tiles make.
+PixPtr decodeTiffPage(const ByteSource& file, const Probe& p, int index) {
+  const ByteSource page = tiffPageSource(file, *p.tiffChain, index);
+  if (!p.tiff.tiled) return decodeStripPage(page, p.ownGrey16);
+  std::vector<std::uint32_t> strips;
+  if (!readTilesIntoStrips(page, p.tiff, strips)) return nullptr;
+  return decodeStripPage(stripCopySource(strips), p.ownGrey16);
+}
+
+// A GIF's screen and first frame, as the check found them, and its trailer.
+PixPtr decodeGifFirstFrame(const ByteSource& file, const Probe& p) {
+  std::vector<unsigned char> shown;
+  try {
+    shown.resize(size_t(p.gifScreenBytes + p.gifFrameBytes + 1));
+  } catch (const std::bad_alloc&) {
+    noteDecodeAllocationFailed();
+    return nullptr;
+  }
+  if (!file.read(0, shown.data(), p.gifScreenBytes) ||
+      !file.read(p.gifFrameAt, shown.data() + p.gifScreenBytes, p.gifFrameBytes)) {
+    return nullptr;
+  }
+  shown.back() = 0x3B;
+  return PixPtr(pixReadMemGif(shown.data(), shown.size()));
 }
 
 // A PNG whose text chunks the check found, read without them.
@@ -668,6 +692,8 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
       if (const int rc = decodeExtraFormat(file, p.extra, pix); rc != kImgOk) return rc;
     } else if (isTiffFormat(p.format)) {
       pix = decodeTiffPage(file, p, index);
+    } else if (p.format == IFF_GIF) {
+      pix = decodeGifFirstFrame(file, p);
     } else if (!p.pngShown.empty()) {
       pix = decodePngShown(file, p);
     } else if (secondBmpDecoder(p)) {
@@ -746,6 +772,8 @@ int loadMemory(const QByteArray& bytes, int page, ImageBuffer& out) {
     if (const int rc = decodeExtraFormat(source, p.extra, pix); rc != kImgOk) return rc;
   } else if (isTiffFormat(p.format)) {
     pix = decodeTiffPage(source, p, index);
+  } else if (p.format == IFF_GIF) {
+    pix = decodeGifFirstFrame(source, p);
   } else if (!p.pngShown.empty()) {
     pix = decodePngShown(source, p);
   } else if (secondBmpDecoder(p)) {

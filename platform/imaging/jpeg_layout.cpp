@@ -145,7 +145,7 @@ std::int64_t jpegPictureBlocks(const JpegLayout& layout) {
 }
 
 bool jpegScansTooMany(const JpegLayout& layout) {
-  return layout.scans > kMaxJpegScans ||
+  return layout.scans > layout.maxScans ||
          layout.scanBlocks > kMaxJpegScanPasses * jpegPictureBlocks(layout);
 }
 
@@ -162,7 +162,8 @@ bool jpegDataTooShort(const JpegLayout& layout, std::int64_t dataBytes) {
   return !layout.arithmetic && dataBytes < blocks / 128;
 }
 
-int readJpegLayout(const ByteSource& src, JpegLayout& layout) {
+int readJpegLayout(const ByteSource& src, JpegLayout& layout, int maxScans) {
+  layout.maxScans = maxScans;
   std::int64_t at = 2;
   bool frame = false;
   bool exif = false;

@@ -15,9 +15,10 @@
 
 namespace imaging {
 
-// The most scans a picture may have, as libjpeg-turbo's own hardened
+// The most scans a JPEG file may have, as libjpeg-turbo's own hardened
 // decoders allow (its fuzzers stop at 100); a progressive file of the
-// usual scripts has 6 to 10.
+// usual scripts has 6 to 10. A TIFF page's JPEG strips have their own
+// decoder's limit (tiff_jpeg_strips.h).
 inline constexpr int kMaxJpegScans = 100;
 // The most passes the scans may make over the picture's blocks together,
 // counted per block: the usual scripts make about 5 (colour) or 6 (grey).
@@ -42,16 +43,17 @@ struct JpegLayout {
   // library reads each into memory after the picture).
   std::int64_t commentBytes = 0;
   std::int64_t firstScanData = 0;  // where the first scan's coded data begins
+  int maxScans = kMaxJpegScans;    // the most scans its decoder reads
   int scans = 0;
   std::int64_t scanBlocks = 0;  // blocks all scans pass over, together
   bool endMarker = false;       // the end-of-image marker follows the scans
 };
 
 // Reads the markers up to the first scan and walks the scans after it,
-// stopping once they pass either limit. kImgOk, kImgErrPrematureEof for a
-// file cut before its first scan, kImgErrCompressedData for markers that do
-// not make a JPEG.
-int readJpegLayout(const ByteSource& source, JpegLayout& layout);
+// stopping once they pass either limit (at most `maxScans` scans). kImgOk,
+// kImgErrPrematureEof for a file cut before its first scan,
+// kImgErrCompressedData for markers that do not make a JPEG.
+int readJpegLayout(const ByteSource& source, JpegLayout& layout, int maxScans = kMaxJpegScans);
 
 // The blocks of one component as the decoder lays them out (whole MCUs).
 std::int64_t jpegComponentBlocks(const JpegLayout& layout, const JpegComponent& component);

@@ -40,6 +40,8 @@ PixelAllocationWatch::PixelAllocationWatch() {
   before_ = failedPixelAllocations;
 }
 
+void noteDecodeAllocationFailed() { ++failedPixelAllocations; }
+
 bool PixelAllocationWatch::failed() const { return failedPixelAllocations != before_; }
 
 }  // namespace imaging

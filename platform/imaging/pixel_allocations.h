@@ -23,4 +23,9 @@ class PixelAllocationWatch {
   std::uint64_t before_;
 };
 
+// Counts, on this thread, memory a decode of ours could not have outside
+// Leptonica (a page or file gathered for its decoder): answered as the
+// picture's pixels are.
+void noteDecodeAllocationFailed();
+
 }  // namespace imaging

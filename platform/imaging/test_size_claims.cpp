@@ -3,11 +3,13 @@
 #include <leptonica/allheaders.h>
 
 #include <QtEndian>
+#include <algorithm>
 
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_bmp_files.h"
 #include "platform/imaging/test_pages.h"
+#include "platform/imaging/test_tiff_files.h"
 
 namespace testclaims {
 
@@ -175,6 +177,36 @@ QByteArray gifOfFrames(int frames) {
   return gif + frame.repeated(frames) + QByteArray("\x3b", 1);
 }
 
+// An 8 x 8 GIF as Leptonica writes it, with `before` put before its frame
+// and `after` in place of its trailer.
+QByteArray gif8x8(const QByteArray& before, const QByteArray& after = QByteArray(";")) {
+  QByteArray gif = testpages::flatLeptFile(8, 8, 8, 0x80, 1, pixWriteMemGif);
+  if (gif.size() < 14 || !gif.endsWith(';')) return {};
+  const qsizetype frame = 13 + ((uchar(gif[10]) & 0x80) ? 3 * (2 << (uchar(gif[10]) & 7)) : 0);
+  gif.chop(1);
+  return gif.left(frame) + before + gif.mid(frame) + after;
+}
+
+// A frame of w x h whose data is a clear code and an end code.
+QByteArray gifFrame(quint16 w, quint16 h) {
+  QByteArray d("\x2c\0\0\0\0\0\0\0\0\0", 10);
+  qToLittleEndian<quint16>(w, d.data() + 5);
+  qToLittleEndian<quint16>(h, d.data() + 7);
+  return d + QByteArray("\x02\x02\x44\x01\x00", 5);
+}
+
+// A 64 x 48 colour page in twelve LZW tiles of 16 x 16, as libtiff writes it.
+QByteArray lzwTiles() {
+  testtiff::Page p;
+  p.width = 64;
+  p.height = 48;
+  p.samples = 3;
+  p.tileWidth = 16;
+  p.tileLength = 16;
+  p.sample = [](int x, int y, int s) { return testtiff::pattern(x, y, s, 8); };
+  return testtiff::tiffOf({p});
+}
+
 // A 10 x 10 PGM whose header has `filler` before its width.
 QByteArray pgmAfter(const QByteArray& filler) {
   return QByteArray("P5\n") + filler + QByteArray("10 10\n255\n") + QByteArray(100, '\x7f');
@@ -274,7 +306,7 @@ std::vector<HostileClaim> hostileClaims() {
        kImgErrNoMemory, kImgErrNoMemory},
       // Text nothing keeps is never inflated: the picture loads at once.
       {"100 x 100 PNG whose 60 compressed comments would expand to 474 MB",
-       pngOfCompressedText(60, 100), kImgOk, kImgOk, QSize(100, 100)},
+       pngOfCompressedText(60, 100), kImgOk, kImgOk, QSize(100, 100), true},
       // The decoder holds every coefficient of a progressive strip.
       {"TIFF whose strip is a progressive colour JPEG claiming 7,350 x 7,350",
        tiffOfJpegStrip(withFrameSize(flatJpeg(32, 400, 300, true), 7350, 7350), 7350, 7350, 3),
@@ -294,10 +326,58 @@ std::vector<HostileClaim> hostileClaims() {
       // Read a block at a time, not a byte at a time.
       {"PGM after 900 KB of comment lines",
        pgmAfter(QByteArray("# a comment line of thirty bytes\n").repeated(900'000 / 33)), kImgOk,
-       kImgOk, QSize(10, 10)},
+       kImgOk, QSize(10, 10), true},
       {"PGM after 900 KB of spaces", pgmAfter(QByteArray(900'000, ' ')), kImgOk, kImgOk,
-       QSize(10, 10)},
-      {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1)},
+       QSize(10, 10), true},
+      {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1), true},
+      // The decoder is given the first frame alone: giflib misreads an empty
+      // extension, and what follows the frame is never read.
+      {"GIF whose comment extension is empty", gif8x8(QByteArray("\x21\xfe\x00", 3)), kImgOk,
+       kImgOk, QSize(8, 8)},
+      {"GIF whose second frame claims 65,535 x 65,535", gif8x8({}, gifFrame(65535, 65535) + ";"),
+       kImgOk, kImgOk, QSize(8, 8)},
+      {"GIF whose second frame is cut short", gif8x8({}, gifFrame(8, 8).left(12)), kImgOk, kImgOk,
+       QSize(8, 8)},
+      // libtiff takes a table under the tile tags for the strips where no
+      // tile side is given, and stops a JPEG strip (or tile) at its 100th
+      // scan; a JPEG file may have 100.
+      {"TIFF whose strip table is under the tile tags: a progressive colour JPEG claiming "
+       "7,350 x 7,350",
+       tiffOfJpegStrip(withFrameSize(flatJpeg(32, 400, 300, true), 7350, 7350), 7350, 7350, 3, 7,
+                       true),
+       kImgErrNoMemory, kImgErrNoMemory},
+      {"TIFF whose JPEG strip under the tile tags repeats its last scan 395 times",
+       tiffOfJpegStrip(progressiveRepeatingItsLastScan(600, 400, 395), 600, 400, 1, 7, true),
+       kImgErrCompressedData, kImgErrCompressedData},
+      {"TIFF whose colour JPEG strip has 99 scans",
+       tiffOfJpegStrip(testtiff::colourJpegOfScans(99, 64, 48), 64, 48, 3), kImgOk, kImgOk,
+       QSize(64, 48)},
+      {"TIFF whose colour JPEG strip has 100 scans",
+       tiffOfJpegStrip(testtiff::colourJpegOfScans(100, 64, 48), 64, 48, 3), kImgErrCompressedData,
+       kImgErrCompressedData},
+      {"colour JPEG of 100 scans", testtiff::colourJpegOfScans(100, 64, 48), kImgOk, kImgOk,
+       QSize(64, 48)},
+      {"colour JPEG of 101 scans", testtiff::colourJpegOfScans(101, 64, 48), kImgErrCompressedData,
+       kImgErrCompressedData},
+      // Tiles as libtiff reads them: each walked and counted as a strip is.
+      {"TIFF of one progressive colour JPEG tile claiming 7,360 x 7,360",
+       tiffOfJpegTile(withFrameSize(flatJpeg(32, 400, 300, true), 7360, 7360), 7350, 7350, 3, 7360,
+                      7360),
+       kImgErrNoMemory, kImgErrNoMemory},
+      {"TIFF of one JPEG tile repeating its last scan 40 times",
+       tiffOfJpegTile(progressiveRepeatingItsLastScan(608, 400, 40), 600, 400, 1, 608, 400),
+       kImgErrCompressedData, kImgErrCompressedData},
+      {"TIFF of one grey JPEG tile",
+       tiffOfJpegTile(flatJpeg(8, 608, 400, true), 600, 400, 1, 608, 400), kImgOk, kImgOk,
+       QSize(600, 400)},
+      {"tiled TIFF whose tiles claim 65,520 x 65,520",
+       withTiffField(withTiffField(lzwTiles(), 322, 65520), 323, 65520), kImgErrNoMemory,
+       kImgErrNoMemory},
+      {"tiled TIFF whose tile table lacks a tile", withTiffField(lzwTiles(), 324, 0, 11),
+       kImgErrPrematureEof, kImgErrPrematureEof},
+      {"tiled TIFF whose tile width is 0", withTiffField(lzwTiles(), 322, 0), kImgErrCompressedData,
+       kImgErrCompressedData},
+      {"tiled TIFF of LZW colour tiles", lzwTiles(), kImgOk, kImgOk, QSize(64, 48)},
       // Decoded into a 32-bit picture of its own before the output.
       {"lossless WebP claiming 9,000 x 9,000", losslessWebpClaiming(9000, 9000), kImgErrNoMemory,
        kImgErrNoMemory},
@@ -394,25 +474,80 @@ QByteArray tiffPage(const QByteArray& strip, const std::vector<Field>& fields) {
   return t + extra;
 }
 
+// The sampling factors of a JPEG's first component (the luminance), as
+// its frame header gives them.
+std::vector<quint32> lumaSampling(const QByteArray& jpeg) {
+  for (qsizetype i = 2; i + 11 < jpeg.size(); ++i) {
+    const uchar m = uchar(jpeg[i + 1]);
+    if (uchar(jpeg[i]) == 0xFF && (m == 0xC0 || m == 0xC2)) {
+      const uchar factors = uchar(jpeg[i + 11]);
+      return {quint32(factors >> 4), quint32(factors & 15)};
+    }
+  }
+  return {1, 1};
+}
+
 }  // namespace
 
 QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
-                           unsigned compression) {
+                           unsigned compression, bool underTileTags) {
   const bool colour = samples == 3;
+  const quint16 offsets = underTileTags ? 324 : 273, counts = underTileTags ? 325 : 279;
   std::vector<Field> fields = {
       {256, 4, {w}},
       {257, 4, {h}},
       {258, 3, std::vector<quint32>(size_t(samples), 8)},
       {259, 3, {compression}},
       {262, 3, {colour ? 6u : 1u}},
-      {273, 4, {8}},
+      {offsets, 4, {8}},
       {277, 3, {quint32(samples)}},
       {278, 4, {h}},
-      {279, 4, {quint32(jpeg.size())}},
+      {counts, 4, {quint32(jpeg.size())}},
       {284, 3, {1}},
   };
-  if (colour) fields.push_back({530, 3, {1, 1}});
+  if (colour) fields.push_back({530, 3, lumaSampling(jpeg)});
+  std::sort(fields.begin(), fields.end(),
+            [](const Field& a, const Field& b) { return a.tag < b.tag; });
   return tiffPage(jpeg, fields);
+}
+
+QByteArray tiffOfJpegTile(const QByteArray& jpeg, quint32 w, quint32 h, int samples, quint32 tileW,
+                          quint32 tileH) {
+  std::vector<Field> fields = {
+      {256, 4, {w}},
+      {257, 4, {h}},
+      {258, 3, std::vector<quint32>(size_t(samples), 8)},
+      {259, 3, {7}},
+      {262, 3, {samples == 3 ? 6u : 1u}},
+      {277, 3, {quint32(samples)}},
+      {284, 3, {1}},
+      {322, 4, {tileW}},
+      {323, 4, {tileH}},
+      {324, 4, {8}},
+      {325, 4, {quint32(jpeg.size())}},
+  };
+  if (samples == 3) fields.push_back({530, 3, lumaSampling(jpeg)});
+  return tiffPage(jpeg, fields);
+}
+
+QByteArray withTiffField(QByteArray tiff, quint16 tag, quint32 value, qint64 count) {
+  if (!tiff.startsWith("II*") || tiff.size() < 8) return tiff;
+  const qsizetype dir = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  if (dir + 2 > tiff.size()) return tiff;
+  const int entries = qFromLittleEndian<quint16>(tiff.constData() + dir);
+  for (int i = 0; i < entries && dir + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
+    char* e = tiff.data() + dir + 2 + 12 * i;
+    if (qFromLittleEndian<quint16>(e) != tag) continue;
+    if (count >= 0) qToLittleEndian<quint32>(quint32(count), e + 4);
+    const bool shorts = qFromLittleEndian<quint16>(e + 2) == 3;
+    if (qFromLittleEndian<quint32>(e + 4) * (shorts ? 2 : 4) > 4) continue;  // values elsewhere
+    if (shorts) {
+      qToLittleEndian<quint16>(quint16(value), e + 8);
+    } else {
+      qToLittleEndian<quint32>(value, e + 8);
+    }
+  }
+  return tiff;
 }
 
 std::vector<Claim> longSidedPages() {

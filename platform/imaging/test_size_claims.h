@@ -31,6 +31,9 @@ struct HostileClaim {
   int fromFile;
   int fromMemory;
   QSize loads = {};  // the picture's size, where it loads from memory
+  // Its header costs more than its picture (the imaging benchmark reads
+  // these against Leptonica).
+  bool costlyHeader = false;
 };
 std::vector<HostileClaim> hostileClaims();
 
@@ -60,10 +63,20 @@ QByteArray tiffOf(const std::vector<TiffPage>& pages);
 
 // A little-endian TIFF of one w x h page whose one strip is `jpeg`
 // (compression 7, or 6 for the old-style JPEG compression): grey, or with
-// three samples colour as YCbCr without subsampling, as the JPEG's own
-// frame is.
+// three samples colour as YCbCr sampled as the JPEG's own frame is. With
+// `underTileTags` its strip table is given under the tags of a tile table
+// (324 and 325), without a tile side.
 QByteArray tiffOfJpegStrip(const QByteArray& jpeg, quint32 w, quint32 h, int samples,
-                           unsigned compression = 7);
+                           unsigned compression = 7, bool underTileTags = false);
+
+// The same in one tile of tileW x tileH (322 to 325).
+QByteArray tiffOfJpegTile(const QByteArray& jpeg, quint32 w, quint32 h, int samples, quint32 tileW,
+                          quint32 tileH);
+
+// A little-endian TIFF whose first directory's field `tag` is changed: its
+// value, where it is one held in the entry, and its count where `count` is
+// given. Unchanged when the directory has no such field.
+QByteArray withTiffField(QByteArray tiff, quint16 tag, quint32 value, qint64 count = -1);
 
 // A JPEG's frame header made to say w x h.
 QByteArray withFrameSize(QByteArray jpeg, quint16 w, quint16 h);

@@ -1,5 +1,6 @@
 #include "platform/imaging/tiff_directory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -213,6 +214,77 @@ bool readTiffChain(const ByteSource& source, TiffChain& chain) {
   return true;
 }
 
+namespace {
+
+// a * b, or a value past any limit when that does not fit.
+std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kHuge = std::uint64_t(1) << 62;
+  if (a != 0 && b > kHuge / a) return kHuge;
+  return std::min(a * b, kHuge);
+}
+
+// The strips or tiles of a page, as the decoder takes them from its tables:
+// for tiles as many as the page has (libtiff reads no more of a longer
+// table; a shorter one lacks tiles). Each inside the file; uncompressed ones
+// holding their rows; JPEG ones walked as JPEG files.
+void checkPieces(const ByteSource& source, const Entry& tables, std::vector<std::uint64_t> where,
+                 std::vector<std::uint64_t> length, TiffPage& page) {
+  std::uint64_t pieceBytes = 0;  // what one uncompressed tile holds
+  if (page.tiled) {
+    const std::uint64_t planes = page.planar == 2 ? page.samplesPerPixel : 1;
+    const std::uint64_t across = (std::uint64_t(page.width) + page.tileWidth - 1) / page.tileWidth;
+    const std::uint64_t down = (std::uint64_t(page.height) + page.tileLength - 1) / page.tileLength;
+    const std::uint64_t tiles = saturatedProduct(saturatedProduct(across, down), planes);
+    if (where.size() < tiles || length.size() < tiles) {
+      page.dataFits = false;
+      return;
+    }
+    where.resize(size_t(tiles));
+    length.resize(size_t(tiles));
+    const std::uint64_t bits = page.bitsPerSample * (planes == 1 ? page.samplesPerPixel : 1);
+    pieceBytes = saturatedProduct(saturatedProduct(page.tileWidth, bits) / 8, page.tileLength);
+  } else if (where.size() != length.size()) {
+    if (page.compression == 1) page.dataFits = false;
+    if (page.compression == 7) page.jpegRefused = true;
+    return;
+  }
+  // Every piece inside the file: one past its end means a cut file.
+  std::uint64_t total = 0;
+  for (size_t i = 0; i < where.size(); ++i) {
+    if (where[i] > std::uint64_t(source.size()) ||
+        length[i] > std::uint64_t(source.size()) - where[i]) {
+      page.dataFits = false;
+      return;
+    }
+    total += length[i];
+    if (page.tiled && page.compression == 1 && length[i] < pieceBytes) page.dataFits = false;
+  }
+  if (page.compression == 7) {
+    const TiffJpegStrips jpeg = checkJpegStrips(source, where, length);
+    page.jpegRefused = jpeg.refused;
+    if (jpeg.dataShort) page.dataFits = false;
+    // The tables, as much of them as the file holds.
+    std::int64_t tableBytes = 0;
+    if (typeSize(tables.type) == 1 && tables.valueAt >= 0 && tables.valueAt < source.size())
+      tableBytes =
+          std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(tables.count, 1ull << 40)),
+                                 source.size() - tables.valueAt);
+    page.jpegBytes = jpeg.peakBytes + 2 * tableBytes;
+  }
+  if (page.compression == 1 && !page.tiled) {
+    // Uncompressed strips: their bytes must hold every row.
+    const std::uint64_t rowBytes =
+        (std::uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
+    const std::uint64_t strips =
+        (std::uint64_t(page.height) + page.rowsPerStrip - 1) / page.rowsPerStrip;
+    if (where.size() < strips || total < rowBytes * std::uint64_t(page.height)) {
+      page.dataFits = false;
+    }
+  }
+}
+
+}  // namespace
+
 bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, TiffPage& page) {
   if (index < 0 || index >= int(chain.directories.size())) return false;
   page = TiffPage();
@@ -221,11 +293,20 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   std::uint64_t entries = 0;
   if (!reader.entryCount(at, entries)) return false;
   Entry offsets, counts, tables;
-  bool tiled = false;
   std::uint64_t rowsPerStrip = ~0ull;
   double resolution = 0;
   unsigned unit = 2;
   std::set<unsigned> tags;
+  // libtiff sets the fields in the directory's order: rows per strip stand
+  // for a tile's sides (the image's width so far) until a tile side is given.
+  bool tileSideGiven = false;
+  const auto tileSide = [&](const Entry& e, std::uint64_t& side) {
+    std::uint64_t v = 0;
+    side = reader.value(e, 0, v) ? std::min<std::uint64_t>(v, 0xffffffffu) : 0;
+    if (side == 0) page.tilesRefused = true;  // no tile at all: libtiff reads no page
+    page.tiled = true;
+    tileSideGiven = true;
+  };
   for (std::uint64_t i = 0; i < entries; ++i) {
     Entry e;
     // An entry that cannot be read is passed over, as readers do.
@@ -252,7 +333,9 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
       case 262:
         if (reader.value(e, 0, v)) page.photometric = unsigned(v);
         break;
+      // libtiff keeps one table for strips and tiles: the one given last.
       case 273:
+      case 324:
         offsets = e;
         break;
       case 274:
@@ -262,13 +345,23 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
         if (reader.value(e, 0, v)) page.samplesPerPixel = unsigned(std::min<std::uint64_t>(v, 16));
         break;
       case 278:
-        if (reader.value(e, 0, v) && v > 0) rowsPerStrip = v;
+        if (reader.value(e, 0, v) && v > 0) {
+          rowsPerStrip = v;
+          if (!tileSideGiven) {
+            page.tileWidth = std::uint64_t(page.width);
+            page.tileLength = std::min<std::uint64_t>(v, 0xffffffffu);
+          }
+        }
         break;
       case 279:
+      case 325:
         counts = e;
         break;
       case 282:
         reader.rational(e, resolution);
+        break;
+      case 284:
+        if (reader.value(e, 0, v)) page.planar = unsigned(std::min<std::uint64_t>(v, 3));
         break;
       case 296:
         if (reader.value(e, 0, v)) unit = unsigned(v);
@@ -276,14 +369,14 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
       case 320:
         page.palette = true;
         break;
+      case 322:
+        tileSide(e, page.tileWidth);
+        break;
+      case 323:
+        tileSide(e, page.tileLength);
+        break;
       case 347:
         tables = e;
-        break;
-      case 322:
-      case 323:
-      case 324:
-      case 325:
-        tiled = true;
         break;
       default:
         break;
@@ -295,49 +388,26 @@ bool readTiffPage(const ByteSource& source, const TiffChain& chain, int index, T
   if (page.height > 0) {
     page.rowsPerStrip = std::min<std::uint64_t>(rowsPerStrip, std::uint64_t(page.height));
   }
-  if (tiled || page.width <= 0 || page.height <= 0) return true;
+  if (page.tiled) {
+    // A side libtiff was never given (no rows per strip before it), and
+    // tile rows that end inside a byte, which the tile reader does not
+    // place.
+    const std::uint64_t bits =
+        page.bitsPerSample * (page.planar == 2 ? 1 : std::uint64_t(page.samplesPerPixel));
+    if (page.tileWidth == 0 || page.tileLength == 0 || page.tileWidth * bits % 8 != 0)
+      page.tilesRefused = true;
+    if (page.tilesRefused) return true;
+  }
+  if (page.width <= 0 || page.height <= 0) return true;
   std::vector<std::uint64_t> where, length;
-  const bool stripsRead = reader.values(offsets, where) && reader.values(counts, length) &&
-                          where.size() == length.size();
-  if (!stripsRead) {
-    // Other compressed pages without a readable strip table are left to the
+  if (!reader.values(offsets, where) || !reader.values(counts, length)) {
+    // Other compressed pages without a readable table are left to the
     // decoder; JPEG strips cannot be bounded unseen.
     if (page.compression == 1) page.dataFits = false;
     if (page.compression == 7) page.jpegRefused = true;
     return true;
   }
-  // Every strip inside the file: a strip past its end means a cut file.
-  std::uint64_t total = 0;
-  for (size_t i = 0; i < where.size(); ++i) {
-    if (where[i] > std::uint64_t(source.size()) ||
-        length[i] > std::uint64_t(source.size()) - where[i]) {
-      page.dataFits = false;
-      return true;
-    }
-    total += length[i];
-  }
-  if (page.compression == 7) {
-    const TiffJpegStrips jpeg = checkJpegStrips(source, where, length);
-    page.jpegRefused = jpeg.refused;
-    if (jpeg.dataShort) page.dataFits = false;
-    // The tables, as much of them as the file holds.
-    std::int64_t tableBytes = 0;
-    if (typeSize(tables.type) == 1 && tables.valueAt >= 0 && tables.valueAt < source.size())
-      tableBytes =
-          std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(tables.count, 1ull << 40)),
-                                 source.size() - tables.valueAt);
-    page.jpegBytes = jpeg.peakBytes + 2 * tableBytes;
-  }
-  if (page.compression == 1) {
-    // Uncompressed strips: their bytes must hold every row.
-    const std::uint64_t rowBytes =
-        (std::uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
-    const std::uint64_t strips =
-        (std::uint64_t(page.height) + page.rowsPerStrip - 1) / page.rowsPerStrip;
-    if (where.size() < strips || total < rowBytes * std::uint64_t(page.height)) {
-      page.dataFits = false;
-    }
-  }
+  checkPieces(source, tables, std::move(where), std::move(length), page);
   return true;
 }
 

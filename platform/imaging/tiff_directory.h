@@ -35,22 +35,33 @@ struct TiffPage {
   unsigned photometric = 0;
   unsigned orientation = 1;
   std::uint64_t rowsPerStrip = 0;  // as the decoder takes it: at most the height
+  unsigned planar = 1;             // 2: each sample in a plane of its own
   bool palette = false;            // a colour map is given
+  // Stored in tiles: as libtiff decides, by a tile width or length given,
+  // whichever tags then hold the offsets and byte counts. A side not given
+  // is libtiff's: the image's width, the rows per strip.
+  bool tiled = false;
+  std::uint64_t tileWidth = 0;
+  std::uint64_t tileLength = 0;
   int xResolution = 0;             // dots per inch, 0 unknown
-  // False when the page is stored uncompressed in strips that cannot hold
-  // its rows, or any strip lies outside the file.
+  // False when the page is stored uncompressed in strips or tiles that
+  // cannot hold its rows, its tile table lacks tiles, or any strip or tile
+  // lies outside the file.
   bool dataFits = true;
-  // A JPEG page (compression 7): its strips walked as JPEG files are
-  // (tiff_jpeg_strips.h). Refused: a strip the decoder would refuse, more
-  // scans than a picture needs, strips sharing their bytes, or no strip
-  // table to walk. The bytes the JPEG decoder holds for one strip at most,
-  // and those of the tables all strips share (read, then copied once).
+  // A JPEG page (compression 7): its strips or tiles walked as JPEG files
+  // are (tiff_jpeg_strips.h). Refused: one the decoder would refuse, more
+  // scans than its decoder reads, strips sharing their bytes, or no table to
+  // walk. The bytes the JPEG decoder holds for one strip or tile at most,
+  // and those of the tables all share (read, then copied once).
   bool jpegRefused = false;
   std::int64_t jpegBytes = 0;
   // True when the directory gives a tag twice. The decoder takes the first
   // of them and ignores the rest; such a directory is refused, so that no
   // check can be led to read another value than the decoder.
   bool tagTwice = false;
+  // A tiled page whose tiles libtiff would read apart from the check (a
+  // side of no tile, rows of a tile not ending on a byte), refused.
+  bool tilesRefused = false;
 };
 
 bool readTiffChain(const ByteSource& source, TiffChain& chain);

@@ -1,11 +1,19 @@
 #include "platform/imaging/tiff_jpeg_strips.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/jpeg_layout.h"
 
 namespace imaging {
+
+int tiffJpegMaxScans() {
+  // Read where and as libtiff reads it, when a strip's decoding starts.
+  int limit = 100;
+  if (const char* set = std::getenv("LIBTIFF_JPEG_MAX_ALLOWED_SCAN_NUMBER")) limit = std::atoi(set);
+  return std::max(limit, 1) - 1;
+}
 
 TiffJpegStrips checkJpegStrips(const ByteSource& file, const std::vector<std::uint64_t>& where,
                                const std::vector<std::uint64_t>& length) {
@@ -18,6 +26,7 @@ TiffJpegStrips checkJpegStrips(const ByteSource& file, const std::vector<std::ui
     out.refused = true;
     return out;
   }
+  const int maxScans = tiffJpegMaxScans();
   for (size_t i = 0; i < where.size(); ++i) {
     const ByteSource strip(file, {{std::int64_t(where[i]), std::int64_t(length[i]), false}});
     unsigned char soi[2] = {};
@@ -26,8 +35,8 @@ TiffJpegStrips checkJpegStrips(const ByteSource& file, const std::vector<std::ui
       return out;
     }
     JpegLayout j;
-    const int rc =
-        soi[0] == 0xFF && soi[1] == 0xD8 ? readJpegLayout(strip, j) : kImgErrCompressedData;
+    const int rc = soi[0] == 0xFF && soi[1] == 0xD8 ? readJpegLayout(strip, j, maxScans)
+                                                    : kImgErrCompressedData;
     if (rc == kImgErrPrematureEof) {
       out.dataShort = true;
       return out;
