@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,21 @@ bool WindowManagerClose::press() {
   if (xdotool.isEmpty() || ping_ == 0) return false;
   pinged_ = false;
   return QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
+}
+
+bool WindowManagerClose::clickCloseButton(const QWidget& window) {
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xdotool.isEmpty() || ping_ == 0) return false;
+  // The bar is the frame above the window; its buttons are as tall as it is
+  // and square, the close button last.
+  const QRect frame = window.frameGeometry();
+  const int bar = window.geometry().top() - frame.top();
+  if (bar <= 0) return false;
+  const QPoint at(frame.right() - bar / 2, frame.top() + bar / 2);
+  pinged_ = false;
+  return QProcess::execute(
+             xdotool, {QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
 bool WindowManagerClose::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
