@@ -84,8 +84,12 @@ TEST_F(CloseDuringACommand, DISABLED_TheTitleBarsCloseUnderOpenbox) {
       ASSERT_TRUE(shelltest::RunProgramLoopUntil(
           {}, [] { return g_bEcfWaitState; }, 60000));
     }
+    // Whether the question still waited once the close had come: it is
+    // answered when the close is decided, after the command.
+    bool questionWaitedThen = false;
     shelltest::CloseDuringWork close(
-        window, [] { return g_bEcfBusy && shelltest::WindowShown("frmProgress"); });
+        window, [] { return g_bEcfBusy && shelltest::WindowShown("frmProgress"); },
+        [&] { questionWaitedThen = g_bEcfWaitState; });
     const QString archive = dir + QStringLiteral("/Client%1.dat").arg(++n);
     testsupport::TestChild client(QStringLiteral("ecfclient"),
                                   {QStringLiteral("--timeout"), QStringLiteral("240000"),
@@ -125,6 +129,7 @@ TEST_F(CloseDuringACommand, DISABLED_TheTitleBarsCloseUnderOpenbox) {
     EXPECT_FALSE(ui::CloseKept(window));
     EXPECT_EQ(window.isHidden(), c.closes);
     if (question) {
+      EXPECT_TRUE(questionWaitedThen) << "the question was answered while the command worked";
       ASSERT_TRUE(question->waitFinished(1000));
       EXPECT_EQ(question->lines(), QStringList{QStringLiteral("<NUM>3")});
       EXPECT_FALSE(g_bEcfWaitState);

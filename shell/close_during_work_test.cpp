@@ -403,7 +403,9 @@ TEST_F(MainWindowClosedDuringWork, DISABLED_TheTitleBarsCloseUnderOpenbox) {
     EXPECT_TRUE(close.stillWorking) << "the work had ended when the close came";
     EXPECT_TRUE(returned);
     EXPECT_TRUE(window->isHidden()) << "the close was not carried out";
-    if (hide.hidden) EXPECT_TRUE(hide.afterTheWork) << "the window went while the work went on";
+    if (hide.hidden) {
+      EXPECT_TRUE(hide.afterTheWork) << "the window went while the work went on";
+    }
     EXPECT_FALSE(ui::CloseKept(*window));
     QStringList told;
     for (const testsupport::MessageBoxRecord& box : boxes.boxes()) told << box.text;

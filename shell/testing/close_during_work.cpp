@@ -16,15 +16,18 @@ bool WindowShown(const char* name) {
   return false;
 }
 
-CloseDuringWork::CloseDuringWork(QWidget& window, std::function<bool()> underWay) {
-  connect(&timer_, &QTimer::timeout, this, [this, &window, underWay = std::move(underWay)] {
-    if (!underWay()) return;
-    timer_.stop();
-    clicked = closeButton_.clickCloseButton(window);
-    arrived = clicked && QTest::qWaitFor([this] { return closeButton_.arrived(); },
-                                         testsupport::hangGuardMs(30000));
-    stillWorking = underWay();
-  });
+CloseDuringWork::CloseDuringWork(QWidget& window, std::function<bool()> underWay,
+                                 std::function<void()> thenInWork) {
+  connect(&timer_, &QTimer::timeout, this,
+          [this, &window, underWay = std::move(underWay), thenInWork = std::move(thenInWork)] {
+            if (!underWay()) return;
+            timer_.stop();
+            clicked = closeButton_.clickCloseButton(window);
+            arrived = clicked && QTest::qWaitFor([this] { return closeButton_.arrived(); },
+                                                 testsupport::hangGuardMs(30000));
+            stillWorking = underWay();
+            if (arrived && thenInWork) thenInWork();
+          });
   timer_.start(5);
 }
 

@@ -19,10 +19,12 @@ bool WindowShown(const char* name);
 // The title-bar close of `window`, clicked as the user clicks it once
 // `underWay` says the work is under way, from inside the work's own pumping;
 // the pumping goes on there until the close has reached the program, so the
-// close comes during the work however quick the work is.
+// close comes during the work however quick the work is. `thenInWork` runs
+// there once it has.
 class CloseDuringWork : public QObject {
  public:
-  CloseDuringWork(QWidget& window, std::function<bool()> underWay);
+  CloseDuringWork(QWidget& window, std::function<bool()> underWay,
+                  std::function<void()> thenInWork = {});
   bool clicked = false;
   bool arrived = false;       // the close reached the program
   bool stillWorking = false;  // and the work went on after it had come
