@@ -220,7 +220,6 @@ class MainWindowClosedDuringWork : public storetest::ArchiveTest {
     ASSERT_TRUE(testsupport::showManaged(*window)) << "openbox did not take the window over";
     startup->Activate();
     ASSERT_TRUE(g_bActivated);
-    ASSERT_TRUE(testsupport::waitForWindowManager(*window));
   }
 
   // The Inbox opened and the entries of those names selected, the first

@@ -25,8 +25,8 @@ class WindowManagerClose : public QAbstractNativeEventFilter {
   // Presses Alt+F4; false when xdotool could not.
   bool press();
   // Clicks the close button of the title bar openbox gives `window` (its
-  // last button, at the bar's right end); false when the window has no
-  // title bar or xdotool could not.
+  // last button, at the bar's right end), where the X server places them
+  // now; false when the window has no title bar or xdotool could not.
   bool clickCloseButton(const QWidget& window);
   // Whether openbox's ping after the close has reached the program.
   bool arrived() const { return pinged_; }
