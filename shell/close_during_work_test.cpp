@@ -217,7 +217,10 @@ class MainWindowClosedDuringWork : public storetest::ArchiveTest {
     window = std::make_unique<frmMain>();
     startup = std::make_unique<shell::MainStartup>(*window);
     startup->Create(true);
-    ASSERT_TRUE(testsupport::showManaged(*window)) << "openbox did not take the window over";
+    // Shown once, by the start-up, after openbox came up: it takes it over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return testsupport::managed(testsupport::xWindowId(*window)); }, 30000))
+        << "openbox did not take the window over";
     startup->Activate();
     ASSERT_TRUE(g_bActivated);
   }

@@ -28,7 +28,8 @@ CloseDuringWork::CloseDuringWork(QWidget& window, std::function<bool()> underWay
             stillWorking = underWay();
             if (arrived && thenInWork) thenInWork();
           });
-  timer_.start(5);
+  // At every turn of any pumping: the work may pump only a few times.
+  timer_.start(0);
 }
 
 bool RunProgramLoopUntil(const std::function<void()>& first, const std::function<bool()>& done,
