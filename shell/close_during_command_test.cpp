@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <memory>
 
 #include "commandserver/ecf_state.h"
@@ -45,6 +46,12 @@ TEST_F(CloseDuringACommand, DISABLED_TheTitleBarsCloseUnderOpenbox) {
   QProcess wm;
   ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
   ui::InstallLockWaitPump();
+  {
+    // Windows mapped once openbox manages the display are taken over as
+    // they come: one shown until it is.
+    QWidget first;
+    ASSERT_TRUE(testsupport::showManaged(first)) << "openbox did not take a window over";
+  }
 
   const QString dir = testsupport::makeScratchDir("closecommand");
   const QString pages = dir + QStringLiteral("/Pages.tif");

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -271,6 +272,12 @@ TEST_F(MainWindowClosedDuringWork, DISABLED_TheTitleBarsCloseUnderOpenbox) {
   QProcess wm;
   ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
   ui::InstallLockWaitPump();
+  {
+    // Windows mapped once openbox manages the display are taken over as
+    // they come: one shown until it is.
+    QWidget first;
+    ASSERT_TRUE(testsupport::showManaged(first)) << "openbox did not take a window over";
+  }
 
   // A real multipage TIFF of blank fax pages, and an empty file the import
   // leaves out and names in a box at its end.
