@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -57,9 +57,11 @@
 #include "foundations/window_placement.h"
 #include "output/main_export.h"
 #include "output/main_output.h"
-#include "platform/dao/recordset.h"
 #include "platform/dao/lock_wait.h"
+#include "platform/dao/recordset.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/ui/held_close.h"
+#include "platform/ui/kept_close.h"
 #include "platform/ui/lock_wait_pump.h"
 #include "platform/ui/twips.h"
 #include "search/hit_entry.h"
@@ -199,6 +201,9 @@ frmMain::frmMain() {
   linkZoomBoxes();
   makeMaintenance();
   shell::WireCommandServer(*this);
+  // The window manager's close during long work is kept also where a box or
+  // a modal progress window of the work stands over the window.
+  ui::heldclose::KeepWhileWorking(*this, [this] { return atWork(); });
 
   // The minimum size reads the splitters, so they exist first.
   SubClass::SubclassMain(this, this);
@@ -1183,29 +1188,47 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+bool frmMain::atWork() const {
+  return g_bEcfBusy || (g_bOccupied && !shell::IsMainWindowEnabled(this));
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  // What refuses a close for the moment, and what a kept close waits for.
+  const auto working = [] { return g_bOccupied || g_bEcfBusy; };
+  const bool askedAgain = ui::CloseAskedDuringWait();
+  // A window manager's close taken during a wait or during work and asked
+  // again now is the user's, though Qt delivers it as one by code.
+  const int announced = shell::UnloadModeOf(*event);
+  const int mode = askedAgain ? shell::vbFormControlMenu : announced;
+  const auto closeAgain = [this, mode] {
+    shell::ExpectCloseMode(mode);
+    close();
+  };
   // A close while a statement waits for another program's lock (the window
   // system's, the title bar's or Alt+F4, or the program's own) is taken once
   // the wait is over and the work that waited has ended (its box answered),
-  // as it came, by the rules of any close then (the command-mode rules). So
-  // is one asked during a wait that reaches the window only after it, while
-  // that work still goes on: the busy state would refuse it, and it would be
-  // lost.
-  const auto working = [] { return g_bOccupied || g_bEcfBusy; };
-  if (!unloaded_ && (dao::lockWaitActive() || (ui::CloseAskedDuringWait() && working()))) {
-    const int mode = shell::UnloadModeOf(*event);
+  // as it came, by the rules of any close then (the command-mode rules).
+  if (dao::lockWaitActive()) {
     event->ignore();
-    ui::CloseAfterLockWait(
-        *this,
-        [this, mode] {
-          shell::ExpectCloseMode(mode);
-          close();
-        },
-        working);
+    ui::CloseAfterLockWait(*this, closeAgain, working);
+    return;
+  }
+  // The user's close during long work (an import, a scan, recognition, an
+  // export, a delete, a client's command) is kept the same way rather than
+  // refused, and so is one asked during a wait that reaches the window only
+  // after it, while that work still goes on: the busy state would refuse
+  // it, and the user's request would be lost.
+  if (mode == shell::vbFormControlMenu && (atWork() || (askedAgain && working()))) {
+    event->ignore();
+    ui::CloseOnceIdle(*this, closeAgain, working);
     return;
   }
   bool close = true;
-  guarded([&] { close = unloaded_ || shutdown_->HandleCloseEvent(*event); });
+  guarded([&] { close = shutdown_->HandleClose(mode); });
   if (!close) {
     event->ignore();
     return;

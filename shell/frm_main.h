@@ -200,6 +200,9 @@ class frmMain : public QMainWindow, public SubClass::MinimumSizeSource {
   void linkZoomBoxes();
   void fitFirstStartToBands();
   void release();
+  // Long work under way: the busy state with the window's input taken, or a
+  // client's command. A dialog's hold of the busy flag alone is none.
+  bool atWork() const;
 
   QWidget* client_ = nullptr;
   std::array<QLabel*, 3> panels_{};

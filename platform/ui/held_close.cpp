@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/dao/lock_wait.h"
+#include "platform/ui/kept_close.h"
 #include "platform/ui/lock_wait_pump.h"
 
 namespace ui::heldclose {
@@ -44,13 +47,38 @@ QWidget* topLevelWithId(xcb_window_t id) {
   return nullptr;
 }
 
-void askAgainOnceFree(QWidget& window) {
-  CloseAfterLockWait(window, [handle = QPointer<QWindow>(window.windowHandle())] {
+// The windows whose close is kept while they work, with their test.
+struct Working {
+  QPointer<QWidget> window;
+  std::function<bool()> working;
+};
+std::vector<Working>& workingWindows() {
+  static std::vector<Working> windows;
+  return windows;
+}
+
+bool atWork(const QWidget& window) {
+  for (const Working& w : workingWindows()) {
+    if (w.window == &window) return w.working && w.working();
+  }
+  return false;
+}
+
+// The close asked again as the window system asks it.
+std::function<void()> askAgain(QWidget& window) {
+  return [handle = QPointer<QWindow>(window.windowHandle())] {
     if (!handle) return;
     g_askingAgain = true;
     handle->close();
     g_askingAgain = false;
-  });
+  };
+}
+
+void askAgainOnceFree(QWidget& window) { CloseAfterLockWait(window, askAgain(window)); }
+
+void askAgainOnceIdle(QWidget& window) {
+  CloseOnceIdle(window, askAgain(window),
+                [window = QPointer<QWidget>(&window)] { return window && atWork(*window); });
 }
 
 class Filter final : public QAbstractNativeEventFilter {
@@ -59,7 +87,8 @@ class Filter final : public QAbstractNativeEventFilter {
       : protocols_(protocols), deleteWindow_(deleteWindow) {}
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (!g_held || type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+    if (!g_held && workingWindows().empty()) return false;
+    if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
@@ -69,7 +98,13 @@ class Filter final : public QAbstractNativeEventFilter {
     QWidget* window = topLevelWithId(client->window);
     if (window == nullptr) return false;
     // Taken here: Qt would drop it under a box that came up since.
-    askAgainOnceFree(*window);
+    if (g_held) {
+      askAgainOnceFree(*window);
+      return true;
+    }
+    // Or under a box or a modal progress window of the work.
+    if (!atWork(*window)) return false;
+    askAgainOnceIdle(*window);
     return true;
   }
 
@@ -98,6 +133,13 @@ void Install() {
                      if (g_held && g_turnsLeft > 0 && !dao::lockWaitActive() && --g_turnsLeft == 0)
                        g_held = false;
                    });
+}
+
+void KeepWhileWorking(QWidget& window, std::function<bool()> working) {
+  Install();
+  std::vector<Working>& windows = workingWindows();
+  std::erase_if(windows, [&window](const Working& w) { return !w.window || w.window == &window; });
+  windows.push_back({&window, std::move(working)});
 }
 
 void InputHeld() {

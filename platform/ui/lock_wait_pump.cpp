@@ -12,6 +12,7 @@
 
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/held_close.h"
+#include "platform/ui/kept_close.h"
 
 namespace ui {
 
@@ -67,10 +68,9 @@ void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close,
   AfterLockWait(window, [window, close = std::move(close), busy = std::move(busy)]() mutable {
     if (!window) return;
     // A box about the wait's outcome, or any other modal window over this
-    // one, is answered first; so is a later wait, and the work that waited
-    // ends first.
+    // one, is answered first; so is a later wait.
     QWidget* modal = QApplication::activeModalWidget();
-    if ((modal != nullptr && modal != window) || dao::lockWaitActive() || (busy && busy())) {
+    if ((modal != nullptr && modal != window) || dao::lockWaitActive()) {
       QTimer::singleShot(100, window,
                          [window, close = std::move(close), busy = std::move(busy)]() mutable {
                            closeOnceWaitIsOver(window, std::move(close), std::move(busy));
@@ -78,6 +78,11 @@ void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close,
       return;
     }
     window->setProperty(kClosePending, false);
+    // The work that waited ends first, as for any close kept during work.
+    if (busy && busy()) {
+      CloseOnceIdle(*window, std::move(close), std::move(busy));
+      return;
+    }
     close();
   });
 }

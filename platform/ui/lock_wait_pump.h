@@ -34,8 +34,9 @@ void AfterLockWait(QObject* context, std::function<void()> then);
 // the work that waited still goes on (CloseAskedDuringWait): the close
 // cannot be taken now, the archive being in use under it, and must not be
 // lost either. The caller ignores the event; `close` runs once the wait is
-// over, a box or dialog that came up since over the window has gone and
-// `busy` (when given) no longer holds, to close the window again by its
+// over and a box or dialog that came up since over the window has gone, and
+// while `busy` (when given) still holds, once the work has ended as for any
+// close kept during work (kept_close.h): to close the window again by its
 // usual rules, as it was asked. Closes asked again meanwhile are one.
 void CloseAfterLockWait(QWidget& window, std::function<void()> close,
                         std::function<bool()> busy = {});

@@ -50,11 +50,15 @@ bool QueryUnload(int unloadMode, const CloseState& state, const QueryUnloadHooks
 MainShutDown::MainShutDown(ShutDownHooks hooks) : hooks_(std::move(hooks)) {}
 
 bool MainShutDown::HandleCloseEvent(const QCloseEvent& event) {
+  return HandleClose(UnloadModeOf(event));
+}
+
+bool MainShutDown::HandleClose(int unloadMode) {
   CloseState state;
   state.ecfMode = g_bEcfMode;
   state.allowUserClose = hooks_.AllowUserClose && hooks_.AllowUserClose();
   state.waitState = hooks_.WaitState && hooks_.WaitState();
-  if (QueryUnload(UnloadModeOf(event), state, hooks_.Wait)) return false;
+  if (QueryUnload(unloadMode, state, hooks_.Wait)) return false;
   return !Form_Unload();
 }
 

@@ -78,6 +78,8 @@ class MainShutDown {
 
   // From the main window's closeEvent: false when the close is refused.
   bool HandleCloseEvent(const QCloseEvent& event);
+  // The same for a close whose mode the caller has taken (UnloadModeOf).
+  bool HandleClose(int unloadMode);
   // The Unload event: true cancels (busy); otherwise the release runs.
   bool Form_Unload();
   // The release order. While busy only the memo is released and the
