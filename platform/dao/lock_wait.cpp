@@ -74,7 +74,7 @@ struct LockWaitAccess {
   static void eachAllowance(F&& f) {
     unsigned long long from = 0;
     for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      if (b->apart_) {
+      if (b->nesting_ == LockWaitNesting::Apart) {
         from = b->order_;
         break;
       }
@@ -118,6 +118,22 @@ struct LockWaitAccess {
       leftMs = 0;
       *spent = true;
     });
+  }
+  // A wait that had begun ran out: the tasks it belongs to are over,
+  // whichever allowance or bound ended it.
+  static void ranOutOfTask() {
+    unsigned long long from = 0;
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
+      if (b->nesting_ == LockWaitNesting::Apart) {
+        from = b->order_;
+        break;
+      }
+    }
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
+      if (b->order_ < from || b->nesting_ != LockWaitNesting::Task) continue;
+      b->leftMs_ = 0;
+      b->spent_ = true;
+    }
   }
   // The program is ending: nothing of this thread waits any more.
   static void stopAll() {
@@ -186,13 +202,12 @@ void setLockWaitHook(LockWaitHook hook) {
   g_hook = std::move(hook);
 }
 
+LockWaitHook lockWaitHook() { return currentHook(); }
+
 bool lockWaitActive() { return t_inHook > 0; }
 
 LockWaitBudget::LockWaitBudget(int ms, LockWaitNesting nesting)
-    : leftMs_(std::max(0, ms)),
-      apart_(nesting == LockWaitNesting::Apart),
-      order_(++t_opened),
-      outer_(t_budget) {
+    : leftMs_(std::max(0, ms)), nesting_(nesting), order_(++t_opened), outer_(t_budget) {
   t_budget = this;
 }
 
@@ -244,6 +259,7 @@ int Connection::onBusy(void* self, int count) {
       LockWaitAccess::ranOutOfAllowance();
     else
       LockWaitAccess::ranOutOfBound();
+    if (count > 0) LockWaitAccess::ranOutOfTask();
     return 0;
   }
   const LockWaitHook hook = currentHook();
