@@ -414,31 +414,39 @@ struct Outcome {
   QString log;
 };
 
-class EcfHeldCommands : public ::testing::TestWithParam<ECF::CommandSpec> {
+// What one run sends: the commands that set it up (after the archive is
+// opened), the command itself, whether it has a reply, and the reads that
+// show what stands once the hold has ended.
+struct Step {
+  QStringList prep;
+  QString command;
+  bool replies = true;
+  QStringList reads;
+};
+
+// Runs on the archive as it was made, each with a main window of its own.
+class EcfHeldRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const auto why = notGiven(GetParam().id)) GTEST_SKIP() << *why;
     ASSERT_TRUE(made(archive())) << "the archive of these tests could not be made: "
                                  << archive().failure.toStdString();
+    // A print without a printer lands in the home folder.
     home_.set(QFile::encodeName(archive().dir + "/home").constData());
   }
 
-  // One run of the command in `form`, on the archive as it was made, with
-  // `held` held by another program while it runs.
-  void run(const Form& form, Held held, Outcome& out) {
-    const ECF::CommandSpec& spec = GetParam();
+  // One run of `step`, with `held` held by another program while its
+  // command runs.
+  void run(const Step& step, Held held, Outcome& out) {
     const Archive& a = archive();
+    SCOPED_TRACE(step.command.toStdString());
     ASSERT_TRUE(a.restore());
     shelltest::CommandModeWindow program;
     ASSERT_NO_FATAL_FAILURE(program.start(true));
     ASSERT_EQ(send(QStringList{"[9](" + a.path + ")"}), QStringList{"<BOOL>1"});
-    if (!form.prep.isEmpty()) {
-      const QStringList prepared = send(form.prep);
-      ASSERT_EQ(prepared.size(), form.prep.size()) << prepared.join(' ').toStdString();
+    if (!step.prep.isEmpty()) {
+      const QStringList prepared = send(step.prep);
+      ASSERT_EQ(prepared.size(), step.prep.size()) << prepared.join(' ').toStdString();
     }
-    QString command = QStringLiteral("[%1]").arg(spec.id);
-    for (const QString& arg : form.args) command += '(' + arg + ')';
-    SCOPED_TRACE(command.toStdString());
     out.before = State::of(program.window());
     out.archiveBefore = wholeArchive(a.dir);
     std::optional<OtherProgramHold> other;
@@ -449,10 +457,10 @@ class EcfHeldCommands : public ::testing::TestWithParam<ECF::CommandSpec> {
     ColourLog log;
     {
       daotest::ScopedLockWaitCount waits;
-      if (spec.reply == ECF::ReplyKind::None) {
-        send({command}, true);
+      if (step.replies) {
+        out.replies = send({step.command});
       } else {
-        out.replies = send({command});
+        send({step.command}, true);
       }
       // The next command is served while the hold lasts.
       out.next = send({"[60]"});
@@ -464,7 +472,7 @@ class EcfHeldCommands : public ::testing::TestWithParam<ECF::CommandSpec> {
     }
     out.archiveAfter = wholeArchive(a.dir);
     out.filedAfter = filed(a.dir);
-    out.readAfter = send({"[12](\\Inbox)", "[30](" + a.id("beta") + ")"});
+    out.readAfter = send(step.reads);
     for (const auto& line : log.lines()) out.log += line.first + '\n';
   }
 
@@ -472,19 +480,37 @@ class EcfHeldCommands : public ::testing::TestWithParam<ECF::CommandSpec> {
   testsupport::ScopedVariable home_{"HOME"};
 };
 
+class EcfHeldCommands : public EcfHeldRuns, public ::testing::WithParamInterface<ECF::CommandSpec> {
+ protected:
+  void SetUp() override {
+    if (const auto why = notGiven(GetParam().id)) GTEST_SKIP() << *why;
+    EcfHeldRuns::SetUp();
+  }
+
+  Step stepOf(const Form& form) const {
+    const ECF::CommandSpec& spec = GetParam();
+    QString command = QStringLiteral("[%1]").arg(spec.id);
+    for (const QString& arg : form.args) command += '(' + arg + ')';
+    return {form.prep,
+            command,
+            spec.reply != ECF::ReplyKind::None,
+            {"[12](\\Inbox)", "[30](" + archive().id("beta") + ")"}};
+  }
+};
+
 TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
   const ECF::CommandSpec& spec = GetParam();
   for (const Form& form : formsOf(spec, archive())) {
     SCOPED_TRACE(form.args.join(")(").toStdString());
     Outcome free;
-    ASSERT_NO_FATAL_FAILURE(run(form, Held::Nothing, free));
+    ASSERT_NO_FATAL_FAILURE(run(stepOf(form), Held::Nothing, free));
     ASSERT_EQ(free.waits, 0);
     ASSERT_EQ(free.next, QStringList{"<NUM>1"});
     for (const Held held : {Held::MainDatabase, Held::SubDatabase}) {
       SCOPED_TRACE(held == Held::MainDatabase ? "the main database held whole"
                                               : "the pictures' sub database held");
       Outcome out;
-      ASSERT_NO_FATAL_FAILURE(run(form, held, out));
+      ASSERT_NO_FATAL_FAILURE(run(stepOf(form), held, out));
       // Once at most, within its bound; and the program goes on.
       EXPECT_LE(out.waits, 1) << out.log.toStdString();
       EXPECT_EQ(out.next, QStringList{"<NUM>1"});
@@ -513,6 +539,60 @@ TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
                                         : free.readAfter));
     }
   }
+}
+
+// The archive that is open, chosen again ([9]) while another program holds
+// its main database whole: one wait, the refusal in the log in the words of
+// any held archive, <ERR>3, and the archive stays open and usable, as one
+// chosen from another archive does.
+TEST_F(EcfHeldRuns, OpeningTheOpenArchiveBesideAHoldWaitsOnceAndKeepsItOpen) {
+  const Archive& a = archive();
+  const QString other = a.dir + "/Other.dat";
+  const struct {
+    const char* what;
+    QStringList prep;
+    QString stays;      // the archive open afterwards
+    QString inboxRead;  // [12](\Inbox) of it
+  } cases[] = {{"the archive that is open", {}, a.path, "<NUM>" + a.id("inbox")},
+               {"from another archive", {"[8](" + other + ")"}, other, "<NUM>-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome out;
+    ASSERT_NO_FATAL_FAILURE(run({c.prep, "[9](" + a.path + ")", true, {"[75]", "[12](\\Inbox)"}},
+                                Held::MainDatabase, out));
+    EXPECT_EQ(out.waits, 1) << out.log.toStdString();
+    EXPECT_EQ(out.replies, QStringList{"<ERR>3"});
+    EXPECT_TRUE(out.log.contains("The database '" + a.path +
+                                 "' cannot be opened now. Another program is using the database. "
+                                 "Please try again later."))
+        << out.log.toStdString();
+    EXPECT_TRUE(out.log.contains("Could not update; currently locked. (3218)"))
+        << out.log.toStdString();
+    EXPECT_EQ(out.after.database, c.stays);
+    EXPECT_EQ(out.after, out.before);
+    EXPECT_EQ(out.archiveAfter, out.archiveBefore);
+    EXPECT_EQ(out.readAfter, (QStringList{"<STR>" + c.stays, c.inboxRead}));
+  }
+}
+
+// A folder whose documents' pictures lie in a sub database another program
+// holds, deleted ([72]) by a program whose writes wait long: its delete
+// waits for that sub database once, a read's four seconds here cut short,
+// not once for each of the files it opens; it answers <ERR>31 and the
+// folder stays whole.
+TEST_F(EcfHeldRuns, AFolderDeleteBesideAHeldSubDatabaseWaitsOnce) {
+  const daotest::ScopedLockWaitBounds longWrite({.readMs = 400, .writeMs = 60000});
+  const Archive& a = archive();
+  Outcome out;
+  ASSERT_NO_FATAL_FAILURE(run(
+      {{}, "[72](" + a.id("doomed") + ")", true, {"[12](\\Doomed)", "[30](" + a.id("delta") + ")"}},
+      Held::SubDatabase, out));
+  EXPECT_EQ(out.waits, 1) << out.log.toStdString();
+  EXPECT_EQ(out.replies, QStringList{"<ERR>31"});
+  EXPECT_EQ(out.next, QStringList{"<NUM>1"});
+  EXPECT_TRUE(out.log.contains("Could not update; currently locked.")) << out.log.toStdString();
+  EXPECT_EQ(out.archiveAfter, out.archiveBefore);
+  EXPECT_EQ(out.readAfter, (QStringList{"<NUM>" + a.id("doomed"), "<STR>delta"}));
 }
 
 }  // namespace
