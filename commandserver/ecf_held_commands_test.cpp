@@ -442,7 +442,9 @@ class EcfHeldRuns : public ::testing::Test {
     ASSERT_TRUE(a.restore());
     shelltest::CommandModeWindow program;
     ASSERT_NO_FATAL_FAILURE(program.start(true));
-    ASSERT_EQ(send(QStringList{"[9](" + a.path + ")"}), QStringList{"<BOOL>1"});
+    // The program shows \Inbox and its documents, as a client left it.
+    ASSERT_EQ(send({"[9](" + a.path + ")", "[14](" + a.id("inbox") + ")"}),
+              (QStringList{"<BOOL>1", "<BOOL>1"}));
     if (!step.prep.isEmpty()) {
       const QStringList prepared = send(step.prep);
       ASSERT_EQ(prepared.size(), step.prep.size()) << prepared.join(' ').toStdString();
@@ -505,6 +507,7 @@ TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
     Outcome free;
     ASSERT_NO_FATAL_FAILURE(run(stepOf(form), Held::Nothing, free));
     ASSERT_EQ(free.waits, 0);
+    ASSERT_FALSE(free.before.list.isEmpty()) << free.before.text();
     ASSERT_EQ(free.next, QStringList{"<NUM>1"});
     for (const Held held : {Held::MainDatabase, Held::SubDatabase}) {
       SCOPED_TRACE(held == Held::MainDatabase ? "the main database held whole"
