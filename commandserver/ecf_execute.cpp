@@ -43,6 +43,12 @@ std::int32_t number(int index, int bits) {
   return n.value;
 }
 
+void logFailure(const CommandSpec& spec, const std::exception& e) {
+  User::WriteLog(
+      QStringLiteral("ECF: %1 failed: %2").arg(TraceName(spec), QString::fromLocal8Bit(e.what())),
+      true, LOG_ERROR);
+}
+
 std::map<std::int16_t, Operation>& operations() {
   static std::map<std::int16_t, Operation> table;
   return table;
@@ -113,17 +119,14 @@ ExecuteOutcome ExecuteCommand() {
     } catch (const ArgumentFailure& failure) {
       outcome.result = failure.result;
     } catch (const dao::DaoError& e) {
-      if (e.held()) {
+      // Another program's hold is named once, with the command's answer.
+      if (e.held())
         waits.NoteHeld(e);
-      } else {
-        User::WriteLog(QStringLiteral("ECF: %1 failed: %2")
-                           .arg(TraceName(*spec), QString::fromLocal8Bit(e.what())),
-                       true, LOG_ERROR);
-      }
+      else
+        logFailure(*spec, e);
       outcome.result = ECF_ERR_UNDEFINED;
     } catch (const std::exception& e) {
-      User::WriteLog(QStringLiteral("ECF: %1 failed: %2").arg(TraceName(*spec), QString::fromLocal8Bit(e.what())),
-                     true, LOG_ERROR);
+      logFailure(*spec, e);
       outcome.result = ECF_ERR_UNDEFINED;
     } catch (...) {
       User::WriteLog(QStringLiteral("ECF: %1 failed.").arg(TraceName(*spec)), true, LOG_ERROR);

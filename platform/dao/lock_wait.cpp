@@ -67,18 +67,19 @@ struct LockWaitAccess {
       if (s->leftMs_ >= 0) return true;
     return false;
   }
+  // Where the allowances that bound this thread's waits begin: at the
+  // innermost budget apart, or all of them.
+  static unsigned long long apartFrom() {
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_)
+      if (b->nesting_ == LockWaitNesting::Apart) return b->order_;
+    return 0;
+  }
   // Calls f(leftMs, spent or nullptr, order) for every allowance that
   // bounds this thread's waits now: none opened before the innermost budget
   // apart.
   template <typename F>
   static void eachAllowance(F&& f) {
-    unsigned long long from = 0;
-    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      if (b->nesting_ == LockWaitNesting::Apart) {
-        from = b->order_;
-        break;
-      }
-    }
+    const unsigned long long from = apartFrom();
     for (LockWaitBudget* b = t_budget; b; b = b->outer_)
       if (b->order_ >= from) f(b->leftMs_, &b->spent_, b->order_);
     for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
@@ -122,13 +123,7 @@ struct LockWaitAccess {
   // A wait that had begun ran out: the tasks it belongs to are over,
   // whichever allowance or bound ended it.
   static void ranOutOfTask() {
-    unsigned long long from = 0;
-    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      if (b->nesting_ == LockWaitNesting::Apart) {
-        from = b->order_;
-        break;
-      }
-    }
+    const unsigned long long from = apartFrom();
     for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
       if (b->order_ < from || b->nesting_ != LockWaitNesting::Task) continue;
       b->leftMs_ = 0;
