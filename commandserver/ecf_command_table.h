@@ -20,6 +20,17 @@ enum class ArgKind : char { Text = 'T', Num16 = 'S', Num32 = 'L', Flag = 'F', On
 
 enum class ReplyKind { None, Bool1, Bool, Num16, Num32, Str, Special };
 
+// What a command answers when another program's hold of the archive (its
+// main database or a sub database) stopped it past its waits: the failure
+// its client already knows it by. <ERR>31 is the channel's word for an
+// archive another program kept busy; a command whose failures are told
+// otherwise keeps that form: <ERR>3 for those refused as busy (opening an
+// archive, recognition, a merge), <ERR>7 for the split, <BOOL>0 for a
+// document that stays, <NUM>-1 for a file not imported. The commands
+// without a reply send none. A row left Undecided is refused when the
+// table is built.
+enum class HeldAnswer : char { Undecided, Err3, Err7, Err31, False, MinusOne, None };
+
 struct CommandSpec {
   std::int16_t id;
   std::string_view word;  // traced as "ECF_CMD_" + word
@@ -27,6 +38,7 @@ struct CommandSpec {
   std::string_view args;  // one ArgKind letter per argument
   ReplyKind reply;
   bool mainOnly;  // not served by the reader
+  HeldAnswer held;
 };
 
 // The whole table, database group first, each group in id order.

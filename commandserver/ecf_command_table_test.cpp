@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -46,6 +47,32 @@ TEST(EcfCommandTable, FindsEachIdOnlyInItsGroup) {
   for (int unknown : {0, -1, 37, 52, 58, 66, 73, 74, 78, 904, 907}) {
     EXPECT_EQ(ECF::FindCommand(std::int16_t(unknown), CommandGroup::Database), nullptr) << unknown;
     EXPECT_EQ(ECF::FindCommand(std::int16_t(unknown), CommandGroup::Global), nullptr) << unknown;
+  }
+}
+
+// What a command answers once another program's hold stopped it, as its
+// clients know it: <ERR>31 for an archive kept busy, unless the command
+// tells its failures otherwise.
+TEST(EcfCommandTable, EachCommandAnswersAnotherProgramsHoldAsItsClientsKnowIt) {
+  using ECF::HeldAnswer;
+  const std::map<int, HeldAnswer> told{
+      {25, HeldAnswer::Err31}, {26, HeldAnswer::Err31},    {27, HeldAnswer::Err31},
+      {28, HeldAnswer::Err31}, {29, HeldAnswer::Err31},    {11, HeldAnswer::Err31},
+      {13, HeldAnswer::Err31}, {21, HeldAnswer::Err31},    {72, HeldAnswer::Err31},
+      {24, HeldAnswer::Err31}, {65, HeldAnswer::Err31},    {30, HeldAnswer::Err31},
+      {45, HeldAnswer::Err31}, {77, HeldAnswer::Err31},    {41, HeldAnswer::Err31},
+      {64, HeldAnswer::False}, {62, HeldAnswer::Err3},     {63, HeldAnswer::Err3},
+      {70, HeldAnswer::Err3},  {9, HeldAnswer::Err3},      {76, HeldAnswer::Err3},
+      {71, HeldAnswer::Err7},  {43, HeldAnswer::MinusOne}, {19, HeldAnswer::None},
+      {906, HeldAnswer::None}};
+  for (const ECF::CommandSpec& spec : ECF::Commands()) {
+    SCOPED_TRACE(spec.id);
+    EXPECT_NE(spec.held, HeldAnswer::Undecided);
+    // A command without a reply sends none for a hold either.
+    EXPECT_EQ(spec.reply == ECF::ReplyKind::None, spec.held == HeldAnswer::None);
+    if (const auto known = told.find(spec.id); known != told.end()) {
+      EXPECT_EQ(spec.held, known->second);
+    }
   }
 }
 

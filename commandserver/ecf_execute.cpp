@@ -7,6 +7,7 @@
 
 #include "commandserver/ecf_arguments.h"
 #include "commandserver/ecf_builtin_commands.h"
+#include "commandserver/ecf_held.h"
 #include "commandserver/ecf_host.h"
 #include "commandserver/ecf_server_start.h"
 #include "commandserver/ecf_state.h"
@@ -16,7 +17,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "platform/dao/lock_wait.h"
+#include "platform/dao/dao_error.h"
 
 namespace ECF {
 namespace {
@@ -40,6 +41,12 @@ std::int32_t number(int index, int bits) {
   const NumberArg n = ParseNumber(rawArgument(index), bits);
   if (!n.ok()) throw ArgumentFailure{n.error};
   return n.value;
+}
+
+void logFailure(const CommandSpec& spec, const std::exception& e) {
+  User::WriteLog(
+      QStringLiteral("ECF: %1 failed: %2").arg(TraceName(spec), QString::fromLocal8Bit(e.what())),
+      true, LOG_ERROR);
 }
 
 std::map<std::int16_t, Operation>& operations() {
@@ -69,7 +76,13 @@ void CommandReply::Num32(std::int32_t value) { send(trovecfc::ECF_REPLY_NUM, com
 void CommandReply::Str(const QString& text) {
   send(trovecfc::ECF_REPLY_STR, com::MakeBstr(text.toUtf8().toStdString()));
 }
-void CommandReply::Err(std::int16_t code) { send(trovecfc::ECF_REPLY_ERR, com::MakeI2(code)); }
+void CommandReply::Err(std::int16_t code) {
+  if (!sent_ && held_ && held_()) {
+    withheld_ = true;
+    return;
+  }
+  send(trovecfc::ECF_REPLY_ERR, com::MakeI2(code));
+}
 
 EcfResult AnswerTrueOnSuccess(EcfResult result, CommandReply& reply) {
   if (result == ECF_OK) reply.Bool(true);
@@ -95,9 +108,8 @@ ExecuteOutcome ExecuteCommand() {
     User::EcfTrace(TraceName(*spec));
     outcome.quitting = spec->id == 7;
     CommandArgs args;
-    CommandReply reply;
-    std::optional<dao::LockWaitForWrite> asWrite;
-    if (WritesArchive(spec->id)) asWrite.emplace(g_dbMain);
+    CommandWaits waits(*spec);
+    CommandReply reply([&waits] { return waits.Met(); });
     try {
       const auto installed = operations().find(spec->id);
       if (installed != operations().end())
@@ -106,14 +118,26 @@ ExecuteOutcome ExecuteCommand() {
         outcome.result = RunBuiltinCommand(*spec, args, reply);
     } catch (const ArgumentFailure& failure) {
       outcome.result = failure.result;
+    } catch (const dao::DaoError& e) {
+      // Another program's hold is named once, with the command's answer.
+      if (e.held())
+        waits.NoteHeld(e);
+      else
+        logFailure(*spec, e);
+      outcome.result = ECF_ERR_UNDEFINED;
     } catch (const std::exception& e) {
-      User::WriteLog(QStringLiteral("ECF: %1 failed: %2").arg(TraceName(*spec), QString::fromLocal8Bit(e.what())),
-                     true, LOG_ERROR);
+      logFailure(*spec, e);
       outcome.result = ECF_ERR_UNDEFINED;
     } catch (...) {
       User::WriteLog(QStringLiteral("ECF: %1 failed.").arg(TraceName(*spec)), true, LOG_ERROR);
       outcome.result = ECF_ERR_UNDEFINED;
     }
+    // What the command did for itself stands where it succeeded all the
+    // same; a failure that met another program's hold is answered as the
+    // table says, whatever the operation made of it.
+    const bool succeeded = outcome.result == ECF_OK && !reply.withheld() &&
+                           (reply.sent() || spec->reply == ReplyKind::None);
+    if (!succeeded && waits.Met()) outcome.result = AnswerHeld(*spec, reply, waits.Lock());
     outcome.replied = reply.sent();
   }
   QCoreApplication::processEvents();

@@ -28,16 +28,25 @@ class CommandArgs {
 // The reply of the running command; at most one goes out.
 class CommandReply {
  public:
+  CommandReply() = default;
+  // `held` tells whether another program's hold has stopped the command: an
+  // error reply given after that is left to the dispatcher (withheld()),
+  // which answers such a command in one way (ecf_held.h).
+  explicit CommandReply(std::function<bool()> held) : held_(std::move(held)) {}
+
   void Bool(bool value);
   void Num16(std::int16_t value);
   void Num32(std::int32_t value);
   void Str(const QString& text);
   void Err(std::int16_t code);
   bool sent() const { return sent_; }
+  bool withheld() const { return withheld_; }
 
  private:
   void send(std::int32_t kind, com::VARIANT value);
+  std::function<bool()> held_;
   bool sent_ = false;
+  bool withheld_ = false;
 };
 
 // The usual success reply: a result of 0 is answered "<BOOL>1"; any other

@@ -10,6 +10,7 @@
 namespace ECF {
 
 EcfResult FieldFailure(const dao::DaoError& e) {
+  if (e.held()) throw e;
   User::WriteLog(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QLatin1Char(')'),
                  true, LOG_NOTICE);
   return ECF_ERR_UNDEFINED;

@@ -3,13 +3,14 @@
 #include "commandserver/ecf_delete_move_commands.h"
 #include "commandserver/ecf_execute.h"
 #include "commandserver/ecf_field_writes.h"
+#include "commandserver/ecf_held.h"
 #include "commandserver/ecf_merge_split_commands.h"
 #include "commandserver/ecf_move_folder_command.h"
 #include "commandserver/ecf_open_inbox.h"
 #include "commandserver/ecf_state.h"
 #include "foundations/custom_date.h"
-#include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/program_globals.h"
 #include "platform/dao/lock_wait.h"
 
 namespace ECF {
@@ -110,7 +111,12 @@ void installChanges() {
         const QList<std::int32_t> ids = g_alEcfMergeList;
         ResetIdList(g_alEcfMergeList);
         const std::int32_t head = MergeDocuments(ids, parent, name);
-        if (head < 0) return ECF_ERR_BUSY;
+        if (head < 0) {
+          // Stopped by another program's hold, nothing merged: the list
+          // stays for the client to try again.
+          if (CommandMetHold()) g_alEcfMergeList = ids;
+          return ECF_ERR_BUSY;
+        }
         reply.Num32(head);
         return ECF_OK;
       }

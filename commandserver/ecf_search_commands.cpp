@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "commandserver/ecf_execute.h"
+#include "commandserver/ecf_held.h"
 #include "commandserver/ecf_state.h"
 #include "folders/main_folders.h"
 #include "foundations/custom_date.h"
@@ -137,8 +138,11 @@ EcfResult Search(std::int16_t flags, const QString& path, bool silent,
 }
 
 void InstallSearchCommands(SearchCommandHooks hooks) {
+  // A search cut short by another program's hold found not what stands:
+  // no success, the dispatcher answers it.
   SetOperation(45, [hooks](const CommandArgs& args, CommandReply& reply) {
     const EcfResult r = Search(args.Num16(0), args.Text(1), args.Flag(2), hooks);
+    if (CommandMetHold()) return ECF_ERR_UNDEFINED;
     reply.Bool(true);
     return r;
   });
@@ -156,6 +160,7 @@ void InstallSearchCommands(SearchCommandHooks hooks) {
     const QString text = args.Text(0);
     const bool silent = args.Flag(1);
     const EcfResult r = SimpleSearch(text, silent, hooks);
+    if (CommandMetHold()) return ECF_ERR_UNDEFINED;
     reply.Bool(true);
     return r;
   });

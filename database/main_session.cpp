@@ -449,6 +449,18 @@ int MainSession::TryArchive(const QString& sDatabaseName, bool reader) {
   return rc;
 }
 
+int MainSession::TryArchiveOnShow(const QString& sDatabaseName) {
+  if (!g_dbMain.isOpen()) return 0;
+  try {
+    g_dbMain.openRecordset(QStringLiteral("SELECT ID FROM Folders WHERE ID = 0")).eof();
+  } catch (const dao::DaoError& e) {
+    if (!e.held()) return 0;
+    reportHeld(sDatabaseName);
+    return dao::err::Locked;
+  }
+  return 0;
+}
+
 void MainSession::failureSteps() {
   step(h_.clearUndo);
   step(h_.clearMainImage);

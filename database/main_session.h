@@ -83,6 +83,12 @@ class MainSession {
   // except in the reader. 0, or the error number after the log line and box
   // that DBInitialise shows for it. Nothing of the session changes.
   static int TryArchive(const QString& sDatabaseName, bool reader = false);
+  // The same for the archive on show, chosen again under the name
+  // sDatabaseName: read through its own connection, since a trial open
+  // would meet this process's own exclusive open. 0, or 3218 after the log
+  // line and box of an archive another program holds past the wait; any
+  // other failure is left to the reopening, as before.
+  static int TryArchiveOnShow(const QString& sDatabaseName);
 
   // Adds the memo table and logs whether it is there. False also when the
   // component could not be made, and for a read-only archive

@@ -153,11 +153,14 @@ bool SettingsDatabases::SetDB(const QString& sFilename) {
   User::WriteLog(QStringLiteral("New database was selected: '") + sFilename + QLatin1Char('\''),
                  true, LOG_INFO);
   // The archive on show is closed only for a file that can take its place:
-  // a file that cannot be opened leaves it open as it was.
+  // a file that cannot be opened leaves it open as it was, the archive on
+  // show itself while another program holds it too.
   const bool reopening = !g_sOpenDatabase.isEmpty() &&
                          QFileInfo(sFilename).canonicalFilePath() ==
                              QFileInfo(g_sOpenDatabase).canonicalFilePath();
-  if (!reopening && MainSession::TryArchive(sFilename, session_.readerEdition()) != 0) {
+  const int trial = reopening ? MainSession::TryArchiveOnShow(sFilename)
+                              : MainSession::TryArchive(sFilename, session_.readerEdition());
+  if (trial != 0) {
     step(h_.updateSettingsLayout);
     step(h_.wordsRead);
     step(session_.hooks().searchDoRefresh);

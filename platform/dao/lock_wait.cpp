@@ -67,18 +67,19 @@ struct LockWaitAccess {
       if (s->leftMs_ >= 0) return true;
     return false;
   }
+  // Where the allowances that bound this thread's waits begin: at the
+  // innermost budget apart, or all of them.
+  static unsigned long long apartFrom() {
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_)
+      if (b->nesting_ == LockWaitNesting::Apart) return b->order_;
+    return 0;
+  }
   // Calls f(leftMs, spent or nullptr, order) for every allowance that
   // bounds this thread's waits now: none opened before the innermost budget
   // apart.
   template <typename F>
   static void eachAllowance(F&& f) {
-    unsigned long long from = 0;
-    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
-      if (b->apart_) {
-        from = b->order_;
-        break;
-      }
-    }
+    const unsigned long long from = apartFrom();
     for (LockWaitBudget* b = t_budget; b; b = b->outer_)
       if (b->order_ >= from) f(b->leftMs_, &b->spent_, b->order_);
     for (LockWaitForWrite* s = t_forWrite; s; s = s->outer_)
@@ -118,6 +119,16 @@ struct LockWaitAccess {
       leftMs = 0;
       *spent = true;
     });
+  }
+  // A wait that had begun ran out: the tasks it belongs to are over,
+  // whichever allowance or bound ended it.
+  static void ranOutOfTask() {
+    const unsigned long long from = apartFrom();
+    for (LockWaitBudget* b = t_budget; b; b = b->outer_) {
+      if (b->order_ < from || b->nesting_ != LockWaitNesting::Task) continue;
+      b->leftMs_ = 0;
+      b->spent_ = true;
+    }
   }
   // The program is ending: nothing of this thread waits any more.
   static void stopAll() {
@@ -186,13 +197,12 @@ void setLockWaitHook(LockWaitHook hook) {
   g_hook = std::move(hook);
 }
 
+LockWaitHook lockWaitHook() { return currentHook(); }
+
 bool lockWaitActive() { return t_inHook > 0; }
 
 LockWaitBudget::LockWaitBudget(int ms, LockWaitNesting nesting)
-    : leftMs_(std::max(0, ms)),
-      apart_(nesting == LockWaitNesting::Apart),
-      order_(++t_opened),
-      outer_(t_budget) {
+    : leftMs_(std::max(0, ms)), nesting_(nesting), order_(++t_opened), outer_(t_budget) {
   t_budget = this;
 }
 
@@ -244,6 +254,7 @@ int Connection::onBusy(void* self, int count) {
       LockWaitAccess::ranOutOfAllowance();
     else
       LockWaitAccess::ranOutOfBound();
+    if (count > 0) LockWaitAccess::ranOutOfTask();
     return 0;
   }
   const LockWaitHook hook = currentHook();

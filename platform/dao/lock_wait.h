@@ -53,6 +53,9 @@ WriteWaitVariable writeWaitVariable();
 enum class LockWaitPhase { Started, Waiting };
 using LockWaitHook = std::function<void(LockWaitPhase)>;
 void setLockWaitHook(LockWaitHook hook);
+// The hook installed now (empty for none): a test wraps it to count the
+// waits of the work it drives.
+LockWaitHook lockWaitHook();
 
 // Whether this thread is inside a wait's hook: whatever the hook's event
 // pumping runs must not start work on an archive then (a command of the
@@ -98,6 +101,11 @@ enum class LockWaitNesting {
   Within,  // a part of the task around it: the smallest remainder holds
   Apart,   // a task of its own (taking back what a failed task left): only
            // its own allowance and those inside it hold
+  Task,    // the whole of one task (a command of the channel): as Within, and
+           // once any wait under it has waited and run out, for whatever
+           // allowance or bound, it is spent, so that the task meets another
+           // program's hold once; a look that does not wait (a budget of 0)
+           // leaves it as it was
 };
 
 // While one lives, every wait of its thread draws on one allowance of ms:
@@ -122,7 +130,7 @@ class LockWaitBudget {
   friend struct LockWaitAccess;
   int leftMs_;
   bool spent_ = false;
-  bool apart_;
+  LockWaitNesting nesting_;
   unsigned long long order_;
   LockWaitBudget* outer_;
 };

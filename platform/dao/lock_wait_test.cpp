@@ -342,6 +342,56 @@ TEST_F(LockWait, BudgetsSpendOnlyTheirOwnTasksAllowance) {
   }
 }
 
+// A command of the channel meets another program's hold once: under its
+// task, the first wait that runs out (here for a part's own allowance, as
+// the pages of one document have) ends it, and a later statement that
+// meets a hold of another file fails at once, although the write scope's
+// allowance would still cover a wait. A part of a task (Within) waits
+// there again. A look that does not wait leaves the task as it was.
+TEST_F(LockWait, ATaskMeetsAnotherProgramsHoldOnce) {
+  dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
+  dao::Database otherFile = dao::Database::open(
+      daotest::makeItemsDatabase(daotest::scratch(), QStringLiteral("other.dat")), false, false,
+      kConnect);
+  const auto readOther = [&] { otherFile.openRecordset("SELECT Name FROM Items").eof(); };
+  const auto insert = [&] { db_.execute("INSERT INTO Items (Name, Code) VALUES ('t', 't')"); };
+  const struct {
+    dao::LockWaitNesting nesting;
+    int insertError;  // the later statement's
+    int waits;        // begun in all
+  } cases[] = {{dao::LockWaitNesting::Task, dao::err::Locked, 1},
+               {dao::LockWaitNesting::Within, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.nesting));
+    Holder other(path_, "BEGIN EXCLUSIVE");
+    Holder otherOfFile(otherFile.name(), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(otherOfFile.held());
+    int started = 0;
+    // The second wait, if any, ends as the other program lets go.
+    dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+      if (phase == dao::LockWaitPhase::Started && ++started == 2) other.release();
+    });
+    const dao::LockWaitForWrite asWrite(db_);
+    dao::LockWaitBudget task(60000, c.nesting);
+    {
+      dao::LockWaitBudget noWait(0);
+      EXPECT_EQ(daotest::errorOf(readOther), dao::err::Locked);
+    }
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(task.spent());
+    {
+      dao::LockWaitBudget pages(150);
+      EXPECT_EQ(daotest::errorOf(readOther), dao::err::Locked);
+    }
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(task.spent(), c.nesting == dao::LockWaitNesting::Task);
+    EXPECT_EQ(daotest::errorOf(insert), c.insertError);
+    EXPECT_EQ(started, c.waits);
+    dao::setLockWaitHook({});
+  }
+}
+
 TEST_F(LockWait, TheWaitingConnectionRefusesStatementsFromItsHook) {
   dao::setLockWaitBounds({.readMs = 60000, .writeMs = 60000});
   Holder other(path_, "BEGIN IMMEDIATE");
