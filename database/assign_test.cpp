@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -21,7 +22,10 @@
 #include "editing/raw_sql_for_tests.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/test_log.h"
+#include "platform/dao/lock_wait.h"
+#include "platform/dao/test_lock_wait_bounds.h"
 #include "platform/imaging/imaging_control.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/message_box_answerer.h"
 
 namespace {
@@ -262,6 +266,43 @@ TEST_F(AssignTest, AFileHeldByAnotherProcessIsPassedOver) {
   ASSERT_TRUE(lock.held());
   EXPECT_EQ(assign(addRow("Doc")), 2);
   EXPECT_EQ(g_sOpenSubDatabase, second);
+}
+
+// Within a task that meets another program's hold once (a command of the
+// channel, an action of the window), a listed file another program holds is
+// passed over, not the task's failure: the task still waits for the main
+// database, which another program writes for a moment, and files into a new
+// sub database.
+TEST_F(AssignTest, ATaskPassingOverAHeldFileStillWaitsForTheMainDatabase) {
+  const QString first = makeSub(1);
+  const qint32 doc = addRow("Doc");
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 300, .writeMs = 20000});
+  testsupport::OtherProgramHold sub(first, testsupport::OtherProgramHold::Hold::Exclusive);
+  ASSERT_TRUE(sub.held()) << sub.output().toStdString();
+  testsupport::OtherProgramHold other(main_, testsupport::OtherProgramHold::Hold::Write);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  // The looks at the held file wait a read's bound at most; a wait that
+  // begins after it is the main database's, and the other program's write
+  // ends then.
+  std::optional<QElapsedTimer> waiting;
+  bool released = false;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (phase != dao::LockWaitPhase::Started) return;
+    if (!waiting) {
+      waiting.emplace().start();
+    } else if (!released && waiting->elapsed() >= 300) {
+      released = other.release();
+    }
+  });
+  qint32 id = 0;
+  {
+    const dao::LockWaitBudget task(dao::lockWaitBounds().writeMs, dao::LockWaitNesting::Task);
+    id = assign(doc);
+  }
+  dao::setLockWaitHook({});
+  EXPECT_TRUE(released);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(g_sOpenSubDatabase, archive::subDatabasePath(main_, 2));
 }
 
 TEST_F(AssignTest, NoFileButTheArchivesOwnIsTakenOrLosesItsReadOnlyBit) {

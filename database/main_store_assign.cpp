@@ -20,6 +20,7 @@
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
 #include "foundations/sys_operations.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
 
 namespace database {
@@ -107,6 +108,12 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
     const QFileInfo file(path);  // its exact name, no wildcards
     if (!file.isFile()) continue;
     if (file.size() >= kFullSize) continue;
+    // A file another program holds is passed over, not a failure of the
+    // task that files: its looks wait a read's bound of their own, apart
+    // from the task's, so that the task still waits for the main database
+    // and the file it takes instead.
+    dao::LockWaitBudget look(dao::lockWaitBounds().readMs,
+                             dao::LockWaitNesting::Apart);
     if (path != g_sOpenSubDatabase) {
       // Nothing about a file changes (its attribute, its key) before it
       // proved to be one of our picture databases.
