@@ -484,11 +484,6 @@ class EcfHeldRuns : public ::testing::Test {
 
 class EcfHeldCommands : public EcfHeldRuns, public ::testing::WithParamInterface<ECF::CommandSpec> {
  protected:
-  void SetUp() override {
-    if (const auto why = notGiven(GetParam().id)) GTEST_SKIP() << *why;
-    EcfHeldRuns::SetUp();
-  }
-
   Step stepOf(const Form& form) const {
     const ECF::CommandSpec& spec = GetParam();
     QString command = QStringLiteral("[%1]").arg(spec.id);
@@ -611,8 +606,15 @@ std::string nameOf(const ::testing::TestParamInfo<ECF::CommandSpec>& info) {
   return std::string(info.param.word) + "_" + std::to_string(info.param.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, EcfHeldCommands,
-                         ::testing::ValuesIn(ECF::Commands().begin(), ECF::Commands().end()),
+// Every command of the table but those a test cannot give.
+std::vector<ECF::CommandSpec> givenCommands() {
+  std::vector<ECF::CommandSpec> given;
+  for (const ECF::CommandSpec& spec : ECF::Commands())
+    if (!notGiven(spec.id)) given.push_back(spec);
+  return given;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, EcfHeldCommands, ::testing::ValuesIn(givenCommands()),
                          nameOf);
 
 }  // namespace
