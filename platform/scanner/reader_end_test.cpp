@@ -168,25 +168,32 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
   }
 }
 
-// The user's Cancel after a small page's first read: its reader has written
-// the whole page by then and is ending, so the page is read to its end
-// before the scan is cancelled.
-TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
+// The user's Cancel after a page's first read. A small page's reader has
+// written the whole page by then and is ending, so the page is read to its
+// end before the scan is cancelled. A large page's reader is still writing
+// the rest into a pipe nobody reads, and ends once that is dropped.
+TEST(ReaderEnd, ACancelLetsTheFramesReaderEndFirst) {
+  struct Case {
+    int pixelType, bits;
+    double widthMm, heightMm;
+  } cases[] = {{0, 1, 148, 210}, {1, 8, 210, 297}};
   Session session;
-  ScanDevice device;
-  ASSERT_TRUE(openFor(device, 0, 1, 148, 210));
-  witness() = {};
-  for (int i = 0; i < 50; ++i) {
-    std::atomic<bool> cancel{false};
-    witness().before = ThreadsOfThisProcess();
-    witness().cancelAfterRead = &cancel;
-    ScanPage page;
-    EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled);
-    device.endScan();
-    witness().cancelAfterRead = nullptr;
+  for (const Case& c : cases) {
+    ScanDevice device;
+    ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
+    witness() = {};
+    for (int i = 0; i < 50; ++i) {
+      std::atomic<bool> cancel{false};
+      witness().before = ThreadsOfThisProcess();
+      witness().cancelAfterRead = &cancel;
+      ScanPage page;
+      EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled) << c.bits;
+      device.endScan();
+      witness().cancelAfterRead = nullptr;
+    }
+    EXPECT_EQ(witness().cancels, 50) << c.bits;
+    EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
   }
-  EXPECT_EQ(witness().cancels, 50);
-  EXPECT_EQ(witness().withThreadsAlive, 0);
 }
 
 // A thread of ours started while the layer is in sane_start, and still
