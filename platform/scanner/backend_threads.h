@@ -17,6 +17,15 @@
 // the program starts meanwhile (recognition, an import, Qt's or a library's
 // pools) are started by other threads and keep other names: waiting for
 // them would only run the wait to its limit.
+//
+// A scan given up before its frame's end (an empty feeder, a jam, the
+// user's cancel far from the end) leaves the reader writing the rest into
+// its pipe, which the backend no longer reads. SANE's cancel then closes
+// that pipe, which wakes the reader into its way out, and cancels it there;
+// a lock it holds at that moment (the allocator's, the loader's) stays
+// taken, and the next user of it (the backend's unloading at the session's
+// end) waits for good. So before the cancel, what such a reader writes is
+// read and dropped until it has written its frame and ended.
 
 #include <chrono>
 #include <set>
@@ -42,6 +51,10 @@ class BackendThreads {
   // True once every thread noted as started has ended; false when one is
   // still there after `limit`.
   bool waitEnded(std::chrono::milliseconds limit) const;
+  // Reads and drops what a thread noted as started is blocked writing into
+  // a pipe, until every one has ended; false when one is still there after
+  // `limit`.
+  bool drainUntilEnded(std::chrono::milliseconds limit) const;
   bool any() const { return !started_.empty(); }
 
  private:

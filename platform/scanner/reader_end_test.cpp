@@ -1,8 +1,8 @@
 // SANE's thread helper cancels a backend's reader thread asynchronously, in
 // the read that returns a frame's last byte and in sane_cancel. A cancel
-// that catches the reader inside the C library (freeing its buffer, or on
-// its way out) can leave the scan waiting for good, so every such cancel
-// must find the reader already gone. This program stands in for
+// that catches the reader inside the C library or the loader (freeing its
+// buffer, on its way out) leaves their lock taken for good, so every such
+// cancel must find the reader already gone. This program stands in for
 // pthread_cancel (exported to the backends the SANE library loads) to look
 // at the threads then, for sane_read to cancel a page after its first read,
 // and for sane_start to start a thread of ours with a page.
@@ -24,6 +24,7 @@
 
 #include "platform/scanner/backend_threads.h"
 #include "platform/scanner/sane_session.h"
+#include "platform/scanner/sane_test_config.h"
 #include "platform/scanner/scan_device.h"
 
 namespace {
@@ -167,25 +168,32 @@ TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
   }
 }
 
-// The user's Cancel after a small page's first read: its reader has written
-// the whole page by then and is ending, so the page is read to its end
-// before the scan is cancelled.
-TEST(ReaderEnd, ACancelNearAFramesEndLetsItsReaderEndFirst) {
+// The user's Cancel after a page's first read. A small page's reader has
+// written the whole page by then and is ending, so the page is read to its
+// end before the scan is cancelled. A large page's reader is still writing
+// the rest into a pipe nobody reads, and ends once that is dropped.
+TEST(ReaderEnd, ACancelLetsTheFramesReaderEndFirst) {
+  struct Case {
+    int pixelType, bits;
+    double widthMm, heightMm;
+  } cases[] = {{0, 1, 148, 210}, {1, 8, 210, 297}};
   Session session;
-  ScanDevice device;
-  ASSERT_TRUE(openFor(device, 0, 1, 148, 210));
-  witness() = {};
-  for (int i = 0; i < 50; ++i) {
-    std::atomic<bool> cancel{false};
-    witness().before = ThreadsOfThisProcess();
-    witness().cancelAfterRead = &cancel;
-    ScanPage page;
-    EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled);
-    device.endScan();
-    witness().cancelAfterRead = nullptr;
+  for (const Case& c : cases) {
+    ScanDevice device;
+    ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
+    witness() = {};
+    for (int i = 0; i < 50; ++i) {
+      std::atomic<bool> cancel{false};
+      witness().before = ThreadsOfThisProcess();
+      witness().cancelAfterRead = &cancel;
+      ScanPage page;
+      EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::Cancelled) << c.bits;
+      device.endScan();
+      witness().cancelAfterRead = nullptr;
+    }
+    EXPECT_EQ(witness().cancels, 50) << c.bits;
+    EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
   }
-  EXPECT_EQ(witness().cancels, 50);
-  EXPECT_EQ(witness().withThreadsAlive, 0);
 }
 
 // A thread of ours started while the layer is in sane_start, and still
@@ -211,6 +219,40 @@ TEST(ReaderEnd, AThreadOfOursStartedWithAPageIsNotTakenForItsReader) {
   EXPECT_EQ(ours.count(), 50u);
   EXPECT_EQ(witness().cancels, 50);
   EXPECT_EQ(witness().withThreadsAlive, 0);
+}
+
+// An empty feeder: the backend answers the first read so while its reader
+// is still making the page, and nobody reads what it writes. Its cancel
+// closes the pipe, waking a reader blocked on it into its way out, and
+// cancels it there; so the reader, whether the pipe takes its page whole
+// or not, has written it and ended before every cancel.
+TEST(ReaderEnd, AnEmptyFeedersReaderEndsBeforeTheScanIsCancelled) {
+  const auto child = sanetest::runWithConfig("ReaderEnd.DISABLED_EmptyFeeder",
+                                             {{"read-status-code", "SANE_STATUS_NO_DOCS"}});
+  EXPECT_TRUE(child.passed()) << child.output.toStdString();
+}
+
+TEST(ReaderEnd, DISABLED_EmptyFeeder) {
+  sanetest::adoptParentConfig();
+  struct Case {
+    int pixelType, bits;
+    double widthMm, heightMm;
+  } cases[] = {{1, 8, 210, 297}, {0, 1, 148, 210}};
+  Session session;
+  for (const Case& c : cases) {
+    ScanDevice device;
+    ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
+    witness() = {};
+    std::atomic<bool> cancel{false};
+    for (int i = 0; i < 30; ++i) {
+      witness().before = ThreadsOfThisProcess();
+      ScanPage page;
+      EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::NoDocs);
+      device.endScan();
+    }
+    EXPECT_EQ(witness().cancels, 30) << c.bits;
+    EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
+  }
 }
 
 }  // namespace

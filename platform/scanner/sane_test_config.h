@@ -53,10 +53,10 @@ inline testsupport::ChildResult runWithConfig(const QString& test,
   // SANE's test backend stops its reader thread by asynchronous
   // cancellation; on a loaded machine that can catch the thread inside the
   // C library and leave the child stuck for good. The scanner layer lets
-  // the reader end first where a frame's length is known
-  // (backend_threads.h); a hand scanner's frame or a cancel can still meet
-  // it. A child that does not finish is run again, up to three runs; a
-  // real failure fails every run.
+  // the reader end first where a frame's length is known, and before every
+  // cancel (backend_threads.h); a hand scanner's frame, whose end is not
+  // known, can still meet it. A child that does not finish is run again, up
+  // to three runs; a real failure fails every run.
   testsupport::ChildResult result = testsupport::runChildTest(test, 30000, environment);
   for (int run = 2; run <= 3 && result.exitCode == -1; ++run)
     result = testsupport::runChildTest(test, 30000, environment);

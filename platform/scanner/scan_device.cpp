@@ -106,6 +106,13 @@ struct ScanDevice::Impl {
     return st;
   }
 
+  // Before SANE's cancel: a frame given up early still has its reader
+  // writing, which is let write its frame and end (backend_threads.h).
+  void letReadersEnd() {
+    if (waitForReader && reader.any() && !reader.drainUntilEnded(std::chrono::seconds(5)))
+      waitForReader = false;
+  }
+
   // After the scan's end the frame's reader threads are waited for, so the
   // termination signals are put back after the last change one of them can
   // make (kept_signals.h). Backends built on SANE's thread helper have
@@ -443,6 +450,7 @@ void ScanDevice::endScan() {
   }
   d->unread = false;
   if (d->handle && d->scanning) {
+    d->letReadersEnd();
     sane_cancel(d->handle);
     d->awaitReaders();
   }
