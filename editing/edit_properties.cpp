@@ -20,6 +20,7 @@
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/item_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -86,6 +87,9 @@ std::function<bool()> StoreAtOk(AtOk& result, const shell::ModalHold& hold, dao:
       result.outcome = AtOk::Outcome::ArchiveChanged;
       return true;
     }
+    // Each press of OK waits and tells on its own: the dialog stays up for
+    // the user to try again.
+    const User::WindowTask attempt(false, User::WindowTask::Kind::Attempt);
     try {
       // The store is going to write: another program's hold is waited for
       // as long as a write waits, the store's first reads included.

@@ -21,6 +21,7 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
+#include "foundations/window_task.h"
 #include "shell/ecf_wiring.h"
 
 int main(int argc, char** argv) {
@@ -51,10 +52,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<frmMain> main;
   shell::Termination termination({
       .mainWindow = [&main]() -> QWidget* { return main.get(); },
-      .holding = [] { return g_bOccupied || g_bEcfBusy || !g_bActivated; },
+      .holding = [] { return g_bOccupied || g_bEcfBusy || !g_bActivated || User::WindowTaskRunning(); },
       // A command that has replied is done for its client: a signal that
       // finds only its last steps finds the program idle.
-      .working = [] { return !g_bActivated || (g_bEcfBusy ? !g_bEcfReplied : g_bOccupied); },
+      .working =
+          [] {
+            return !g_bActivated || (g_bEcfBusy ? !g_bEcfReplied : g_bOccupied) ||
+                   User::WindowTaskRunning();
+          },
+      // A window action whose wait the signal ended was at work too.
+      .cutShort = [] { return User::WindowTaskCutShort(); },
   });
   QObject::connect(&terminations, &shell::SignalNotifier::Received, &termination,
                    [&termination] { termination.Request(); });
