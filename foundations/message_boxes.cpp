@@ -28,7 +28,11 @@ QString notDoneOf(const QString& text) {
 }
 
 void showBox(const QString& text, const QString& title, std::int32_t code, QMessageBox::Icon icon) {
-  if (HeldBoxRoute* route = CurrentHeldBoxRoute(); route && code > 0 && IsHeldBoxCode(code, *route)) {
+  // An error told while the action has met another program's hold (its
+  // code the lock's, or any failure after the hold stopped a statement) is
+  // the hold's: the action tells it once.
+  if (HeldBoxRoute* route = CurrentHeldBoxRoute();
+      route && ((code > 0 && IsHeldBoxCode(code, *route)) || route->Met())) {
     route->Tell(notDoneOf(text), nullptr);
     return;
   }

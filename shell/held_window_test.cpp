@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -68,13 +69,11 @@ class DialogCanceller : public QObject {
  public:
   explicit DialogCanceller(QWidget* mainWindow) : main_(mainWindow) {
     connect(&timer_, &QTimer::timeout, this, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == main_ || !w->isVisible() || qobject_cast<QMessageBox*>(w)) continue;
-        if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window &&
-            w->windowType() != Qt::Tool)
-          continue;
+      for (QWidget* w : windowsUp()) {
         ++cancelled;
-        if (auto* d = qobject_cast<QDialog*>(w))
+        if (auto* chooser = qobject_cast<frmDestination*>(w))
+          chooser->cmdCancel->click();
+        else if (auto* d = qobject_cast<QDialog*>(w))
           d->reject();
         else
           w->close();
@@ -84,11 +83,46 @@ class DialogCanceller : public QObject {
     timer_.start(20);
   }
   int cancelled = 0;
+  // The windows an action left up, besides the main window and its boxes.
+  QList<QWidget*> windowsUp() const {
+    QList<QWidget*> up;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == main_ || !w->isVisible() || qobject_cast<QMessageBox*>(w)) continue;
+      if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window ||
+          w->windowType() == Qt::Tool)
+        up << w;
+    }
+    return up;
+  }
 
  private:
   QWidget* main_;
   QTimer timer_;
 };
+
+// xdg-email and xdg-mime standing in for a mail program, first on PATH
+// for the whole process: a mail gets as far as the archive.
+void mailStandIns() {
+  static const QString bin = [] {
+    const QString dir = testsupport::makeScratchDir("heldwinmailbin");
+    const QString records = testsupport::makeScratchDir("heldwinmails");
+    const auto write = [&](const QString& name, const char* text) {
+      QFile script(dir + "/" + name);
+      if (!script.open(QIODevice::WriteOnly)) return;
+      script.write(text);
+      script.close();
+      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    write("xdg-email", "#!/bin/sh\ntouch \"$MAIL_RECORDS/call-$$\"\nexit 0\n");
+    write("xdg-mime",
+          "#!/bin/sh\n[ \"$1 $2 $3\" = \"query default x-scheme-handler/mailto\" ] && "
+          "echo mailer.desktop\nexit 0\n");
+    qputenv("PATH", (dir + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
+    qputenv("MAIL_RECORDS", records.toLocal8Bit());
+    return dir;
+  }();
+  (void)bin;
+}
 
 class HeldWindow : public storetest::ArchiveTest {
  protected:
@@ -99,6 +133,7 @@ class HeldWindow : public storetest::ArchiveTest {
       settings.sync();
     }
     storetest::ArchiveTest::SetUp();
+    mailStandIns();
     sessiontest::registerComponent();
     g_bActivated = false;
     g_bOccupied = false;
@@ -149,11 +184,18 @@ class HeldWindow : public storetest::ArchiveTest {
     for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
     return names;
   }
-  // The folder opened, "January" selected and the list given the focus.
+  // The folder opened, its first document shown and the list given the
+  // focus.
   void openInvoices() {
     folders::MainFolders& f = window->Folders();
     click(f.tvFolders, folders::GetNode(f.tvFolders, folder));
     ASSERT_EQ(listed().size(), 2);
+    selectFirst();
+  }
+  void selectFirst() {
+    folders::MainFolders& f = window->Folders();
+    if (f.lvActiveRef != f.lvFolders) f.SelectTab(1);
+    f.lvFolders->clearSelection();
     folders::ListRow* item = f.lvFolders->topLevelItem(0);
     click(f.lvFolders, item);
     window->activateWindow();
@@ -230,6 +272,7 @@ TEST_F(HeldWindow, EveryArchiveActionBesideAHoldTellsItOnceAndChangesNothing) {
   ASSERT_GT(actions.size(), 20u);
   const QString before = archiveState();
   const QStringList shown = listed();
+  int toldHold[2] = {0, 0};  // actions that told the hold, by whether the main database was held
   for (const bool mainHeld : {true, false}) {
     for (const WindowAction& action : actions) {
       SCOPED_TRACE((mainHeld ? "main database held: " : "sub database held: ") +
@@ -240,9 +283,11 @@ TEST_F(HeldWindow, EveryArchiveActionBesideAHoldTellsItOnceAndChangesNothing) {
         testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
         DialogCanceller dialogs(window.get());
         action.run(*window);
-        QTest::qWait(0);
+        // A window it left up (the move's chooser) is cancelled too.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.windowsUp().isEmpty(); }, 20000));
         const auto said = told(boxes);
         EXPECT_LE(said.size(), 1);
+        if (!said.isEmpty()) ++toldHold[mainHeld];
         for (const auto& box : said) {
           EXPECT_TRUE(box.text.endsWith(User::DatabaseInUseText())) << box.text.toStdString();
           EXPECT_FALSE(box.text.contains(QStringLiteral("Code:"))) << box.text.toStdString();
@@ -256,8 +301,15 @@ TEST_F(HeldWindow, EveryArchiveActionBesideAHoldTellsItOnceAndChangesNothing) {
         EXPECT_FALSE(del->isEnabled());
       }
       EXPECT_FALSE(g_bOccupied);
+      // Each action starts from the same window: the document shown again
+      // (a showing the hold refused left the viewer empty).
+      ASSERT_NO_FATAL_FAILURE(selectFirst());
     }
   }
+  // The table did meet the hold: many actions read the main database, and
+  // those that write a picture meet a held sub database.
+  EXPECT_GE(toldHold[1], 10);
+  EXPECT_GE(toldHold[0], 3);
 }
 
 // Move beside a held main database: the chooser's OK waits once, one
