@@ -30,6 +30,7 @@
 #include "capture/ocr_engine_start.h"
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
+#include "database/store_transaction.h"
 #include "database/test_archive.h"
 #include "editing/move_selection.h"
 #include "folders/frm_destination.h"
@@ -56,6 +57,7 @@
 #include "testsupport/mouse_buttons.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
+#include "viewer/main_viewer.h"
 #include "viewer/testing/viewer_archive.h"
 
 namespace {
@@ -390,6 +392,81 @@ TEST_F(HeldWindow, AnImportBesideAHeldMainDatabaseTellsWhyOnceAndKeepsTheList) {
   EXPECT_EQ(listed(), shown);
   other.release();
   EXPECT_EQ(archiveState(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Imports `file` into the folder on show through the toolbar's command: the
+// file chosen in the open dialog, the properties form confirmed.
+void importThroughTheWindow(frmMain& window, const QString& file) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) {
+        fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+        QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
+      } else if (auto* form = qobject_cast<frmImport*>(w); form && form->isVisible()) {
+        QTest::mousePress(form->cmdOk, Qt::LeftButton);
+        testsupport::releaseMouseButtons();
+      }
+    }
+  });
+  poll.start(20);
+  window.Dispatch().Action(shell::kActionImport);
+}
+
+// Another program deletes the folder an import files into: the window
+// moves to the folder above it, whose list is empty, and Delete follows
+// that list (not offered) rather than the one shown before.
+TEST_F(HeldWindow, DeleteIsNotOfferedOnTheEmptyListARefusedImportLeaves) {
+  start();
+  const qint32 shelf = addRow(QStringLiteral("Shelf"), 0, true);
+  const qint32 inbox = addRow(QStringLiteral("Inbox"), shelf, true);
+  for (const char* name : {"One", "Two"})
+    addRow(QString::fromLatin1(name), inbox, false, QVariant(), 1);
+  folders::MainFolders& f = window->Folders();
+  window->Folders().FoldersLoad(inbox, 0, true, false);
+  ASSERT_EQ(listed().size(), 2);
+  ASSERT_NO_FATAL_FAILURE(selectFirst());
+  QAction* del = window->Menus().Item(QStringLiteral("miDelete"));
+  ASSERT_TRUE(del->isEnabled());
+
+  const QString dir = testsupport::makeScratchDir("refused-import");
+  QImage page(300, 150, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(dir + "/Receipt.png"));
+  dao::Database other = dao::Database::open(main_, false, false, storetest::version5());
+  bool deleted = false;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (deleted || path == main_ || step != database::StoreStep::AfterCommit) return;
+    deleted = other.execute(QStringLiteral("DELETE FROM Folders WHERE Parent = ?1 OR ID = ?1"),
+                            {inbox}) > 0;
+  });
+  testsupport::MessageBoxAnswerer boxes;
+  importThroughTheWindow(*window, dir + "/Receipt.png");
+  database::SetStoreStepHook({});
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(f.GetParent(), shelf);
+  EXPECT_TRUE(listed().isEmpty());
+  // The list it shows has nothing to delete, as soon as it shows it and
+  // once the list has the focus again.
+  shell::ToolbarButton* button = window->Toolbars().GetToolbarButton(shell::kActionDelete, -1);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(del->isEnabled());
+  EXPECT_FALSE(button->Widget()->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.lvFolders; }, 20000));
+  EXPECT_FALSE(del->isEnabled());
+  EXPECT_FALSE(button->Widget()->isEnabled());
+  // Nor where the viewer, showing nothing, takes the focus.
+  window->Viewer().picViewPort->setFocus();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->focusWidget() == window->Viewer().picViewPort; }, 20000));
+  window->SetState();
+  EXPECT_FALSE(del->isEnabled());
+  EXPECT_FALSE(button->Widget()->isEnabled());
 }
 
 }  // namespace
