@@ -5,6 +5,8 @@
 // toolbars are built from, so an action added later is covered too.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -45,6 +49,7 @@
 #include "foundations/window_task.h"
 #include "platform/dao/lock_wait.h"
 #include "platform/dao/test_lock_wait_bounds.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/bars/toolbar_specs.h"
 #include "shell/dispatch/action_ids.h"
@@ -53,6 +58,10 @@
 #include "shell/main_startup.h"
 #include "shell/menus/main_menus.h"
 #include "shell/program_hooks.h"
+#include "shell/program_termination.h"
+#include "shell/shutdown/signal_notifier.h"
+#include "shell/shutdown/termination.h"
+#include "testsupport/child_test.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
 #include "testsupport/other_program_hold.h"
@@ -467,6 +476,66 @@ TEST_F(HeldWindow, DeleteIsNotOfferedOnTheEmptyListARefusedImportLeaves) {
   window->SetState();
   EXPECT_FALSE(del->isEnabled());
   EXPECT_FALSE(button->Widget()->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kMoveEnded = "the move's wait has ended";
+
+// Child of the test below, as the program runs: a termination signal
+// comes while the move's OK waits for another program's hold of the main
+// database. It ends with the exit status the program's main would give.
+TEST_F(HeldWindow, DISABLED_TerminatedDuringTheMovesWait) {
+  ui::InstallLockWaitPump();
+  shell::SignalNotifier notifier;
+  ASSERT_TRUE(notifier.Installed());
+  dao::setLockWaitStop(&shell::SignalNotifier::Requested);
+  start();
+  ASSERT_NO_FATAL_FAILURE(openInvoices());
+  shell::Termination termination(
+      shell::ProgramTerminationHooks([this]() -> QWidget* { return window.get(); }));
+  QObject::connect(&notifier, &shell::SignalNotifier::Received, &termination,
+                   [&termination] { termination.Request(); });
+  // Long enough that the signal comes during the wait, whatever the load.
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 150, .writeMs = 120000});
+  window->Dispatch().Action(shell::kActionMove);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        frmDestination* d = window->Moves().Destination();
+        return d && d->isVisible();
+      },
+      30000));
+  frmDestination* chooser = window->Moves().Destination();
+  ASSERT_TRUE(chooser->ShowFolder(contracts));
+  OtherProgramHold other(main_);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  const dao::LockWaitHook pump = dao::lockWaitHook();
+  bool signalled = false;
+  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
+    if (!signalled) signalled = ::kill(::getpid(), SIGTERM) == 0;
+    if (pump) pump(phase);
+  });
+  chooser->cmdOk->click();
+  ASSERT_TRUE(signalled);
+  std::printf("%s\n", kMoveEnded);
+  std::fflush(stdout);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, 60000));
+  dao::setLockWaitHook(pump);
+  other.release();
+  std::exit(termination.ExitCode(0));
+}
+
+// A termination signal that comes while a move waits for another program's
+// hold finds the program at work: it ends with exit status 1, as it does
+// during a delete, the properties or an import.
+TEST_F(HeldWindow, ATerminationSignalDuringTheMovesWaitEndsTheProgramWithStatusOne) {
+  const testsupport::ChildResult child =
+      testsupport::runChildTest(QStringLiteral("HeldWindow.DISABLED_TerminatedDuringTheMovesWait"),
+                                180000);
+  EXPECT_TRUE(child.output.contains(QLatin1String(kMoveEnded))) << child.output.toStdString();
+  EXPECT_EQ(child.exitCode, 1) << child.output.toStdString();
 }
 
 }  // namespace
