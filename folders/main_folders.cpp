@@ -16,6 +16,7 @@
 
 #include "folders/entry_check.h"
 #include "folders/view_keys.h"
+#include "foundations/held_box_route.h"
 #include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -612,7 +613,9 @@ bool MainFolders::EntriesStand(const QStringList& keys) {
     // Another program holds the archive: the command stops here, and its
     // action tells the user once (User::WindowTask), rather than going on
     // to wait for the hold a second time.
-    return !e.held();
+    if (!e.held()) return true;
+    User::NoteHeldMet();
+    return false;
   }
   QList<std::int32_t> changed;
   for (qsizetype i = 0; i < shown.size(); ++i) {

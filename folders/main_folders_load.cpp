@@ -113,6 +113,13 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
       return true;
     }
   };
+  // Emptied as the load ends or places what it read; a read another
+  // program's hold refused leaves it as it was.
+  const auto emptyList = [&] {
+    if (!list) return;
+    ClearKeyed(list.data());
+    sortedDocs_ = false;
+  };
   if (bSwitchTab) SelectTab(1);
   // Dropped on the tree while the search list shows, the document list is
   // filled out of sight: nothing in it is selected or shown.
@@ -122,8 +129,10 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
   const bool top = id <= 0;
   if (!step([&] {
         if (!d) throw dao::DaoError::make(91);
-      }))
+      })) {
+    emptyList();
     return false;
+  }
   const std::int32_t folderBefore = currentFolder_;
   currentFolder_ = top ? 0 : std::int32_t(id);
   const bool lockTree = top && tvFolders->updatesEnabled();
@@ -133,7 +142,10 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
   // That covers the reload a caller asks for with bReloadParent.
   const bool treeOk = step([&] { addNode(currentFolder_, tvFolders, true, ChildRead::Now); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
-  if (!treeOk) return false;
+  if (!treeOk) {
+    emptyList();
+    return false;
+  }
   highlightCurrentFolder();
   if (!list) return false;
   // The rows are read before the list lets go of what it shows: a read
@@ -159,15 +171,13 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
     if (held) {
       currentFolder_ = folderBefore;
       highlightCurrentFolder();
-    } else if (list) {
-      ClearKeyed(list.data());
-      sortedDocs_ = false;
+    } else {
+      emptyList();
     }
     return false;
   }
   if (!list) return false;
-  ClearKeyed(lvFolders);
-  sortedDocs_ = false;
+  emptyList();
   {
     // The rows are placed in one go: the view takes the whole list at once.
     KeyedBatch batch(list.data());

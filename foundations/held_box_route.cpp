@@ -15,6 +15,12 @@ HeldBoxRoute* SetHeldBoxRoute(HeldBoxRoute* route) {
   return before;
 }
 
+void NoteHeldMet() {
+  if (g_route != nullptr) g_route->NoteMet();
+}
+
+bool HeldMet() { return g_route != nullptr && g_route->Met(); }
+
 bool ClaimHeldNotice() { return g_route == nullptr || g_route->Claim(); }
 
 bool IsHeldBoxCode(std::int32_t code, const HeldBoxRoute& route) {

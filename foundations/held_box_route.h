@@ -23,11 +23,19 @@ class HeldBoxRoute {
   // A step tells the hold its own way (a box of its own words, the
   // viewer's notice): true when it is the first to tell, so shows its box.
   virtual bool Claim() = 0;
+  // A step met the hold and gave up without a box (a look that stops its
+  // command): the action tells it at its end.
+  virtual void NoteMet() = 0;
 };
 
+// For such a step: the running action, if any, met the hold.
+void NoteHeldMet();
+// Whether the running action (or a dialog's attempt) has met the hold.
+bool HeldMet();
+
 // For a step that tells the hold in words of its own: true when it should
-// show them (no action runs, or none of its steps has told yet); from then
-// on the action counts as told.
+// show them (no action runs, or none of its steps has told it or stopped
+// the action for it yet); from then on the action counts as told.
 bool ClaimHeldNotice();
 
 // The running action's route; nullptr outside one.

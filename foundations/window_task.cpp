@@ -37,7 +37,7 @@ WindowTask* WindowTask::root() {
 bool WindowTask::Met() const {
   const WindowTask* t = this;
   while (!t->task_ && t->outer_ != nullptr) t = t->outer_;
-  return t->told_ || (t->task_ && t->task_->spent());
+  return t->told_ || t->met_ || (t->task_ && t->task_->spent());
 }
 
 bool WindowTask::Told() const {
@@ -59,16 +59,20 @@ void WindowTask::Tell(const QString& notDone, QWidget* over) {
   ShowDatabaseInUseBox(notDone, over);
 }
 
+void WindowTask::NoteMet() { root()->met_ = true; }
+
 bool WindowTask::Claim() {
   WindowTask* t = root();
-  if (t->told_) return false;
+  // A step that stopped the action for the hold before leaves the telling
+  // to the action's box.
+  if (t->told_ || t->met_) return false;
   t->told_ = true;
   return true;
 }
 
 WindowTask::~WindowTask() {
   if (dao::lockWaitStopRequested()) g_cutShort = true;
-  const bool untold = task_ && kind_ == Kind::Action && !told_ && task_->spent();
+  const bool untold = task_ && kind_ == Kind::Action && !told_ && (met_ || task_->spent());
   // An attempt that told keeps the action around it from telling again.
   if (kind_ == Kind::Attempt && told_ && outer_ != nullptr) outer_->root()->told_ = true;
   task_.reset();

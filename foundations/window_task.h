@@ -45,6 +45,7 @@ class WindowTask : public HeldBoxRoute {
   void Tell(const QString& notDone, QWidget* over) override;
   bool Met() const override;
   bool Claim() override;
+  void NoteMet() override;
   // Whether the user has been told of the hold.
   bool Told() const;
 
@@ -57,6 +58,7 @@ class WindowTask : public HeldBoxRoute {
   HeldBoxRoute* outerRoute_;
   Kind kind_;
   bool told_ = false;
+  bool met_ = false;  // a step noted the hold without a wait running out
 };
 
 // Whether a window action is under way (waiting counts as work).
