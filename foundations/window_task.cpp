@@ -40,12 +40,6 @@ bool WindowTask::Met() const {
   return t->told_ || t->met_ || (t->task_ && t->task_->spent());
 }
 
-bool WindowTask::Told() const {
-  const WindowTask* t = this;
-  while (!t->task_ && t->outer_ != nullptr) t = t->outer_;
-  return t->told_;
-}
-
 void WindowTask::Tell(const QString& notDone, QWidget* over) {
   WindowTask* t = root();
   const QString text = notDone.isEmpty() ? DatabaseInUseText()

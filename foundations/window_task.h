@@ -46,8 +46,6 @@ class WindowTask : public HeldBoxRoute {
   bool Met() const override;
   bool Claim() override;
   void NoteMet() override;
-  // Whether the user has been told of the hold.
-  bool Told() const;
 
  private:
   WindowTask* root();
