@@ -25,6 +25,7 @@
 #include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/new_rows.h"
+#include "foundations/held_box_route.h"
 #include "foundations/c_file_dlg.h"
 #include "foundations/custom_date.h"
 #include "foundations/file_operations.h"
@@ -163,8 +164,18 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   bool fileStored = false;
   bool fileNamed = false;
   bool diskFull = false;  // a store of the file met a full disk
-  const auto noteError = [&diskFull](int number) {
+  bool held = false;      // a store of the file met another program's hold
+  const auto noteError = [&diskFull, &held](int number) {
     if (number == dao::err::DiskFull) diskFull = true;
+    if (number == dao::err::Locked) held = true;
+  };
+  const auto noteHeld = [&held](const dao::DaoError& e) {
+    if (e.held()) held = true;
+  };
+  // The window's action met the hold in a step the store told nothing of.
+  const auto metHold = [] {
+    const User::HeldBoxRoute* route = User::CurrentHeldBoxRoute();
+    return route != nullptr && route->Met();
   };
   // The folder was deleted (by another program) before a document's rows
   // were written: nothing more can go there.
@@ -204,6 +215,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
     } catch (const dao::DaoError& e) {
       logError(QString::fromUtf8(e.what()), e.number());
       noteError(e.number());
+      noteHeld(e);
       noteGone();
       return -1;
     } catch (const std::exception& e) {
@@ -243,6 +255,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       } catch (const dao::DaoError& e) {
         logError(QString::fromUtf8(e.what()), e.number());
         noteError(e.number());
+        noteHeld(e);
         noteGone();
         User::WriteLog(QStringLiteral("Document not saved"), true, LOG_ERROR);
       }
@@ -289,6 +302,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       fileStored = false;
       fileNamed = false;
       diskFull = false;
+      held = false;
       progress.SetProgress(0, counter, maximum);
       QApplication::processEvents();
       User::WriteLog(QStringLiteral("Get file information from ") + path, true, LOG_INFO);
@@ -340,7 +354,9 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       }
       // A refused destination is told once, for the whole import.
       if (!fileStored && !fileNamed && !destinationGone_)
-        leftOut.Add(path, diskFull ? capture::LeftOutReason::DiskFull : capture::LeftOutReasonOf(path));
+        leftOut.Add(path, diskFull ? capture::LeftOutReason::DiskFull
+                          : held || metHold() ? capture::LeftOutReason::Held
+                                   : capture::LeftOutReasonOf(path));
     }
     ++counter;
     progress.SetProgress(0, counter, maximum);

@@ -1,4 +1,7 @@
 #include "capture/import_left_out.h"
+#include "foundations/database_in_use.h"
+
+#include <algorithm>
 
 #include <QFileInfo>
 #include <QStringList>
@@ -75,6 +78,7 @@ QString line(const QString& name, LeftOutReason reason) {
       text = Lanuage::GetText(354, QStringLiteral("'%s' could not be stored: the disk is full."));
       break;
     case LeftOutReason::NotStored:
+    case LeftOutReason::Held:
       text = Lanuage::GetText(352, QStringLiteral("'%s' could not be stored."));
       break;
   }
@@ -112,8 +116,13 @@ QString LeftOutFiles::Message() const {
 
 void LeftOutFiles::Tell() const {
   if (files_.empty()) return;
+  const bool held = std::any_of(files_.begin(), files_.end(),
+                                [](const Entry& e) { return e.reason == LeftOutReason::Held; });
   if (g_bEcfMode) {
-    User::WriteLog(Message(), true, LOG_ERROR);
+    User::WriteLog(held ? Message() + QLatin1Char(' ') + User::DatabaseInUseText() : Message(),
+                   true, LOG_ERROR);
+  } else if (held) {
+    User::ShowDatabaseInUse(Message());
   } else {
     User::ShowWarning(Message());
   }

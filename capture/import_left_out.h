@@ -11,7 +11,8 @@ enum class LeftOutReason {
   Empty,     // the file holds no byte
   TooLarge,  // a stored file above the largest one an archive keeps
   DiskFull,  // the archive's disk had no room for it
-  NotStored  // any other failure; the log holds its error
+  NotStored,  // any other failure; the log holds its error
+  Held        // another program held the archive past the wait
 };
 
 // Why `path`, an existing file, was not stored when no box told the user.
@@ -26,7 +27,9 @@ class LeftOutFiles {
   // characters) with their reasons, then how many more there were.
   QString Message() const;
 
-  // Shows Message in a warning box, which pumps events until answered; in
+  // Shows Message in a warning box, which pumps events until answered (a
+  // file left out for another program's hold: as the box that tells the
+  // hold, User::ShowDatabaseInUse, with Message as what was not done); in
   // command mode writes it to the log instead: the client gets its own
   // failure answer, and a box would hold the command until someone came.
   // Nothing when no file was left out.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundations/database_in_use.h"
+#include "foundations/held_box_route.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
 #include "platform/dao/dao_error.h"
@@ -21,7 +22,8 @@ QString lockText(int number, const QString& description) {
 
 }  // namespace
 
-CommandWaits::CommandWaits(const CommandSpec& spec) : outer_(g_running) {
+CommandWaits::CommandWaits(const CommandSpec& spec)
+    : outer_(g_running), windowRoute_(User::SetHeldBoxRoute(nullptr)) {
   g_running = this;
   if (WritesArchive(spec.id)) asWrite_.emplace(g_dbMain);
   // Each wait keeps its own bound (a read's, a write's); the task as a
@@ -34,6 +36,7 @@ CommandWaits::~CommandWaits() {
   task_.reset();
   asWrite_.reset();
   g_running = outer_;
+  User::SetHeldBoxRoute(windowRoute_);
 }
 
 bool CommandMetHold() { return g_running != nullptr && g_running->Met(); }

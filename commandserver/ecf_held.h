@@ -21,6 +21,9 @@
 namespace dao {
 class DaoError;
 }
+namespace User {
+class HeldBoxRoute;
+}
 
 namespace ECF {
 
@@ -48,6 +51,9 @@ class CommandWaits {
   std::optional<dao::LockWaitBudget> task_;
   std::optional<QString> heldError_;
   CommandWaits* outer_;
+  // A window action's box route, set aside: the client is answered, not
+  // the user.
+  User::HeldBoxRoute* windowRoute_;
 };
 
 // Whether another program's hold has stopped a statement of the running

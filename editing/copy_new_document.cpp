@@ -93,6 +93,15 @@ void ReportError(const QString& description, int number) {
       Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection.")));
 }
 
+// Another program held the archive past the wait: nothing was copied.
+void ReportHeld(const QString& description, int number) {
+  User::WriteLog(QStringLiteral("An error occured copying the selection: ") + description +
+                     QStringLiteral(" (") + QString::number(number) + QStringLiteral(")"),
+                 true, LOG_ERROR);
+  User::ShowDatabaseInUse(
+      Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection.")));
+}
+
 void ReportNotStored() {
   User::ShowError(Lanuage::GetText(666, QStringLiteral("The document could not be saved.")));
 }
@@ -261,7 +270,12 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     StepOver([&] { ReportError(e.description, e.number); });
   } catch (const dao::DaoError& e) {
     freeUndo();
-    StepOver([&] { ReportError(e.description(), e.number()); });
+    StepOver([&] {
+      if (e.held())
+        ReportHeld(e.description(), e.number());
+      else
+        ReportError(e.description(), e.number());
+    });
   } catch (const std::exception& e) {
     freeUndo();
     StepOver([&] { ReportError(QString::fromLocal8Bit(e.what()), 0); });

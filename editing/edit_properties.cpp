@@ -20,6 +20,8 @@
 #include "editing/properties_data.h"
 #include "folders/dlg_new_folder.h"
 #include "folders/item_keys.h"
+#include "foundations/held_box_route.h"
+#include "foundations/window_task.h"
 #include "foundations/custom_date.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
@@ -86,6 +88,9 @@ std::function<bool()> StoreAtOk(AtOk& result, const shell::ModalHold& hold, dao:
       result.outcome = AtOk::Outcome::ArchiveChanged;
       return true;
     }
+    // Each press of OK waits and tells on its own: the dialog stays up for
+    // the user to try again.
+    const User::WindowTask attempt(false, User::WindowTask::Kind::Attempt);
     try {
       // The store is going to write: another program's hold is waited for
       // as long as a write waits, the store's first reads included.
@@ -337,7 +342,12 @@ bool PropertiesCommands::EditDocInfo(std::int32_t id, const QString& itemKey,
       // Opened without its entry (after a merge), the entry is found by id.
       const QString entry =
           !itemKey.isEmpty() ? itemKey : hooks_.findListKey ? hooks_.findListKey(id) : QString();
-      if (!entry.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({entry})) return false;
+      if (!entry.isEmpty() && hooks_.entriesStand && !hooks_.entriesStand({entry})) {
+        // The look was refused by another program's hold, not answered: the
+        // dialog stays up and says so.
+        if (User::HeldMet()) throw dao::DaoError::make(dao::err::Locked);
+        return false;
+      }
       const DocumentBoxes boxes = BoxesOf(*shownDlg);
       // The recognition mark is written only for a template the user
       // chose, and keeps the state stored now. A stored template whose

@@ -6,6 +6,7 @@
 
 #include "editing/merge_pages.h"
 #include "folders/item_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/modal_hold.h"
@@ -54,6 +55,8 @@ void MergeCommands::OpenChooser() {
   UnloadDestination();
   DestinationHooks h = hooks_.chooser;
   h.initMerge = [this] {
+    // The chooser's OK: a merge is an action of its own, one that writes.
+    const User::WindowTask task(true);
     std::int32_t parent = -1;
     InitMerge(parent);
   };

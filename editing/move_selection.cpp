@@ -8,6 +8,7 @@
 #include "database/store_transaction.h"
 #include "editing/move_to_folder.h"
 #include "folders/item_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -70,7 +71,12 @@ void MoveCommands::MoveSelection() {
     if (dest_) UnloadDestination();
     DestinationHooks h = hooks_.chooser;
     if (!h.mainDatabase) h.mainDatabase = hooks_.mainDatabase;
-    h.moveToFolder = [this] { DBMoveToFolder(-1); };
+    // The chooser's OK comes after the command has returned: the move is
+    // an action of its own, one that writes.
+    h.moveToFolder = [this] {
+      const User::WindowTask task(true);
+      DBMoveToFolder(-1);
+    };
     h.setOccupied = [this](bool o, bool f) { Occupied(o, f); };
     dest_ = new frmDestination(h);
     if (hooks_.mainWindow) hooks_.mainWindow->raise();

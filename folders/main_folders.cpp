@@ -16,6 +16,8 @@
 
 #include "folders/entry_check.h"
 #include "folders/view_keys.h"
+#include "foundations/held_box_route.h"
+#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/sub_class.h"
@@ -93,10 +95,14 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
   lvActiveRef = lvFolders;
 
   for (ListView* list : {lvFolders, lvSearchResults}) {
+    // Each click of the user's is one action on the archive: another
+    // program's hold is met once and told once (User::WindowTask).
     connect(list, &ListView::itemClicked, this, [this, list](ListRow* item) {
+      const User::WindowTask task(false);
       if (list == lvActiveRef) lvActiveRef_ItemClick(item);
     });
     connect(list, &ListView::itemDoubleClicked, this, [this, list](ListRow*) {
+      const User::WindowTask task(false);
       if (list == lvSearchResults) greyItem(list->currentItem());
       if (list == lvActiveRef) lvActiveRef_DblClick();
     });
@@ -130,12 +136,18 @@ MainFolders::MainFolders(QWidget* client) : QObject(client) {
           [this](int section) { lvFolders_ColumnClick(section + 1); });
   connect(lvSearchResults->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { lvSearchResults_ColumnClick(section + 1); });
-  connect(tvFolders, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* node) { tvFolders_NodeClick(node); });
-  connect(tvFolders, &QTreeWidget::itemExpanded, this,
-          [this](QTreeWidgetItem* node) { tvFolders_Expand(node); });
-  connect(tvFolders, &QTreeWidget::itemCollapsed, this,
-          [this](QTreeWidgetItem* node) { tvFolders_Collapse(node); });
+  connect(tvFolders, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    const User::WindowTask task(false);
+    tvFolders_NodeClick(node);
+  });
+  connect(tvFolders, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
+    const User::WindowTask task(false);
+    tvFolders_Expand(node);
+  });
+  connect(tvFolders, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+    const User::WindowTask task(false);
+    tvFolders_Collapse(node);
+  });
   tvFolders->viewport()->installEventFilter(this);
   tvFolders->installEventFilter(this);
   connect(tsListView, &QTabBar::currentChanged, this, [this](int) { tsListView_Click(); });
@@ -214,6 +226,7 @@ bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
           return true;
         }
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+          const User::WindowTask task(false);
           lvActiveRef_DblClick();
           return true;
         }
@@ -222,7 +235,10 @@ bool MainFolders::eventFilter(QObject* watched, QEvent* event) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
           case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
           case Qt::Key_Home: case Qt::Key_End:
-            if (!g_bInputLock[0] && !lvMultiSelection()) lvActiveRef_ItemClick(list->currentItem());
+            if (!g_bInputLock[0] && !lvMultiSelection()) {
+              const User::WindowTask task(false);
+              lvActiveRef_ItemClick(list->currentItem());
+            }
             break;
           default:
             break;
@@ -594,7 +610,12 @@ bool MainFolders::EntriesStand(const QStringList& keys) {
                        .arg(e.description())
                        .arg(e.number()),
                    true, LOG_ERROR);
-    return true;
+    // Another program holds the archive: the command stops here, and its
+    // action tells the user once (User::WindowTask), rather than going on
+    // to wait for the hold a second time.
+    if (!e.held()) return true;
+    User::NoteHeldMet();
+    return false;
   }
   QList<std::int32_t> changed;
   for (qsizetype i = 0; i < shown.size(); ++i) {

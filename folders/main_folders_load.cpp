@@ -89,6 +89,9 @@ void MainFolders::FoldersLoad(std::int64_t id, std::int32_t nId, bool bSwitchTab
     }
   }
   GetFolderAncestry(currentFolder_, true);
+  // The commands follow the list as it now stands (Delete is not offered
+  // on an empty list).
+  setState();
 }
 
 bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden) {
@@ -110,8 +113,13 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
       return true;
     }
   };
-  ClearKeyed(lvFolders);
-  sortedDocs_ = false;
+  // Emptied as the load ends or places what it read; a read another
+  // program's hold refused leaves it as it was.
+  const auto emptyList = [&] {
+    if (!list) return;
+    ClearKeyed(list.data());
+    sortedDocs_ = false;
+  };
   if (bSwitchTab) SelectTab(1);
   // Dropped on the tree while the search list shows, the document list is
   // filled out of sight: nothing in it is selected or shown.
@@ -121,8 +129,11 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
   const bool top = id <= 0;
   if (!step([&] {
         if (!d) throw dao::DaoError::make(91);
-      }))
+      })) {
+    emptyList();
     return false;
+  }
+  const std::int32_t folderBefore = currentFolder_;
   currentFolder_ = top ? 0 : std::int32_t(id);
   const bool lockTree = top && tvFolders->updatesEnabled();
   if (lockTree) tvFolders->setUpdatesEnabled(false);
@@ -131,13 +142,44 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
   // That covers the reload a caller asks for with bReloadParent.
   const bool treeOk = step([&] { addNode(currentFolder_, tvFolders, true, ChildRead::Now); });
   if (lockTree) tvFolders->setUpdatesEnabled(true);
-  if (!treeOk) return false;
+  if (!treeOk) {
+    emptyList();
+    return false;
+  }
   highlightCurrentFolder();
   if (!list) return false;
+  // The rows are read before the list lets go of what it shows: a read
+  // another program's hold refuses leaves the list, and the folder it
+  // belongs to, as they were.
+  std::vector<FolderListRow> rows;
+  std::vector<FolderRowFix> fixes;
   bool loaded = false;
+  bool held = false;
+  if (!step([&] {
+        try {
+          ReadFolderRows(
+              *d, currentFolder_, QDate::currentDate(),
+              [&](const FolderListRow& row) { rows.push_back(row); },
+              [&](const FolderRowFix& f) { fixes.push_back(f); });
+        } catch (const dao::DaoError& e) {
+          held = e.held();
+          throw;
+        }
+        loaded = true;
+      }) ||
+      !loaded) {
+    if (held) {
+      currentFolder_ = folderBefore;
+      highlightCurrentFolder();
+    } else {
+      emptyList();
+    }
+    return false;
+  }
+  if (!list) return false;
+  emptyList();
   {
-    // Rows go into the batch as they are read, apart from the view, and are
-    // placed in one go: the view takes the whole list at once.
+    // The rows are placed in one go: the view takes the whole list at once.
     KeyedBatch batch(list.data());
     std::vector<ListRow*> made;  // per listed row; nullptr for one refused
     auto add = [&](const FolderListRow& row) {
@@ -164,15 +206,8 @@ bool MainFolders::fillFolderList(std::int64_t id, bool bSwitchTab, bool& hidden)
         SetCellKey(item, 2, f.dateKey);
       }
     };
-    // A read of the rows that failed (another program holding the archive
-    // past the wait, say) was told with its own reason: it ends the load.
-    if (!step([&] {
-          ReadFolderRows(*d, currentFolder_, QDate::currentDate(), add, fix);
-          loaded = true;
-        }) ||
-        !loaded)
-      return false;
-    if (!list) return false;
+    for (const FolderListRow& row : rows) add(row);
+    for (const FolderRowFix& f : fixes) fix(f);
     batch.place();
   }
   return true;
@@ -232,6 +267,7 @@ void MainFolders::reopenCurrentFolder() {
     }
   }
   GetFolderAncestry(currentFolder_, true);
+  setState();
 }
 
 void MainFolders::highlightCurrentFolder() {

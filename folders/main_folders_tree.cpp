@@ -12,6 +12,7 @@
 #include "folders/main_folders.h"
 #include "folders/node_order.h"
 #include "folders/view_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/file_operations.h"
 #include "foundations/log_writer.h"
 #include "foundations/sub_class.h"
@@ -277,6 +278,7 @@ bool MainFolders::treePress(QMouseEvent* event) {
   // The root is known by its key: a folder may bear the database's name.
   if (KeyOf(node) == kRootKey) {
     m_nodePressed.clear();
+    const User::WindowTask task(false);
     tvFolders_NodeClick(node);
   }
   return false;

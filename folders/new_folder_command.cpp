@@ -6,6 +6,7 @@
 
 #include "folders/dlg_new_folder.h"
 #include "folders/folder_paths.h"
+#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -41,6 +42,8 @@ void Step(F&& f) {
 bool CreateFolderAtOk(dao::Database& db, std::int32_t& parent, std::int32_t current,
                       dlgNewFolder& dlg, std::int32_t& newId) {
   newId = 0;
+  // Each press of OK waits and tells on its own.
+  const User::WindowTask attempt(false, User::WindowTask::Kind::Attempt);
   try {
     // A write: another program's hold is waited for as long as a write
     // waits, whatever it holds.

@@ -1,13 +1,41 @@
 #include "foundations/message_boxes.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include "foundations/database_in_use.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
+#include "platform/dao/dao_error.h"
 #include "platform/ui/message_box.h"
 
 namespace User {
 namespace {
 
+// The sentence of an error box that says what was not done, without the
+// lock's own description, which the hold's words replace.
+QString notDoneOf(const QString& text) {
+  static const QRegularExpression paragraphs(QStringLiteral("(\\r?\\n){2,}"));
+  const QString locked = dao::errorDescription(dao::err::Locked);
+  const QString inUse = dao::errorDescription(dao::err::FileInUse).section(QLatin1Char('|'), 0, 0);
+  for (const QString& part : text.split(paragraphs, Qt::SkipEmptyParts)) {
+    const QString sentence = part.trimmed();
+    if (sentence.isEmpty() || sentence == locked) continue;
+    if (!inUse.isEmpty() && sentence.startsWith(inUse)) continue;
+    return sentence;
+  }
+  return {};
+}
+
 void showBox(const QString& text, const QString& title, std::int32_t code, QMessageBox::Icon icon) {
+  // An error told while the action has met another program's hold (its
+  // code the lock's, or any failure after the hold stopped a statement) is
+  // the hold's: the action tells it once.
+  if (HeldBoxRoute* route = CurrentHeldBoxRoute();
+      route && ((code > 0 && IsHeldBoxCode(code, *route)) || route->Met())) {
+    route->Tell(notDoneOf(text), nullptr);
+    return;
+  }
   const QString shownTitle =
       title.isEmpty() ? Lanuage::GetText(805, QStringLiteral("Error...")) : title;
   QString shownText = text;
@@ -28,6 +56,14 @@ void ShowWarning(const QString& text, const QString& title, std::int32_t code) {
 }
 
 void ShowDatabaseInUse(const QString& notDone, QWidget* over) {
+  if (HeldBoxRoute* route = CurrentHeldBoxRoute()) {
+    route->Tell(notDone, over);
+    return;
+  }
+  ShowDatabaseInUseBox(notDone, over);
+}
+
+void ShowDatabaseInUseBox(const QString& notDone, QWidget* over) {
   const QString text =
       notDone.isEmpty() ? DatabaseInUseText() : notDone + QLatin1Char(' ') + DatabaseInUseText();
   ui::MsgBox(text, QMessageBox::Warning, QMessageBox::Ok, QString(), QMessageBox::NoButton, over);

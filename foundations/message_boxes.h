@@ -23,7 +23,12 @@ void ShowWarning(const QString& text, const QString& title = QString(), std::int
 // as "Your changes have not been saved.") and DatabaseInUseText() in one
 // box with the exclamation icon and the program's title, over `over` (the
 // dialog, which stays open for the user to try again). An empty `notDone`
-// leaves the second sentence alone.
+// leaves the second sentence alone. While a window action runs, its route
+// decides (User::WindowTask): the action tells the hold once. So do the
+// two boxes above when their code tells the hold (3218): their first
+// sentence stands as `notDone`.
 void ShowDatabaseInUse(const QString& notDone, QWidget* over = nullptr);
+// The box itself, whatever runs.
+void ShowDatabaseInUseBox(const QString& notDone, QWidget* over = nullptr);
 
 }  // namespace User

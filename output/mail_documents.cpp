@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QScopedValueRollback>
 #include "folders/list_view.h"
+#include "foundations/held_box_route.h"
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -123,9 +124,11 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
       // A mail without one of the documents asked for is not sent: its
       // files go, and the user hears why.
       PrivateTemp::RemoveTree(folder);
-      ui::MsgBox(logHeldDocument(QStringLiteral("This document cannot be mailed now."), heldId),
-                 QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
-                 window.data());
+      const QString text =
+          logHeldDocument(QStringLiteral("This document cannot be mailed now."), heldId);
+      if (User::ClaimHeldNotice())
+        ui::MsgBox(text, QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
+                   window.data());
       return;
     }
 

@@ -1,5 +1,6 @@
 // frmMain.ExportSelection and the batch frmMain.ExportDocuments.
 #include "output/main_export.h"
+#include "foundations/held_box_route.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -246,7 +247,8 @@ bool MainExport::heldNow(std::int32_t id) {
 }
 
 void MainExport::tellHeld(std::int32_t id) {
-  User::ShowWarning(logHeldDocument(QStringLiteral("This document cannot be exported now."), id));
+  const QString text = logHeldDocument(QStringLiteral("This document cannot be exported now."), id);
+  if (User::ClaimHeldNotice()) User::ShowWarning(text);
 }
 
 void MainExport::withdrawRow(const QString& properties) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "folders/item_keys.h"
+#include "foundations/held_box_route.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
 #include "foundations/lanuage.h"
@@ -262,8 +263,11 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
       // Folders, stored files and the up entry are not printed.
     }
     session.EndSession();
-    if (heldId != 0)
-      User::ShowWarning(logHeldDocument(QStringLiteral("This document cannot be printed now."), heldId));
+    if (heldId != 0) {
+      const QString text =
+          logHeldDocument(QStringLiteral("This document cannot be printed now."), heldId);
+      if (User::ClaimHeldNotice()) User::ShowWarning(text);
+    }
   } catch (const PrintFailure& failure) {
     reportFailure(failure.number, failure.description);
     session.EndSession();

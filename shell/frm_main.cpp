@@ -44,6 +44,7 @@
 #include "folders/main_folders.h"
 #include "folders/new_folder_command.h"
 #include "folders/view_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/debug_console.h"
@@ -939,7 +940,7 @@ void frmMain::makeLayoutAndKeys() {
   k.VerticalBarVisible = [this] { return CSb && CSb->Visible(1); };
   k.ChangeAllDocNrs = [this](int step) {
     // A renumbering writes: it waits for another program as a write does.
-    const dao::LockWaitForWrite asWrite(g_dbMain);
+    const User::WindowTask task(true);
     folders_->lvChangeAllDocNrs(step);
   };
   k.SelectAllItems = [this] { folders_->SelectAllItems(); };
@@ -953,7 +954,10 @@ void frmMain::makeLayoutAndKeys() {
   k.EditProperties = command(shell::kActionProperties);
   k.SearchDocuments = command(shell::kActionSearch);
   k.PrintDocuments = command(shell::kActionPrint);
-  k.OpenListItem = [this] { folders_->lvActiveRef_DblClick(); };
+  k.OpenListItem = [this] {
+    const User::WindowTask task(false);
+    folders_->lvActiveRef_DblClick();
+  };
   k.DisplayContent = [this] { ocrCommands_->DisplayContent(); };
   k.Action = [this](std::int16_t id) { dispatcher_->Action(id); };
   k.Scroll = [this](int bar, bool page, bool forward) {

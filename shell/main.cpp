@@ -13,6 +13,7 @@
 #include "shell/main_startup.h"
 #include "shell/message_window.h"
 #include "shell/program_hooks.h"
+#include "shell/program_termination.h"
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/shutdown/termination.h"
@@ -49,13 +50,8 @@ int main(int argc, char** argv) {
   // idle ones; one the signal found at work ends the program with 1.
   ECF::SetEndRequestedCheck(&shell::SignalNotifier::Requested);
   std::unique_ptr<frmMain> main;
-  shell::Termination termination({
-      .mainWindow = [&main]() -> QWidget* { return main.get(); },
-      .holding = [] { return g_bOccupied || g_bEcfBusy || !g_bActivated; },
-      // A command that has replied is done for its client: a signal that
-      // finds only its last steps finds the program idle.
-      .working = [] { return !g_bActivated || (g_bEcfBusy ? !g_bEcfReplied : g_bOccupied); },
-  });
+  shell::Termination termination(
+      shell::ProgramTerminationHooks([&main]() -> QWidget* { return main.get(); }));
   QObject::connect(&terminations, &shell::SignalNotifier::Received, &termination,
                    [&termination] { termination.Request(); });
   if (frmSplash::Initialize()) {

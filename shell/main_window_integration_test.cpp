@@ -1804,7 +1804,7 @@ TEST_F(MainWindowOnArchive, TheStatusCountFollowsCopiesAndDeletes) {
 
 // The window's Delete on a document whose sub database another program
 // holds (sqlite3's BEGIN EXCLUSIVE): the document stays whole with its list
-// item, and the box names the lock with the database layer's number.
+// item, and the one box says what was not done and why, without a code.
 TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeepsTheDocument) {
   start();
   showDocument(folder, QStringLiteral("January"));
@@ -1818,10 +1818,8 @@ TEST_F(MainWindowOnArchive, DeleteOnASubDatabaseAnotherProgramHoldsSaysSoAndKeep
     // The question and the delete's own failure, no other box on the way.
     ASSERT_EQ(boxes.boxes().size(), 2);
     const testsupport::MessageBoxRecord& told = boxes.boxes().last();
-    EXPECT_TRUE(told.text.startsWith("An error occurred while deleting the document.\r\n\r\n"
-                                     "Could not update; currently locked."))
-        << told.text.toStdString();
-    EXPECT_TRUE(told.text.endsWith("Code: 3218")) << told.text.toStdString();
+    EXPECT_EQ(told.text, "An error occurred while deleting the document. Another program is "
+                         "using the database. Please try again later.");
   }
   EXPECT_NE(itemNamed(f.lvFolders, QStringLiteral("February")), nullptr);
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {february}), 1);
@@ -1886,7 +1884,10 @@ TEST_F(MainWindowOnArchive, ACopiedArchivesDeleteAndPropertiesWaitTheWritesBound
     window->Dispatch().Action(shell::kActionDelete);
     EXPECT_FALSE(hold.released);
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_TRUE(boxes.boxes().last().text.endsWith("Code: 3218"))
+    EXPECT_TRUE(boxes.boxes().last().text.endsWith(
+        "Another program is using the database. Please try again later."))
+        << boxes.boxes().last().text.toStdString();
+    EXPECT_FALSE(boxes.boxes().last().text.contains("Code:"))
         << boxes.boxes().last().text.toStdString();
   }
   EXPECT_EQ(rowCount("SELECT ID FROM Folders WHERE ID = ?1", {january}), 1);

@@ -13,6 +13,7 @@
 
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
+#include "foundations/window_task.h"
 #include "foundations/log_writer.h"
 
 namespace shell {
@@ -96,6 +97,8 @@ bool TreeDrag::dragFrom(QAbstractItemView* view, bool fromTree) {
 }
 
 void TreeDrag::complete(bool fromTree) {
+  // The drop's question, move and opening are one action that moves.
+  const User::WindowTask task(true);
   const folders::DropHooks drop = h_.dropHooks ? h_.dropHooks() : folders::DropHooks{};
   // The end runs handlers that pump events, under which this object may go:
   // it works on its own copy of the drag, and the drag is over here already.

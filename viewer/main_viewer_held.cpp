@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "foundations/database_in_use.h"
+#include "foundations/held_box_route.h"
 #include "foundations/log_writer.h"
 #include "platform/dao/lock_wait.h"
 #include "viewer/main_viewer.h"
@@ -37,6 +38,8 @@ qint32 MainViewer::shownDocument() const {
 }
 
 void MainViewer::showUnavailable(qint32 id) {
+  // The notice in the viewer tells the hold: the action shows no box.
+  User::ClaimHeldNotice();
   User::WriteLog(QStringLiteral("Document [%1] cannot be shown now: another program holds its "
                                 "sub database.")
                      .arg(id),

@@ -180,6 +180,8 @@ WriteWaitVariable writeWaitVariable() {
 
 void setLockWaitStop(LockWaitStop stop) { g_stop.store(stop); }
 
+bool lockWaitStopRequested() { return stopRequested(); }
+
 LockWaitForWrite::LockWaitForWrite(const Database& db) : order_(++t_opened), outer_(t_forWrite) {
   try {
     if (db.isOpen()) path_ = db.name();

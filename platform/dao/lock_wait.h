@@ -68,6 +68,8 @@ bool lockWaitActive();
 // safe on any thread. Installed once by the program; none by default.
 using LockWaitStop = bool (*)();
 void setLockWaitStop(LockWaitStop stop);
+// Whether the installed stop asks the waits to end now.
+bool lockWaitStopRequested();
 
 class Database;
 

@@ -1,6 +1,7 @@
 #include "shell/dispatch/action_ids.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace shell {
 namespace {
@@ -141,6 +142,42 @@ bool WritesArchive(int id) {
     default:
       return false;
   }
+}
+
+bool TouchesArchive(int id) {
+  if (WritesArchive(id)) return true;
+  switch (id) {
+    case kActionZoomSelection:
+    case kActionHelpFile:
+    case kActionAbout:
+    case kActionZoomIn:
+    case kActionZoomOut:
+    case kActionFitPage:
+    case kActionFitWidth:
+    case kActionAnswer1:
+    case kActionAnswer2:
+      return false;
+    default:
+      return IsCommandId(id);
+  }
+}
+
+bool ItemTouchesArchive(const QString& itemName) {
+  const ItemCommand command = CommandOfItem(itemName);
+  switch (command.kind) {
+    case ItemCommand::Id:
+      return TouchesArchive(command.id);
+    case ItemCommand::Nothing:
+      return false;
+    case ItemCommand::FolderPopup:
+      return true;  // it opens the folder first
+    case ItemCommand::Operation:
+      break;
+  }
+  // The items that work on the window or the help alone.
+  static const QStringList kApart = {QStringLiteral("miExit"), QStringLiteral("miInfo"),
+                                     QStringLiteral("miDisplayHelp"), QStringLiteral("miUpdate")};
+  return !kApart.contains(itemName);
 }
 
 bool ItemWritesArchive(const QString& itemName) {

@@ -60,6 +60,13 @@ bool IsCommandId(int id);
 bool WritesArchive(int id);
 bool ItemWritesArchive(const QString& itemName);
 
+// Whether the command, or the item run by its own name, reads or writes the
+// archive: the dispatcher runs it as one window action (User::WindowTask),
+// which meets another program's hold once and tells the user once. The
+// zoom, help, About and answer commands do not.
+bool TouchesArchive(int id);
+bool ItemTouchesArchive(const QString& itemName);
+
 // Short description of a command, for log lines ("new scan session").
 QString CommandName(int id);
 

@@ -18,8 +18,8 @@
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/step_over.h"
+#include "foundations/window_task.h"
 #include "foundations/sys_operations.h"
-#include "platform/dao/lock_wait.h"
 #include "shell/bars/main_toolbars.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/wait_state.h"
@@ -69,9 +69,12 @@ void Dispatcher::notYet(const QString& what) {
 void Dispatcher::Action(std::int16_t ActionId) {
   const int id = ActionId;
   switch (id) {
-    case kActionSettings:
+    case kActionSettings: {
+      // Its word lists are read from the archive; its OK stores them.
+      const User::WindowTask task(false);
       ShowSettings();
       return;
+    }
     case kActionHelpFile:
       openWithAssociated(h_.HelpFile ? h_.HelpFile() : g_sHelpFile);
       return;
@@ -102,9 +105,19 @@ void Dispatcher::Action(std::int16_t ActionId) {
     notYet(QStringLiteral("Command %1 (%2)").arg(id).arg(CommandName(id)));
     return;
   }
-  std::optional<dao::LockWaitForWrite> asWrite;
-  if (WritesArchive(id)) asWrite.emplace(g_dbMain);
-  guarded(*it);
+  runAction(TouchesArchive(id), WritesArchive(id), *it);
+}
+
+void Dispatcher::runAction(bool touches, bool writes, const std::function<void()>& operation) {
+  if (!touches) {
+    guarded(operation);
+    return;
+  }
+  // The operation may replace itself (a window closed meanwhile); it runs
+  // from a copy.
+  const std::function<void()> run = operation;
+  const User::WindowTask task(writes);
+  guarded(run);
 }
 
 void Dispatcher::zoom(std::int16_t id) {
@@ -175,6 +188,7 @@ void Dispatcher::ShowSettings() {
 
 void Dispatcher::MRUClicked(int index) {
   if (busy()) return;
+  const User::WindowTask task(false);
   guarded([&] {
     const QString path =
         h_.RecentDatabase ? h_.RecentDatabase(index) : CMRU().GetItem(index, false).toString();
@@ -259,6 +273,8 @@ void Dispatcher::MenuClicked(const QString& itemName) {
         notYet(QStringLiteral("The folder pop-up menu"));
         return;
       }
+      // Opening the folder and its command are one action.
+      const User::WindowTask task(WritesArchive(command.id));
       bool opened = false;
       guarded([&] { opened = folderPopup_(); });
       if (!opened) return;
@@ -274,9 +290,7 @@ void Dispatcher::MenuClicked(const QString& itemName) {
         notYet(QStringLiteral("Menu item %1").arg(itemName));
         return;
       }
-      std::optional<dao::LockWaitForWrite> asWrite;
-      if (ItemWritesArchive(itemName)) asWrite.emplace(g_dbMain);
-      guarded(*it);
+      runAction(ItemTouchesArchive(itemName), ItemWritesArchive(itemName), *it);
       return;
     }
   }

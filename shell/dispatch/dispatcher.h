@@ -91,6 +91,8 @@ class Dispatcher : public QObject {
 
  private:
   void notYet(const QString& what);
+  // An operation run as one window action when it touches the archive.
+  void runAction(bool touches, bool writes, const std::function<void()>& operation);
   bool busy() const;
   bool databaseOpen() const;
   void showModal(const DialogFactory& make);

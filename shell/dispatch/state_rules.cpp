@@ -86,8 +86,10 @@ std::vector<StateAssignment> ComputeState(const StateInputs& in) {
       open && ((in.count != 0 && !in.several && in.active) || (in.treeNode && in.treeFocus));  // 19
   out.item("miEdit", miEdit);
   // The list active with nothing selected (an empty list, or the entries
-  // another program's changes took away) has nothing to delete.
-  const bool deletable = in.active && (!in.listActive || in.listItem);
+  // another program's changes took away) has nothing to delete; nor has
+  // the viewport when it shows nothing and the list has nothing selected
+  // (the empty folder a refused import moved the list to).
+  const bool deletable = in.active && (in.listItem || (!in.listActive && in.image));
   const bool miDelete =
       open && !in.noSubDatabase && (deletable || (in.treeFocus && !in.rootSelected));  // 20
   out.item("miDelete", miDelete);

@@ -145,6 +145,9 @@ TEST(StateRules, Situations) {
          in.count = 2;
        },
        {{"miDelete", true}}},
+      {"viewport active with nothing on show and nothing selected (an empty list)",
+       [](StateInputs& in) { in.active = true; },
+       {{"miDelete", false}}},
       {"image without sub database",
        [](StateInputs& in) {
          in.image = true;

@@ -21,6 +21,7 @@
 #include "capture/ocr_engine_start.h"
 #include "capture/ocr_languages.h"
 #include "database/word_list.h"
+#include "foundations/window_task.h"
 #include "foundations/app_help.h"
 #include "foundations/c_mru.h"
 #include "foundations/file_operations.h"
@@ -536,6 +537,8 @@ bool dlgSettings::WordsWrite() {
     return true;
   }
   User::WriteLog(QStringLiteral("Writing predefined key words"), true, LOG_INFO);
+  // Each press of OK waits and tells on its own.
+  const User::WindowTask attempt(false, User::WindowTask::Kind::Attempt);
   try {
     // All or nothing: a failure leaves the stored list as it was. A write:
     // another program's hold is waited for as long as a write waits.

@@ -30,6 +30,9 @@ struct TerminationHooks {
   // True while what holds the program is work a signal waits for: all of
   // the above but a command whose reply has gone out. Unset: as holding.
   std::function<bool()> working;
+  // True when work the signal found under way has ended by the time the
+  // signal is taken (a wait it cut short). Unset: never.
+  std::function<bool()> cutShort;
 };
 
 class Termination : public QObject {
@@ -42,7 +45,9 @@ class Termination : public QObject {
   bool Requested() const { return requested_; }
   // The program's exit code: `loopResult` after an idle close, 1 when the
   // signal found the program at work, waiting or starting.
-  int ExitCode(int loopResult) const { return waited_ ? 1 : loopResult; }
+  int ExitCode(int loopResult) const {
+    return waited_ || (requested_ && hooks_.cutShort && hooks_.cutShort()) ? 1 : loopResult;
+  }
   // The signal came before the event loop ran: the start-up ends instead.
   void EndStartup() { waited_ = true; }
 
