@@ -30,6 +30,7 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/print/printer_object.h"
 #include "platform/print/testing/dialog_answer.h"
+#include "testsupport/mail_stand_ins.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/other_program_hold.h"
 #include "viewer/testing/viewer_fixture.h"
@@ -40,29 +41,6 @@ using testsupport::MessageBoxAnswerer;
 
 const QString kInUse =
     QStringLiteral("Another program is using the database. Please try again later.");
-
-// xdg-email recording its calls, and xdg-mime naming a mail program, first
-// on PATH for the whole process.
-void mailStandIns(const QString& records) {
-  static const QString bin = [] {
-    const QString dir = testsupport::makeScratchDir("heldmailbin");
-    const auto write = [&](const QString& name, const char* text) {
-      QFile script(dir + "/" + name);
-      if (!script.open(QIODevice::WriteOnly)) return;
-      script.write(text);
-      script.close();
-      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    write("xdg-email", "#!/bin/sh\ntouch \"$MAIL_RECORDS/call-$$\"\nexit 0\n");
-    write("xdg-mime",
-          "#!/bin/sh\n[ \"$1 $2 $3\" = \"query default x-scheme-handler/mailto\" ] && "
-          "echo mailer.desktop\nexit 0\n");
-    qputenv("PATH", (dir + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
-    return dir;
-  }();
-  (void)bin;
-  qputenv("MAIL_RECORDS", records.toLocal8Bit());
-}
 
 class HeldOutput : public viewertest::ViewerFixture {
  protected:
@@ -77,7 +55,7 @@ class HeldOutput : public viewertest::ViewerFixture {
     for (const QString& dir : {dest, home, records}) QDir().mkpath(dir);
     oldHome_ = qgetenv("HOME");
     qputenv("HOME", home.toLocal8Bit());
-    mailStandIns(records);
+    testsupport::MailStandIns(records);
     // A second sub database, so that a document can lie in two.
     sub2 = QFileInfo(archive->subPath()).path() + "/Scan_2.pdb";
     archive::writeTemplate(archive::Template::Pictures, sub2);

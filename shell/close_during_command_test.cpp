@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -18,9 +17,7 @@
 #include "foundations/program_state/program_globals.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
-#include "platform/imaging/image_holder.h"
 #include "platform/ui/kept_close.h"
-#include "platform/ui/lock_wait_pump.h"
 #include "shell/dispatch/wait_state.h"
 #include "shell/frm_main.h"
 #include "shell/testing/close_during_work.h"
@@ -40,27 +37,15 @@ class CloseDuringACommand : public ::testing::Test {
 
 // The child, on a virtual display managed by openbox.
 TEST_F(CloseDuringACommand, DISABLED_TheTitleBarsCloseUnderOpenbox) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
-  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-    GTEST_SKIP() << "xdotool is not installed";
   QProcess wm;
-  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
-  ui::InstallLockWaitPump();
-  {
-    // Windows mapped once openbox manages the display are taken over as
-    // they come: one shown until it is.
-    QWidget first;
-    ASSERT_TRUE(testsupport::showManaged(first)) << "openbox did not take a window over";
-  }
+  const shelltest::ManagedDesktop desktop = shelltest::StartManagedDesktop(wm);
+  if (desktop.skip) GTEST_SKIP() << desktop.why.toStdString();
+  ASSERT_TRUE(desktop.ready) << desktop.why.toStdString();
 
   const QString dir = testsupport::makeScratchDir("closecommand");
   const QString pages = dir + QStringLiteral("/Pages.tif");
   constexpr int kPages = 16;
-  for (int p = 0; p < kPages; ++p) {
-    imaging::ImageHolder page;
-    page.ImgCreate(1240, 1754, 1);
-    ASSERT_EQ(page.ImgSave(pages, imaging::kFormatTiffFile, 1, 0, 1), 0);
-  }
+  ASSERT_TRUE(shelltest::WriteBlankFaxPages(pages, kPages));
 
   const struct Case {
     const char* what;

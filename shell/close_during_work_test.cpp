@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -48,12 +47,12 @@
 #include "platform/imaging/image_holder.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/ui/kept_close.h"
-#include "platform/ui/lock_wait_pump.h"
 #include "shell/dispatch/action_ids.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
 #include "shell/program_hooks.h"
+#include "shell/testing/window_on_archive.h"
 #include "testsupport/hang_guard.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
@@ -155,18 +154,10 @@ class HideWatch : public QObject {
 
 // An archive "Letters" with a folder "Inbox" holding a multipage statement
 // and a page of text.
-class MainWindowClosedDuringWork : public storetest::ArchiveTest {
+class MainWindowClosedDuringWork : public shelltest::WindowOnArchive {
  protected:
   void SetUp() override {
-    {
-      QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
-      settings.clear();
-      settings.sync();
-    }
-    storetest::ArchiveTest::SetUp();
-    sessiontest::registerComponent();
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
+    shelltest::WindowOnArchive::SetUp();
     openArchive(QStringLiteral("Letters.dat"));
     inbox = addRow(QStringLiteral("Inbox"), 0, true);
     sub = makeSub(1);
@@ -185,10 +176,7 @@ class MainWindowClosedDuringWork : public storetest::ArchiveTest {
     statement = pages.value(0);
     terms = addRow(QStringLiteral("Terms"), inbox, false, QVariant(), 1);
     putPicture(sub, terms, textPage(QString::fromLatin1(kTerms)));
-    DAOImpl::DBClosePicbase();
-    DAOImpl::DBClose();
-    Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
-                        QStringLiteral("Database"), main_);
+    openAtStart();
     const QString ocrKey = QString::fromLatin1(Registry::kSettingsKey) + QStringLiteral("\\Ocr");
     Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("PrimLanguage"), 2);
     Registry::SetDWORD(HKEY_CURRENT_USER, ocrKey, QStringLiteral("AutoOpenDoc"), 0);
@@ -198,17 +186,8 @@ class MainWindowClosedDuringWork : public storetest::ArchiveTest {
     Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ScannerADF", 1);
     Registry::SetDWORD(HKEY_CURRENT_USER, Registry::kSettingsKey, "ExportProperties", 0);
   }
-  void TearDown() override {
-    capture::waitForOcrEngine();
-    startup.reset();
-    window.reset();
-    shell::Hooks() = {};
-    g_bActivated = false;
-    g_bOccupied = false;
-    storetest::ArchiveTest::TearDown();
-  }
-
-  // A window of its own for each case: the last one closed.
+  // A window of its own for each case, the last one closed; shown once, by
+  // the start-up, after openbox came up.
   void start() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     startup.reset();
@@ -260,35 +239,21 @@ class MainWindowClosedDuringWork : public storetest::ArchiveTest {
   qint32 inbox = 0;
   qint32 statement = 0;
   qint32 terms = 0;
-  std::unique_ptr<frmMain> window;
-  std::unique_ptr<shell::MainStartup> startup;
 };
 
 // The child, on a virtual display managed by openbox.
 TEST_F(MainWindowClosedDuringWork, DISABLED_TheTitleBarsCloseUnderOpenbox) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
-  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-    GTEST_SKIP() << "xdotool is not installed";
   QProcess wm;
-  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
-  ui::InstallLockWaitPump();
-  {
-    // Windows mapped once openbox manages the display are taken over as
-    // they come: one shown until it is.
-    QWidget first;
-    ASSERT_TRUE(testsupport::showManaged(first)) << "openbox did not take a window over";
-  }
+  const shelltest::ManagedDesktop desktop = shelltest::StartManagedDesktop(wm);
+  if (desktop.skip) GTEST_SKIP() << desktop.why.toStdString();
+  ASSERT_TRUE(desktop.ready) << desktop.why.toStdString();
 
   // A real multipage TIFF of blank fax pages, and an empty file the import
   // leaves out and names in a box at its end.
   const QString files = testsupport::makeScratchDir("import");
   const QString tiff = files + QStringLiteral("/Pages.tif");
   constexpr int kTiffPages = 16;
-  for (int p = 0; p < kTiffPages; ++p) {
-    imaging::ImageHolder page;
-    page.ImgCreate(1240, 1754, 1);
-    ASSERT_EQ(page.ImgSave(tiff, imaging::kFormatTiffFile, 1, 0, 1), 0);
-  }
+  ASSERT_TRUE(shelltest::WriteBlankFaxPages(tiff, kTiffPages));
   const QString empty = files + QStringLiteral("/Empty.txt");
   {
     QFile f(empty);

@@ -61,7 +61,9 @@
 #include "shell/program_termination.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/shutdown/termination.h"
+#include "shell/testing/window_on_archive.h"
 #include "testsupport/child_test.h"
+#include "testsupport/mail_stand_ins.h"
 #include "testsupport/message_box_answerer.h"
 #include "testsupport/mouse_buttons.h"
 #include "testsupport/other_program_hold.h"
@@ -111,47 +113,11 @@ class DialogCanceller : public QObject {
   QTimer timer_;
 };
 
-// xdg-email and xdg-mime standing in for a mail program, first on PATH
-// for the whole process: a mail gets as far as the archive.
-void mailStandIns() {
-  static const QString bin = [] {
-    const QString dir = testsupport::makeScratchDir("heldwinmailbin");
-    const QString records = testsupport::makeScratchDir("heldwinmails");
-    const auto write = [&](const QString& name, const char* text) {
-      QFile script(dir + "/" + name);
-      if (!script.open(QIODevice::WriteOnly)) return;
-      script.write(text);
-      script.close();
-      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    write("xdg-email", "#!/bin/sh\ntouch \"$MAIL_RECORDS/call-$$\"\nexit 0\n");
-    write("xdg-mime",
-          "#!/bin/sh\n[ \"$1 $2 $3\" = \"query default x-scheme-handler/mailto\" ] && "
-          "echo mailer.desktop\nexit 0\n");
-    qputenv("PATH", (dir + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
-    qputenv("MAIL_RECORDS", records.toLocal8Bit());
-    return dir;
-  }();
-  (void)bin;
-}
-
-class HeldWindow : public storetest::ArchiveTest {
+class HeldWindow : public shelltest::WindowOnArchive {
  protected:
   void SetUp() override {
-    {
-      QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
-      settings.clear();
-      settings.sync();
-    }
-    storetest::ArchiveTest::SetUp();
-    mailStandIns();
-    sessiontest::registerComponent();
-    g_bActivated = false;
-    g_bOccupied = false;
-    g_bEcfMode = false;
-    g_bEcfHidden = false;
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
+    shelltest::WindowOnArchive::SetUp();
+    testsupport::MailStandIns(testsupport::makeScratchDir("heldwinmails"));
     openArchive(QStringLiteral("Letters.dat"));
     folder = addRow(QStringLiteral("Invoices"), 0, true);
     contracts = addRow(QStringLiteral("Contracts"), 0, true);
@@ -160,35 +126,9 @@ class HeldWindow : public storetest::ArchiveTest {
       const qint32 id = addRow(QString::fromLatin1(name), folder, false, QVariant(), 1);
       putPicture(sub, id, viewertest::encodePage(120, 80, 24));
     }
-    DAOImpl::DBClosePicbase();
-    DAOImpl::DBClose();
-    Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
-                        QStringLiteral("Database"), main_);
-  }
-  void TearDown() override {
-    capture::waitForOcrEngine();
-    startup.reset();
-    window.reset();
-    shell::Hooks() = {};
-    g_bActivated = false;
-    storetest::ArchiveTest::TearDown();
+    openAtStart();
   }
 
-  void start() {
-    window = std::make_unique<frmMain>();
-    startup = std::make_unique<shell::MainStartup>(*window);
-    startup->Create(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    startup->Activate();
-  }
-  template <typename View, typename Item>
-  static void click(View* view, Item* item) {
-    ASSERT_NE(item, nullptr);
-    view->scrollToItem(item);
-    const QPoint at = view->visualItemRect(item).center();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-  }
   QStringList listed() const {
     QStringList names;
     folders::ListView* list = window->Folders().lvFolders;
@@ -233,8 +173,6 @@ class HeldWindow : public storetest::ArchiveTest {
   QString sub;
   qint32 folder = 0;
   qint32 contracts = 0;
-  std::unique_ptr<frmMain> window;
-  std::unique_ptr<shell::MainStartup> startup;
 };
 
 // One action of the window, as its menu item or toolbar button reaches it.

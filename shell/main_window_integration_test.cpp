@@ -95,6 +95,7 @@
 #include "shell/shutdown/shut_down.h"
 #include "shell/shutdown/signal_notifier.h"
 #include "shell/tree_drag.h"
+#include "shell/testing/window_on_archive.h"
 #include "testsupport/hang_guard.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/message_box_answerer.h"
@@ -144,25 +145,10 @@ bool hasMemos(dao::Database& db) { return db.tableNames().contains(QStringLitera
 
 // An archive "Letters" with a folder "Invoices" holding two one-page
 // documents of different widths.
-class MainWindowOnArchive : public storetest::ArchiveTest {
+class MainWindowOnArchive : public shelltest::WindowOnArchive {
  protected:
   void SetUp() override {
-    // Each test starts with a new user's settings: a window an earlier test
-    // closed stored its place and size, a settings dialog its choices.
-    {
-      QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Sortavo 5"));
-      settings.clear();
-      settings.sync();
-    }
-    storetest::ArchiveTest::SetUp();
-    sessiontest::registerComponent();
-    g_bActivated = false;
-    g_bOccupied = false;
-    g_bEcfMode = false;
-    g_bEcfHidden = false;
-    shell::Hooks() = {};
-    shell::InstallProgramHooks();
-
+    shelltest::WindowOnArchive::SetUp();
     openArchive(QStringLiteral("Letters.dat"));
     folder = addRow(QStringLiteral("Invoices"), 0, true);
     sub = makeSub(1);
@@ -173,38 +159,9 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
     contracts = addRow(QStringLiteral("Contracts"), 0, true);
     terms = addRow(QStringLiteral("Terms"), contracts, false, QVariant(), 1);
     putPicture(sub, terms, textPage(kTerms));
-    DAOImpl::DBClosePicbase();
-    DAOImpl::DBClose();
-    Registry::SetString(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
-                        QStringLiteral("Database"), main_);
-  }
-  void TearDown() override {
-    // The engine's start under way ends first, as at the program's end; a
-    // start still running would make the next window's start a no-op.
-    capture::waitForOcrEngine();
-    startup.reset();
-    window.reset();
-    shell::Hooks() = {};
-    g_bActivated = false;
-    storetest::ArchiveTest::TearDown();
+    openAtStart();
   }
 
-  void start() {
-    window = std::make_unique<frmMain>();
-    startup = std::make_unique<shell::MainStartup>(*window);
-    startup->Create(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    startup->Activate();
-  }
-
-  template <typename View, typename Item>
-  static void click(View* view, Item* item) {
-    ASSERT_NE(item, nullptr);
-    view->scrollToItem(item);
-    const QPoint at = view->visualItemRect(item).center();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-  }
   static folders::ListRow* itemNamed(folders::ListView* list, const QString& name) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       if (list->topLevelItem(i)->text(0) == name) return list->topLevelItem(i);
@@ -340,8 +297,6 @@ class MainWindowOnArchive : public storetest::ArchiveTest {
   qint32 terms = 0;
   qint32 january = 0;
   qint32 february = 0;
-  std::unique_ptr<frmMain> window;
-  std::unique_ptr<shell::MainStartup> startup;
 };
 
 TEST_F(MainWindowOnArchive, OpensBrowsesZoomsAndSavesItsGeometry) {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -145,27 +146,36 @@ bool openFor(ScanDevice& device, int pixelType, int bits, double widthMm, double
   return true;
 }
 
-TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
-  // A page the pipe takes in one write, and one read in many pieces.
-  struct Case {
-    int pixelType, bits;
-    double widthMm, heightMm;
-  } cases[] = {{0, 1, 148, 210}, {1, 8, 210, 297}};
+// A page's kind and size; what the test backend makes of it.
+struct PageCase {
+  int pixelType, bits;
+  double widthMm, heightMm;
+};
+
+// Scans each case `times` times, ending each scan, and checks that the
+// backend stopped a reader for every scan and none was alive at its cancel.
+// Every read must end with `status`.
+void ScanAndEndEach(std::initializer_list<PageCase> cases, int times, ScanStatus status) {
   Session session;
-  for (const Case& c : cases) {
+  for (const PageCase& c : cases) {
     ScanDevice device;
     ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
     witness() = {};
     std::atomic<bool> cancel{false};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < times; ++i) {
       witness().before = ThreadsOfThisProcess();
       ScanPage page;
-      ASSERT_TRUE(device.readPage(page, cancel).ok()) << c.bits;
+      ASSERT_EQ(device.readPage(page, cancel).status, status) << c.bits;
       device.endScan();
     }
-    EXPECT_EQ(witness().cancels, 20) << c.bits;  // the backend did stop a reader for every page
+    EXPECT_EQ(witness().cancels, times) << c.bits;  // the backend did stop a reader for every scan
     EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
   }
+}
+
+TEST(ReaderEnd, EveryFrameEndsWithItsReaderAlreadyGone) {
+  // A page the pipe takes in one write, and one read in many pieces.
+  ScanAndEndEach({{0, 1, 148, 210}, {1, 8, 210, 297}}, 20, ScanStatus::Ok);
 }
 
 // The user's Cancel after a page's first read. A small page's reader has
@@ -234,25 +244,7 @@ TEST(ReaderEnd, AnEmptyFeedersReaderEndsBeforeTheScanIsCancelled) {
 
 TEST(ReaderEnd, DISABLED_EmptyFeeder) {
   sanetest::adoptParentConfig();
-  struct Case {
-    int pixelType, bits;
-    double widthMm, heightMm;
-  } cases[] = {{1, 8, 210, 297}, {0, 1, 148, 210}};
-  Session session;
-  for (const Case& c : cases) {
-    ScanDevice device;
-    ASSERT_TRUE(openFor(device, c.pixelType, c.bits, c.widthMm, c.heightMm));
-    witness() = {};
-    std::atomic<bool> cancel{false};
-    for (int i = 0; i < 30; ++i) {
-      witness().before = ThreadsOfThisProcess();
-      ScanPage page;
-      EXPECT_EQ(device.readPage(page, cancel).status, ScanStatus::NoDocs);
-      device.endScan();
-    }
-    EXPECT_EQ(witness().cancels, 30) << c.bits;
-    EXPECT_EQ(witness().withThreadsAlive, 0) << c.bits;
-  }
+  ScanAndEndEach({{1, 8, 210, 297}, {0, 1, 148, 210}}, 30, ScanStatus::NoDocs);
 }
 
 }  // namespace

@@ -2,12 +2,40 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
+#include "platform/imaging/image_holder.h"
+#include "platform/ui/lock_wait_pump.h"
 #include "testsupport/hang_guard.h"
+#include "testsupport/virtual_display.h"
 
 namespace shelltest {
+
+ManagedDesktop StartManagedDesktop(QProcess& wm) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    return {false, true, QStringLiteral("no X display")};
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    return {false, true, QStringLiteral("xdotool is not installed")};
+  if (!testsupport::startOpenbox(wm)) return {false, false, QStringLiteral("openbox did not start")};
+  ui::InstallLockWaitPump();
+  QWidget first;
+  if (!testsupport::showManaged(first))
+    return {false, false, QStringLiteral("openbox did not take a window over")};
+  return {true, false, QString()};
+}
+
+bool WriteBlankFaxPages(const QString& path, int pages) {
+  for (int p = 0; p < pages; ++p) {
+    imaging::ImageHolder page;
+    page.ImgCreate(1240, 1754, 1);
+    if (page.ImgSave(path, imaging::kFormatTiffFile, 1, 0, 1) != 0) return false;
+  }
+  return true;
+}
 
 bool WindowShown(const char* name) {
   for (QWidget* w : QApplication::topLevelWidgets()) {

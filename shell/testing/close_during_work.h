@@ -4,14 +4,31 @@
 // own event loop in which commands run and a kept close is carried out.
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <functional>
 
 #include "testsupport/window_manager_close.h"
 
+class QProcess;
 class QWidget;
 
 namespace shelltest {
+
+// openbox started on the test's X display into `wm`, the lock waits'
+// pumping installed, and a first window taken over by it, so that the
+// program's windows are taken over as they come. `skip` says why the test
+// cannot run here (no X display, no xdotool); otherwise `why` says what
+// failed when `ready` is false.
+struct ManagedDesktop {
+  bool ready = false;
+  bool skip = false;
+  QString why;
+};
+ManagedDesktop StartManagedDesktop(QProcess& wm);
+
+// A multipage TIFF of `pages` blank A4 fax pages at 150 dpi at `path`.
+bool WriteBlankFaxPages(const QString& path, int pages);
 
 // Whether a top-level window of that object name is on the screen.
 bool WindowShown(const char* name);
