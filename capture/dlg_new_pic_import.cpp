@@ -25,12 +25,12 @@
 #include "database/folder_stands.h"
 #include "database/main_store.h"
 #include "database/new_rows.h"
-#include "foundations/held_box_route.h"
 #include "foundations/c_file_dlg.h"
 #include "foundations/custom_date.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
 #include "foundations/frm_progress.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -171,11 +171,6 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   };
   const auto noteHeld = [&held](const dao::DaoError& e) {
     if (e.held()) held = true;
-  };
-  // The window's action met the hold in a step the store told nothing of.
-  const auto metHold = [] {
-    const User::HeldBoxRoute* route = User::CurrentHeldBoxRoute();
-    return route != nullptr && route->Met();
   };
   // The folder was deleted (by another program) before a document's rows
   // were written: nothing more can go there.
@@ -355,7 +350,7 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
       // A refused destination is told once, for the whole import.
       if (!fileStored && !fileNamed && !destinationGone_)
         leftOut.Add(path, diskFull ? capture::LeftOutReason::DiskFull
-                          : held || metHold() ? capture::LeftOutReason::Held
+                          : held || User::HeldMet() ? capture::LeftOutReason::Held
                                    : capture::LeftOutReasonOf(path));
     }
     ++counter;

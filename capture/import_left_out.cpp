@@ -1,12 +1,11 @@
 #include "capture/import_left_out.h"
-#include "foundations/database_in_use.h"
-
-#include <algorithm>
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 #include "database/c_blob.h"
+#include "foundations/database_in_use.h"
 #include "foundations/file_operations.h"
 #include "foundations/format_ids.h"
 #include "foundations/lanuage.h"

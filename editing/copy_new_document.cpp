@@ -85,21 +85,18 @@ database::NewRow CopyRow(std::int32_t id, const CopyFields& f, std::int32_t pare
   return row;
 }
 
-void ReportError(const QString& description, int number) {
+// `held`: another program held the archive past the wait, and the box
+// says so.
+void ReportError(const QString& description, int number, bool held = false) {
   User::WriteLog(QStringLiteral("An error occured copying the selection: ") + description +
                      QStringLiteral(" (") + QString::number(number) + QStringLiteral(")"),
                  true, LOG_ERROR);
-  User::ShowWarning(
-      Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection.")));
-}
-
-// Another program held the archive past the wait: nothing was copied.
-void ReportHeld(const QString& description, int number) {
-  User::WriteLog(QStringLiteral("An error occured copying the selection: ") + description +
-                     QStringLiteral(" (") + QString::number(number) + QStringLiteral(")"),
-                 true, LOG_ERROR);
-  User::ShowDatabaseInUse(
-      Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection.")));
+  const QString text =
+      Lanuage::GetText(802, QStringLiteral("An error occured while copying the selection."));
+  if (held)
+    User::ShowDatabaseInUse(text);
+  else
+    User::ShowWarning(text);
 }
 
 void ReportNotStored() {
@@ -270,12 +267,7 @@ CopyResult CopyCommands::CopyToNewDocument(bool whole) {
     StepOver([&] { ReportError(e.description, e.number); });
   } catch (const dao::DaoError& e) {
     freeUndo();
-    StepOver([&] {
-      if (e.held())
-        ReportHeld(e.description(), e.number());
-      else
-        ReportError(e.description(), e.number());
-    });
+    StepOver([&] { ReportError(e.description(), e.number(), e.held()); });
   } catch (const std::exception& e) {
     freeUndo();
     StepOver([&] { ReportError(QString::fromLocal8Bit(e.what()), 0); });

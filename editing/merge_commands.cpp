@@ -6,10 +6,10 @@
 
 #include "editing/merge_pages.h"
 #include "folders/item_keys.h"
-#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/modal_hold.h"
+#include "foundations/window_task.h"
 #include "platform/ui/message_box.h"
 
 namespace editing {

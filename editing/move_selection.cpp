@@ -8,10 +8,10 @@
 #include "database/store_transaction.h"
 #include "editing/move_to_folder.h"
 #include "folders/item_keys.h"
-#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
+#include "foundations/window_task.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 

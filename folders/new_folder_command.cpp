@@ -6,11 +6,11 @@
 
 #include "folders/dlg_new_folder.h"
 #include "folders/folder_paths.h"
-#include "foundations/window_task.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/modal_hold.h"
+#include "foundations/window_task.h"
 #include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
 #include "platform/dao/lock_wait.h"

@@ -28,15 +28,15 @@ WindowTask::WindowTask(bool writes, Kind kind)
   SetHeldBoxRoute(this);
 }
 
-WindowTask* WindowTask::root() {
-  WindowTask* t = this;
+WindowTask* WindowTask::root() const {
+  // An action inside another has no budget of its own: the outer one's.
+  WindowTask* t = const_cast<WindowTask*>(this);
   while (!t->task_ && t->outer_ != nullptr) t = t->outer_;
   return t;
 }
 
 bool WindowTask::Met() const {
-  const WindowTask* t = this;
-  while (!t->task_ && t->outer_ != nullptr) t = t->outer_;
+  const WindowTask* t = root();
   return t->told_ || t->met_ || (t->task_ && t->task_->spent());
 }
 

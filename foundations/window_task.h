@@ -48,7 +48,7 @@ class WindowTask : public HeldBoxRoute {
   void NoteMet() override;
 
  private:
-  WindowTask* root();
+  WindowTask* root() const;
 
   std::optional<dao::LockWaitForWrite> asWrite_;
   std::optional<dao::LockWaitBudget> task_;

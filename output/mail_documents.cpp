@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QScopedValueRollback>
 #include "folders/list_view.h"
-#include "foundations/held_box_route.h"
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -14,6 +13,7 @@
 #include "database/document_pages.h"
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/private_temp.h"

@@ -1,6 +1,5 @@
 // frmMain.ExportSelection and the batch frmMain.ExportDocuments.
 #include "output/main_export.h"
-#include "foundations/held_box_route.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include "folders/item_keys.h"
 #include "foundations/file_operations.h"
 #include "foundations/frm_progress.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "folders/item_keys.h"
-#include "foundations/held_box_route.h"
 #include "folders/list_view.h"
 #include "folders/view_keys.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"

@@ -135,6 +135,19 @@ class HeldWindow : public shelltest::WindowOnArchive {
     for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
     return names;
   }
+  // Move asked for on the list's selection: its chooser, up and showing
+  // `folder`, or nullptr.
+  frmDestination* moveChooserShowing(qint32 folder) {
+    window->Dispatch().Action(shell::kActionMove);
+    const bool up = QTest::qWaitFor(
+        [&] {
+          frmDestination* d = window->Moves().Destination();
+          return d && d->isVisible();
+        },
+        30000);
+    frmDestination* chooser = window->Moves().Destination();
+    return up && chooser->ShowFolder(folder) ? chooser : nullptr;
+  }
   // The folder opened, its first document shown and the list given the
   // focus.
   void openInvoices() {
@@ -268,15 +281,8 @@ TEST_F(HeldWindow, MoveWaitsOnceAndTellsTheHoldOnce) {
   ASSERT_NO_FATAL_FAILURE(openInvoices());
   const QString before = archiveState();
   const daotest::ScopedLockWaitBounds bounds({.readMs = 150, .writeMs = 600});
-  window->Dispatch().Action(shell::kActionMove);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        frmDestination* d = window->Moves().Destination();
-        return d && d->isVisible();
-      },
-      30000));
-  frmDestination* chooser = window->Moves().Destination();
-  ASSERT_TRUE(chooser->ShowFolder(contracts));
+  frmDestination* chooser = moveChooserShowing(contracts);
+  ASSERT_NE(chooser, nullptr) << "the Move chooser did not come up on Contracts";
   int waits = 0;
   {
     OtherProgramHold other(main_);
@@ -438,15 +444,8 @@ TEST_F(HeldWindow, DISABLED_TerminatedDuringTheMovesWait) {
                    [&termination] { termination.Request(); });
   // Long enough that the signal comes during the wait, whatever the load.
   const daotest::ScopedLockWaitBounds bounds({.readMs = 150, .writeMs = 120000});
-  window->Dispatch().Action(shell::kActionMove);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        frmDestination* d = window->Moves().Destination();
-        return d && d->isVisible();
-      },
-      30000));
-  frmDestination* chooser = window->Moves().Destination();
-  ASSERT_TRUE(chooser->ShowFolder(contracts));
+  frmDestination* chooser = moveChooserShowing(contracts);
+  ASSERT_NE(chooser, nullptr) << "the Move chooser did not come up on Contracts";
   OtherProgramHold other(main_);
   ASSERT_TRUE(other.held()) << other.output().toStdString();
   const dao::LockWaitHook pump = dao::lockWaitHook();

@@ -13,8 +13,8 @@
 
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
-#include "foundations/window_task.h"
 #include "foundations/log_writer.h"
+#include "foundations/window_task.h"
 
 namespace shell {
 
