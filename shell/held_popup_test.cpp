@@ -278,6 +278,22 @@ TEST_F(HeldPopup, AnItemWhoseFolderCouldNotBeOpenedStopsAndTellsItInItsOwnWords)
             3);
 }
 
+// Another program holding only the sub database the right-clicked folder's
+// document lies in: the folder opens (its document says so in the viewer),
+// and the item goes on with it.
+TEST_F(HeldPopup, AnItemGoesOnWhereOnlyASubDatabaseIsHeld) {
+  start();
+  ASSERT_NO_FATAL_FAILURE(openFolder(docs));
+  const daotest::ScopedLockWaitBounds bounds({.readMs = 150, .writeMs = 400});
+  OtherProgramHold other(sub);
+  ASSERT_TRUE(other.held()) << other.output().toStdString();
+  WhatCameUp up(window.get());
+  ASSERT_NO_FATAL_FAILURE(popUpEntry(del2, QStringLiteral("piFolderProperties")));
+  EXPECT_EQ(up.windows, QStringList{"dlgNewFolder"});
+  EXPECT_TRUE(up.boxes.isEmpty()) << up.boxes.join(QLatin1Char('/')).toStdString();
+  EXPECT_EQ(window->Folders().GetParent(), del2);
+}
+
 // A click on another folder that the hold refused: one box, and the tree
 // goes on highlighting the folder the list shows.
 TEST_F(HeldPopup, ARefusedClickInTheTreeLeavesTheHighlightOnTheFolderShown) {
