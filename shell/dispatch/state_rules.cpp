@@ -78,7 +78,6 @@ std::vector<StateAssignment> ComputeState(const StateInputs& in) {
   out.item("miCrop", miCrop);
   const bool miCreateFolder = open && !ro;  // 16
   out.item("miCreateFolder", miCreateFolder);
-
   const bool miCopy = open && !ro && in.image;  // 18
   out.item("miCopy", miCopy);
   const bool miEdit =
