@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWindow>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +46,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
 #include "platform/imaging/test_bmp_files.h"
+#include "platform/imaging/test_gif_files.h"
 #include "platform/imaging/test_size_claims.h"
 #include "platform/imaging/test_tiff_files.h"
 #include "foundations/program_state/program_globals.h"
@@ -416,6 +419,65 @@ TEST_F(ImportTest, ABlackAndWhitePageLongerThanJpegHoldsIsStored) {
   EXPECT_EQ(lMain.ImgWidth(), 100'000);
   EXPECT_EQ(lMain.ImgHeight(), 40);
   EXPECT_EQ(lMain.ImgBits(), 1);
+}
+
+// A GIF keeps the colours of its table, whichever table it is and however
+// few its entries, and its transparent entry shows white: the stored picture
+// read back has each pixel's colour (within JPEG's loss, in blocks JPEG
+// codes whole). Only a table of black and white is stored as black and white.
+TEST_F(ImportTest, AGifIsStoredInItsOwnColoursWithTransparencyOnWhite) {
+  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 160, 0),
+             yellow = qRgb(255, 255, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255),
+             dark = qRgb(64, 64, 64), light = qRgb(192, 192, 192);
+  struct Case {
+    const char* name;
+    std::vector<QRgb> screen, frame;
+    int transparent;
+    int bits;  // stored
+  } cases[] = {
+      {"red and blue", {red, blue}, {}, -1, 24},
+      {"green and yellow", {green, yellow}, {}, -1, 24},
+      {"red and blue in the frame's own table", {black, white}, {red, blue}, -1, 24},
+      {"two greys", {dark, light}, {}, -1, 8},
+      {"white and black", {white, black}, {}, -1, 1},
+      {"four colours", {red, green, blue, white}, {}, -1, 24},
+      {"black and red, black transparent", {black, red}, {}, 0, 24},
+      {"red and black, black transparent, in the frame's table", {}, {red, black}, 1, 24},
+      {"black and white, white transparent", {black, white}, {}, 1, 1},
+      {"black, green, blue and red, black transparent", {black, green, blue, red}, {}, 0, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<QRgb>& table = c.frame.empty() ? c.screen : c.frame;
+    const int entries = int(table.size());
+    // Squares of 16 pixels: JPEG codes each one's colour whole.
+    const auto index = [entries](int x, int y) { return (x / 16 + y / 16 * 3) % entries; };
+    testgif::Gif gif{W, H, c.screen, c.frame, c.transparent, {}, index};
+    const QString path = write(QString("colours %1.gif").arg(&c - cases), testgif::gifOf(gif));
+    MessageBoxAnswerer answerer;
+    const qint32 id = import({path});
+    for (const auto& b : answerer.boxes()) ADD_FAILURE() << b.text.toStdString();
+    ASSERT_GT(id, 0);
+    lMain.setImgHandle(0);
+    ASSERT_TRUE(store->LoadPictureFromPicbase(id));
+    EXPECT_EQ(lMain.ImgBits(), c.bits);
+    const QImage stored = lMain.image().toQImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(stored.size(), QSize(W, H));
+    int wrong = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const int i = index(x, y);
+        const QRgb want = i == c.transparent ? white : table[size_t(i)];
+        const QRgb got = stored.pixel(x, y);
+        const int off = std::max({std::abs(qRed(got) - qRed(want)),
+                                  std::abs(qGreen(got) - qGreen(want)),
+                                  std::abs(qBlue(got) - qBlue(want))});
+        if (off > 24 && wrong++ == 0)
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Files stored without a box of their own are named once, at the end, each
@@ -808,8 +870,9 @@ TEST_F(ImportTest, AMultipageFileWithAPageItCannotTakeIsRefusedWhole) {
 }
 
 // Tiled pages are filed as any other: a file of fifteen pages, four of them
-// tiled (as ImageMagick tiles them), is one multipage document of fifteen
-// pages, each page's picture of its own size.
+// tiled (as ImageMagick tiles them, two of colour uncompressed, in tiles of
+// 16 and of 24), is one multipage document of fifteen pages, each page's
+// picture of its own size.
 TEST_F(ImportTest, AMultipageFileWithTiledPagesIsFiledWhole) {
   std::vector<testtiff::Page> pages;
   for (int i = 0; i < 15; ++i) {
@@ -817,8 +880,8 @@ TEST_F(ImportTest, AMultipageFileWithTiledPagesIsFiledWhole) {
     p.width = 40 + 8 * i;
     p.height = 30 + 2 * i;
     p.samples = i % 2 == 0 ? 3 : 1;
-    p.compression = i == 5 ? 7 : 5;  // JPEG or LZW
-    if (i % 3 == 2 && i < 12) p.tileWidth = p.tileLength = 16;
+    p.compression = i == 5 ? 7 : i == 8 || i == 2 ? 1 : 5;  // JPEG, none or LZW
+    if (i % 3 == 2 && i < 12) p.tileWidth = p.tileLength = i == 8 ? 24 : 16;
     p.sample = [](int x, int y, int s) { return testtiff::pattern(x, y, s, 8); };
     pages.push_back(p);
   }

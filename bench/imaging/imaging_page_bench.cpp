@@ -13,10 +13,11 @@
 //     without the repeats.
 //  5. Files whose headers cost more than their pictures, checked and
 //     loaded from disk as an import does, against Leptonica reading the
-//     same file: comment lines, frames and compressed text; and TIFFs of
-//     500 and 5,000 pages, every page checked and then loaded, against
-//     Leptonica reading all pages in one pass (the time per page the same
-//     at both sizes: nothing grows with the square of the pages).
+//     same file: comment lines, a GIF comment of one-byte blocks, frames
+//     and compressed text; and TIFFs of 500 and 5,000 pages, every page
+//     checked and then loaded, against Leptonica reading all pages in one
+//     pass (the time per page the same at both sizes: nothing grows with
+//     the square of the pages).
 
 #include <leptonica/allheaders.h>
 #include <sys/resource.h>

@@ -16,6 +16,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_bmp_files.h"
+#include "platform/imaging/test_gif_files.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/imaging/test_size_claims.h"
 #include "platform/imaging/test_tiff_files.h"
@@ -260,6 +261,14 @@ std::vector<Counted> countedPages() {
     many += QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\x00", 15).repeated(20'000);
     pages.push_back(
         {"GIF from a file with 300,000 comment blocks and 20,000 more frames", many + ";", true});
+  }
+  {
+    // A table of two colours, held as colour once the table goes.
+    const testgif::Gif two{
+        W, H, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, {}, -1, {}, [](int x, int y) {
+          return (x / 16 + y / 16) % 2;
+        }};
+    pages.push_back({"GIF of red and blue from a file", testgif::gifOf(two), true});
   }
   lept("PPM", 32, 3, false, pnm);
   lept("colour TIFF", 32, 3, false, tiff);

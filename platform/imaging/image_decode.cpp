@@ -75,6 +75,8 @@ struct Probe {
   bool pngPaletteColour = false;
   std::vector<ByteSource::Piece> pngShown;
   int gifDepth = 8;  // of the decoder's picture, from the colour table
+  int gifHeldDepth = 1;     // of a 1-bit picture once its palette goes
+  int gifTransparent = -1;  // the colour table's entry shown as white
   bool gifInterlaced = false;
   long long gifKeptBytes = 0;  // what the library keeps beside the frame's pixels
   // GIF: the screen with its colour table, and the first frame, which is all
@@ -162,38 +164,79 @@ int probeTiff(const ByteSource& src, int index, Probe& p) {
 constexpr long long kGifFrameBytes = 2 * 56 + 32;
 constexpr long long kGifColourTableBytes = 48;
 
+// A file's bytes for a walk forward through it, read a large block at a
+// time: an extension may be millions of one-byte sub-blocks.
+class ForwardBytes {
+ public:
+  explicit ForwardBytes(const ByteSource& src) : src_(src) {}
+
+  bool u8(std::int64_t at, unsigned& v) {
+    if (at < blockAt_ || at >= blockAt_ + blockBytes_) {
+      if (at < 0 || at >= src_.size()) return false;
+      if (block_.empty()) block_.resize(kBlockBytes);
+      blockAt_ = at;
+      blockBytes_ = std::min<std::int64_t>(kBlockBytes, src_.size() - at);
+      if (!src_.read(at, block_.data(), blockBytes_)) {
+        blockBytes_ = 0;
+        return false;
+      }
+    }
+    v = block_[size_t(at - blockAt_)];
+    return true;
+  }
+
+  // Past a chain of sub-blocks starting at `pos`; false at the file's end.
+  bool skipSubBlocks(std::int64_t& pos) {
+    for (;;) {
+      unsigned n = 0;
+      if (!u8(pos, n)) return false;
+      ++pos;
+      if (n == 0) return true;
+      pos += n;
+    }
+  }
+
+ private:
+  static constexpr std::int64_t kBlockBytes = 64 << 10;
+  const ByteSource& src_;
+  std::vector<unsigned char> block_;
+  std::int64_t blockAt_ = 0;
+  std::int64_t blockBytes_ = 0;
+};
+
 // The decoder keeps the first frame only: it is given the screen and that
 // frame alone, without the extensions before it (which it would keep, and
 // whose empty ones giflib misreads) and without the frames after it (which
 // it would read and keep, each in an array grown one at a time). The
 // frame's size is the image's; its colour table (or else the file's) the
-// depth of the decoder's picture.
+// depth of the decoder's picture. The frame's graphic control extension
+// names the entry that is transparent, which is laid on white as other
+// formats' transparency is.
 int probeGif(const ByteSource& src, Probe& p) {
   unsigned char lsd[13];
   if (!src.read(0, lsd, 13)) return kImgErrPrematureEof;
   std::int64_t at = 13;
   int colours = 0;
+  std::int64_t table = 0;
   if (lsd[10] & 0x80) {
     colours = 2 << (lsd[10] & 7);
+    table = at;
     at += 3 * colours;
   }
   p.gifScreenBytes = at;
-  auto skipSubBlocks = [&src](std::int64_t& pos) {
-    for (;;) {
-      unsigned n = 0;
-      if (!src.u8(pos, n)) return false;
-      ++pos;
-      if (n == 0) return true;
-      pos += n;
-    }
-  };
+  ForwardBytes bytes(src);
   for (;;) {
     unsigned kind = 0;
     // No frame before the trailer, the file's end or a block of no kind.
-    if (!src.u8(at, kind) || (kind != 0x21 && kind != 0x2C)) return kImgErrCompressedData;
+    if (!bytes.u8(at, kind) || (kind != 0x21 && kind != 0x2C)) return kImgErrCompressedData;
     if (kind == 0x2C) break;
+    unsigned label = 0, size = 0, flags = 0, index = 0;
+    if (bytes.u8(at + 1, label) && label == 0xF9 && bytes.u8(at + 2, size) && size == 4 &&
+        bytes.u8(at + 3, flags) && bytes.u8(at + 6, index)) {
+      p.gifTransparent = (flags & 1) != 0 ? int(index) : -1;
+    }
     at += 2;
-    if (!skipSubBlocks(at)) return kImgErrCompressedData;
+    if (!bytes.skipSubBlocks(at)) return kImgErrCompressedData;
   }
   unsigned char d[10];
   if (!src.read(at, d, 10)) return kImgErrPrematureEof;
@@ -208,17 +251,25 @@ int probeGif(const ByteSource& src, Probe& p) {
   at += 10;
   if (d[9] & 0x80) {
     colours = 2 << (d[9] & 7);
+    table = at;
     at += 3 * colours;
     p.gifKeptBytes += 3 * colours + kGifColourTableBytes;
   }
   ++at;  // LZW code size
   // The frame's data running past the end of the file: cut short.
-  p.dataShort = !skipSubBlocks(at);
+  p.dataShort = !bytes.skipSubBlocks(at);
   p.gifFrameBytes = std::min(at, src.size()) - p.gifFrameAt;
   p.info.pageCount = 1;
   p.info.bitsPerPixel = 8;
   p.decodePixels = (long long)w * h;
   p.gifDepth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+  if (colours == 2) {
+    unsigned char rgb[6];
+    if (!src.read(table, rgb, 6)) return kImgErrPrematureEof;
+    if (p.gifTransparent == 0 || p.gifTransparent == 1)
+      std::memset(rgb + 3 * p.gifTransparent, 255, 3);
+    p.gifHeldDepth = paletteHeldDepth(rgb, 2);
+  }
   return kImgOk;
 }
 
@@ -452,7 +503,7 @@ long long decodePeak(const Probe& p, const ByteSource& src, bool fromFile) {
       const int d = p.gifDepth;
       const long long decoded = p.gifScreenBytes + p.gifFrameBytes + 1 + p.gifKeptBytes +
                                 p.decodePixels + raster(d) * (p.gifInterlaced ? 2 : 1);
-      const long long held = raster(d) + (d == 1   ? raster(1)
+      const long long held = raster(d) + (d == 1   ? raster(p.gifHeldDepth)
                                           : d == 2 ? raster(32)
                                           : d == 8 ? raster(8)
                                                    : 0);
@@ -649,7 +700,11 @@ PixPtr decodeGifFirstFrame(const ByteSource& file, const Probe& p) {
     return nullptr;
   }
   shown.back() = 0x3B;
-  return PixPtr(pixReadMemGif(shown.data(), shown.size()));
+  PixPtr pix(pixReadMemGif(shown.data(), shown.size()));
+  PIXCMAP* cmap = pix ? pixGetColormap(pix.get()) : nullptr;
+  if (cmap && p.gifTransparent >= 0 && p.gifTransparent < pixcmapGetCount(cmap))
+    pixcmapResetColor(cmap, p.gifTransparent, 255, 255, 255);
+  return pix;
 }
 
 // A PNG whose text chunks the check found, read without them.

@@ -1,5 +1,8 @@
 #include "platform/imaging/pix_depth.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace imaging {
 
 namespace {
@@ -39,7 +42,32 @@ void flattenAlphaInPlace(PIX* pix) {
   pixSetSpp(pix, 3);
 }
 
+int heldDepthOf(PIXCMAP* cmap) {
+  const int count = pixcmapGetCount(cmap);
+  std::vector<unsigned char> rgb(size_t(3 * std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    l_int32 r = 0, g = 0, b = 0;
+    pixcmapGetColor(cmap, i, &r, &g, &b);
+    rgb[size_t(3 * i)] = static_cast<unsigned char>(r);
+    rgb[size_t(3 * i + 1)] = static_cast<unsigned char>(g);
+    rgb[size_t(3 * i + 2)] = static_cast<unsigned char>(b);
+  }
+  return paletteHeldDepth(rgb.data(), count);
+}
+
 }  // namespace
+
+int paletteHeldDepth(const unsigned char* rgb, int count) {
+  bool colour = false, black = false, white = false;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+    if (r != g || g != b) colour = true;
+    if (r == 0 && g == 0 && b == 0) black = true;
+    if (r == 255 && g == 255 && b == 255) white = true;
+  }
+  if (colour) return 32;
+  return count == 2 && black && white ? 1 : 8;
+}
 
 PixPtr toHeldDepth(PixPtr pix) {
   if (!pix) return pix;
@@ -48,10 +76,16 @@ PixPtr toHeldDepth(PixPtr pix) {
   PIXCMAP* cmap = pixGetColormap(p);
   PixPtr out;
   switch (depth) {
-    case 1:
+    case 1: {
       if (!cmap) return pix;
-      out = kept(pixRemoveColormap(p, REMOVE_CMAP_TO_BINARY), p);
+      // Two colours of any kind (a GIF's table, say) stay what they are.
+      const int held = heldDepthOf(cmap);
+      out = kept(pixRemoveColormap(p, held == 1   ? REMOVE_CMAP_TO_BINARY
+                                      : held == 8 ? REMOVE_CMAP_TO_GRAYSCALE
+                                                  : REMOVE_CMAP_TO_FULL_COLOR),
+                 p);
       break;
+    }
     case 2:
       out = kept(cmap ? pixRemoveColormap(p, REMOVE_CMAP_BASED_ON_SRC)
                       : pixConvert2To8(p, 0, 85, 170, 255, 0),

@@ -12,8 +12,16 @@ namespace imaging {
 // The depths a buffer holds: 1 bit without palette, 4 bits (grey or
 // palette), 8 bits (grey, or a palette with colour), 32 bits of three
 // samples. Palettes without colour become grey, 2 and 16 bits 8, 24 bits 32,
-// alpha is laid on white in place.
+// alpha is laid on white in place. A 1-bit palette keeps its colours: it
+// becomes black and white only when its two colours are black and white,
+// else grey or colour (paletteHeldDepth).
 PixPtr toHeldDepth(PixPtr pix);
+
+// The depth a 1-bit picture with a palette of `count` colours (red, green,
+// blue one after the other) is held at: 1 for one black and one white, 8
+// for greys, 32 for colours. For the header check, which counts the memory
+// before the picture is decoded.
+int paletteHeldDepth(const unsigned char* rgb, int count);
 
 // 1 (threshold at mid grey), 4 (sixteen greys), 8 (grey) or 24 bits (held
 // as 32); a palette goes. Other values answer null.

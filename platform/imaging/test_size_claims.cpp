@@ -8,6 +8,7 @@
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/test_bmp_files.h"
+#include "platform/imaging/test_gif_files.h"
 #include "platform/imaging/test_pages.h"
 #include "platform/imaging/test_tiff_files.h"
 
@@ -330,6 +331,8 @@ std::vector<HostileClaim> hostileClaims() {
       {"PGM after 900 KB of spaces", pgmAfter(QByteArray(900'000, ' ')), kImgOk, kImgOk,
        QSize(10, 10), true},
       {"GIF of 60,000 frames", gifOfFrames(60'000), kImgOk, kImgOk, QSize(1, 1), true},
+      {"GIF after a comment of 300,000 one-byte blocks",
+       gif8x8(testgif::commentOfBlocks(300'000)), kImgOk, kImgOk, QSize(8, 8), true},
       // The decoder is given the first frame alone: giflib misreads an empty
       // extension, and what follows the frame is never read.
       {"GIF whose comment extension is empty", gif8x8(QByteArray("\x21\xfe\x00", 3)), kImgOk,

@@ -143,6 +143,114 @@ bool writePage(TIFF* tif, const Page& p) {
   return TIFFWriteDirectory(tif) != 0;
 }
 
+// libtiff writes tiles only of sides in sixteens, as the format asks; other
+// writers make others, which libtiff reads. Such a page (uncompressed, no
+// colour map) is put together here: its tiles and its directory after the
+// file's end, the directory linked from the file's last one.
+bool needsOwnWriter(const Page& p) {
+  return p.tileWidth > 0 && (p.tileWidth % 16 != 0 || p.tileLength % 16 != 0);
+}
+
+void put16(QByteArray& b, qint64 at, unsigned v) {
+  b[at] = char(v & 0xff);
+  b[at + 1] = char((v >> 8) & 0xff);
+}
+
+void put32(QByteArray& b, qint64 at, quint32 v) {
+  put16(b, at, v & 0xffff);
+  put16(b, at + 2, v >> 16);
+}
+
+quint32 get32(const QByteArray& b, qint64 at) {
+  return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
+         quint32(uchar(b[at + 3])) << 24;
+}
+
+bool appendOwnTiledPage(QByteArray& file, const Page& p) {
+  if (p.compression != COMPRESSION_NONE || p.palette || p.bits % 8 != 0) return false;
+  if (file.isEmpty()) file = QByteArray("II*\0\0\0\0\0", 8);
+  if (!file.startsWith("II*")) return false;
+  // The offset of the last directory's link to the next.
+  qint64 link = 4;
+  for (quint32 ifd = get32(file, link); ifd != 0; ifd = get32(file, link))
+    link = ifd + 2 + 12 * qint64(uchar(file[ifd]) | uchar(file[ifd + 1]) << 8);
+  const int planes = p.separatePlanes ? p.samples : 1;
+  std::vector<quint32> offsets, counts;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (int y = 0; y < p.height; y += p.tileLength) {
+      for (int x = 0; x < p.width; x += p.tileWidth) {
+        const std::vector<unsigned char> tile = packed(p, x, y, p.tileWidth, p.tileLength, plane);
+        if (file.size() % 2) file.append('\0');
+        offsets.push_back(quint32(file.size()));
+        counts.push_back(quint32(tile.size()));
+        file.append(reinterpret_cast<const char*>(tile.data()), qsizetype(tile.size()));
+      }
+    }
+  }
+  // Values too long for an entry, then the entries (type 3 SHORT, 4 LONG, 5 RATIONAL).
+  struct Entry {
+    unsigned tag, type;
+    std::vector<quint32> values;
+  };
+  const std::vector<quint32> bits(size_t(p.samples), quint32(p.bits));
+  std::vector<Entry> entries = {
+      {254, 4, {FILETYPE_PAGE}},
+      {256, 4, {quint32(p.width)}},
+      {257, 4, {quint32(p.height)}},
+      {258, 3, bits},
+      {259, 3, {COMPRESSION_NONE}},
+      {262, 3, {quint32(p.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK)}},
+      {274, 3, {quint32(p.orientation)}},
+      {277, 3, {quint32(p.samples)}},
+      {282, 5, {150, 1}},
+      {283, 5, {150, 1}},
+      {284, 3, {quint32(p.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)}},
+      {296, 3, {RESUNIT_INCH}},
+      {322, 4, {quint32(p.tileWidth)}},
+      {323, 4, {quint32(p.tileLength)}},
+      {324, 4, offsets},
+      {325, 4, counts},
+  };
+  if (p.samples == 2 || p.samples == 4) entries.push_back({338, 3, {EXTRASAMPLE_UNASSALPHA}});
+  std::vector<quint32> placed(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const qint64 bytes = (e.type == 3 ? 2 : 4) * qint64(e.values.size());
+    if (bytes <= 4) continue;
+    if (file.size() % 2) file.append('\0');
+    placed[i] = quint32(file.size());
+    for (const quint32 v : e.values) {
+      const qint64 at = file.size();
+      file.append(QByteArray(e.type == 3 ? 2 : 4, '\0'));
+      if (e.type == 3) {
+        put16(file, at, v);
+      } else {
+        put32(file, at, v);
+      }
+    }
+  }
+  if (file.size() % 2) file.append('\0');
+  const qint64 ifd = file.size();
+  file.append(QByteArray(2 + 12 * qsizetype(entries.size()) + 4, '\0'));
+  put16(file, ifd, unsigned(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const qint64 at = ifd + 2 + 12 * qint64(i);
+    put16(file, at, e.tag);
+    put16(file, at + 2, e.type);
+    put32(file, at + 4, quint32(e.type == 5 ? e.values.size() / 2 : e.values.size()));
+    if (placed[i] != 0) {
+      put32(file, at + 8, placed[i]);
+    } else if (e.type == 3) {
+      for (size_t k = 0; k < e.values.size(); ++k) put16(file, at + 8 + 2 * qint64(k), e.values[k]);
+    } else {
+      put32(file, at + 8, e.values[0]);
+    }
+  }
+  put32(file, link, quint32(ifd));
+  return true;
+}
+
 struct JpegFailure {
   jpeg_error_mgr manager;
   std::jmp_buf back;
@@ -156,12 +264,26 @@ void failJpeg(j_common_ptr info) {
 
 QByteArray tiffOf(const std::vector<Page>& pages) {
   MemoryFile file;
-  TIFF* tif = TIFFClientOpen("test", "w", &file, readMemory, writeMemory, seekMemory, closeMemory,
-                             sizeOfMemory, noMap, noUnmap);
-  if (tif == nullptr) return {};
+  TIFF* tif = nullptr;
   bool ok = true;
-  for (const Page& p : pages) ok = ok && writePage(tif, p);
-  TIFFClose(tif);
+  for (const Page& p : pages) {
+    if (!ok) break;
+    if (needsOwnWriter(p)) {
+      if (tif != nullptr) TIFFClose(tif);
+      tif = nullptr;
+      ok = appendOwnTiledPage(file.bytes, p);
+      continue;
+    }
+    if (tif == nullptr) {
+      // After a page of our own, libtiff adds its pages to the file's end.
+      file.at = 0;
+      tif = TIFFClientOpen("test", file.bytes.isEmpty() ? "w" : "a", &file, readMemory,
+                           writeMemory, seekMemory, closeMemory, sizeOfMemory, noMap, noUnmap);
+      if (tif == nullptr) return {};
+    }
+    ok = writePage(tif, p);
+  }
+  if (tif != nullptr) TIFFClose(tif);
   return ok ? file.bytes : QByteArray();
 }
 

@@ -30,7 +30,8 @@ struct Page {
   Sample sample;
 };
 
-// A TIFF of the pages, in the order given.
+// A TIFF of the pages, in the order given. Tiles of sides other than
+// sixteens (which libtiff does not write) are written here, uncompressed.
 QByteArray tiffOf(const std::vector<Page>& pages);
 
 // A sample pattern of every depth: stripes and a gradient, so that a

@@ -215,6 +215,25 @@ bool readRgba(TIFF* tif, const TiffPage& page, const CopyLayout& l, std::uint32_
   return true;
 }
 
+// libtiff's RGBA reader takes an uncompressed tile only when the buffer its
+// bytes are read into is one tile long, as a file it maps has it; read
+// through a stream, its own buffer (grown in steps of 1 KB) is that long
+// only for some tile sizes. An uncompressed page is given one of its own.
+bool rawBufferOfOneTile(TIFF* tif, std::vector<unsigned char>& raw) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_NONE) return true;
+  const tmsize_t tileBytes = TIFFTileSize(tif);
+  if (tileBytes <= 0) return false;
+  try {
+    raw.assign(size_t(tileBytes), 0);
+  } catch (const std::bad_alloc&) {
+    noteDecodeAllocationFailed();
+    return false;
+  }
+  return TIFFReadBufferSetup(tif, raw.data(), tileBytes) != 0;
+}
+
 }  // namespace
 
 TiffPage tiledPageInStrips(const TiffPage& page) {
@@ -245,12 +264,16 @@ std::int64_t tileDecodingBytes(const TiffPage& page) {
       std::int64_t(page.bitsPerSample) * (contiguous ? page.samplesPerPixel : 1);
   const std::int64_t row = (saturatedProduct(std::int64_t(page.tileWidth), pixelBits) + 7) / 8;
   const std::int64_t tile = saturatedProduct(row, std::int64_t(page.tileLength));
-  return saturatedProduct(tile, contiguous ? 1 : page.samplesPerPixel);
+  const std::int64_t decoded = saturatedProduct(tile, contiguous ? 1 : page.samplesPerPixel);
+  // Uncompressed colour: a tile's bytes are read into a buffer of their own first.
+  const std::int64_t raw = readAsRgba(page) && page.compression == 1 ? tile : 0;
+  return std::min(decoded + raw, kHuge);
 }
 
 bool readTilesIntoStrips(const ByteSource& page, const TiffPage& checked,
                          std::vector<std::uint32_t>& copy) {
   TiffStream stream{&page};
+  std::vector<unsigned char> rawTile;  // libtiff's buffer for uncompressed colour: outlives it
   const TiffPtr tif = openTiffStream(stream);
   if (!tif || !TIFFIsTiled(tif.get())) return false;
   TIFF* t = tif.get();
@@ -286,6 +309,7 @@ bool readTilesIntoStrips(const ByteSource& page, const TiffPage& checked,
   }
   auto* out = reinterpret_cast<unsigned char*>(copy.data());
   unsigned char* data = out + l.headerBytes;
+  if (readAsRgba(checked) && !rawBufferOfOneTile(t, rawTile)) return false;
   const bool read = readAsRgba(checked) ? readRgba(t, checked, l, copy.data() + l.headerBytes / 4)
                                         : copyTileRows(t, checked, l, data);
   if (!read) return false;

@@ -21,8 +21,9 @@ namespace imaging {
 TiffPage tiledPageInStrips(const TiffPage& page);
 std::int64_t stripCopyBytes(const TiffPage& page);
 // What decoding the tiles holds beside the copy: one decoded tile (a tile
-// of each plane for the RGBA reader); libtiff's compressed bytes and a JPEG
-// tile's decoder are the caller's to add, as for strips.
+// of each plane for the RGBA reader, and an uncompressed colour tile's
+// bytes as read); libtiff's compressed bytes and a JPEG tile's decoder are
+// the caller's to add, as for strips.
 std::int64_t tileDecodingBytes(const TiffPage& page);
 
 // The page in strips, decoded from the tiles of the first page of `page`

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QImage>
 #include <QtEndian>
 #include <string>
 #include <vector>
@@ -73,7 +74,12 @@ std::vector<Kind> kinds() {
        with(pageOf(100, 70, 3, 8, COMPRESSION_LZW), [](auto& p) { p.separatePlanes = true; }), 16,
        16, false, true},
       {"colour and alpha", pageOf(100, 70, 4, 8, COMPRESSION_LZW), 16, 16},
+      {"colour and alpha, uncompressed", pageOf(100, 70, 4, 8, COMPRESSION_NONE), 24, 24},
       {"16-bit colour", pageOf(100, 70, 3, 16, COMPRESSION_LZW), 16, 16},
+      {"16-bit colour, uncompressed", pageOf(100, 70, 3, 16, COMPRESSION_NONE), 16, 16},
+      {"colour, separate planes, uncompressed",
+       with(pageOf(100, 70, 3, 8, COMPRESSION_NONE), [](auto& p) { p.separatePlanes = true; }), 24,
+       24, false, true},
       {"colour turned a quarter (orientation 6)",
        with(pageOf(100, 70, 3, 8, COMPRESSION_LZW), [](auto& p) { p.orientation = 6; }), 32, 16},
       {"grey mirrored and turned (orientation 5)",
@@ -126,14 +132,58 @@ TEST(TiffTiles, TiledPagesLoadAsTheSamePagesInStrips) {
   }
 }
 
+// Every tile size, whether it divides the page or not and whether its bytes
+// come to a round number or not, with and without compression, grey and
+// colour: each pixel has the page's own samples, from a file and from memory.
+// (Alpha, planes and 16 bits uncompressed are among the kinds above.)
+TEST(TiffTiles, EveryTileSizeAndCompressionLoadsThePagesOwnSamples) {
+  const QString dir = testsupport::makeScratchDir();
+  const QSize sizes[] = {{16, 16}, {24, 24}, {32, 16}, {48, 32}, {64, 64}, {128, 128}, {256, 256}};
+  for (const int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+    for (const int samples : {1, 3}) {
+      for (const QSize tile : sizes) {
+        // Compressed tiles are written by libtiff, in sixteens only.
+        if (compression != COMPRESSION_NONE && tile.width() % 16 != 0) continue;
+        SCOPED_TRACE(std::to_string(compression) + ", " + std::to_string(samples) +
+                     " samples, tiles of " + std::to_string(tile.width()) + " x " +
+                     std::to_string(tile.height()));
+        const testtiff::Page page =
+            tiled(pageOf(200, 150, samples, 8, compression), tile.width(), tile.height());
+        const QByteArray bytes = testtiff::tiffOf({page});
+        ASSERT_FALSE(bytes.isEmpty());
+        ImageBuffer fromFile, fromMemory;
+        ASSERT_EQ(loadFile(testpages::writeFile(dir + "/tiles.tif", bytes), 0, fromFile), kImgOk);
+        ASSERT_EQ(loadMemory(bytes, 0, fromMemory), kImgOk);
+        EXPECT_TRUE(fromFile.samePixels(fromMemory));
+        const QImage image = fromFile.toQImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(200, 150));
+        int wrong = 0;
+        for (int y = 0; y < 150; ++y) {
+          for (int x = 0; x < 200; ++x) {
+            const auto s = [&](int i) { return int(testtiff::pattern(x, y, i, 8)); };
+            const QRgb want = samples == 1 ? qRgb(s(0), s(0), s(0)) : qRgb(s(0), s(1), s(2));
+            const QRgb got = image.pixel(x, y);
+            if (got != want && wrong++ == 0)
+              ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << want;
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
 // A file of fifteen pages, four of them tiled: every page is counted and
 // loads, each as its page in strips.
 TEST(TiffTiles, EveryPageOfAFileWithTiledPagesLoads) {
   std::vector<testtiff::Page> pages, asStrips;
   for (int i = 0; i < 15; ++i) {
-    testtiff::Page p = pageOf(40 + i, 30 + 2 * i, i % 2 == 0 ? 3 : 1, 8, COMPRESSION_LZW);
+    // Colour in uncompressed tiles of 16 and of 24 among them.
+    const int compression = i == 2 || i == 8 ? COMPRESSION_NONE : COMPRESSION_LZW;
+    testtiff::Page p = pageOf(40 + i, 30 + 2 * i, i % 2 == 0 ? 3 : 1, 8, compression);
     asStrips.push_back(p);
-    pages.push_back(i % 3 == 2 && i < 12 ? tiled(p, 16, 16) : p);
+    const int side = i == 8 ? 24 : 16;
+    pages.push_back(i % 3 == 2 && i < 12 ? tiled(p, side, side) : p);
   }
   const QString path =
       testpages::writeFile(testsupport::makeScratchDir() + "/pages.tif", testtiff::tiffOf(pages));
