@@ -481,8 +481,9 @@ TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
   ASSERT_NE(told, nullptr);
   const bool usesArchive = spec.archive != ECF::ArchiveUse::None;
   // A command marked as using the archive is one its clients are told an
-  // answer to the hold for; one marked as using none answers as usual.
-  ASSERT_EQ(usesArchive, told->held != ecftest::kAsUsual);
+  // answer to the hold for; one marked as using none answers as usual. The
+  // runs below hold the mark to what the command does.
+  EXPECT_EQ(usesArchive, told->held != ecftest::kAsUsual);
   const QString answered = ECF::TraceName(spec) + " was not carried out.";
   for (const Form& form : formsOf(spec, archive())) {
     SCOPED_TRACE(form.args.join(")(").toStdString());
@@ -503,7 +504,8 @@ TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
         // One wait, its answer in one place, and nothing changed: the
         // archive, what the program shows.
         EXPECT_EQ(out.waits, 1) << out.log.toStdString();
-        EXPECT_EQ(out.replies, QStringList{told->held}) << out.log.toStdString();
+        EXPECT_EQ(out.replies, QStringList{QString::fromLatin1(told->held)})
+            << out.log.toStdString();
         EXPECT_EQ(out.log.count(answered), 1) << out.log.toStdString();
         EXPECT_TRUE(out.log.contains("currently locked")) << out.log.toStdString();
         EXPECT_EQ(out.archiveAfter, out.archiveBefore);
