@@ -5,6 +5,7 @@
 
 #include "commandserver/ecf_builtin_commands.h"
 #include "commandserver/ecf_command_services.h"
+#include "commandserver/ecf_held.h"
 #include "commandserver/ecf_import.h"
 #include "commandserver/ecf_ocr_commands.h"
 #include "commandserver/ecf_scan_commands.h"
@@ -61,10 +62,14 @@ void InstallCaptureCommands() {
   SetOperation(43, [](const CommandArgs& args, CommandReply& reply) {
     const EcfResult result = ImportFile(args.Text(0), args.Text(1));
     if (result != ECF_OK) return result;
-    if (g_lEcfFirstImportedId != 0)
+    if (g_lEcfFirstImportedId != 0) {
       reply.Num32(g_lEcfFirstImportedId);
-    else
+    } else if (CommandMetHold()) {
+      // Answered where every held command is, the lock named.
+      return ECF_ERR_UNDEFINED;
+    } else {
       reply.Num16(-1);
+    }
     return ECF_OK;
   });
   SetOperation(51, [](const CommandArgs& args, CommandReply& reply) {

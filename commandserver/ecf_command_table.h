@@ -31,6 +31,16 @@ enum class ReplyKind { None, Bool1, Bool, Num16, Num32, Str, Special };
 // table is built.
 enum class HeldAnswer : char { Undecided, Err3, Err7, Err31, False, MinusOne, None };
 
+// What a command does with the open archive. One that uses none of it (the
+// window, the scanner's settings, the lists and the search description kept
+// in the program) never meets another program's hold. A writing command
+// writes it in every form it takes: the dispatcher runs it as a write
+// (dao::LockWaitForWrite), so that another program's hold is waited for as
+// long as a write waits, its first reads included. [62] and [70] write in
+// some forms only and are marked as reading; their operations take the
+// write's wait there.
+enum class ArchiveUse : char { None, Reads, Writes };
+
 struct CommandSpec {
   std::int16_t id;
   std::string_view word;  // traced as "ECF_CMD_" + word
@@ -38,6 +48,7 @@ struct CommandSpec {
   std::string_view args;  // one ArgKind letter per argument
   ReplyKind reply;
   bool mainOnly;  // not served by the reader
+  ArchiveUse archive;
   HeldAnswer held;
 };
 
@@ -47,11 +58,7 @@ std::span<const CommandSpec> Commands();
 // The command of `id` in `group`, or nullptr.
 const CommandSpec* FindCommand(std::int16_t id, CommandGroup group);
 
-// Whether the command is going to write the archive, in every form it
-// takes: the dispatcher runs it as a write (dao::LockWaitForWrite), so that
-// another program's hold is waited for as long as a write waits, its first
-// reads included. [62] and [70] write in some forms only; their operations
-// take the write's wait there.
+// Whether the command of `id` is marked ArchiveUse::Writes.
 bool WritesArchive(std::int16_t id);
 
 // The command's trace word: "ECF_CMD_" + word.

@@ -1,11 +1,13 @@
 // The command set as a whole: the counts and the reader's share, the
-// unknown ids, and the 16-bit view of the channel's id.
+// unknown ids, each command's use of the archive and answer to another
+// program's hold, and the 16-bit view of the channel's id.
 
 #include "commandserver/ecf_command_table.h"
+#include "commandserver/test_held_answers.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -50,28 +52,43 @@ TEST(EcfCommandTable, FindsEachIdOnlyInItsGroup) {
   }
 }
 
-// What a command answers once another program's hold stopped it, as its
-// clients know it: <ERR>31 for an archive kept busy, unless the command
-// tells its failures otherwise.
-TEST(EcfCommandTable, EachCommandAnswersAnotherProgramsHoldAsItsClientsKnowIt) {
-  using ECF::HeldAnswer;
-  const std::map<int, HeldAnswer> told{
-      {25, HeldAnswer::Err31}, {26, HeldAnswer::Err31},    {27, HeldAnswer::Err31},
-      {28, HeldAnswer::Err31}, {29, HeldAnswer::Err31},    {11, HeldAnswer::Err31},
-      {13, HeldAnswer::Err31}, {21, HeldAnswer::Err31},    {72, HeldAnswer::Err31},
-      {24, HeldAnswer::Err31}, {65, HeldAnswer::Err31},    {30, HeldAnswer::Err31},
-      {45, HeldAnswer::Err31}, {77, HeldAnswer::Err31},    {41, HeldAnswer::Err31},
-      {64, HeldAnswer::False}, {62, HeldAnswer::Err3},     {63, HeldAnswer::Err3},
-      {70, HeldAnswer::Err3},  {9, HeldAnswer::Err3},      {76, HeldAnswer::Err3},
-      {71, HeldAnswer::Err7},  {43, HeldAnswer::MinusOne}, {19, HeldAnswer::None},
-      {906, HeldAnswer::None}};
+// The reply the server sends for a row's answer to a hold (AnswerHeld).
+const char* replyOf(ECF::HeldAnswer held) {
+  switch (held) {
+    case ECF::HeldAnswer::Err3:
+      return "<ERR>3";
+    case ECF::HeldAnswer::Err7:
+      return "<ERR>7";
+    case ECF::HeldAnswer::Err31:
+      return "<ERR>31";
+    case ECF::HeldAnswer::False:
+      return "<BOOL>0";
+    case ECF::HeldAnswer::MinusOne:
+      return "<NUM>-1";
+    case ECF::HeldAnswer::None:
+    case ECF::HeldAnswer::Undecided:
+      break;
+  }
+  return "";
+}
+
+// Each row's use of the archive and its answer to another program's hold
+// are those its clients are told, both ways: a command told to work
+// without the archive is marked as using none of it, one told to answer a
+// hold uses it and answers so; a command told to write is marked writing,
+// and only those.
+TEST(EcfCommandTable, EachCommandUsesTheArchiveAndAnswersItsHoldAsItsClientsAreTold) {
+  using ECF::ArchiveUse;
+  EXPECT_EQ(std::size(ecftest::kTold), ECF::Commands().size());
   for (const ECF::CommandSpec& spec : ECF::Commands()) {
     SCOPED_TRACE(spec.id);
-    EXPECT_NE(spec.held, HeldAnswer::Undecided);
-    // A command without a reply sends none for a hold either.
-    EXPECT_EQ(spec.reply == ECF::ReplyKind::None, spec.held == HeldAnswer::None);
-    if (const auto known = told.find(spec.id); known != told.end()) {
-      EXPECT_EQ(spec.held, known->second);
+    const ecftest::Told* told = ecftest::told(spec.id);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(spec.archive == ArchiveUse::None, told->held == ecftest::kAsUsual);
+    EXPECT_EQ(spec.archive == ArchiveUse::Writes, told->writes);
+    EXPECT_EQ(ECF::WritesArchive(spec.id), told->writes);
+    if (told->held != ecftest::kAsUsual) {
+      EXPECT_STREQ(replyOf(spec.held), told->held);
     }
   }
 }

@@ -77,6 +77,9 @@ void installChanges() {
     bool removed = false;
     const EcfResult result = DeleteDocument(id, removed);
     // A document kept whole by a failure is there: no error, but not done.
+    // Kept whole by another program's hold, it is answered where every
+    // held command is, the lock named.
+    if (result == ECF_OK && !removed && CommandMetHold()) return ECF_ERR_UNDEFINED;
     if (result == ECF_OK) reply.Bool(removed);
     return result;
   });

@@ -3,11 +3,14 @@
 // sqlite3 command's BEGIN EXCLUSIVE, as a compaction or a check holds it),
 // or the sub database that holds the pictures of the command's documents.
 // Driven by the program's own command table, so that a command added later
-// is covered as it is added: each command waits for the hold once at most
-// (the waits counted through the lock-wait hook), and then either answers
-// as its row of the table says and leaves the archive and the program as
-// they stood, or, where the hold was not in its way, answers and changes
-// exactly what it does without the hold. The program then serves the next
+// is covered as it is added. A command marked as using the archive, where
+// the hold is in its way, waits for it once (the waits counted through the
+// lock-wait hook), answers as its clients are told (test_held_answers.h,
+// not its row of the table), names the lock once and leaves the archive and
+// the program as they stood; a command marked as using none of it, or one
+// the hold is not in the way of, answers and changes exactly what it does
+// without the hold, and beside a hold of the whole main database waits for
+// nothing. The program then serves the next
 // command. The main window runs in this process in hidden command mode, a
 // real client (ecfclient) in another.
 
@@ -23,12 +26,12 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "commandserver/ecf_command_table.h"
 #include "commandserver/ecf_state.h"
+#include "commandserver/test_held_answers.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
 #include "folders/view_keys.h"
@@ -354,15 +357,6 @@ std::vector<Form> formsOf(const ECF::CommandSpec& spec, const Archive& a) {
   return {form};
 }
 
-// The commands that work on the program alone and never read the archive:
-// beside a hold of the whole main database they wait for nothing.
-bool worksWithoutTheArchive(std::int16_t id) {
-  static const std::set<std::int16_t> ids{1,  2,  3,  4,  5,  8,  15, 17, 18, 19, 20,
-                                          22, 35, 36, 38, 39, 40, 44, 46, 47, 48, 49,
-                                          50, 51, 59, 60, 67, 68, 69, 75, 905};
-  return ids.count(id) > 0;
-}
-
 // The commands a test cannot give: they end the program or wait for the
 // user. None of them reads the archive.
 std::optional<const char*> notGiven(std::int16_t id) {
@@ -378,27 +372,6 @@ std::optional<const char*> notGiven(std::int16_t id) {
   }
 }
 
-// The replies a command answers with when another program's hold stopped
-// it, as its row of the table says.
-QStringList heldAnswer(const ECF::CommandSpec& spec) {
-  switch (spec.held) {
-    case ECF::HeldAnswer::Err3:
-      return {"<ERR>3"};
-    case ECF::HeldAnswer::Err7:
-      return {"<ERR>7"};
-    case ECF::HeldAnswer::Err31:
-      return {"<ERR>31"};
-    case ECF::HeldAnswer::False:
-      return {"<BOOL>0"};
-    case ECF::HeldAnswer::MinusOne:
-      return {"<NUM>-1"};
-    case ECF::HeldAnswer::None:
-    case ECF::HeldAnswer::Undecided:
-      break;
-  }
-  return {};
-}
-
 enum class Held { Nothing, MainDatabase, SubDatabase };
 
 struct Outcome {
@@ -407,9 +380,9 @@ struct Outcome {
   int waits = -1;
   State before;
   State after;
-  QString archiveBefore;
+  QString archiveBefore;  // with Look::Unchanged
   QString archiveAfter;
-  QString filedAfter;
+  QString filedAfter;  // with Look::Filed
   QStringList readAfter;  // once the hold has ended
   QString log;
 };
@@ -434,9 +407,14 @@ class EcfHeldRuns : public ::testing::Test {
     home_.set(QFile::encodeName(archive().dir + "/home").constData());
   }
 
+  // What a run reads of the archive: the whole of it before and after, to
+  // show that nothing changed, or what was filed, to compare it with a run
+  // without the hold.
+  enum class Look { Unchanged, Filed };
+
   // One run of `step`, with `held` held by another program while its
   // command runs.
-  void run(const Step& step, Held held, Outcome& out) {
+  void run(const Step& step, Held held, Outcome& out, Look look = Look::Unchanged) {
     const Archive& a = archive();
     SCOPED_TRACE(step.command.toStdString());
     ASSERT_TRUE(a.restore());
@@ -450,7 +428,7 @@ class EcfHeldRuns : public ::testing::Test {
       ASSERT_EQ(prepared.size(), step.prep.size()) << prepared.join(' ').toStdString();
     }
     out.before = State::of(program.window());
-    out.archiveBefore = wholeArchive(a.dir);
+    if (look == Look::Unchanged) out.archiveBefore = wholeArchive(a.dir);
     std::optional<OtherProgramHold> other;
     if (held != Held::Nothing) {
       other.emplace(held == Held::MainDatabase ? a.path : a.sub, OtherProgramHold::Hold::Exclusive);
@@ -472,8 +450,10 @@ class EcfHeldRuns : public ::testing::Test {
     if (other) {
       ASSERT_TRUE(other->release());
     }
-    out.archiveAfter = wholeArchive(a.dir);
-    out.filedAfter = filed(a.dir);
+    if (look == Look::Unchanged)
+      out.archiveAfter = wholeArchive(a.dir);
+    else
+      out.filedAfter = filed(a.dir);
     out.readAfter = send(step.reads);
     for (const auto& line : log.lines()) out.log += line.first + '\n';
   }
@@ -497,44 +477,56 @@ class EcfHeldCommands : public EcfHeldRuns, public ::testing::WithParamInterface
 
 TEST_P(EcfHeldCommands, AnswersOnceAndChangesNothingOrWhatItWouldHaveChanged) {
   const ECF::CommandSpec& spec = GetParam();
+  const ecftest::Told* told = ecftest::told(spec.id);
+  ASSERT_NE(told, nullptr);
+  const bool usesArchive = spec.archive != ECF::ArchiveUse::None;
+  // A command marked as using the archive is one its clients are told an
+  // answer to the hold for; one marked as using none answers as usual. The
+  // runs below hold the mark to what the command does.
+  EXPECT_EQ(usesArchive, told->held != ecftest::kAsUsual);
+  const QString answered = ECF::TraceName(spec) + " was not carried out.";
   for (const Form& form : formsOf(spec, archive())) {
     SCOPED_TRACE(form.args.join(")(").toStdString());
     Outcome free;
-    ASSERT_NO_FATAL_FAILURE(run(stepOf(form), Held::Nothing, free));
+    ASSERT_NO_FATAL_FAILURE(run(stepOf(form), Held::Nothing, free, Look::Filed));
     ASSERT_EQ(free.waits, 0);
     ASSERT_FALSE(free.before.list.isEmpty()) << free.before.text();
     ASSERT_EQ(free.next, QStringList{"<NUM>1"});
     for (const Held held : {Held::MainDatabase, Held::SubDatabase}) {
       SCOPED_TRACE(held == Held::MainDatabase ? "the main database held whole"
                                               : "the pictures' sub database held");
+      const bool inTheWay = held == Held::MainDatabase ? usesArchive : form.pictures;
       Outcome out;
-      ASSERT_NO_FATAL_FAILURE(run(stepOf(form), held, out));
-      // Once at most, within its bound; and the program goes on.
-      EXPECT_LE(out.waits, 1) << out.log.toStdString();
+      ASSERT_NO_FATAL_FAILURE(
+          run(stepOf(form), held, out, inTheWay ? Look::Unchanged : Look::Filed));
       EXPECT_EQ(out.next, QStringList{"<NUM>1"});
-      const bool inTheWay =
-          held == Held::MainDatabase ? !worksWithoutTheArchive(spec.id) : form.pictures;
       if (inTheWay) {
+        // One wait, its answer in one place, and nothing changed: the
+        // archive, what the program shows.
         EXPECT_EQ(out.waits, 1) << out.log.toStdString();
-      }
-      const bool stopped = out.waits == 1 && out.replies == heldAnswer(spec) &&
-                           (held == Held::MainDatabase || out.replies != free.replies);
-      if (held == Held::MainDatabase && out.waits == 1) {
-        EXPECT_EQ(out.replies, heldAnswer(spec)) << out.log.toStdString();
-      }
-      if (stopped) {
-        // Told why, and nothing changed: the archive, what the program shows.
+        EXPECT_EQ(out.replies, QStringList{QString::fromLatin1(told->held)})
+            << out.log.toStdString();
+        EXPECT_EQ(out.log.count(answered), 1) << out.log.toStdString();
         EXPECT_TRUE(out.log.contains("currently locked")) << out.log.toStdString();
         EXPECT_EQ(out.archiveAfter, out.archiveBefore);
         EXPECT_EQ(out.after, out.before) << out.before.text() << "\n" << out.after.text();
-      } else {
-        // Not in its way: as without the hold.
-        EXPECT_EQ(out.replies, free.replies) << out.log.toStdString();
-        EXPECT_EQ(out.filedAfter, free.filedAfter);
-        EXPECT_EQ(out.after, free.after) << free.after.text() << "\n" << out.after.text();
+        EXPECT_EQ(out.readAfter, (QStringList{"<NUM>" + archive().id("inbox"), "<STR>beta"}));
+        continue;
       }
-      EXPECT_EQ(out.readAfter, (stopped ? QStringList{"<NUM>" + archive().id("inbox"), "<STR>beta"}
-                                        : free.readAfter));
+      // Not in its way: as without the hold.
+      if (held == Held::MainDatabase) {
+        EXPECT_EQ(out.waits, 0) << out.log.toStdString();
+        EXPECT_FALSE(out.log.contains("currently locked")) << out.log.toStdString();
+      } else {
+        // Showing a document of the held sub database waits once and says
+        // so in the viewer; the command goes on.
+        EXPECT_LE(out.waits, 1) << out.log.toStdString();
+      }
+      EXPECT_EQ(out.log.count(answered), 0) << out.log.toStdString();
+      EXPECT_EQ(out.replies, free.replies) << out.log.toStdString();
+      EXPECT_EQ(out.filedAfter, free.filedAfter);
+      EXPECT_EQ(out.after, free.after) << free.after.text() << "\n" << out.after.text();
+      EXPECT_EQ(out.readAfter, free.readAfter);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "foundations/test_log.h"
 #include "platform/dao/lock_wait.h"
 #include "platform/dao/test_lock_wait_bounds.h"
+#include "platform/dao/test_lock_wait_count.h"
 #include "platform/imaging/imaging_control.h"
 #include "testsupport/other_program_hold.h"
 #include "testsupport/message_box_answerer.h"
@@ -168,8 +169,13 @@ TEST_F(AssignTest, AnUnusedRowWhosePicturesMayBeOnTheirWayIsNotRecycled) {
     } else if (c.open == Open::OpenHere) {
       ASSERT_EQ(DAOImpl::DBOpenPicbase(unused, false, false, storetest::version5()), 0);
     }
-    const qint32 chosen = assign(addRow(QString("Doc ") + c.name));
+    const qint32 doc = addRow(QString("Doc ") + c.name);
+    daotest::ScopedLockWaitCount waits;
+    const qint32 chosen = assign(doc);
     EXPECT_EQ(chosen, c.expected);
+    // Looked at inside the main database's write, without waiting for
+    // whoever has it.
+    EXPECT_EQ(waits.begun(), 0);
     held.reset();
     elsewhere.reset();
     // A new file takes no later case's document.
@@ -404,6 +410,30 @@ TEST_F(AssignTest, ANewFileIsOpenBeforeItsRowIsListed) {
   ASSERT_TRUE(takenElsewhere.has_value());
   EXPECT_FALSE(*takenElsewhere);
   EXPECT_EQ(g_sOpenSubDatabase, made);
+}
+
+// The file of an unused row, proved to be open nowhere, is kept open
+// exclusively until the choice is written: no other program opens it
+// between the look and its setting aside, nor before the row is taken.
+TEST_F(AssignTest, ARecycledRowsOldFileStaysHeldUntilTheChoiceIsWritten) {
+  growSparse(makeSub(1), kFull);
+  addRow("uses 1", 0, false, QVariant(), 1);
+  const QString unused = makeSub(2);
+  growSparse(unused, kFull);  // no room: only the recycling takes it
+  std::optional<bool> openedElsewhere;
+  database::SetStoreStepHook([&](database::StoreStep step, const QString& path) {
+    if (step != database::StoreStep::BeforeCommit || path != main_ || openedElsewhere) return;
+    storetest::LockHolder other(unused + ".deleted", storetest::LockHolder::Open::Shared);
+    openedElsewhere = other.held();
+  });
+  struct HookBack {
+    ~HookBack() { database::SetStoreStepHook({}); }
+  } hookBack;
+  EXPECT_EQ(assign(addRow("Doc")), 2);
+  ASSERT_TRUE(openedElsewhere.has_value());
+  EXPECT_FALSE(*openedElsewhere);
+  EXPECT_EQ(QFileInfo(unused + ".deleted").size(), kFull);
+  EXPECT_EQ(g_sOpenSubDatabase, unused);
 }
 
 // A recycled row was listed all along: another program may open the new
