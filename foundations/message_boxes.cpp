@@ -28,11 +28,12 @@ QString notDoneOf(const QString& text) {
 }
 
 void showBox(const QString& text, const QString& title, std::int32_t code, QMessageBox::Icon icon) {
-  // An error told while the action has met another program's hold (its
-  // code the lock's, or any failure after the hold stopped a statement) is
-  // the hold's: the action tells it once.
+  // An error with the lock's code, or one without a code once the action
+  // has met another program's hold (a step that failed for it), is the
+  // hold's: the action tells it once. An error with a code of its own (a
+  // full disk, a damaged file) keeps its words.
   if (HeldBoxRoute* route = CurrentHeldBoxRoute();
-      route && ((code > 0 && IsHeldBoxCode(code, *route)) || route->Met())) {
+      route && (code > 0 ? IsHeldBoxCode(code, *route) : route->Met())) {
     route->Tell(notDoneOf(text), nullptr);
     return;
   }

@@ -37,14 +37,16 @@ WindowTask* WindowTask::root() const {
 
 bool WindowTask::Met() const {
   const WindowTask* t = root();
-  return t->told_ || t->met_ || (t->task_ && t->task_->spent());
+  return t->told_ || t->noticed_ || t->met_ || (t->task_ && t->task_->spent());
 }
 
 void WindowTask::Tell(const QString& notDone, QWidget* over) {
   WindowTask* t = root();
   const QString text = notDone.isEmpty() ? DatabaseInUseText()
                                          : notDone + QLatin1Char(' ') + DatabaseInUseText();
-  if (t->told_) {
+  // A notice without a box (the viewer's) told the hold, not what the
+  // action could not do: the action's own sentence still gets its box.
+  if (t->told_ || (t->noticed_ && notDone.isEmpty())) {
     WriteLog(QStringLiteral("Not shown again: ") + text, true, LOG_ERROR);
     return;
   }
@@ -59,14 +61,15 @@ bool WindowTask::Claim() {
   WindowTask* t = root();
   // A step that stopped the action for the hold before leaves the telling
   // to the action's box.
-  if (t->told_ || t->met_) return false;
-  t->told_ = true;
+  if (t->told_ || t->noticed_ || t->met_) return false;
+  t->noticed_ = true;
   return true;
 }
 
 WindowTask::~WindowTask() {
   if (dao::lockWaitStopRequested()) g_cutShort = true;
-  const bool untold = task_ && kind_ == Kind::Action && !told_ && (met_ || task_->spent());
+  const bool untold =
+      task_ && kind_ == Kind::Action && !told_ && !noticed_ && (met_ || task_->spent());
   // An attempt that told keeps the action around it from telling again.
   if (kind_ == Kind::Attempt && told_ && outer_ != nullptr) outer_->root()->told_ = true;
   task_.reset();

@@ -56,7 +56,8 @@ class WindowTask : public HeldBoxRoute {
   HeldBoxRoute* outerRoute_;
   Kind kind_;
   bool told_ = false;
-  bool met_ = false;  // a step noted the hold without a wait running out
+  bool noticed_ = false;  // a step told the hold without a box (Claim)
+  bool met_ = false;      // a step noted the hold without a wait running out
 };
 
 // Whether a window action is under way (waiting counts as work).
