@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <optional>
 
 #include "foundations/database_in_use.h"
@@ -30,14 +31,16 @@ QString held(const QString& notDone) {
                            : notDone + QLatin1Char(' ') + User::DatabaseInUseText();
 }
 
-QStringList texts(const MessageBoxAnswerer& boxes) {
+// The boxes' texts, one a line.
+std::string texts(const MessageBoxAnswerer& boxes) {
   QStringList l;
   for (const auto& box : boxes.boxes()) l << box.text;
-  return l;
+  return l.join(QLatin1Char('\n')).toStdString();
 }
+std::string texts(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
 
 // A database file of this test's own, open, and another program holding it.
-class HeldFile : public ::testing::Test {
+class WindowTaskBesideAHold : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString path = daotest::makeItemsDatabase(testsupport::makeScratchDir("windowtask"));
@@ -62,7 +65,7 @@ class HeldFile : public ::testing::Test {
 
 // An action whose wait ran out and whose steps told nothing says so once,
 // at its end; an action inside it leaves the telling to it.
-TEST_F(HeldFile, AnActionWhoseWaitRanOutTellsTheHoldOnceAtItsEnd) {
+TEST_F(WindowTaskBesideAHold, AnActionWhoseWaitRanOutTellsTheHoldOnceAtItsEnd) {
   MessageBoxAnswerer boxes;
   {
     const User::WindowTask action(false);
@@ -73,14 +76,14 @@ TEST_F(HeldFile, AnActionWhoseWaitRanOutTellsTheHoldOnceAtItsEnd) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
     EXPECT_TRUE(User::HeldMet());
   }
-  EXPECT_EQ(texts(boxes), QStringList{held(QString())});
+  EXPECT_EQ(texts(boxes), texts({held(QString())}));
   EXPECT_FALSE(User::WindowTaskRunning());
 }
 
 // What the steps of an action that met the hold show, by what they tell:
 // each action tells the hold once, in its own sentence where one says what
 // was not done; an error that is not the hold's keeps its own words.
-TEST_F(HeldFile, TheStepsOfAnActionThatMetTheHoldTellItOnceAndOtherErrorsAsThemselves) {
+TEST_F(WindowTaskBesideAHold, TheStepsOfAnActionThatMetTheHoldTellItOnceAndOtherErrorsAsThemselves) {
   const QString exported = QStringLiteral("This document cannot be exported now.");
   const QString disk = QStringLiteral("Not enough space on disk.");
   struct Case {
@@ -121,7 +124,7 @@ TEST_F(HeldFile, TheStepsOfAnActionThatMetTheHoldTellItOnceAndOtherErrorsAsThems
       ASSERT_EQ(readHeld(), dao::err::Locked);
       c.steps();
     }
-    EXPECT_EQ(texts(boxes), c.shown);
+    EXPECT_EQ(texts(boxes), texts(c.shown));
   }
 }
 

@@ -196,7 +196,10 @@ QString MainOutput::ComposeMailAttachment(const MailItem* item, bool bSelection,
         }
       } else if (folders::IsPictureKey(item->key)) {
         viewer_.ClearUndo();
-        if (viewer_.LoadPicture(item->id) && viewer_.lMain->ImgHandle() != 0)
+        // The picture on show is not read again: its sub database is
+        // looked at, as an export looks, so that a held one mails nothing.
+        if (!heldNow(item->id) && viewer_.LoadPicture(item->id) &&
+            viewer_.lMain->ImgHandle() != 0)
           result = composeImage(base, bSelection, bCompress, 0);
       } else if (folders::IsMultipageKey(item->key)) {
         if (nPage < 1) {

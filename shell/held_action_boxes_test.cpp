@@ -12,14 +12,18 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "database/document_kind.h"
 #include "folders/list_view.h"
 #include "folders/main_folders.h"
+#include "folders/view_keys.h"
 #include "foundations/database_in_use.h"
+#include "foundations/program_state/database_globals.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/window_task.h"
 #include "platform/dao/test_lock_wait_bounds.h"
+#include "platform/imaging/imaging_control.h"
 #include "shell/dispatch/dispatcher.h"
 #include "shell/testing/window_on_archive.h"
 #include "testsupport/mail_stand_ins.h"
@@ -75,8 +79,7 @@ class HeldActionBoxes : public shelltest::WindowOnArchive {
   }
 
   qint64 pagesLeft() {
-    return rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1 AND Name LIKE ?2"),
-                    {folder, QStringLiteral("Statement%")});
+    return rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1"), {folder}) - 1;
   }
 
   QString mails;
