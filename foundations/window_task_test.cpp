@@ -112,9 +112,15 @@ TEST_F(WindowTaskBesideAHold, TheStepsOfAnActionThatMetTheHoldTellItOnceAndOther
                          QString(), dao::err::Locked);
        },
        {held(QStringLiteral("This page could not be deleted!"))}},
-      {"an error box with a code of its own",
+      {"an error box of a full disk",
        [&] { User::ShowError(disk, QString(), 61); },
        {disk + QStringLiteral("\r\n\r\nCode: 61"), held(QString())}},
+      {"an error box of a damaged file",
+       [] { User::ShowWarning(QStringLiteral("Damaged."), QString(), dao::err::CannotOpenDatabase); },
+       {QStringLiteral("Damaged.\r\n\r\nCode: 3049"), held(QString())}},
+      {"an error box of an object the refused statement left unset",
+       [] { User::ShowWarning(QStringLiteral("An error occurred while searching."), QString(), 91); },
+       {held(QStringLiteral("An error occurred while searching."))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
