@@ -1,7 +1,5 @@
 #include "commandserver/ecf_held.h"
 
-#include <algorithm>
-
 #include "foundations/database_in_use.h"
 #include "foundations/held_box_route.h"
 #include "foundations/log_writer.h"
@@ -22,19 +20,16 @@ QString lockText(int number, const QString& description) {
 
 }  // namespace
 
+// Each wait keeps its own bound (a read's, a write's); the command as a
+// whole never waits longer than the longer of them.
 CommandWaits::CommandWaits(const CommandSpec& spec)
-    : outer_(g_running), windowRoute_(User::SetHeldBoxRoute(nullptr)) {
+    : waits_(WritesArchive(spec.id) ? &g_dbMain : nullptr, dao::LockWaitNesting::Task),
+      outer_(g_running),
+      windowRoute_(User::SetHeldBoxRoute(nullptr)) {
   g_running = this;
-  if (WritesArchive(spec.id)) asWrite_.emplace(g_dbMain);
-  // Each wait keeps its own bound (a read's, a write's); the task as a
-  // whole never waits longer than the longer of them.
-  const dao::LockWaitBounds bounds = dao::lockWaitBounds();
-  task_.emplace(std::max(bounds.readMs, bounds.writeMs), dao::LockWaitNesting::Task);
 }
 
 CommandWaits::~CommandWaits() {
-  task_.reset();
-  asWrite_.reset();
   g_running = outer_;
   User::SetHeldBoxRoute(windowRoute_);
 }
@@ -45,7 +40,7 @@ void CommandWaits::NoteHeld(const dao::DaoError& error) {
   if (!heldError_) heldError_ = lockText(error.number(), error.description());
 }
 
-bool CommandWaits::Met() const { return heldError_.has_value() || task_->spent(); }
+bool CommandWaits::Met() const { return heldError_.has_value() || waits_.spent(); }
 
 QString CommandWaits::Lock() const {
   if (heldError_) return *heldError_;

@@ -47,8 +47,7 @@ class CommandWaits {
   QString Lock() const;
 
  private:
-  std::optional<dao::LockWaitForWrite> asWrite_;
-  std::optional<dao::LockWaitBudget> task_;
+  dao::LockWaitTask waits_;
   std::optional<QString> heldError_;
   CommandWaits* outer_;
   // A window action's box route, set aside: the client is answered, not

@@ -7,6 +7,7 @@
 #include "editing/remove_page.h"
 #include "folders/item_keys.h"
 #include "foundations/frm_progress.h"
+#include "foundations/held_box_route.h"
 #include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
@@ -334,7 +335,20 @@ bool DeleteCommands::DeleteCurrentPage() {
   if (items.isEmpty()) return true;
   const DeleteListItem item = items.last();  // the first selected
   if (!folders::IsMultipageKey(item.key)) return false;
-  if (!ItemsStand({item})) return false;
+  // Another program's hold refuses the page in one box: what was not done,
+  // then why.
+  const auto notDeleted = [this] {
+    const QString text = Title(1166, "This page could not be deleted!");
+    if (User::HeldMet())
+      User::ShowDatabaseInUse(text, hooks_.mainWindow);
+    else
+      ui::MsgBox(text, QMessageBox::NoIcon, QMessageBox::Ok, QString(), QMessageBox::NoButton,
+                 hooks_.mainWindow);
+  };
+  if (!ItemsStand({item})) {
+    if (User::HeldMet()) notDeleted();
+    return false;
+  }
   qint32 nId = folders::lvSubstractIDFromKey(item.key);
   const qint32 head = nId;
   qint32 nPage = hooks_.currentPage ? hooks_.currentPage() : 1;
@@ -354,8 +368,7 @@ bool DeleteCommands::DeleteCurrentPage() {
   const bool deleted = DBDeleteFromMultiPage(nId, nPage, ask);
   hold.Release();
   if (!deleted) {
-    ui::MsgBox(Title(1166, "This page could not be deleted!"), QMessageBox::NoIcon, QMessageBox::Ok, QString(),
-               QMessageBox::NoButton, hooks_.mainWindow);
+    notDeleted();
     return false;
   }
   if (declined || nId == 0) return true;

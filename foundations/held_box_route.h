@@ -1,41 +1,67 @@
 #pragma once
-// Where the boxes that tell another program's hold of the archive go while
-// one user action of the window runs (User::WindowTask): the action tells
-// the user once, in one box, whichever of its steps met the hold. Outside
-// an action the boxes are shown as they are asked for. User-interface
-// thread only.
+// How one user action of the window (User::WindowTask) tells the user that
+// another program's hold of the archive stopped it: once, in one box,
+// whichever of its steps met the hold, after the step's own sentence where
+// it has one. Outside an action the boxes are shown as they are asked for.
+// User-interface thread only.
 
 #include <QString>
 #include <cstdint>
 
 class QWidget;
 
+namespace dao {
+class LockWaitTask;
+}
+
 namespace User {
 
+// The telling of one action, whose waits are `waits`.
 class HeldBoxRoute {
  public:
-  virtual ~HeldBoxRoute() = default;
+  explicit HeldBoxRoute(const dao::LockWaitTask& waits) : waits_(waits) {}
+  HeldBoxRoute(const HeldBoxRoute&) = delete;
+  HeldBoxRoute& operator=(const HeldBoxRoute&) = delete;
+
   // A step of the action was refused for the hold: `notDone` (the step's
-  // own sentence, may be empty) before DatabaseInUseText(), over `over`.
-  virtual void Tell(const QString& notDone, QWidget* over) = 0;
+  // own sentence, may be empty) before DatabaseInUseText(), over `over`;
+  // shown unless a box of the action told it already (then logged).
+  void Tell(const QString& notDone, QWidget* over);
   // Whether the action has met the hold so far.
-  virtual bool Met() const = 0;
-  // A step tells the hold its own way (a box of its own words, the
-  // viewer's notice): true when it is the first to tell, so shows its box.
-  virtual bool Claim() = 0;
+  bool Met() const;
+  // A step tells the hold in a notice of its own without a box (the
+  // viewer's): true when it is the first to tell. The action then shows no
+  // box of the hold alone, but still one with a step's own sentence.
+  bool Claim();
   // A step met the hold and gave up without a box (a look that stops its
   // command): the action tells it at its end.
-  virtual void NoteMet() = 0;
+  void NoteMet() { met_ = true; }
+
+  // Whether a box of the action told the hold.
+  bool Told() const { return told_; }
+  // A dialog's attempt inside the action told it: the action is told too.
+  void NoteTold() { told_ = true; }
+  // Whether the action met the hold and told nothing: at its end it shows
+  // the box of the hold itself (TellActionStopped).
+  bool Untold() const;
+
+ private:
+  const dao::LockWaitTask& waits_;
+  bool told_ = false;
+  bool noticed_ = false;  // told without a box (Claim)
+  bool met_ = false;      // noted without a wait running out
 };
+
+// The box of an action that met the hold and told nothing, at its end.
+void TellActionStopped();
 
 // For such a step: the running action, if any, met the hold.
 void NoteHeldMet();
 // Whether the running action (or a dialog's attempt) has met the hold.
 bool HeldMet();
 
-// For a step that tells the hold in words of its own: true when it should
-// show them (no action runs, or none of its steps has told it or stopped
-// the action for it yet); from then on the action counts as told.
+// For a step that tells the hold in a notice of its own (Claim): true when
+// it is the first (or no action runs).
 bool ClaimHeldNotice();
 
 // The running action's route; nullptr outside one.

@@ -27,12 +27,35 @@ QString notDoneOf(const QString& text) {
   return {};
 }
 
+// A failure the user must hear of in its own words even beside another
+// program's hold: a full disk, a disk or file that cannot be reached, a
+// damaged or read-only file. Other failures once the hold stopped a step
+// (an object a refused statement left unset) are the hold's.
+bool namesOwnCondition(std::int32_t code) {
+  switch (code) {
+    case 53:  // file not found
+    case 61:  // disk full
+    case 71:  // disk not ready
+    case 76:  // path not found
+    case dao::err::FileNotFound:
+    case dao::err::DiskFull:
+    case dao::err::ReadOnly:
+    case dao::err::DiskError:
+    case dao::err::InvalidPath:
+    case dao::err::CannotOpenDatabase:
+    case dao::err::UnrecognizedFormat:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void showBox(const QString& text, const QString& title, std::int32_t code, QMessageBox::Icon icon) {
-  // An error told while the action has met another program's hold (its
-  // code the lock's, or any failure after the hold stopped a statement) is
-  // the hold's: the action tells it once.
+  // An error with the lock's code, or any other once the action has met
+  // another program's hold (a step that failed for it), is the hold's: the
+  // action tells it once.
   if (HeldBoxRoute* route = CurrentHeldBoxRoute();
-      route && ((code > 0 && IsHeldBoxCode(code, *route)) || route->Met())) {
+      route && (IsHeldBoxCode(code, *route) || (route->Met() && !namesOwnCondition(code)))) {
     route->Tell(notDoneOf(text), nullptr);
     return;
   }

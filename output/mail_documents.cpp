@@ -37,6 +37,8 @@ namespace {
 
 QString errorTitle() { return Lanuage::GetText(805, QStringLiteral("Error...")); }
 
+QString notMailed() { return QStringLiteral("This document cannot be mailed now."); }
+
 // The PageTable row of page nPage of the shown document: the row with that
 // page number, else the row at that ordinal; 0 when there is none.
 qint32 pageRowId(const viewer::MainViewer& viewer, int nPage) {
@@ -69,17 +71,10 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
       if (const std::optional<MailItem> current = CurrentMailItem(shown);
           current && !keys.contains(current->key))
         keys << current->key;
-      if (!keys.isEmpty() && !hooks.entriesStand(keys)) return;
-    }
-
-    // xdg-email answers after the library has returned: without a mail
-    // program the user would otherwise never hear that nothing was sent.
-    const QString missing = MissingMailProgram();
-    if (!missing.isEmpty()) {
-      User::WriteLog(missing, true, LOG_ERROR);
-      ui::MsgBox(missing, QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
-                 window.data());
-      return;
+      if (!keys.isEmpty() && !hooks.entriesStand(keys)) {
+        tellHeldStop(notMailed(), window.data());
+        return;
+      }
     }
 
     const bool bCompress = ReadCompressMail() == 1;
@@ -124,11 +119,19 @@ void MainOutput::MailDocuments(bool bSelection, bool bCurrentPage) {
       // A mail without one of the documents asked for is not sent: its
       // files go, and the user hears why.
       PrivateTemp::RemoveTree(folder);
-      const QString text =
-          logHeldDocument(QStringLiteral("This document cannot be mailed now."), heldId);
-      if (User::ClaimHeldNotice())
-        ui::MsgBox(text, QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
-                   window.data());
+      tellHeldDocument(notMailed(), heldId, window.data());
+      return;
+    }
+
+    // xdg-email answers after the library has returned: without a mail
+    // program the user would otherwise never hear that nothing was sent.
+    // Asked once the documents are known to be readable: a mail that
+    // cannot be made says so, whatever program would have sent it.
+    if (const QString missing = MissingMailProgram(); !missing.isEmpty()) {
+      PrivateTemp::RemoveTree(folder);
+      User::WriteLog(missing, true, LOG_ERROR);
+      ui::MsgBox(missing, QMessageBox::Warning, QMessageBox::Ok, errorTitle(), QMessageBox::Ok,
+                 window.data());
       return;
     }
 
@@ -193,7 +196,10 @@ QString MainOutput::ComposeMailAttachment(const MailItem* item, bool bSelection,
         }
       } else if (folders::IsPictureKey(item->key)) {
         viewer_.ClearUndo();
-        if (viewer_.LoadPicture(item->id) && viewer_.lMain->ImgHandle() != 0)
+        // The picture on show is not read again: its sub database is
+        // looked at, as an export looks, so that a held one mails nothing.
+        if (!heldNow(item->id) && viewer_.LoadPicture(item->id) &&
+            viewer_.lMain->ImgHandle() != 0)
           result = composeImage(base, bSelection, bCompress, 0);
       } else if (folders::IsMultipageKey(item->key)) {
         if (nPage < 1) {

@@ -43,6 +43,8 @@ QString text(const dao::Recordset& rs, const char* field) {
   }
 }
 
+QString notExported() { return QStringLiteral("This document cannot be exported now."); }
+
 std::int32_t readExportProperties() {
   return Registry::GetDWORDDefault(HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
                                    QStringLiteral("ExportProperties"), 1);
@@ -104,8 +106,12 @@ void MainExport::ExportSelection(bool bCurrentPage) {
     if (owner) owner->unsetCursor();
     return;
   }
-  // Entries another program's changes made stale export nothing.
-  if (!EntriesStand(hooks, selected)) return;
+  // Entries another program's changes made stale export nothing; entries
+  // that could not be read for another program's hold neither.
+  if (!EntriesStand(hooks, selected)) {
+    tellHeldStop(notExported(), owner.data());
+    return;
+  }
   const bool multiExport = hooks.multiExport && hooks.multiExport();
   if (selected.size() > 1 && !multiExport) {
     if (hooks.setOccupied) hooks.setOccupied(true, true);
@@ -123,7 +129,10 @@ void MainExport::ExportSelection(bool bCurrentPage) {
           .trimmed();
   if (destination.isEmpty()) return;
   // They may have gone while the folder was chosen.
-  if (!bCurrentPage && !EntriesStand(hooks, SelectedListEntries(list))) return;
+  if (!bCurrentPage && !EntriesStand(hooks, SelectedListEntries(list))) {
+    tellHeldStop(notExported(), owner.data());
+    return;
+  }
 
   if (hooks.setOccupied) hooks.setOccupied(true, true);
   if (destination.size() > 1 && destination.endsWith(QLatin1Char('/'))) destination.chop(1);
@@ -246,10 +255,7 @@ bool MainExport::heldNow(std::int32_t id) {
   return true;
 }
 
-void MainExport::tellHeld(std::int32_t id) {
-  const QString text = logHeldDocument(QStringLiteral("This document cannot be exported now."), id);
-  if (User::ClaimHeldNotice()) User::ShowWarning(text);
-}
+void MainExport::tellHeld(std::int32_t id) { tellHeldDocument(notExported(), id, window()); }
 
 void MainExport::withdrawRow(const QString& properties) {
   if (!properties.isEmpty()) {

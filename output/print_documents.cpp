@@ -80,7 +80,11 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
     if (!multi && !keys.contains(focusedEntry.key)) keys << focusedEntry.key;
     return hooks.entriesStand(keys);
   };
-  if (!entriesStand()) return;
+  const QString notPrinted = QStringLiteral("This document cannot be printed now.");
+  if (!entriesStand()) {
+    tellHeldStop(notPrinted, hooks.mainWindow ? hooks.mainWindow() : nullptr);
+    return;
+  }
   const bool objectMode = ReadPrintMode() == 1;
 
   QPointer<QWidget> window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
@@ -206,7 +210,12 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
 
     // The items to print, read from the list as it is now.
     std::vector<ListEntry> entries;
-    if (!list || !entriesStand() || !list) return;
+    if (!list) return;
+    if (!entriesStand()) {
+      tellHeldStop(notPrinted, window.data());
+      return;
+    }
+    if (!list) return;
     if (multi) {
       const int count = list->topLevelItemCount();
       for (int i = 0; i < count; ++i) {
@@ -264,9 +273,7 @@ void MainOutput::PrintDocuments(bool bSelection, std::int16_t nPage) {
     }
     session.EndSession();
     if (heldId != 0) {
-      const QString text =
-          logHeldDocument(QStringLiteral("This document cannot be printed now."), heldId);
-      if (User::ClaimHeldNotice()) User::ShowWarning(text);
+      tellHeldDocument(notPrinted, heldId, window.data());
     }
   } catch (const PrintFailure& failure) {
     reportFailure(failure.number, failure.description);

@@ -210,6 +210,20 @@ LockWaitBudget::LockWaitBudget(int ms, LockWaitNesting nesting)
 
 LockWaitBudget::~LockWaitBudget() { t_budget = outer_; }
 
+namespace {
+std::optional<LockWaitForWrite> writeScope(const Database* writes) {
+  if (writes == nullptr) return std::nullopt;
+  return std::optional<LockWaitForWrite>(std::in_place, *writes);
+}
+int taskAllowance() {
+  const LockWaitBounds bounds = lockWaitBounds();
+  return std::max(bounds.readMs, bounds.writeMs);
+}
+}  // namespace
+
+LockWaitTask::LockWaitTask(const Database* writes, LockWaitNesting nesting)
+    : asWrite_(writeScope(writes)), budget_(taskAllowance(), nesting) {}
+
 namespace detail {
 
 // SQLite calls this each time a lock it needs is held elsewhere; count is 0

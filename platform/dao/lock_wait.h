@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace dao {
 
@@ -135,6 +136,26 @@ class LockWaitBudget {
   LockWaitNesting nesting_;
   unsigned long long order_;
   LockWaitBudget* outer_;
+};
+
+// The waits of one task a user or a client asked for (a window action, a
+// command of the channel), for as long as it lives: one allowance, the
+// longer of a read's and a write's bound, for all of them (a budget of
+// `nesting`), and, when it is going to write `writes` (not null), a write's
+// waits for that database (LockWaitForWrite) from its first read on.
+class LockWaitTask {
+ public:
+  LockWaitTask(const Database* writes, LockWaitNesting nesting);
+  LockWaitTask(const LockWaitTask&) = delete;
+  LockWaitTask& operator=(const LockWaitTask&) = delete;
+
+  // Whether a wait of the task ran out (another program's hold stopped it).
+  bool spent() const { return budget_.spent(); }
+
+ private:
+  // The write scope opens first and closes last, around the budget.
+  std::optional<LockWaitForWrite> asWrite_;
+  LockWaitBudget budget_;
 };
 
 }  // namespace dao

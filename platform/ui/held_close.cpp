@@ -17,7 +17,6 @@
 
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/kept_close.h"
-#include "platform/ui/lock_wait_pump.h"
 
 namespace ui::heldclose {
 
@@ -74,7 +73,9 @@ std::function<void()> askAgain(QWidget& window) {
   };
 }
 
-void askAgainOnceFree(QWidget& window) { CloseAfterLockWait(window, askAgain(window)); }
+// Asked again by the window system's rules once the wait is over: the
+// window's closeEvent decides then.
+void askAgainOnceFree(QWidget& window) { CloseOnceWaitIsOver(window, askAgain(window), {}); }
 
 void askAgainOnceIdle(QWidget& window) {
   CloseOnceIdle(window, askAgain(window),

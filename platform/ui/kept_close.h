@@ -1,9 +1,12 @@
 #pragma once
-// A close of a top-level window that comes while the program works (a long
-// operation, a client's command) and cannot be taken then: it is kept, not
-// refused, and carried out once the work has ended. The work is not cut
-// short and nothing is asked of the user again; a box the work shows at its
-// end is answered first. User-interface thread only.
+// A close of a top-level window that cannot be taken when it comes: while
+// a statement waits for another program's lock (the database cannot be
+// closed under it), or while the program works (a long operation, a
+// client's command). It is kept, not refused, and carried out later, once;
+// the work is not cut short and nothing is asked of the user again; a box
+// the work shows at its end is answered first. This is the one place such
+// a close is kept (ui::CloseAfterLockWait and the window manager's closes
+// taken on X11 come here too). User-interface thread only.
 
 #include <functional>
 
@@ -21,6 +24,13 @@ namespace ui {
 // was asked. Closes kept meanwhile are one; none runs after the window is
 // gone.
 void CloseOnceIdle(QWidget& window, std::function<void()> close, std::function<bool()> working);
+
+// For a closeEvent during a lock wait: `close` runs once the wait is over
+// (the program back in an event loop of its own) and no box or dialog
+// stands over the window; while `busy` (when given) then holds, it is kept
+// on as by CloseOnceIdle.
+void CloseOnceWaitIsOver(QWidget& window, std::function<void()> close,
+                         std::function<bool()> busy);
 
 // Whether a close of the window is kept and not yet carried out.
 bool CloseKept(const QWidget& window);

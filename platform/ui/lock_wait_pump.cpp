@@ -20,9 +20,6 @@ namespace {
 
 bool g_cursorShown = false;
 
-// Marks a window whose close waits for the end of a lock wait.
-constexpr const char* kClosePending = "sortavoCloseAfterLockWait";
-
 void showBusyPointer() {
   if (g_cursorShown) return;
   g_cursorShown = true;
@@ -61,38 +58,8 @@ void AfterLockWait(QObject* context, std::function<void()> then) {
   QTimer::singleShot(1, context, std::move(then));
 }
 
-namespace {
-
-void closeOnceWaitIsOver(QPointer<QWidget> window, std::function<void()> close,
-                         std::function<bool()> busy) {
-  AfterLockWait(window, [window, close = std::move(close), busy = std::move(busy)]() mutable {
-    if (!window) return;
-    // A box about the wait's outcome, or any other modal window over this
-    // one, is answered first; so is a later wait.
-    QWidget* modal = QApplication::activeModalWidget();
-    if ((modal != nullptr && modal != window) || dao::lockWaitActive()) {
-      QTimer::singleShot(100, window,
-                         [window, close = std::move(close), busy = std::move(busy)]() mutable {
-                           closeOnceWaitIsOver(window, std::move(close), std::move(busy));
-                         });
-      return;
-    }
-    window->setProperty(kClosePending, false);
-    // The work that waited ends first, as for any close kept during work.
-    if (busy && busy()) {
-      CloseOnceIdle(*window, std::move(close), std::move(busy));
-      return;
-    }
-    close();
-  });
-}
-
-}  // namespace
-
 void CloseAfterLockWait(QWidget& window, std::function<void()> close, std::function<bool()> busy) {
-  if (window.property(kClosePending).toBool()) return;
-  window.setProperty(kClosePending, true);
-  closeOnceWaitIsOver(&window, std::move(close), std::move(busy));
+  CloseOnceWaitIsOver(window, std::move(close), std::move(busy));
 }
 
 }  // namespace ui

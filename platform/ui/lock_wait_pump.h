@@ -36,8 +36,9 @@ void AfterLockWait(QObject* context, std::function<void()> then);
 // lost either. The caller ignores the event; `close` runs once the wait is
 // over and a box or dialog that came up since over the window has gone, and
 // while `busy` (when given) still holds, once the work has ended as for any
-// close kept during work (kept_close.h): to close the window again by its
-// usual rules, as it was asked. Closes asked again meanwhile are one.
+// close kept during work: to close the window again by its usual rules, as
+// it was asked. Kept as every close is (kept_close.h, CloseOnceWaitIsOver):
+// closes asked again meanwhile are one.
 void CloseAfterLockWait(QWidget& window, std::function<void()> close,
                         std::function<bool()> busy = {});
 
