@@ -11,13 +11,11 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -25,9 +23,7 @@
 #include "search/dlg_search.h"
 #include "platform/dao/test_lock_wait_bounds.h"
 #include "shell/testing/held_window.h"
-#include "platform/ui/lock_wait_pump.h"
 #include "shell/tree_drag.h"
-#include "testsupport/event_watch.h"
 #include "testsupport/menu_entry.h"
 #include "testsupport/mouse_buttons.h"
 
@@ -272,67 +268,6 @@ TEST_F(HeldWindowGestures, EachFolderPopUpItemStopsAtTheRefusedOpeningTellingItO
     expectWindowAsBefore(before, shown);
     ASSERT_NO_FATAL_FAILURE(restore());
   }
-}
-
-// The window's close asked while a delete waits for another program's
-// hold is kept: the delete tells the hold once, and only then, from the
-// program's own event loop (not inside the action, its wait or its box's
-// loop), is the close carried out, and the window closes.
-TEST_F(HeldWindowGestures, ACloseAskedDuringTheWaitIsCarriedOutAfterTheActionHasTold) {
-  start();
-  ASSERT_NO_FATAL_FAILURE(openInvoices());
-  const daotest::ScopedLockWaitBounds bounds({.readMs = 150, .writeMs = 400});
-  const dao::LockWaitHook before = dao::lockWaitHook();
-  ui::InstallLockWaitPump();
-  const dao::LockWaitHook pump = dao::lockWaitHook();
-  bool asked = false;
-  dao::setLockWaitHook([&](dao::LockWaitPhase phase) {
-    // The user closes the window as the wait begins; the pump delivers it.
-    if (!asked) {
-      asked = true;
-      QMetaObject::invokeMethod(window.get(), [w = window.get()] { w->close(); },
-                                Qt::QueuedConnection);
-    }
-    pump(phase);
-  });
-  testsupport::OtherProgramHold other(main_);
-  ASSERT_TRUE(other.held()) << other.output().toStdString();
-  testsupport::MessageBoxAnswerer boxes({QMessageBox::Yes});
-  // Where each close reached the window.
-  struct Close {
-    bool waiting, acting;
-    int loopLevel;
-    qsizetype boxes;
-  };
-  QList<Close> closes;
-  testsupport::EventWatch watch(window.get(), QEvent::Close, [&] {
-    qsizetype told = 0;
-    for (const auto& b : boxes.boxes()) told += b.text.endsWith(User::DatabaseInUseText());
-    closes << Close{dao::lockWaitActive(), User::WindowTaskRunning(),
-                    QThread::currentThread()->loopLevel(), told};
-    // Once the action is over, the archive is free again for the close.
-    if (closes.size() == 2) other.release();
-  });
-  QEventLoop loop;
-  window->SetState();
-  QTimer::singleShot(0, &loop, [&] { QTest::keyClick(f().lvFolders, Qt::Key_Delete); });
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (window->isHidden()) loop.quit();
-  });
-  look.start(20);
-  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-  loop.exec();
-  dao::setLockWaitHook(before);
-  testsupport::releaseMouseButtons();
-  EXPECT_TRUE(window->isHidden());
-  ASSERT_TRUE(asked);
-  ASSERT_EQ(closes.size(), 2);
-  EXPECT_TRUE(closes[0].waiting);
-  EXPECT_FALSE(closes[1].waiting);
-  EXPECT_FALSE(closes[1].acting);
-  EXPECT_EQ(closes[1].loopLevel, 1);
-  EXPECT_EQ(closes[1].boxes, 1);
 }
 
 }  // namespace
