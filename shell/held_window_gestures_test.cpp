@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "folders/tree_drop.h"
-#include "search/dlg_search.h"
 #include "platform/dao/test_lock_wait_bounds.h"
+#include "search/dlg_search.h"
 #include "shell/testing/held_window.h"
 #include "shell/tree_drag.h"
 #include "testsupport/menu_entry.h"
@@ -195,14 +195,14 @@ TEST_F(HeldWindowGestures, EachGestureMeetsTheHoldOnceAndTellsItOnce) {
        [&] { QTest::mouseClick(treeViewport(), Qt::LeftButton, {}, nodeAt(contracts)); }},
       {"a double click on another folder in the tree",
        [&] {
-         setExpanded(shelf, false);
-         firstClick(treeViewport(), nodeAt(shelf));
+         setExpanded(cabinet, false);
+         firstClick(treeViewport(), nodeAt(cabinet));
        },
-       [&] { secondClick(treeViewport(), nodeAt(shelf)); }},
-      {"a folder expanded in the tree", [&] { setExpanded(shelf, false); },
-       [&] { QTest::mouseClick(treeViewport(), Qt::LeftButton, {}, branchOf(shelf)); }},
-      {"a folder collapsed in the tree", [&] { setExpanded(shelf, true); },
-       [&] { QTest::mouseClick(treeViewport(), Qt::LeftButton, {}, branchOf(shelf)); }},
+       [&] { secondClick(treeViewport(), nodeAt(cabinet)); }},
+      {"a folder expanded in the tree", [&] { setExpanded(cabinet, false); },
+       [&] { QTest::mouseClick(treeViewport(), Qt::LeftButton, {}, branchOf(cabinet)); }},
+      {"a folder collapsed in the tree", [&] { setExpanded(cabinet, true); },
+       [&] { QTest::mouseClick(treeViewport(), Qt::LeftButton, {}, branchOf(cabinet)); }},
       {"the document dropped on another folder", {}, [&] { dropSelectionOn(contracts); }},
       {"the archive on show chosen among the recent archives",
        [&] { ASSERT_NE(recentEntryOfThisArchive(), nullptr); },

@@ -1,6 +1,6 @@
 #pragma once
 // For tests: the main window on an archive ("Invoices" with two documents,
-// an empty "Contracts", "Shelf" with "Drawer" under it) and what one user
+// an empty "Contracts", "Cabinet" with "Drawer" under it) and what one user
 // action does beside another program's hold of the main database or of the
 // sub database (sqlite3's BEGIN EXCLUSIVE in a second process): how often
 // the action began to wait for it, which boxes it showed, which windows it
@@ -97,8 +97,8 @@ class HeldWindow : public WindowOnArchive {
     openArchive(QStringLiteral("Letters.dat"));
     folder = addRow(QStringLiteral("Invoices"), 0, true);
     contracts = addRow(QStringLiteral("Contracts"), 0, true);
-    shelf = addRow(QStringLiteral("Cabinet"), 0, true);
-    drawer = addRow(QStringLiteral("Drawer"), shelf, true);
+    cabinet = addRow(QStringLiteral("Cabinet"), 0, true);
+    drawer = addRow(QStringLiteral("Drawer"), cabinet, true);
     sub = makeSub(1);
     for (const char* name : {"January bill", "February bill"}) {
       const qint32 id = addRow(QString::fromLatin1(name), folder, false, QVariant(), 1);
@@ -168,7 +168,7 @@ class HeldWindow : public WindowOnArchive {
         .arg(rowCount(QStringLiteral("SELECT ID FROM Folders")))
         .arg(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1"), {folder}))
         .arg(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1"), {contracts}))
-        .arg(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1"), {shelf}))
+        .arg(rowCount(QStringLiteral("SELECT ID FROM Folders WHERE Parent = ?1"), {cabinet}))
         .arg(unnamedPictures());
   }
 
@@ -244,7 +244,7 @@ class HeldWindow : public WindowOnArchive {
   QString sub;
   qint32 folder = 0;
   qint32 contracts = 0;
-  qint32 shelf = 0;
+  qint32 cabinet = 0;
   qint32 drawer = 0;
 };
 
