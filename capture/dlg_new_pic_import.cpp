@@ -363,6 +363,11 @@ qint32 dlgNewPic::ImportFiles(const QStringList& files) {
   if (hooks_.setOccupied) hooks_.setOccupied(false, true);
   SetInputsBusy(false);
   QApplication::restoreOverrideCursor();
+  // The viewer's control held the files while they were read: what it
+  // shows now is the import's last page, filed or not. The boxes below are
+  // answered over a viewer that shows nothing; the folder's reload then
+  // shows what stands.
+  if (hooks_.deInitViewer) hooks_.deInitViewer();
   if (hooks_.showViewer) hooks_.showViewer(true);
   m_bOk = false;
   // The box pumps events: nothing of the import is used after it.

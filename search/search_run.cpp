@@ -68,14 +68,20 @@ void SearchRun::Start() {
     list_ = list;
     list->setUpdatesEnabled(false);
     locked_ = true;
-    const FillTime fill;
-    folders::ClearSearchResults(list);
   }
   dialog_->PlayAnimation();
   pump_.start();
 }
 
+void SearchRun::clearOnce() {
+  if (cleared_) return;
+  cleared_ = true;
+  const FillTime fill;
+  if (list_) folders::ClearSearchResults(list_);
+}
+
 folders::SearchResultBatch& SearchRun::batchFor(folders::ListView* list) {
+  clearOnce();
   if (!batch_ || batch_->list() != list) {
     placeGathered();
     batch_ = std::make_unique<folders::SearchResultBatch>(list);
@@ -246,6 +252,7 @@ QString SearchRun::Summary() const { return SearchSummary(documents_, folders_, 
 
 void SearchRun::End(bool stopAnimation) {
   if (!running_) return;
+  clearOnce();
   const FillTime fill;
   placeGathered();
   running_ = false;

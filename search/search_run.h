@@ -102,6 +102,10 @@ class SearchRun {
   QString location(const HitEntry& entry, bool& goOn);
   QString multiPageName(std::int32_t headId);
   void unlock();
+  // Empties the list the first time the run has something to place there
+  // or ends: a run that fails before (another program's hold refused its
+  // first query) leaves what the list showed, its summary with it.
+  void clearOnce();
   // The entries gathered for list, those of another list placed first.
   folders::SearchResultBatch& batchFor(folders::ListView* list);
   // Places the gathered entries: before events are pumped or a box shows,
@@ -115,6 +119,7 @@ class SearchRun {
   bool running_ = false;
   bool boxFirst_ = false;
   bool locked_ = false;
+  bool cleared_ = false;
   std::int64_t documents_ = 0;
   std::int64_t folders_ = 0;
   int lastError_ = 0;

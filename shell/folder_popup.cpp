@@ -8,7 +8,10 @@
 
 #include "folders/item_keys.h"
 #include "folders/view_keys.h"
+#include "foundations/lanuage.h"
 #include "foundations/log_writer.h"
+#include "foundations/message_boxes.h"
+#include "shell/held_words_kept.h"
 
 namespace shell {
 
@@ -53,17 +56,54 @@ bool FolderPopup::RightPress(const QPoint& pos) {
   return true;
 }
 
-bool FolderPopup::Opening() {
+QString FolderPopup::NotDoneText(const QString& itemName) {
+  struct Words {
+    const char* item;
+    std::int32_t id;
+    const char* text;
+  };
+  static const Words words[] = {
+      {"piSearch", 428, "An error occurred while searching."},
+      {"piNewFolder", 681, "An error occurred while creating the folder."},
+      {"piMoveFolder", 687, "An error occurred while moving the document(s)."},
+      {"piDeleteFolder", 671, "An error occurred while deleting data."},
+      {"piFolderProperties", 678, "An error occurred while changing the data."},
+  };
+  for (const Words& w : words)
+    if (itemName == QLatin1String(w.item))
+      return Lanuage::GetText(w.id, QString::fromLatin1(w.text));
+  // Open, and any item without a step of its own: the folder's load.
+  return Lanuage::GetText(698, QStringLiteral("An error occurred while loading the database."));
+}
+
+bool FolderPopup::Opening(const QString& itemName) {
   if (marked_.isEmpty() || !h_.tvFolders) return false;
   const QString key = marked_;
   QTreeWidgetItem* node = folders::KeysOf(h_.tvFolders).find(key);
   marked_.clear();
   if (!node) return false;
-  h_.tvFolders->setCurrentItem(node);
-  if (h_.nodeClick) h_.nodeClick(node);
+  bool held = false;
+  {
+    // The load's own words would name a step the user did not ask for.
+    const HeldWordsKept kept;
+    h_.tvFolders->setCurrentItem(node);
+    if (h_.nodeClick) h_.nodeClick(node);
+    held = kept.met();
+  }
   // A folder another program deleted left the tree when it was opened: the
   // command has nothing to act on, least of all the folder selected now.
   if (!folders::KeysOf(h_.tvFolders).find(key)) return false;
+  // Where the folder could not be opened (another program's hold, a failed
+  // read) the list still shows another one: the command stops rather than
+  // act on that.
+  const bool shown = !h_.shownFolderKey || h_.shownFolderKey() == key;
+  if (held) {
+    User::WriteLog(QStringLiteral("The folder %1 could not be opened for '%2'").arg(key, itemName),
+                   true, LOG_ERROR);
+    User::ShowDatabaseInUse(NotDoneText(itemName));
+    return false;
+  }
+  if (!shown) return false;
   // The focus may have left the tree meanwhile (the menu closing, another
   // window activated while the folder loaded): the command still acts on the
   // folder chosen, never on the document list.

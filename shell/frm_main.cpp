@@ -617,12 +617,14 @@ void frmMain::makeFolderCommands() {
   p.menu = [this] { return menus_->Menu(QStringLiteral("migPopup2")); };
   p.item = [this](const QString& name) { return menus_->Item(name); };
   p.nodeClick = [this](QTreeWidgetItem* node) { folders_->tvFolders_NodeClick(node); };
+  p.shownFolderKey = [this] { return folders::ItemKey(folders::kFolderPrefix, folders_->GetParent()); };
   p.treeActs = [this] {
     folders_->m_bTreeHasFocus = true;
     folders_->m_bListHasFocus = false;
   };
   folderPopup_ = std::make_unique<shell::FolderPopup>(p);
-  dispatcher_->RegisterFolderPopup([this] { return folderPopup_->Opening(); });
+  dispatcher_->RegisterFolderPopup(
+      [this](const QString& item) { return folderPopup_->Opening(item); });
 }
 
 void frmMain::makeMoves() {

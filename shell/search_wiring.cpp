@@ -21,6 +21,9 @@ void WireSearch(frmMain& main, std::function<dlgSearch*()> dialog) {
   Dispatcher& dispatch = main.Dispatch();
   dispatch.Register(kActionSearch, [window, dialog] {
     if (window) search::SearchDocuments(window, dialog);
+    // The commands follow the list the search left on show (a refused one
+    // keeps the list it found).
+    if (window) window->SetState();
   });
   // The folder pop-up has opened the folder under the mouse: the search runs
   // over that folder and its subfolders, and the box is cleared afterwards.

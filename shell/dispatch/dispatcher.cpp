@@ -52,7 +52,7 @@ void Dispatcher::RegisterItem(const QString& itemName, std::function<void()> ope
   items_.insert(itemName, std::move(operation));
 }
 
-void Dispatcher::RegisterFolderPopup(std::function<bool()> protocol) {
+void Dispatcher::RegisterFolderPopup(std::function<bool(const QString& itemName)> protocol) {
   folderPopup_ = std::move(protocol);
 }
 
@@ -276,7 +276,7 @@ void Dispatcher::MenuClicked(const QString& itemName) {
       // Opening the folder and its command are one action.
       const User::WindowTask task(WritesArchive(command.id));
       bool opened = false;
-      guarded([&] { opened = folderPopup_(); });
+      guarded([&] { opened = folderPopup_(itemName); });
       if (!opened) return;
       if (command.id != 0) Action(command.id);
       // Items that do more than their id register their own operation.

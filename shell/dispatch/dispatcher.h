@@ -71,9 +71,9 @@ class Dispatcher : public QObject {
   // piOpenDoc, ...), by the item's name. On the folder pop-up it runs after
   // the item's id (piSearch: the whole command; piNewFolder: the expansion).
   void RegisterItem(const QString& itemName, std::function<void()> operation);
-  // The folder pop-up's protocol, run before each of its items: true when
-  // the folder under the mouse was made current.
-  void RegisterFolderPopup(std::function<bool()> protocol);
+  // The folder pop-up's protocol, run before each of its items (named):
+  // true when the folder under the mouse was made current.
+  void RegisterFolderPopup(std::function<bool(const QString& itemName)> protocol);
 
   // Menu and toolbar clicks reach Action and the item handlers.
   void Connect(MainMenus& menus, MainToolbars& toolbars);
@@ -105,7 +105,7 @@ class Dispatcher : public QObject {
   QPointer<MainMenus> menus_;
   QHash<std::int16_t, std::function<void()>> operations_;
   QHash<QString, std::function<void()>> items_;
-  std::function<bool()> folderPopup_;
+  std::function<bool(const QString& itemName)> folderPopup_;
 };
 
 }  // namespace shell

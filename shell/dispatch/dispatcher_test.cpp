@@ -107,18 +107,18 @@ TEST_F(Dispatch, EveryMenuAndPopupItemReachesItsIdOrItsOwnOperation) {
 TEST_F(Dispatch, FolderPopupRunsTheProtocolFirst) {
   QStringList order;
   bool highlighted = false;
-  dispatcher->RegisterFolderPopup([&] {
-    order << "open";
+  dispatcher->RegisterFolderPopup([&](const QString& item) {
+    order << "open " + item;
     return highlighted;
   });
   dispatcher->Register(kActionNewFolder, [&] { order << "10"; });
   dispatcher->RegisterItem("piNewFolder", [&] { order << "expand"; });
   menus->Item("piNewFolder")->trigger();
-  EXPECT_EQ(order, (QStringList{"open"}));  // no drop highlight: nothing
+  EXPECT_EQ(order, (QStringList{"open piNewFolder"}));  // no drop highlight: nothing
   highlighted = true;
   order.clear();
   menus->Item("piNewFolder")->trigger();
-  EXPECT_EQ(order, (QStringList{"open", "10", "expand"}));
+  EXPECT_EQ(order, (QStringList{"open piNewFolder", "10", "expand"}));
 }
 
 TEST_F(Dispatch, HelpUpdateAndHelpFileOpenWithoutWaiting) {

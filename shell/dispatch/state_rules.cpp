@@ -78,8 +78,6 @@ std::vector<StateAssignment> ComputeState(const StateInputs& in) {
   out.item("miCrop", miCrop);
   const bool miCreateFolder = open && !ro;  // 16
   out.item("miCreateFolder", miCreateFolder);
-  const bool miMove = open && !in.noSubDatabase;  // 17
-  out.item("miMove", miMove);
   const bool miCopy = open && !ro && in.image;  // 18
   out.item("miCopy", miCopy);
   const bool miEdit =
@@ -90,6 +88,9 @@ std::vector<StateAssignment> ComputeState(const StateInputs& in) {
   // the viewport when it shows nothing and the list has nothing selected
   // (the empty folder a refused import moved the list to).
   const bool deletable = in.active && (in.listItem || (!in.listActive && in.image));
+  // Nor has either anything to move then; a folder moves from the tree.
+  const bool miMove = open && !in.noSubDatabase && (!in.active || deletable || in.several);  // 17
+  out.item("miMove", miMove);
   const bool miDelete =
       open && !in.noSubDatabase && (deletable || (in.treeFocus && !in.rootSelected));  // 20
   out.item("miDelete", miDelete);

@@ -132,22 +132,25 @@ TEST(StateRules, Situations) {
          in.active = in.listActive = true;
          in.count = 2;
        },
-       {{"miDelete", false}, {"miEdit", true}, {"miFirst", true}}},
+       {{"miDelete", false}, {"miMove", false}, {"miEdit", true}, {"miFirst", true}}},
       {"list active with an item selected",
        [](StateInputs& in) {
          in.active = in.listActive = in.listItem = true;
          in.count = 2;
        },
-       {{"miDelete", true}}},
+       {{"miDelete", true}, {"miMove", true}}},
       {"viewport active, nothing selected in the list (a page of the strip on show)",
        [](StateInputs& in) {
          in.active = in.image = true;
          in.count = 2;
        },
-       {{"miDelete", true}}},
+       {{"miDelete", true}, {"miMove", true}}},
       {"viewport active with nothing on show and nothing selected (an empty list)",
        [](StateInputs& in) { in.active = true; },
-       {{"miDelete", false}}},
+       {{"miDelete", false}, {"miMove", false}}},
+      {"tree active: the folder moves",
+       [](StateInputs& in) { in.treeNode = in.treeFocus = true; },
+       {{"miMove", true}}},
       {"image without sub database",
        [](StateInputs& in) {
          in.image = true;
