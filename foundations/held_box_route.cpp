@@ -14,6 +14,11 @@ HeldBoxRoute* g_route = nullptr;
 void HeldBoxRoute::Tell(const QString& notDone, QWidget* over) {
   const QString text = notDone.isEmpty() ? DatabaseInUseText()
                                          : notDone + QLatin1Char(' ') + DatabaseInUseText();
+  if (keeping_) {
+    met_ = keptMet_ = true;
+    WriteLog(QStringLiteral("Kept for the command to tell: ") + text, true, LOG_ERROR);
+    return;
+  }
   // A notice without a box (the viewer's) told the hold, not what the
   // action could not do: the action's own sentence still gets its box.
   if (told_ || (noticed_ && notDone.isEmpty())) {

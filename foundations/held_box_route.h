@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 class QWidget;
 
@@ -35,7 +36,21 @@ class HeldBoxRoute {
   bool Claim();
   // A step met the hold and gave up without a box (a look that stops its
   // command): the action tells it at its end.
-  void NoteMet() { met_ = true; }
+  void NoteMet() {
+    met_ = true;
+    keptMet_ = keptMet_ || keeping_;
+  }
+
+  // While a step runs for the sake of another (the folder a pop-up item acts
+  // on, opened first), what it has to say of the hold is kept back (logged
+  // only), for the action to tell in the words of what it could not do.
+  // Returns the setting before.
+  bool KeepWords(bool keep) {
+    std::swap(keep, keeping_);
+    return keep;
+  }
+  // Whether a step told the hold or stopped for it while words were kept.
+  bool KeptMet() const { return keptMet_; }
 
   // Whether a box of the action told the hold.
   bool Told() const { return told_; }
@@ -50,6 +65,8 @@ class HeldBoxRoute {
   bool told_ = false;
   bool noticed_ = false;  // told without a box (Claim)
   bool met_ = false;      // noted without a wait running out
+  bool keeping_ = false;
+  bool keptMet_ = false;
 };
 
 // The box of an action that met the hold and told nothing, at its end.

@@ -1,25 +1,22 @@
 #include "shell/held_words_kept.h"
 
-#include "foundations/database_in_use.h"
-#include "foundations/log_writer.h"
+#include "foundations/held_box_route.h"
 
 namespace shell {
 
-HeldWordsKept::HeldWordsKept() : outer_(User::SetHeldBoxRoute(this)) {}
-
-HeldWordsKept::~HeldWordsKept() { User::SetHeldBoxRoute(outer_); }
-
-void HeldWordsKept::Tell(const QString& notDone, QWidget*) {
-  met_ = true;
-  const QString text = notDone.isEmpty() ? User::DatabaseInUseText()
-                                         : notDone + QLatin1Char(' ') + User::DatabaseInUseText();
-  User::WriteLog(QStringLiteral("Kept for the command to tell: ") + text, true, LOG_ERROR);
+HeldWordsKept::HeldWordsKept() : route_(User::CurrentHeldBoxRoute()) {
+  if (route_ == nullptr) return;
+  metBefore_ = route_->KeptMet();
+  keptBefore_ = route_->KeepWords(true);
 }
 
-bool HeldWordsKept::Met() const { return met_ || (outer_ != nullptr && outer_->Met()); }
+HeldWordsKept::~HeldWordsKept() {
+  if (route_ != nullptr) route_->KeepWords(keptBefore_);
+}
 
-bool HeldWordsKept::Claim() { return outer_ == nullptr || outer_->Claim(); }
-
-void HeldWordsKept::NoteMet() { met_ = true; }
+// A hold met by an earlier kept step of the same action is not this one's.
+bool HeldWordsKept::met() const {
+  return route_ != nullptr && route_->KeptMet() && !metBefore_;
+}
 
 }  // namespace shell

@@ -4,32 +4,29 @@
 // another program's hold is kept back instead of shown: the action then
 // tells it once, in the words of what it could not do. A step telling the
 // hold in words of its own (the viewer's notice) still goes to the action.
-// Installs itself as the route for its lifetime. User-interface thread only.
+// Works on the running action's route for its lifetime; outside an action
+// nothing is kept. User-interface thread only.
 
-#include <QString>
-
-#include "foundations/held_box_route.h"
+namespace User {
+class HeldBoxRoute;
+}
 
 namespace shell {
 
-class HeldWordsKept : public User::HeldBoxRoute {
+class HeldWordsKept {
  public:
   HeldWordsKept();
-  ~HeldWordsKept() override;
+  ~HeldWordsKept();
   HeldWordsKept(const HeldWordsKept&) = delete;
   HeldWordsKept& operator=(const HeldWordsKept&) = delete;
 
-  void Tell(const QString& notDone, QWidget* over) override;
-  bool Met() const override;
-  bool Claim() override;
-  void NoteMet() override;
-
   // Whether the step met the hold (told it or stopped for it).
-  bool met() const { return met_; }
+  bool met() const;
 
  private:
-  HeldBoxRoute* outer_;
-  bool met_ = false;
+  User::HeldBoxRoute* route_;
+  bool keptBefore_ = false;
+  bool metBefore_ = false;
 };
 
 }  // namespace shell
