@@ -142,6 +142,8 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
         continue;
       }
       archive::StoreLocationInPassing(id, path);
+    } else {
+      archive::StoreLeftLocation();
     }
     nDatabaseId = id;
     return true;

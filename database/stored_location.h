@@ -27,4 +27,12 @@ enum class StoredLocation {
 // thread; not inside a transaction of the caller's on the main database.
 StoredLocation StoreLocationInPassing(qint32 id, const QString& opened);
 
+// A path StoreLocationInPassing had to leave (another program held the main
+// database, or its write failed) is stored by the next use of that file
+// while it is still the open sub database: a caller that finds the
+// document's sub database open already calls this instead of opening it.
+// Nothing to do, and nothing read, when no path was left. Same thread and
+// conditions as StoreLocationInPassing.
+void StoreLeftLocation();
+
 }  // namespace archive
