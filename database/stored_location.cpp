@@ -6,7 +6,6 @@
 #include "database/sub_database.h"
 #include "foundations/log_writer.h"
 #include "foundations/program_state/database_globals.h"
-#include "foundations/program_state/reader_edition.h"
 #include "platform/dao/lock_wait.h"
 
 namespace archive {
@@ -74,12 +73,12 @@ StoredLocation store(qint32 id, const QString& opened) {
 }  // namespace
 
 StoredLocation StoreLocationInPassing(qint32 id, const QString& opened) {
-  if (ReaderEdition || g_bReadOnlyDatabase) return StoredLocation::Left;
+  if (g_bReadOnlyDatabase) return StoredLocation::Left;
   return noted(id, opened, store(id, opened));
 }
 
 void StoreLeftLocation() {
-  if (!g_left || ReaderEdition || g_bReadOnlyDatabase) return;
+  if (!g_left || g_bReadOnlyDatabase) return;
   // Only while the file left is still the open one, of the same archive.
   if (g_left->main != g_sOpenDatabase || g_left->opened != g_sOpenSubDatabase || !g_dbSub.isOpen())
     return;

@@ -31,7 +31,7 @@ std::function<void()>& committedHook() {
 
 // Makes Databases row databaseId's file at path the open sub database; a
 // copied or moved archive's row gets the path in passing, as every open of
-// a document's sub database stores it.
+// a document's sub database stores it (only the main program deletes).
 bool OpenSubAt(qint32 databaseId, const QString& path) {
   if (path == g_sOpenSubDatabase && g_dbSub.isOpen()) {
     archive::StoreLeftLocation();
