@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commandserver/ecf_program_harness.h"
@@ -21,6 +22,7 @@
 #include "platform/dao/recordset.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_holder.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_environment.h"
 
 namespace {
@@ -34,6 +36,8 @@ class EcfCopiedArchive : public deletetest::DeleteArchiveTest {
     inbox = addFolder("Inbox");
     doc = addRow("Doc", inbox, false, QVariant(), 1);
     putPicture(subPath(1), doc, storetest::encodedImage(8, 48, 32, true));
+    // Its first page in the first sub database, its second in the other.
+    pages = addDocument("Pages", inbox, 2, {1, 2});
     DAOImpl::DBClosePicbase();
     DAOImpl::DBClose();
     files = testsupport::makeScratchDir("copied-archive-files");
@@ -72,7 +76,13 @@ class EcfCopiedArchive : public deletetest::DeleteArchiveTest {
     return rs.eof() ? "<none>" : rs.field(0).value().toString();
   }
 
+  // The copy's row of each sub database still names the old folder's file.
+  void expectOldPaths(const QString& copy) {
+    for (qint32 sub : {1, 2}) EXPECT_EQ(storedPath(copy, sub), subPath(sub)) << sub;
+  }
+
   qint32 inbox = 0, doc = 0;
+  QList<qint32> pages;
   QString files;
   std::unique_ptr<ecftest::Program> program;
   std::unique_ptr<ecfclient::EcfClient> client;
@@ -106,6 +116,67 @@ TEST_F(EcfCopiedArchive, EachCommandThatOpensTheSubDatabaseStoresItsNewPath) {
   }
   // The export came from the copy's own file.
   EXPECT_EQ(QImageReader(files + "/Doc.jpg").size(), QSize(48, 32));
+}
+
+// Deleting the pages of a multipage document whose pages lie in two sub
+// databases opens each of them: each row gets the copy's path.
+TEST_F(EcfCopiedArchive, DeletingTheTwoFilesPagesStoresBothNewPaths) {
+  const QString copy = copyArchive();
+  ASSERT_EQ(ask(*client, "[9](" + copy.toStdString() + ")"), "<BOOL>1");
+  expectOldPaths(copy);
+  ASSERT_EQ(ask(*client, "[64](" + std::to_string(pages[1]) + ")"), "<BOOL>1");
+  ASSERT_EQ(ask(*client, "[64](" + std::to_string(pages[0]) + ")"), "<BOOL>1");
+  const QString log = program->log();
+  for (qint32 sub : {1, 2}) {
+    SCOPED_TRACE(sub);
+    const QString copied = archive::subDatabasePath(copy, sub);
+    EXPECT_EQ(storedPath(copy, sub).toStdString(), copied.toStdString()) << log.right(3000).toStdString();
+    EXPECT_EQ(log.count("Updating location: " + subPath(sub) + " -> " + copied), 1);
+  }
+  // The pictures went from the copy's files, not the old folder's.
+  for (qint32 id : pages) {
+    const qint32 sub = id == pages[0] ? 1 : 2;
+    dao::Database copied = dao::Database::open(archive::subDatabasePath(copy, sub), false, true,
+                                               storetest::version5());
+    EXPECT_TRUE(copied.openRecordset("SELECT ID FROM Pictures WHERE ID = ?1", {QVariant(id)}).eof());
+    EXPECT_EQ(pictureIn(sub, id), QVariant(pictureOf(id)));
+  }
+  expectOldPaths(main_);
+}
+
+// Another program holds the copy's main database while a command opens the
+// sub database: the path is left, and nothing waits. Once it let go, the
+// next command of the session that reads from that sub database, still
+// open, stores it.
+TEST_F(EcfCopiedArchive, APathLeftWhileTheArchiveWasHeldIsStoredByTheNextCommand) {
+  const std::string id = std::to_string(doc);
+  const std::string exported = files.toStdString() + "/Held.jpg";
+  const struct Case {
+    const char* name;
+    std::string command;
+  } cases[] = {
+      {"[65] exports it", "[65](" + id + ")(" + files.toStdString() + "/Doc.jpg)"},
+      {"[62] recognises it", "[62](1)(" + id + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString copy = copyArchive();
+    const QString copied = archive::subDatabasePath(copy, 1);
+    ASSERT_EQ(ask(*client, "[9](" + copy.toStdString() + ")"), "<BOOL>1");
+    {
+      testsupport::OtherProgramHold other(copy, testsupport::OtherProgramHold::Hold::Write);
+      ASSERT_TRUE(other.held()) << other.output().toStdString();
+      EXPECT_EQ(ask(*client, "[65](" + id + ")(" + exported + ")"), "<BOOL>1");
+      EXPECT_EQ(storedPath(copy, 1), subPath(1));
+      ASSERT_TRUE(other.release()) << other.output().toStdString();
+    }
+    EXPECT_FALSE(program->log().contains("-> " + copied));
+    EXPECT_EQ(ask(*client, c.command), "<BOOL>1");
+    EXPECT_EQ(storedPath(copy, 1).toStdString(), copied.toStdString())
+        << program->log().right(3000).toStdString();
+    EXPECT_EQ(program->log().count("Updating location: " + subPath(1) + " -> " + copied), 1);
+  }
+  EXPECT_EQ(QImageReader(files + "/Held.jpg").size(), QSize(48, 32));
 }
 
 }  // namespace

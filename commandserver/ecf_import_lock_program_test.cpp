@@ -1,8 +1,8 @@
 // Two real programs in hidden command mode on one archive, each with its
 // own settings, runtime and temporary folders and its own client through
-// the real channel. The first imports large files ([43]) while the second,
-// which gives up a write after a second, keeps renaming a document ([25]):
-// every rename goes through, and each import is whole. Then the second
+// the real channel. The first imports large files ([43]) while the second
+// keeps renaming a document ([25]): renames go through while the import
+// runs, not only after it, and each import is whole. Then the second
 // deletes ([72]) the folder the first is importing into: the import is
 // refused as a move into a deleted folder is, no row is left that names
 // the folder, and no picture of the refused file stays in a sub database.
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +34,11 @@
 
 namespace {
 
-// The second program's write bound: it gives up a write after this long.
-constexpr int kSecondWaitMs = 1000;
+// The second program's write bound, a guard against a hang only: a short
+// write of the first program (a commit on a busy disk) may take seconds,
+// and must not make the second give up. Whether the import keeps the second
+// out for its whole run shows in how many renames go through meanwhile.
+constexpr int kSecondWaitMs = testsupport::hangGuardMs(120000);
 
 class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
  protected:
@@ -88,6 +92,11 @@ class EcfImportLock : public ecftest::TwoProgramsArchiveTest {
       EXPECT_EQ(holder.ImgSave(path, imaging::kFormatTiffFile, 8, 0, 1), 0);
     }
     return path;
+  }
+
+  // The last Folders number taken, written or not.
+  qint64 folderNumbers() {
+    return value("SELECT seq FROM sqlite_sequence WHERE lower(name) = 'folders'").toLongLong();
   }
 
   qint32 inbox = 0, doomed = 0, doomedPages = 0, target = 0;
@@ -169,13 +178,16 @@ TEST_F(EcfImportLock, AFolderTheOtherProgramDeletesRefusesTheImportIntoIt) {
     const int removals = first->log().count("Removed the pictures");
     testsupport::OtherProgramHold third(sub, testsupport::OtherProgramHold::Hold::Write);
     ASSERT_TRUE(third.held()) << third.output().toStdString();
+    const qint64 numbered = folderNumbers();
     ecftest::send(*firstClient, "[43](" + c.path + ")(" + c.file + ")");
-    QElapsedTimer clock;
-    clock.start();
-    // The first program has begun the file.
-    const QString begun = "Import file '" + c.file + "' as";
-    while (!first->log().contains(begun) && clock.elapsed() < 120000) QThread::msleep(10);
-    ASSERT_TRUE(first->log().contains(begun)) << first->log().right(3000).toStdString();
+    // The first program has begun the file and taken its number: the last
+    // write of the main database before its pictures, which wait for the
+    // held sub database. The deletion then meets no write of the first.
+    QDeadlineTimer begun(ecftest::kReplyMs);
+    while (folderNumbers() <= numbered && !begun.hasExpired()) QThread::msleep(10);
+    ASSERT_GT(folderNumbers(), numbered) << first->log().right(3000).toStdString();
+    ASSERT_TRUE(first->log().contains("Import file '" + c.file + "' as"))
+        << first->log().right(3000).toStdString();
     EXPECT_EQ(ecftest::reply(*secondClient, QStringLiteral("[72](%1)").arg(c.folder)), "<BOOL>1");
     ASSERT_TRUE(third.release()) << third.output().toStdString();
     const QString imported = ecftest::nextReply(*firstClient, 240000);

@@ -19,6 +19,7 @@
 #include "foundations/log_writer.h"
 #include "foundations/message_boxes.h"
 #include "foundations/program_state/database_globals.h"
+#include "foundations/program_state/reader_edition.h"
 #include "foundations/sys_operations.h"
 #include "platform/dao/lock_wait.h"
 #include "platform/ui/message_box.h"
@@ -141,7 +142,9 @@ bool MainStore::assignExisting(qint32& nDatabaseId) {
                        true, LOG_ERROR);
         continue;
       }
-      archive::StoreLocationInPassing(id, path);
+      if (!ReaderEdition) archive::StoreLocationInPassing(id, path);
+    } else if (!ReaderEdition) {
+      archive::StoreLeftLocation();
     }
     nDatabaseId = id;
     return true;

@@ -66,6 +66,7 @@ PicbaseOpening openPicbaseOf(qint32 id) {
     if (databaseId.isNull()) return result;
     const QString path = archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId.toInt());
     if (path == g_sOpenSubDatabase && g_dbSub.isOpen()) {
+      if (!ReaderEdition) archive::StoreLeftLocation();
       result.open = true;
       return result;
     }
@@ -90,7 +91,7 @@ PicbaseOpening openPicbaseOf(qint32 id) {
     }
     result.open = true;
     result.switched = true;
-    archive::StoreLocationInPassing(databaseId.toInt(), path);
+    if (!ReaderEdition) archive::StoreLocationInPassing(databaseId.toInt(), path);
   } catch (const dao::DaoError& e) {
     result.failure = failureOf(e);
   } catch (...) {
@@ -123,7 +124,11 @@ Fetch fetch(qint32 id, Read read) {
     } catch (...) {
       f.found = false;
     }
-    if (f.found) return f;
+    if (f.found) {
+      // Found in the open sub database: no open stores its path.
+      if (!ReaderEdition) archive::StoreLeftLocation();
+      return f;
+    }
   }
   const PicbaseOpening opening = openPicbaseOf(id);
   if (!opening.open) {

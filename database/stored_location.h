@@ -22,9 +22,19 @@ enum class StoredLocation {
 // row stores another, the derived path is stored, with the log line
 // "Updating location: <old> -> <new>". In passing: while another program
 // holds the main database it is left for a later open, never waited for
-// (the pictures are read from the right file either way). Never in the
-// reader or on a read-only archive. Errors are passed over. User-interface
-// thread; not inside a transaction of the caller's on the main database.
+// (the pictures are read from the right file either way). Never on a
+// read-only archive; the reader never calls it (its callers in code built
+// for both programs ask ReaderEdition first). Errors are passed over.
+// User-interface thread; not inside a transaction of the caller's on the
+// main database.
 StoredLocation StoreLocationInPassing(qint32 id, const QString& opened);
+
+// A path StoreLocationInPassing had to leave (another program held the main
+// database, or its write failed) is stored by the next use of that file
+// while it is still the open sub database: a caller that finds the
+// document's sub database open already calls this instead of opening it.
+// Nothing to do, and nothing read, when no path was left. Same thread and
+// conditions as StoreLocationInPassing.
+void StoreLeftLocation();
 
 }  // namespace archive

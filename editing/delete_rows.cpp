@@ -10,6 +10,7 @@
 #include "database/document_pages.h"
 #include "database/document_kind.h"
 #include "database/store_transaction.h"
+#include "database/stored_location.h"
 #include "database/sub_database.h"
 #include "editing/picture_deletes.h"
 #include "foundations/file_operations.h"
@@ -28,12 +29,27 @@ std::function<void()>& committedHook() {
   return hook;
 }
 
-bool OpenSubAt(const QString& path) {
-  if (path == g_sOpenSubDatabase && g_dbSub.isOpen()) return true;
+// Makes Databases row databaseId's file at path the open sub database; a
+// copied or moved archive's row gets the path in passing, as every open of
+// a document's sub database stores it (only the main program deletes).
+bool OpenSubAt(qint32 databaseId, const QString& path) {
+  if (path == g_sOpenSubDatabase && g_dbSub.isOpen()) {
+    archive::StoreLeftLocation();
+    return true;
+  }
   const bool readOnly = FileOperations::IsReadOnly(path) || g_bReadOnlyDatabase;
   DAOImpl::DBOpenPicbase(path, readOnly, readOnly,
                          archive::connectString(archive::PasswordRole::Version5));
-  return !g_sOpenSubDatabase.isEmpty() && g_dbSub.isOpen();
+  if (g_sOpenSubDatabase.isEmpty() || !g_dbSub.isOpen()) return false;
+  archive::StoreLocationInPassing(databaseId, path);
+  return true;
+}
+
+// Row id's DatabaseID; nothing when it names none. Throws dao::DaoError.
+std::optional<qint32> DatabaseIdOf(qint32 id) {
+  dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
+  if (!row.next() || row.isNull(0)) return std::nullopt;
+  return qint32(row.integer(0));
 }
 
 // Another process holds the file (a write of its own, an exclusive open):
@@ -63,17 +79,16 @@ PictureState InOpenSub(qint32 id, QString& subPath) {
 }  // namespace
 
 QString PictureDatabaseOf(qint32 id) {
-  dao::RowReader row = g_dbMain.readRows(QStringLiteral("SELECT DATABASEID FROM FOLDERS WHERE ID = ?1"), {id});
-  if (!row.next() || row.isNull(0)) return QString();
-  const qint32 databaseId = qint32(row.integer(0));
-  row.close();
-  return archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId);
+  const std::optional<qint32> databaseId = DatabaseIdOf(id);
+  return databaseId ? archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, *databaseId) : QString();
 }
 
 bool OpenPictureDatabaseOf(qint32 id) {
   try {
-    const QString path = PictureDatabaseOf(id);
-    return !path.isEmpty() && OpenSubAt(path);
+    const std::optional<qint32> databaseId = DatabaseIdOf(id);
+    if (!databaseId) return false;
+    const QString path = archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, *databaseId);
+    return !path.isEmpty() && OpenSubAt(*databaseId, path);
   } catch (...) {
     return false;
   }
@@ -130,7 +145,8 @@ PictureState LookUpPictureIn(qint32 id, const QVariant& databaseId, QString& sub
   DAOImpl::DBForgetPicbaseError();
   bool opened = false;
   try {
-    opened = OpenSubAt(archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, databaseId.toInt()));
+    const qint32 sub = databaseId.toInt();
+    opened = OpenSubAt(sub, archive::subDatabaseFileOf(g_dbMain, g_sOpenDatabase, sub));
   } catch (...) {
     opened = false;
   }

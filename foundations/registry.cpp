@@ -494,18 +494,25 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs) {
 bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
   const QString lockPath = settingsFile + QStringLiteral(".lock");
   const QByteArray path = QFile::encodeName(lockPath);
-  const auto start = Clock::now();
-  const auto deadline = start + std::chrono::milliseconds(waitMs);
-  // A program that ends still gives another program's write its moments:
-  // two programs ended together would otherwise each lose their last
-  // settings to the other's lock.
-  const auto endingBound = start + std::chrono::milliseconds(std::min(waitMs, kWriteWaitMs));
+  // Each lock is waited for on its own: once one writer is done, the next
+  // writer's lock gets its own moments. Two programs ended together, one
+  // behind another's write, would otherwise lose their last settings to the
+  // time the first lock took.
+  std::optional<LockIdentity> waitedFor;
+  auto since = Clock::now();
   for (;;) {
     const std::optional<LockIdentity> standing = lockAt(path);
     if (!standing) {
       g_stuck.reset();
       return true;
     }
+    if (!waitedFor || !(*waitedFor == *standing)) {
+      waitedFor = standing;
+      since = Clock::now();
+    }
+    const auto deadline = since + std::chrono::milliseconds(waitMs);
+    // A program that ends still gives another program's write its moments.
+    const auto endingBound = since + std::chrono::milliseconds(std::min(waitMs, kWriteWaitMs));
     if (clearDeadWriterLock(settingsFile, waitMs, endingBound)) continue;
     if (g_stuck && g_stuckPath == path && *g_stuck == *standing)
       return refuseWrite(lockPath, kStuck);
@@ -516,9 +523,11 @@ bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs) {
     }
     const auto now = Clock::now();
     if (now >= deadline || (ending && now >= endingBound)) {
-      // Looked at again: the lock may have gone just now.
+      // Looked at again: the lock may have gone, or another writer's taken
+      // its place, just now.
       const std::optional<LockIdentity> still = lockAt(path);
       if (!still) return true;
+      if (!(*still == *standing)) continue;
       g_stuckPath = path;
       g_stuck = *still;
       return refuseWrite(lockPath, kStuck);

@@ -119,13 +119,15 @@ bool ClearDeadWriterLock(const QString& settingsFile, qint64 deadAfterMs = 2000)
 
 // Makes way for a write of `settingsFile`: true once no lock stands beside
 // it, a dead writer's being cleared (ClearDeadWriterLock). False, with a line
-// in the log, when one still stands after `waitMs` (a live writer still at
-// work, or a lock that cannot be cleared: a folder, a link, one that cannot
-// be read), and at once when the same lock already outlasted a whole wait: a
-// stuck lock costs one wait, not one for every write. A program asked to end
-// waits as any write does, for two seconds at most (a longer wait is cut
-// there), so that its last settings survive another program's write of a
-// moment; only a lock that cannot be cleared refuses its write at once.
+// in the log, when the same lock still stands after `waitMs` (a live writer
+// still at work, or a lock that cannot be cleared: a folder, a link, one
+// that cannot be read), and at once when the same lock already outlasted a
+// whole wait: a stuck lock costs one wait, not one for every write. Each
+// lock is waited for on its own: a writer that takes its turn after the one
+// waited for gets its own `waitMs`. A program asked to end waits as any
+// write does, for two seconds a lock at most (a longer wait is cut there),
+// so that its last settings survive other programs' writes of a moment;
+// only a lock that cannot be cleared refuses its write at once.
 // Each write of this layer runs it first, so that QSettings, which would
 // wait for a lock without end, never finds one.
 bool MakeWayForWrite(const QString& settingsFile, qint64 waitMs = 2000);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -602,6 +603,47 @@ TEST_F(Settings, AProgramAskedToEndWritesOnceALiveWriterIsDone) {
   EXPECT_TRUE(written);
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "PastADeadWriter"), 2);
   EXPECT_EQ(Registry::GetDWORD(HKEY_CURRENT_USER, kKey, "PastALiveWriter"), 3);
+  EXPECT_FALSE(log.text().contains("Settings not saved")) << log.text().toStdString();
+}
+
+// One writer after another: a write that waits finds one live writer's
+// lock, and when that one is done the next writer's lock in its place. Each
+// lock gets the write's whole wait: the write goes through once the second
+// is done, though both together stood longer than one wait.
+TEST_F(Settings, EachWritersLockGetsAWholeWait) {
+  ASSERT_TRUE(Registry::SetDWORD(HKEY_CURRENT_USER, kKey, "Before", 1));
+  const QString lock = settingsFile() + ".lock";
+  constexpr qint64 kWaitMs = 8000;
+  TestLog log;
+  auto writer = std::make_unique<HeldLock>(lock, "4242\nsortavo_main\nhost\n");
+  ASSERT_TRUE(writer->held());
+  QElapsedTimer clock;
+  clock.start();
+  std::atomic<bool> done{false};
+  bool swapped = false;
+  // The first writer hands over to the next past half the wait: the next
+  // one's lock takes its place at once (made beside it, then renamed over
+  // it), so that no moment passes without a lock. The next writer is done
+  // past the wait counted from the first lock, well within its own.
+  std::thread writers([&] {
+    const auto until = [&](qint64 ms) {
+      while (clock.elapsed() < ms && !done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    until(kWaitMs / 2);
+    if (done) return;
+    auto next = std::make_unique<HeldLock>(lock + ".next", "4343\nsortavo_reader\nhost\n");
+    swapped = next->held() && ::rename(QFile::encodeName(lock + ".next").constData(),
+                                       QFile::encodeName(lock).constData()) == 0;
+    writer.reset();
+    until(kWaitMs + kWaitMs / 4);
+    QFile::remove(lock);
+    next.reset();
+  });
+  const bool madeWay = Registry::MakeWayForWrite(settingsFile(), kWaitMs);
+  done = true;
+  writers.join();
+  EXPECT_TRUE(swapped);
+  EXPECT_TRUE(madeWay) << log.text().toStdString();
   EXPECT_FALSE(log.text().contains("Settings not saved")) << log.text().toStdString();
 }
 
