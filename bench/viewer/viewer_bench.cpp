@@ -254,9 +254,13 @@ void firstShowing(QTemporaryDir& dir) {
     const double anchor = leptonicaDecodeMs(page);
     std::printf("%-12s %10.1f %10.1f %8.2f %8d\n", name, showing, anchor, showing / anchor,
                 pictures.loads());
-    bench::goal(std::string("first showing of ") + std::to_string(pages) + " " + name +
-                    " pages / decoding page 1",
-                showing, anchor, "ms", 2);
+    // The goal is set on the colour pages, whose decode is what a showing
+    // that decoded every page multiplied; a G4 page decodes in a few ms, so
+    // its ratio mostly tells the showing's fixed cost (layout, paint, write).
+    if (bits == 24)
+      bench::goal(std::string("first showing of ") + std::to_string(pages) + " " + name +
+                      " pages / decoding page 1",
+                  showing, anchor, "ms", 2);
   }
   std::printf(
       "\n(showing: the call to the end of page 1's first paint, sizes read and stored; "
