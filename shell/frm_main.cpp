@@ -119,6 +119,9 @@ class SubDatabasePictures : public viewer::PictureSource {
     return DAOImpl::DBLoadPicture(id, target);
   }
   bool LastLoadHeld() const override { return DAOImpl::LastPictureLoadFailure().held; }
+  bool ReadPicture(qint32 id, QByteArray& bytes) override {
+    return DAOImpl::DBReadPicture(id, bytes);
+  }
 };
 
 // Edited pictures go back to their row through the picture store.

@@ -13,7 +13,10 @@
 #include "foundations/program_state/program_globals.h"
 #include "foundations/program_state/reader_edition.h"
 #include "platform/dao/database.h"
+#include "platform/dao/lock_wait.h"
 #include "platform/imaging/imaging_control.h"
+#include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/page_size.h"
 #include "viewer/item_kind.h"
 #include "viewer/page_rows.h"
 #include "viewer/picture_reads.h"
@@ -184,36 +187,58 @@ void MainViewer::InitViewer(const ViewerItem* Item, bool bShowViewer) {
                  LOG_INFO);
 }
 
+std::optional<QSize> MainViewer::measurePage(qint32 id) {
+  // A file another program holds: the showing reads nothing more.
+  if (readsHeld()) return std::nullopt;
+  // The stored picture's header tells its size at a fraction of the cost
+  // of decoding it, which for a long document froze the window.
+  QByteArray bytes;
+  bool read = false;
+  try {
+    read = n_.pictures && n_.pictures->ReadPicture(id, bytes);
+  } catch (const std::exception&) {
+    read = false;
+  }
+  QSize size;
+  if (read && imaging::readPageSize(bytes, size) == imaging::kImgOk &&
+      sizeMeasured(size.width(), size.height()))
+    return size;
+  // Otherwise the picture is loaded, which reports why it cannot be read
+  // (a held file, a damaged picture) as any load of it does.
+  if (LoadPicture(id) && lMain->ImgHandle() != 0)
+    return QSize(lMain->ImgWidth(), lMain->ImgHeight());
+  return std::nullopt;
+}
+
 MainViewer::MeasuredSizes MainViewer::measureSizes(qint32 headId) {
   MeasuredSizes measured;
   dao::Database* db = database();
   if (!db) return measured;  // reported while the table is built
-  // Storing only spares later showings the reading. Once a store fails
-  // (another program writing, a full disk) the rest wait for a later
-  // showing rather than for the same lock again.
-  bool store = true;
+  std::vector<std::pair<qint32, QSize>> sizes;
   try {
     for (qint32 id : unmeasuredRows(*db, headId)) {
       // A file another program holds: the showing stops at the first page.
       if (readsHeld()) break;
-      if (!LoadPicture(id) || lMain->ImgHandle() == 0) continue;
-      const qint32 width = lMain->ImgWidth();
-      const qint32 height = lMain->ImgHeight();
-      measured[id] = QSize(width, height);
-      if (!store) continue;
-      try {
-        storeSize(*db, id, width, height);
-      } catch (const dao::DaoError& e) {
-        store = false;
-        User::WriteLog(QStringLiteral("Unable to store the page size of [%1]: %2 (%3)")
-                           .arg(id)
-                           .arg(e.description())
-                           .arg(e.number()),
-                       true, LOG_ERROR);
+      if (const std::optional<QSize> size = measurePage(id)) {
+        measured[id] = *size;
+        sizes.emplace_back(id, *size);
       }
     }
   } catch (const dao::DaoError& e) {
     User::WriteLog(QStringLiteral("Unable to measure the pages of [%1]: %2 (%3)")
+                       .arg(headId)
+                       .arg(e.description())
+                       .arg(e.number()),
+                   true, LOG_ERROR);
+  }
+  // Storing only spares later showings the measuring: one short write for
+  // all the pages, which waits for no other program (one writing the
+  // archive leaves the sizes to a later showing).
+  try {
+    const dao::LockWaitBudget noWait(0);
+    storeSizes(*db, sizes);
+  } catch (const dao::DaoError& e) {
+    User::WriteLog(QStringLiteral("Unable to store the page sizes of [%1]: %2 (%3)")
                        .arg(headId)
                        .arg(e.description())
                        .arg(e.number()),
@@ -264,9 +289,10 @@ bool MainViewer::buildTable(qint32 headId, const CMeasureTime& timer,
       if (const auto size = measured.find(r.nId); size != measured.end()) {
         r.nWidth = size->second.width();
         r.nHeight = size->second.height();
-      } else if (measureInMemory && LoadPicture(r.nId) && lMain->ImgHandle() != 0) {
-        r.nWidth = lMain->ImgWidth();
-        r.nHeight = lMain->ImgHeight();
+      } else if (const std::optional<QSize> size =
+                     measureInMemory ? measurePage(r.nId) : std::nullopt) {
+        r.nWidth = size->width();
+        r.nHeight = size->height();
       }
     }
     g_nDocWidth = std::max<long long>(r.nWidth, g_nDocWidth);

@@ -245,6 +245,10 @@ class MainViewer {
   // measured; the showing takes the sizes measured whether or not they were
   // stored.
   MeasuredSizes measureSizes(qint32 headId);
+  // The pixel size of row id's picture, read from its stored header where
+  // that can be read, else by loading the picture into lMain; none when it
+  // cannot be loaded either.
+  std::optional<QSize> measurePage(qint32 id);
   imaging::ImagingControl* pageControl(int index) const;
   imaging::ImagingControl* loadPageControl(int index);
   void unloadPageControl(int index);

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "database/dao_session.h"
 #include "foundations/lanuage.h"
+#include "foundations/program_state/database_globals.h"
+#include "platform/dao/lock_wait.h"
 #include "testsupport/message_box_answerer.h"
 #include "viewer/testing/viewer_fixture.h"
 
@@ -86,12 +89,28 @@ TEST_F(ShownDocument, MissingPictureLeavesAnEmptyHiddenMainImage) {
   EXPECT_TRUE(viewer->lMain->isHidden());
 }
 
+// SQLite's file change counter: one more for every write transaction.
+quint32 writesOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray head = file.read(28);
+  if (head.size() < 28) return 0;
+  return quint32(quint8(head[24])) << 24 | quint32(quint8(head[25])) << 16 |
+         quint32(quint8(head[26])) << 8 | quint32(quint8(head[27]));
+}
+
 TEST_F(ShownDocument, FirstOpeningStoresSizesLaterOnesLoadOnlyWhatIsInView) {
   std::vector<QByteArray> pages;
   for (int i = 0; i < 6; ++i) pages.push_back(encodePage(100 + 10 * i, 150, i % 2 ? 1 : 24));
   const std::vector<qint32> ids = archive->addMultipage(pages, false);
+  const quint32 writesBefore = writesOf(archive->mainPath());
   show("MK", ids[0]);
   ASSERT_TRUE(viewer->m_bMultiPageView);
+  // The sizes come from the stored headers: only the pages in view are
+  // decoded, and all the sizes go to the archive in one write.
+  EXPECT_EQ(pictures->loads(), 3);
+  EXPECT_EQ(loadedPages(), 3);
+  EXPECT_EQ(writesOf(archive->mainPath()) - writesBefore, 1u);
   EXPECT_EQ(viewer->g_nPageCount, 6);
   EXPECT_EQ(viewer->PageTable[1].nId, ids[0]);
   EXPECT_EQ(viewer->g_nDocWidth, 150);
@@ -155,7 +174,14 @@ TEST_F(ShownDocument, PagesShowAtTheirMeasuredSizesWhileAnotherProgramWrites) {
   ASSERT_EQ(sqlite3_open(QFile::encodeName(archive->mainPath()).constData(), &writer), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   fitPage->setChecked(true);
+  int waits = 0;
+  dao::setLockWaitHook([&waits](dao::LockWaitPhase phase) {
+    if (phase == dao::LockWaitPhase::Started) ++waits;
+  });
   show("MK", ids[0]);
+  dao::setLockWaitHook({});
+  // Storing the sizes waits for no other program.
+  EXPECT_EQ(waits, 0);
   const auto storedWidth = [&](qint32 id) {
     return archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {id})
         .value("Width")
@@ -175,8 +201,8 @@ TEST_F(ShownDocument, PagesShowAtTheirMeasuredSizesWhileAnotherProgramWrites) {
   EXPECT_TRUE(controlOfPage(1)->isVisible());
   EXPECT_NE(controlOfPage(1)->ImgHandle(), 0);
   EXPECT_GT(controlOfPage(1)->width(), 0);
-  // One store is tried and refused; the others wait for a later showing.
-  EXPECT_EQ(log.text().count("Unable to store the page size of"), 1);
+  // The one store is tried and refused; the sizes wait for a later showing.
+  EXPECT_EQ(log.text().count(QString("Unable to store the page sizes of [%1]").arg(ids[0])), 1);
   EXPECT_EQ(storedWidth(ids[0]), 0);
   EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(writer);
@@ -223,6 +249,9 @@ TEST_F(ShownDocument, MissingPagePicturesLeaveEmptyControlsAtTheCommonSize) {
   ASSERT_EQ(viewer->g_nPageCount, 5);
   EXPECT_EQ(viewer->PageTable[2].nWidth, 0);
   EXPECT_EQ(viewer->PageTable[4].nWidth, 0);
+  // Those without a readable header were loaded, which reports them.
+  for (const qint32 id : {ids[1], ids[3]})
+    EXPECT_EQ(std::count(pictures->loaded().begin(), pictures->loaded().end(), id), 1);
   viewer->JumpToPage(2);
   imaging::ImagingControl* missing = controlOfPage(2);
   ASSERT_NE(missing, nullptr);
@@ -362,6 +391,60 @@ TEST_F(ShownDocument, WorkingImageOfTheCurrentPage) {
   viewer->JumpToPage(3);
   ASSERT_EQ(viewer->CurrentPageIndex, 3);
   EXPECT_FALSE(viewer->SetAppropriateBitmap());
+}
+
+// Pages read through the program's own loader (over the session), which
+// logs a picture it cannot read.
+class ShownFromTheSession : public ViewerFixture {
+ protected:
+  void TearDown() override {
+    ViewerFixture::TearDown();
+    DAOImpl::DBClosePicbase();
+    g_dbMain = dao::Database();
+    g_sOpenDatabase.clear();
+  }
+  void configure(viewer::MainViewerNeighbours& n) override {
+    g_dbMain = archive->main();
+    g_sOpenDatabase = archive->mainPath();
+    n.pictures = &session;
+  }
+  SessionPictures session;
+};
+
+// A page whose stored header cannot be read is loaded as before: the load
+// reports it, its row keeps no size, the showing goes on.
+TEST_F(ShownFromTheSession, APageWhoseHeaderCannotBeReadIsReportedAndKeepsNoSize) {
+  const QByteArray jpeg = encodePage(100, 130, 24);
+  const std::vector<qint32> ids = archive->addMultipage(
+      {jpeg, encodePage(110, 130, 1), encodePage(100, 120, 8), jpeg.left(40),
+       QByteArray("\x89PNG\r\n\x1a\n damaged header", 24)},
+      false);
+  fitPage->setChecked(true);
+  show("MK", ids[0]);
+  ASSERT_EQ(viewer->g_nPageCount, 5);
+  const auto reported = [&](qint32 id) {
+    return log.text().count(QString("Picture [%1] could not be loaded").arg(id));
+  };
+  const auto storedWidth = [&](qint32 id) {
+    return archive->main().openRecordset("SELECT Width FROM Folders WHERE ID = ?1", {id})
+        .value("Width")
+        .toInt();
+  };
+  EXPECT_EQ(viewer->PageTable[2].nWidth, 110);
+  EXPECT_EQ(storedWidth(ids[2]), 100);
+  for (const int page : {4, 5}) {
+    SCOPED_TRACE(page);
+    const qint32 id = ids[size_t(page - 1)];
+    EXPECT_EQ(reported(id), 1);
+    EXPECT_EQ(viewer->PageTable[page].nWidth, 0);
+    EXPECT_EQ(viewer->PageTable[page].nHeight, 0);
+    EXPECT_EQ(storedWidth(id), 0);
+    viewer->JumpToPage(page);
+    ASSERT_NE(controlOfPage(page), nullptr);
+    EXPECT_EQ(controlOfPage(page)->ImgHandle(), 0);
+    EXPECT_EQ(reported(id), 2);
+  }
+  EXPECT_EQ(viewer->CurrentPageIndex, 5);
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ void storeSize(dao::Database& db, qint32 id, qint32 width, qint32 height) {
   rs.update();
 }
 
+void storeSizes(dao::Database& db, const std::vector<std::pair<qint32, QSize>>& sizes) {
+  if (sizes.empty()) return;
+  db.beginTrans();
+  try {
+    for (const auto& [id, size] : sizes)
+      db.execute(QStringLiteral("UPDATE Folders SET Width = ?1, Height = ?2 WHERE ID = ?3"),
+                 {size.width(), size.height(), id});
+    db.commitTrans();
+  } catch (...) {
+    try {
+      db.rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 PageRows readPageRows(dao::Database& db, qint32 headId) {
   // The head comes first whatever its Page says: record 1 names the
   // document for every caller.

@@ -3,7 +3,9 @@
 // its follow-up pages ("MC" + the head's ID in Template1), and the cached
 // pixel sizes in Width and Height.
 
+#include <QSize>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 #include "platform/dao/database.h"
@@ -25,6 +27,10 @@ std::vector<qint32> unmeasuredRows(dao::Database& db, qint32 headId);
 
 // Writes a measured size to the row. Throws DaoError.
 void storeSize(dao::Database& db, qint32 id, qint32 width, qint32 height);
+
+// Writes the measured sizes of several rows in one transaction: all of them
+// or, when it fails, none. Throws DaoError.
+void storeSizes(dao::Database& db, const std::vector<std::pair<qint32, QSize>>& sizes);
 
 struct PageRows {
   std::vector<PageRow> rows;  // the head, then ascending Page

@@ -1,7 +1,9 @@
 // Prints, for an A4 page at 300 dpi stored as 1-bit G4, 8-bit JPEG and 24-bit
 // JPEG: the time from showing the document to the end of lMain's first paint,
 // fitted and at 100 %, its steps (blob read, decode, layout and paint), and
-// Leptonica's direct decode of the same bytes with the ratio. Then a
+// Leptonica's direct decode of the same bytes with the ratio. Then the first
+// showing of a long document whose page sizes are not stored yet, against
+// Leptonica decoding its first page. Then a
 // document scrolled page by page down and back with CacheSize 5 and 20: ms
 // per step, the most page controls loaded and the peak resident memory.
 
@@ -202,6 +204,70 @@ void firstViews(QTemporaryDir& dir) {
       "/ dec: to paint / lept.dec; decode: the full-size decode)\n\n");
 }
 
+// The first showing of a multipage document whose page sizes are not stored
+// yet (as an import leaves it), fitted, from the call to the end of page 1's
+// first paint, against Leptonica decoding the document's first page alone.
+void firstShowing(QTemporaryDir& dir) {
+  const int pages = bench::size(40, 4);
+  const int runs = bench::size(5, 1);
+  std::printf("First showing of a %d-page document of A4 pages at 300 dpi, sizes not stored, "
+              "fitted in 1000 x 800; median of %d, ms\n\n",
+              pages, runs);
+  std::printf("%-12s %10s %10s %8s %8s\n", "", "showing", "page 1", "ratio", "decoded");
+  for (const auto& [name, bits] : {std::pair{"1-bit G4", 1}, std::pair{"24-bit JPEG", 24}}) {
+    const QString folder = dir.path() + QStringLiteral("/showing%1").arg(bits);
+    QDir().mkpath(folder);
+    viewertest::ViewerArchive archive(folder);
+    viewertest::SubDatabasePictures pictures(archive.sub());
+    const QByteArray page = viewertest::encodePage(kWidth, kHeight, bits, 300);
+    const std::vector<qint32> ids =
+        archive.addMultipage(std::vector<QByteArray>(size_t(pages), page), false);
+    Viewer v(archive, pictures, QSize(1000, 800));
+    v.fitPage->setChecked(true);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      archive.main().execute(
+          "UPDATE Folders SET Width = 0, Height = 0 WHERE ID = ?1 OR Template1 = ?2",
+          {ids[0], QStringLiteral("MC%1").arg(ids[0])});
+      v.part->DeInitViewer();
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      pictures.reset();
+      PaintWatch watch;
+      v.part->lPage[0]->installEventFilter(&watch);
+      viewer::ViewerItem item{"MK" + QString::number(ids[0]), ids[0]};
+      QElapsedTimer t;
+      t.start();
+      v.part->InitViewer(&item, true);
+      while (!watch.painted) QCoreApplication::processEvents();
+      times.push_back(ms(t));
+      v.part->lPage[0]->removeEventFilter(&watch);
+    }
+    bench::agree(v.part->g_nPageCount == pages && v.part->g_nDocWidth == kWidth &&
+                     v.part->g_nDocHeight == kHeight,
+                 std::string(name) + ": the showing measured other page sizes");
+    dao::Recordset stored = archive.main().openRecordset(
+        "SELECT count(*) AS n FROM Folders WHERE Width = ?1 AND Height = ?2", {kWidth, kHeight});
+    bench::agree(stored.value("n").toInt() == pages,
+                 std::string(name) + ": the showing did not store every page size");
+    const double showing = median(times);
+    const double anchor = leptonicaDecodeMs(page);
+    std::printf("%-12s %10.1f %10.1f %8.2f %8d\n", name, showing, anchor, showing / anchor,
+                pictures.loads());
+    // The goal is set on the colour pages, whose decode is what a showing
+    // that decoded every page multiplied; a G4 page decodes in a few ms, so
+    // its ratio mostly tells the showing's fixed cost (layout, paint, write).
+    if (bits == 24)
+      bench::goal(std::string("first showing of ") + std::to_string(pages) + " " + name +
+                      " pages / decoding page 1",
+                  showing, anchor, "ms", 2);
+  }
+  std::printf(
+      "\n(showing: the call to the end of page 1's first paint, sizes read and stored; "
+      "page 1: Leptonica's full decode of one page; ratio: showing / page 1; decoded: "
+      "pictures the showing decoded)\n\n");
+}
+
 struct ScrollResult {
   double msPerStep = 0;
   int mostControls = 0;
@@ -250,6 +316,7 @@ int main(int argc, char** argv) {
   setMsgSeverity(L_SEVERITY_NONE);
   QTemporaryDir dir;
   firstViews(dir);
+  firstShowing(dir);
 
   std::printf("Scrolling page by page down and back, 1-bit A4 pages fitted in 1000 x 800\n\n");
   std::printf("%6s %6s %10s %14s %14s\n", "pages", "cache", "ms/step", "most controls",

@@ -785,13 +785,15 @@ int readOpenFile(const QString& path, int page, FileInfo& info, ImageBuffer* out
 
 }  // namespace
 
-int checkDecode(const QByteArray& bytes, int page, bool asFile, long long& peakBytes) {
+int checkDecode(const QByteArray& bytes, int page, bool asFile, long long& peakBytes,
+                QSize* loadedSize) {
   quietLeptonica();
   Probe p;
   const int rc =
       probe(ByteSource(reinterpret_cast<const l_uint8*>(bytes.constData()), bytes.size()), page, p,
             asFile);
   peakBytes = p.peakBytes;
+  if (rc == kImgOk && loadedSize != nullptr) *loadedSize = decodedSize(p);
   return rc;
 }
 

@@ -128,12 +128,28 @@ bool SubDatabasePictures::LoadPicture(qint32 id, imaging::ImagingControl& target
   }
 }
 
+bool SubDatabasePictures::ReadPicture(qint32 id, QByteArray& bytes) {
+  ++reads_;
+  try {
+    dao::Recordset rs = sub_.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {id});
+    if (rs.eof() || rs.field("Picture").isNull()) return false;
+    bytes = rs.value("Picture").toByteArray();
+    return !bytes.isEmpty();
+  } catch (const dao::DaoError&) {
+    return false;
+  }
+}
+
 bool SessionPictures::LoadPicture(qint32 id, imaging::ImagingControl& target) {
   ++loads_;
   return DAOImpl::DBLoadPicture(id, target);
 }
 
 bool SessionPictures::LastLoadHeld() const { return DAOImpl::LastPictureLoadFailure().held; }
+
+bool SessionPictures::ReadPicture(qint32 id, QByteArray& bytes) {
+  return DAOImpl::DBReadPicture(id, bytes);
+}
 
 QImage ViewerArchive::storedImage(qint32 id) {
   dao::Recordset rs = sub_.openRecordset("SELECT Picture FROM Pictures WHERE ID = ?1", {id});

@@ -53,19 +53,26 @@ class ViewerArchive {
   dao::Database sub_;
 };
 
-// Reads Pictures.Picture of a row from the sub database into the control,
-// counting every load asked for.
+// Reads Pictures.Picture of a row from the sub database into the control
+// (or as its bytes), counting every load (a decode) and every read of the
+// bytes asked for.
 class SubDatabasePictures : public viewer::PictureSource {
  public:
   explicit SubDatabasePictures(dao::Database& sub) : sub_(sub) {}
   bool LoadPicture(qint32 id, imaging::ImagingControl& target) override;
+  bool ReadPicture(qint32 id, QByteArray& bytes) override;
   int loads() const { return int(loaded_.size()); }
   const std::vector<qint32>& loaded() const { return loaded_; }
-  void reset() { loaded_.clear(); }
+  int reads() const { return reads_; }
+  void reset() {
+    loaded_.clear();
+    reads_ = 0;
+  }
 
  private:
   dao::Database& sub_;
   std::vector<qint32> loaded_;
+  int reads_ = 0;
 };
 
 // Reads pictures as the program does: through the session's loader
@@ -76,6 +83,7 @@ class SessionPictures : public viewer::PictureSource {
  public:
   bool LoadPicture(qint32 id, imaging::ImagingControl& target) override;
   bool LastLoadHeld() const override;
+  bool ReadPicture(qint32 id, QByteArray& bytes) override;
   int loads() const { return loads_; }
 
  private:
