@@ -3,7 +3,8 @@
 // multipage files, recognises a page and scans one while the user types. Started
 // hidden, it maps no window at all (its start included); shown, its work
 // windows come up but the keyboard focus never leaves the editor, and the
-// typed text arrives whole either way.
+// typed text arrives whole either way. Nor does an import's progress window
+// take the focus from the program's own window while the user types nothing.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,58 @@ void serveBesideAnEditor(const QStringList& switches) {
 TEST(EcfBesideAnEditor, DISABLED_Hidden) { serveBesideAnEditor({"-ecf", "-hidden"}); }
 TEST(EcfBesideAnEditor, DISABLED_Shown) { serveBesideAnEditor({"-ecf"}); }
 
+// The program's shown main window, by its X id; empty when none came up.
+QString programWindow(qint64 pid) {
+  QString id;
+  const bool found = QTest::qWaitFor(
+      [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                      QStringLiteral("\\[ECF\\]")});
+        if (!search.waitForFinished(20000)) return false;
+        id = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+        return !id.isEmpty() && !id.contains('\n');
+      },
+      60000);
+  return found ? id : QString();
+}
+
+// The child: openbox and the program shown, the user in the program's
+// window, typing nothing. A client imports a multipage file: its progress
+// window, the main window's own, comes up, and the keyboard focus stays in
+// the main window.
+void importWhileTheUserStays() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  if (QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) GTEST_SKIP() << "no xev";
+  QProcess wm;
+  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
+  ecftest::Program program(ecftest::ProgramOptions{
+      .switches = {"-ecf"}, .environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}});
+  auto client = ecftest::connected();
+  const QString dir = testsupport::makeScratchDir("stays");
+  ASSERT_EQ(ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"), "<BOOL>1");
+  const QString main = programWindow(program.process().processId());
+  ASSERT_FALSE(main.isEmpty()) << "the program's window was not found";
+
+  ASSERT_TRUE(testsupport::giveFocus(main)) << "the program's window did not get the focus";
+  testsupport::FocusLossWatch losses(main);
+  ASSERT_TRUE(losses.ready());
+  testsupport::MapWatch maps;
+  ASSERT_TRUE(maps.ready());
+  const QString file = multipage(dir + QStringLiteral("/doc.tif"), 5);
+  EXPECT_TRUE(number(ask(*client, "[43](\\Inbox\\)(" + file.toStdString() + ")", 120000)).has_value());
+  EXPECT_FALSE(maps.mappedUpToNow().isEmpty()) << "the progress window did not come up";
+  const QStringList lost = losses.lossesUpToNow();
+  EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
+  EXPECT_EQ(testsupport::focusedXWindow(), main);
+  EXPECT_EQ(program.process().state(), QProcess::Running) << program.log().right(3000).toStdString();
+  testsupport::endUnderOpenbox(wm, "display check done");
+}
+
+TEST(EcfShownProgram, DISABLED_ImportWhileTheUserStays) { importWhileTheUserStays(); }
+
 void expectDisplayChildPassed(const char* test) {
   testsupport::expectChildOnVirtualDisplayPassed(QString::fromLatin1(test), 280000,
                                                  "display check done");
@@ -130,6 +183,10 @@ TEST(EcfBesideAnEditor, AHiddenProgramMapsNoWindowAndTheTypingReachesTheEditor) 
 
 TEST(EcfBesideAnEditor, AShownProgramsWorkWindowsLeaveTheFocusInTheEditor) {
   expectDisplayChildPassed("EcfBesideAnEditor.DISABLED_Shown");
+}
+
+TEST(EcfShownProgram, AClientsImportLeavesTheFocusInTheProgramsWindow) {
+  expectDisplayChildPassed("EcfShownProgram.DISABLED_ImportWhileTheUserStays");
 }
 
 }  // namespace
