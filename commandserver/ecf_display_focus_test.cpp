@@ -3,8 +3,8 @@
 // multipage files, recognises a page and scans one while the user types. Started
 // hidden, it maps no window at all (its start included); shown, its work
 // windows come up but the keyboard focus never leaves the editor, and the
-// typed text arrives whole either way. Nor does an import's progress window
-// take the focus from the program's own window while the user types nothing.
+// typed text arrives whole either way. Nor do they take the focus from the
+// program's own window while the user types nothing.
 
 #include <gtest/gtest.h>
 
@@ -139,10 +139,11 @@ QString programWindow(qint64 pid) {
 }
 
 // The child: openbox and the program shown, the user in the program's
-// window, typing nothing. A client imports a multipage file: its progress
-// window, the main window's own, comes up, and the keyboard focus stays in
-// the main window.
-void importWhileTheUserStays() {
+// window, typing nothing. A client imports a multipage file (the progress
+// window, the main window's own), recognises a page (the recognition
+// window) and scans one (the scanner's window): each comes up, and the
+// keyboard focus stays in the main window.
+void workWhileTheUserStays() {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
   if (QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) GTEST_SKIP() << "no xev";
   QProcess wm;
@@ -163,14 +164,30 @@ void importWhileTheUserStays() {
   const QString file = multipage(dir + QStringLiteral("/doc.tif"), 5);
   EXPECT_TRUE(number(ask(*client, "[43](\\Inbox\\)(" + file.toStdString() + ")", 120000)).has_value());
   EXPECT_FALSE(maps.mappedUpToNow().isEmpty()) << "the progress window did not come up";
-  const QStringList lost = losses.lossesUpToNow();
+  QStringList lost = losses.lossesUpToNow();
+  EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
+  EXPECT_EQ(testsupport::focusedXWindow(), main);
+
+  const QString text = dir + QStringLiteral("/text.png");
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
+  const auto page = number(ask(*client, "[43](\\Inbox\\)(" + text.toStdString() + ")", 120000));
+  ASSERT_TRUE(page.has_value());
+  const qsizetype mappedBefore = maps.mappedUpToNow().size();
+  EXPECT_EQ(ask(*client, "[62](1)(" + std::to_string(*page) + ")", 120000), "<BOOL>1");
+  EXPECT_GT(maps.mappedUpToNow().size(), mappedBefore) << "the recognition window did not come up";
+  for (const char* setting : {"[39](150)", "[38](8)", "[36](0)", "[67](0)"})
+    EXPECT_EQ(ask(*client, setting), "<BOOL>1") << setting;
+  const qsizetype mappedBeforeScan = maps.mappedUpToNow().size();
+  EXPECT_EQ(ask(*client, "[41](\\Scans\\)(Scan)", 120000), "<NUM>1");
+  EXPECT_GT(maps.mappedUpToNow().size(), mappedBeforeScan) << "the scanner's window did not come up";
+  lost = losses.lossesUpToNow();
   EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
   EXPECT_EQ(testsupport::focusedXWindow(), main);
   EXPECT_EQ(program.process().state(), QProcess::Running) << program.log().right(3000).toStdString();
   testsupport::endUnderOpenbox(wm, "display check done");
 }
 
-TEST(EcfShownProgram, DISABLED_ImportWhileTheUserStays) { importWhileTheUserStays(); }
+TEST(EcfShownProgram, DISABLED_WorkWhileTheUserStays) { workWhileTheUserStays(); }
 
 void expectDisplayChildPassed(const char* test) {
   testsupport::expectChildOnVirtualDisplayPassed(QString::fromLatin1(test), 280000,
@@ -185,8 +202,8 @@ TEST(EcfBesideAnEditor, AShownProgramsWorkWindowsLeaveTheFocusInTheEditor) {
   expectDisplayChildPassed("EcfBesideAnEditor.DISABLED_Shown");
 }
 
-TEST(EcfShownProgram, AClientsImportLeavesTheFocusInTheProgramsWindow) {
-  expectDisplayChildPassed("EcfShownProgram.DISABLED_ImportWhileTheUserStays");
+TEST(EcfShownProgram, AClientsWorkWindowsLeaveTheFocusInTheProgramsWindow) {
+  expectDisplayChildPassed("EcfShownProgram.DISABLED_WorkWhileTheUserStays");
 }
 
 }  // namespace
