@@ -3,7 +3,8 @@
 // multipage files, recognises a page and scans one while the user types. Started
 // hidden, it maps no window at all (its start included); shown, its work
 // windows come up but the keyboard focus never leaves the editor, and the
-// typed text arrives whole either way.
+// typed text arrives whole either way. Nor do they take the focus from the
+// program's own window while the user types nothing.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,75 @@ void serveBesideAnEditor(const QStringList& switches) {
 TEST(EcfBesideAnEditor, DISABLED_Hidden) { serveBesideAnEditor({"-ecf", "-hidden"}); }
 TEST(EcfBesideAnEditor, DISABLED_Shown) { serveBesideAnEditor({"-ecf"}); }
 
+// The program's shown main window, by its X id; empty when none came up.
+QString programWindow(qint64 pid) {
+  QString id;
+  const bool found = QTest::qWaitFor(
+      [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                      QStringLiteral("\\[ECF\\]")});
+        if (!search.waitForFinished(20000)) return false;
+        id = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+        return !id.isEmpty() && !id.contains('\n');
+      },
+      60000);
+  return found ? id : QString();
+}
+
+// The child: openbox and the program shown, the user in the program's
+// window, typing nothing. A client imports a multipage file (the progress
+// window, the main window's own), recognises a page (the recognition
+// window) and scans one (the scanner's window): each comes up, and the
+// keyboard focus stays in the main window.
+void workWhileTheUserStays() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no X display";
+  if (QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty()) GTEST_SKIP() << "no xev";
+  QProcess wm;
+  ASSERT_TRUE(testsupport::startOpenbox(wm)) << "openbox did not start";
+  ecftest::Program program(ecftest::ProgramOptions{
+      .switches = {"-ecf"}, .environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}});
+  auto client = ecftest::connected();
+  const QString dir = testsupport::makeScratchDir("stays");
+  ASSERT_EQ(ask(*client, "[8](" + (dir + "/archive.dat").toStdString() + ")"), "<BOOL>1");
+  const QString main = programWindow(program.process().processId());
+  ASSERT_FALSE(main.isEmpty()) << "the program's window was not found";
+
+  ASSERT_TRUE(testsupport::giveFocus(main)) << "the program's window did not get the focus";
+  testsupport::FocusLossWatch losses(main);
+  ASSERT_TRUE(losses.ready());
+  testsupport::MapWatch maps;
+  ASSERT_TRUE(maps.ready());
+  const QString file = multipage(dir + QStringLiteral("/doc.tif"), 5);
+  EXPECT_TRUE(number(ask(*client, "[43](\\Inbox\\)(" + file.toStdString() + ")", 120000)).has_value());
+  EXPECT_FALSE(maps.mappedUpToNow().isEmpty()) << "the progress window did not come up";
+  QStringList lost = losses.lossesUpToNow();
+  EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
+  EXPECT_EQ(testsupport::focusedXWindow(), main);
+
+  const QString text = dir + QStringLiteral("/text.png");
+  ASSERT_TRUE(textpages::render(textpages::englishSample(), 300, 210, 80).save(text));
+  const auto page = number(ask(*client, "[43](\\Inbox\\)(" + text.toStdString() + ")", 120000));
+  ASSERT_TRUE(page.has_value());
+  const qsizetype mappedBefore = maps.mappedUpToNow().size();
+  EXPECT_EQ(ask(*client, "[62](1)(" + std::to_string(*page) + ")", 120000), "<BOOL>1");
+  EXPECT_GT(maps.mappedUpToNow().size(), mappedBefore) << "the recognition window did not come up";
+  for (const char* setting : {"[39](150)", "[38](8)", "[36](0)", "[67](0)"})
+    EXPECT_EQ(ask(*client, setting), "<BOOL>1") << setting;
+  const qsizetype mappedBeforeScan = maps.mappedUpToNow().size();
+  EXPECT_EQ(ask(*client, "[41](\\Scans\\)(Scan)", 120000), "<NUM>1");
+  EXPECT_GT(maps.mappedUpToNow().size(), mappedBeforeScan) << "the scanner's window did not come up";
+  lost = losses.lossesUpToNow();
+  EXPECT_TRUE(lost.isEmpty()) << lost.join('\n').toStdString();
+  EXPECT_EQ(testsupport::focusedXWindow(), main);
+  EXPECT_EQ(program.process().state(), QProcess::Running) << program.log().right(3000).toStdString();
+  testsupport::endUnderOpenbox(wm, "display check done");
+}
+
+TEST(EcfShownProgram, DISABLED_WorkWhileTheUserStays) { workWhileTheUserStays(); }
+
 void expectDisplayChildPassed(const char* test) {
   testsupport::expectChildOnVirtualDisplayPassed(QString::fromLatin1(test), 280000,
                                                  "display check done");
@@ -130,6 +200,10 @@ TEST(EcfBesideAnEditor, AHiddenProgramMapsNoWindowAndTheTypingReachesTheEditor) 
 
 TEST(EcfBesideAnEditor, AShownProgramsWorkWindowsLeaveTheFocusInTheEditor) {
   expectDisplayChildPassed("EcfBesideAnEditor.DISABLED_Shown");
+}
+
+TEST(EcfShownProgram, AClientsWorkWindowsLeaveTheFocusInTheProgramsWindow) {
+  expectDisplayChildPassed("EcfShownProgram.DISABLED_WorkWhileTheUserStays");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -26,6 +27,7 @@
 #include "commandserver/ecf_program_harness.h"
 #include "platform/ocr/text_pages.h"
 #include "platform/winmsg/winmsg.h"
+#include "testsupport/other_program_hold.h"
 #include "testsupport/test_child.h"
 #include "testsupport/test_environment.h"
 
@@ -182,6 +184,58 @@ TEST(EcfProgram, WindowCommandsAboutAndQuit) {
   EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.process().exitCode(), 0);
   EXPECT_FALSE(client->WaitReply(300, &error).has_value());
+}
+
+// The archive configured for the user, whose sub database another program
+// holds whole: a start in command mode, with its window or without one,
+// neither opens nor checks it, so it asks nobody about the held file. The
+// client's first commands are answered as soon as they come, and it opens
+// an archive of its own.
+TEST(EcfProgram, AStartLeavesTheConfiguredArchiveAloneWhileAnotherProgramHoldsIt) {
+  const QString dir = testsupport::makeScratchDir("ecfstart");
+  const QString archive = dir + "/archive.dat";
+  const QString other = dir + "/other.dat";
+  const QString picture = dir + "/page.png";
+  QImage page(200, 120, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(picture));
+  {
+    Program setup;
+    auto client = connected();
+    EXPECT_EQ(ask(*client, "[8](" + archive.toStdString() + ")"), "<BOOL>1");
+    EXPECT_TRUE(number(ask(*client, "[43](\\Inbox)(" + picture.toStdString() + ")")).has_value());
+    EXPECT_EQ(ask(*client, "[8](" + other.toStdString() + ")"), "<BOOL>1");
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    ASSERT_TRUE(ended(setup));
+  }
+  const QString sub = dir + "/archive_1.pdb";
+  ASSERT_TRUE(QFile::exists(sub));
+  testsupport::OtherProgramHold holder(sub);
+  ASSERT_TRUE(holder.held()) << holder.output().toStdString();
+
+  for (const QStringList& switches : {QStringList{"-ecf"}, QStringList{"-ecf", "-hidden"}}) {
+    SCOPED_TRACE(switches.join(' ').toStdString());
+    Program program(ecftest::ProgramOptions{.switches = switches,
+                                            .settings = {"Database=sz:" + archive}});
+    ASSERT_TRUE(program.log().contains("ECF: Initialized: listening..."))
+        << program.log().toStdString();
+    auto client = connected();
+    // Answered only once the start is over.
+    EXPECT_EQ(ask(*client, "[75]"), "<STR>") << program.log().right(3000).toStdString();
+    const QString log = program.log();
+    EXPECT_FALSE(log.contains("Executing database (version) check")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Memo support")) << log.toStdString();
+    EXPECT_FALSE(log.contains("archive_1.pdb")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Database not loaded")) << log.toStdString();
+    EXPECT_FALSE(program.trace().contains("Box answered by default"))
+        << program.trace().toStdString();
+    EXPECT_EQ(ask(*client, "[9](" + other.toStdString() + ")"), "<BOOL>1");
+    EXPECT_EQ(ask(*client, "[75]"), "<STR>" + other.toStdString());
+    std::string error;
+    ASSERT_TRUE(client->SendText("[7]", &error));
+    EXPECT_TRUE(ended(program));
+  }
 }
 
 TEST(EcfProgram, AClientConnectingDuringACommandIsGrantedAndServed) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "commandserver/ecf_state.h"
@@ -61,9 +62,12 @@ class WindowWatch : public QObject {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w == nullptr || !w->isWindow()) return false;
     if (event->type() == QEvent::Show && w != user_) {
+      // What the platform reads as it maps the window: the widget's
+      // attribute reaches it only where the widget makes its native window.
+      const QWindow* native = w->windowHandle();
       shown.append({w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                               : w->objectName(),
-                    w->testAttribute(Qt::WA_ShowWithoutActivating)});
+                    native && native->property("_q_showWithoutActivating").toBool()});
     } else if (event->type() == QEvent::WindowActivate && w == main_) {
       ++mainActivations;
     } else if (event->type() == QEvent::WindowDeactivate && w == user_) {

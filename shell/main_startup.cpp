@@ -264,7 +264,10 @@ void MainStartup::Activate() {
     SetBusyPointer(&main_, true);
     QCoreApplication::processEvents();
     const bool readOnly = Hooks().readOnlyDatabase && Hooks().readOnlyDatabase();
-    if (!ReaderEdition && !readOnly) {
+    // In command mode the archive is the client's to choose, and its opening
+    // checks it; the one configured is not touched at the start (its check
+    // could ask the user about it while clients wait).
+    if (!ReaderEdition && !readOnly && !g_bEcfMode) {
       const std::int32_t check = Registry::GetDWORDDefault(
           HKEY_CURRENT_USER, QString::fromLatin1(Registry::kSettingsKey),
           QStringLiteral("DatabaseCheck"), 1);

@@ -119,9 +119,10 @@ TEST_F(Start, NormalStartOpensTheConfiguredDatabaseOnTheFirstActivation) {
   EXPECT_TRUE(calls.isEmpty());
 }
 
-// Command mode: the database is checked, not opened; with "hidden" the
-// window never shows and the first activation runs all the same.
-TEST_F(Start, CommandModeChecksButDoesNotOpen) {
+// Command mode: the configured database is neither checked nor opened
+// (the client chooses one); with "hidden" the window never shows and the
+// first activation runs all the same.
+TEST_F(Start, CommandModeNeitherChecksNorOpens) {
   for (bool hidden : {false, true}) {
     SCOPED_TRACE(hidden ? "ecf hidden" : "ecf");
     SetUp();
@@ -135,12 +136,14 @@ TEST_F(Start, CommandModeChecksButDoesNotOpen) {
     }
     QTRY_VERIFY_WITH_TIMEOUT(g_bActivated, 30000);
     EXPECT_EQ(main.isHidden(), hidden);
-    EXPECT_TRUE(calls.contains("6 check Scanbase30.dat 1"));
+    EXPECT_FALSE(calls.contains("6 check Scanbase30.dat 1")) << calls.join(", ").toStdString();
+    EXPECT_FALSE(calls.contains("6 memo"));
     EXPECT_FALSE(calls.contains("7 open"));
     EXPECT_FALSE(main.Folders().lvFolders->dragEnabled());
     const QString text = log->text();
     EXPECT_TRUE(text.contains("ECF: Initialized: listening...\r\n"));
     EXPECT_TRUE(text.contains("Database not loaded\r\n"));
+    EXPECT_FALSE(text.contains("Memo support"));
     EXPECT_TRUE(main.windowTitle().contains("[ECF] "));
     EXPECT_FALSE(main.windowTitle().contains("  -  ["));
     EXPECT_FALSE(g_bEcfDatabaseLoaded);

@@ -250,16 +250,16 @@ QStringList MapWatch::mappedUpToNow() {
   return mapped;
 }
 
-FocusLossWatch::FocusLossWatch(QWidget& w)
-    : w_(w),
-      watch_({QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("-event"),
-              QStringLiteral("focus"), QStringLiteral("-event"), QStringLiteral("property")}) {
+FocusLossWatch::FocusLossWatch(QWidget& w) : FocusLossWatch(xWindowId(w)) {}
+
+FocusLossWatch::FocusLossWatch(const QString& id)
+    : id_(id),
+      watch_({QStringLiteral("-id"), id, QStringLiteral("-event"), QStringLiteral("focus"),
+              QStringLiteral("-event"), QStringLiteral("property")}) {
   ready_ = sync();
 }
 
-bool FocusLossWatch::sync() {
-  return syncThroughProperty(watch_, {QStringLiteral("-id"), QString::number(w_.winId())});
-}
+bool FocusLossWatch::sync() { return syncThroughProperty(watch_, {QStringLiteral("-id"), id_}); }
 
 QStringList FocusLossWatch::lossesUpToNow() {
   if (!sync()) return {QStringLiteral("(the display did not report the window's property)")};

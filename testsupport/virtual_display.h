@@ -99,13 +99,15 @@ class MapWatch {
 class FocusLossWatch {
  public:
   explicit FocusLossWatch(QWidget& w);
+  // The same for a top-level window of any client, by its X id (decimal).
+  explicit FocusLossWatch(const QString& id);
   bool ready() const { return ready_; }
   // The losses reported before the sync, as xev wrote them.
   QStringList lossesUpToNow();
 
  private:
   bool sync();
-  QWidget& w_;
+  QString id_;
   XEventWatch watch_;
   bool ready_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 #include "testsupport/virtual_display.h"
@@ -45,11 +46,20 @@ TEST_F(WorkWindows, TheRuleDecidesWhetherAWindowAppearsAndWhetherItTakesTheFocus
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "appear " << c.rule.appear << ", focus " << c.rule.takeFocus);
     ui::SetWorkWindowRule([&c] { return c.rule; });
-    QWidget work(nullptr, Qt::Dialog);
-    EXPECT_EQ(ui::ShowWorkWindow(work), c.shown);
-    EXPECT_EQ(work.isVisible(), c.shown);
-    if (c.shown) {
-      EXPECT_EQ(work.testAttribute(Qt::WA_ShowWithoutActivating), c.withoutActivating);
+    // Shown before (its native window made then), and as new.
+    for (bool madeBefore : {false, true}) {
+      SCOPED_TRACE(madeBefore ? "native window made before" : "new window");
+      QWidget work(nullptr, Qt::Dialog);
+      if (madeBefore) work.winId();
+      EXPECT_EQ(ui::ShowWorkWindow(work), c.shown);
+      EXPECT_EQ(work.isVisible(), c.shown);
+      if (c.shown) {
+        EXPECT_EQ(work.testAttribute(Qt::WA_ShowWithoutActivating), c.withoutActivating);
+        // What the platform reads as it maps the window.
+        ASSERT_NE(work.windowHandle(), nullptr);
+        EXPECT_EQ(work.windowHandle()->property("_q_showWithoutActivating").toBool(),
+                  c.withoutActivating);
+      }
     }
     EXPECT_EQ(ui::MayTakeFocus(), c.rule.appear && c.rule.takeFocus);
     EXPECT_EQ(ui::WorkWindowsPermitted().takeFocus, c.rule.appear && c.rule.takeFocus);
@@ -71,6 +81,7 @@ TEST_F(WorkWindows, AWindowShownAgainFollowsTheRuleOfThatMoment) {
   ui::SetWorkWindowRule({});
   ASSERT_TRUE(ui::ShowWorkWindow(work));
   EXPECT_FALSE(work.testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_FALSE(work.windowHandle()->property("_q_showWithoutActivating").toBool());
   EXPECT_EQ(work.windowModality(), Qt::ApplicationModal);
   work.hide();
 }
@@ -95,6 +106,9 @@ TEST_F(WorkWindows, DISABLED_FocusUnderOpenbox) {
   QWidget quiet(nullptr, Qt::Dialog);
   quiet.setWindowTitle(QStringLiteral("Quiet work"));
   quiet.resize(300, 100);
+  // Its native window made before it is shown, as a window given its owner
+  // has it.
+  quiet.winId();
   ASSERT_TRUE(ui::ShowWorkWindow(quiet));
   const QString quietId = testsupport::xWindowId(quiet);
   ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::managed(quietId); }, 30000));
