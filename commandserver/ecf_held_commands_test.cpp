@@ -105,9 +105,12 @@ QString filed(const QString& dir) {
   QStringList pictures;
   for (const QString& file : databaseFiles(dir)) {
     if (file.endsWith(".dat")) {
+      // Not the pages' sizes: the viewer stores them when it could show the
+      // pages, which another program's hold of their file or of the main
+      // database leaves for a later showing.
       text += read(file,
                    "SELECT ID, Parent, IsFolder, Name, Word1, Word2, Word3, Word4, Word5, Postal, "
-                   "Notes, Template1, Template2, Page, Width, Height, length(Content) "
+                   "Notes, Template1, Template2, Page, length(Content) "
                    "FROM Folders ORDER BY ID");
       text += read(file, "SELECT * FROM Memos ORDER BY Id");
     } else {
