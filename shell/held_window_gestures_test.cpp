@@ -119,20 +119,7 @@ class HeldWindowGestures : public shelltest::HeldWindow {
   // A simple search for `text` from the menu; its hits on show, all of
   // them selected.
   void searchAndSelectAll(const QString& text) {
-    int dialogs = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible()) return;
-      answer.stop();
-      ++dialogs;
-      dialog->cmdSimpleSearch_Click();
-      dialog->txtSimpleSearch->setText(text);
-      QTest::mouseClick(dialog->OkButton[1], Qt::LeftButton);
-    });
-    answer.start(10);
-    window->Menus().Item(QStringLiteral("miSearch"))->trigger();
-    ASSERT_EQ(dialogs, 1);
+    ASSERT_NO_FATAL_FAILURE(searchFor(text));
     folders::ListView* hits = f().lvSearchResults;
     ASSERT_EQ(f().lvActiveRef, hits);
     ASSERT_EQ(hits->topLevelItemCount(), 2);

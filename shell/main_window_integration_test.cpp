@@ -264,24 +264,6 @@ class MainWindowOnArchive : public shelltest::WindowOnArchive {
     }
     return ids;
   }
-  // A simple search for `text` from the menu; its hits on show.
-  void searchFor(const QString& text) {
-    int dialogs = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible()) return;
-      answer.stop();
-      ++dialogs;
-      dialog->cmdSimpleSearch_Click();
-      dialog->txtSimpleSearch->setText(text);
-      QTest::mouseClick(dialog->OkButton[1], Qt::LeftButton);
-    });
-    answer.start(10);
-    window->Menus().Item(QStringLiteral("miSearch"))->trigger();
-    ASSERT_EQ(dialogs, 1);
-    ASSERT_EQ(window->Folders().lvActiveRef, window->Folders().lvSearchResults);
-  }
   // The Location cells of the search results, in list order.
   QStringList foundLocations() {
     QStringList l;

@@ -4,20 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPoint>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "capture/ocr_engine_start.h"
 #include "database/dao_session.h"
 #include "database/session_test_support.h"
 #include "database/test_archive.h"
+#include "folders/main_folders.h"
 #include "foundations/program_state/occupied.h"
 #include "foundations/program_state/program_globals.h"
 #include "foundations/registry.h"
 #include "shell/frm_main.h"
 #include "shell/main_startup.h"
+#include "shell/menus/main_menus.h"
+#include "search/dlg_search.h"
 #include "shell/program_hooks.h"
 
 namespace shelltest {
@@ -79,6 +87,26 @@ class WindowOnArchive : public storetest::ArchiveTest {
     const QPoint at = view->visualItemRect(item).center();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // A simple search for `text` from the menu, as a user gives it; its
+  // hits on show.
+  void searchFor(const QString& text) {
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<dlgSearch*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      answer.stop();
+      ++dialogs;
+      dialog->cmdSimpleSearch_Click();
+      dialog->txtSimpleSearch->setText(text);
+      QTest::mouseClick(dialog->OkButton[1], Qt::LeftButton);
+    });
+    answer.start(10);
+    window->Menus().Item(QStringLiteral("miSearch"))->trigger();
+    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(window->Folders().lvActiveRef, window->Folders().lvSearchResults);
   }
 
   std::unique_ptr<frmMain> window;
